@@ -1,10 +1,22 @@
 #include "devices/DeviceSetupRecord.h"
 
+#include <optional>
+
 namespace deduvave
 {
 
 namespace
 {
+    bool sameDeviceName (const juce::String& a, const juce::String& b)
+    {
+        return a.trim().equalsIgnoreCase (b.trim());
+    }
+
+    bool isPresent (const juce::StringArray& present, const juce::String& name)
+    {
+        return std::any_of (present.begin(), present.end(), [&] (auto& p) { return sameDeviceName (p, name); });
+    }
+
     void addMidiChildren (juce::XmlElement& xml, const char* tag, const juce::StringArray& enabled,
                           const juce::StringArray& remembered, const juce::StringArray& present)
     {
@@ -12,7 +24,7 @@ namespace
             xml.createNewChildElement (tag)->setAttribute ("name", name);
 
         for (auto& name : remembered)
-            if (! present.contains (name, true))
+            if (! isPresent (present, name))
                 xml.createNewChildElement (tag)->setAttribute ("name", name);
     }
 
@@ -36,16 +48,22 @@ namespace
             return true;
 
         for (auto& name : remembered)
-            if (! present.contains (name) && name.trim().equalsIgnoreCase (portName.trim()))
+            if (! present.contains (name) && sameDeviceName (name, portName))
                 return true;
 
         return false;
     }
 
-    juce::BigInteger parseChannels (const juce::String& text)
+    /** A stored channel set, or nothing when the text is not made of base-2 digits. */
+    std::optional<juce::BigInteger> parseChannels (const juce::String& stored)
     {
+        const auto text = stored.trim();
+
+        if (text.isEmpty() || ! text.containsOnly ("01"))
+            return std::nullopt;
+
         juce::BigInteger channels;
-        channels.parseString (text.retainCharacters ("01"), 2);
+        channels.parseString (text, 2);
 
         if (channels.getHighestBit() >= DeviceSetupRecord::maxStoredChannels)
             channels.setRange (DeviceSetupRecord::maxStoredChannels,
@@ -144,10 +162,13 @@ juce::String DeviceSetupRecord::restore (DeviceManager& manager, const juce::Xml
     if (! std::isfinite (setup.sampleRate))
         setup.sampleRate = 0;
 
-    setup.inputChannels = parseChannels (record->getStringAttribute ("audioDeviceInChans", "11"));
-    setup.outputChannels = parseChannels (record->getStringAttribute ("audioDeviceOutChans", "11"));
-    setup.useDefaultInputChannels = ! record->hasAttribute ("audioDeviceInChans");
-    setup.useDefaultOutputChannels = ! record->hasAttribute ("audioDeviceOutChans");
+    // A missing set reads as "11" with the default flag; an unreadable one is treated as missing.
+    const auto inputs = parseChannels (record->getStringAttribute ("audioDeviceInChans"));
+    const auto outputs = parseChannels (record->getStringAttribute ("audioDeviceOutChans"));
+    setup.inputChannels = inputs.value_or (juce::BigInteger (3));
+    setup.outputChannels = outputs.value_or (juce::BigInteger (3));
+    setup.useDefaultInputChannels = ! inputs.has_value();
+    setup.useDefaultOutputChannels = ! outputs.has_value();
 
     const auto error = manager.setAudioDeviceSetup (setup, true);
 
