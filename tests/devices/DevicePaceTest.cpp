@@ -1,5 +1,4 @@
 #include "FakeAudioDevices.h"
-#include "devices/NullAudioDeviceType.h"
 
 #include <cstdlib>
 
@@ -64,18 +63,6 @@ void expectCallbacksAtTheDevicePace (DeviceManager& dm)
     EXPECT_EQ (counter.wrongSizes.load(), 0);
     EXPECT_EQ (counter.expectedBlock, device->getCurrentBufferSizeSamples());
 }
-
-class SilentOnlyDeviceManager : public DeviceManager
-{
-public:
-    SilentOnlyDeviceManager() : DeviceManager ({ std::make_shared<VirtualMidiBackend>() }) {}
-
-protected:
-    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
-    {
-        types.add (new NullAudioDeviceType());
-    }
-};
 
 TEST (DevicePace, SilentDeviceRunsInRealTimeWithSilentInput)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceManager.h"
+#include "devices/NullAudioDeviceType.h"
 #include "devices/VirtualMidiBackend.h"
 #include "support/MessagePump.h"
 
@@ -195,6 +196,22 @@ protected:
 
 private:
     std::vector<FakeDeviceSpec> fakeSpecs;
+};
+
+/** A manager whose only device type is the silent one ("No audio hardware"). */
+class SilentOnlyDeviceManager : public DeviceManager
+{
+public:
+    explicit SilentOnlyDeviceManager (std::shared_ptr<VirtualMidiBackend> midi = std::make_shared<VirtualMidiBackend>())
+        : DeviceManager ({ midi }), midiPorts (std::move (midi)) {}
+
+    const std::shared_ptr<VirtualMidiBackend> midiPorts;
+
+protected:
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        types.add (new NullAudioDeviceType());
+    }
 };
 
 /** Counts the change messages a broadcaster delivers. */
