@@ -243,3 +243,70 @@ TEST (AudioDeviceSettingsPanel, AFailedChoiceShowsTheErrorAlert)
 
 } // namespace
 } // namespace deduvave::test
+
+namespace deduvave::test
+{
+namespace
+{
+
+/** Two fake types, so the panel offers the type choice. */
+class TwoTypeDeviceManager : public DeviceManager
+{
+public:
+    TwoTypeDeviceManager() : DeviceManager ({ std::make_shared<VirtualMidiBackend>() }) {}
+
+protected:
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        types.add (new FakeAudioDeviceType ({ fiveOutCard ("Card A") }, "First"));
+        types.add (new FakeAudioDeviceType ({ fiveOutCard ("Card Z") }, "Second"));
+    }
+};
+
+TEST (AudioDeviceSettingsPanel, MoreThanOneDeviceTypeOffersATypeChoice)
+{
+    TwoTypeDeviceManager dm;
+    dm.setNumChannelsNeeded (2, 2);
+    ASSERT_EQ (dm.initialiseDefault(), "");
+    auto dialog = makeDialog (dm);
+
+    auto* types = findChild<juce::ComboBox> (*dialog, "deviceTypeDropDown");
+    ASSERT_NE (types, nullptr);
+    EXPECT_EQ (itemTexts (*types), juce::StringArray ({ "First", "Second" }));
+    EXPECT_EQ (types->getText(), "First");
+    EXPECT_TRUE (labelTexts (*dialog).contains ("Audio device type:"));
+
+    types->setSelectedId (2, juce::sendNotificationSync);
+    pumpMessages (30);
+
+    EXPECT_EQ (dm.getCurrentAudioDeviceType(), "Second");
+    EXPECT_EQ (dm.getAudioDeviceSetup().outputDeviceName, "Card Z");
+    EXPECT_EQ (dm.createStateXml()->getStringAttribute ("deviceType"), "Second");
+
+    // The audio part was rebuilt for the new type.
+    auto* out = findChild<juce::ComboBox> (*dialog, "outputDeviceDropDown");
+    ASSERT_NE (out, nullptr);
+    EXPECT_EQ (itemTexts (*out), juce::StringArray ({ "Card Z", "<< none >>" }));
+    EXPECT_EQ (findChild<juce::ComboBox> (*dialog, "deviceTypeDropDown")->getText(), "Second");
+}
+
+TEST (AudioDeviceSettingsPanel, InputLevelMeterFollowsTheInput)
+{
+    OpenDialog d ({ fiveOutCard ("Card A") });
+    auto* meter = findChild<SimpleDeviceManagerInputLevelMeter> (d.panel(), {});
+    ASSERT_NE (meter, nullptr);
+
+    d.dm.fakeDevice()->process (64, 0.8f);
+    EXPECT_GT (d.dm.getInputLevelGetter()->getCurrentLevel(), 0.7) << "the meter's reference makes the manager measure";
+
+    meter->update();
+    EXPECT_EQ (meter->getDisplayedLevel(), 0.0f) << "not on screen: shows nothing";
+
+    // With the dialog gone nobody holds the meter, and the level is no longer measured.
+    d.dialog.reset();
+    d.dm.fakeDevice()->process (64, 0.1f);
+    EXPECT_GT (d.dm.getInputLevelGetter()->getCurrentLevel(), 0.7);
+}
+
+} // namespace
+} // namespace deduvave::test

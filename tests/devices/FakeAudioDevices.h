@@ -30,8 +30,9 @@ struct FakeDeviceSpec
 class FakeAudioDevice final : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice (const FakeDeviceSpec& s, const juce::String& outName, const juce::String& inName)
-        : juce::AudioIODevice (outName.isNotEmpty() ? outName : inName, "Fake"),
+    FakeAudioDevice (const FakeDeviceSpec& s, const juce::String& outName, const juce::String& inName,
+                     const juce::String& typeName = "Fake")
+        : juce::AudioIODevice (outName.isNotEmpty() ? outName : inName, typeName),
           spec (s), outputName (outName), inputName (inName), rate (s.rateBeforeOpen) {}
 
     juce::StringArray getOutputChannelNames() override { return spec.outputChannelNames; }
@@ -156,7 +157,7 @@ public:
                 if (d.failToCreate)
                     return nullptr;
 
-                return new FakeAudioDevice (d, outName, inName);
+                return new FakeAudioDevice (d, outName, inName, getTypeName());
             }
         }
 
