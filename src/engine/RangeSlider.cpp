@@ -15,6 +15,7 @@ RangeSlider::RangeSlider (juce::AudioProcessorParameter& minParam,
 
     minParameter.addListener (this);
     maxParameter.addListener (this);
+    startTimer (pendingPollIntervalMs);
 }
 
 RangeSlider::~RangeSlider()
@@ -22,7 +23,7 @@ RangeSlider::~RangeSlider()
     // The parameters lock their listener list, so after this no thread can call us.
     minParameter.removeListener (this);
     maxParameter.removeListener (this);
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 double RangeSlider::normalisedToValue (float normalised) const noexcept
@@ -179,17 +180,18 @@ void RangeSlider::parameterValueChanged (int parameterIndex, float)
         return;
     }
 
-    // Any other thread, the audio thread above all: record which thumb is stale and let
-    // the message thread read the parameter. No allocation, no lock of ours.
+    // Any other thread, the audio thread above all: only record which thumb is stale; the
+    // timer reads the parameter on the message thread. Posting a message instead could
+    // allocate in the message queue.
     pendingUpdates.fetch_or (which, std::memory_order_release);
-    triggerAsyncUpdate();
 }
 
 void RangeSlider::parameterGestureChanged (int, bool) {}
 
-void RangeSlider::handleAsyncUpdate()
+void RangeSlider::timerCallback()
 {
-    showParameters (pendingUpdates.exchange (0, std::memory_order_acquire));
+    if (pendingUpdates.load (std::memory_order_relaxed) != 0)
+        showParameters (pendingUpdates.exchange (0, std::memory_order_acquire));
 }
 
 void RangeSlider::showParameters (int which)
