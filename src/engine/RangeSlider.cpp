@@ -49,12 +49,13 @@ bool RangeSlider::isHeldByMouse() const
     return mouseHeld || isMouseButtonDown();
 }
 
-void RangeSlider::showParameter (juce::AudioProcessorParameter& parameter, bool isMin)
+void RangeSlider::showParameter (Thumb thumb)
 {
+    const auto& parameter = thumb == Thumb::lower ? minParameter : maxParameter;
     const auto value = normalisedToValue (parameter.getValue());
 
     // Nudging lets a thumb follow its parameter past the other thumb, which then moves along.
-    if (isMin)
+    if (thumb == Thumb::lower)
     {
         if (value != getMinValue())
             setMinValue (value, juce::dontSendNotification, true);
@@ -70,8 +71,8 @@ void RangeSlider::updateSlider()
     if (isHeldByMouse())
         return;
 
-    showParameter (maxParameter, false);
-    showParameter (minParameter, true);
+    showParameter (Thumb::upper);
+    showParameter (Thumb::lower);
 }
 
 void RangeSlider::resized()
@@ -200,8 +201,8 @@ void RangeSlider::showParameters (int which)
     if (isHeldByMouse())
         return;
 
-    if ((which & pendingMin) != 0)  showParameter (minParameter, true);
-    if ((which & pendingMax) != 0)  showParameter (maxParameter, false);
+    if ((which & pendingMin) != 0)  showParameter (Thumb::lower);
+    if ((which & pendingMax) != 0)  showParameter (Thumb::upper);
 }
 
 } // namespace deduvave

@@ -49,10 +49,11 @@ public:
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
 private:
+    enum class Thumb { lower, upper };
     enum Pending : int { pendingMin = 1, pendingMax = 2 };
 
     bool isHeldByMouse() const;
-    void showParameter (juce::AudioProcessorParameter& parameter, bool isMin);
+    void showParameter (Thumb);
     void showParameters (int pendingBits);
     void timerCallback() override;
 
