@@ -106,6 +106,15 @@ public:
         return out;
     }
 
+    /** Runs one callback on buffers the caller made (allocates nothing itself). */
+    void processInto (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out, int numSamples)
+    {
+        if (callback != nullptr)
+            callback->audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), activeIns.countNumberOfSetBits(),
+                                                        out.getArrayOfWritePointers(), activeOuts.countNumberOfSetBits(),
+                                                        numSamples, {});
+    }
+
     const FakeDeviceSpec spec;
     const juce::String outputName, inputName;
     int numOpens = 0;
