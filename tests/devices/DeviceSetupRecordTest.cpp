@@ -200,6 +200,23 @@ TEST (DeviceSetupRecord, AnAbsentAudioDeviceFallsBackToTheDefaultAndKeepsTheMidi
     EXPECT_EQ (noFallback.getCurrentAudioDevice(), nullptr);
 }
 
+TEST (DeviceSetupRecord, ADeviceThatWillNotOpenFallsBackWithTheDefaultChannelSets)
+{
+    auto picky = fakeDevice ("Picky");
+    picky.sampleRates = { 96000.0 };
+    picky.refusedRates = { 96000.0 };
+    auto specs = twoCards();
+    specs.push_back (picky);
+    TestDeviceManager dm (specs);
+    auto record = parse (R"(<DEVICESETUP deviceType="Fake" audioOutputDeviceName="Picky" audioDeviceOutChans="1"/>)");
+
+    EXPECT_EQ (dm.initialise (0, 256, record.get(), true), "Rate refused: 96000");
+    ASSERT_NE (dm.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (dm.getAudioDeviceSetup().outputDeviceName, "Card A");
+    EXPECT_EQ (dm.getNumOutputChannelsNeeded(), 256);
+    EXPECT_EQ (dm.getAudioDeviceSetup().outputChannels, juce::BigInteger (3));
+}
+
 TEST (DeviceSetupRecord, BrokenRecordsNeverCrashAndKeepTheMidiSetting)
 {
     struct Case { const char* record; bool devicePlays; };
