@@ -255,23 +255,60 @@ void DocumentWindow::resized()
     }
 }
 
-void DocumentWindow::paint (juce::Graphics& g)
+namespace
 {
-    ResizableWindow::paint (g);
+    juce::Font titleFont (int titleBarHeight)
+    {
+        return juce::Font ((float) titleBarHeight * 0.65f);
+    }
 
-    const auto area = getTitleBarArea();
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area);
-    g.setOrigin (area.getPosition());
+    /** The title's x and width within the title bar. */
+    juce::Range<int> placeTitle (const juce::String& title, const juce::Font& font,
+                                 int w, int titleSpaceX, int titleSpaceW)
+    {
+        int textW = (int) std::ceil (font.getStringWidthFloat (title));
+        int textX = juce::jmax (titleSpaceX, (w - juce::jmin (titleSpaceW, textW)) / 2);
+        textW = juce::jmin (titleSpaceW, textW);
 
+        if (textX + textW > titleSpaceX + titleSpaceW)
+            textX = titleSpaceX + titleSpaceW - textW;
+
+        return juce::Range<int>::withStartAndLength (textX, textW);
+    }
+}
+
+juce::Range<int> DocumentWindow::getTitleSpace()
+{
     int x1 = 6;
-    const int x2 = area.getWidth() - 6;
+    const int x2 = getTitleBarArea().getWidth() - 6;
 
     for (auto& b : titleBarButtons)
         if (b != nullptr)
             x1 = juce::jmax (x1, b->getRight() + (getWidth() - b->getRight()) / 8);
 
-    drawDocumentWindowTitleBar (g, area.getWidth(), area.getHeight(), x1, juce::jmax (1, x2 - x1));
+    return juce::Range<int>::withStartAndLength (x1, juce::jmax (1, x2 - x1));
+}
+
+juce::Rectangle<int> DocumentWindow::getTitleTextBounds()
+{
+    const auto area = getTitleBarArea();
+    const auto space = getTitleSpace();
+    const auto x = placeTitle (getName(), titleFont (area.getHeight()), area.getWidth(),
+                               space.getStart(), space.getLength());
+    return { area.getX() + x.getStart(), area.getY(), x.getLength(), area.getHeight() };
+}
+
+void DocumentWindow::paint (juce::Graphics& g)
+{
+    ResizableWindow::paint (g);
+
+    const auto area = getTitleBarArea();
+    const auto space = getTitleSpace();
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+    g.setOrigin (area.getPosition());
+
+    drawDocumentWindowTitleBar (g, area.getWidth(), area.getHeight(), space.getStart(), space.getLength());
 }
 
 void DocumentWindow::drawDocumentWindowTitleBar (juce::Graphics& g, int w, int h, int titleSpaceX, int titleSpaceW)
@@ -287,19 +324,12 @@ void DocumentWindow::drawDocumentWindowTitleBar (juce::Graphics& g, int w, int h
     g.setColour (scheme.getUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground));
     g.fillAll();
 
-    const juce::Font font ((float) h * 0.65f);
+    const auto font = titleFont (h);
+    const auto x = placeTitle (getName(), font, w, titleSpaceX, titleSpaceW);
+
     g.setFont (font);
-
-    const auto title = getName();
-    int textW = (int) std::ceil (font.getStringWidthFloat (title));
-    int textX = juce::jmax (titleSpaceX, (w - juce::jmin (titleSpaceW, textW)) / 2);
-    textW = juce::jmin (titleSpaceW, textW);
-
-    if (textX + textW > titleSpaceX + titleSpaceW)
-        textX = titleSpaceX + titleSpaceW - textW;
-
     g.setColour (scheme.getUIColour (juce::LookAndFeel_V4::ColourScheme::defaultText));
-    g.drawText (title, textX, 0, textW, h, juce::Justification::centredLeft, true);
+    g.drawText (getName(), x.getStart(), 0, x.getLength(), h, juce::Justification::centredLeft, true);
 }
 
 //==============================================================================
@@ -342,7 +372,10 @@ void DocumentWindow::alwaysOnTopButtonPressed()
     setAlwaysOnTop (onTop);
 
     if (auto* b = getAlwaysOnTopButton())
+    {
         b->setToggleState (onTop, juce::dontSendNotification);
+        b->repaint();
+    }
 }
 
 void DocumentWindow::attachButtonPressed() {}

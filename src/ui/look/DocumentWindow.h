@@ -47,6 +47,12 @@ public:
     /** Paints the title bar (background, title) into a context whose origin is the bar's top left. */
     void drawDocumentWindowTitleBar (juce::Graphics&, int w, int h, int titleSpaceX, int titleSpaceW);
 
+    /** The space the title may use, in title-bar coordinates: right of the buttons, 6 in from the ends. */
+    juce::Range<int> getTitleSpace();
+
+    /** Where the title text is drawn, in window coordinates. */
+    juce::Rectangle<int> getTitleTextBounds();
+
     //==============================================================================
     /** Button handlers; subclasses give close and attach their meaning. */
     virtual void closeButtonPressed();
