@@ -208,8 +208,8 @@ ICONS = {
     'stop': rect(4, 4, 16, 16, 2, True),
     'plus': p('M12 3 V21 M3 12 H21'),
     'minus': p('M3 12 H21'),
-    'locked': p('M7.5 11 V7.5 A4.5 4.5 0 0 1 16.5 7.5 V11') + rect(4, 10.5, 16, 12, 2, True),
-    'unlocked': p('M7.5 11 V7.5 A4.5 4.5 0 0 1 16.5 7.5 V8.5') + rect(4, 10.5, 16, 12, 2, True),
+    'locked': p('M7.5 11 V6.5 A4.5 4.5 0 0 1 16.5 6.5 V11') + rect(4, 10.5, 16, 12, 2, True),
+    'unlocked': p('M7.5 11 V5.5 A4.5 4.5 0 0 1 16.5 5.5 V6.5') + rect(4, 10.5, 16, 12, 2, True),
     'internal': circle(12, 12, 10) + dot(12, 12, 4),
     'effects': effects(),
     'synths': rect(2, 3, 20, 18, 1.5) + p('M2 11 H22 M7 11 V21 M12 11 V21 M17 11 V21')
