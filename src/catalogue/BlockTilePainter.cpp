@@ -104,10 +104,13 @@ void BlockTilePainter::paint (juce::Graphics& g, const juce::String& name, const
 
     if (it != IconFactory::icons.end() && it->second != nullptr)
     {
+        // The drawable is shared: put its transform back so other users see it unchanged.
         auto& icon = *it->second;
+        const auto previous = icon.getTransform();
         icon.setTransformToFit ({ 0.0f, 0.0f, (float) iconSize, (float) iconSize },
                                 juce::RectanglePlacement::stretchToFit);
         icon.draw (g, 1.0f, juce::AffineTransform::translation (x + 4.0f, y + 4.0f));
+        icon.setTransform (previous);
     }
 }
 
