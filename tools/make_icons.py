@@ -139,8 +139,8 @@ ICONS = {
     'splitter': p('M12 2 V8 L5 15 V21.5 M12 8 L19 15 V21.5') + p(head(5, 21.5, 90, 3)) + p(head(19, 21.5, 90, 3)),
     'filter': p('M14 3 V21') + p('M2 8 H21') + p(head(21, 8, 0, 3)) + p('M2 16 H11') + p(head(11, 16, 0, 3)),
     'clock': circle(12, 12, 10) + p('M12 6 V12 H16.5'),
-    'transpose_up': p('M5 21 V3.5 M12 21 V3.5 M19 21 V3.5') + ''.join(p(head(x, 3.5, -90, 2.6)) for x in (5, 12, 19)),
-    'transpose_down': p('M5 3 V20.5 M12 3 V20.5 M19 3 V20.5') + ''.join(p(head(x, 20.5, 90, 2.6)) for x in (5, 12, 19)),
+    'transpose_up': p('M4 21 V3.5 M12 21 V3.5 M20 21 V3.5') + ''.join(p(head(x, 3.5, -90, 2.3)) for x in (4, 12, 20)),
+    'transpose_down': p('M4 3 V20.5 M12 3 V20.5 M20 3 V20.5') + ''.join(p(head(x, 20.5, 90, 2.3)) for x in (4, 12, 20)),
     'expression': p('M12.5 4 C11 2 8.5 2.5 8 6 L6 18.5 C5.5 21.5 3.5 22 2.5 20.5') + p('M4.5 9 H11')
                   + p('M14.5 11 L21 17.5 M21 11 L14.5 17.5'),
     'random': rect(3, 3, 18, 18, 3) + ''.join(dot(x, y, 1.7) for x, y in ((8, 8), (16, 8), (12, 12), (8, 16), (16, 16))),
@@ -149,7 +149,7 @@ ICONS = {
     'velocity': velocity(),
     'ch_remap': p('M4 3 V7 L12 15 V21 M12 3 V7 L4 15 V21') + p(head(4, 21, 90, 2.6)) + p(head(12, 21, 90, 2.6)) + LETTERS_CH,
     'ch_splitter': p('M8 3 V9 L4 13 V21 M8 9 L12 13 V21') + p(head(4, 21, 90, 2.6)) + p(head(12, 21, 90, 2.6)) + LETTERS_CH,
-    'delay': p(arc(12, 13, 9.5, 165, 340)) + p(head(*pt(12, 13, 9.5, 340), 340 + 90 + 10, 3)) + circle(12, 13, 5.5)
+    'delay': p(arc(12, 13, 9.5, 170, 345)) + p(head(*pt(12, 13, 9.5, 345), 345 + 90 - 5, 3)) + circle(12, 13, 5.5)
              + p('M12 10 V13 H14.5') + p('M3 22 H21'),
     'player': '<ellipse cx="6" cy="18.5" rx="3.3" ry="2.5" transform="rotate(-20 6 18.5)" fill="#000000" stroke="none"/>'
               '<ellipse cx="17.5" cy="16.5" rx="3.3" ry="2.5" transform="rotate(-20 17.5 16.5)" fill="#000000" stroke="none"/>'

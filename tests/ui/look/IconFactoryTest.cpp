@@ -138,6 +138,25 @@ TEST (IconFactory, CreatedIconsAreIndependentCopies)
     EXPECT_NE (IconFactory::icons["Edit"].get(), a.get());
 }
 
+TEST (IconFactory, EmbeddedDrawingsMatchTheirFiles)
+{
+    // The build embeds resources/embedded/icons; a stale embedding means the binary data
+    // was not regenerated after a drawing changed.
+   #ifdef DEDUVAVE_SOURCE_DIR
+    const auto folder = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/embedded/icons");
+
+    for (auto& key : IconFactory::getKeys())
+    {
+        const auto resource = IconFactory::getResourceName (key);
+        const auto file = folder.getChildFile (resource.upToLastOccurrenceOf ("_svg", false, false) + ".svg");
+        ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+        EXPECT_EQ (svgOf (key), file.loadFileAsString()) << file.getFileName();
+    }
+   #else
+    GTEST_SKIP() << "source folder unknown";
+   #endif
+}
+
 TEST (IconFactory, StrokeOnlyDrawingsHaveAnOutline)
 {
     // "Engine" is drawn with strokes only; its outline is the outline of the strokes.
