@@ -200,6 +200,54 @@ TEST_F (CyanLook, PropertyLabelWidthRule)
     }
 }
 
+TEST_F (CyanLook, PropertyLabelStaysLeftOfTheContent)
+{
+    struct Row : juce::PropertyComponent
+    {
+        Row() : juce::PropertyComponent ("A rather long property name that wraps") {}
+        void refresh() override {}
+    };
+
+    Row row;
+    row.setSize (300, 25);
+    row.setColour (juce::PropertyComponent::backgroundColourId, juce::Colours::black);
+    row.setColour (juce::PropertyComponent::labelTextColourId, juce::Colour (0xffff0000));
+
+    auto isLabel = [] (juce::Colour c) { return c.getRed() > 60 && c.getGreen() < 30; };
+    const auto image = snapshot (row);
+
+    // Indent min (10, 300 / 10) = 10; the label is fitted into (10, 0, 64 - 5, 24).
+    EXPECT_GT (countPixels (image, isLabel, { 10, 0, 59, 25 }), 10);
+    EXPECT_EQ (countPixels (image, isLabel, { 0, 0, 9, 25 }), 0);
+    EXPECT_EQ (countPixels (image, isLabel, { 70, 0, 230, 25 }), 0);
+
+    // Disabled: the label keeps its place at 60 % alpha.
+    row.setEnabled (false);
+    EXPECT_LE (maxChannel (snapshot (row), 0), (int) (255 * 0.6f) + 1);
+}
+
+TEST_F (CyanLook, CornerResizerDrawsGreyDiagonals)
+{
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g (image);
+        look.drawCornerResizer (g, 40, 40, true, true);
+    }
+
+    EXPECT_EQ (image.getPixelAt (5, 5).getAlpha(), 0);          // the upper left half stays empty
+    EXPECT_GT (image.getPixelAt (38, 38).getAlpha(), 0);
+    int light = 0, dark = 0;
+    for (int y = 20; y < 40; ++y)
+        for (int x = 20; x < 40; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            light += c.getAlpha() == 255 && c.getRed() > 0xc0 ? 1 : 0;
+            dark += c.getAlpha() == 255 && c.getRed() < 0xb0 ? 1 : 0;
+        }
+    EXPECT_GT (light, 5);
+    EXPECT_GT (dark, 5);
+}
+
 TEST_F (CyanLook, PopupItemSizesAndFonts)
 {
     int w = 0, h = 0;
