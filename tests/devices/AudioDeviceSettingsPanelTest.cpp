@@ -213,7 +213,7 @@ TEST (AudioDeviceSettingsPanel, ControlPanelButtonsOnlyForDevicesThatHaveOne)
 
 TEST (AudioDeviceSettingsPanel, AFailedChoiceShowsTheErrorAlert)
 {
-    if (! canShowWindows())
+    if (! hasDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
 
     auto broken = fiveOutCard ("Broken");

@@ -2,10 +2,7 @@
 
 #include "FakeAudioDevices.h"
 #include "devices/DeviceSelectorComponent.h"
-
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
+#include "support/Display.h"
 
 namespace deduvave::test
 {
@@ -78,31 +75,6 @@ inline bool isUniform (const juce::Image& image, juce::Rectangle<int> area)
         for (int x = area.getX(); x < area.getRight(); ++x)
             if (image.getPixelAt (x, y) != first)
                 return false;
-
-    return true;
-}
-
-/** True when windows can be shown (an X display, e.g. under xvfb-run). JUCE sets its own X error
-    handler only in a standalone application, and an X server without a window manager rejects
-    window-manager properties that JUCE asks for; Xlib's default handler would end the process,
-    so errors are ignored for the rest of the run. */
-inline bool canShowWindows()
-{
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        return false;
-
-   #if JUCE_LINUX
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-
-        dlclose (x11);
-    }
-   #endif
 
     return true;
 }
