@@ -8,19 +8,19 @@ namespace
 using Panel = AudioDeviceSettingsPanel;
 using ChannelList = AudioDeviceSettingsPanel::ChannelSelectorListBox;
 
-FakeDeviceSpec fiveOutCard (const juce::String& name)
+FakeDeviceOptions fiveOutCard (const juce::String& name)
 {
-    auto spec = fakeDevice (name);
-    spec.outputChannelNames = { "Out 1", "Out 2", "Out 3", "Out 4", "Out 5" };
-    spec.inputChannelNames = { "Input 11", "Input 12" };
-    spec.sampleRates = { 44100.0, 48000.0 };
-    spec.bufferSizes = { 64, 256, 512 };
-    return spec;
+    auto options = fakeDevice (name);
+    options.outputChannelNames = { "Out 1", "Out 2", "Out 3", "Out 4", "Out 5" };
+    options.inputChannelNames = { "Input 11", "Input 12" };
+    options.sampleRates = { 44100.0, 48000.0 };
+    options.bufferSizes = { 64, 256, 512 };
+    return options;
 }
 
 struct OpenDialog
 {
-    explicit OpenDialog (std::vector<FakeDeviceSpec> specs) : dm (std::move (specs))
+    explicit OpenDialog (std::vector<FakeDeviceOptions> optionsList) : dm (std::move (optionsList))
     {
         dm.setNumChannelsNeeded (2, 2);
         DeviceManager::AudioDeviceSetup setup;
@@ -110,9 +110,9 @@ TEST (AudioDeviceSettingsPanel, PairNamesAndFlipRules)
 
 TEST (AudioDeviceSettingsPanel, ChannelListsSwitchPairsOnTheDevice)
 {
-    auto spec = fiveOutCard ("Card A");
-    spec.outputChannelNames = { "Out 1", "Out 2", "Out 3", "Out 4", "Out 5", "Out 6" };
-    TestDeviceManager dm ({ spec });
+    auto options = fiveOutCard ("Card A");
+    options.outputChannelNames = { "Out 1", "Out 2", "Out 3", "Out 4", "Out 5", "Out 6" };
+    TestDeviceManager dm ({ options });
     dm.setNumChannelsNeeded (0, 2);
     DeviceManager::AudioDeviceSetup setup;
     setup.outputDeviceName = "Card A";

@@ -30,7 +30,7 @@ juce::StringArray childNames (const juce::XmlElement& xml, const char* tag)
     return names;
 }
 
-std::vector<FakeDeviceSpec> twoCards()
+std::vector<FakeDeviceOptions> twoCards()
 {
     auto a = fakeDevice ("Card A");
     a.inputChannelNames = { "In 1", "In 2", "In 3" };
@@ -205,9 +205,9 @@ TEST (DeviceSetupRecord, ADeviceThatWillNotOpenFallsBackWithTheDefaultChannelSet
     auto picky = fakeDevice ("Picky");
     picky.sampleRates = { 96000.0 };
     picky.refusedRates = { 96000.0 };
-    auto specs = twoCards();
-    specs.push_back (picky);
-    TestDeviceManager dm (specs);
+    auto optionsList = twoCards();
+    optionsList.push_back (picky);
+    TestDeviceManager dm (optionsList);
     auto record = parse (R"(<DEVICESETUP deviceType="Fake" audioOutputDeviceName="Picky" audioDeviceOutChans="1"/>)");
 
     EXPECT_EQ (dm.initialise (0, 256, record.get(), true), "Rate refused: 96000");

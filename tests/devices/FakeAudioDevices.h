@@ -11,7 +11,7 @@ namespace deduvave::test
 {
 
 /** What one fake device offers and how it misbehaves. */
-struct FakeDeviceSpec
+struct FakeDeviceOptions
 {
     juce::String name;
     juce::StringArray inputChannelNames { "In 1", "In 2" };
@@ -30,30 +30,30 @@ struct FakeDeviceSpec
 class FakeAudioDevice final : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice (const FakeDeviceSpec& s, const juce::String& outName, const juce::String& inName,
+    FakeAudioDevice (const FakeDeviceOptions& s, const juce::String& outName, const juce::String& inName,
                      const juce::String& typeName = "Fake")
         : juce::AudioIODevice (outName.isNotEmpty() ? outName : inName, typeName),
-          spec (s), outputName (outName), inputName (inName), rate (s.rateBeforeOpen) {}
+          options (s), outputName (outName), inputName (inName), rate (s.rateBeforeOpen) {}
 
-    juce::StringArray getOutputChannelNames() override { return spec.outputChannelNames; }
-    juce::StringArray getInputChannelNames() override  { return spec.inputChannelNames; }
-    juce::Array<double> getAvailableSampleRates() override { return spec.sampleRates; }
-    juce::Array<int> getAvailableBufferSizes() override { return spec.bufferSizes; }
-    int getDefaultBufferSize() override { return spec.defaultBufferSize; }
+    juce::StringArray getOutputChannelNames() override { return options.outputChannelNames; }
+    juce::StringArray getInputChannelNames() override  { return options.inputChannelNames; }
+    juce::Array<double> getAvailableSampleRates() override { return options.sampleRates; }
+    juce::Array<int> getAvailableBufferSizes() override { return options.bufferSizes; }
+    int getDefaultBufferSize() override { return options.defaultBufferSize; }
 
     juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double newRate, int newSize) override
     {
         ++numOpens;
 
-        if (spec.refusedRates.contains (newRate))
+        if (options.refusedRates.contains (newRate))
             return "Rate refused: " + juce::String (newRate);
 
         rate = newRate;
         bufferSize = newSize;
         activeIns = ins;
-        activeIns.setRange (spec.inputChannelNames.size(), 1024, false);
+        activeIns.setRange (options.inputChannelNames.size(), 1024, false);
         activeOuts = outs;
-        activeOuts.setRange (spec.outputChannelNames.size(), 1024, false);
+        activeOuts.setRange (options.outputChannelNames.size(), 1024, false);
         opened = true;
         return {};
     }
@@ -77,7 +77,7 @@ public:
     }
 
     bool isPlaying() override { return callback != nullptr; }
-    juce::String getLastError() override { return spec.createError; }
+    juce::String getLastError() override { return options.createError; }
     int getCurrentBufferSizeSamples() override { return bufferSize; }
     double getCurrentSampleRate() override { return rate; }
     int getCurrentBitDepth() override { return 32; }
@@ -85,7 +85,7 @@ public:
     juce::BigInteger getActiveInputChannels() const override { return activeIns; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
-    bool hasControlPanel() const override { return spec.hasControlPanel; }
+    bool hasControlPanel() const override { return options.hasControlPanel; }
 
     /** Runs one callback; every active input channel carries `inputValue`. Returns the outputs. */
     juce::AudioBuffer<float> process (int numSamples, float inputValue = 0.0f)
@@ -115,7 +115,7 @@ public:
                                                         numSamples, {});
     }
 
-    const FakeDeviceSpec spec;
+    const FakeDeviceOptions options;
     const juce::String outputName, inputName;
     int numOpens = 0;
 
@@ -130,8 +130,8 @@ private:
 class FakeAudioDeviceType final : public juce::AudioIODeviceType
 {
 public:
-    explicit FakeAudioDeviceType (std::vector<FakeDeviceSpec> specs, const juce::String& typeName = "Fake")
-        : juce::AudioIODeviceType (typeName), devices (std::move (specs)) {}
+    explicit FakeAudioDeviceType (std::vector<FakeDeviceOptions> optionsList, const juce::String& typeName = "Fake")
+        : juce::AudioIODeviceType (typeName), devices (std::move (optionsList)) {}
 
     void scanForDevices() override { ++numScans; }
 
@@ -173,10 +173,10 @@ public:
         return nullptr;
     }
 
-    void addDevice (const FakeDeviceSpec& spec) { devices.push_back (spec); }
+    void addDevice (const FakeDeviceOptions& options) { devices.push_back (options); }
     void notifyListChanged() { callDeviceChangeListeners(); }
 
-    std::vector<FakeDeviceSpec> devices;
+    std::vector<FakeDeviceOptions> devices;
     int numScans = 0;
 };
 
@@ -184,9 +184,9 @@ public:
 class TestDeviceManager : public DeviceManager
 {
 public:
-    explicit TestDeviceManager (std::vector<FakeDeviceSpec> specs,
+    explicit TestDeviceManager (std::vector<FakeDeviceOptions> optionsList,
                                 std::shared_ptr<VirtualMidiBackend> midi = std::make_shared<VirtualMidiBackend>())
-        : DeviceManager ({ midi }), midiPorts (std::move (midi)), fakeSpecs (std::move (specs)) {}
+        : DeviceManager ({ midi }), midiPorts (std::move (midi)), fakeOptions (std::move (optionsList)) {}
 
     FakeAudioDeviceType& fakeType()
     {
@@ -201,11 +201,11 @@ public:
 protected:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
     {
-        types.add (new FakeAudioDeviceType (fakeSpecs));
+        types.add (new FakeAudioDeviceType (fakeOptions));
     }
 
 private:
-    std::vector<FakeDeviceSpec> fakeSpecs;
+    std::vector<FakeDeviceOptions> fakeOptions;
 };
 
 /** A manager whose only device type is the silent one ("No audio hardware"). */
@@ -264,11 +264,11 @@ struct ConstantCallback final : public juce::AudioIODeviceCallback
     juce::AudioIODevice* device = nullptr;
 };
 
-inline FakeDeviceSpec fakeDevice (const juce::String& name)
+inline FakeDeviceOptions fakeDevice (const juce::String& name)
 {
-    FakeDeviceSpec spec;
-    spec.name = name;
-    return spec;
+    FakeDeviceOptions options;
+    options.name = name;
+    return options;
 }
 
 } // namespace deduvave::test
