@@ -19,6 +19,7 @@ struct GraphRenderSequence<FloatType>::ProcessStep
     juce::AudioProcessor* processor = nullptr;
     InternalPlugin* block = nullptr;
     AudioGraphIOProcessor* io = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
 
     std::vector<int> audioSlots, midiSlots, valueSlots;
     std::vector<FloatType*> channels;
@@ -66,6 +67,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         step->processor = p.node->getProcessor();
         step->block = p.node->getInternalPlugin();
         step->io = p.node->getIOProcessor();
+        step->bypassParameter = step->processor->getBypassParameter();
         step->audioSlots = p.audioSlots;
         step->midiSlots = p.midiSlots;
         step->valueSlots = p.valueSlots;
@@ -272,10 +274,10 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
 //==============================================================================
 namespace
 {
-    bool isBypassed (juce::AudioProcessor& processor, const GraphNode& node) noexcept
+    bool isBypassed (juce::AudioProcessorParameter* bypassParameter, const GraphNode& node) noexcept
     {
-        if (auto* parameter = processor.getBypassParameter())
-            return parameter->getValue() != 0.0f;   // NaN counts as bypassed too
+        if (bypassParameter != nullptr)
+            return bypassParameter->getValue() != 0.0f;   // NaN counts as bypassed too
 
         return node.isBypassed();
     }
@@ -286,7 +288,9 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
                                               PiecePlayHead* playHead) noexcept
 {
     auto& processor = *step.processor;
-    processor.setPlayHead (playHead);
+
+    if (processor.getPlayHead() != playHead)
+        processor.setPlayHead (playHead);
 
     auto* const* pool = renderingBuffer.getArrayOfWritePointers();
     const auto numChannels = (int) step.audioSlots.size();
@@ -304,7 +308,7 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
         return;
     }
 
-    const auto bypassed = isBypassed (processor, *step.node);
+    const auto bypassed = isBypassed (step.bypassParameter, *step.node);
 
     if (step.block != nullptr)
         processBlock (step, audio, bypassed);
