@@ -206,6 +206,9 @@ void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
 {
     const int numSamples = audio.getNumSamples();
 
+    // Take the one-shot flag before the owed events: a hook publishes the event first, so a
+    // run this flag grants always finds its event.
+    const bool runOnce = processOnce.exchange (false, std::memory_order_acq_rel);
     drainPendingZeroEvents();
 
     if (getNumMidiIns() > 0)
@@ -213,7 +216,7 @@ void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
     if (values != nullptr && getNumValueIns() > 0)
         processStatuses (*values, numSamples, true);
 
-    if (! processOnce.exchange (false, std::memory_order_acq_rel) && ! isActive())
+    if (! runOnce && ! isActive())
     {
         clearAll (audio, midi, values);
         return;
