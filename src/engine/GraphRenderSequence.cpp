@@ -60,9 +60,11 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         }
     }
 
+    steps.reserve (plan.processes.size());
+
     for (auto& p : plan.processes)
     {
-        auto step = std::make_unique<ProcessStep>();
+        auto step = &steps.emplace_back();
         step->node = p.node;
         step->processor = p.node->getProcessor();
         step->block = p.node->getInternalPlugin();
@@ -72,7 +74,6 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         step->midiSlots = p.midiSlots;
         step->valueSlots = p.valueSlots;
         step->channels.resize (p.audioSlots.size());
-        steps.push_back (std::move (step));
     }
 
     for (auto& m : merges)
@@ -117,8 +118,9 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         line->writePos = line->delay;
     }
 
-    for (auto& step : steps)
+    for (auto& s : steps)
     {
+        auto* step = &s;
         step->midiList.clearQuick();
         step->midiList.ensureStorageAllocated ((int) step->midiSlots.size());
         for (auto slot : step->midiSlots)
@@ -150,8 +152,8 @@ void GraphRenderSequence<FloatType>::releaseBuffers()
 
     for (auto& step : steps)
     {
-        step->midiList.clear();
-        step->valueList.clear();
+        step.midiList.clear();
+        step.valueList.clear();
     }
 }
 
@@ -256,7 +258,7 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
                 break;
             }
 
-            case OpKind::process:     process (*steps[(size_t) op.b], n, midi, playHead); break;
+            case OpKind::process:     process (steps[(size_t) op.b], n, midi, playHead); break;
         }
     }
 
@@ -535,7 +537,7 @@ juce::String GraphRenderSequence<FloatType>::describe() const
 
         if (op.kind == OpKind::process)
         {
-            auto& step = *steps[(size_t) op.b];
+            auto& step = steps[(size_t) op.b];
             line << " " << step.processor->getName() << " audio";
             for (auto s : step.audioSlots) line << " " << s;
             line << " midi";
