@@ -1,5 +1,7 @@
 #include "catalogue/BlockCatalogue.h"
 
+#include "engine/InternalPlugin.h"
+
 namespace deduvave
 {
 
@@ -136,38 +138,10 @@ const BlockCatalogueRow* BlockCatalogue::findRow (const juce::String& typeName) 
     return nullptr;
 }
 
-juce::String BlockCatalogue::deriveCategory (bool producesMidi, bool acceptsMidi)
-{
-    if (producesMidi && acceptsMidi)  return "MIDI Transformer";
-    if (producesMidi)                 return "MIDI Generator";
-    if (acceptsMidi)                  return "MIDI Monitor";
-    return "Core";
-}
-
-int BlockCatalogue::hashTypeId (const juce::String& typeName, const juce::String& categoryArgument)
-{
-    return (typeName + categoryArgument).hashCode();
-}
-
 juce::PluginDescription BlockCatalogue::describe (const juce::String& typeName, bool producesMidi,
                                                   bool acceptsMidi, const juce::String& categoryArgument)
 {
-    juce::PluginDescription d;
-    d.name = typeName;
-    d.descriptiveName = typeName;
-    d.fileOrIdentifier = typeName;
-    d.pluginFormatName = formatName;
-    d.category = categoryArgument.isEmpty() ? deriveCategory (producesMidi, acceptsMidi) : categoryArgument;
-    d.manufacturerName = manufacturerName;
-    d.version = versionString;
-    d.uniqueId = d.deprecatedUid = hashTypeId (typeName, categoryArgument);
-    d.isInstrument = producesMidi && acceptsMidi;
-    d.numInputChannels = 0;
-    d.numOutputChannels = 0;
-    d.lastFileModTime = juce::Time();
-    d.lastInfoUpdateTime = juce::Time();
-    d.hasSharedContainer = false;
-    return d;
+    return InternalPlugin::getPluginDescription (typeName, acceptsMidi, producesMidi, categoryArgument);
 }
 
 juce::PluginDescription BlockCatalogue::describe (const BlockCatalogueRow& row)

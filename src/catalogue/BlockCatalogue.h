@@ -25,10 +25,6 @@ class BlockCatalogue
 public:
     static constexpr int numRows = 98;
 
-    static constexpr const char* formatName = "Internal";
-    static constexpr const char* manufacturerName = "Deduvave";
-    static constexpr const char* versionString = "1.5.3";
-
     /** The listed rows, in catalogue order. */
     static const std::array<BlockCatalogueRow, numRows>& getRows() noexcept;
 
@@ -39,16 +35,9 @@ public:
         Exact, case-sensitive comparison. */
     static const BlockCatalogueRow* findRow (const juce::String& typeName) noexcept;
 
-    /** Category of a row whose category argument is empty: "MIDI Transformer" (both flags),
-        "MIDI Generator" (produces only), "MIDI Monitor" (accepts only), "Core" (neither). */
-    static juce::String deriveCategory (bool producesMidi, bool acceptsMidi);
-
-    /** Unique id of a type: JUCE's String::hashCode of the type name directly followed by the
-        category argument exactly as passed (nothing is appended for an empty argument). */
-    static int hashTypeId (const juce::String& typeName, const juce::String& categoryArgument);
-
-    /** The description of an internal block type, every field filled; both uid fields carry
-        the hash. Cannot fail. */
+    /** The description of an internal block type (InternalPlugin::getPluginDescription with
+        the flags passed by meaning). An empty category argument lets the category follow from
+        the flags; the uid hashes the name followed by the argument as passed. Cannot fail. */
     static juce::PluginDescription describe (const juce::String& typeName, bool producesMidi,
                                              bool acceptsMidi, const juce::String& categoryArgument);
     static juce::PluginDescription describe (const BlockCatalogueRow& row);

@@ -34,4 +34,19 @@ void MidiBufferWriter::add (const juce::uint8* data, int numBytes, int samplePos
     cursor += itemSize;
 }
 
+void MidiBufferWriter::addWithByte (const juce::MidiMessageMetadata& event, int byteIndex, juce::uint8 newValue)
+{
+    juce::uint8 message[3];
+
+    if (event.numBytes > (int) sizeof (message) || byteIndex >= event.numBytes)
+    {
+        jassertfalse;
+        return;
+    }
+
+    std::copy (event.data, event.data + event.numBytes, message);
+    message[byteIndex] = newValue;
+    add (message, event.numBytes, event.samplePosition);
+}
+
 } // namespace deduvave

@@ -28,6 +28,10 @@ public:
         add (event.data, event.numBytes, event.samplePosition);
     }
 
+    /** Adds a copy of a short message (at most 3 bytes: every channel message) with one byte
+        replaced, at the event's position. Longer messages are not copied. */
+    void addWithByte (const juce::MidiMessageMetadata& event, int byteIndex, juce::uint8 newValue);
+
 private:
     static constexpr int headerSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
 
