@@ -52,6 +52,21 @@ TEST (MidiMergers, JoinInputsShiftedByTheirIndexInInputOrder)
     }
 }
 
+TEST (MidiMergers, ShiftAndClampFollowTheBlockSizeOfEachPass)
+{
+    // 64-sample blocks, and callbacks of 200 samples that the render cuts into 64-sample pieces.
+    for (int callback : { 64, 200 })
+    {
+        SCOPED_TRACE (callback);
+        MidiBlockRig rig ("MIDI Merger 4x1", { 44100.0, 64, 2, 2, false });
+        rig.send (3, { 0x90, 63, 1 }, 62);    // 62 + 3 passes the piece's end: held at 63
+        rig.send (1, { 0x90, 61, 1 }, 64 + 5);
+        rig.send (0, { 0x90, 60, 1 }, 64 + 6);
+        rig.harness.run (2, callback);
+        EXPECT_EQ (rig.out (0), (Events { event (63, { 0x90, 63, 1 }), event (70, { 0x90, 60, 1 }), event (70, { 0x90, 61, 1 }) }));
+    }
+}
+
 TEST (MidiChannelSplitter, SortsChannelMessagesByChannelAndDropsSystemMessages)
 {
     MidiBlockRig rig ("MIDI Ch Splitter");
