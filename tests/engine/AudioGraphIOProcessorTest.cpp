@@ -108,9 +108,7 @@ TEST (AudioGraphIOProcessor, QueuedMidiComesOutOfAnInputNodeInTheNextBlock)
     h.prepare();
     h.run (1);
 
-    auto message = juce::MidiMessage::noteOn (3, 61, 0.75f);
-    message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
-    in.handleIncomingMidiMessage (nullptr, message);
+    H::queueMidi (in, juce::MidiMessage::noteOn (3, 61, 0.75f));
     h.run (1);
 
     ASSERT_EQ (sink.midi[0].size(), 1u);

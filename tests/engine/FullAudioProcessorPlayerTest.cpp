@@ -10,11 +10,10 @@ using IO = AudioGraphIOProcessor;
 namespace
 {
     /** Records the channel count and the first sample of every channel of each block it renders. */
-    class LayoutProbe : public juce::AudioPluginInstance
+    class LayoutProbe : public TestProcessorBase
     {
     public:
         const juce::String getName() const override { return "Probe"; }
-        void fillInPluginDescription (juce::PluginDescription&) const override {}
         void prepareToPlay (double rate, int) override { preparedRates.push_back (rate); }
         void releaseResources() override { ++releases; }
         void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
@@ -26,18 +25,6 @@ namespace
             for (int c = 0; c < channels; ++c)
                 b.setSample (c, 0, 10.0f + (float) c);
         }
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 0; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         int channels = 0, releases = 0;
         std::vector<float> firsts;
@@ -236,9 +223,7 @@ TEST (FullAudioProcessorPlayer, EndToEndMidiAndValuesThroughTheDeviceCallback)
     h.prepare();
     h.runThroughPlayer (1);
 
-    auto note = juce::MidiMessage::noteOn (2, 72, 0.9f);
-    note.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
-    in.handleIncomingMidiMessage (nullptr, note);
+    H::queueMidi (in, juce::MidiMessage::noteOn (2, 72, 0.9f));
     values.scheduleValue (0, 0.625, (double) h.samplesRun + 17);
     h.runThroughPlayer (1);
 

@@ -3,9 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
+#include "support/Display.h"
 
 namespace deduvave::test
 {
@@ -57,31 +55,6 @@ inline bool writePng (const juce::Image& image, const juce::File& file)
     file.deleteFile();
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-/** True when windows can go on a desktop. On Linux it also quietens X errors: JUCE installs
-    its own X error handler only in a standalone application, and a bare X server (Xvfb, no
-    window manager) rejects some window-manager properties, which Xlib's default handler
-    turns into an exit of the whole test run. */
-inline bool hasDisplay()
-{
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        return false;
-
-   #if JUCE_LINUX
-    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-
-        dlclose (x11);
-    }
-   #endif
-
-    return true;
 }
 
 } // namespace deduvave::test
