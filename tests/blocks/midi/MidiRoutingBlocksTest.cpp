@@ -130,6 +130,33 @@ TEST (MidiTransposers, TwelveEventsPerNoteMessageAndNothingElse)
     }
 }
 
+TEST (MidiRoutingBlocks, WorkInDoublePrecisionToo)
+{
+    // Host MIDI in, a transposer, a MIDI output port: the graph rendering doubles.
+    GraphHarness h ({ 48000.0, 256, 2, 2, true });
+    InternalPluginFormat format (nullptr);
+    auto& in = h.addDevice (AudioGraphIOProcessor::midiInputHostNode);
+    auto& out = h.addDevice (AudioGraphIOProcessor::midiOutputNode, "Port");
+    juce::ReferenceCountedObjectPtr<RecordingMidiSink> port (new RecordingMidiSink());
+    out.setMidiOutput (port);
+
+    auto transposer = format.createInstance ("MIDI Transposer Down", {}, 48000.0, 256);
+    auto& block = *transposer;
+    h.graph.addNode (std::move (transposer));
+    ASSERT_TRUE (h.connect (in, GraphHarness::midi (0), block, GraphHarness::midi (0)));
+    ASSERT_TRUE (h.connect (block, GraphHarness::midi (11), out, GraphHarness::midi (0)));
+    h.prepare();
+
+    juce::AudioBuffer<double> audio (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90), 7);
+    h.graph.processBlock (audio, midi);
+
+    ASSERT_EQ (port->messages.size(), 1u);
+    EXPECT_EQ (port->messages[0].getNoteNumber(), 52);
+    EXPECT_EQ (port->messages[0].getChannel(), 2);
+}
+
 TEST (MidiRoutingBlocks, NothingInNothingOut)
 {
     for (auto* type : { "MIDI Splitter 1x8", "MIDI Merger 8x1", "MIDI Ch Splitter", "MIDI Transposer Up" })
