@@ -1,0 +1,60 @@
+#pragma once
+
+#include "blocks/value/ValueBlock.h"
+#include "blocks/value/PendingCount.h"
+#include "blocks/value/PublishedValue.h"
+#include "blocks/value/RequestedValue.h"
+
+namespace deduvave
+{
+
+/** "Accumulator": adds (or multiplies) every incoming value into a running total and
+    sends the total after each event. The audio thread owns the total; the message
+    thread sets it (Mode, Reset, a restored or entered Value) only by a request taken at
+    the start of the next pass, and the audio thread's own display writes of "Value" are
+    never fed back into the total. */
+class Accumulator final : public ValueBlock
+{
+public:
+    Accumulator();
+
+    static juce::PluginDescription getPluginDescription();
+    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
+
+    int getNumMidiIns() const override   { return 0; }
+    int getNumMidiOuts() const override  { return 0; }
+    int getNumValueIns() const override  { return 1; }
+    int getNumValueOuts() const override { return 1; }
+    bool isCompactViewDefault() override { return true; }
+
+    void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    void onPropertySet (const juce::String& name, const juce::var& value) override;
+    void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
+
+    /** Message thread: one more send of the total at the end of the next pass. */
+    void altClicked() noexcept { pendingClicks.add(); }
+
+    /** Message thread: the total as the label shows it. */
+    double getShownTotal() const noexcept { return shownTotal; }
+
+    /** Message thread: takes over what the audio thread published (tests call it). */
+    void syncDisplay() { published.flush(); }
+
+private:
+    void showOnMessageThread (double v);
+    void setTotal (double v);
+
+    std::atomic<int> mode { 0 };
+    RequestedValue totalRequest;
+    PendingCount pendingClicks;
+
+    double total = 0.0;                // audio thread
+    double shownTotal = 0.0;           // message thread
+    bool writingOwnValue = false;      // message thread
+    juce::Value modeValue;
+    PublishedValue published { [this] (double v) { showOnMessageThread (v); } };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Accumulator)
+};
+
+} // namespace deduvave

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "blocks/value/ValueBlock.h"
+#include "blocks/value/PendingCount.h"
+
+namespace deduvave
+{
+
+/** "Random": each trigger event gives a random integer between "Low" and "High"
+    (inclusive) and a random number in [0, 1), each on its own output. */
+class Random final : public ValueBlock
+{
+public:
+    Random();
+
+    static juce::PluginDescription getPluginDescription();
+    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
+
+    int getNumMidiIns() const override   { return 0; }
+    int getNumMidiOuts() const override  { return 0; }
+    int getNumValueIns() const override  { return 1; }
+    int getNumValueOuts() const override { return 2; }
+    bool isCompactViewDefault() override { return true; }
+
+    void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    void onPortConnected (int index, bool isInput, SignalType type) override;
+    void onPropertySet (const juce::String& name, const juce::var& value) override;
+    void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
+
+    /** Message thread: one more pair at the end of the next pass. */
+    void altClicked() noexcept { pendingClicks.add(); }
+
+    /** Reseeds the block's own generator (tests make draws repeatable with it). Not while
+        the block runs. */
+    void setSeed (juce::int64 seed) { random.setSeed (seed); }
+
+private:
+    juce::Random random;
+    std::atomic<int> low { 0 }, high { 127 };
+    PendingCount pendingClicks;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Random)
+};
+
+/** "Geiger": passes the events of a clock input on at random, each with the probability
+    read from its second input; a peak is an "on" followed one sample later by an "off",
+    or, alternating, an "on" and an "off" in turn. An "off" that falls past the end of a
+    block leaves at the start of the next one. */
+class Geiger final : public ValueBlock
+{
+public:
+    Geiger();
+
+    static juce::PluginDescription getPluginDescription();
+    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
+
+    int getNumMidiIns() const override   { return 0; }
+    int getNumMidiOuts() const override  { return 0; }
+    int getNumValueIns() const override  { return 2; }
+    int getNumValueOuts() const override { return 2; }
+    bool isCompactViewDefault() override { return true; }
+
+    void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    void onPropertySet (const juce::String& name, const juce::var& value) override;
+    void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
+
+    /** Not while the block runs. */
+    void setSeed (juce::int64 seed) { random.setSeed (seed); }
+
+private:
+    juce::Random random;
+    juce::Value alternatingValue;
+    std::atomic<bool> alternating { false };
+
+    // audio thread
+    bool nextIsOn = true;
+    bool offOwed = false;     // an "off" that fell past the end of the previous block
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Geiger)
+};
+
+} // namespace deduvave
