@@ -518,6 +518,48 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         node.updatePinActivity (0, false, ! step.midiList.getUnchecked (0)->isEmpty(), n, rate);
 }
 
+template <typename FloatType>
+juce::String GraphRenderSequence<FloatType>::describe() const
+{
+    static const char* names[] = { "clearAudio", "copyAudio", "addAudio", "delayAudio", "clearMidi", "copyMidi",
+                                   "mergeMidi", "clearValue", "copyValue", "mergeValue", "process" };
+    juce::StringArray lines;
+
+    for (auto& op : ops)
+    {
+        juce::String line (names[(int) op.kind]);
+
+        if (op.kind == OpKind::process)
+        {
+            auto& step = *steps[(size_t) op.b];
+            line << " " << step.processor->getName() << " audio";
+            for (auto s : step.audioSlots) line << " " << s;
+            line << " midi";
+            for (auto s : step.midiSlots) line << " " << s;
+            line << " value";
+            for (auto s : step.valueSlots) line << " " << s;
+        }
+        else if (op.kind == OpKind::mergeMidi || op.kind == OpKind::mergeValue)
+        {
+            auto& m = merges[(size_t) op.b];
+            line << " into " << m.destination << " from";
+            for (auto s : m.sources) line << " " << s;
+        }
+        else if (op.kind == OpKind::delayAudio)
+        {
+            line << " " << delayLines[(size_t) op.b]->slot << " by " << delayLines[(size_t) op.b]->delay;
+        }
+        else
+        {
+            line << " " << op.a << " " << op.b;
+        }
+
+        lines.add (line);
+    }
+
+    return lines.joinIntoString ("\n");
+}
+
 template class GraphRenderSequence<float>;
 template class GraphRenderSequence<double>;
 
