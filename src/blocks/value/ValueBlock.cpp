@@ -58,11 +58,17 @@ int ValueBlock::wireKey (SignalType type, int index, bool isInput) noexcept
     return ((int) type + index) * 2 + (isInput ? 1 : 0);
 }
 
-void ValueBlock::updatePortConnectionStatus (int index, bool isInput, SignalType type, bool connected, bool peerActive)
+void ValueBlock::onPortConnected (int index, bool isInput, SignalType type)
 {
-    InternalPlugin::updatePortConnectionStatus (index, isInput, type, connected, peerActive);
+    InternalPlugin::onPortConnected (index, isInput, type);
+    ++wireCounts[wireKey (type, index, isInput)];
+}
+
+void ValueBlock::onPortDisconnected (int index, bool isInput, SignalType type)
+{
+    InternalPlugin::onPortDisconnected (index, isInput, type);
     auto& count = wireCounts[wireKey (type, index, isInput)];
-    count = connected ? count + 1 : juce::jmax (0, count - 1);
+    count = juce::jmax (0, count - 1);
 }
 
 int ValueBlock::wiresOn (SignalType type, int index, bool isInput) const noexcept

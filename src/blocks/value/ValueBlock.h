@@ -34,11 +34,13 @@ public:
     void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) final;
     using InternalPlugin::processBlockInternal;
 
-    /** Counts every wire as the graph makes or removes it, whatever the state of the block
-        at the other end (the base counts only wires to active peers). */
-    void updatePortConnectionStatus (int index, bool isInput, SignalType type, bool connected, bool peerActive) override;
+    /** Count every wire once as the graph reports it, by kind and index within the kind,
+        before the graph asks refreshActive(); unlike counts by pin position these stay
+        right when a pin change renumbers the pins. */
+    void onPortConnected (int index, bool isInput, SignalType type) override;
+    void onPortDisconnected (int index, bool isInput, SignalType type) override;
 
-    /** Wires on a pin, by kind and index within the kind. */
+    /** Wires on a pin, by kind and index within the kind. Message thread. */
     int wiresOn (SignalType type, int index, bool isInput) const noexcept;
 
     /** Raises the custom actions' refresh-label flag. Any thread; never blocks. */

@@ -19,72 +19,50 @@
 #include "blocks/value/Trigger.h"
 #include "blocks/value/TwoInputArithmetic.h"
 #include "blocks/value/ValueAbs.h"
+#include "catalogue/BlockTypeRegistry.h"
 
-#include <functional>
 
 namespace deduvave
 {
 
 namespace
 {
-    using Maker = std::function<std::unique_ptr<InternalPlugin>()>;
-
     template <typename Block>
-    Maker maker() { return [] { return std::make_unique<Block>(); }; }
-
-    const std::vector<std::pair<const char*, Maker>>& makers()
+    void add (BlockTypeRegistry& registry, const char* typeName)
     {
-        static const std::vector<std::pair<const char*, Maker>> table {
-            { "Abs", maker<ValueAbs>() },
-            { "Add", maker<Sum>() },
-            { "Subtract", maker<Subtract>() },
-            { "Multiply", maker<Multiply>() },
-            { "Divide", maker<Divide>() },
-            { "Constant", maker<Const>() },
-            { "Readout", maker<Readout>() },
-            { "Iterator", maker<Iterator>() },
-            { "Accumulator", maker<Accumulator>() },
-            { "Trigger", maker<Trigger>() },
-            { "MIDI Trigger", maker<MIDITrigger>() },
-            { "Pack MIDI", maker<PackMIDI>() },
-            { "Unpack MIDI", maker<UnpackMIDI>() },
-            { "MIDI Note Gate", maker<MIDINoteGate>() },
-            { "MIDI->Gate", maker<MIDIToGate>() },
-            { "Audio->Value", maker<AudioToValue>() },
-            { "Buffer", maker<Buffer>() },
-            { "Monitor\\Debugger", maker<MonitorDebugger>() },
-            { "Clock", maker<Clock>() },
-            { "Random", maker<Random>() },
-            { "Geiger", maker<Geiger>() },
-            { "Smoother", maker<SmoothedValue>() },
-            { "Conditional Gate", maker<Gate>() },
-            { "Distributor", maker<Distributor>() },
-            { "Selector", maker<Selector>() },
-            { "Fun1", maker<Fun1>() },
-            { "Fun2", maker<Fun2>() },
-        };
-        return table;
+        registry.add<Block> (typeName);
     }
 }
 
-const juce::StringArray& ValueBlocks::getTypeNames()
+void ValueBlocks::registerTypes (BlockTypeRegistry& registry)
 {
-    static const juce::StringArray names = []
-    {
-        juce::StringArray result;
-        for (const auto& entry : makers())
-            result.add (entry.first);
-        return result;
-    }();
-    return names;
-}
-
-std::unique_ptr<InternalPlugin> ValueBlocks::create (const juce::String& typeName)
-{
-    for (const auto& entry : makers())
-        if (typeName == entry.first)
-            return entry.second();
-    return nullptr;
+    add<ValueAbs> (registry, "Abs");
+    add<Sum> (registry, "Add");
+    add<Subtract> (registry, "Subtract");
+    add<Multiply> (registry, "Multiply");
+    add<Divide> (registry, "Divide");
+    add<Const> (registry, "Constant");
+    add<Readout> (registry, "Readout");
+    add<Iterator> (registry, "Iterator");
+    add<Accumulator> (registry, "Accumulator");
+    add<Trigger> (registry, "Trigger");
+    add<MIDITrigger> (registry, "MIDI Trigger");
+    add<PackMIDI> (registry, "Pack MIDI");
+    add<UnpackMIDI> (registry, "Unpack MIDI");
+    add<MIDINoteGate> (registry, "MIDI Note Gate");
+    add<MIDIToGate> (registry, "MIDI->Gate");
+    add<AudioToValue> (registry, "Audio->Value");
+    add<Buffer> (registry, "Buffer");
+    add<MonitorDebugger> (registry, "Monitor\\Debugger");
+    add<Clock> (registry, "Clock");
+    add<Random> (registry, "Random");
+    add<Geiger> (registry, "Geiger");
+    add<SmoothedValue> (registry, "Smoother");
+    add<Gate> (registry, "Conditional Gate");
+    add<Distributor> (registry, "Distributor");
+    add<Selector> (registry, "Selector");
+    add<Fun1> (registry, "Fun1");
+    add<Fun2> (registry, "Fun2");
 }
 
 } // namespace deduvave
