@@ -32,10 +32,13 @@ public:
     /** Pumps the message loop and delivers everything until nothing is left. */
     void settle()
     {
-        for (int i = 0; i < 20; ++i)
+        for (int quiet = 0; quiet < 3;)
         {
-            g.settle (5);
-            while (deliverNext()) {}
+            g.settle (2);
+            bool delivered = false;
+            while (deliverNext())
+                delivered = true;
+            quiet = delivered ? 0 : quiet + 1;
         }
     }
 
