@@ -19,12 +19,6 @@ public:
     static juce::PluginDescription getPluginDescription();
     juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
-    int getNumAudioIns() const override  { return 1; }
-    int getNumAudioOuts() const override { return 0; }
-    int getNumMidiIns() const override   { return 0; }
-    int getNumMidiOuts() const override  { return 0; }
-    int getNumValueIns() const override  { return 1; }
-    int getNumValueOuts() const override { return 1; }
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
     bool refreshActive() override;

@@ -16,10 +16,6 @@ public:
 
     Buffer();
 
-    int getNumMidiIns() const override   { return 0; }
-    int getNumMidiOuts() const override  { return 0; }
-    int getNumValueIns() const override  { return 3; }
-    int getNumValueOuts() const override { return 1; }
 
     void prepareToPlay (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

@@ -18,10 +18,6 @@ public:
     static juce::PluginDescription getPluginDescription();
     juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
-    int getNumMidiIns() const override   { return 0; }
-    int getNumMidiOuts() const override  { return 0; }
-    int getNumValueIns() const override  { return 0; }
-    int getNumValueOuts() const override { return 1; }
     bool isCompactViewDefault() override { return true; }
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

@@ -21,10 +21,6 @@ public:
     static juce::PluginDescription getPluginDescription();
     juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
-    int getNumMidiIns() const override   { return 0; }
-    int getNumMidiOuts() const override  { return 0; }
-    int getNumValueIns() const override  { return 3; }
-    int getNumValueOuts() const override { return 1; }
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
     void onPropertySet (const juce::String& name, const juce::var& value) override;

@@ -18,10 +18,6 @@ public:
     static juce::PluginDescription getPluginDescription();
     juce::PluginDescription getPluginDescriptionX() const override;
 
-    int getNumMidiIns() const override   { return withMidi ? 1 : 0; }
-    int getNumMidiOuts() const override  { return withMidi ? 1 : 0; }
-    int getNumValueIns() const override  { return 2; }
-    int getNumValueOuts() const override { return 2; }
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
     void onPropertySet (const juce::String& name, const juce::var& value) override;

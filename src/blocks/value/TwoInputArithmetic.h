@@ -17,10 +17,6 @@ public:
 
     TwoInputArithmetic (const juce::String& typeName, Operation, const juce::String& label);
 
-    int getNumMidiIns() const override   { return 0; }
-    int getNumMidiOuts() const override  { return 0; }
-    int getNumValueIns() const override  { return 2; }
-    int getNumValueOuts() const override { return 1; }
     bool isCompactViewDefault() override { return true; }
     juce::PluginDescription getPluginDescriptionX() const override;
 

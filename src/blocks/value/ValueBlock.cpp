@@ -3,6 +3,20 @@
 namespace deduvave
 {
 
+ValueBlock::ValueBlock (const juce::String& typeName, int midiIns, int midiOuts, int valueIns, int valueOuts,
+                        juce::StringArray inputNames, juce::StringArray outputNames,
+                        juce::StringArray inputLabels, juce::StringArray outputLabels, const BusesProperties& buses)
+    : InternalPlugin (typeName, midiIns, midiOuts, valueIns, valueOuts, std::move (inputNames), std::move (outputNames),
+                      std::move (inputLabels), std::move (outputLabels), buses)
+{
+    numMidiIns = midiIns;
+    numMidiOuts = midiOuts;
+    numValueIns = valueIns;
+    numValueOuts = valueOuts;
+    numAudioIns = getTotalNumInputChannels();
+    numAudioOuts = getTotalNumOutputChannels();
+}
+
 double ValueBlock::stepTime (const ValueBuffer& buffer) noexcept
 {
     const auto n = buffer.getNumEvents();

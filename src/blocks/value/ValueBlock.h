@@ -19,7 +19,11 @@ namespace deduvave
 class ValueBlock : public InternalPlugin
 {
 public:
-    using InternalPlugin::InternalPlugin;
+    /** The pin counts are the block's for good unless it rebuilds them (PinChangingBlock);
+        the audio counts follow the buses. */
+    ValueBlock (const juce::String& typeName, int midiIns, int midiOuts, int valueIns, int valueOuts,
+                juce::StringArray inputNames, juce::StringArray outputNames,
+                juce::StringArray inputLabels, juce::StringArray outputLabels, const BusesProperties& buses);
 
     static constexpr const char* eventsCategory = "Events";
     static constexpr const char* universalCategory = "Universal";

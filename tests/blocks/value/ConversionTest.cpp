@@ -1,7 +1,9 @@
 #include "ValueGraph.h"
 
 #include "blocks/value/AudioToValue.h"
-#include "blocks/value/MidiValueConversion.h"
+#include "blocks/value/MIDINoteGate.h"
+#include "blocks/value/PackMIDI.h"
+#include "blocks/value/UnpackMIDI.h"
 
 namespace deduvave::test
 {

@@ -3,7 +3,8 @@
 #include "blocks/value/Buffer.h"
 #include "blocks/value/Clock.h"
 #include "blocks/value/ClockEditor.h"
-#include "blocks/value/RandomSources.h"
+#include "blocks/value/Geiger.h"
+#include "blocks/value/Random.h"
 
 namespace deduvave::test
 {
