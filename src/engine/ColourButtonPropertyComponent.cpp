@@ -7,7 +7,7 @@ namespace deduvave
 
 namespace
 {
-    const juce::String unsetColourText ("ffffffff");
+    constexpr const char* unsetColourText = "ffffffff";   // opaque white
 }
 
 /** The selector hears its own changes and passes them on while the row still exists:
@@ -59,7 +59,7 @@ ColourButtonPropertyComponent::~ColourButtonPropertyComponent()
 
 juce::Colour ColourButtonPropertyComponent::readPropertyColour()
 {
-    return juce::Colour::fromString (target->getProperty (propertyName, unsetColourText).toString());
+    return juce::Colour::fromString (target->getProperty (propertyName, juce::var (unsetColourText)).toString());
 }
 
 juce::Colour ColourButtonPropertyComponent::pressedColourFor (juce::Colour c) noexcept

@@ -206,6 +206,9 @@ void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
 {
     const int numSamples = audio.getNumSamples();
 
+    // Take the one-shot flag before the owed events: a hook publishes the event first, so a
+    // run this flag grants always finds its event.
+    const bool runOnce = processOnce.exchange (false, std::memory_order_acq_rel);
     drainPendingZeroEvents();
 
     if (getNumMidiIns() > 0)
@@ -213,7 +216,7 @@ void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
     if (values != nullptr && getNumValueIns() > 0)
         processStatuses (*values, numSamples, true);
 
-    if (! processOnce.exchange (false, std::memory_order_acq_rel) && ! isActive())
+    if (! runOnce && ! isActive())
     {
         clearAll (audio, midi, values);
         return;
@@ -374,6 +377,7 @@ int InternalPlugin::getActiveConnectionCount (int globalPin, bool isInput) const
 
 void InternalPlugin::onPortConnected (int index, bool isInput, SignalType type)
 {
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     const int key = mapPortNumOfTypeToGlobalPortNum (index, type, isInput);
     if (isValidPin (key))
         ++(isInput ? inputConnections : outputConnections)[(size_t) key];
@@ -381,6 +385,7 @@ void InternalPlugin::onPortConnected (int index, bool isInput, SignalType type)
 
 void InternalPlugin::onPortDisconnected (int index, bool isInput, SignalType type)
 {
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     const int key = mapPortNumOfTypeToGlobalPortNum (index, type, isInput);
     if (! isValidPin (key))
         return;
@@ -401,6 +406,7 @@ void InternalPlugin::onPortDisconnected (int index, bool isInput, SignalType typ
 
 void InternalPlugin::updatePortConnectionStatus (int index, bool isInput, SignalType type, bool connected, bool peerActive)
 {
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     if (! peerActive)
         return;
 
@@ -513,8 +519,36 @@ void InternalPlugin::addStateInformation (juce::XmlElement& element)
     }
 }
 
+std::unique_ptr<juce::XmlElement> InternalPlugin::parseStateBlob (const void* data, int sizeInBytes)
+{
+    // The library's binary XML: a magic number, the text's length, the text and a 0 byte.
+    // Its own reader parses a cut-off text leniently and returns what it got, so check the
+    // length and insist on a clean parse: a damaged state is refused whole.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magicXmlNumber)
+        return {};
+
+    const auto textLength = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (textLength <= 0 || textLength > (juce::int64) sizeInBytes - 8)
+        return {};
+
+    juce::XmlDocument document (juce::String::fromUTF8 (bytes + 8, (int) textLength));
+    auto element = document.getDocumentElement();
+
+    if (document.getLastParseError().isNotEmpty())
+        return {};
+
+    return element;
+}
+
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 {
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     juce::XmlElement element (getStateTag());
     addStateInformation (element);
     copyXmlToBinary (element, destData);
@@ -522,9 +556,8 @@ void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 
 void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
-    std::unique_ptr<juce::XmlElement> element;
-    if (data != nullptr && sizeInBytes > 0)
-        element = getXmlFromBinary (data, sizeInBytes);
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
+    const auto element = parseStateBlob (data, sizeInBytes);
 
     // A blob that does not parse, or that another block type wrote, changes nothing.
     if (element != nullptr && element->getTagName().equalsIgnoreCase (getStateTag()))

@@ -27,7 +27,7 @@ void NumericalPropertyComponent::commitEditedText (const juce::String& text)
 {
     const auto numberText = toNumberText (text);
     showText (numberText);
-    TextPropertyComponent::commitEditedText (numberText);
+    deduvave::TextPropertyComponent::commitEditedText (numberText);
 }
 
 } // namespace deduvave

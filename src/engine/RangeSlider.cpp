@@ -15,6 +15,7 @@ RangeSlider::RangeSlider (juce::AudioProcessorParameter& minParam,
 
     minParameter.addListener (this);
     maxParameter.addListener (this);
+    startTimer (pendingPollIntervalMs);
 }
 
 RangeSlider::~RangeSlider()
@@ -22,7 +23,7 @@ RangeSlider::~RangeSlider()
     // The parameters lock their listener list, so after this no thread can call us.
     minParameter.removeListener (this);
     maxParameter.removeListener (this);
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 double RangeSlider::normalisedToValue (float normalised) const noexcept
@@ -48,12 +49,13 @@ bool RangeSlider::isHeldByMouse() const
     return mouseHeld || isMouseButtonDown();
 }
 
-void RangeSlider::showParameter (juce::AudioProcessorParameter& parameter, bool isMin)
+void RangeSlider::showParameter (Thumb thumb)
 {
+    const auto& parameter = thumb == Thumb::lower ? minParameter : maxParameter;
     const auto value = normalisedToValue (parameter.getValue());
 
     // Nudging lets a thumb follow its parameter past the other thumb, which then moves along.
-    if (isMin)
+    if (thumb == Thumb::lower)
     {
         if (value != getMinValue())
             setMinValue (value, juce::dontSendNotification, true);
@@ -69,8 +71,8 @@ void RangeSlider::updateSlider()
     if (isHeldByMouse())
         return;
 
-    showParameter (maxParameter, false);
-    showParameter (minParameter, true);
+    showParameter (Thumb::upper);
+    showParameter (Thumb::lower);
 }
 
 void RangeSlider::resized()
@@ -179,17 +181,18 @@ void RangeSlider::parameterValueChanged (int parameterIndex, float)
         return;
     }
 
-    // Any other thread, the audio thread above all: record which thumb is stale and let
-    // the message thread read the parameter. No allocation, no lock of ours.
+    // Any other thread, the audio thread above all: only record which thumb is stale; the
+    // timer reads the parameter on the message thread. Posting a message instead could
+    // allocate in the message queue.
     pendingUpdates.fetch_or (which, std::memory_order_release);
-    triggerAsyncUpdate();
 }
 
 void RangeSlider::parameterGestureChanged (int, bool) {}
 
-void RangeSlider::handleAsyncUpdate()
+void RangeSlider::timerCallback()
 {
-    showParameters (pendingUpdates.exchange (0, std::memory_order_acquire));
+    if (pendingUpdates.load (std::memory_order_relaxed) != 0)
+        showParameters (pendingUpdates.exchange (0, std::memory_order_acquire));
 }
 
 void RangeSlider::showParameters (int which)
@@ -198,8 +201,8 @@ void RangeSlider::showParameters (int which)
     if (isHeldByMouse())
         return;
 
-    if ((which & pendingMin) != 0)  showParameter (minParameter, true);
-    if ((which & pendingMax) != 0)  showParameter (maxParameter, false);
+    if ((which & pendingMin) != 0)  showParameter (Thumb::lower);
+    if ((which & pendingMax) != 0)  showParameter (Thumb::upper);
 }
 
 } // namespace deduvave

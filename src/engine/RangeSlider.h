@@ -13,11 +13,12 @@ namespace deduvave
     Each parameter holds its thumb's proportion of the slider range.
 
     Message thread only, except parameterValueChanged, which may come from any thread
-    (the audio thread included) and is moved to the message thread without allocating.
+    (the audio thread included): there it only marks the thumb as stale, and a timer of the
+    slider updates it on the message thread, so the caller never allocates, locks or waits.
     The parameters must outlive the slider. */
 class RangeSlider : public Slider,
                     public juce::AudioProcessorParameter::Listener,
-                    private juce::AsyncUpdater
+                    private juce::Timer
 {
 public:
     /** The third argument is kept for callers that pass it; it has no effect. */
@@ -48,12 +49,15 @@ public:
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
 private:
+    enum class Thumb { lower, upper };
     enum Pending : int { pendingMin = 1, pendingMax = 2 };
 
     bool isHeldByMouse() const;
-    void showParameter (juce::AudioProcessorParameter& parameter, bool isMin);
+    void showParameter (Thumb);
     void showParameters (int pendingBits);
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    static constexpr int pendingPollIntervalMs = 30;
 
     juce::AudioProcessorParameter& minParameter;
     juce::AudioProcessorParameter& maxParameter;

@@ -1,4 +1,5 @@
 #include "engine/RangeSlider.h"
+#include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,35 @@ TEST_F (RangeSliderTest, ChangesFromAnotherThreadArriveOnTheMessageThread)
     EXPECT_NEAR_VALUE (slider.getMaxValue(), 40.0);   // nothing touched off the message thread
     EXPECT_TRUE (test::pumpUntil ([this] { return std::abs (slider.getMaxValue() - 75.0) < 1.0e-4; }));
     EXPECT_NEAR_VALUE (slider.getMinValue(), 20.0);
+}
+
+TEST_F (RangeSliderTest, AStreamOfAudioThreadChangesEndsOnTheLastValuesWithoutAllocating)
+{
+    std::atomic<bool> done { false };
+    std::size_t allocations = 0;
+
+    std::thread audio ([this, &done, &allocations]
+    {
+        const test::ScopedAllocationCounter counter;
+
+        for (int i = 1; i <= 2000; ++i)
+        {
+            host.low->setValueNotifyingHost ((float) (i % 50) / 100.0f);
+            host.high->setValueNotifyingHost (0.5f + (float) (i % 50) / 100.0f);
+        }
+
+        allocations = counter.getCount();
+        done = true;
+    });
+
+    test::pumpUntil ([&done] { return done.load(); }, 10000);   // the slider updates meanwhile
+    audio.join();
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (test::pumpUntil ([this]
+    {
+        return std::abs (slider.getMinValue()) < 1.0e-4 && std::abs (slider.getMaxValue() - 50.0) < 1.0e-4;
+    }));
 }
 
 TEST_F (RangeSliderTest, PendingChangesDieWithTheSlider)
