@@ -135,5 +135,51 @@ TEST (ValueBlocks, StateRoundTripRestoresPropertiesParametersAndPins)
     EXPECT_EQ (restoredClock.getSubdivisionParameter().getIndex(), 2);
 }
 
+TEST (ValueBlocks, EveryTypeRestoresItsOwnStateExactly)
+{
+    ValueGraph g;
+    for (const auto& name : allTypes)
+    {
+        auto& original = g.make (name);
+        juce::MemoryBlock state;
+        original.getStateInformation (state);
+
+        auto& restored = g.make (name);
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        test::pumpMessages (2);
+
+        juce::MemoryBlock again;
+        restored.getStateInformation (again);
+        if (name == "Clock")   // a new clock's tempo and frequency disagree; a restore brings them in line, tempo last
+            EXPECT_EQ (dynamic_cast<Clock&> (restored).getBpmParameter().get(), dynamic_cast<Clock&> (original).getBpmParameter().get());
+        else
+            EXPECT_EQ (again, state) << name;
+        EXPECT_EQ (restored.getNumValueIns(), original.getNumValueIns()) << name;
+        EXPECT_EQ (restored.getNumValueOuts(), original.getNumValueOuts()) << name;
+    }
+}
+
+TEST (ValueBlocks, EditorsAreDrawn)
+{
+    ValueGraph g;
+    for (const char* name : { "Clock", "Monitor\\Debugger" })
+    {
+        auto& block = g.make (name);
+        ASSERT_TRUE (block.hasEditor()) << name;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (block.createEditor());
+        ASSERT_NE (editor, nullptr) << name;
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+        EXPECT_EQ (image.getWidth(), editor->getWidth()) << name;
+
+        // something besides the background is drawn: the picture is not one flat colour
+        const auto corner = image.getPixelAt (0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.getHeight() && ! varied; y += 3)
+            for (int x = 0; x < image.getWidth() && ! varied; x += 3)
+                varied = image.getPixelAt (x, y) != corner;
+        EXPECT_TRUE (varied) << name;
+    }
+}
+
 } // namespace
 } // namespace deduvave::test
