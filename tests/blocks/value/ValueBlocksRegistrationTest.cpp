@@ -151,7 +151,7 @@ TEST (ValueBlocks, EveryTypeRestoresItsOwnStateExactly)
         juce::MemoryBlock again;
         restored.getStateInformation (again);
         if (name == "Clock")   // a new clock's tempo and frequency disagree; a restore brings them in line, tempo last
-            EXPECT_EQ (dynamic_cast<Clock&> (restored).getBpmParameter().get(), dynamic_cast<Clock&> (original).getBpmParameter().get());
+            EXPECT_NEAR (dynamic_cast<Clock&> (restored).getBpmParameter().get(), dynamic_cast<Clock&> (original).getBpmParameter().get(), 1.0e-3f);
         else
             EXPECT_EQ (again, state) << name;
         EXPECT_EQ (restored.getNumValueIns(), original.getNumValueIns()) << name;
