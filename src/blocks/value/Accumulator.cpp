@@ -2,7 +2,6 @@
 #include "blocks/value/ValueBlockActions.h"
 #include "blocks/value/ValueRows.h"
 
-#include <cmath>
 
 namespace deduvave
 {
@@ -12,7 +11,7 @@ Accumulator::Accumulator()
                   BusesProperties())
 {
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
-        .withLabel ([this] { return juce::String (shownTotal); }, true)
+        .withLabel ([this] { return juce::String (shown.get()); }, true)
         .withAltClick ([this] { altClicked(); }));
 
     attachVar ("Mode", modeValue);
@@ -25,28 +24,17 @@ juce::PluginDescription Accumulator::getPluginDescription()
     return InternalPlugin::getPluginDescription ("Accumulator", false, false, eventsCategory);
 }
 
-void Accumulator::showOnMessageThread (double v)
-{
-    if (v == shownTotal && ! std::isnan (v))
-        return;
-
-    shownTotal = v;
-    const juce::ScopedValueSetter<bool> ownWrite (writingOwnValue, true);
-    setProperty ("Value", v, true);
-    raiseLabelRefresh();
-}
-
 void Accumulator::setTotal (double v)
 {
     totalRequest.request (v);
-    showOnMessageThread (v);
+    shown.show (v);
 }
 
 void Accumulator::onPropertySet (const juce::String& name, const juce::var& value)
 {
     if (name == "Value")
     {
-        if (! writingOwnValue)
+        if (! shown.isWritingOwnValue())
             setTotal ((double) value);
     }
     else if (name == "Mode" || name == "Reset")
@@ -62,7 +50,10 @@ void Accumulator::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers
 {
     double requested = 0.0;
     if (totalRequest.take (requested))
+    {
         total = requested;
+        shown.setAudioSide (requested);
+    }
 
     auto& out = *values.getUnchecked (0);
     const auto& in = stagedValues (0);
@@ -82,7 +73,7 @@ void Accumulator::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers
     }
 
     if (in.getNumEvents() > 0)
-        published.publish (total);
+        shown.publish (total);
 
     for (int n = pendingClicks.takeAll(); n > 0; --n)
         emit (out, total);

@@ -2,7 +2,7 @@
 
 #include "blocks/value/ValueBlock.h"
 #include "blocks/value/PendingCount.h"
-#include "blocks/value/PublishedValue.h"
+#include "blocks/value/ShownValue.h"
 #include "blocks/value/RequestedValue.h"
 
 namespace deduvave
@@ -31,13 +31,12 @@ public:
     void altClicked() noexcept { pendingClicks.add(); }
 
     /** Message thread: the total as the label shows it. */
-    double getShownTotal() const noexcept { return shownTotal; }
+    double getShownTotal() const noexcept { return shown.get(); }
 
     /** Message thread: takes over what the audio thread published (tests call it). */
-    void syncDisplay() { published.flush(); }
+    void syncDisplay() { shown.flush(); }
 
 private:
-    void showOnMessageThread (double v);
     void setTotal (double v);
 
     std::atomic<int> mode { 0 };
@@ -45,10 +44,8 @@ private:
     PendingCount pendingClicks;
 
     double total = 0.0;                // audio thread
-    double shownTotal = 0.0;           // message thread
-    bool writingOwnValue = false;      // message thread
     juce::Value modeValue;
-    PublishedValue published { [this] (double v) { showOnMessageThread (v); } };
+    ShownValue shown { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Accumulator)
 };

@@ -2,7 +2,6 @@
 #include "blocks/value/ValueBlockActions.h"
 #include "blocks/value/ValueRows.h"
 
-#include <cmath>
 
 namespace deduvave
 {
@@ -13,7 +12,7 @@ Iterator::Iterator()
                   { "Clock", "Reset", "Run" }, { "Value" }, BusesProperties())
 {
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
-        .withLabel ([this] { return juce::String (shownValue); }, true));
+        .withLabel ([this] { return juce::String (shown.get()); }, true));
 
     attachVar ("Mode", modeValue);
     attachVar ("Repeat", repeatValue);
@@ -30,30 +29,10 @@ juce::PluginDescription Iterator::getPluginDescription()
     return InternalPlugin::getPluginDescription ("Iterator", false, false, eventsCategory);
 }
 
-void Iterator::showFromAudio (double v) noexcept
-{
-    if (v != shownOnAudio || std::isnan (v) || std::isnan (shownOnAudio))
-    {
-        shownOnAudio = v;
-        published.publish (v);
-    }
-}
-
-void Iterator::showOnMessageThread (double v)
-{
-    if (v == shownValue && ! std::isnan (v))
-        return;
-
-    shownValue = v;
-    const juce::ScopedValueSetter<bool> ownWrite (writingOwnValue, true);
-    setProperty ("Value", v, true);
-    raiseLabelRefresh();
-}
-
 void Iterator::moveTo (double v)
 {
     positionRequest.request (v);
-    showOnMessageThread (v);
+    shown.show (v);
 }
 
 void Iterator::onPropertySet (const juce::String& name, const juce::var& value)
@@ -75,7 +54,7 @@ void Iterator::onPropertySet (const juce::String& name, const juce::var& value)
     else if (name == "Value")
     {
         // Only writes from outside (inspector, restore) move the position.
-        if (! writingOwnValue)
+        if (! shown.isWritingOwnValue())
             moveTo ((double) value);
     }
     else if (name == "Mode")
@@ -100,7 +79,7 @@ void Iterator::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& v
     if (positionRequest.take (requested))
     {
         position = requested;
-        shownOnAudio = requested;
+        shown.setAudioSide (requested);
     }
 
     const auto first = start.load(), last = end.load(), increment = step.load();
@@ -110,7 +89,7 @@ void Iterator::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& v
     // A reset shows the start at once and moves the position after this pass's clock events.
     const bool reset = stagedValues (1).getNumEvents() > 0;
     if (reset)
-        showFromAudio (first);
+        shown.publish (first);
 
     running = lastValue (2) > 0.0;
     if (running)
@@ -122,7 +101,7 @@ void Iterator::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& v
         for (int k = 0; k < clock.getNumEvents(); ++k)
         {
             emit (out, position);
-            showFromAudio (position);
+            shown.publish (position);
 
             const auto next = position + direction * increment;
             if (first <= next && next <= last)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "blocks/value/PublishedValue.h"
+#include "blocks/value/ShownValue.h"
 #include "blocks/value/RequestedValue.h"
 
 namespace deduvave
@@ -27,14 +27,12 @@ public:
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
 
     /** Message thread: the value last emitted, as the label shows it. */
-    double getShownValue() const noexcept { return shownValue; }
+    double getShownValue() const noexcept { return shown.get(); }
 
     /** Message thread: takes over what the audio thread published (tests call it). */
-    void syncDisplay() { published.flush(); }
+    void syncDisplay() { shown.flush(); }
 
 private:
-    void showOnMessageThread (double v);
-    void showFromAudio (double v) noexcept;
     void moveTo (double v);
 
     // settings, written on the message thread, read by the audio thread
@@ -45,15 +43,11 @@ private:
 
     // audio thread
     double position = 0.0;
-    double shownOnAudio = 0.0;
     int direction = 1;
     bool running = false;
 
-    // message thread
-    double shownValue = 0.0;
-    bool writingOwnValue = false;
     juce::Value modeValue, repeatValue;
-    PublishedValue published { [this] (double v) { showOnMessageThread (v); } };
+    ShownValue shown { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Iterator)
 };

@@ -2,7 +2,6 @@
 #include "blocks/value/ValueBlockActions.h"
 #include "blocks/value/ValueRows.h"
 
-#include <cmath>
 
 namespace deduvave
 {
@@ -11,7 +10,7 @@ Readout::Readout()
     : ValueBlock ("Readout", 0, 0, 1, 0, { "Value Input" }, {}, { "Value" }, {}, BusesProperties())
 {
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
-        .withLabel ([this] { return juce::String (shownValue); }, true));
+        .withLabel ([this] { return juce::String (shown.get()); }, true));
     setProperty ("Value", 0, false);
 }
 
@@ -22,12 +21,7 @@ juce::PluginDescription Readout::getPluginDescription()
 
 void Readout::setValue (double v)
 {
-    if (v != shownValue || std::isnan (v) || std::isnan (shownValue))
-    {
-        shownValue = v;
-        setProperty ("Value", v, true);
-        raiseLabelRefresh();
-    }
+    shown.show (v);
 }
 
 void Readout::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&)
@@ -35,7 +29,7 @@ void Readout::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&)
     // Only news is shown, so a restored value stays until input arrives; a removed wire
     // shows 0 until the next pass shows the newest value of the wires left.
     if (stagedValues (0).getNumEvents() > 0 || republish.exchange (false, std::memory_order_acquire))
-        published.publish (lastValue (0));
+        shown.publishAgain (lastValue (0));
 }
 
 void Readout::onPropertySet (const juce::String& name, const juce::var& value)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "blocks/value/PublishedValue.h"
+#include "blocks/value/ShownValue.h"
 
 namespace deduvave
 {
@@ -26,15 +26,14 @@ public:
 
     /** Message thread: shows a value (property "Value" and label) when it differs. */
     void setValue (double v);
-    double getShownValue() const noexcept { return shownValue; }
+    double getShownValue() const noexcept { return shown.get(); }
 
     /** Message thread: takes over what the audio thread published (tests call it). */
-    void syncDisplay() { published.flush(); }
+    void syncDisplay() { shown.flush(); }
 
 private:
-    double shownValue = 0.0;
     std::atomic<bool> republish { false };
-    PublishedValue published { [this] (double v) { setValue (v); } };
+    ShownValue shown { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Readout)
 };
