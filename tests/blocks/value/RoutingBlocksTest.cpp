@@ -254,6 +254,50 @@ TEST (Selector, PassesTheChosenInput)
     EXPECT_EQ (sink.midi[0].size(), 1u);
 }
 
+TEST (Selector, SixteenValueInputsAndDistributorSixteenOutputs)
+{
+    for (int choice : { 1, 8, 16 })
+    {
+        ValueGraph g;
+        auto& source = g.add<SourceBlock> (0, 0, 17);
+        auto& selector = g.make<Selector> ("Selector");
+        auto& distributor = g.make<Distributor> ("Distributor");
+        auto& sink = g.add<SinkBlock> (0, 0, 16);
+        PinChangeRelay selectorRelay (g, selector), distributorRelay (g, distributor);
+        selector.setProperty ("Inputs", 16, true);
+        distributor.setProperty ("Outputs", 16, true);
+        selectorRelay.settle();
+        distributorRelay.settle();
+        ASSERT_EQ (selector.getNumValueIns(), 17);
+        ASSERT_EQ (distributor.getNumValueOuts(), 16);
+
+        for (int pin = 0; pin < 17; ++pin)
+            g.wire (source, GraphHarness::value (pin), selector, GraphHarness::value (pin));
+        g.wire (source, GraphHarness::value (0), distributor, GraphHarness::value (0));
+        g.wire (selector, GraphHarness::value (0), distributor, GraphHarness::value (1));
+        for (int pin = 0; pin < 16; ++pin)
+            g.wire (distributor, GraphHarness::value (pin), sink, GraphHarness::value (pin));
+        g.prepare();
+
+        source.scheduleValue (0, choice, 0);
+        for (int pin = 1; pin <= 16; ++pin)
+            source.scheduleValue (pin, 100 + pin, 10 + pin);
+        g.run (1);
+
+        // the Selector passes input `choice`, the Distributor sends it to output `choice`
+        for (int pin = 0; pin < 16; ++pin)
+        {
+            const auto expected = pin == choice - 1 ? Events { { (double) (10 + choice), 100.0 + choice } } : Events {};
+            ASSERT_EQ (sink.values[(size_t) pin].size(), expected.size()) << choice << " pin " << pin;
+            if (! expected.empty())
+            {
+                EXPECT_EQ (sink.values[(size_t) pin][0].time, expected[0].time);
+                EXPECT_EQ (sink.values[(size_t) pin][0].value, expected[0].value);
+            }
+        }
+    }
+}
+
 //==============================================================================
 TEST (Smoother, RampsOverTheTransitionTime)
 {
