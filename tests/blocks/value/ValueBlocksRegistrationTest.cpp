@@ -2,6 +2,10 @@
 
 #include "blocks/value/Clock.h"
 #include "catalogue/BlockCatalogue.h"
+#include "engine/PropertyListBuilder.h"
+#include "engine/TextPropertyComponent.h"
+
+#include <map>
 
 namespace deduvave::test
 {
@@ -157,6 +161,38 @@ TEST (ValueBlocks, EveryTypeRestoresItsOwnStateExactly)
         EXPECT_EQ (restored.getNumValueIns(), original.getNumValueIns()) << name;
         EXPECT_EQ (restored.getNumValueOuts(), original.getNumValueOuts()) << name;
     }
+}
+
+TEST (ValueBlocks, InspectorRows)
+{
+    const std::map<juce::String, int> rowCounts {
+        { "Iterator", 9 }, { "Accumulator", 3 }, { "Constant", 1 }, { "Readout", 1 }, { "Trigger", 1 },
+        { "MIDI Trigger", 1 }, { "Audio->Value", 2 }, { "Buffer", 1 }, { "Random", 2 }, { "Geiger", 1 },
+        { "Smoother", 2 }, { "Conditional Gate", 1 }, { "Distributor", 2 }, { "Selector", 2 }, { "Fun1", 2 },
+        { "Fun2", 3 } };
+
+    ValueGraph g;
+    for (const auto& name : allTypes)
+    {
+        auto& block = g.make (name);
+        PropertyListBuilder rows;
+        block.createPropertyEditors (rows, nullptr);
+        const auto found = rowCounts.find (name);
+        EXPECT_EQ (rows.size(), found != rowCounts.end() ? found->second : 0) << name;
+    }
+
+    // a row writes its property, and the block hears of it
+    auto& random = g.make ("Random");
+    PropertyListBuilder rows;
+    random.createPropertyEditors (rows, nullptr);
+    auto* high = dynamic_cast<deduvave::TextPropertyComponent*> (rows[1]);
+    ASSERT_NE (high, nullptr);
+    auto* label = high->getLabel();
+    label->showEditor();
+    ASSERT_NE (label->getCurrentTextEditor(), nullptr);
+    label->getCurrentTextEditor()->setText ("3.7");
+    label->hideEditor (false);   // as when the user presses return
+    EXPECT_EQ (random.getProperty ("High").toString(), "3");
 }
 
 TEST (ValueBlocks, EditorsAreDrawn)
