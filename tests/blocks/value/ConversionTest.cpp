@@ -133,6 +133,48 @@ TEST (PackMIDI, BuildsOneMessagePerTrigger)
     }
 }
 
+TEST (PackMIDI, RoundTripsThroughUnpackMIDI)
+{
+    ValueGraph g;
+    auto& source = g.add<SourceBlock> (0, 0, 5);
+    auto& pack = g.make ("Pack MIDI");
+    auto& unpack = g.make ("Unpack MIDI");
+    auto& sink = g.add<SinkBlock> (0, 0, 5);
+    for (int pin = 0; pin < 5; ++pin)
+    {
+        g.wire (source, GraphHarness::value (pin), pack, GraphHarness::value (pin));
+        g.wire (unpack, GraphHarness::value (pin), sink, GraphHarness::value (pin));
+    }
+    g.wire (pack, GraphHarness::midi (0), unpack, GraphHarness::midi (0));
+    g.prepare();
+    g.run (1);                                    // the owed gate-off of the new wire
+    for (auto& pin : sink.values)
+        pin.clear();
+
+    struct Message { double status, channel, d1, d2; };
+    const Message messages[] { { 9, 3, 60, 100 }, { 11, 15, 7, 127 }, { 14, 0, 0, 64 }, { 8, 3, 60, 0 } };
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto t = 64 * (i + 1) + 5;
+        source.scheduleValue (1, messages[i].status, t);
+        source.scheduleValue (2, messages[i].channel, t);
+        source.scheduleValue (3, messages[i].d1, t);
+        source.scheduleValue (4, messages[i].d2, t);
+        source.scheduleValue (0, 1, t + 1);
+    }
+    g.run (5);
+
+    ASSERT_EQ (sink.values[0].size(), 4u);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (sink.values[0][(size_t) i].value, messages[i].status) << i;
+        EXPECT_EQ (sink.values[1][(size_t) i].value, messages[i].channel) << i;
+        EXPECT_EQ (sink.values[2][(size_t) i].value, messages[i].d1) << i;
+        EXPECT_EQ (sink.values[3][(size_t) i].value, messages[i].d2) << i;
+    }
+    EXPECT_EQ (valuesOf (sink.values[4]), (std::vector<double> { 1, 1, 1, 0 }));   // on, controller, bend, off
+}
+
 /** Audio input device -> Audio->Value, with a trigger source. */
 struct AudioSampling
 {

@@ -291,6 +291,28 @@ TEST (Random, IntegersWithinInclusiveBoundsAndNumbersBelowOne)
     EXPECT_EQ (random.getProperty ("High").toString(), "3");
 }
 
+TEST (Random, TheSameSeedGivesTheSameDraws)
+{
+    std::vector<double> runs[2];
+    for (auto& drawn : runs)
+    {
+        ValueGraph g;
+        auto& source = g.add<SourceBlock> (0, 0, 1);
+        auto& random = g.make<Random> ("Random");
+        auto& sink = g.add<SinkBlock> (0, 0, 2);
+        random.setSeed (42);
+        g.wire (source, GraphHarness::value (0), random, GraphHarness::value (0));
+        g.wire (random, GraphHarness::value (1), sink, GraphHarness::value (1));
+        g.prepare();
+        for (int i = 0; i < 20; ++i)
+            source.scheduleValue (0, 1, i);
+        g.run (1);
+        drawn = valuesOf (sink.values[1]);
+    }
+    EXPECT_EQ (runs[0].size(), 20u);
+    EXPECT_EQ (runs[0], runs[1]);
+}
+
 struct GeigerRig
 {
     GeigerRig (bool alternating)
