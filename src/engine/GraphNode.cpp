@@ -3,6 +3,9 @@
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/InternalPlugin.h"
+#include "engine/NumericalPropertyComponent.h"
+#include "engine/PropertyListBuilder.h"
+#include "engine/TextPropertyComponent.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -10,12 +13,6 @@ namespace deduvave
 
 namespace
 {
-    GraphNode::PropertyEditorsFactory& propertyEditorsFactory()
-    {
-        static GraphNode::PropertyEditorsFactory factory;
-        return factory;
-    }
-
     int totalChannels (const juce::AudioProcessor& p, bool isInput)
     {
         return isInput ? p.getTotalNumInputChannels() : p.getTotalNumOutputChannels();
@@ -88,16 +85,15 @@ void GraphNode::internalSetProperty (const juce::String& name, const juce::var& 
     else
         ProcessorWithProperties::internalSetProperty (name, value);
 
-    for (int i = propertySubscribers.size(); --i >= 0;)
+    // The subscribers belong to the message thread, so they are read there; the last added hears first.
+    juce::MessageManager::callAsync ([self = Ptr (this), name, value]
     {
-        auto* subscriber = propertySubscribers.getUnchecked (i);
-        juce::MessageManager::callAsync ([subscriber, self = Ptr (this), name, value]
-        {
-            // The subscriber unsubscribes before it goes; a post that arrives later finds it gone.
-            if (self->propertySubscribers.contains (subscriber))
-                subscriber->onPropertySet (name, value);
-        });
-    }
+        const auto subscribers = self->propertySubscribers;
+
+        for (int i = subscribers.size(); --i >= 0;)
+            if (self->propertySubscribers.contains (subscribers.getUnchecked (i)))   // may unsubscribe meanwhile
+                subscribers.getUnchecked (i)->onPropertySet (name, value);
+    });
 }
 
 juce::var GraphNode::internalGetProperty (const juce::String& name, const juce::var& defaultValue)
@@ -122,13 +118,15 @@ void GraphNode::removePropertySubscriber (WithProperties* subscriber)
 
 void GraphNode::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    if (auto& factory = propertyEditorsFactory())
-        factory (*this, builder, target != nullptr ? target : this);
-}
+    auto* t = target != nullptr ? target : this;
+    builder.add (std::make_unique<TextPropertyComponent> (t, "NameID", "Name | ID", 64, false, false));
+    builder.add (std::make_unique<TextPropertyComponent> (t, "displayName", "Label", 64, false, true));
+    builder.add (std::make_unique<TextPropertyComponent> (t, "Note", "Note", 64000, true, true));
 
-void GraphNode::setPropertyEditorsFactory (PropertyEditorsFactory factory)
-{
-    propertyEditorsFactory() = std::move (factory);
+    for (auto* name : { "X", "Y", "Width", "Height" })
+        builder.add (std::make_unique<NumericalPropertyComponent> (t, name, name));
+
+    init (builder);
 }
 
 //==============================================================================

@@ -50,6 +50,13 @@ bool GraphHarness::disconnect (const juce::AudioProcessor& source, int sourceCha
     return graph.removeConnection ({ { idOf (source), sourceChannel }, { idOf (dest), destChannel } });
 }
 
+void GraphHarness::queueMidi (AudioGraphIOProcessor& inputNode, const juce::MidiMessage& message)
+{
+    auto stamped = message;
+    stamped.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+    inputNode.handleIncomingMidiMessage (nullptr, stamped);
+}
+
 void GraphHarness::prepare()
 {
     player.deviceAboutToStart (options.sampleRate, options.blockSize, options.numInputs, options.numOutputs);

@@ -67,6 +67,10 @@ public:
     bool connect (const juce::AudioProcessor& source, int sourceChannel, const juce::AudioProcessor& dest, int destChannel);
     bool disconnect (const juce::AudioProcessor& source, int sourceChannel, const juce::AudioProcessor& dest, int destChannel);
 
+    /** Queues a message into a MIDI input device node as the device manager would (stamped now,
+        in seconds); it comes out of the node in the next block. */
+    static void queueMidi (AudioGraphIOProcessor& inputNode, const juce::MidiMessage& message);
+
     /** Prepares the graph as the player does (channels, rate, block size, precision) and builds it. */
     void prepare();
 

@@ -97,7 +97,7 @@ void SinkBlock::processBlockInternal (juce::AudioBuffer<float>& buffer, MidiBuff
 
 //==============================================================================
 FakeHostedPlugin::FakeHostedPlugin (int numParameters, int programs, int channels, int latency, bool withBypass, bool midi)
-    : AudioPluginInstance (buses (channels, channels)), numPrograms (programs), hasMidi (midi)
+    : TestProcessorBase (buses (channels, channels)), numPrograms (programs), hasMidi (midi)
 {
     for (int i = 0; i < numParameters; ++i)
     {

@@ -93,32 +93,46 @@ private:
     const int audioIns, midiIns, valueIns;
 };
 
+/** The defaults a test processor does not care about: no editor, programs, state or MIDI. */
+class TestProcessorBase : public juce::AudioPluginInstance
+{
+public:
+    using juce::AudioPluginInstance::AudioPluginInstance;
+
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); d.pluginFormatName = "Test"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override               { return 0.0; }
+    bool acceptsMidi() const override                          { return false; }
+    bool producesMidi() const override                         { return false; }
+    juce::AudioProcessorEditor* createEditor() override        { return nullptr; }
+    bool hasEditor() const override                            { return false; }
+    int getNumPrograms() override                              { return 0; }
+    int getCurrentProgram() override                           { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override           { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override     {}
+    void setStateInformation (const void*, int) override       {}
+};
+
 /** A hosted plug-in stand-in: parameters, programs, optional latency and bypass parameter; it
     records the MIDI it gets, can emit MIDI, and multiplies its audio by a gain. */
-class FakeHostedPlugin : public juce::AudioPluginInstance
+class FakeHostedPlugin : public TestProcessorBase
 {
 public:
     explicit FakeHostedPlugin (int numParameters = 8, int numPrograms = 4, int channels = 2, int latency = 0,
                                bool withBypassParameter = false, bool midi = true);
 
     const juce::String getName() const override                { return "Fake Plug-in"; }
-    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); d.pluginFormatName = "Fake"; }
     void prepareToPlay (double, int) override                  { ++prepareCount; }
-    void releaseResources() override                           {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { ++bypassedRuns; }
-    double getTailLengthSeconds() const override               { return 0.0; }
     bool acceptsMidi() const override                          { return hasMidi; }
     bool producesMidi() const override                         { return hasMidi; }
-    juce::AudioProcessorEditor* createEditor() override        { return nullptr; }
-    bool hasEditor() const override                            { return false; }
     int getNumPrograms() override                              { return numPrograms; }
     int getCurrentProgram() override                           { return program; }
     void setCurrentProgram (int p) override                    { program = p; }
-    const juce::String getProgramName (int) override           { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override     {}
-    void setStateInformation (const void*, int) override       {}
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypass; }
 
     juce::AudioParameterFloat* parameter (int i) const         { return parameters[(size_t) i]; }
