@@ -64,6 +64,33 @@ TEST (Fun1, AudioModeMatchesThePerSampleFunction)
     }
 }
 
+TEST (Fun1, SwitchedToAudioWhileTheGraphRuns)
+{
+    ValueGraph g;
+    auto& source = g.add<SourceBlock> (1, 0, 1);
+    auto& fun = g.make<Fun1> ("Fun1");
+    auto& sink = g.add<SinkBlock> (1, 0, 1);
+    g.wire (source, GraphHarness::value (0), fun, GraphHarness::value (0));
+    g.wire (fun, GraphHarness::value (0), sink, GraphHarness::value (0));
+    g.prepare();
+    source.scheduleValue (0, -2, 3);
+    g.run (1);
+    EXPECT_EQ (valuesOf (sink.values[0]), (std::vector<double> { 2 }));
+
+    PinChangeRelay relay (g, fun);
+    fun.setProperty ("SignalType", 0, true);
+    relay.settle();
+    EXPECT_TRUE (g.graph.getConnections().empty());
+    EXPECT_FALSE (fun.isActive());
+
+    source.setLevel (0, -0.25f);
+    g.wire (source, 0, fun, 0);
+    g.wire (fun, 0, sink, 0);
+    EXPECT_TRUE (fun.isActive());
+    g.run (2);
+    EXPECT_EQ (sink.audio[0].back(), 0.25f);
+}
+
 TEST (Fun2, MergesBothInputsInTimeOrder)
 {
     ValueGraph g;
