@@ -6,6 +6,11 @@
 namespace deduvave
 {
 
+juce::PluginDescription Buffer::getPluginDescription()
+{
+    return InternalPlugin::getPluginDescription ("Buffer", false, false, eventsCategory);
+}
+
 Buffer::Buffer()
     : ValueBlock ("Buffer", 0, 0, 3, 1,
                   { "Incoming events to be delayed", "Trigger", "Delay" }, { "Buffered messages" },

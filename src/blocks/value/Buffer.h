@@ -16,6 +16,8 @@ public:
 
     Buffer();
 
+    static juce::PluginDescription getPluginDescription();
+    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     void prepareToPlay (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
