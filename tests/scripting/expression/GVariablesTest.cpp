@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scripting/expression/GVariables.h"
+#include "support/AllocationCounter.h"
 
 using deduvave::GVariables;
 
@@ -58,6 +59,42 @@ TEST (GVariables, BlanksAndLetterIndicesSelectTheRightElement)
     g.setVariableValue ("gvectors[x][7]", 2.0);
     EXPECT_EQ ((*g.getVectorReference ("gvectors[2]"))[7], 1.0);
     EXPECT_EQ ((*g.getVectorReference ("gvectors[0]"))[7], 2.0);
+
+    // Brackets inside double quotes do not split: the first index reads as atoi("\"1]\"") = 0.
+    g.setVariableValue ("gvectors[\"1]\"][4]", 3.0);
+    EXPECT_EQ ((*g.getVectorReference ("gvectors[0]"))[4], 3.0);
+    EXPECT_EQ ((*g.getVectorReference ("gvectors[1]"))[4], 0.0);
+
+    // Pieces after the second index are ignored.
+    g.setVariableValue ("gvectors[3][5][9]", 4.0);
+    EXPECT_EQ ((*g.getVectorReference ("gvectors[3]"))[5], 4.0);
+}
+
+TEST (GVariables, ValueLookupsDoNotAllocate)
+{
+    // The Read and Write Variable blocks look their names up on the audio thread.
+    GVariables g;
+    const juce::String names[] = { "gvectors[12][345]", "gx", "GA", "gvectors[128][0]", "gvectors[ 2 ][ 7 ]" };
+
+    std::size_t allocations = 999;
+    double sum = 0.0;
+    {
+        const deduvave::test::ScopedAllocationCounter counter;
+        for (int round = 0; round < 100; ++round)
+        {
+            for (auto& name : names)
+            {
+                g.setVariableValue (name, (double) round);
+                sum += g.getVariableValue (name);
+            }
+        }
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (g.getVariableValue ("gvectors[12][345]"), 99.0);
+    EXPECT_EQ (g.getVariableValue ("gx"), 99.0);
+    EXPECT_EQ (sum, 3.0 * 4950.0);
 }
 
 TEST (GVariables, VectorLookupRefusesIndicesOutOfRange)
