@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
 #include <vector>
 
 #include "engine/EditorWithProperties.h"
@@ -230,11 +231,25 @@ TEST (ProcessorWithProperties, ConcurrentWritesAndReadsStayConsistent)
 
 TEST (ProcessorWithProperties, QueuedDeliveryIsSkippedWhenTheObjectIsGone)
 {
-    auto p = std::make_unique<RecordingProcessor>();
+    // The count lives outside the object, so a delivery to the dead object would show.
+    struct CountingProcessor : ProcessorWithProperties
+    {
+        explicit CountingProcessor (std::atomic<int>& c) : count (c) {}
+        void onPropertySet (const juce::String&, const juce::var&) override { ++count; }
+        std::atomic<int>& count;
+    };
+
+    std::atomic<int> delivered { 0 };
+    auto p = std::make_unique<CountingProcessor> (delivered);
     runOnOtherThread ([&] { for (int i = 0; i < 600; ++i) p->setProperty ("x", i); });   // overflows the queue too
     p.reset();
     test::pumpMessages (50);   // must not touch the deleted object
-    SUCCEED();
+    EXPECT_EQ (delivered.load(), 0);
+
+    // The same changes reach a living object.
+    CountingProcessor alive (delivered);
+    runOnOtherThread ([&] { for (int i = 0; i < 600; ++i) alive.setProperty ("x", i); });
+    EXPECT_TRUE (test::pumpUntil ([&] { return (int) alive.getProperty ("x") == 599 && delivered.load() > 0; }));
 }
 
 TEST (ProcessorWithProperties, RowsAreRefreshedAndForgottenWhenDeleted)
@@ -265,12 +280,26 @@ TEST (ProcessorWithProperties, RowsAreRefreshedAndForgottenWhenDeleted)
 
 TEST (ProcessorWithProperties, APostedRefreshOfADeletedRowIsSkipped)
 {
+    struct CountingRow : juce::PropertyComponent, PropertyMonitor
+    {
+        CountingRow (WithProperties* t, int& c) : juce::PropertyComponent ("w"), PropertyMonitor (t, "w"), count (c) {}
+        bool shouldBeRefreshed() override { return true; }
+        void refresh() override { ++count; }
+        int& count;
+    };
+
     RecordingProcessor p;
-    auto row = std::make_unique<TestRow> (&p, "w");
+    int refreshes = 0;
+    auto row = std::make_unique<CountingRow> (&p, refreshes);
     runOnOtherThread ([&] { row->updateAsync(); });
     row.reset();
     test::pumpMessages (30);
-    SUCCEED();
+    EXPECT_EQ (refreshes, 0);
+
+    // A living row gets the same posted refresh.
+    CountingRow living (&p, refreshes);
+    runOnOtherThread ([&] { living.updateAsync(); });
+    EXPECT_TRUE (test::pumpUntil ([&] { return refreshes == 1; }));
 }
 
 TEST (EditorWithProperties, InitDeliversAndSubscribesAndOwnChangesArriveTwice)
