@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "engine/InternalPlugin.h"
@@ -213,6 +214,8 @@ TEST_F (Frame, AnInactiveBlockShowsInputActivityAndOutputsSilence)
 
 TEST_F (Frame, BypassDropsMidiAndValuesAndPassesAudio)
 {
+    block.setPinActivity (valuePinB, false, 42.0);
+    block.setPinActivity (midiPinA, false, 17.0);
     io.fillAudio (0.75f);
     io.midiStorage[1].addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 3);
     io.valueStorage[1].addEvent (0.5, 100.0);
@@ -224,7 +227,10 @@ TEST_F (Frame, BypassDropsMidiAndValuesAndPassesAudio)
     EXPECT_EQ (io.valueStorage[1].getNumEvents(), 0);
     EXPECT_EQ (block.getPinActivity (valuePinB, true), 100.0);
     EXPECT_EQ (block.getPinActivity (midiPinA + 1, true), 100.0);
-    EXPECT_EQ (block.getPinActivity (valuePinB, false), 0.0);
+
+    // Output activity is the graph's business while bypassed: left as it was.
+    EXPECT_EQ (block.getPinActivity (valuePinB, false), 42.0);
+    EXPECT_EQ (block.getPinActivity (midiPinA, false), 17.0);
 }
 
 TEST_F (Frame, IntakeTakesOnlyTheBlockWindowAndKeepsTheLastValue)
@@ -280,6 +286,53 @@ TEST_F (Frame, LastWireOffAValueInputRunsAnInactiveBlockOnceWithAZero)
     EXPECT_FALSE (block.isProcessOncePending());
     run();
     EXPECT_EQ (block.runs, 1);
+}
+
+TEST_F (Frame, TheOwedZeroFollowsTheLastEventStillWaitingOnTheInput)
+{
+    // An event the block has not consumed yet stays first; the 0 comes one sample after it.
+    block.getInternalValueBuffer (1)->addEvent (5.0, 30.0);
+    block.onPortConnected (1, true, valueSignal);
+    block.onPortDisconnected (1, true, valueSignal);
+    run();
+
+    ASSERT_EQ (block.receivedOnB.size(), 2u);
+    EXPECT_EQ (block.receivedOnB[0].time, 30.0);
+    EXPECT_EQ (block.receivedOnB[0].value, 5.0);
+    EXPECT_EQ (block.receivedOnB[1].time, 31.0);
+    EXPECT_EQ (block.receivedOnB[1].value, 0.0);
+    EXPECT_EQ (block.getLastValues()[1], 0.0);
+}
+
+TEST_F (Frame, MissingBuffersAndNonFiniteTimesAreHarmless)
+{
+    // Arrays shorter than the pin counts: the frame, the intake and bypass skip the missing pins.
+    MidiBuffers noMidi;
+    ValueBuffers noValues;
+    io.fillAudio (1.0f);
+    block.processBlock (io.audio, noMidi, noValues);
+    EXPECT_EQ (block.runs, 1);
+    EXPECT_EQ (io.audio.getSample (0, 0), 0.5f);
+    block.processBlockBypassed (io.audio, noMidi, noValues);
+    block.setActive (false);
+    block.processBlock (io.audio, noMidi, noValues);
+    EXPECT_EQ (io.audio.getMagnitude (0, 0, 512), 0.0f);
+    block.setActive (true);
+
+    // Only events timed inside the block window are taken; the rest are dropped with the
+    // graph's buffer, and the last value stays a number.
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    io.valueStorage[1].addEvent (1.0, std::numeric_limits<double>::quiet_NaN());
+    io.valueStorage[1].addEvent (2.0, -inf);
+    io.valueStorage[1].addEvent (3.0, inf);
+    io.valueStorage[1].addEvent (4.0, 10.0);
+    run();
+
+    ASSERT_EQ (block.receivedOnB.size(), 1u);
+    EXPECT_EQ (block.receivedOnB[0].time, 10.0);
+    EXPECT_EQ (block.getLastValues()[1], 4.0);
+    EXPECT_EQ (io.valueStorage[1].getNumEvents(), 0);
+    EXPECT_EQ (block.getInternalValueBuffer (1)->getNumEvents(), 0);
 }
 
 TEST_F (Frame, OtherDisconnectionsOweNothing)
