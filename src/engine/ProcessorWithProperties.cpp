@@ -3,6 +3,8 @@
 #include "engine/PropertyMonitor.h"
 #include "engine/ThreadChecks.h"
 
+#include <vector>
+
 namespace deduvave
 {
 
@@ -128,8 +130,34 @@ void ProcessorWithProperties::internalSetProperty (const juce::String& name, con
 
 juce::NamedValueSet ProcessorWithProperties::getProperties()
 {
-    const juce::SpinLock::ScopedLockType sl (storageLock);
-    return properties;
+    // Copy the entries into room made outside the lock (copying names and vars only counts
+    // references), so that an audio-thread set never waits while this thread allocates.
+    std::vector<juce::NamedValueSet::NamedValue> entries;
+
+    for (;;)
+    {
+        int count = 0;
+        {
+            const juce::SpinLock::ScopedLockType sl (storageLock);
+            count = properties.size();
+        }
+
+        entries.reserve ((size_t) count);
+
+        const juce::SpinLock::ScopedLockType sl (storageLock);
+        if ((size_t) properties.size() <= entries.capacity())
+        {
+            for (auto& entry : properties)
+                entries.push_back (entry);   // within the capacity: no allocation
+            break;
+        }
+    }
+
+    juce::NamedValueSet copy;
+    for (auto& entry : entries)
+        copy.set (entry.name, std::move (entry.value));
+
+    return copy;
 }
 
 void ProcessorWithProperties::setProperty (const juce::String& name, const juce::var& value, bool notify)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "engine/EditorWithProperties.h"
@@ -227,6 +228,42 @@ TEST (ProcessorWithProperties, ConcurrentWritesAndReadsStayConsistent)
     writer.waitForThreadToExit (5000);
     EXPECT_GT (reads, 0);
     EXPECT_EQ (p.getProperty ("a").toString(), "19998");
+}
+
+TEST (ProcessorWithProperties, ACopyTakenWhileNamesAreAddedIsAlwaysAWholePrefix)
+{
+    // The copy sizes its room outside the lock, so the set may grow in between: every copy
+    // must still hold the names in insertion order, whole, and never shrink.
+    RecordingProcessor p;
+    constexpr int numNames = 3000;
+    juce::StringArray names;
+    for (int i = 0; i < numNames; ++i)
+        names.add ("n" + juce::String (i));
+
+    std::atomic<bool> done { false };
+    std::thread writer ([&]
+    {
+        for (int i = 0; i < numNames; ++i)
+            p.setProperty (names[i], i, false);
+        done = true;
+    });
+
+    int lastSize = 0, copies = 0;
+    while (! done || copies == 0)
+    {
+        const auto all = p.getProperties();
+        ASSERT_GE (all.size(), lastSize);
+        for (int i = 0; i < all.size(); ++i)
+        {
+            ASSERT_EQ (all.getName (i).toString(), names[i]);
+            ASSERT_EQ ((int) *all.getVarPointerAt (i), i);
+        }
+        lastSize = all.size();
+        ++copies;
+    }
+    writer.join();
+    test::pumpMessages (0);
+    EXPECT_EQ (p.getProperties().size(), numNames);
 }
 
 TEST (ProcessorWithProperties, QueuedDeliveryIsSkippedWhenTheObjectIsGone)
