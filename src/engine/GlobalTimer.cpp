@@ -37,7 +37,6 @@ void InternalPlugin::CustomActions::GlobalTimer::registerFlag (InternalPlugin& o
     record->action = action;
     record->argument = argument;
     globalTimer->flags.add (record);
-    globalTimer->deleteWhenCallbackEnds = false;
 
     if (! globalTimer->isTimerRunning())
         globalTimer->startTimer (intervalMs);
