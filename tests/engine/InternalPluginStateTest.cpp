@@ -128,6 +128,26 @@ TEST (InternalPluginState, MissingPartsKeepWhatTheBlockHas)
     EXPECT_FLOAT_EQ (block.gain->get(), 1.0f);
     EXPECT_FLOAT_EQ (block.mode->get(), 0.6f);
     EXPECT_EQ (block.getProperty ("keep").toString(), "me");
+
+    // A parameter the state does not mention keeps its value, and its listeners still hear it.
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float v) override   { values.add (v); }
+        void parameterGestureChanged (int, bool) override    {}
+        juce::Array<float> values;
+    } modeListener;
+    block.mode->addListener (&modeListener);
+
+    juce::XmlElement gainOnly (block.getStateTag());
+    gainOnly.setAttribute ("gain", 0.5);
+    const auto gainBlob = blobOf (gainOnly);
+    block.setStateInformation (gainBlob.getData(), (int) gainBlob.getSize());
+
+    block.mode->removeListener (&modeListener);
+    EXPECT_FLOAT_EQ (block.gain->get(), 0.5f);
+    EXPECT_FLOAT_EQ (block.mode->get(), 0.6f);
+    ASSERT_EQ (modeListener.values.size(), 1);
+    EXPECT_FLOAT_EQ (modeListener.values[0], static_cast<juce::AudioProcessorParameter*> (block.mode)->getValue());
 }
 
 TEST (InternalPluginState, ForeignTruncatedOrGarbageBlobsChangeNothing)
