@@ -26,7 +26,8 @@ public:
             const auto scope = fifo.write (1);
             if (scope.blockSize1 + scope.blockSize2 == 0)
             {
-                overflowed.store (true, std::memory_order_release);
+                // Remember whether a lost change asked to be announced.
+                lostChanges.fetch_or (lost | (notify ? lostWithNotify : 0), std::memory_order_release);
                 triggerAsyncUpdate();
                 return false;
             }
@@ -57,8 +58,8 @@ public:
             owner.finishPropertyChange (change.name, change.oldValue, change.newValue, change.notify);
         }
 
-        if (overflowed.exchange (false, std::memory_order_acq_rel))
-            owner.deliverCoalescedChanges();
+        if (const int lostBits = lostChanges.exchange (0, std::memory_order_acq_rel); lostBits != 0)
+            owner.deliverCoalescedChanges ((lostBits & lostWithNotify) != 0);
     }
 
 private:
@@ -68,7 +69,8 @@ private:
 
     ProcessorWithProperties& owner;
     juce::AbstractFifo fifo { capacity };
-    std::atomic<bool> overflowed { false };
+    enum LostBits : int { lost = 1, lostWithNotify = 2 };
+    std::atomic<int> lostChanges { 0 };
     std::vector<PendingChange> slots = std::vector<PendingChange> ((size_t) capacity);
     juce::SpinLock writeLock;
 };
@@ -178,11 +180,12 @@ void ProcessorWithProperties::queueChange (const juce::String& name, const juce:
                                            const juce::var& newValue, bool notify)
 {
     // When the queue is full the change is not lost: the message thread compares every
-    // property with what it saw last and delivers the differences (coalesced).
+    // property with what it saw last and delivers the differences (coalesced), announced
+    // only when a lost change asked for it.
     pending->push (name, oldValue, newValue, notify);
 }
 
-void ProcessorWithProperties::deliverCoalescedChanges()
+void ProcessorWithProperties::deliverCoalescedChanges (bool notify)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
@@ -192,7 +195,7 @@ void ProcessorWithProperties::deliverCoalescedChanges()
         const auto propertyName = entry.name.toString();
         auto seen = lastSeenText.find (propertyName);
         const juce::var before = seen != lastSeenText.end() ? juce::var (seen->second) : juce::var();
-        finishPropertyChange (propertyName, before, entry.value, true);
+        finishPropertyChange (propertyName, before, entry.value, notify);
     }
 }
 

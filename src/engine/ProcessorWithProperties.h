@@ -26,7 +26,7 @@ namespace deduvave
       (preallocated, 128 changes) and triggers one asynchronous update that delivers it later
       with the value that was set; when the queue is full, the message thread instead delivers
       the difference between each property and the last value it saw, so the final state
-      always arrives.
+      always arrives (announced to hooks and rows only when a lost change asked for that).
     - Destroy on the message thread, once no other thread can still set properties.
 */
 class ProcessorWithProperties : public WithProperties,
@@ -75,7 +75,7 @@ private:
     /** Steps that follow a store, on the message thread. */
     void finishPropertyChange (const juce::String& name, const juce::var& oldValue,
                                const juce::var& newValue, bool notify);
-    void deliverCoalescedChanges();
+    void deliverCoalescedChanges (bool notify);
     void queueChange (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify);
 
     juce::NamedValueSet properties;

@@ -193,6 +193,26 @@ TEST (ProcessorWithProperties, ChangingAnExistingPropertyOffTheMessageThreadDoes
         EXPECT_LT ((double) p.calls[i - 1].value, (double) p.calls[i].value);
 }
 
+TEST (ProcessorWithProperties, QuietChangesStayQuietWhenTheHandOverQueueOverflows)
+{
+    RecordingProcessor p;
+    juce::Value bound;
+    p.attachVar ("meter", bound);
+    p.setProperty ("meter", -1, false);
+
+    // Far more changes than the queue holds, all without notification.
+    runOnOtherThread ([&] { for (int i = 0; i < 1000; ++i) p.setProperty ("meter", i, false); });
+
+    EXPECT_TRUE (test::pumpUntil ([&] { return (int) bound.getValue() == 999; }));
+    test::pumpMessages (20);
+    EXPECT_TRUE (p.calls.empty());
+
+    // Lost changes that asked to be announced are announced, with the final value last.
+    runOnOtherThread ([&] { for (int i = 0; i < 1000; ++i) p.setProperty ("meter", 1000 + i, i % 2 == 0); });
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! p.calls.empty() && (int) p.calls.back().value == 1999; }));
+    EXPECT_EQ ((int) bound.getValue(), 1999);
+}
+
 TEST (ProcessorWithProperties, ConcurrentWritesAndReadsStayConsistent)
 {
     RecordingProcessor p;
