@@ -89,7 +89,8 @@ public:
     /** A universal pin accepts wires of any kind. */
     virtual bool isUniversal (int pinIndex, bool isInput);
 
-    /** The global number of the index-th pin of a kind, or -1 when the pin keys have no such pin. */
+    /** The global number of the index-th pin of a kind, or -1 when the pin keys have no such pin
+        or the index is negative or too large to number. */
     int mapPortNumOfTypeToGlobalPortNum (int index, SignalType type, bool isInput) const;
 
     const juce::StringArray& getInputPinNames() const noexcept    { return inputPinNames; }

@@ -359,6 +359,22 @@ TEST_F (Frame, OtherDisconnectionsOweNothing)
     block.onPortDisconnected (-5, true, valueSignal);
     block.onPortDisconnected (7, true, valueSignal);
     EXPECT_FALSE (block.isProcessOncePending());
+
+    // Wild indices number no pin at all; nothing is counted anywhere.
+    constexpr int huge = std::numeric_limits<int>::max();
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (huge, valueSignal, true), -1);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (huge, midiSignal, false), -1);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (-1, audioSignal, true), -1);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (-3, valueSignal, true), -1);
+    block.onPortConnected (huge, true, valueSignal);
+    block.onPortDisconnected (huge, true, valueSignal);
+    block.updatePortConnectionStatus (huge, false, midiSignal, true, true);
+    for (int pin = 0; pin < InternalPlugin::maxGlobalPins; ++pin)
+    {
+        ASSERT_EQ (block.getConnectionCount (pin, true), 0) << pin;
+        ASSERT_EQ (block.getActiveConnectionCount (pin, false), 0) << pin;
+    }
+    EXPECT_FALSE (block.isProcessOncePending());
 }
 
 TEST_F (Frame, ActiveConnectionCountsFollowOnlyActivePeers)
