@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "engine/InternalPlugin.h"
 #include "support/AllocationCounter.h"
@@ -413,8 +414,23 @@ TEST_F (Frame, SteadyStateProcessingDoesNotAllocate)
     // Warm-up: first-time work is allowed to allocate.
     run();
 
+    // The counter sees operator new only; JUCE's containers and the value buffers grow with
+    // realloc, so the storage of every buffer the frame touches must also stay where it is.
+    const auto storageOfEveryBuffer = [this]
+    {
+        std::vector<const void*> storage;
+        for (int i = 0; i < 2; ++i)
+        {
+            storage.push_back (block.getInternalValueBuffer (i)->getData());
+            storage.push_back (block.getInternalMidiBuffer (i)->data.begin());
+            storage.push_back (io.valueStorage[(size_t) i].getData());
+            storage.push_back (io.midiStorage[(size_t) i].data.begin());
+        }
+        return storage;
+    };
+
     size_t allocations = 999;
-    const auto* valueStorage = block.getInternalValueBuffer (0)->getData();
+    const auto storageBefore = storageOfEveryBuffer();
     {
         const test::ScopedAllocationCounter counter;
         for (int b = 0; b < 200; ++b)
@@ -438,7 +454,8 @@ TEST_F (Frame, SteadyStateProcessingDoesNotAllocate)
     }
 
     EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (block.getInternalValueBuffer (0)->getData(), valueStorage);
+    EXPECT_EQ (storageOfEveryBuffer(), storageBefore);
+    EXPECT_EQ (block.getInternalValueBuffer (0)->getAllocated(), InternalPlugin::internalValueBufferDoubles);
     EXPECT_EQ (block.runs, 200);
 }
 
