@@ -232,7 +232,8 @@ public:
     bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
 
     //==============================================================================
-    // Internal input buffers, for block types and tests.
+    // Internal input buffers and last values, for block types and tests. The frame owns them
+    // while the graph runs: touch them on the audio thread only (or with processing stopped).
     int getNumInternalMidiBuffers() const noexcept                { return internalMidiBuffers.size(); }
     int getNumInternalValueBuffers() const noexcept               { return internalValueBuffers.size(); }
     juce::MidiBuffer* getInternalMidiBuffer (int i) const noexcept { return internalMidiBuffers[i]; }
