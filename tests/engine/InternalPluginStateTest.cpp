@@ -94,6 +94,29 @@ TEST (InternalPluginState, RoundTripRestoresParametersAndPropertiesAsText)
     EXPECT_EQ (target.portsHookArguments, juce::StringArray (""));
 }
 
+TEST (InternalPluginState, AwkwardTextInPropertiesSurvivesTheRoundTrip)
+{
+    const juce::String texts[] = {
+        "quotes \" and ' and <tags> & ampersands",
+        "two\nlines\r\nand\ttabs",
+        juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"),
+        juce::String::charToString ((juce::juce_wchar) 1) + "control",
+        "   leading and trailing blanks   ",
+        "",
+    };
+
+    StatefulBlock source;
+    for (int i = 0; i < (int) std::size (texts); ++i)
+        source.setProperty ("text" + juce::String (i), texts[i], false);
+
+    const auto blob = stateOf (source);
+    StatefulBlock target;
+    target.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    for (int i = 0; i < (int) std::size (texts); ++i)
+        EXPECT_EQ (target.getProperty ("text" + juce::String (i)).toString(), texts[i]) << i;
+}
+
 TEST (InternalPluginState, ReadingIgnoresLetterCaseOfTagAndPropertiesChild)
 {
     juce::XmlElement xml ("pluginsettingstest block");
