@@ -636,8 +636,8 @@ void AudioProcessorGraph::buildRenderingSequence()
 
     auto newFloat = std::make_unique<RenderSequenceFloat> (plan);
     auto newDouble = std::make_unique<RenderSequenceDouble> (plan);
-    newFloat->prepareBuffers (blockSize, deviceChannels);
-    newDouble->prepareBuffers (blockSize, deviceChannels);
+    newFloat->prepareBuffers (blockSize, deviceChannels, getSampleRate());
+    newDouble->prepareBuffers (blockSize, deviceChannels, getSampleRate());
 
     {
         const juce::ScopedLock sl (renderLock);
