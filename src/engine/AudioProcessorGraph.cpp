@@ -224,6 +224,14 @@ void AudioProcessorGraph::clear()
 
     pools.clear();
 
+    // No block is told about its wires, but the link records go: a posted notification that runs
+    // later must not follow them to nodes that are gone.
+    for (auto* n : nodes)
+    {
+        n->inputs.clear();
+        n->outputs.clear();
+    }
+
     for (int i = nodes.size(); --i >= 0;)
     {
         Node::Ptr node (nodes.getUnchecked (i));
@@ -281,8 +289,9 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
     if (! c.isMutable && ! canConnect (source.get(), c.source.channelIndex, dest.get(), c.destination.channelIndex, true, false))
         return false;
 
-    auto* visibleSource = getNodeForId (c.source.visibleNodeID);
-    auto* visibleDest = getNodeForId (c.destination.visibleNodeID);
+    // A visible end that names no node is kept as none.
+    const auto visibleSource = getNodeForId (c.source.visibleNodeID) != nullptr ? c.source.visibleNodeID : NodeID();
+    const auto visibleDest = getNodeForId (c.destination.visibleNodeID) != nullptr ? c.destination.visibleNodeID : NodeID();
 
     source->outputs.push_back ({ dest.get(), c.destination.channelIndex, c.source.channelIndex, visibleDest,
                                  c.destination.visibleChannelIndex, c.colour, c.tension, c.hidden, c.isMutable });
@@ -378,12 +387,12 @@ void AudioProcessorGraph::getNodeConnections (Node& node, std::vector<Connection
 
     for (auto& r : node.inputs)
     {
-        Connection c ({ idOf (r.otherNode), r.otherChannel, idOf (r.visibleOtherNode), r.visibleOtherChannel },
+        Connection c ({ idOf (r.otherNode), r.otherChannel, r.visibleOtherNode, r.visibleOtherChannel },
                       { node.nodeID, r.thisChannel });
 
         if (auto* back = findRecord (r.otherNode->outputs, &node, r.thisChannel))
         {
-            c.destination.visibleNodeID = idOf (back->visibleOtherNode);
+            c.destination.visibleNodeID = back->visibleOtherNode;
             c.destination.visibleChannelIndex = back->visibleOtherChannel;
         }
 
@@ -393,11 +402,11 @@ void AudioProcessorGraph::getNodeConnections (Node& node, std::vector<Connection
 
     for (auto& r : node.outputs)
     {
-        Connection c ({ node.nodeID, r.thisChannel }, { idOf (r.otherNode), r.otherChannel, idOf (r.visibleOtherNode), r.visibleOtherChannel });
+        Connection c ({ node.nodeID, r.thisChannel }, { idOf (r.otherNode), r.otherChannel, r.visibleOtherNode, r.visibleOtherChannel });
 
         if (auto* back = findRecord (r.otherNode->inputs, &node, r.thisChannel))
         {
-            c.source.visibleNodeID = idOf (back->visibleOtherNode);
+            c.source.visibleNodeID = back->visibleOtherNode;
             c.source.visibleChannelIndex = back->visibleOtherChannel;
         }
 
