@@ -72,11 +72,8 @@ AudioProcessorGraph::~AudioProcessorGraph()
 //==============================================================================
 AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForId (NodeID id) const
 {
-    for (auto* n : nodes)
-        if (n->nodeID == id)
-            return n;
-
-    return nullptr;
+    const auto it = nodesById.find (id.uid);
+    return it != nodesById.end() ? it->second : nullptr;
 }
 
 bool AudioProcessorGraph::isIdInUse (NodeID id) const
@@ -148,6 +145,7 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
 
     Node::Ptr node (new Node (id, editorType, std::move (processor)));
     nodes.add (node);
+    nodesById[id.uid] = node.get();
     joinGraph (*node);
     topologyChanged();
     return node;
@@ -171,6 +169,7 @@ AudioProcessorGraph::NodeID AudioProcessorGraph::adoptNode (Node::Ptr node)
 
     nodesLeaving.removeObject (node.get());
     nodes.add (node);
+    nodesById[node->nodeID.uid] = node.get();
     joinGraph (*node);
     topologyChanged();
     return node->nodeID;
@@ -188,6 +187,7 @@ bool AudioProcessorGraph::removeNode (NodeID id)
         disconnectNode (id);
         Node::Ptr node (nodes.getUnchecked (i));
         nodes.remove (i);
+        nodesById.erase (id.uid);
 
         // The running sequence may still call this node until the rebuild swaps it out, so its
         // play head and parent graph are cleared only after that.
@@ -243,6 +243,7 @@ void AudioProcessorGraph::clear()
             leaveGraph (*node);
     }
 
+    nodesById.clear();
     highestNodeID = {};
     topologyChanged();
 }
