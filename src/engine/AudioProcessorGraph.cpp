@@ -14,17 +14,15 @@ namespace deduvave
 
 namespace
 {
-    bool isKind (int channel, SignalType type) noexcept  { return channel >= 0 && signalTypeOf (channel) == type; }
+    bool isKind (int channel, SignalType type) noexcept  { return channel >= 0 && PinAddress::of (channel).type == type; }
 
     int portOf (int channel) noexcept                     { return PinAddress::of (channel).port; }
 
     /** Pin counts checked by canConnect: outputs of the source, inputs of the destination. */
     bool fitsPins (int channel, const GraphPinCounts& pins, bool isInput) noexcept
     {
-        const auto address = PinAddress::of (channel);
-        const auto kind = channel >= valueSignal ? valueSignal : address.type;
-        const auto port = channel - (int) kind;
-        return port < (isInput ? pins.inputsOfKind (kind) : pins.outputsOfKind (kind));
+        const auto pin = PinAddress::of (channel);
+        return pin.port < (isInput ? pins.inputsOfKind (pin.type) : pins.outputsOfKind (pin.type));
     }
 
     const GraphNode::Connection* findRecord (const std::vector<GraphNode::Connection>& list, const GraphNode* other, int otherChannel)
@@ -254,7 +252,7 @@ bool AudioProcessorGraph::canConnect (Node* source, int a, Node* dest, int b, bo
     if (source == nullptr || dest == nullptr || source == dest || a < 0 || b < 0)
         return false;
 
-    if (! anyKind && (std::min ((int) signalTypeOf (a), (int) valueSignal) != std::min ((int) signalTypeOf (b), (int) valueSignal)))
+    if (! anyKind && PinAddress::of (a).type != PinAddress::of (b).type)
         return false;
 
     if (isKind (a, midiSignal) && ! source->producesMidi())
@@ -364,7 +362,7 @@ void AudioProcessorGraph::removeIllegalConnections()
             return ! (isInput ? node->acceptsMidi() : node->producesMidi());
         }
 
-        if (channel >= valueSignal)
+        if (isKind (channel, valueSignal))
         {
             if (block != nullptr)
                 return channel - valueSignal >= (isInput ? block->getNumValueIns() : block->getNumValueOuts());
