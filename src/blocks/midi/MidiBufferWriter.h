@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
+#include <optional>
+
+namespace deduvave
+{
+
+/** Adds events to a MidiBuffer in non-decreasing time order.
+
+    Places every event exactly where MidiBuffer::addEvent would (after every event already
+    there at the same or an earlier position), but keeps a cursor instead of scanning the
+    buffer from its start for each event, so that adding E events costs O(E) rather than
+    O(E^2). Blocks that fan one input out to many outputs depend on this to stay inside the
+    audio deadline.
+
+    The events must already be cut to their length, as events read from a MidiBuffer are.
+    Audio thread: allocates only when the buffer outgrows its reserved storage. */
+class MidiBufferWriter
+{
+public:
+    explicit MidiBufferWriter (juce::MidiBuffer& target) noexcept;
+
+    /** Positions must not decrease from one call to the next. */
+    void add (const juce::uint8* data, int numBytes, int samplePosition);
+
+    void add (const juce::MidiMessageMetadata& event)
+    {
+        add (event.data, event.numBytes, event.samplePosition);
+    }
+
+    /** Adds a copy of a short message (at most 3 bytes: every channel message) with one byte
+        replaced, at the event's position. Longer messages are not copied. */
+    void addWithByte (const juce::MidiMessageMetadata& event, int byteIndex, juce::uint8 newValue);
+
+    /** Removes the events at positions [start, start + numSamples) without giving storage back.
+        (MidiBuffer::clear (start, numSamples) shrinks the buffer when little is left, so the next
+        block would allocate again.) Audio thread. */
+    static void removeWindow (juce::MidiBuffer& buffer, int start, int numSamples);
+
+private:
+    static constexpr int headerSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+
+    juce::MidiBuffer& buffer;
+    int cursor = 0;   // byte offset of the first event not known to lie at or before the last position
+    int lastPosition = std::numeric_limits<int>::min();
+
+    JUCE_DECLARE_NON_COPYABLE (MidiBufferWriter)
+};
+
+/** One writer per port buffer 0..N-1, for blocks that fan each input event out to several
+    outputs in a single pass over the input. */
+template <int N>
+class MidiBufferWriters
+{
+public:
+    explicit MidiBufferWriters (const juce::Array<juce::MidiBuffer*>& ports)
+    {
+        jassert (ports.size() >= N);
+        for (int i = 0; i < N; ++i)
+            writers[(size_t) i].emplace (*ports.getUnchecked (i));
+    }
+
+    MidiBufferWriter& operator[] (int index) noexcept  { return *writers[(size_t) index]; }
+
+private:
+    std::array<std::optional<MidiBufferWriter>, (size_t) N> writers;
+};
+
+} // namespace deduvave

@@ -1,0 +1,15 @@
+#include "catalogue/BlockFamilies.h"
+
+#include "blocks/midi/MidiBlocks.h"
+#include "blocks/value/ValueBlocks.h"
+
+namespace deduvave
+{
+
+void BlockFamilies::registerAll (BlockTypeRegistry& registry)
+{
+    MidiBlocks::registerTypes (registry);
+    ValueBlocks::registerTypes (registry);
+}
+
+} // namespace deduvave
