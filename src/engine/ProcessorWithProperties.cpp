@@ -3,6 +3,7 @@
 #include "engine/PropertyMonitor.h"
 #include "engine/ThreadChecks.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace deduvave
@@ -10,16 +11,21 @@ namespace deduvave
 
 /** Changes made off the message thread, handed over without allocating: the slots are
     preallocated, writers copy strings and vars by reference count, and the message thread
-    empties each slot after reading it so no memory is ever freed on the writer's side. */
-class ProcessorWithProperties::PendingQueue : private juce::AsyncUpdater
+    empties each slot after reading it so no memory is ever freed on the writer's side.
+
+    The message thread collects them by polling (see PendingCollector) rather than being posted to:
+    posting a message allocates in JUCE's Linux message queue, and the writer may be the
+    audio thread. */
+class ProcessorWithProperties::PendingQueue
 {
 public:
-    explicit PendingQueue (ProcessorWithProperties& ownerToUse) : owner (ownerToUse) {}
-    ~PendingQueue() override { cancelPendingUpdate(); }
+    explicit PendingQueue (ProcessorWithProperties& ownerToUse);
+    ~PendingQueue();
 
     /** Any non-message thread. Returns false when the queue is full. */
     bool push (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify)
     {
+        bool stored = false;
         {
             // Several threads may write; the reader is always the message thread.
             const juce::SpinLock::ScopedLockType sl (writeLock);
@@ -28,24 +34,28 @@ public:
             {
                 // Remember whether a lost change asked to be announced.
                 lostChanges.fetch_or (lost | (notify ? lostWithNotify : 0), std::memory_order_release);
-                triggerAsyncUpdate();
-                return false;
             }
-
-            auto& slot = slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-            slot.name = name;
-            slot.oldValue = oldValue;
-            slot.newValue = newValue;
-            slot.notify = notify;
+            else
+            {
+                auto& slot = slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+                slot.name = name;
+                slot.oldValue = oldValue;
+                slot.newValue = newValue;
+                slot.notify = notify;
+                stored = true;
+            }
         }
 
-        triggerAsyncUpdate();
-        return true;
+        // Publishes the slot (or the lost bits) to the collector.
+        hasWork.store (true, std::memory_order_release);
+        return stored;
     }
 
     /** Message thread. */
     void drain()
     {
+        hasWork.store (false, std::memory_order_relaxed);
+
         while (fifo.getNumReady() > 0)
         {
             PendingChange change;
@@ -62,18 +72,95 @@ public:
             owner.deliverCoalescedChanges ((lostBits & lostWithNotify) != 0);
     }
 
-private:
-    void handleAsyncUpdate() override { drain(); }
+    bool takeWork() noexcept { return hasWork.exchange (false, std::memory_order_acquire); }
 
+private:
     static constexpr int capacity = 128;   // about a second of one change per audio block
 
     ProcessorWithProperties& owner;
     juce::AbstractFifo fifo { capacity };
     enum LostBits : int { lost = 1, lostWithNotify = 2 };
     std::atomic<int> lostChanges { 0 };
+    std::atomic<bool> hasWork { false };
     std::vector<PendingChange> slots = std::vector<PendingChange> ((size_t) capacity);
     juce::SpinLock writeLock;
 };
+
+/** One message-thread timer for all queues: it drains those that have work. It lives while
+    any queue exists. */
+class ProcessorWithProperties::PendingCollector final : private juce::Timer
+{
+public:
+    static constexpr int intervalMs = 10;
+
+    static void add (PendingQueue* queue)
+    {
+        const juce::ScopedLock sl (lock());
+        if (instance() == nullptr)
+            instance() = new PendingCollector();
+        instance()->queues.push_back (queue);
+    }
+
+    static void remove (PendingQueue* queue)
+    {
+        const juce::ScopedLock sl (lock());
+        auto* collector = instance();
+        if (collector == nullptr)
+            return;
+
+        auto& queues = collector->queues;
+        queues.erase (std::remove (queues.begin(), queues.end(), queue), queues.end());
+
+        if (queues.empty())
+        {
+            instance() = nullptr;
+
+            if (collector->collecting)
+                collector->deleteWhenDone = true;   // its own callback is still running
+            else
+                delete collector;
+        }
+    }
+
+private:
+    PendingCollector() { startTimer (intervalMs); }
+
+    void timerCallback() override
+    {
+        const juce::ScopedLock sl (lock());
+        ready.clear();
+        for (auto* q : queues)
+            if (q->takeWork())
+                ready.push_back (q);
+
+        // A delivery may delete other blocks (and so queues, even the last one): drain only
+        // those still listed, and let this object go only once done.
+        collecting = true;
+        for (auto* q : ready)
+            if (std::find (queues.begin(), queues.end(), q) != queues.end())
+                q->drain();
+        collecting = false;
+
+        if (deleteWhenDone)
+            delete this;
+    }
+
+    static PendingCollector*& instance() { static PendingCollector* c = nullptr; return c; }
+    static juce::CriticalSection& lock() { static juce::CriticalSection cs; return cs; }
+
+    std::vector<PendingQueue*> queues, ready;
+    bool collecting = false, deleteWhenDone = false;
+};
+
+ProcessorWithProperties::PendingQueue::PendingQueue (ProcessorWithProperties& ownerToUse) : owner (ownerToUse)
+{
+    PendingCollector::add (this);
+}
+
+ProcessorWithProperties::PendingQueue::~PendingQueue()
+{
+    PendingCollector::remove (this);
+}
 
 //==============================================================================
 ProcessorWithProperties::ProcessorWithProperties()

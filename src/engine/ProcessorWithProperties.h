@@ -71,6 +71,7 @@ private:
     };
 
     class PendingQueue;
+    class PendingCollector;
 
     /** Steps that follow a store, on the message thread. */
     void finishPropertyChange (const juce::String& name, const juce::var& oldValue,

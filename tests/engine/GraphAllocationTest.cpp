@@ -6,59 +6,10 @@
 #include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
 
-// JUCE's containers allocate through malloc and realloc, not operator new, so this test counts at
-// the malloc level. The hooks forward to the C library and count only on a thread that armed them.
-#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
- #define DEDUVAVE_COUNT_MALLOC 0   // the sanitizers own malloc
-#else
- #define DEDUVAVE_COUNT_MALLOC 1
-#endif
-
-namespace
-{
-    thread_local bool mallocCountingArmed = false;
-    thread_local size_t mallocCalls = 0;
-}
-
-#if DEDUVAVE_COUNT_MALLOC
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-
-extern "C" void* malloc (size_t size)
-{
-    if (mallocCountingArmed) ++mallocCalls;
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (size_t n, size_t size)
-{
-    if (mallocCountingArmed) ++mallocCalls;
-    return __libc_calloc (n, size);
-}
-
-extern "C" void* realloc (void* p, size_t size)
-{
-    if (mallocCountingArmed) ++mallocCalls;
-    return __libc_realloc (p, size);
-}
-#endif
-
 using namespace deduvave;
 using namespace deduvave::test;
 using H = GraphHarness;
 using IO = AudioGraphIOProcessor;
-
-namespace
-{
-    struct ScopedMallocCounter
-    {
-        ScopedMallocCounter() : start (mallocCalls)  { mallocCountingArmed = true; }
-        ~ScopedMallocCounter()                        { mallocCountingArmed = false; }
-        size_t count() const                          { return mallocCalls - start; }
-        size_t start;
-    };
-}
 
 TEST (GraphAllocation, FiftyBlocksRenderAThousandCallbacksWithoutAllocating)
 {
@@ -146,27 +97,24 @@ TEST (GraphAllocation, FiftyBlocksRenderAThousandCallbacksWithoutAllocating)
         callback();
 
     port->messages.clear();   // keeps its reserved storage
-    size_t allocations = 0, newCalls = 0;
+    size_t allocations = 0;
     {
-        const ScopedAllocationCounter newCounter;
-        const ScopedMallocCounter mallocCounter;
+        const ScopedAllocationCounter counter;
         for (int i = 0; i < measured; ++i)
             callback();
-        allocations = mallocCounter.count();
-        newCalls = newCounter.getCount();
+        allocations = counter.getCount();
     }
 
     EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (newCalls, 0u);
 
-    // The counters see what they must: a JUCE heap block (malloc) and a MIDI buffer that grows.
-    if (DEDUVAVE_COUNT_MALLOC)
+    // The counter sees what it must: JUCE's containers growing through malloc and realloc.
+    if (ScopedAllocationCounter::seesMalloc())
     {
-        const ScopedMallocCounter check;
-        juce::HeapBlock<char> block (100);
+        const ScopedAllocationCounter check;
         juce::MidiBuffer grows;
         grows.addEvent (juce::MidiMessage::noteOn (1, 1, 0.5f), 0);
-        EXPECT_GE (check.count(), 2u);
+        grows.ensureSize (4096);
+        EXPECT_GE (check.getCount(), 2u);
     }
 
     // It did render: MIDI reached the port (ten-way merges of a copy each) and audio the output.

@@ -3,29 +3,60 @@
 #include <cstdlib>
 #include <new>
 
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+ #define DEDUVAVE_COUNT_MALLOC 0   // the sanitizers own malloc
+#else
+ #define DEDUVAVE_COUNT_MALLOC 1
+#endif
+
 namespace
 {
+    // Plain thread_locals of the executable: static TLS, so reading them never allocates.
     thread_local bool countingOnThisThread = false;
     thread_local std::size_t allocationsOnThisThread = 0;
 
-    void* countedAllocate (std::size_t size)
+    inline void noteAllocation() noexcept
     {
         if (countingOnThisThread)
             ++allocationsOnThisThread;
+    }
+}
 
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
+#if DEDUVAVE_COUNT_MALLOC
+// The test binary interposes the C library's allocator and forwards to it, counting only on a
+// thread that armed a counter.
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+
+extern "C" void* malloc (size_t size)             { noteAllocation(); return __libc_malloc (size); }
+extern "C" void* calloc (size_t n, size_t size)   { noteAllocation(); return __libc_calloc (n, size); }
+extern "C" void* realloc (void* p, size_t size)   { noteAllocation(); return __libc_realloc (p, size); }
+
+namespace { inline void* rawAllocate (std::size_t size) noexcept { return __libc_malloc (size); } }
+#else
+namespace { inline void* rawAllocate (std::size_t size) noexcept { noteAllocation(); return std::malloc (size); } }
+#endif
+
+namespace
+{
+    void* countedNew (std::size_t size)
+    {
+       #if DEDUVAVE_COUNT_MALLOC
+        noteAllocation();
+       #endif
+
+        if (auto* p = rawAllocate (size == 0 ? 1 : size))
             return p;
 
         throw std::bad_alloc();
     }
 }
 
-// Replacing the global operators is the only portable hook; counting is off unless a
-// ScopedAllocationCounter is alive on the calling thread.
-void* operator new (std::size_t size)                                  { return countedAllocate (size); }
-void* operator new[] (std::size_t size)                                { return countedAllocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept  { try { return countedAllocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return countedAllocate (size); } catch (...) { return nullptr; } }
+void* operator new (std::size_t size)                                  { return countedNew (size); }
+void* operator new[] (std::size_t size)                                { return countedNew (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept  { try { return countedNew (size); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return countedNew (size); } catch (...) { return nullptr; } }
 void operator delete (void* p) noexcept                                { std::free (p); }
 void operator delete[] (void* p) noexcept                              { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept                   { std::free (p); }
@@ -48,6 +79,11 @@ ScopedAllocationCounter::~ScopedAllocationCounter() noexcept
 std::size_t ScopedAllocationCounter::getCount() const noexcept
 {
     return allocationsOnThisThread - startCount;
+}
+
+bool ScopedAllocationCounter::seesMalloc() noexcept
+{
+    return DEDUVAVE_COUNT_MALLOC != 0;
 }
 
 } // namespace deduvave::test

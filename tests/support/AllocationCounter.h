@@ -5,10 +5,10 @@
 namespace deduvave::test
 {
 
-/** Counts the calls of operator new and new[] made on the current thread while it exists.
-    Used to prove that audio-thread code does not allocate. It does not see malloc and realloc,
-    with which JUCE's containers (Array, HeapBlock, MidiBuffer) and ValueBuffer grow: tests of
-    such code also check that the buffers keep their storage. */
+/** Counts the heap allocations made on the current thread while it exists: operator new and
+    new[], and malloc, calloc and realloc, through which JUCE's containers (Array, HeapBlock,
+    MidiBuffer) and ValueBuffer grow. Used to prove that audio-thread code does not allocate.
+    Under a sanitizer, which owns malloc, only operator new is seen. */
 class ScopedAllocationCounter
 {
 public:
@@ -16,6 +16,9 @@ public:
     ~ScopedAllocationCounter() noexcept;
 
     std::size_t getCount() const noexcept;
+
+    /** False under sanitizers: then malloc and realloc pass uncounted. */
+    static bool seesMalloc() noexcept;
 
 private:
     std::size_t startCount;

@@ -56,9 +56,9 @@ TEST (ValueBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
     }
 
     g.run (100);   // warm-up: buffers reach their working size
-    const ScopedAllocationCounter allocations;
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
+    const ScopedAllocationCounter allocations;
     for (int b = 100; b < blocks; ++b)
         g.graph.processBlock (buffer, midi);
     EXPECT_EQ (allocations.getCount(), 0u);
