@@ -274,6 +274,78 @@ TEST_F (MidiPorts, DisablingOutputsWhileTheAudioThreadSendsIsSafe)
     EXPECT_TRUE (dm.midiPorts->readOutput ("Drums").empty()) << "a closed port sent";
 }
 
+/** Counts deliveries that reach it, or are still running, while it is not registered: there must be none. */
+struct GuardedCallback final : public juce::MidiInputCallback
+{
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override
+    {
+        ++received;
+
+        if (! registered.load())
+            ++unregisteredCalls;
+
+        // Long enough that the message thread often has to wait for a delivery in progress.
+        const auto end = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (30.0e-6);
+        while (juce::Time::getHighResolutionTicks() < end) {}
+
+        if (! registered.load())
+            ++unregisteredCalls;
+    }
+
+    std::atomic<bool> registered { false };
+    std::atomic<int> received { 0 }, unregisteredCalls { 0 };
+};
+
+TEST_F (MidiPorts, ACallbackIsNeverCalledAfterItsRemovalReturns)
+{
+    dm.setMidiInputEnabled ("Keys", true);
+    std::atomic<bool> stop { false };
+
+    // A steady stream into the input, delivered on the port's own thread.
+    std::thread feeder ([&]
+    {
+        while (! stop)
+        {
+            dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::midiClock());
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        }
+    });
+
+    std::vector<std::unique_ptr<GuardedCallback>> removed;
+    int totalReceived = 0;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        auto cb = std::make_unique<GuardedCallback>();
+        cb->registered = true;
+        dm.addMidiInputCallback ((i % 2) == 0 ? "Keys" : "", cb.get());
+        juce::Thread::sleep (1);
+
+        if (i % 50 == 49)
+        {
+            // Closing the port while it delivers, and opening it again.
+            dm.setMidiInputEnabled ("Keys", false, false);
+            dm.setMidiInputEnabled ("Keys", true, false);
+        }
+
+        dm.removeMidiInputCallback ((i % 2) == 0 ? "Keys" : "", cb.get());
+        cb->registered = false;
+        totalReceived += cb->received;
+        removed.push_back (std::move (cb));
+    }
+
+    juce::Thread::sleep (20);   // deliveries still queued must find nobody
+    stop = true;
+    feeder.join();
+
+    int unregisteredCalls = 0;
+    for (auto& cb : removed)
+        unregisteredCalls += cb->unregisteredCalls;
+
+    EXPECT_EQ (unregisteredCalls, 0);
+    EXPECT_GT (totalReceived, 0) << "the stream never reached a callback";
+}
+
 TEST (VirtualMidiBackend, PortsNamedInListsAreCreatedOnce)
 {
     VirtualMidiBackend ports;
