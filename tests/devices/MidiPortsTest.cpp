@@ -1,6 +1,7 @@
 #include "FakeAudioDevices.h"
 #include "devices/AlsaMidiBackend.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -357,6 +358,16 @@ TEST (VirtualMidiBackend, PortsNamedInListsAreCreatedOnce)
 
     ports.removeInput ("Pads");
     EXPECT_EQ (ports.getInputNames(), juce::StringArray ({ "Keys" }));
+
+    // A headless run names its ports in the environment.
+    ::setenv ("DEDUVAVE_VIRTUAL_MIDI_INPUTS", "Env In A,Env In B", 1);
+    ::setenv ("DEDUVAVE_VIRTUAL_MIDI_OUTPUTS", "Env Out", 1);
+    VirtualMidiBackend fromEnvironment;
+    EXPECT_EQ (fromEnvironment.createPortsFromEnvironment(), 3);
+    ::unsetenv ("DEDUVAVE_VIRTUAL_MIDI_INPUTS");
+    ::unsetenv ("DEDUVAVE_VIRTUAL_MIDI_OUTPUTS");
+    EXPECT_EQ (fromEnvironment.getInputNames(), juce::StringArray ({ "Env In A", "Env In B" }));
+    EXPECT_EQ (fromEnvironment.getOutputNames(), juce::StringArray ({ "Env Out" }));
 }
 
 TEST (AlsaMidiBackend, WithoutASequencerListsNothingAndSaysSoAtMostOnce)
