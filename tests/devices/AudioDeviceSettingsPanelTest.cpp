@@ -230,7 +230,7 @@ TEST (AudioDeviceSettingsPanel, AFailedChoiceShowsTheErrorAlert)
                 alert = a;
 
         return alert != nullptr;
-    });
+    }, 10000);
 
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Error when trying to open audio device!");

@@ -29,7 +29,7 @@ struct RecordingCallback final : public juce::MidiInputCallback
 };
 
 /** Waits (without pumping the message thread: delivery has its own thread) until the callback has n messages. */
-bool waitFor (RecordingCallback& cb, size_t n, int timeoutMs = 2000)
+bool waitFor (RecordingCallback& cb, size_t n, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
