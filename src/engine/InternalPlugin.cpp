@@ -1,7 +1,9 @@
 #include "engine/InternalPlugin.h"
+#include "engine/MidiBufferWriter.h"
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -96,6 +98,11 @@ void InternalPlugin::replaceCustomActions (std::unique_ptr<CustomActions> newAct
 
 int InternalPlugin::mapPortNumOfTypeToGlobalPortNum (int index, SignalType type, bool isInput) const
 {
+    // A negative index is no pin: added to the counts of the kinds before it, it would name
+    // a pin of another kind.
+    if (index < 0)
+        return -1;
+
     const auto& keys = isInput ? inputPinKeys : outputPinKeys;
 
     if (! keys.isEmpty())
@@ -112,16 +119,17 @@ int InternalPlugin::mapPortNumOfTypeToGlobalPortNum (int index, SignalType type,
         return -1;
     }
 
-    const int audioCount = isInput ? getNumAudioIns() : getNumAudioOuts();
-    const int midiCount  = isInput ? getNumMidiIns()  : getNumMidiOuts();
+    const long long audioCount = isInput ? getNumAudioIns() : getNumAudioOuts();
+    const long long midiCount  = isInput ? getNumMidiIns()  : getNumMidiOuts();
 
-    switch (type)
-    {
-        case midiSignal:  return audioCount + index;
-        case valueSignal: return audioCount + midiCount + index;
-        case audioSignal:
-        default:          return index;
-    }
+    // Summed wide: a huge index must not overflow into a valid number.
+    long long global = index;
+    if (type == midiSignal)
+        global += audioCount;
+    else if (type == valueSignal)
+        global += audioCount + midiCount;
+
+    return global <= std::numeric_limits<int>::max() ? (int) global : -1;
 }
 
 //==============================================================================
@@ -250,7 +258,7 @@ void InternalPlugin::clearEventBuffers (MidiBuffers& midi, ValueBuffers* values,
 {
     for (auto* m : midi)
         if (m != nullptr)
-            m->clear (0, numSamples);
+            MidiBufferWriter::removeWindow (*m, 0, numSamples);   // keeps the storage
 
     if (values != nullptr)
         for (auto* v : *values)
@@ -316,9 +324,15 @@ void InternalPlugin::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& m
         if (internal != nullptr)
         {
             internal->clear();   // keeps its storage
-            internal->addEvents (*source, 0, numSamples, 0);
+
+            // The source is in time order: append in one pass (MidiBuffer::addEvents scans from
+            // the front for every event).
+            MidiBufferWriter writer (*internal);
+            for (const auto event : *source)
+                if (event.samplePosition >= 0 && event.samplePosition < numSamples)
+                    writer.add (event);
         }
-        source->clear (0, numSamples);
+        MidiBufferWriter::removeWindow (*source, 0, numSamples);
     }
 
     for (int i = 0; i < getNumValueIns(); ++i)
