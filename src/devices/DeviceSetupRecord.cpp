@@ -28,13 +28,16 @@ namespace
                 xml.createNewChildElement (tag)->setAttribute ("name", name);
     }
 
+    /** The port names of the children with that tag. A child without a name names no port, and a
+        name given twice is one port: neither is carried into the records written later. */
     juce::StringArray childNames (const juce::XmlElement& xml, const char* tag)
     {
         juce::StringArray names;
 
         for (auto* child : xml.getChildIterator())
             if (child->getTagName().equalsIgnoreCase (tag))
-                names.add (child->getStringAttribute ("name"));
+                if (const auto name = child->getStringAttribute ("name"); name.isNotEmpty())
+                    names.addIfNotAlreadyThere (name);
 
         return names;
     }

@@ -8,18 +8,12 @@ void MidiOutputPort::sendBlockOfMessagesNow (const juce::MidiBuffer& buffer)
     if (buffer.isEmpty())
         return;
 
-    // Never wait here: a failed try means close() is running, and the events are dropped.
+    // Never wait here: with the audio thread as the only sender, a failed try means close() is
+    // running, and the events are dropped.
     const juce::SpinLock::ScopedTryLockType lock (sendLock);
 
     if (lock.isLocked() && open.load (std::memory_order_relaxed))
         sendToDevice (buffer);
-}
-
-void MidiOutputPort::sendMessageNow (const juce::MidiMessage& message)
-{
-    juce::MidiBuffer buffer;
-    buffer.addEvent (message, 0);
-    sendBlockOfMessagesNow (buffer);
 }
 
 void MidiOutputPort::close()

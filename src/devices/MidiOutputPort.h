@@ -24,11 +24,10 @@ public:
 
     juce::String getName() const override { return name; }
 
-    /** Audio thread (or any thread): sends now; dropped when the port is closing or closed. */
+    /** Audio thread: sends now, never waiting; dropped when the port is closing or closed.
+        The audio thread is the port's only sender: a send that meets another send in progress
+        is dropped too, so nothing else may send through the port. */
     void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) final;
-
-    /** Any thread but the audio thread (it allocates): sends one message now, with the same rules. */
-    void sendMessageNow (const juce::MidiMessage& message);
 
     /** Message thread: waits for a send in progress, then releases the device.
         Later sends are dropped. Calling it again does nothing. */

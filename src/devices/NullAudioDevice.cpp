@@ -1,6 +1,7 @@
 #include "devices/NullAudioDevice.h"
 #include "devices/NullAudioDeviceType.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -115,6 +116,12 @@ void NullAudioDevice::run()
 {
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (bufferSize / sampleRate));
+
+    // Late by less than this: catch up, so the blocks keep to the clock that MIDI is stamped with
+    // (a loaded machine often wakes the thread a few milliseconds late). Later than this, the
+    // machine stalled: count it and start afresh rather than burst.
+    const auto maxLateness = std::max (Clock::duration (4 * period),
+                                       std::chrono::duration_cast<Clock::duration> (std::chrono::milliseconds (50)));
     auto deadline = Clock::now();
 
     while (! threadShouldExit())
@@ -130,9 +137,8 @@ void NullAudioDevice::run()
         deadline += period;
         const auto now = Clock::now();
 
-        if (now > deadline + 4 * period)
+        if (now > deadline + maxLateness)
         {
-            // Far behind (the machine stalled): count it and start afresh rather than burst.
             xruns.fetch_add (1, std::memory_order_relaxed);
             deadline = now;
             continue;

@@ -272,7 +272,14 @@ VirtualMidiBackend::~VirtualMidiBackend() = default;
 
 std::shared_ptr<VirtualMidiBackend> VirtualMidiBackend::getShared()
 {
-    static const auto shared = std::make_shared<VirtualMidiBackend>();
+    // A headless run names its ports in the environment; they exist from the first use on.
+    static const auto shared = []
+    {
+        auto backend = std::make_shared<VirtualMidiBackend>();
+        backend->createPortsFromEnvironment();
+        return backend;
+    }();
+
     return shared;
 }
 

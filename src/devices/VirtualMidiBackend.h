@@ -25,7 +25,8 @@ public:
     VirtualMidiBackend();
     ~VirtualMidiBackend() override;
 
-    /** The process-wide instance that a default DeviceManager lists. */
+    /** The process-wide instance that a default DeviceManager lists. It starts with the ports
+        that the environment names (createPortsFromEnvironment()). */
     static std::shared_ptr<VirtualMidiBackend> getShared();
 
     juce::String getBackendName() const override { return "Virtual"; }

@@ -29,7 +29,7 @@ struct OpenDialog
         setup.sampleRate = 44100;
         EXPECT_EQ (dm.setAudioDeviceSetup (setup, true), "");
         dialog = makeDialog (dm);
-        pumpMessages (30);
+        deliverPendingMessages();
     }
 
     Panel& panel() { return *dialog->getAudioSettingsPanel(); }
@@ -149,7 +149,7 @@ TEST (AudioDeviceSettingsPanel, ChoosingNoneForBothClosesTheDeviceAndRemovesItsC
 
     in = d.child<juce::ComboBox> ("inputDeviceDropDown");
     in->setSelectedId (-1, juce::sendNotificationSync);
-    pumpMessages (30);
+    deliverPendingMessages();
     EXPECT_EQ (d.dm.getCurrentAudioDevice(), nullptr);
 
     for (auto name : { "sampleRateDropDown", "bufferSizeDropDown" })
@@ -160,7 +160,7 @@ TEST (AudioDeviceSettingsPanel, ChoosingNoneForBothClosesTheDeviceAndRemovesItsC
 
     // Choosing the device again brings everything back.
     d.child<juce::ComboBox> ("outputDeviceDropDown")->setSelectedId (1, juce::sendNotificationSync);
-    pumpMessages (30);
+    deliverPendingMessages();
     ASSERT_NE (d.dm.getCurrentAudioDevice(), nullptr);
     EXPECT_NE (d.child<juce::ComboBox> ("sampleRateDropDown"), nullptr);
 }
@@ -171,11 +171,11 @@ TEST (AudioDeviceSettingsPanel, RateAndSizeBoxesReconfigureTheDevice)
 
     d.child<juce::ComboBox> ("sampleRateDropDown")->setSelectedId (48000, juce::sendNotificationSync);
     EXPECT_EQ (d.dm.getAudioDeviceSetup().sampleRate, 48000.0);
-    pumpMessages (30);
+    deliverPendingMessages();
 
     d.child<juce::ComboBox> ("bufferSizeDropDown")->setSelectedId (512, juce::sendNotificationSync);
     EXPECT_EQ (d.dm.getAudioDeviceSetup().bufferSize, 512);
-    pumpMessages (30);
+    deliverPendingMessages();
     EXPECT_EQ (itemTexts (*d.child<juce::ComboBox> ("bufferSizeDropDown"))[2], "512 samples (10.7 ms)");
     EXPECT_EQ (d.dm.createStateXml()->getStringAttribute ("audioDeviceRate"), "48000.0");
 }
@@ -196,7 +196,7 @@ TEST (AudioDeviceSettingsPanel, ControlPanelButtonsOnlyForDevicesThatHaveOne)
     ConstantCallback callback;
     d.dm.addAudioCallback (&callback);
     reset->triggerClick();
-    pumpMessages (30);
+    deliverPendingMessages();
     ASSERT_NE (d.dm.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (d.dm.getCurrentAudioDevice()->isPlaying());
     EXPECT_EQ (callback.numStops, 1) << "reset closes the device";
@@ -206,7 +206,7 @@ TEST (AudioDeviceSettingsPanel, ControlPanelButtonsOnlyForDevicesThatHaveOne)
 
     d.child<juce::ComboBox> ("outputDeviceDropDown")->setSelectedId (2, juce::sendNotificationSync);
     d.child<juce::ComboBox> ("inputDeviceDropDown")->setSelectedId (2, juce::sendNotificationSync);
-    pumpMessages (30);
+    deliverPendingMessages();
     EXPECT_EQ (findChild<juce::TextButton> (d.panel(), "Control Panel"), nullptr);
     EXPECT_EQ (findChild<juce::TextButton> (d.panel(), "Reset Device"), nullptr);
 }
@@ -230,7 +230,7 @@ TEST (AudioDeviceSettingsPanel, AFailedChoiceShowsTheErrorAlert)
                 alert = a;
 
         return alert != nullptr;
-    });
+    }, 10000);
 
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Error when trying to open audio device!");
@@ -277,7 +277,7 @@ TEST (AudioDeviceSettingsPanel, MoreThanOneDeviceTypeOffersATypeChoice)
     EXPECT_TRUE (labelTexts (*dialog).contains ("Audio device type:"));
 
     types->setSelectedId (2, juce::sendNotificationSync);
-    pumpMessages (30);
+    deliverPendingMessages();
 
     EXPECT_EQ (dm.getCurrentAudioDeviceType(), "Second");
     EXPECT_EQ (dm.getAudioDeviceSetup().outputDeviceName, "Card Z");

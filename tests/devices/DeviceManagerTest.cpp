@@ -275,6 +275,27 @@ TEST (DeviceManager, InitialiseDefaultFallsBackToTheSilentDevice)
     EXPECT_TRUE (dm.getAudioDeviceSetup().inputChannels.isZero());
 }
 
+TEST (DeviceManager, AStoredDeviceThatVanishedWithItsTypeFallsBackToTheSilentDevice)
+{
+    // The card of the stored type is gone (unplugged, or a machine without sound hardware).
+    NoHardwareDeviceManager dm;
+    auto record = juce::parseXML (R"(<DEVICESETUP deviceType="Empty" audioOutputDeviceName="USB Card" audioInputDeviceName="USB Card"
+                                         audioDeviceRate="96000.0" audioDeviceOutChans="1100">
+                                       <MIDIINPUT name="Keys"/></DEVICESETUP>)");
+
+    EXPECT_EQ (dm.initialise (2, 256, record.get(), true), "No such device: USB Card");
+    ASSERT_NE (dm.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (dm.getCurrentAudioDevice()->isPlaying());
+    EXPECT_EQ (dm.getCurrentAudioDeviceType(), NullAudioDeviceType::typeName);
+    EXPECT_EQ (dm.getAudioDeviceSetup().outputChannels, juce::BigInteger (3)) << "the default channels, not the stored ones";
+
+    // The record still names the absent input, so it comes back when the port does.
+    auto xml = dm.createStateXml();
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getChildByName ("MIDIINPUT"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("MIDIINPUT")->getStringAttribute ("name"), "Keys");
+}
+
 TEST (DeviceManager, SwitchingTheDeviceTypeOpensItsDefaultDevice)
 {
     NoHardwareDeviceManager dm;

@@ -1,4 +1,6 @@
 #include "FakeAudioDevices.h"
+#include "engine/AudioProcessorGraph.h"
+#include "engine/FullAudioProcessorPlayer.h"
 
 #include <cstdlib>
 
@@ -39,8 +41,9 @@ struct PaceCounter final : public juce::AudioIODeviceCallback
     int expectedBlock = 0;
 };
 
-/** Runs the manager's device for about a second and checks the number of callbacks
-    against the device's own rate and block size. Callbacks never run faster than the device's clock. They may fall behind it on a loaded
+/** Runs the graph player on the manager's device for about a second, with a counter as a second
+    callback, and checks the callbacks and the player's transport against the device's own rate and
+    block size. Neither runs faster than the device's clock. They may fall behind it on a loaded
     machine (the suite runs many tests at once, and a JACK server here has no real-time
     scheduling), so the lower bound only proves the device keeps running at its own pace
     rather than stalling. */
@@ -50,22 +53,40 @@ void expectCallbacksAtTheDevicePace (DeviceManager& dm)
     ASSERT_NE (device, nullptr);
     ASSERT_TRUE (device->isPlaying());
 
+    AudioProcessorGraph graph;
+    FullAudioProcessorPlayer player;
+    player.setProcessor (&graph);
+    dm.addAudioCallback (&player);
+    ASSERT_TRUE (pumpUntil ([&] { return graph.isPreparedToRender() && graph.getPendingChangeCount() == 0; }, 10000));
+
     PaceCounter counter;
     dm.addAudioCallback (&counter);
+    player.transportPlay (true);
+
+    const auto samplesNow = [&] { return player.getPosition()->getTimeInSamples().orFallback (0); };
+    ASSERT_TRUE (pumpUntil ([&] { return samplesNow() > 0; }, 10000)) << "the player never ran";
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto startCalls = counter.numCalls.load();
+    const auto startSamples = samplesNow();
     pumpMessages (1000);
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
     const auto calls = counter.numCalls.load() - startCalls;
+    const auto samples = (double) (samplesNow() - startSamples);
 
     dm.removeAudioCallback (&counter);
+    dm.removeAudioCallback (&player);
+    player.setProcessor (nullptr);
 
-    const auto expected = seconds * device->getCurrentSampleRate() / device->getCurrentBufferSizeSamples();
+    const auto rate = device->getCurrentSampleRate();
+    const auto block = device->getCurrentBufferSizeSamples();
+    const auto expected = seconds * rate / block;
     EXPECT_LE (calls, expected * 1.15 + 2) << "over " << seconds << " s";
     EXPECT_GE (calls, expected * 0.5 - 2) << "over " << seconds << " s";
+    EXPECT_LE (samples, (expected * 1.15 + 2) * block) << "the player's transport, over " << seconds << " s";
+    EXPECT_GE (samples, (expected * 0.5 - 2) * block) << "the player's transport, over " << seconds << " s";
     EXPECT_EQ (counter.wrongSizes.load(), 0);
-    EXPECT_EQ (counter.expectedBlock, device->getCurrentBufferSizeSamples());
+    EXPECT_EQ (counter.expectedBlock, block);
 }
 
 TEST (DevicePace, SilentDeviceRunsInRealTimeWithSilentInput)

@@ -102,7 +102,7 @@ TEST (DeviceSelectorComponent, RescanShowsAPortAttachedAfterOpening)
     dm.midiPorts->createInput ("Late arrival");
     dm.midiPorts->createOutput ("Late output");
     findChild<juce::TextButton> (*dialog, "Rescan devices")->triggerClick();
-    pumpMessages (30);
+    deliverPendingMessages();
 
     EXPECT_EQ (dialog->getMidiInputsList()->getItems(), juce::StringArray ({ "Late arrival" }));
     EXPECT_EQ (dialog->getMidiOutputsList()->getItems(), juce::StringArray ({ "Late output" }));

@@ -227,7 +227,7 @@ TEST (DeviceSetupRecord, BrokenRecordsNeverCrashAndKeepTheMidiSetting)
         { R"(<DEVICESETUP audioOutputDeviceName="Card A" audioDeviceOutChans="banana" audioDeviceInChans="2"/>)", true },
         { R"(<DEVICESETUP audioOutputDeviceName="Card A" audioDeviceOutChans="11111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111"/>)", true },
         // Both devices "none": the user's choice, kept; the application warns about it.
-        { R"(<DEVICESETUP deviceType="" audioOutputDeviceName="" audioInputDeviceName=""><MIDIINPUT/><MIDIOUTPUT name=""/></DEVICESETUP>)", false },
+        { R"(<DEVICESETUP deviceType="" audioOutputDeviceName="" audioInputDeviceName=""><MIDIINPUT/><MIDIOUTPUT name=""/><MIDIINPUT name="Later"/></DEVICESETUP>)", false },
     };
 
     for (auto& c : cases)
@@ -244,6 +244,11 @@ TEST (DeviceSetupRecord, BrokenRecordsNeverCrashAndKeepTheMidiSetting)
         EXPECT_EQ (dm.getCurrentAudioDevice() != nullptr && dm.getCurrentAudioDevice()->isPlaying(), c.devicePlays) << c.record;
         EXPECT_TRUE (dm.isMidiInputEnabled ("Keys")) << c.record;
         EXPECT_TRUE (childNames (*dm.createStateXml(), "MIDIINPUT").contains ("Later")) << c.record;
+
+        // Rebuilt from now on: nameless or repeated entries are not carried along.
+        dm.setMidiOutputEnabled ("Nowhere", false);
+        EXPECT_EQ (childNames (*dm.createStateXml(), "MIDIINPUT"), juce::StringArray ({ "Keys", "Later" })) << c.record;
+        EXPECT_TRUE (childNames (*dm.createStateXml(), "MIDIOUTPUT").isEmpty()) << c.record;
     }
 }
 

@@ -224,6 +224,16 @@ protected:
     }
 };
 
+/** Delivers every message posted so far (change messages included): a marker posted now runs
+    after them. Unlike pumping for a fixed time, this holds on a machine too loaded to run the
+    message loop within that time. */
+inline void deliverPendingMessages()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    EXPECT_TRUE (pumpUntil ([&] { return delivered->load(); }, 10000)) << "the message loop is stuck";
+}
+
 /** Counts the change messages a broadcaster delivers. */
 struct ChangeCounter final : public juce::ChangeListener
 {
@@ -233,7 +243,7 @@ struct ChangeCounter final : public juce::ChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
 
     /** Delivers what is pending and returns the count. */
-    int settle() { pumpMessages (30); return count; }
+    int settle() { deliverPendingMessages(); return count; }
 
     juce::ChangeBroadcaster& broadcaster;
     int count = 0;

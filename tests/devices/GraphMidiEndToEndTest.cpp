@@ -47,7 +47,7 @@ TEST (MidiEndToEnd, VirtualInputThroughTheGraphAndPlayerToAVirtualOutput)
     FullAudioProcessorPlayer player;
     player.setProcessor (&graph);
     dm.addAudioCallback (&player);
-    ASSERT_TRUE (pumpUntil ([&] { return graph.isPreparedToRender() && graph.getPendingChangeCount() == 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return graph.isPreparedToRender() && graph.getPendingChangeCount() == 0; }, 10000));
     pumpMessages (50);
 
     const juce::uint8 activeSensing = 0xfe;
@@ -55,13 +55,13 @@ TEST (MidiEndToEnd, VirtualInputThroughTheGraphAndPlayerToAVirtualOutput)
     dm.midiPorts->sendToInput ("Keys", juce::MidiMessage (&activeSensing, 1));
     dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::noteOff (5, 64));
 
-    const auto synth = dm.midiPorts->waitForOutput ("Synth", 4, 3000);   // its own node and the aggregated one
-    const auto drums = dm.midiPorts->waitForOutput ("Drums", 2, 3000);
+    const auto synth = dm.midiPorts->waitForOutput ("Synth", 4, 10000);   // its own node and the aggregated one
+    const auto drums = dm.midiPorts->waitForOutput ("Drums", 2, 10000);
 
     // Disabling a port while the graph runs: the node still holds it until re-bound, and sends nothing.
     dm.setMidiOutputEnabled ("Synth", false);
     dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::noteOn (5, 65, (juce::uint8) 1));
-    dm.midiPorts->waitForOutput ("Drums", 1, 3000);
+    dm.midiPorts->waitForOutput ("Drums", 1, 10000);
     pumpMessages (30);
     EXPECT_TRUE (dm.midiPorts->readOutput ("Synth").empty());
 

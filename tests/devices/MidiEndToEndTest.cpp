@@ -58,7 +58,7 @@ TEST (MidiEndToEnd, VirtualInputReachesVirtualOutputThroughTheSilentDevice)
     dm.addMidiInputCallback ("Keys", &inputNode);
     MidiThroughCallback player (inputNode, dm.getMidiOutputSink ("Synth"));
     dm.addAudioCallback (&player);
-    ASSERT_TRUE (pumpUntil ([&] { return player.blocks.load() > 2; }));
+    ASSERT_TRUE (pumpUntil ([&] { return player.blocks.load() > 2; }, 10000));
 
     const juce::uint8 activeSensing = 0xfe;
     dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::noteOn (3, 61, (juce::uint8) 99));
@@ -66,7 +66,7 @@ TEST (MidiEndToEnd, VirtualInputReachesVirtualOutputThroughTheSilentDevice)
     dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::midiClock());
     dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::noteOff (3, 61));
 
-    const auto received = dm.midiPorts->waitForOutput ("Synth", 3, 3000);
+    const auto received = dm.midiPorts->waitForOutput ("Synth", 3, 10000);
     dm.removeAudioCallback (&player);
     dm.removeMidiInputCallback ("Keys", &inputNode);
 

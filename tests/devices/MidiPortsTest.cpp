@@ -1,6 +1,7 @@
 #include "FakeAudioDevices.h"
 #include "devices/AlsaMidiBackend.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -28,7 +29,7 @@ struct RecordingCallback final : public juce::MidiInputCallback
 };
 
 /** Waits (without pumping the message thread: delivery has its own thread) until the callback has n messages. */
-bool waitFor (RecordingCallback& cb, size_t n, int timeoutMs = 2000)
+bool waitFor (RecordingCallback& cb, size_t n, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -274,6 +275,78 @@ TEST_F (MidiPorts, DisablingOutputsWhileTheAudioThreadSendsIsSafe)
     EXPECT_TRUE (dm.midiPorts->readOutput ("Drums").empty()) << "a closed port sent";
 }
 
+/** Counts deliveries that reach it, or are still running, while it is not registered: there must be none. */
+struct GuardedCallback final : public juce::MidiInputCallback
+{
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override
+    {
+        ++received;
+
+        if (! registered.load())
+            ++unregisteredCalls;
+
+        // Long enough that the message thread often has to wait for a delivery in progress.
+        const auto end = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (30.0e-6);
+        while (juce::Time::getHighResolutionTicks() < end) {}
+
+        if (! registered.load())
+            ++unregisteredCalls;
+    }
+
+    std::atomic<bool> registered { false };
+    std::atomic<int> received { 0 }, unregisteredCalls { 0 };
+};
+
+TEST_F (MidiPorts, ACallbackIsNeverCalledAfterItsRemovalReturns)
+{
+    dm.setMidiInputEnabled ("Keys", true);
+    std::atomic<bool> stop { false };
+
+    // A steady stream into the input, delivered on the port's own thread.
+    std::thread feeder ([&]
+    {
+        while (! stop)
+        {
+            dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::midiClock());
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        }
+    });
+
+    std::vector<std::unique_ptr<GuardedCallback>> removed;
+    int totalReceived = 0;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        auto cb = std::make_unique<GuardedCallback>();
+        cb->registered = true;
+        dm.addMidiInputCallback ((i % 2) == 0 ? "Keys" : "", cb.get());
+        juce::Thread::sleep (1);
+
+        if (i % 50 == 49)
+        {
+            // Closing the port while it delivers, and opening it again.
+            dm.setMidiInputEnabled ("Keys", false, false);
+            dm.setMidiInputEnabled ("Keys", true, false);
+        }
+
+        dm.removeMidiInputCallback ((i % 2) == 0 ? "Keys" : "", cb.get());
+        cb->registered = false;
+        totalReceived += cb->received;
+        removed.push_back (std::move (cb));
+    }
+
+    juce::Thread::sleep (20);   // deliveries still queued must find nobody
+    stop = true;
+    feeder.join();
+
+    int unregisteredCalls = 0;
+    for (auto& cb : removed)
+        unregisteredCalls += cb->unregisteredCalls;
+
+    EXPECT_EQ (unregisteredCalls, 0);
+    EXPECT_GT (totalReceived, 0) << "the stream never reached a callback";
+}
+
 TEST (VirtualMidiBackend, PortsNamedInListsAreCreatedOnce)
 {
     VirtualMidiBackend ports;
@@ -285,6 +358,16 @@ TEST (VirtualMidiBackend, PortsNamedInListsAreCreatedOnce)
 
     ports.removeInput ("Pads");
     EXPECT_EQ (ports.getInputNames(), juce::StringArray ({ "Keys" }));
+
+    // A headless run names its ports in the environment.
+    ::setenv ("DEDUVAVE_VIRTUAL_MIDI_INPUTS", "Env In A,Env In B", 1);
+    ::setenv ("DEDUVAVE_VIRTUAL_MIDI_OUTPUTS", "Env Out", 1);
+    VirtualMidiBackend fromEnvironment;
+    EXPECT_EQ (fromEnvironment.createPortsFromEnvironment(), 3);
+    ::unsetenv ("DEDUVAVE_VIRTUAL_MIDI_INPUTS");
+    ::unsetenv ("DEDUVAVE_VIRTUAL_MIDI_OUTPUTS");
+    EXPECT_EQ (fromEnvironment.getInputNames(), juce::StringArray ({ "Env In A", "Env In B" }));
+    EXPECT_EQ (fromEnvironment.getOutputNames(), juce::StringArray ({ "Env Out" }));
 }
 
 TEST (AlsaMidiBackend, WithoutASequencerListsNothingAndSaysSoAtMostOnce)
