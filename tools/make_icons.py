@@ -101,14 +101,16 @@ def receive():
     return body
 
 def effects():
-    halves = (2, 5, 8.5, 4, 9.5, 6, 2.5)
-    return p(' '.join(f'M{3 + 3 * i} {f(12 - h)} V{f(12 + h)}' for i, h in enumerate(halves)))
+    # Five lines 4.5 apart: at 16 px each keeps a clear gap to its neighbours.
+    halves = (3.5, 7.5, 9.5, 6, 3)
+    return p(' '.join(f'M{f(3 + 4.5 * i)} {f(12 - h)} V{f(12 + h)}' for i, h in enumerate(halves)))
 
 def sysex():
+    # Four rows of five (the last one shorter), spaced so the gaps survive at 16 px.
     cells = []
-    for row in range(5):
-        for col in range(5 if row < 4 else 3):
-            cells.append(rect(2 + col * 4.25, 2 + row * 4.25, 3, 3, 0.5, fill=True))
+    for row in range(4):
+        for col in range(5 if row < 3 else 3):
+            cells.append(rect(1.7 + col * 4.5, 3.95 + row * 4.5, 2.6, 2.6, 0.4, fill=True))
     return ''.join(cells)
 
 def patchbay():

@@ -209,6 +209,11 @@ void DocumentWindow::lookAndFeelChanged()
 
         if (auto* b = getAttachButton())
             b->addShortcut (juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0));
+
+        // A rebuilt pin must show the window's state: changing always-on-top itself
+        // changes the hierarchy and so rebuilds the buttons.
+        if (auto* b = getAlwaysOnTopButton())
+            b->setToggleState (isAlwaysOnTop(), juce::dontSendNotification);
     }
 
     activeWindowStatusChanged();

@@ -230,6 +230,23 @@ TEST (DocumentWindow, AlwaysOnTopTogglesStateAndShape)
     EXPECT_TRUE (sameImages (tilted, snapshotOf (*pin())));
 }
 
+TEST (DocumentWindow, RebuiltPinShowsTheWindowsState)
+{
+    // A window put on top by its owner (not through the pin), then rebuilt by a look change
+    // or a hierarchy change, still shows the upright pin.
+    CountingWindow window (29);
+    window.setAlwaysOnTop (true);
+    EXPECT_TRUE (window.getAlwaysOnTopButton()->getToggleState());
+
+    CustomLookAndFeel look;
+    window.setLookAndFeel (&look);
+    EXPECT_TRUE (window.getAlwaysOnTopButton()->getToggleState());
+
+    window.setAlwaysOnTop (false);
+    EXPECT_FALSE (window.getAlwaysOnTopButton()->getToggleState());
+    window.setLookAndFeel (nullptr);
+}
+
 TEST (DocumentWindow, ButtonsDimWhileInactiveAndInvertUnderTheMouse)
 {
     CustomLookAndFeel look;
