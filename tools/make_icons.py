@@ -170,11 +170,12 @@ ICONS = {
            + p('M3.5 3.5 L20.5 14.8 M3.5 9.2 L20.5 3.5 M3.5 14.8 L20.5 20.5 M3.5 20.5 L20.5 9.2'),
     'program': p('M21 8 H3.5') + p(head(3.5, 8, 180, 3)) + p('M3 16 H20.5') + p(head(20.5, 16, 0, 3)),
     'plug': p('M9 2 V7.5 M15 2 V7.5') + p('M5 7.5 H19 V11 Q19 17.5 12 17.5 Q5 17.5 5 11 Z') + p('M12 17.5 V22'),
+    # Four pieces with a clear gap between them, so the outline the title bar shows still reads as four.
     'blocks': '<g stroke="none">'
-              '<rect x="2" y="2" width="9" height="9" rx="1.5" fill="#FFCC66"/><circle cx="12" cy="6.5" r="1.8" fill="#FFCC66"/>'
-              '<rect x="13" y="2" width="9" height="9" rx="1.5" fill="#48CFAD"/><circle cx="17.5" cy="12" r="1.8" fill="#48CFAD"/>'
-              '<rect x="13" y="13" width="9" height="9" rx="1.5" fill="#ED7161"/><circle cx="12" cy="17.5" r="1.8" fill="#ED7161"/>'
-              '<rect x="2" y="13" width="9" height="9" rx="1.5" fill="#656D78"/><circle cx="6.5" cy="12" r="1.8" fill="#656D78"/>'
+              '<rect x="2" y="2" width="8.5" height="8.5" rx="1.5" fill="#FFCC66"/><circle cx="10.5" cy="6.25" r="1.6" fill="#FFCC66"/>'
+              '<rect x="13.5" y="2" width="8.5" height="8.5" rx="1.5" fill="#48CFAD"/><circle cx="17.75" cy="10.5" r="1.6" fill="#48CFAD"/>'
+              '<rect x="13.5" y="13.5" width="8.5" height="8.5" rx="1.5" fill="#ED7161"/><circle cx="13.5" cy="17.75" r="1.6" fill="#ED7161"/>'
+              '<rect x="2" y="13.5" width="8.5" height="8.5" rx="1.5" fill="#656D78"/><circle cx="6.25" cy="13.5" r="1.6" fill="#656D78"/>'
               '</g>',
     'settings': gear(),
     'undo': p('M8.5 13.5 L3.5 8.5 L8.5 3.5') + p('M3.5 8.5 H15 A6 6 0 0 1 15 20.5 H10'),
