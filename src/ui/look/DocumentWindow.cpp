@@ -139,7 +139,8 @@ std::unique_ptr<juce::Button> DocumentWindow::createDocumentWindowButton (int ki
 //==============================================================================
 int DocumentWindow::getTitleBarHeight() const
 {
-    return isUsingNativeTitleBar() ? 0 : juce::jmin (titleBarHeight, getHeight() - 4);
+    // Never negative, even for a window set smaller than its resize limits allow.
+    return isUsingNativeTitleBar() ? 0 : juce::jlimit (0, titleBarHeight, getHeight() - 4);
 }
 
 juce::Rectangle<int> DocumentWindow::getTitleBarArea()

@@ -107,6 +107,14 @@ TEST (DocumentWindow, TitleBarHeightAndNativeTitleBar)
 {
     CountingWindow low (29, 300, 20);
     EXPECT_EQ (low.getTitleBarHeight(), 16);
+
+    // Set below its limits, a window has no title bar rather than a negative one.
+    low.setBounds (0, 0, 300, 2);
+    EXPECT_EQ (low.getTitleBarHeight(), 0);
+    for (auto* b : low.buttonsFromLeft())
+        EXPECT_TRUE (b->getBounds().isEmpty());
+    EXPECT_FALSE (low.createComponentSnapshot (low.getLocalBounds()).isNull());
+    low.setBounds (0, 0, 300, 20);
     EXPECT_EQ (low.getContentComponentBorder().getTop(), 1 + 26);    // not limited by the window height
 
     CountingWindow window (29);
