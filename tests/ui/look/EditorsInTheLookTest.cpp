@@ -11,8 +11,10 @@
 #include "blocks/midi/MIDIZones.h"
 #include "blocks/midi/VerticalToggleButton.h"
 #include "blocks/value/Clock.h"
+#include "blocks/value/Iterator.h"
 #include "blocks/value/MonitorDebugger.h"
 #include "devices/DeviceDialogTestHelpers.h"
+#include "engine/PropertyListBuilder.h"
 #include "ui/look/CustomLookAndFeel.h"
 #include "ui/look/LookTestSupport.h"
 #include "support/MessagePump.h"
@@ -196,6 +198,24 @@ TEST (EditorsInTheLook, BlockEditorsAndDevicesDialogInEachTheme)
             shots.push_back (editorShot<MIDIZones> ("MIDI Zones", look));
             shots.push_back (editorShot<Clock> ("Clock", look));
             shots.push_back (editorShot<MonitorDebugger> ("Monitor\\Debugger", look));
+
+            // A value block's inspector rows in a panel of the default look.
+            {
+                Iterator iterator;
+                PropertyListBuilder rows;
+                iterator.createPropertyEditors (rows, nullptr);
+                ASSERT_FALSE (rows.isEmpty());
+                juce::PropertyPanel panel;
+                panel.addProperties (rows.releaseAll());
+                panel.setSize (260, panel.getTotalContentHeight());
+                expectSystemLookEverywhere (panel, "inspector rows");
+
+                for (auto* row : allOf<juce::PropertyComponent> (panel))
+                    for (auto* content : row->getChildren())
+                        EXPECT_EQ (content->getX(), 64) << row->getName();   // the label takes min (w / 2, 64)
+
+                shots.push_back ({ "Iterator inspector rows", snapshot (panel) });
+            }
 
             // The devices dialog takes the default look, as the main window shows it.
             test::TestDeviceManager dm ({ test::fakeDevice ("Card A") });
