@@ -141,6 +141,18 @@ TEST (DocumentWindow, TitleSitsInTheFreeSpaceRightOfTheButtons)
     EXPECT_NEAR (bounds.getCentreX(), 200, 1);
     EXPECT_GE (bounds.getX(), 156);
 
+    // Its exact place: (398 - textW) / 2 of the bar (a 60-wide title starts at 169, window x 170).
+    const int gainW = (int) std::ceil (juce::Font (26 * 0.65f).getStringWidthFloat ("Gain"));
+    EXPECT_EQ (bounds, juce::Rectangle<int> (1 + (398 - gainW) / 2, 1, gainW, 26));
+
+    // A title a little too wide to centre is pushed right to the start of the free space.
+    auto name = juce::String ("W");
+    while (std::ceil (juce::Font (26 * 0.65f).getStringWidthFloat (name)) < 100)
+        name << "W";
+    window.setName (name);
+    const int nameW = (int) std::ceil (juce::Font (26 * 0.65f).getStringWidthFloat (name));
+    EXPECT_EQ (window.getTitleTextBounds().getX(), 1 + juce::jmax (155, (398 - nameW) / 2));
+
     // A long one starts at the free space and is cut to its width.
     window.setName (juce::String::repeatedString ("Long title ", 10));
     bounds = window.getTitleTextBounds();
