@@ -53,7 +53,9 @@ def head(tipx, tipy, dirdeg, size=3.5):
     cx, cy = pt(tipx, tipy, size * 1.41, dirdeg + 180 + 45)
     return f'M{f(bx)} {f(by)} L{f(tipx)} {f(tipy)} L{f(cx)} {f(cy)}'
 
-def dashed_rect(x0, y0, x1, y1, dash=2.2, gap=2.3):
+def dashed_rect(x0, y0, x1, y1, dash=2.0, gap=5.0):
+    """Dashes along the sides, one ending in each corner. The round caps add a unit at each
+    end of a dash, so the gap must be wide for a clear space to show at 16 px."""
     d = []
     for (ax, ay, bx, by) in ((x0, y0, x1, y0), (x1, y0, x1, y1), (x1, y1, x0, y1), (x0, y1, x0, y0)):
         length = math.hypot(bx - ax, by - ay)
@@ -199,7 +201,7 @@ ICONS = {
     'cut': p('M16 8 V4.5 Q16 3 14.5 3 H4.5 Q3 3 3 4.5 V14.5 Q3 16 4.5 16 H8') + p(dashed_rect(8, 8, 21, 21)),
     'paste': p('M16 8 V4.5 Q16 3 14.5 3 H4.5 Q3 3 3 4.5 V14.5 Q3 16 4.5 16 H8') + rect(7, 7, 15, 15, 2, True),
     'compact_view': compact_arrows(2.5, 21.5, 2.5),
-    'compact_view_all': p(dashed_rect(2, 2, 22, 22, 2.0, 2.0)) + compact_arrows(6, 18, 1.5),
+    'compact_view_all': p(dashed_rect(2, 2, 22, 22)) + compact_arrows(6, 18, 1.5),
     'editor_tab': rect(3, 3, 18, 18, 2) + rect(6.5, 6.5, 4.5, 4.5) + p('M14 7 H17.5 M14 10.5 H17.5 M6.5 14.5 H12')
                   + solid('M22 14.5 V19.5 Q22 22 19.5 22 H14.5 Z'),
     'editor_window': rect(2, 3.5, 20, 17, 1.5) + p('M2 8 H22') + rect(5.5, 11, 4.5, 4.5) + p('M13 12 H18.5 M13 15.5 H18.5'),
