@@ -350,3 +350,60 @@ TEST (AudioProcessorGraph, RemovingADeviceNodeWhileRenderingIsSafe)
     EXPECT_EQ (h.graph.getNumNodes(), 0);
     EXPECT_EQ (in.getParentGraph(), nullptr);   // cleared once no sequence ran the node any more
 }
+
+TEST (AudioProcessorGraph, PendingNotificationsAndVisibleEndsOutliveTheirNodesSafely)
+{
+    juce::StringArray journal;
+    H h;
+    auto& a = h.add<HookBlock> ("A", journal);
+    auto& b = h.add<FakeHostedPlugin> (0, 0, 0);
+    auto& c = h.add<HookBlock> ("C", journal);
+    auto& shown = h.add<PassBlock>();
+    Graph::Connection ab ({ h.idOf (a), H::midi (0) }, { h.idOf (b), H::midi (0), h.idOf (shown), H::midi (0) });
+    ASSERT_TRUE (h.graph.addConnection (ab));
+    ASSERT_TRUE (h.connect (b, H::midi (0), c, H::midi (0)));
+    h.settle();
+
+    // The node the canvas showed as an end goes; the wire stays and still lists its visible end.
+    h.graph.removeNode (h.idOf (shown));
+    h.settle();
+    ASSERT_EQ (h.graph.getConnections().size(), 2u);
+
+    // A removal is posted, then everything is cleared before it runs.
+    h.graph.removeNode (h.idOf (b));
+    h.graph.clear();
+    h.settle();
+    EXPECT_EQ (h.graph.getNumNodes(), 0);
+    EXPECT_TRUE (h.graph.getConnections().empty());
+}
+
+TEST (AudioProcessorGraph, RemovingTheLastValueWireGivesTheBlockAZeroInItsNextRun)
+{
+    struct Recorder : PassBlock
+    {
+        Recorder() : PassBlock (0, 0, 1, 0, "Recorder") {}
+        void processBlockInternal (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v) override
+        {
+            takeInputs (a, m, v);
+            auto& in = *internalValueBuffers[0];
+            for (int k = 0; k < in.getNumEvents(); ++k)
+                seen.push_back (in.getValue (k));
+            in.clearQuick();
+        }
+        std::vector<double> seen;
+    };
+
+    H h;
+    auto& src = h.add<SourceBlock> (0, 0, 1);
+    auto& rec = h.add<Recorder>();
+    h.connect (src, H::value (0), rec, H::value (0));
+    src.scheduleValue (0, 0.5, 10);
+    h.prepare();
+    h.run (1);
+    EXPECT_EQ (rec.seen, (std::vector<double> { 0.5 }));
+
+    h.disconnect (src, H::value (0), rec, H::value (0));
+    h.settle();
+    h.run (1);
+    EXPECT_EQ (rec.seen, (std::vector<double> { 0.5, 0.0 }));
+}
