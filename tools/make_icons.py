@@ -53,7 +53,9 @@ def head(tipx, tipy, dirdeg, size=3.5):
     cx, cy = pt(tipx, tipy, size * 1.41, dirdeg + 180 + 45)
     return f'M{f(bx)} {f(by)} L{f(tipx)} {f(tipy)} L{f(cx)} {f(cy)}'
 
-def dashed_rect(x0, y0, x1, y1, dash=2.2, gap=2.3):
+def dashed_rect(x0, y0, x1, y1, dash=2.0, gap=5.0):
+    """Dashes along the sides, one ending in each corner. The round caps add a unit at each
+    end of a dash, so the gap must be wide for a clear space to show at 16 px."""
     d = []
     for (ax, ay, bx, by) in ((x0, y0, x1, y0), (x1, y0, x1, y1), (x1, y1, x0, y1), (x0, y1, x0, y0)):
         length = math.hypot(bx - ax, by - ay)
@@ -101,14 +103,16 @@ def receive():
     return body
 
 def effects():
-    halves = (2, 5, 8.5, 4, 9.5, 6, 2.5)
-    return p(' '.join(f'M{3 + 3 * i} {f(12 - h)} V{f(12 + h)}' for i, h in enumerate(halves)))
+    # Five lines 4.5 apart: at 16 px each keeps a clear gap to its neighbours.
+    halves = (3.5, 7.5, 9.5, 6, 3)
+    return p(' '.join(f'M{f(3 + 4.5 * i)} {f(12 - h)} V{f(12 + h)}' for i, h in enumerate(halves)))
 
 def sysex():
+    # Four rows of five (the last one shorter), spaced so the gaps survive at 16 px.
     cells = []
-    for row in range(5):
-        for col in range(5 if row < 4 else 3):
-            cells.append(rect(2 + col * 4.25, 2 + row * 4.25, 3, 3, 0.5, fill=True))
+    for row in range(4):
+        for col in range(5 if row < 3 else 3):
+            cells.append(rect(1.7 + col * 4.5, 3.95 + row * 4.5, 2.6, 2.6, 0.4, fill=True))
     return ''.join(cells)
 
 def patchbay():
@@ -168,11 +172,12 @@ ICONS = {
            + p('M3.5 3.5 L20.5 14.8 M3.5 9.2 L20.5 3.5 M3.5 14.8 L20.5 20.5 M3.5 20.5 L20.5 9.2'),
     'program': p('M21 8 H3.5') + p(head(3.5, 8, 180, 3)) + p('M3 16 H20.5') + p(head(20.5, 16, 0, 3)),
     'plug': p('M9 2 V7.5 M15 2 V7.5') + p('M5 7.5 H19 V11 Q19 17.5 12 17.5 Q5 17.5 5 11 Z') + p('M12 17.5 V22'),
+    # Four pieces with a clear gap between them, so the outline the title bar shows still reads as four.
     'blocks': '<g stroke="none">'
-              '<rect x="2" y="2" width="9" height="9" rx="1.5" fill="#FFCC66"/><circle cx="12" cy="6.5" r="1.8" fill="#FFCC66"/>'
-              '<rect x="13" y="2" width="9" height="9" rx="1.5" fill="#48CFAD"/><circle cx="17.5" cy="12" r="1.8" fill="#48CFAD"/>'
-              '<rect x="13" y="13" width="9" height="9" rx="1.5" fill="#ED7161"/><circle cx="12" cy="17.5" r="1.8" fill="#ED7161"/>'
-              '<rect x="2" y="13" width="9" height="9" rx="1.5" fill="#656D78"/><circle cx="6.5" cy="12" r="1.8" fill="#656D78"/>'
+              '<rect x="2" y="2" width="8.5" height="8.5" rx="1.5" fill="#FFCC66"/><circle cx="10.5" cy="6.25" r="1.6" fill="#FFCC66"/>'
+              '<rect x="13.5" y="2" width="8.5" height="8.5" rx="1.5" fill="#48CFAD"/><circle cx="17.75" cy="10.5" r="1.6" fill="#48CFAD"/>'
+              '<rect x="13.5" y="13.5" width="8.5" height="8.5" rx="1.5" fill="#ED7161"/><circle cx="13.5" cy="17.75" r="1.6" fill="#ED7161"/>'
+              '<rect x="2" y="13.5" width="8.5" height="8.5" rx="1.5" fill="#656D78"/><circle cx="6.25" cy="13.5" r="1.6" fill="#656D78"/>'
               '</g>',
     'settings': gear(),
     'undo': p('M8.5 13.5 L3.5 8.5 L8.5 3.5') + p('M3.5 8.5 H15 A6 6 0 0 1 15 20.5 H10'),
@@ -196,7 +201,7 @@ ICONS = {
     'cut': p('M16 8 V4.5 Q16 3 14.5 3 H4.5 Q3 3 3 4.5 V14.5 Q3 16 4.5 16 H8') + p(dashed_rect(8, 8, 21, 21)),
     'paste': p('M16 8 V4.5 Q16 3 14.5 3 H4.5 Q3 3 3 4.5 V14.5 Q3 16 4.5 16 H8') + rect(7, 7, 15, 15, 2, True),
     'compact_view': compact_arrows(2.5, 21.5, 2.5),
-    'compact_view_all': p(dashed_rect(2, 2, 22, 22, 2.0, 2.0)) + compact_arrows(6, 18, 1.5),
+    'compact_view_all': p(dashed_rect(2, 2, 22, 22)) + compact_arrows(6, 18, 1.5),
     'editor_tab': rect(3, 3, 18, 18, 2) + rect(6.5, 6.5, 4.5, 4.5) + p('M14 7 H17.5 M14 10.5 H17.5 M6.5 14.5 H12')
                   + solid('M22 14.5 V19.5 Q22 22 19.5 22 H14.5 Z'),
     'editor_window': rect(2, 3.5, 20, 17, 1.5) + p('M2 8 H22') + rect(5.5, 11, 4.5, 4.5) + p('M13 12 H18.5 M13 15.5 H18.5'),

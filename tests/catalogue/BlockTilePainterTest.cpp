@@ -155,6 +155,23 @@ TEST (BlockTilePainter, NoIconForTypesWithoutOneAndExternalIconForPlugins)
     EXPECT_EQ (empty.getPixelAt (166, 38).getAlpha(), 0);
 }
 
+TEST (BlockTilePainter, RowsTooSmallForATilePaintWithoutHarm)
+{
+    // A row squeezed to nothing still paints; the tile simply has no room.
+    for (auto bounds : { juce::Rectangle<int> (0, 0, 0, 0), juce::Rectangle<int> (5, 5, 10, 2),
+                         juce::Rectangle<int> (0, 0, 300, 3) })
+    {
+        juce::Image image (juce::Image::ARGB, 40, 40, true);
+        juce::Graphics g (image);
+        BlockTilePainter::paint (g, "MIDI Clock", bounds, "MIDI Generator", true);
+        BlockTilePainter::paint (g, "", bounds, "External", false);
+    }
+
+    const auto image = paintTile ("MIDI Clock", "MIDI Generator");
+    EXPECT_TRUE (IconFactory::icons["MIDI Clock"]->getTransform().isIdentity());
+    EXPECT_GT (image.getPixelAt (150, 38).getAlpha(), 0);
+}
+
 TEST (BlockTilePainter, LongNamesStayOnOneLineWithinTheTile)
 {
     const auto name = juce::String::repeatedString ("Long name ", 8);

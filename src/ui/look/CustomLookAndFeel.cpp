@@ -150,8 +150,9 @@ void CustomLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& compone
 {
     const juce::Rectangle<float> box (x, y, w, h);
 
+    // Stroked on the box's edge, as the toggle looks derived from this one draw theirs.
     g.setColour (component.findColour (juce::ToggleButton::tickDisabledColourId));
-    g.drawRect (box, 1.0f);
+    g.drawRoundedRectangle (box, 0.0f, 1.0f);
 
     if (ticked)
     {

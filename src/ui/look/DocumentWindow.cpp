@@ -139,7 +139,8 @@ std::unique_ptr<juce::Button> DocumentWindow::createDocumentWindowButton (int ki
 //==============================================================================
 int DocumentWindow::getTitleBarHeight() const
 {
-    return isUsingNativeTitleBar() ? 0 : juce::jmin (titleBarHeight, getHeight() - 4);
+    // Never negative, even for a window set smaller than its resize limits allow.
+    return isUsingNativeTitleBar() ? 0 : juce::jlimit (0, titleBarHeight, getHeight() - 4);
 }
 
 juce::Rectangle<int> DocumentWindow::getTitleBarArea()
@@ -209,6 +210,11 @@ void DocumentWindow::lookAndFeelChanged()
 
         if (auto* b = getAttachButton())
             b->addShortcut (juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0));
+
+        // A rebuilt pin must show the window's state: changing always-on-top itself
+        // changes the hierarchy and so rebuilds the buttons.
+        if (auto* b = getAlwaysOnTopButton())
+            b->setToggleState (isAlwaysOnTop(), juce::dontSendNotification);
     }
 
     activeWindowStatusChanged();

@@ -27,7 +27,7 @@ public:
                     int requiredButtons, bool addToDesktop = true);
     ~DocumentWindow() override;
 
-    /** 0 with a native title bar, else min (26, window height - 4). */
+    /** 0 with a native title bar, else min (26, window height - 4), never below 0. */
     int getTitleBarHeight() const;
 
     /** The title bar in window coordinates (empty in kiosk mode). */

@@ -103,7 +103,9 @@ TEST_F (CyanLook, TickBoxIsASquareOutlineAndTheTickFillsInside)
     // fontSize 15, tick box 12 wide at (1.5, 4).
     const juce::Rectangle<int> inside (5, 8, 5, 5);
     auto off = snapshot (toggle);
-    EXPECT_GT (off.getPixelAt (1, 10).getGreen(), 60);       // left edge of the box
+    // The 1-wide outline is centred on the box's edge x = 1.5: it covers pixel column 1 fully.
+    EXPECT_EQ (off.getPixelAt (1, 10).getARGB(), 0xff00ff00u);
+    EXPECT_EQ (off.getPixelAt (13, 10).getARGB(), 0xff00ff00u);   // right edge, 1.5 + 12
     EXPECT_EQ (countPixels (off, [] (juce::Colour c) { return c.getRed() > 100; }), 0);
 
     toggle.setToggleState (true, juce::dontSendNotification);

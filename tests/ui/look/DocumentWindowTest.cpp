@@ -107,6 +107,14 @@ TEST (DocumentWindow, TitleBarHeightAndNativeTitleBar)
 {
     CountingWindow low (29, 300, 20);
     EXPECT_EQ (low.getTitleBarHeight(), 16);
+
+    // Set below its limits, a window has no title bar rather than a negative one.
+    low.setBounds (0, 0, 300, 2);
+    EXPECT_EQ (low.getTitleBarHeight(), 0);
+    for (auto* b : low.buttonsFromLeft())
+        EXPECT_TRUE (b->getBounds().isEmpty());
+    EXPECT_FALSE (low.createComponentSnapshot (low.getLocalBounds()).isNull());
+    low.setBounds (0, 0, 300, 20);
     EXPECT_EQ (low.getContentComponentBorder().getTop(), 1 + 26);    // not limited by the window height
 
     CountingWindow window (29);
@@ -132,6 +140,18 @@ TEST (DocumentWindow, TitleSitsInTheFreeSpaceRightOfTheButtons)
     auto bounds = window.getTitleTextBounds();
     EXPECT_NEAR (bounds.getCentreX(), 200, 1);
     EXPECT_GE (bounds.getX(), 156);
+
+    // Its exact place: (398 - textW) / 2 of the bar (a 60-wide title starts at 169, window x 170).
+    const int gainW = (int) std::ceil (juce::Font (26 * 0.65f).getStringWidthFloat ("Gain"));
+    EXPECT_EQ (bounds, juce::Rectangle<int> (1 + (398 - gainW) / 2, 1, gainW, 26));
+
+    // A title a little too wide to centre is pushed right to the start of the free space.
+    auto name = juce::String ("W");
+    while (std::ceil (juce::Font (26 * 0.65f).getStringWidthFloat (name)) < 100)
+        name << "W";
+    window.setName (name);
+    const int nameW = (int) std::ceil (juce::Font (26 * 0.65f).getStringWidthFloat (name));
+    EXPECT_EQ (window.getTitleTextBounds().getX(), 1 + juce::jmax (155, (398 - nameW) / 2));
 
     // A long one starts at the free space and is cut to its width.
     window.setName (juce::String::repeatedString ("Long title ", 10));
@@ -228,6 +248,23 @@ TEST (DocumentWindow, AlwaysOnTopTogglesStateAndShape)
     EXPECT_FALSE (window.isAlwaysOnTop());
     EXPECT_FALSE (pin()->getToggleState());
     EXPECT_TRUE (sameImages (tilted, snapshotOf (*pin())));
+}
+
+TEST (DocumentWindow, RebuiltPinShowsTheWindowsState)
+{
+    // A window put on top by its owner (not through the pin), then rebuilt by a look change
+    // or a hierarchy change, still shows the upright pin.
+    CountingWindow window (29);
+    window.setAlwaysOnTop (true);
+    EXPECT_TRUE (window.getAlwaysOnTopButton()->getToggleState());
+
+    CustomLookAndFeel look;
+    window.setLookAndFeel (&look);
+    EXPECT_TRUE (window.getAlwaysOnTopButton()->getToggleState());
+
+    window.setAlwaysOnTop (false);
+    EXPECT_FALSE (window.getAlwaysOnTopButton()->getToggleState());
+    window.setLookAndFeel (nullptr);
 }
 
 TEST (DocumentWindow, ButtonsDimWhileInactiveAndInvertUnderTheMouse)
