@@ -4,6 +4,7 @@
 #include "blocks/value/Const.h"
 #include "support/AllocationCounter.h"
 
+#include <set>
 #include <thread>
 
 namespace deduvave::test
@@ -94,12 +95,17 @@ TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
     done = true;
     audio.join();
 
-    // every value in order; none lost unless the queue was full, and then counted
+    // every value in order; none lost unless the queue was full, and then counted (the newest
+    // refused value is sent after the queue, and may come once more if it was queued as well)
     const auto received = valuesOf (sink.values[0]);
     ASSERT_FALSE (received.empty());
     for (size_t k = 1; k < received.size(); ++k)
-        EXPECT_LT (received[k - 1], received[k]);
-    EXPECT_EQ ((int) received.size() + constant.getNumDroppedValues(), 2000);
+        EXPECT_LE (received[k - 1], received[k]);
+    const std::set<double> distinct (received.begin(), received.end());
+    if (constant.getNumDroppedValues() == 0)
+        EXPECT_EQ (distinct.size(), received.size());
+    EXPECT_GE ((int) distinct.size() + constant.getNumDroppedValues(), 2000);
+    EXPECT_LE ((int) distinct.size(), 2000);
     EXPECT_EQ (received.back(), 2000.0);
 }
 
