@@ -4,6 +4,7 @@
 #include "blocks/value/Const.h"
 #include "support/AllocationCounter.h"
 
+#include <malloc.h>
 #include <set>
 #include <thread>
 
@@ -11,6 +12,14 @@ namespace deduvave::test
 {
 namespace
 {
+
+// Bytes in use on this thread's heap: buffers that grow by realloc (ValueBuffer, JUCE's
+// HeapBlock) escape the operator new counter but not this.
+size_t heapBytesInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;   // small blocks, and the large ones mapped on their own
+}
 
 const juce::StringArray allTypes { "Abs", "Add", "Subtract", "Multiply", "Divide", "Constant", "Readout",
                                    "Iterator", "Accumulator", "Trigger", "MIDI Trigger", "Pack MIDI",
@@ -57,12 +66,18 @@ TEST (ValueBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
     }
 
     g.run (100);   // warm-up: buffers reach their working size
-    const ScopedAllocationCounter allocations;
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
-    for (int b = 100; b < blocks; ++b)
-        g.graph.processBlock (buffer, midi);
-    EXPECT_EQ (allocations.getCount(), 0u);
+    const auto heapBefore = heapBytesInUse();
+    {
+        const ScopedAllocationCounter allocations;
+        for (int b = 100; b < blocks; ++b)
+            g.graph.processBlock (buffer, midi);
+        EXPECT_EQ (allocations.getCount(), 0u);
+    }
+    // no buffer grew (the room is for the odd timer message another thread posts meanwhile;
+    // a buffer that grows adds kilobytes)
+    EXPECT_LE (heapBytesInUse(), heapBefore + 1024);
 }
 
 TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
