@@ -1,12 +1,14 @@
 // A graph of 200 value blocks at 64-sample blocks: a clock and an event feeder into a head block,
 // eight chains of 23 arithmetic blocks (second operands fanned out from one Constant), a fan-in
 // tree of Add blocks, five Abs blocks and a Readout. Reports the time per audio block, per value
-// block and per value event handled, and the heap allocations made while rendering after warm-up.
+// block and per value event handled, and the heap allocations (and heap growth) made while
+// rendering after warm-up.
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 #include "blocks/value/Clock.h"
@@ -41,6 +43,13 @@ void operator delete[] (void* p, std::size_t) noexcept  { std::free (p); }
 namespace
 {
     using namespace deduvave;
+
+    // Buffers that grow by realloc escape the operator new count above; this sees them.
+    size_t heapBytesInUse()
+    {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 64;
@@ -159,10 +168,12 @@ namespace
             rig.render();
 
         allocations = 0;
+        const auto heapBefore = heapBytesInUse();
         counting = true;
         for (auto _ : state)
             rig.render();
         counting = false;
+        const auto heapAfter = heapBytesInUse();
 
         const auto blocks = (double) state.iterations();
         state.counters["value_blocks"] = rig.numValueBlocks;
@@ -171,6 +182,7 @@ namespace
         state.counters["ns_per_value_event"] = benchmark::Counter (blocks * rig.eventsHandledPerBlock,
                                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["allocations"] = (double) allocations.load();
+        state.counters["heap_growth_bytes"] = (double) heapAfter - (double) heapBefore;
     }
 }
 

@@ -43,7 +43,11 @@ juce::PluginDescription Const::getPluginDescription()
 
 void Const::queue (double v) noexcept
 {
-    outQueue.tryPush (v);
+    // When the audio thread has not run for a while the queue fills; the value that is
+    // finally held must still reach it, so the newest refused value is kept aside.
+    newestQueued.store (v, std::memory_order_relaxed);
+    if (! outQueue.tryPush (v))
+        newestRefused.store (true, std::memory_order_release);   // publishes newestQueued
 }
 
 void Const::setValue (double newValue, bool force)
@@ -104,6 +108,10 @@ void Const::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& valu
 {
     auto& out = *values.getUnchecked (0);
     outQueue.popAll ([&out] (double v) { emit (out, v); });
+
+    // After the queued values: anything queued later is popped in a later pass.
+    if (newestRefused.exchange (false, std::memory_order_acquire))
+        emit (out, newestQueued.load (std::memory_order_relaxed));
 }
 
 void Const::onPropertySet (const juce::String& name, const juce::var& value)

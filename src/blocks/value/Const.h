@@ -46,7 +46,8 @@ public:
     /** Opens the "Set constant value" prompt over the given component. */
     void showPrompt (juce::Component* owner);
 
-    /** Values refused because the queue was full (the audio thread had not run). */
+    /** Values refused because the queue was full (the audio thread had not run). Only the
+        newest of them is sent, after what was queued before it. */
     int getNumDroppedValues() const noexcept { return outQueue.getNumDropped(); }
 
 private:
@@ -55,6 +56,8 @@ private:
     double currentValue = 0.0;
     double dragStartValue = 0.0;
     SpscQueue<double, 512> outQueue;
+    std::atomic<double> newestQueued { 0.0 };
+    std::atomic<bool> newestRefused { false };   // a full queue refused newestQueued (or one before it)
     juce::Component::SafePointer<juce::AlertWindow> prompt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Const)

@@ -8,7 +8,7 @@ namespace deduvave
 Fun1::Fun1()
     : PinChangingBlock ("Fun1", { "Input" }, { "Output" }, { "In" }, { "Out" })
 {
-    ValueFunctions::sharedRandom().setSeedRandomly();
+    ValueFunctions::reseedRandomly();
     installPinChangeActions (ValueBlockActions::Hooks()
         .withLabel ([this] { return getLabelText(); }, false)
         .withAltClick ([this] { altClicked(); }));

@@ -30,6 +30,43 @@ int PinKindChange::getNumChangesUnderWay (const AudioProcessorGraph& graph)
     return found != all.end() ? found->second.total : 0;
 }
 
+namespace
+{
+    /** Ends one (or every) change the node holds; resumes processing after the last one. */
+    void endChanges (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId, bool everyOne)
+    {
+        auto& all = suspensionsByGraph();
+        const auto found = all.find (&graph);
+        if (found == all.end())
+            return;
+
+        auto& state = found->second;
+        const auto joined = state.byNode.find (nodeId.uid);
+        if (joined != state.byNode.end() && joined->second > 0)
+        {
+            const auto ended = everyOne ? joined->second : 1;
+            if ((joined->second -= ended) == 0)
+                state.byNode.erase (joined);
+            if ((state.total -= ended) <= 0)
+                graph.suspendProcessing (false);
+        }
+        if (state.total <= 0)
+            all.erase (found);
+    }
+}
+
+void PinKindChange::nodeRemoved (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    endChanges (graph, nodeId, true);
+}
+
+void PinKindChange::graphDeleted (const AudioProcessorGraph& graph)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    suspensionsByGraph().erase (&graph);
+}
+
 bool PinKindChange::handleMessage (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId, const juce::String& message)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
@@ -37,16 +74,21 @@ bool PinKindChange::handleMessage (AudioProcessorGraph& graph, AudioProcessorGra
     auto* node = graph.getNodeForId (nodeId);
     auto* block = node != nullptr ? node->getInternalPlugin() : nullptr;
     if (block == nullptr || ! block->getCustomActions().portsHook)
+    {
+        // The block went away in the middle of its change: the change ends with it.
+        if (message == "postRefreshPorts")
+            endChanges (graph, nodeId, true);
         return false;
+    }
 
     auto& actions = block->getCustomActions();
-    auto& state = suspensionsByGraph()[&graph];
 
     if (message == "refreshPorts")
     {
         // Join a suspension that other pin changes hold; leave one held for another reason alone.
-        if (! graph.isSuspended() || state.total > 0)
+        if (! graph.isSuspended() || getNumChangesUnderWay (graph) > 0)
         {
+            auto& state = suspensionsByGraph()[&graph];
             ++state.total;
             ++state.byNode[nodeId.uid];
             graph.suspendProcessing (true);
@@ -63,17 +105,7 @@ bool PinKindChange::handleMessage (AudioProcessorGraph& graph, AudioProcessorGra
         if (graph.isPreparedToRender())
             graph.rebuildNow();
         graph.sendChangeMessage();
-
-        auto joined = state.byNode.find (nodeId.uid);
-        if (joined != state.byNode.end() && joined->second > 0)
-        {
-            if (--joined->second == 0)
-                state.byNode.erase (joined);
-            if (--state.total == 0)
-                graph.suspendProcessing (false);
-        }
-        if (state.total == 0)
-            suspensionsByGraph().erase (&graph);
+        endChanges (graph, nodeId, false);
         return true;
     }
 

@@ -1,5 +1,6 @@
 #include "blocks/value/ValueFunctions.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -25,7 +26,18 @@ namespace
     double fTan (double x)      { return std::tan (x); }
     double fPitchToFreq (double x) { return 440.0 * std::pow (1.059463094359295, x - 69.0); }
     double fFreqToPitch (double x) { return std::log (x / 440.0) / 0.057762265046661945 + 69.0; }
-    double fRandom (double)     { return ValueFunctions::sharedRandom().nextDouble(); }
+    // A reseed asked for on the message thread is applied by the thread that draws, so the
+    // generator is only ever touched by one thread at a time.
+    std::atomic<juce::int64> requestedSeed { 0 };
+    std::atomic<bool> reseedRequested { false };
+
+    double fRandom (double)
+    {
+        auto& random = ValueFunctions::sharedRandom();
+        if (reseedRequested.exchange (false, std::memory_order_acquire))
+            random.setSeed (requestedSeed.load (std::memory_order_relaxed));
+        return random.nextDouble();
+    }
 
     double fAdd (double a, double b)      { return a + b; }
     double fSub (double a, double b)      { return a - b; }
@@ -87,6 +99,12 @@ bool ValueFunctions::approximatelyEqual (double a, double b) noexcept
     const auto diff = std::fabs (a - b);
     return diff < std::numeric_limits<double>::min()
         || diff <= juce::jmax (a, b) * std::numeric_limits<double>::epsilon();
+}
+
+void ValueFunctions::reseedRandomly()
+{
+    requestedSeed.store (juce::Random().nextInt64(), std::memory_order_relaxed);
+    reseedRequested.store (true, std::memory_order_release);   // publishes the seed above
 }
 
 juce::Random& ValueFunctions::sharedRandom() noexcept

@@ -29,8 +29,11 @@ struct ValueFunctions
     static bool approximatelyEqual (double a, double b) noexcept;
 
     /** The generator behind Fun1's "Random". Shared by every Fun1 block; all of them
-        draw on the audio thread, and a new Fun1 reseeds it. */
+        draw on the audio thread. Touch it directly only while nothing draws (tests). */
     static juce::Random& sharedRandom() noexcept;
+
+    /** A new Fun1 asks for a fresh seed: any thread, never blocks; the next draw applies it. */
+    static void reseedRandomly();
 };
 
 } // namespace deduvave

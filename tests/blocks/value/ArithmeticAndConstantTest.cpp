@@ -153,6 +153,33 @@ TEST (Const, SendsOnChangeOnRequestAndOnEveryNewWire)
     EXPECT_EQ (timesOf (sink2.values[0]), (std::vector<double> { 128, 129, 130, 131 }));
 }
 
+TEST (Const, TheValueFinallyHeldArrivesAfterTheQueueOverflowed)
+{
+    ValueGraph g;
+    auto& constant = g.make<Const> ("Constant");
+    auto& sink = g.add<SinkBlock> (0, 0, 1);
+    g.wire (constant, GraphHarness::value (0), sink, GraphHarness::value (0));
+    g.prepare();
+    g.run (1);
+    sink.values[0].clear();
+
+    // an Alt-drag over 2000 pixels while nothing renders
+    for (int i = 1; i <= 2000; ++i)
+        constant.setValue (i, false);
+    EXPECT_GT (constant.getNumDroppedValues(), 0);
+    g.run (1);
+
+    const auto received = valuesOf (sink.values[0]);
+    ASSERT_FALSE (received.empty());
+    EXPECT_EQ (received.back(), 2000.0);
+    for (size_t k = 1; k < received.size(); ++k)
+        EXPECT_LT (received[k - 1], received[k]);
+    EXPECT_EQ ((int) received.size(), 2000 - constant.getNumDroppedValues() + 1);   // the queued ones, then the newest
+
+    g.run (2);
+    EXPECT_EQ (sink.values[0].size(), received.size());   // and it is sent once
+}
+
 TEST (Const, AltDragFollowsTheAxisOfLargerMovement)
 {
     struct Case { int up, right; double expected; };

@@ -91,6 +91,53 @@ TEST (PinKindChange, SilentWhileUnderWayAndOverlappingChangesResumeAfterTheLast)
     EXPECT_EQ (gate.getNumAudioIns(), 1);
 }
 
+TEST (PinKindChange, ABlockRemovedInTheMiddleOfItsChangeNeverLeavesTheGraphSilent)
+{
+    // how the removal becomes known: the block's last message still arrives, or only the
+    // removal is reported
+    for (const bool lastMessageArrives : { true, false })
+    {
+        ValueGraph g;
+        auto& level = g.add<SourceBlock> (1, 0, 0);
+        auto& out = g.addDevice (AudioGraphIOProcessor::audioOutputNode);
+        auto& distributor = g.make<Distributor> ("Distributor");
+        auto* gate = &g.make<Gate> ("Conditional Gate");
+        const auto gateId = g.idOf (*gate);
+        level.setLevel (0, 0.5f);
+        g.wire (level, 0, out, 0);
+        g.prepare();
+
+        PinChangeRelay distributorRelay (g, distributor, false);
+        {
+            PinChangeRelay gateRelay (g, *gate, false);
+            gate->setProperty ("SignalType", (int) audioSignal, true);
+            distributor.setProperty ("Outputs", 3, true);
+            g.settle (10);
+            gateRelay.deliverNext();
+            distributorRelay.deliverNext();
+        }
+        EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 2);
+
+        ASSERT_TRUE (g.graph.removeNode (gateId));
+        gate = nullptr;
+        if (lastMessageArrives)
+            EXPECT_FALSE (PinKindChange::handleMessage (g.graph, gateId, "postRefreshPorts"));
+        else
+            PinKindChange::nodeRemoved (g.graph, gateId);
+
+        EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 1) << lastMessageArrives;
+        g.runThroughPlayer (1);
+        EXPECT_EQ (g.output[0].back(), 0.0f) << lastMessageArrives;   // the Distributor's change goes on
+
+        g.settle (10);
+        distributorRelay.deliverNext();
+        g.runThroughPlayer (1);
+        EXPECT_EQ (g.output[0].back(), 0.5f) << lastMessageArrives;
+        EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 0);
+        EXPECT_FALSE (g.graph.isSuspended());
+    }
+}
+
 TEST (PinKindChange, AChangeToTheSameKindRebuildsNothing)
 {
     ValueGraph g;

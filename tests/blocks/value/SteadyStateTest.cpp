@@ -4,12 +4,22 @@
 #include "blocks/value/Const.h"
 #include "support/AllocationCounter.h"
 
+#include <malloc.h>
+#include <set>
 #include <thread>
 
 namespace deduvave::test
 {
 namespace
 {
+
+// Bytes in use on this thread's heap: buffers that grow by realloc (ValueBuffer, JUCE's
+// HeapBlock) escape the operator new counter but not this.
+size_t heapBytesInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;   // small blocks, and the large ones mapped on their own
+}
 
 const juce::StringArray allTypes { "Abs", "Add", "Subtract", "Multiply", "Divide", "Constant", "Readout",
                                    "Iterator", "Accumulator", "Trigger", "MIDI Trigger", "Pack MIDI",
@@ -58,10 +68,16 @@ TEST (ValueBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
     g.run (100);   // warm-up: buffers reach their working size
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
-    const ScopedAllocationCounter allocations;
-    for (int b = 100; b < blocks; ++b)
-        g.graph.processBlock (buffer, midi);
-    EXPECT_EQ (allocations.getCount(), 0u);
+    const auto heapBefore = heapBytesInUse();
+    {
+        const ScopedAllocationCounter allocations;
+        for (int b = 100; b < blocks; ++b)
+            g.graph.processBlock (buffer, midi);
+        EXPECT_EQ (allocations.getCount(), 0u);
+    }
+    // no buffer grew (the room is for the odd timer message another thread posts meanwhile;
+    // a buffer that grows adds kilobytes)
+    EXPECT_LE (heapBytesInUse(), heapBefore + 1024);
 }
 
 TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
@@ -107,12 +123,17 @@ TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
     done = true;
     audio.join();
 
-    // every value in order; none lost unless the queue was full, and then counted
+    // every value in order; none lost unless the queue was full, and then counted (the newest
+    // refused value is sent after the queue, and may come once more if it was queued as well)
     const auto received = valuesOf (sink.values[0]);
     ASSERT_FALSE (received.empty());
     for (size_t k = 1; k < received.size(); ++k)
-        EXPECT_LT (received[k - 1], received[k]);
-    EXPECT_EQ ((int) received.size() + constant.getNumDroppedValues(), 2000);
+        EXPECT_LE (received[k - 1], received[k]);
+    const std::set<double> distinct (received.begin(), received.end());
+    if (constant.getNumDroppedValues() == 0)
+        EXPECT_EQ (distinct.size(), received.size());
+    EXPECT_GE ((int) distinct.size() + constant.getNumDroppedValues(), 2000);
+    EXPECT_LE ((int) distinct.size(), 2000);
     EXPECT_EQ (received.back(), 2000.0);
 }
 

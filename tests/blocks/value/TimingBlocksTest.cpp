@@ -237,6 +237,43 @@ TEST (Clock, TapTempo)
     EXPECT_EQ (editor->getHeight(), 160);
 }
 
+TEST (Clock, EditorControlsWriteTheParameters)
+{
+    ClockRig rig;
+    Clock::writeParameter (rig.clock.getBpmParameter(), 100.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (rig.clock.createEditor());
+    auto& e = dynamic_cast<Clock::ClockEditor&> (*editor);
+
+    // two clicks of the button a moment apart: the tempo moves towards the tapped one
+    e.getTapTempoButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.getTapTempoButton().isDown(); }));
+    pumpMessages (30);
+    const auto before = rig.clock.getBpmParameter().get();
+    juce::Thread::sleep (150);
+    e.getTapTempoButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.clock.getBpmParameter().get() != before; }));
+    EXPECT_GT (rig.clock.getBpmParameter().get(), before * 0.8f + 2.0f);   // taps less than 6 s apart
+
+    e.getBpmSlider().setValue (150.0, juce::sendNotificationSync);
+    EXPECT_NEAR (rig.clock.getBpmParameter().get(), 150.0f, 1.0e-3f);
+    EXPECT_NEAR (rig.clock.getPeriodMs(), 400.0f, 1.0e-2f);
+    e.getFrequencySlider().setValue (4.0, juce::sendNotificationSync);
+    EXPECT_NEAR (rig.clock.getBpmParameter().get(), 240.0f, 1.0e-2f);
+
+    EXPECT_FALSE (e.getNumeratorEditor().isVisible());
+    e.getSubdivisionBox().setSelectedItemIndex (Clock::customSubdivision, juce::sendNotificationSync);
+    EXPECT_EQ (rig.clock.getSubdivisionParameter().getIndex(), Clock::customSubdivision);
+    EXPECT_TRUE (e.getNumeratorEditor().isVisible());
+    e.getNumeratorEditor().setText ("3", true);
+    e.getDenominatorEditor().setText ("8", true);
+    pumpMessages (30);   // a text editor tells its listeners asynchronously
+    EXPECT_NEAR (rig.clock.getSubdivisionFactor(), 0.375f, 1.0e-6f);
+
+    const bool wasMaster = rig.clock.getMasterClockParameter().get();
+    e.getMasterClockButton().setToggleState (! wasMaster, juce::sendNotificationSync);
+    EXPECT_EQ (rig.clock.getMasterClockParameter().get(), ! wasMaster);
+}
+
 //==============================================================================
 TEST (Random, IntegersWithinInclusiveBoundsAndNumbersBelowOne)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "blocks/value/Fun1.h"
 #include "blocks/value/ValueFunctions.h"
 
 #include <cmath>
@@ -59,6 +60,7 @@ TEST (ValueFunctions, UnaryResults)
 
 TEST (ValueFunctions, RandomIsInTheUnitIntervalWhateverTheArgument)
 {
+    unary ("Random", 0.0);   // takes any reseed still asked for
     ValueFunctions::sharedRandom().setSeed (7);
     for (double x : { -5.0, 0.0, 1.0e9 })
     {
@@ -66,6 +68,21 @@ TEST (ValueFunctions, RandomIsInTheUnitIntervalWhateverTheArgument)
         EXPECT_GE (r, 0.0);
         EXPECT_LT (r, 1.0);
     }
+}
+
+TEST (ValueFunctions, ANewFun1ReseedsTheSharedRandomAtTheNextDraw)
+{
+    unary ("Random", 0.0);
+    ValueFunctions::sharedRandom().setSeed (7);
+    const auto first = unary ("Random", 0.0);
+    ValueFunctions::sharedRandom().setSeed (7);
+    EXPECT_EQ (unary ("Random", 0.0), first);   // the same seed draws the same
+
+    ValueFunctions::sharedRandom().setSeed (7);
+    { Fun1 fun; }                                // asks for a fresh seed, but never draws itself
+    EXPECT_EQ (ValueFunctions::sharedRandom().nextDouble(), first);
+    ValueFunctions::sharedRandom().setSeed (7);
+    EXPECT_NE (unary ("Random", 0.0), first);    // the drawing thread applied the fresh seed
 }
 
 TEST (ValueFunctions, BinaryResults)
