@@ -1,7 +1,8 @@
 // A chain of 100 MIDI blocks (transposer, channel remap, type filter, in turn) between the graph's
 // host MIDI input and output, rendering 256 note events per 256-sample block through the real
 // graph. Reports the time per event per block of the chain and the heap allocations made while
-// rendering (expected: none).
+// rendering (expected: none). A second run puts every type of the family side by side, all fed the
+// same busy input, and counts the allocations of the whole render at the malloc level.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,6 +11,7 @@
 #include "engine/MidiBufferWriter.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/AudioProcessorGraph.h"
+#include "engine/InternalPlugin.h"
 
 // JUCE's containers allocate through malloc and realloc, so allocations are counted there, and
 // only on the thread that armed the count.
@@ -145,8 +147,113 @@ namespace
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         }
     }
+
+    /** Counts what reaches a MIDI output port, without allocating. */
+    struct CountingSink : MidiOutputSink
+    {
+        juce::String getName() const override { return "Count"; }
+        void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) override { received += buffer.getNumEvents(); }
+        juce::int64 received = 0;
+    };
+
+    void midiFamilyEveryTypeSideBySide (benchmark::State& state)
+    {
+        const char* const types[] {
+            "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1", "MIDI Splitter 1x2", "MIDI Splitter 1x4",
+            "MIDI Splitter 1x8", "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Ch Splitter", "MIDI Ch Filter",
+            "MIDI Ch Remap", "MIDI Filter", "MIDI Notes Filter", "MIDI Velocity Amplifier", "MIDI Zones",
+        };
+
+        const juce::ScopedJuceInitialiser_GUI juceInit;
+        {
+            InternalPluginFormat format (nullptr);
+            AudioProcessorGraph graph;
+            graph.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+
+            auto hostInput = graph.addNode (std::make_unique<IO> (IO::midiInputHostNode))->nodeID;
+            auto outputNode = std::make_unique<IO> (IO::midiOutputNode, "Count");
+            juce::ReferenceCountedObjectPtr<CountingSink> sink (new CountingSink());
+            outputNode->setMidiOutput (sink);
+            auto output = graph.addNode (std::move (outputNode))->nodeID;
+
+            for (auto* type : types)
+            {
+                auto instance = format.createInstance (type, {}, sampleRate, blockSize);
+                for (auto* p : instance->getParameters())   // every zone on, "All but" mode on
+                    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr
+                          && (ranged->getParameterID().endsWith ("Active") || ranged->getParameterID() == "AllButMode"))
+                        p->setValueNotifyingHost (1.0f);
+
+                const auto ins = dynamic_cast<InternalPlugin&> (*instance).getNumMidiIns();
+                const auto outs = dynamic_cast<InternalPlugin&> (*instance).getNumMidiOuts();
+                auto node = graph.addNode (std::move (instance))->nodeID;
+
+                for (int i = 0; i < ins; ++i)
+                    graph.addConnection ({ { hostInput, midiSignal + 0 }, { node, midiSignal + i } });
+                for (int j = 0; j < outs; ++j)
+                    graph.addConnection ({ { node, midiSignal + j }, { output, midiSignal + 0 } });
+            }
+
+            graph.prepareToPlay (sampleRate, blockSize);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            graph.rebuildNow();
+
+            // Every kind of message on every channel: notes, controllers, pressures, bend, SysEx, clock.
+            juce::MidiBuffer input;
+            const juce::uint8 sysEx[] { 0xF0, 0x7D, 0x01, 0x02, 0xF7 };
+            for (int i = 0; i < eventsPerBlock; ++i)
+            {
+                const auto channel = 1 + i % 16;
+                switch (i % 8)
+                {
+                    case 0:  input.addEvent (juce::MidiMessage::noteOn (channel, i % 128, (juce::uint8) 100), i); break;
+                    case 1:  input.addEvent (juce::MidiMessage::noteOff (channel, i % 128), i); break;
+                    case 2:  input.addEvent (juce::MidiMessage::controllerEvent (channel, 7, i % 128), i); break;
+                    case 3:  input.addEvent (juce::MidiMessage::pitchWheel (channel, 8192 + i), i); break;
+                    case 4:  input.addEvent (juce::MidiMessage::channelPressureChange (channel, i % 128), i); break;
+                    case 5:  input.addEvent (juce::MidiMessage::aftertouchChange (channel, i % 128, 9), i); break;
+                    case 6:  input.addEvent (sysEx, (int) sizeof (sysEx), i); break;
+                    default: input.addEvent (juce::MidiMessage::midiClock(), i); break;
+                }
+            }
+
+            juce::AudioBuffer<float> audio (2, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (64 * 1024);
+
+            for (int warm = 0; warm < 20; ++warm)
+            {
+                midi.clear();
+                midi.addEvents (input, 0, -1, 0);
+                graph.processBlock (audio, midi);
+            }
+
+            const auto allocationsBefore = allocationCount;
+            const auto receivedBefore = sink->received;
+            for (auto _ : state)
+            {
+                midi.clear();
+                midi.addEvents (input, 0, -1, 0);
+                countingArmed = true;
+                graph.processBlock (audio, midi);
+                countingArmed = false;
+            }
+
+            const auto allocations = allocationCount - allocationsBefore;
+            state.counters["allocations"] = (double) allocations;
+            state.counters["events_out_per_block"] = (double) (sink->received - receivedBefore) / (double) state.iterations();
+
+            if (allocations != 0)
+                state.SkipWithError ("a block allocated while rendering");
+
+            graph.releaseResources();
+            graph.clear();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+    }
 }
 
 BENCHMARK (midiFamilyChainOf100)->Unit (benchmark::kMicrosecond);
+BENCHMARK (midiFamilyEveryTypeSideBySide)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

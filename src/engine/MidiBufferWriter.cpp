@@ -1,5 +1,8 @@
 #include "engine/MidiBufferWriter.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace deduvave
 {
 
@@ -72,18 +75,22 @@ void MidiBufferWriter::removeWindow (juce::MidiBuffer& buffer, int start, int nu
         return;
     }
 
-    // Keep what lies outside the window, then put it back into the emptied (not freed) storage.
-    juce::uint8 kept[2048];
-    if (from + tail > (int) sizeof (kept))
-    {
-        buffer.clear (start, numSamples);   // rare and large: let JUCE do it
-        return;
-    }
-
-    std::memcpy (kept, raw.begin(), (size_t) from);
-    std::memcpy (kept + from, raw.begin() + to, (size_t) tail);
+    // Move what lies outside the window to the front, then count it in again through a small
+    // bounce buffer (Array copies with memcpy, so never from its own storage). Removing through
+    // the Array would give storage back and make the next block allocate.
+    auto* const storage = raw.getRawDataPointer();
+    const int kept = from + tail;
+    std::memmove (storage + from, storage + to, (size_t) tail);
     raw.clearQuick();
-    raw.addArray (static_cast<const juce::uint8*> (kept), from + tail);
+
+    juce::uint8 bounce[256];
+    for (int done = 0; done < kept;)
+    {
+        const int n = std::min ((int) sizeof (bounce), kept - done);
+        std::memcpy (bounce, storage + done, (size_t) n);
+        raw.addArray (static_cast<const juce::uint8*> (bounce), n);   // within capacity: never reallocates
+        done += n;
+    }
 }
 
 void MidiBufferWriter::addWithByte (const juce::MidiMessageMetadata& event, int byteIndex, juce::uint8 newValue)

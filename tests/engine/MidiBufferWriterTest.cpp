@@ -1,6 +1,7 @@
 #include "engine/MidiBufferWriter.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <vector>
 
 namespace deduvave
@@ -67,7 +68,12 @@ TEST (MidiBufferWriter, AppendsToAnEmptyBufferInOrder)
 TEST (MidiBufferWriter, RemovesAWindowLikeClearButKeepsTheStorage)
 {
     struct Case { std::vector<int> times; int start, length; };
+    std::vector<int> crowded;   // kilobytes kept before the window, more inside it
+    for (int t = -300; t < 1000; ++t)
+        crowded.push_back (t);
     const Case cases[] {
+        { crowded, 0, 1000 },
+        { crowded, 0, 990 },
         { { 0, 3, 255 }, 0, 256 },              // everything inside
         { { -4, 0, 3, 256, 300 }, 0, 256 },     // events on both sides stay
         { { -4, -1 }, 0, 256 },                 // nothing inside
@@ -78,19 +84,21 @@ TEST (MidiBufferWriter, RemovesAWindowLikeClearButKeepsTheStorage)
     for (auto& c : cases)
     {
         juce::MidiBuffer expected, actual;
-        actual.ensureSize (4096);
+        actual.ensureSize (16384);
         for (int t : c.times)
         {
             expected.addEvent (juce::MidiMessage::noteOn (1, 60 + (t & 7), (juce::uint8) 9), t);
             actual.addEvent (juce::MidiMessage::noteOn (1, 60 + (t & 7), (juce::uint8) 9), t);
         }
-        const auto* storage = actual.data.begin();
+        auto* storage = actual.data.begin();
+        const auto capacity = malloc_usable_size (storage);
 
         expected.clear (c.start, c.length);
         MidiBufferWriter::removeWindow (actual, c.start, c.length);
 
         EXPECT_EQ (eventsOf (actual), eventsOf (expected));
         EXPECT_EQ (actual.data.begin(), storage);
+        EXPECT_EQ (malloc_usable_size (actual.data.begin()), capacity) << "storage given back";
     }
 }
 

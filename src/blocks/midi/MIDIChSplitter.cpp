@@ -15,17 +15,13 @@ MIDIChSplitter::MIDIChSplitter()
 void MIDIChSplitter::processMidi (int numSamples, MidiBuffers& ports)
 {
     const auto& input = captureInput (0, numSamples, ports);
+    MidiBufferWriters<numMidiOuts> outputs (ports);
 
-    for (int channelIndex = 0; channelIndex < 16; ++channelIndex)
+    for (const auto event : input)
     {
-        MidiBufferWriter output (*ports.getUnchecked (channelIndex));
-
-        for (const auto event : input)
-        {
-            const auto status = event.data[0];
-            if (status <= 0xEF && (status & 0x0F) == channelIndex)
-                output.add (event);
-        }
+        const auto status = event.data[0];
+        if (status <= 0xEF)
+            outputs[status & 0x0F].add (event);
     }
 }
 

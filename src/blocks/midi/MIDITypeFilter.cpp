@@ -56,7 +56,7 @@ MIDITypeFilter::Kind MIDITypeFilter::classify (const juce::uint8* data, int numB
 {
     const auto status = data[0];
 
-    if (status < 0x80)  return other;
+    if (status < 0x80)  return other;   // kept for completeness: a MidiBuffer never carries such an event
     if (status < 0x90)  return noteOff;
     if (status < 0xA0)  return (numBytes >= 3 && data[2] == 0) ? noteOff : noteOn;
     if (status < 0xB0)  return keyPressure;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/InternalPlugin.h"
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -49,6 +50,7 @@ public:
         the audio thread does not grow them. */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override
     {
+        DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
         InternalPlugin::prepareToPlay (sampleRate, maximumBlockSize);
         for (auto* captured : this->internalMidiBuffers)
             captured->ensureSize (capturedBufferBytes);

@@ -118,6 +118,10 @@ TEST_F (MidiBlockEditors, ChannelRemapShowsSixteenSlidersAndWritesTargets)
         const auto n = juce::String (i + 1);
         EXPECT_EQ (sliders[(size_t) i]->getBounds(), juce::Rectangle<int> (50, 5 + 24 * i, 180, 20));
         EXPECT_EQ (sliders[(size_t) i]->getValue(), i + 1) << "1..16 until the first refresh";
+        EXPECT_EQ (sliders[(size_t) i]->getSliderStyle(), juce::Slider::LinearHorizontal);
+        EXPECT_EQ (sliders[(size_t) i]->getTextBoxPosition(), juce::Slider::TextBoxRight);
+        EXPECT_EQ (sliders[(size_t) i]->getInterval(), 1.0);
+        EXPECT_EQ (sliders[(size_t) i]->getMaximum(), 16.0);
         auto* label = labelWithText (*editor, "Ch " + n);
         ASSERT_NE (label, nullptr);
         EXPECT_EQ (label->getName(), "Ch" + n);
@@ -153,9 +157,12 @@ TEST_F (MidiBlockEditors, TypeFilterRowsToggleAndLayout)
         auto* caption = labelWithText (*editor, captions[r]);
         ASSERT_NE (caption, nullptr);
         EXPECT_EQ (caption->getAttachedComponent(), sliders[(size_t) r]);
+        EXPECT_TRUE (caption->isAttachedOnLeft());
         auto* value = labelWithText (*editor, values[r]);
         ASSERT_NE (value, nullptr) << values[r];
         EXPECT_EQ (value->getJustificationType(), juce::Justification::centred);
+        if (r == 0)
+            EXPECT_EQ (value->getBounds(), juce::Rectangle<int> (390, y, 80, 40));
     }
     EXPECT_EQ (sliders[0]->getMinimum(), 1.0);
     EXPECT_EQ (sliders[0]->getMaximum(), 16.0);
@@ -273,6 +280,10 @@ TEST_F (MidiBlockEditors, VelocityAmplifierLayoutAndRefresh)
     EXPECT_EQ (factor[0]->getValue(), 1.0);
     EXPECT_EQ (factor[0]->getMaximum(), 10.0);
     EXPECT_EQ (factor[0]->getInterval(), 0.01);
+    EXPECT_EQ (factor[0]->getSliderStyle(), juce::Slider::LinearHorizontal);
+    EXPECT_EQ (factor[0]->getTextBoxPosition(), juce::Slider::TextBoxRight);
+    EXPECT_EQ (factor[0]->getTextBoxWidth(), 100);
+    EXPECT_TRUE (factor[0]->isTextBoxEditable()) << "the factor can be typed in";
     EXPECT_EQ (toggles[0]->getButtonText(), "Include Note Off messages");
     EXPECT_EQ (toggles[0]->getBounds(), juce::Rectangle<int> (5, 90, 200, 30));
     EXPECT_EQ (toggles[1]->getButtonText(), "Include messages with 0 velocity");

@@ -167,5 +167,80 @@ TEST (MidiRoutingBlocks, NothingInNothingOut)
     }
 }
 
+
+/** Sends, in every block, a note inside the block and a stray note two samples past its end, as a
+    block upstream may leave one (the graph hands port buffers on as they are). */
+class StrayEmitter final : public InternalPlugin
+{
+public:
+    StrayEmitter() : InternalPlugin ("Stray", 0, 1, {}, {}, {}, {}, {}) {}
+    int getNumMidiOuts() const override { return 1; }
+
+    using InternalPlugin::processBlockInternal;
+    void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& ports) override
+    {
+        if (sent)
+            return;
+        sent = true;
+        ports[0]->addEvent (juce::MidiMessage (0x95, 60, 100), 3);
+        ports[0]->addEvent (juce::MidiMessage (0x95, 61, 100), audio.getNumSamples() + 2);
+    }
+
+    bool sent = false;
+};
+
+TEST (MidiRoutingBlocks, EventsOutsideTheBlockLeaveOnlyThroughOutputZeroUnchanged)
+{
+    // The stray note is neither copied nor filtered; the note inside the block is handled as usual.
+    struct Case { const char* type; std::vector<std::pair<const char*, float>> settings; std::vector<int> inBlockOutputs; };
+    const Case cases[] {
+        { "MIDI Splitter 1x4", {}, { 0, 1, 2, 3 } },
+        { "MIDI Ch Splitter", {}, { 5 } },
+        { "MIDI Transposer Up", {}, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+        { "MIDI Ch Filter", { { "Channel6", 0.0f } }, {} },
+        { "MIDI Notes Filter", { { "Ch6Max", 10.0f } }, {} },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        GraphHarness h ({ 48000.0, 256, 2, 2, false });
+        InternalPluginFormat format (nullptr);
+        auto instance = format.createInstance (c.type, {}, 48000.0, 256);
+        auto& block = dynamic_cast<InternalPlugin&> (*instance);
+        h.graph.addNode (std::move (instance));
+        auto& emitter = h.add<StrayEmitter>();
+        auto& sink = h.add<SinkBlock> (0, block.getNumMidiOuts(), 0);
+        ASSERT_TRUE (h.connect (emitter, GraphHarness::midi (0), block, GraphHarness::midi (0)));
+        for (int j = 0; j < block.getNumMidiOuts(); ++j)
+            ASSERT_TRUE (h.connect (block, GraphHarness::midi (j), sink, GraphHarness::midi (j)));
+        for (auto& [id, value] : c.settings)
+            for (auto* p : block.getParameters())
+                if (auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p); ranged.getParameterID() == id)
+                    ranged.setValueNotifyingHost (ranged.convertTo0to1 (value));
+        h.prepare();
+        h.run (2);
+
+        std::vector<int> inBlockOutputs;
+        for (int j = 0; j < block.getNumMidiOuts(); ++j)
+        {
+            int strays = 0;
+            for (auto& e : sink.midi[(size_t) j])
+            {
+                if (e.time == 3)
+                {
+                    inBlockOutputs.push_back (j);
+                    continue;
+                }
+                ++strays;
+                EXPECT_EQ (e.time, 256 + 2);
+                const std::vector<juce::uint8> bytes (e.message.getRawData(), e.message.getRawData() + e.message.getRawDataSize());
+                EXPECT_EQ (bytes, (std::vector<juce::uint8> { 0x95, 61, 100 })) << e.message.getDescription();
+            }
+            EXPECT_EQ (strays, j == 0 ? 1 : 0) << "output " << j;
+        }
+        EXPECT_EQ (inBlockOutputs, c.inBlockOutputs);
+    }
+}
+
 } // namespace
 } // namespace deduvave::test
