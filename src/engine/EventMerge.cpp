@@ -112,7 +112,11 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
             cursors.pop_back();
     }
 
-    dest.data.swapWith (scratch.data);
+    // Copy back rather than swap: swapping would hand the scratch buffer's capacity to one pool
+    // slot after another, and each time a merge outgrew a slot's reserve it would grow on the
+    // audio thread again. Copied, every buffer settles at its own working size.
+    dest.data.clearQuick();
+    dest.data.addArray (scratch.data.begin(), scratch.data.size());
 }
 
 void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuffer* const* sources,
