@@ -1,0 +1,209 @@
+#include "engine/ProcessorWithProperties.h"
+
+#include "engine/PropertyMonitor.h"
+#include "engine/ThreadChecks.h"
+
+namespace deduvave
+{
+
+/** Changes made off the message thread, handed over without allocating: the slots are
+    preallocated, writers copy strings and vars by reference count, and the message thread
+    empties each slot after reading it so no memory is ever freed on the writer's side. */
+class ProcessorWithProperties::PendingQueue : private juce::AsyncUpdater
+{
+public:
+    explicit PendingQueue (ProcessorWithProperties& ownerToUse) : owner (ownerToUse) {}
+    ~PendingQueue() override { cancelPendingUpdate(); }
+
+    /** Any non-message thread. Returns false when the queue is full. */
+    bool push (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify)
+    {
+        {
+            // Several threads may write; the reader is always the message thread.
+            const juce::SpinLock::ScopedLockType sl (writeLock);
+            const auto scope = fifo.write (1);
+            if (scope.blockSize1 + scope.blockSize2 == 0)
+                return false;
+
+            auto& slot = slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+            slot.name = name;
+            slot.oldValue = oldValue;
+            slot.newValue = newValue;
+            slot.notify = notify;
+        }
+
+        triggerAsyncUpdate();
+        return true;
+    }
+
+    /** Message thread. */
+    void drain()
+    {
+        while (fifo.getNumReady() > 0)
+        {
+            PendingChange change;
+            {
+                const auto scope = fifo.read (1);
+                auto& slot = slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+                change = std::move (slot);
+                slot = PendingChange();
+            }
+            owner.finishPropertyChange (change.name, change.oldValue, change.newValue, change.notify);
+        }
+    }
+
+private:
+    void handleAsyncUpdate() override { drain(); }
+
+    static constexpr int capacity = 512;
+
+    ProcessorWithProperties& owner;
+    juce::AbstractFifo fifo { capacity };
+    std::vector<PendingChange> slots = std::vector<PendingChange> ((size_t) capacity);
+    juce::SpinLock writeLock;
+};
+
+//==============================================================================
+ProcessorWithProperties::ProcessorWithProperties()
+    : pending (std::make_unique<PendingQueue> (*this))
+{
+}
+
+ProcessorWithProperties::~ProcessorWithProperties()
+{
+    alive->store (false);
+    pending.reset();
+}
+
+juce::var ProcessorWithProperties::getProperty (const juce::String& name, const juce::var& defaultValue)
+{
+    return internalGetProperty (name, defaultValue);
+}
+
+juce::var ProcessorWithProperties::internalGetProperty (const juce::String& name, const juce::var& defaultValue)
+{
+    const juce::SpinLock::ScopedLockType sl (storageLock);
+
+    // Compare by text rather than building an Identifier: that would go through the global
+    // string pool and its lock.
+    for (auto& entry : properties)
+        if (entry.name == juce::StringRef (name))
+            return entry.value;
+
+    return defaultValue;
+}
+
+void ProcessorWithProperties::internalSetProperty (const juce::String& name, const juce::var& value)
+{
+    if (name.isEmpty())
+    {
+        jassertfalse;   // a property needs a name
+        return;
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType sl (storageLock);
+        for (int i = 0; i < properties.size(); ++i)
+        {
+            if ((properties.begin() + i)->name == juce::StringRef (name))
+            {
+                *properties.getVarPointerAt (i) = value;
+                return;
+            }
+        }
+    }
+
+    // A new name: pool the identifier outside the lock, then insert (allocates).
+    const juce::Identifier id (name);
+    const juce::SpinLock::ScopedLockType sl (storageLock);
+    properties.set (id, value);
+}
+
+juce::NamedValueSet ProcessorWithProperties::getProperties()
+{
+    const juce::SpinLock::ScopedLockType sl (storageLock);
+    return properties;
+}
+
+void ProcessorWithProperties::setProperty (const juce::String& name, const juce::var& value, bool notify)
+{
+    const auto oldValue = internalGetProperty (name, {});
+    internalSetProperty (name, value);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        finishPropertyChange (name, oldValue, value, notify);
+    else
+        queueChange (name, oldValue, value, notify);
+}
+
+void ProcessorWithProperties::queueChange (const juce::String& name, const juce::var& oldValue,
+                                           const juce::var& newValue, bool notify)
+{
+    if (pending->push (name, oldValue, newValue, notify))
+        return;
+
+    // Queue full: rare, so posting (which allocates) is the lesser evil than a lost change.
+    juce::MessageManager::callAsync ([this, stillAlive = alive, name, oldValue, newValue, notify]
+    {
+        if (stillAlive->load())
+            finishPropertyChange (name, oldValue, newValue, notify);
+    });
+}
+
+void ProcessorWithProperties::finishPropertyChange (const juce::String& name, const juce::var& oldValue,
+                                                    const juce::var& newValue, bool notify)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    updateAttachedVar (name);
+
+    auto& broadcaster = propertyBroadcasters[name];
+    if (broadcaster == nullptr)
+        broadcaster = std::make_unique<juce::ChangeBroadcaster>();
+
+    if (! notify)
+        return;
+
+    // A change is a change of text form, so that a state read back as strings does not count.
+    if (oldValue.toString() == newValue.toString())
+        return;
+
+    onPropertySet (name, newValue);
+
+    // onPropertySet may have replaced the map's entries; look the broadcaster up again.
+    auto found = propertyBroadcasters.find (name);
+    if (found != propertyBroadcasters.end() && found->second != nullptr)
+        found->second->sendChangeMessage();
+
+    if (auto* monitor = getMonitor (name))
+        monitor->updateAsync();
+}
+
+void ProcessorWithProperties::flushPendingPropertyChanges()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    pending->drain();
+}
+
+juce::ChangeBroadcaster* ProcessorWithProperties::getPropertyBroadcaster (const juce::String& name)
+{
+    auto found = propertyBroadcasters.find (name);
+    return found != propertyBroadcasters.end() ? found->second.get() : nullptr;
+}
+
+juce::String ProcessorWithProperties::findPropertyNameOf (const juce::ChangeBroadcaster* broadcaster) const
+{
+    for (auto& entry : propertyBroadcasters)
+        if (entry.second.get() == broadcaster)
+            return entry.first;
+
+    return {};
+}
+
+void ProcessorWithProperties::removeListenerFromAllBroadcasters (juce::ChangeListener* listener)
+{
+    for (auto& entry : propertyBroadcasters)
+        entry.second->removeChangeListener (listener);
+}
+
+} // namespace deduvave

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "engine/PropertyComponentsUpdater.h"
+#include "engine/WithProperties.h"
+
+namespace deduvave
+{
+
+/** Property storage of blocks and graph nodes.
+
+    Threads:
+    - setProperty() / getProperty() / getProperties() may be called from any thread. The set
+      is guarded by a spin lock held only for a lookup and a var copy, so an audio-thread write
+      and a message-thread read never corrupt it and never wait for long.
+    - Changing a property that already exists allocates nothing, provided the var's copy does
+      not (numbers, bools, strings and objects are reference copies; binary blocks and methods
+      allocate). A new name allocates, and so does a set from a non-message thread whose
+      hand-over queue is full (it then falls back to posting a message).
+    - onPropertySet(), attached Values, the per-name broadcasters and the inspector rows are
+      always served on the message thread: a set from another thread queues the change in a
+      preallocated queue and triggers one asynchronous update that delivers it later with the
+      value that was set.
+    - Destroy on the message thread, once no other thread can still set properties.
+*/
+class ProcessorWithProperties : public WithProperties,
+                                public PropertyComponentsUpdater
+{
+public:
+    ProcessorWithProperties();
+    ~ProcessorWithProperties() override;
+
+    void setProperty (const juce::String& name, const juce::var& value, bool notify = true) override;
+    juce::var getProperty (const juce::String& name, const juce::var& defaultValue = {}) override;
+
+    /** A copy of all properties in insertion order; safe from any thread (allocates). */
+    virtual juce::NamedValueSet getProperties();
+
+    /** Stores the value under the name, replacing any earlier one. Any thread. */
+    virtual void internalSetProperty (const juce::String& name, const juce::var& value);
+
+    /** The stored value, or defaultValue when the name was never set. Any thread. */
+    virtual juce::var internalGetProperty (const juce::String& name, const juce::var& defaultValue);
+
+    /** The broadcaster that announces changes of this name, or null when the name has not been
+        set yet. Message thread. */
+    juce::ChangeBroadcaster* getPropertyBroadcaster (const juce::String& name);
+
+    /** The name whose broadcaster this is, or an empty string. Message thread. */
+    juce::String findPropertyNameOf (const juce::ChangeBroadcaster* broadcaster) const;
+
+    /** Removes a listener from every property broadcaster. Message thread. */
+    void removeListenerFromAllBroadcasters (juce::ChangeListener* listener);
+
+    /** Delivers at once the changes that other threads have queued. Message thread. */
+    void flushPendingPropertyChanges();
+
+private:
+    struct PendingChange
+    {
+        juce::String name;
+        juce::var oldValue, newValue;
+        bool notify = false;
+    };
+
+    class PendingQueue;
+
+    /** Steps that follow a store, on the message thread. */
+    void finishPropertyChange (const juce::String& name, const juce::var& oldValue,
+                               const juce::var& newValue, bool notify);
+    void queueChange (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify);
+
+    juce::NamedValueSet properties;
+    juce::SpinLock storageLock;
+
+    std::map<juce::String, std::unique_ptr<juce::ChangeBroadcaster>> propertyBroadcasters;
+
+    std::unique_ptr<PendingQueue> pending;
+    std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
+
+    JUCE_DECLARE_NON_COPYABLE (ProcessorWithProperties)
+};
+
+} // namespace deduvave

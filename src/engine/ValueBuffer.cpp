@@ -1,0 +1,187 @@
+#include "engine/ValueBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace deduvave
+{
+
+ValueBuffer::ValueBuffer (int initialCapacityDoubles)
+{
+    ensureCapacity (initialCapacityDoubles);
+}
+
+ValueBuffer::~ValueBuffer()
+{
+    std::free (data);
+}
+
+ValueBuffer::ValueBuffer (const ValueBuffer& other)
+{
+    reserved = other.reserved;
+    if (reallocate (std::max (other.allocated, other.used)) && other.used > 0)
+    {
+        std::memcpy (data, other.data, sizeof (double) * (size_t) other.used);
+        used = other.used;
+    }
+}
+
+ValueBuffer& ValueBuffer::operator= (const ValueBuffer& other)
+{
+    if (this != &other)
+    {
+        reserved = std::max (reserved, other.reserved);
+        copyFrom (other);
+    }
+    return *this;
+}
+
+ValueBuffer::ValueBuffer (ValueBuffer&& other) noexcept
+    : data (std::exchange (other.data, nullptr)),
+      allocated (std::exchange (other.allocated, 0)),
+      used (std::exchange (other.used, 0)),
+      reserved (std::exchange (other.reserved, 0))
+{
+}
+
+ValueBuffer& ValueBuffer::operator= (ValueBuffer&& other) noexcept
+{
+    if (this != &other)
+    {
+        std::free (data);
+        data      = std::exchange (other.data, nullptr);
+        allocated = std::exchange (other.allocated, 0);
+        used      = std::exchange (other.used, 0);
+        reserved  = std::exchange (other.reserved, 0);
+    }
+    return *this;
+}
+
+bool ValueBuffer::reallocate (int newCapacity) noexcept
+{
+    if (newCapacity == allocated)
+        return true;
+
+    if (newCapacity <= 0)
+    {
+        std::free (data);
+        data = nullptr;
+        allocated = 0;
+        return true;
+    }
+
+    auto* newData = static_cast<double*> (std::realloc (data, sizeof (double) * (size_t) newCapacity));
+    if (newData == nullptr)
+        return false;   // keep the old block untouched
+
+    data = newData;
+    allocated = newCapacity;
+    return true;
+}
+
+void ValueBuffer::ensureCapacity (int doubles)
+{
+    doubles = std::max (0, doubles);
+    reserved = std::max (reserved, doubles);
+    if (allocated < doubles)
+        reallocate (doubles);
+}
+
+void ValueBuffer::copyFrom (const ValueBuffer& other)
+{
+    if (this == &other)
+        return;
+
+    if (allocated < other.used && ! reallocate (other.used))
+        return;
+
+    if (other.used > 0)
+        std::memcpy (data, other.data, sizeof (double) * (size_t) other.used);
+    used = other.used;
+}
+
+int ValueBuffer::findInsertionPoint (double time) const noexcept
+{
+    // A time that does not compare goes to the front.
+    if (std::isnan (time))
+        return 0;
+
+    // Walking back from the end finds the same place as a walk from the front (after every
+    // event whose time is <= time) because NaN-timed events only ever sit at the front; the
+    // common case, an append in time order, stops at once.
+    int k = used / 2;
+    while (k > 0 && data[2 * (k - 1)] > time)
+        --k;
+    return k;
+}
+
+void ValueBuffer::addEvent (const void* payload, double time)
+{
+    if (allocated < used + 2)
+    {
+        const auto grown = (long long) used + ((long long) used + 2) / 2 + 10;
+        const auto newCapacity = (int) std::min<long long> (grown & ~7LL, 0x7ffffff8LL);
+        if (newCapacity < used + 2 || ! reallocate (newCapacity))
+            return;   // out of memory: drop the event rather than corrupt the buffer
+    }
+
+    const int position = 2 * findInsertionPoint (time);
+    if (position < used)
+        std::memmove (data + position + 2, data + position, sizeof (double) * (size_t) (used - position));
+
+    data[position] = time;
+    std::memcpy (data + position + 1, payload, sizeof (double));
+    used += 2;
+}
+
+void ValueBuffer::addEvent (double value, double time)
+{
+    addEvent (&value, time);
+}
+
+void ValueBuffer::clear (double startSample, double numSamples)
+{
+    const int numEvents = used / 2;
+    const double windowStart = startSample - 1.0;
+    const double windowEnd = startSample + numSamples - 1.0;
+
+    // NaN-timed events sit at the front and belong to no window; they go with every clear so
+    // that they cannot pin the buffer and make it grow block after block.
+    int nanRun = 0;
+    while (nanRun < numEvents && std::isnan (data[2 * nanRun]))
+        ++nanRun;
+
+    int runStart = nanRun;
+    while (runStart < numEvents && data[2 * runStart] <= windowStart)
+        ++runStart;
+
+    int runEnd = runStart;
+    while (runEnd < numEvents && data[2 * runEnd] <= windowEnd)
+        ++runEnd;
+
+    if (nanRun == 0 && runEnd == runStart)
+        return;
+
+    const int keptBefore = runStart - nanRun;
+    const int keptAfter = numEvents - runEnd;
+
+    if (nanRun > 0 && keptBefore > 0)
+        std::memmove (data, data + 2 * nanRun, sizeof (double) * (size_t) (2 * keptBefore));
+
+    if (keptAfter > 0)
+        std::memmove (data + 2 * keptBefore, data + 2 * runEnd, sizeof (double) * (size_t) (2 * keptAfter));
+
+    used = 2 * (keptBefore + keptAfter);
+
+    if (allocated > 2 * used)
+    {
+        const int target = std::max ({ used, 8, reserved });
+        if (allocated > target)
+            reallocate (target);
+    }
+}
+
+} // namespace deduvave

@@ -1,0 +1,75 @@
+#pragma once
+
+namespace deduvave
+{
+
+/** The value events of one value pin for one audio block, kept in time order.
+
+    Each event takes two doubles: its time in samples from the start of the block, then its
+    8-byte payload (the value). Events with equal times keep the order in which they were
+    added; an event whose time is NaN goes to the front.
+
+    Not thread-safe: a buffer belongs to the audio thread while the graph runs. It allocates
+    only when an event does not fit, and when a clear leaves it mostly empty it shrinks, but
+    never below the capacity it was created or reserved with, so a buffer sized at prepare
+    time never reallocates on the audio thread in ordinary use.
+*/
+class ValueBuffer
+{
+public:
+    ValueBuffer() = default;
+
+    /** Preallocates room for the given number of doubles (two per event). */
+    explicit ValueBuffer (int initialCapacityDoubles);
+
+    ~ValueBuffer();
+
+    ValueBuffer (const ValueBuffer&);
+    ValueBuffer& operator= (const ValueBuffer&);
+    ValueBuffer (ValueBuffer&&) noexcept;
+    ValueBuffer& operator= (ValueBuffer&&) noexcept;
+
+    /** Inserts an event after every event whose time is less than or equal to `time`.
+        Copies the 8 bytes at payload. Constant time when `time` is not earlier than the last
+        event; allocates only when the capacity is exhausted (if that fails the event is dropped). */
+    void addEvent (const void* payload, double time);
+
+    /** Convenience form of addEvent() for a double value. */
+    void addEvent (double value, double time);
+
+    /** Removes the events of the block window: those with startSample - 1 < time <= startSample
+        + numSamples - 1, and any event whose time is NaN. Events before and after stay in order.
+        May shrink the storage, never below the reserved capacity. */
+    void clear (double startSample, double numSamples);
+
+    /** Drops all events and keeps the storage. */
+    void clearQuick() noexcept { used = 0; }
+
+    /** Makes room for at least this many doubles and never shrinks below it afterwards.
+        Allocates: call it off the audio thread, at prepare time. */
+    void ensureCapacity (int doubles);
+
+    /** Copies the events of another buffer, reusing this buffer's storage when it fits. */
+    void copyFrom (const ValueBuffer& other);
+
+    int getNumEvents() const noexcept                { return used / 2; }
+    double getTime (int k) const noexcept            { return data[2 * k]; }
+    double getValue (int k) const noexcept           { return data[2 * k + 1]; }
+    const double* getData() const noexcept           { return data; }
+    int getUsed() const noexcept                     { return used; }
+    int getAllocated() const noexcept                { return allocated; }
+
+    /** The capacity that clear() never shrinks below. */
+    int getReservedCapacity() const noexcept         { return reserved; }
+
+private:
+    bool reallocate (int newCapacity) noexcept;
+    int findInsertionPoint (double time) const noexcept;
+
+    double* data = nullptr;
+    int allocated = 0;
+    int used = 0;
+    int reserved = 0;
+};
+
+} // namespace deduvave

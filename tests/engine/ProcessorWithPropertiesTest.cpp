@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <vector>
+
+#include "engine/EditorWithProperties.h"
+#include "engine/ProcessorWithProperties.h"
+#include "engine/PropertyListBuilder.h"
+#include "engine/PropertyMonitor.h"
+#include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
+
+using namespace deduvave;
+
+namespace
+{
+    struct Call
+    {
+        juce::String name;
+        juce::var value;
+        bool onMessageThread;
+    };
+
+    struct RecordingProcessor : ProcessorWithProperties
+    {
+        void onPropertySet (const juce::String& name, const juce::var& value) override
+        {
+            calls.push_back ({ name, value, juce::MessageManager::existsAndIsCurrentThread() });
+        }
+        std::vector<Call> calls;
+    };
+
+    struct RecordingEditor : EditorWithProperties
+    {
+        using EditorWithProperties::EditorWithProperties;
+        void onPropertySet (const juce::String& name, const juce::var& value) override
+        {
+            calls.push_back ({ name, value, juce::MessageManager::existsAndIsCurrentThread() });
+        }
+        std::vector<Call> calls;
+    };
+
+    struct CountingListener : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+
+    /** A minimal inspector row. */
+    struct TestRow : juce::PropertyComponent, PropertyMonitor
+    {
+        TestRow (WithProperties* t, const juce::String& n) : juce::PropertyComponent (n), PropertyMonitor (t, n) {}
+        bool shouldBeRefreshed() override { return true; }
+        void refresh() override { ++refreshes; }
+        int refreshes = 0;
+    };
+
+    /** Runs a function on a fresh thread and waits for it. */
+    void runOnOtherThread (std::function<void()> f)
+    {
+        struct Runner : juce::Thread
+        {
+            explicit Runner (std::function<void()> fn) : juce::Thread ("props test"), function (std::move (fn)) {}
+            void run() override { function(); }
+            std::function<void()> function;
+        } runner (std::move (f));
+        runner.startThread();
+        runner.waitForThreadToExit (5000);
+    }
+}
+
+TEST (ProcessorWithProperties, GetReturnsTheStoredValueOrTheDefault)
+{
+    RecordingProcessor p;
+    EXPECT_TRUE (p.getProperty ("missing").isVoid());
+    EXPECT_EQ ((int) p.getProperty ("missing", 7), 7);
+
+    p.setProperty ("a", 3);
+    p.setProperty ("b", "text");
+    p.setProperty ("a", 4.5);
+    EXPECT_EQ ((double) p.getProperty ("a", 0), 4.5);
+
+    const auto all = p.getProperties();
+    ASSERT_EQ (all.size(), 2);
+    EXPECT_EQ (all.getName (0).toString(), "a");
+    EXPECT_EQ (all.getName (1).toString(), "b");
+}
+
+TEST (ProcessorWithProperties, OnlyAChangeOfTextFormCallsTheHook)
+{
+    struct Case { const char* what; juce::var before, after; bool expectHook; };
+    const Case cases[] = {
+        { "int 5 after string 5",       juce::var ("5"), juce::var (5),     false },
+        { "same double",                juce::var (2.5), juce::var (2.5),   false },
+        { "double 0.0 after int 0",     juce::var (0),   juce::var (0.0),   true  },
+        { "other text",                 juce::var ("x"), juce::var ("y"),   true  },
+        { "bool true after int 1",      juce::var (1),   juce::var (true),  false },
+    };
+
+    for (auto& c : cases)
+    {
+        RecordingProcessor p;
+        p.setProperty ("v", c.before, false);
+        p.setProperty ("v", c.after);
+        EXPECT_EQ (! p.calls.empty(), c.expectHook) << c.what;
+        EXPECT_EQ (p.getProperty ("v").toString(), c.after.toString()) << c.what;
+    }
+}
+
+TEST (ProcessorWithProperties, NotifyFalseStoresAndUpdatesValuesButTellsNobody)
+{
+    RecordingProcessor p;
+    juce::Value bound;
+    p.attachVar ("level", bound);
+
+    p.setProperty ("level", 0.25, false);
+    EXPECT_EQ ((double) bound.getValue(), 0.25);
+    EXPECT_TRUE (p.calls.empty());
+
+    // The broadcaster exists from the first set, even without notification.
+    auto* broadcaster = p.getPropertyBroadcaster ("level");
+    ASSERT_NE (broadcaster, nullptr);
+    CountingListener listener;
+    broadcaster->addChangeListener (&listener);
+
+    p.setProperty ("level", 0.5, false);
+    test::pumpMessages (30);
+    EXPECT_EQ (listener.count, 0);
+
+    p.setProperty ("level", 0.75);
+    EXPECT_EQ (p.calls.size(), 1u);
+    EXPECT_TRUE (test::pumpUntil ([&] { return listener.count == 1; }));
+    EXPECT_EQ ((double) bound.getValue(), 0.75);
+    broadcaster->removeChangeListener (&listener);
+}
+
+TEST (ProcessorWithProperties, ASetFromAnotherThreadIsDeliveredOnTheMessageThreadWithItsValue)
+{
+    RecordingProcessor p;
+    juce::Value bound;
+    p.attachVar ("x", bound);
+    p.setProperty ("x", 0, false);
+
+    runOnOtherThread ([&]
+    {
+        p.setProperty ("x", 1);
+        p.setProperty ("x", 2);
+        p.setProperty ("x", 2);     // no change
+        p.setProperty ("y", "new", false);
+    });
+
+    EXPECT_TRUE (p.calls.empty());   // nothing was called on the setting thread
+    EXPECT_EQ ((int) p.getProperty ("x"), 2);
+
+    ASSERT_TRUE (test::pumpUntil ([&] { return p.calls.size() >= 2; }));
+    test::pumpMessages (20);
+    ASSERT_EQ (p.calls.size(), 2u);
+    EXPECT_EQ ((int) p.calls[0].value, 1);
+    EXPECT_EQ ((int) p.calls[1].value, 2);
+    EXPECT_TRUE (p.calls[0].onMessageThread && p.calls[1].onMessageThread);
+    EXPECT_EQ ((int) bound.getValue(), 2);
+    EXPECT_NE (p.getPropertyBroadcaster ("y"), nullptr);
+}
+
+TEST (ProcessorWithProperties, ChangingAnExistingPropertyOffTheMessageThreadDoesNotAllocate)
+{
+    RecordingProcessor p;
+    const juce::String name ("gain");
+    p.setProperty (name, 0.0);
+
+    size_t allocations = 999;
+    runOnOtherThread ([&]
+    {
+        const test::ScopedAllocationCounter counter;
+        for (int i = 0; i < 200; ++i)
+            p.setProperty (name, (double) i);
+        allocations = counter.getCount();
+    });
+
+    EXPECT_EQ (allocations, 0u);
+    ASSERT_TRUE (test::pumpUntil ([&] { return p.calls.size() == 200; }));
+    EXPECT_EQ ((double) p.calls.back().value, 199.0);
+}
+
+TEST (ProcessorWithProperties, ConcurrentWritesAndReadsStayConsistent)
+{
+    RecordingProcessor p;
+    for (auto* n : { "a", "b", "c" })
+        p.setProperty (n, 0);
+
+    std::atomic<bool> done { false };
+    struct Writer : juce::Thread
+    {
+        Writer (RecordingProcessor& pr, std::atomic<bool>& d) : juce::Thread ("writer"), p (pr), done (d) {}
+        void run() override
+        {
+            const juce::String names[] = { "a", "b", "c" };
+            for (int i = 0; i < 20000; ++i)
+                p.setProperty (names[i % 3], i % 2 == 0 ? juce::var (i) : juce::var (juce::String (i)), false);
+            done = true;
+        }
+        RecordingProcessor& p;
+        std::atomic<bool>& done;
+    } writer (p, done);
+
+    writer.startThread();
+    int reads = 0;
+    while (! done)
+    {
+        const auto all = p.getProperties();
+        ASSERT_EQ (all.size(), 3);
+        const auto text = p.getProperty ("b").toString();
+        ASSERT_TRUE (text.containsOnly ("0123456789")) << text;
+        ++reads;
+        test::pumpMessages (0);
+    }
+    writer.waitForThreadToExit (5000);
+    EXPECT_GT (reads, 0);
+    EXPECT_EQ (p.getProperty ("a").toString(), "19998");
+}
+
+TEST (ProcessorWithProperties, QueuedDeliveryIsSkippedWhenTheObjectIsGone)
+{
+    auto p = std::make_unique<RecordingProcessor>();
+    runOnOtherThread ([&] { for (int i = 0; i < 600; ++i) p->setProperty ("x", i); });   // overflows the queue too
+    p.reset();
+    test::pumpMessages (50);   // must not touch the deleted object
+    SUCCEED();
+}
+
+TEST (ProcessorWithProperties, RowsAreRefreshedAndForgottenWhenDeleted)
+{
+    RecordingProcessor p;
+    PropertyListBuilder builder;
+    auto* row = new TestRow (&p, "width");
+    builder.add (row);
+    builder.add (new TestRow (&p, "height"));
+    p.init (builder);
+    ASSERT_EQ (p.getMonitor ("width"), row);
+
+    p.setProperty ("width", 10);
+    EXPECT_EQ (row->refreshes, 1);
+
+    p.updatePropertyComponent ("width");
+    EXPECT_EQ (row->refreshes, 2);
+
+    // A refresh posted from another thread lands on the message thread.
+    runOnOtherThread ([&] { row->updateAsync(); });
+    EXPECT_TRUE (test::pumpUntil ([&] { return row->refreshes == 3; }));
+
+    builder.clear();
+    EXPECT_EQ (p.getMonitor ("width"), nullptr);
+    EXPECT_EQ (p.getMonitor ("height"), nullptr);
+    p.setProperty ("width", 11);   // would crash on a dead row
+}
+
+TEST (ProcessorWithProperties, APostedRefreshOfADeletedRowIsSkipped)
+{
+    RecordingProcessor p;
+    auto row = std::make_unique<TestRow> (&p, "w");
+    runOnOtherThread ([&] { row->updateAsync(); });
+    row.reset();
+    test::pumpMessages (30);
+    SUCCEED();
+}
+
+TEST (EditorWithProperties, InitDeliversAndSubscribesAndOwnChangesArriveTwice)
+{
+    RecordingProcessor block;
+    block.setProperty ("a", 1, false);
+    block.setProperty ("b", "two", false);
+
+    {
+        RecordingEditor editor (&block);
+        editor.initProperties();
+        ASSERT_EQ (editor.calls.size(), 2u);
+        EXPECT_EQ (editor.calls[0].name, "a");
+        EXPECT_EQ (editor.calls[1].value.toString(), "two");
+        editor.calls.clear();
+
+        // A change the block makes reaches the editor through the broadcaster.
+        block.setProperty ("a", 5);
+        EXPECT_TRUE (test::pumpUntil ([&] { return editor.calls.size() == 1; }));
+        EXPECT_EQ ((int) editor.calls[0].value, 5);
+        editor.calls.clear();
+
+        // The editor's own change: once directly, once through the broadcaster.
+        editor.setProperty ("b", "three");
+        EXPECT_EQ (editor.calls.size(), 1u);
+        test::pumpMessages (30);
+        EXPECT_EQ (editor.calls.size(), 2u);
+        EXPECT_EQ (block.calls.back().value.toString(), "three");
+        EXPECT_EQ (editor.getProperty ("b").toString(), "three");
+        editor.calls.clear();
+
+        // Names first set after initProperties are not subscribed.
+        block.setProperty ("c", 1);
+        test::pumpMessages (30);
+        EXPECT_TRUE (editor.calls.empty());
+    }
+
+    // After the editor is gone, changes reach nobody but the block.
+    block.setProperty ("a", 6);
+    test::pumpMessages (30);
+    EXPECT_EQ ((int) block.getProperty ("a"), 6);
+}
