@@ -1,0 +1,775 @@
+#include "devices/DeviceManager.h"
+#include "devices/DeviceSetupRecord.h"
+#include "devices/NullAudioDeviceType.h"
+#include "engine/ThreadChecks.h"
+
+namespace deduvave
+{
+
+//==============================================================================
+class DeviceManager::CallbackHandler final : public juce::AudioIODeviceCallback,
+                                             public MidiInputPort::Listener,
+                                             public juce::AudioIODeviceType::Listener
+{
+public:
+    explicit CallbackHandler (DeviceManager& m) noexcept : owner (m) {}
+
+    void audioDeviceIOCallbackWithContext (const float* const* ins, int numIns, float* const* outs, int numOuts,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override
+    {
+        owner.audioDeviceIOCallbackInt (ins, numIns, outs, numOuts, numSamples, context);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { owner.audioDeviceAboutToStartInt (device); }
+    void audioDeviceStopped() override                                  { owner.audioDeviceStoppedInt(); }
+    void audioDeviceError (const juce::String& message) override        { owner.audioDeviceErrorInt (message); }
+
+    void handleIncomingMidiMessage (MidiInputPort& source, const juce::MidiMessage& message) override
+    {
+        owner.handleIncomingMidiMessageInt (source, message);
+    }
+
+    void audioDeviceListChanged() override { owner.audioDeviceListChanged(); }
+
+private:
+    DeviceManager& owner;
+};
+
+//==============================================================================
+bool DeviceManager::AudioDeviceSetup::operator== (const AudioDeviceSetup& other) const
+{
+    return outputDeviceName == other.outputDeviceName
+        && inputDeviceName == other.inputDeviceName
+        && sampleRate == other.sampleRate
+        && bufferSize == other.bufferSize
+        && inputChannels == other.inputChannels
+        && useDefaultInputChannels == other.useDefaultInputChannels
+        && outputChannels == other.outputChannels
+        && useDefaultOutputChannels == other.useDefaultOutputChannels;
+}
+
+void DeviceManager::LevelMeter::updateLevel (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    auto current = level.load (std::memory_order_relaxed);
+
+    if (numChannels <= 0)
+    {
+        current = 0.0f;
+    }
+    else
+    {
+        const auto scale = 1.0f / (float) numChannels;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float s = 0.0f;
+
+            for (int c = 0; c < numChannels; ++c)
+                if (channels[c] != nullptr)
+                    s += std::abs (channels[c][i]);
+
+            s *= scale;
+
+            if (s > current)             current = s;
+            else if (current > 0.001f)   current *= 0.99992f;
+            else                         current = 0.0f;
+        }
+    }
+
+    level.store (current, std::memory_order_relaxed);
+}
+
+//==============================================================================
+DeviceManager::DeviceManager (MidiPortLayer::Backends midiBackends)
+    : midiPorts (std::move (midiBackends)),
+      callbackHandler (std::make_unique<CallbackHandler> (*this))
+{
+}
+
+DeviceManager::~DeviceManager()
+{
+    deleteCurrentDevice();
+
+    // The inputs deliver to the handler, so they go before it; the outputs are closed so that
+    // a node still holding one sends nothing.
+    enabledMidiInputs.clear();
+
+    for (auto* output : enabledMidiOutputs)
+        output->close();
+
+    enabledMidiOutputs.clear();
+
+    for (auto* type : availableDeviceTypes)
+        type->removeListener (callbackHandler.get());
+
+    callbackHandler.reset();
+    availableDeviceTypes.clear();
+}
+
+//==============================================================================
+void DeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    types.add (juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
+    types.add (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    types.add (new NullAudioDeviceType());
+}
+
+void DeviceManager::createDeviceTypesIfNeeded()
+{
+    if (! availableDeviceTypes.isEmpty())
+        return;
+
+    juce::OwnedArray<juce::AudioIODeviceType> types;
+    createAudioDeviceTypes (types);
+
+    while (! types.isEmpty())
+    {
+        if (auto* type = types.removeAndReturn (0))
+        {
+            availableDeviceTypes.add (type);
+            type->addListener (callbackHandler.get());
+        }
+    }
+
+    if (auto* first = availableDeviceTypes.getFirst())
+        currentDeviceType = first->getTypeName();
+}
+
+void DeviceManager::scanDevicesIfNeeded()
+{
+    if (! listNeedsScanning)
+        return;
+
+    listNeedsScanning = false;
+    createDeviceTypesIfNeeded();
+
+    for (auto* type : availableDeviceTypes)
+        type->scanForDevices();
+}
+
+void DeviceManager::rescanDevices()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    listNeedsScanning = true;
+    scanDevicesIfNeeded();
+    audioDeviceListChanged();
+}
+
+const juce::OwnedArray<juce::AudioIODeviceType>& DeviceManager::getAvailableDeviceTypes()
+{
+    scanDevicesIfNeeded();
+    return availableDeviceTypes;
+}
+
+juce::AudioIODeviceType* DeviceManager::getCurrentDeviceTypeObject() const
+{
+    for (auto* type : availableDeviceTypes)
+        if (type->getTypeName() == currentDeviceType)
+            return type;
+
+    return availableDeviceTypes.getFirst();
+}
+
+bool DeviceManager::deviceListContains (juce::AudioIODeviceType* type, bool isInput, const juce::String& name)
+{
+    if (type == nullptr)
+        return false;
+
+    for (auto& deviceName : type->getDeviceNames (isInput))
+        if (deviceName.trim().equalsIgnoreCase (name.trim()))
+            return true;
+
+    return false;
+}
+
+namespace
+{
+    /** The type's own spelling of a name that deviceListContains() accepts, so that a stored name
+        differing in case or spaces opens the device rather than failing to create it. */
+    juce::String listedDeviceName (juce::AudioIODeviceType& type, bool isInput, const juce::String& name)
+    {
+        const auto names = type.getDeviceNames (isInput);
+
+        if (name.isEmpty() || names.contains (name))
+            return name;
+
+        for (auto& deviceName : names)
+            if (deviceName.trim().equalsIgnoreCase (name.trim()))
+                return deviceName;
+
+        return name;
+    }
+}
+
+juce::String DeviceManager::setCurrentAudioDeviceType (const juce::String& typeName, bool treatAsChosenDevice)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    scanDevicesIfNeeded();
+
+    const auto known = std::any_of (availableDeviceTypes.begin(), availableDeviceTypes.end(),
+                                    [&] (auto* type) { return type->getTypeName() == typeName; });
+
+    if (! known || typeName == currentDeviceType)
+        return {};
+
+    deleteCurrentDevice();
+    currentDeviceType = typeName;
+
+    AudioDeviceSetup setup;
+    insertDefaultDeviceNames (setup);
+    currentSetup.inputDeviceName.clear();
+    currentSetup.outputDeviceName.clear();
+
+    const auto error = setAudioDeviceSetup (setup, treatAsChosenDevice);
+    sendChangeMessage();
+    return error;
+}
+
+//==============================================================================
+void DeviceManager::setNumChannelsNeeded (int numInputs, int numOutputs) noexcept
+{
+    numInputChansNeeded = juce::jmax (0, numInputs);
+    numOutputChansNeeded = juce::jmax (0, numOutputs);
+}
+
+juce::String DeviceManager::initialise (int numInputChannelsNeeded, int numOutputChannelsNeeded,
+                                        const juce::XmlElement* savedState, bool selectDefaultDeviceOnFailure)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    return DeviceSetupRecord::restore (*this, savedState, numInputChannelsNeeded, numOutputChannelsNeeded,
+                                       selectDefaultDeviceOnFailure);
+}
+
+void DeviceManager::insertDefaultDeviceNames (AudioDeviceSetup& setup) const
+{
+    if (auto* type = getCurrentDeviceTypeObject())
+    {
+        if (numOutputChansNeeded > 0 && setup.outputDeviceName.isEmpty())
+            setup.outputDeviceName = type->getDeviceNames (false)[type->getDefaultDeviceIndex (false)];
+
+        if (numInputChansNeeded > 0 && setup.inputDeviceName.isEmpty())
+            setup.inputDeviceName = type->getDeviceNames (true)[type->getDefaultDeviceIndex (true)];
+    }
+}
+
+juce::String DeviceManager::openDefaultOfCurrentType (const juce::String& preferredName, const AudioDeviceSetup* preferred)
+{
+    AudioDeviceSetup setup;
+
+    if (preferred != nullptr)
+        setup = *preferred;
+
+    if (preferredName.isNotEmpty())
+    {
+        if (auto* type = getCurrentDeviceTypeObject())
+        {
+            if (numOutputChansNeeded > 0 && deviceListContains (type, false, preferredName))
+                setup.outputDeviceName = preferredName;
+
+            if (numInputChansNeeded > 0 && deviceListContains (type, true, preferredName))
+                setup.inputDeviceName = preferredName;
+        }
+    }
+
+    insertDefaultDeviceNames (setup);
+    return setAudioDeviceSetup (setup, false);
+}
+
+bool DeviceManager::isDeviceRunning() const
+{
+    return currentAudioDevice != nullptr && currentAudioDevice->isPlaying();
+}
+
+juce::String DeviceManager::initialiseDefault (const juce::String& preferredDefaultDeviceName,
+                                               const AudioDeviceSetup* preferredSetupOptions)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    scanDevicesIfNeeded();
+
+    const auto firstError = openDefaultOfCurrentType (preferredDefaultDeviceName, preferredSetupOptions);
+
+    if (isDeviceRunning() || (numInputChansNeeded == 0 && numOutputChansNeeded == 0))
+        return firstError;
+
+    // Nothing runs: try the other types in order; the last one is the silent device.
+    const auto firstType = currentDeviceType;
+
+    for (auto* type : availableDeviceTypes)
+    {
+        if (type->getTypeName() == firstType)
+            continue;
+
+        currentDeviceType = type->getTypeName();
+        openDefaultOfCurrentType ({}, preferredSetupOptions);
+
+        if (isDeviceRunning())
+            return {};
+    }
+
+    if (currentAudioDevice == nullptr)
+        currentDeviceType = firstType;
+
+    return firstError;
+}
+
+//==============================================================================
+void DeviceManager::deleteCurrentDevice()
+{
+    if (currentAudioDevice != nullptr)
+    {
+        currentAudioDevice->stop();
+        currentAudioDevice->close();
+        currentAudioDevice.reset();
+    }
+}
+
+void DeviceManager::readBackDeviceSetup()
+{
+    if (auto* device = currentAudioDevice.get())
+    {
+        currentSetup.sampleRate = device->getCurrentSampleRate();
+        currentSetup.bufferSize = device->getCurrentBufferSizeSamples();
+        currentSetup.inputChannels = device->getActiveInputChannels();
+        currentSetup.outputChannels = device->getActiveOutputChannels();
+    }
+}
+
+juce::String DeviceManager::setAudioDeviceSetup (const AudioDeviceSetup& newSetup, bool treatAsChosenDevice)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (newSetup == currentSetup && currentAudioDevice != nullptr)
+        return {};
+
+    if (newSetup != currentSetup)
+        sendChangeMessage();
+
+    createDeviceTypesIfNeeded();
+    auto* type = getCurrentDeviceTypeObject();
+
+    if (type == nullptr || (newSetup.inputDeviceName.isEmpty() && newSetup.outputDeviceName.isEmpty()))
+    {
+        deleteCurrentDevice();
+        currentSetup.inputDeviceName.clear();
+        currentSetup.outputDeviceName.clear();
+
+        if (treatAsChosenDevice)
+            updateXml();
+
+        return {};
+    }
+
+    if (currentAudioDevice != nullptr)
+        currentAudioDevice->stop();
+
+    auto setup = newSetup;
+
+    if (currentSetup.inputDeviceName != newSetup.inputDeviceName
+         || currentSetup.outputDeviceName != newSetup.outputDeviceName
+         || currentAudioDevice == nullptr)
+    {
+        deleteCurrentDevice();
+        currentSetup.inputDeviceName.clear();
+        currentSetup.outputDeviceName.clear();
+        scanDevicesIfNeeded();
+        type = getCurrentDeviceTypeObject();
+
+        if (newSetup.outputDeviceName.isNotEmpty() && ! deviceListContains (type, false, newSetup.outputDeviceName))
+            return "No such device: " + newSetup.outputDeviceName;
+
+        if (newSetup.inputDeviceName.isNotEmpty() && ! deviceListContains (type, true, newSetup.inputDeviceName))
+            return "No such device: " + newSetup.inputDeviceName;
+
+        setup.outputDeviceName = listedDeviceName (*type, false, newSetup.outputDeviceName);
+        setup.inputDeviceName = listedDeviceName (*type, true, newSetup.inputDeviceName);
+
+        currentAudioDevice.reset (type->createDevice (setup.outputDeviceName, setup.inputDeviceName));
+
+        const auto error = currentAudioDevice == nullptr
+            ? juce::String ("Can't open the audio device!\n\n"
+                            "This may be because another application is currently using the same device - "
+                            "if so, you should close any other applications and try again!")
+            : currentAudioDevice->getLastError();
+
+        if (error.isNotEmpty())
+        {
+            deleteCurrentDevice();
+            return error;
+        }
+    }
+
+    currentSetup = setup;
+
+    if (! currentSetup.useDefaultInputChannels)
+        numInputChansNeeded = currentSetup.inputChannels.countNumberOfSetBits();
+
+    if (! currentSetup.useDefaultOutputChannels)
+        numOutputChansNeeded = currentSetup.outputChannels.countNumberOfSetBits();
+
+    const auto settleChannels = [] (const juce::String& deviceName, bool useDefault, int numNeeded, juce::BigInteger& channels)
+    {
+        if (deviceName.isEmpty())
+        {
+            channels.clear();
+        }
+        else if (useDefault)
+        {
+            channels.clear();
+            channels.setRange (0, numNeeded, true);
+        }
+    };
+
+    settleChannels (currentSetup.inputDeviceName, currentSetup.useDefaultInputChannels, numInputChansNeeded, currentSetup.inputChannels);
+    settleChannels (currentSetup.outputDeviceName, currentSetup.useDefaultOutputChannels, numOutputChansNeeded, currentSetup.outputChannels);
+
+    if (currentSetup.inputChannels.isZero() && currentSetup.outputChannels.isZero())
+    {
+        if (treatAsChosenDevice)
+            updateXml();
+
+        return {};
+    }
+
+    auto* device = currentAudioDevice.get();
+
+    const auto rates = device->getAvailableSampleRates();
+    const auto chooseRate = [&]
+    {
+        if (currentSetup.sampleRate > 0 && rates.contains (currentSetup.sampleRate))
+            return currentSetup.sampleRate;
+
+        const auto deviceRate = device->getCurrentSampleRate();
+
+        if (deviceRate > 0 && rates.contains (deviceRate))
+            return deviceRate;
+
+        double lowestAbove = 0;
+
+        for (auto r : rates)
+            if (r >= 44100.0 && (lowestAbove == 0 || r < lowestAbove))
+                lowestAbove = r;
+
+        return lowestAbove > 0 ? lowestAbove : (rates.isEmpty() ? 0.0 : rates.getFirst());
+    };
+
+    currentSetup.sampleRate = chooseRate();
+
+    if (! (currentSetup.bufferSize > 0 && device->getAvailableBufferSizes().contains (currentSetup.bufferSize)))
+        currentSetup.bufferSize = device->getDefaultBufferSize();
+
+    const auto error = device->open (currentSetup.inputChannels, currentSetup.outputChannels,
+                                     currentSetup.sampleRate, currentSetup.bufferSize);
+
+    if (error.isNotEmpty())
+    {
+        deleteCurrentDevice();
+        currentSetup.inputDeviceName.clear();
+        currentSetup.outputDeviceName.clear();
+        return error;
+    }
+
+    currentDeviceType = device->getTypeName();
+    device->start (callbackHandler.get());
+    readBackDeviceSetup();
+
+    if (treatAsChosenDevice)
+        updateXml();
+
+    return {};
+}
+
+void DeviceManager::closeAudioDevice()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    deleteCurrentDevice();
+}
+
+void DeviceManager::restartLastAudioDevice()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (currentAudioDevice == nullptr
+         && (currentSetup.inputDeviceName.isNotEmpty() || currentSetup.outputDeviceName.isNotEmpty()))
+    {
+        const auto setup = currentSetup;
+        setAudioDeviceSetup (setup, false);
+    }
+}
+
+//==============================================================================
+void DeviceManager::addAudioCallback (juce::AudioIODeviceCallback* callback)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (callback == nullptr || callbacks.contains (callback))
+        return;
+
+    if (currentAudioDevice != nullptr)
+        callback->audioDeviceAboutToStart (currentAudioDevice.get());
+
+    const juce::ScopedLock sl (audioCallbackLock);
+    callbacks.add (callback);
+}
+
+void DeviceManager::removeAudioCallback (juce::AudioIODeviceCallback* callback)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    bool wasRunning = false;
+
+    {
+        const juce::ScopedLock sl (audioCallbackLock);
+        wasRunning = currentAudioDevice != nullptr && callbacks.contains (callback);
+        callbacks.removeFirstMatchingValue (callback);
+    }
+
+    if (wasRunning)
+        callback->audioDeviceStopped();
+}
+
+void DeviceManager::audioDeviceIOCallbackInt (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                              int numSamples, const juce::AudioIODeviceCallbackContext& context)
+{
+    const ScopedAudioThread audioThread;
+    const juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedLock sl (audioCallbackLock);
+
+    if (inputLevelGetter->getReferenceCount() > 1)
+        inputLevelGetter->updateLevel (inputs, numInputs, numSamples);
+
+    if (callbacks.isEmpty())
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            if (outputs[i] != nullptr)
+                juce::zeromem (outputs[i], sizeof (float) * (size_t) numSamples);
+
+        return;
+    }
+
+    // Grows only: never shrinks, so steady state allocates nothing.
+    tempBuffer.setSize (juce::jmax (1, numOutputs), juce::jmax (1, numSamples), false, false, true);
+
+    callbacks.getUnchecked (0)->audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+
+    auto* const* temp = tempBuffer.getArrayOfWritePointers();
+
+    for (int i = callbacks.size(); --i > 0;)
+    {
+        callbacks.getUnchecked (i)->audioDeviceIOCallbackWithContext (inputs, numInputs, temp, numOutputs, numSamples, context);
+
+        for (int chan = 0; chan < numOutputs; ++chan)
+            if (auto* src = temp[chan])
+                if (auto* dst = outputs[chan])
+                    juce::FloatVectorOperations::add (dst, src, numSamples);
+    }
+}
+
+void DeviceManager::audioDeviceAboutToStartInt (juce::AudioIODevice* device)
+{
+    {
+        const juce::ScopedLock sl (audioCallbackLock);
+
+        for (int i = callbacks.size(); --i >= 0;)
+            callbacks.getUnchecked (i)->audioDeviceAboutToStart (device);
+    }
+
+    sendChangeMessage();
+}
+
+void DeviceManager::audioDeviceStoppedInt()
+{
+    sendChangeMessage();
+
+    const juce::ScopedLock sl (audioCallbackLock);
+
+    for (int i = callbacks.size(); --i >= 0;)
+        callbacks.getUnchecked (i)->audioDeviceStopped();
+}
+
+void DeviceManager::audioDeviceErrorInt (const juce::String& message)
+{
+    const juce::ScopedLock sl (audioCallbackLock);
+
+    for (int i = callbacks.size(); --i >= 0;)
+        callbacks.getUnchecked (i)->audioDeviceError (message);
+}
+
+void DeviceManager::audioDeviceListChanged()
+{
+    readBackDeviceSetup();
+    sendChangeMessage();
+}
+
+//==============================================================================
+void DeviceManager::setMidiInputEnabled (const juce::String& name, bool enabled, bool saveAndNotify)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    const auto found = isMidiInputEnabled (name);
+
+    if (found && enabled)
+        return;
+
+    if (found)
+    {
+        // Destroying a port stops it and waits for a delivery in progress.
+        for (auto i = enabledMidiInputs.size(); i-- > 0;)
+            if (enabledMidiInputs[i]->getName() == name)
+                enabledMidiInputs.erase (enabledMidiInputs.begin() + (std::ptrdiff_t) i);
+    }
+    else if (enabled && midiPorts.getInputNames().contains (name))
+    {
+        if (auto port = midiPorts.openInput (name, *callbackHandler))
+        {
+            port->start();
+            enabledMidiInputs.push_back (std::move (port));
+        }
+    }
+
+    if (saveAndNotify)
+    {
+        updateXml();
+        sendChangeMessage();
+    }
+}
+
+bool DeviceManager::isMidiInputEnabled (const juce::String& name) const
+{
+    return std::any_of (enabledMidiInputs.begin(), enabledMidiInputs.end(),
+                        [&] (auto& port) { return port->getName() == name; });
+}
+
+juce::StringArray DeviceManager::getEnabledMidiInputs() const
+{
+    juce::StringArray names;
+
+    for (auto& port : enabledMidiInputs)
+        names.add (port->getName());
+
+    return names;
+}
+
+void DeviceManager::setMidiOutputEnabled (const juce::String& name, bool enabled, bool saveAndNotify)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    const auto found = isMidiOutputEnabled (name);
+
+    if (found && enabled)
+        return;
+
+    if (found)
+    {
+        for (int i = enabledMidiOutputs.size(); --i >= 0;)
+        {
+            if (auto* port = enabledMidiOutputs.getObjectPointerUnchecked (i); port->getName() == name)
+            {
+                port->close();   // a node still holding it now sends nothing
+                enabledMidiOutputs.remove (i);
+            }
+        }
+    }
+    else if (enabled && midiPorts.getOutputNames().contains (name))
+    {
+        if (auto port = midiPorts.openOutput (name))
+            enabledMidiOutputs.add (port);
+    }
+
+    if (saveAndNotify)
+    {
+        updateXml();
+        sendChangeMessage();
+    }
+}
+
+bool DeviceManager::isMidiOutputEnabled (const juce::String& name) const
+{
+    return getMidiOutputSink (name) != nullptr;
+}
+
+juce::StringArray DeviceManager::getEnabledMidiOutputs() const
+{
+    juce::StringArray names;
+
+    for (auto* port : enabledMidiOutputs)
+        names.add (port->getName());
+
+    return names;
+}
+
+MidiOutputSink::Ptr DeviceManager::getMidiOutputSink (const juce::String& name) const
+{
+    for (auto* port : enabledMidiOutputs)
+        if (port->getName() == name)
+            return MidiOutputSink::Ptr (port);
+
+    return {};
+}
+
+juce::Array<MidiOutputSink::Ptr> DeviceManager::getEnabledMidiOutputSinks() const
+{
+    juce::Array<MidiOutputSink::Ptr> sinks;
+
+    for (auto* port : enabledMidiOutputs)
+        sinks.add (MidiOutputSink::Ptr (port));
+
+    return sinks;
+}
+
+void DeviceManager::addMidiInputCallback (const juce::String& deviceName, juce::MidiInputCallback* callback)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    jassert (callback != nullptr);
+
+    if (callback == nullptr)
+        return;
+
+    removeMidiInputCallback (deviceName, callback);
+
+    if (deviceName.isNotEmpty() && ! isMidiInputEnabled (deviceName))
+        return;
+
+    const juce::ScopedLock sl (midiCallbackLock);
+    midiCallbacks.add ({ deviceName, callback });
+}
+
+void DeviceManager::removeMidiInputCallback (const juce::String& deviceName, juce::MidiInputCallback* callback)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    for (int i = midiCallbacks.size(); --i >= 0;)
+    {
+        const auto& info = midiCallbacks.getReference (i);
+
+        if (info.deviceName == deviceName && (callback == nullptr || info.callback == callback))
+        {
+            const juce::ScopedLock sl (midiCallbackLock);
+            midiCallbacks.remove (i);
+        }
+    }
+}
+
+void DeviceManager::handleIncomingMidiMessageInt (MidiInputPort& source, const juce::MidiMessage& message)
+{
+    if (message.getRawDataSize() > 0 && message.getRawData()[0] == 0xfe)
+        return;   // active sensing
+
+    const auto sourceName = source.getName();
+    auto* juceInput = source.getJuceInput();
+
+    const juce::ScopedLock sl (midiCallbackLock);
+
+    for (auto& info : midiCallbacks)
+        if (info.deviceName.isEmpty() || info.deviceName == sourceName)
+            info.callback->handleIncomingMidiMessage (juceInput, message);
+}
+
+//==============================================================================
+void DeviceManager::updateXml()
+{
+    lastExplicitSettings = DeviceSetupRecord::create (*this);
+}
+
+std::unique_ptr<juce::XmlElement> DeviceManager::createStateXml() const
+{
+    return lastExplicitSettings != nullptr ? std::make_unique<juce::XmlElement> (*lastExplicitSettings) : nullptr;
+}
+
+} // namespace deduvave

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "devices/MidiPortLayer.h"
+#include "engine/MidiOutputSink.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace deduvave
+{
+
+/** The one audio device through which the system runs, its device types, the
+    audio callbacks it drives, and the MIDI ports enabled by name.
+
+    Threads: everything runs on the message thread, except
+    - the device's callback (audio thread), which runs the audio callbacks under
+      the audio callback lock;
+    - incoming MIDI (each input's own thread), which reaches the MIDI input
+      callbacks under the MIDI callback lock.
+    The two locks are never held together.
+
+    Errors are returned as texts, empty meaning success; nothing is thrown or shown.
+    Every change of device, setup or ports is announced with an asynchronous change message. */
+class DeviceManager : public juce::ChangeBroadcaster
+{
+public:
+    /** The requested or current setup of the audio device. */
+    struct AudioDeviceSetup
+    {
+        juce::String outputDeviceName;      ///< empty = no output device
+        juce::String inputDeviceName;       ///< empty = no input device
+        double sampleRate = 0;              ///< 0 = let the device choose
+        int bufferSize = 0;                 ///< 0 = the device's default
+        juce::BigInteger inputChannels;     ///< bit i = input channel i
+        bool useDefaultInputChannels = true;
+        juce::BigInteger outputChannels;
+        bool useDefaultOutputChannels = true;
+
+        bool operator== (const AudioDeviceSetup&) const;
+        bool operator!= (const AudioDeviceSetup& other) const { return ! operator== (other); }
+    };
+
+    /** The input level, shared with displays. It is measured only while a display holds a reference. */
+    class LevelMeter : public juce::ReferenceCountedObject
+    {
+    public:
+        using Ptr = juce::ReferenceCountedObjectPtr<LevelMeter>;
+
+        /** Any thread. */
+        double getCurrentLevel() const noexcept { return level.load (std::memory_order_relaxed); }
+
+        /** Audio thread: peak hold with a slow decay, per sample. */
+        void updateLevel (const float* const* channels, int numChannels, int numSamples) noexcept;
+
+    private:
+        std::atomic<float> level { 0.0f };
+    };
+
+    /** Uses the given MIDI back ends; by default the ALSA sequencer and the process-wide virtual ports. */
+    explicit DeviceManager (MidiPortLayer::Backends midiBackends = MidiPortLayer::createDefaultBackends());
+    ~DeviceManager() override;
+
+    //==============================================================================
+    // Start-up
+
+    /** Restores a stored "DEVICESETUP" record (or none): the audio device and its setup, then the
+        MIDI ports it names. Without a usable record the default device opens and no MIDI port is
+        touched. When the stored device fails and selectDefaultDeviceOnFailure is true, the default
+        device opens afterwards. Returns the error the stored setup met, empty when it opened. */
+    juce::String initialise (int numInputChannelsNeeded, int numOutputChannelsNeeded,
+                             const juce::XmlElement* savedState, bool selectDefaultDeviceOnFailure);
+
+    /** Opens the default device of the current type. When that opens nothing, tries the default
+        devices of the other types in order, ending with the silent device of the
+        "No audio hardware" type, so the graph can always run. Returns the error of the first
+        attempt when nothing opened, else empty. */
+    juce::String initialiseDefault (const juce::String& preferredDefaultDeviceName = {},
+                                    const AudioDeviceSetup* preferredSetupOptions = nullptr);
+
+    /** A copy of the last setup record ("DEVICESETUP"), or null before the first one. */
+    std::unique_ptr<juce::XmlElement> createStateXml() const;
+
+    //==============================================================================
+    // Device types
+
+    void createDeviceTypesIfNeeded();
+    /** Lets every type scan for devices; done once in the manager's life. */
+    void scanDevicesIfNeeded();
+    const juce::OwnedArray<juce::AudioIODeviceType>& getAvailableDeviceTypes();
+    juce::AudioIODeviceType* getCurrentDeviceTypeObject() const;
+    juce::String getCurrentAudioDeviceType() const { return currentDeviceType; }
+
+    /** Lets every type scan for its devices again and announces the change. The ALSA type
+        reports no changes of its own, so this is how devices that came or went show up. */
+    void rescanDevices();
+
+    /** Switches to another device type and opens its default devices. Returns "" or the error. */
+    juce::String setCurrentAudioDeviceType (const juce::String& typeName, bool treatAsChosenDevice);
+
+    /** True when one of the type's device names of that direction equals the name,
+        both trimmed and compared ignoring case. */
+    static bool deviceListContains (juce::AudioIODeviceType* type, bool isInput, const juce::String& name);
+
+    //==============================================================================
+    // The audio device
+
+    /** Opens, reopens or reconfigures the device. Returns "" or the error text. */
+    juce::String setAudioDeviceSetup (const AudioDeviceSetup& newSetup, bool treatAsChosenDevice);
+    void getAudioDeviceSetup (AudioDeviceSetup& result) const { result = currentSetup; }
+    AudioDeviceSetup getAudioDeviceSetup() const { return currentSetup; }
+
+    juce::AudioIODevice* getCurrentAudioDevice() const noexcept { return currentAudioDevice.get(); }
+    void closeAudioDevice();
+    void restartLastAudioDevice();
+
+    int getNumInputChannelsNeeded() const noexcept  { return numInputChansNeeded; }
+    int getNumOutputChannelsNeeded() const noexcept { return numOutputChansNeeded; }
+    void setNumChannelsNeeded (int numInputs, int numOutputs) noexcept;
+
+    /** Message thread. The callback is told the device is about to start (outside the lock), then added. */
+    void addAudioCallback (juce::AudioIODeviceCallback* callback);
+    /** Message thread. Waits at most one audio block; the callback is told the device stopped. */
+    void removeAudioCallback (juce::AudioIODeviceCallback* callback);
+
+    /** The input level meter; holding the reference makes the manager measure the level. */
+    LevelMeter::Ptr getInputLevelGetter() noexcept { return inputLevelGetter; }
+
+    //==============================================================================
+    // MIDI ports (by exact name)
+
+    juce::StringArray getMidiInputDeviceNames() const  { return midiPorts.getInputNames(); }
+    juce::StringArray getMidiOutputDeviceNames() const { return midiPorts.getOutputNames(); }
+
+    /** Opens and starts, or stops and closes, the input of that name. Failures are silent.
+        With saveAndNotify the setup record is rebuilt and a change message sent,
+        unless the input was enabled already and stays so. */
+    void setMidiInputEnabled (const juce::String& name, bool enabled, bool saveAndNotify = true);
+    bool isMidiInputEnabled (const juce::String& name) const;
+    juce::StringArray getEnabledMidiInputs() const;
+
+    /** The same for an output. A disabled output is closed at once: a node that still holds
+        its sink afterwards sends nothing, and never to a freed device. */
+    void setMidiOutputEnabled (const juce::String& name, bool enabled, bool saveAndNotify = true);
+    bool isMidiOutputEnabled (const juce::String& name) const;
+    juce::StringArray getEnabledMidiOutputs() const;
+
+    /** The enabled output of that name, or null. */
+    MidiOutputSink::Ptr getMidiOutputSink (const juce::String& name) const;
+    /** Every enabled output, in the order they were enabled. */
+    juce::Array<MidiOutputSink::Ptr> getEnabledMidiOutputSinks() const;
+
+    /** Registers the callback for the enabled input of that name ("" = every input); nothing
+        happens when that input is not enabled. A pair is never registered twice. */
+    void addMidiInputCallback (const juce::String& deviceName, juce::MidiInputCallback* callback);
+    /** Unregisters the pair; a null callback removes every callback of that name. */
+    void removeMidiInputCallback (const juce::String& deviceName, juce::MidiInputCallback* callback);
+
+    /** Delivers a message as if the enabled input of that name had received it
+        (any thread but the audio thread). For tests and for feeding from elsewhere. */
+    void handleIncomingMidiMessageInt (MidiInputPort& source, const juce::MidiMessage& message);
+
+protected:
+    /** Appends the device types: ALSA, JACK and "No audio hardware". Tests override it. */
+    virtual void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types);
+
+private:
+    class CallbackHandler;
+    friend class CallbackHandler;
+    friend class DeviceSetupRecord;
+
+    struct MidiCallbackInfo
+    {
+        juce::String deviceName;
+        juce::MidiInputCallback* callback = nullptr;
+    };
+
+    void audioDeviceIOCallbackInt (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                   int numSamples, const juce::AudioIODeviceCallbackContext& context);
+    void audioDeviceAboutToStartInt (juce::AudioIODevice* device);
+    void audioDeviceStoppedInt();
+    void audioDeviceErrorInt (const juce::String& message);
+    void audioDeviceListChanged();
+
+    void insertDefaultDeviceNames (AudioDeviceSetup& setup) const;
+    void deleteCurrentDevice();
+    void readBackDeviceSetup();
+    void updateXml();
+    bool isDeviceRunning() const;
+    juce::String openDefaultOfCurrentType (const juce::String& preferredName, const AudioDeviceSetup* preferred);
+
+    juce::OwnedArray<juce::AudioIODeviceType> availableDeviceTypes;
+    AudioDeviceSetup currentSetup;
+    std::unique_ptr<juce::AudioIODevice> currentAudioDevice;
+    juce::Array<juce::AudioIODeviceCallback*> callbacks;
+    int numInputChansNeeded = 2, numOutputChansNeeded = 2;
+    juce::String currentDeviceType;
+    std::unique_ptr<juce::XmlElement> lastExplicitSettings;
+    bool listNeedsScanning = true;
+    juce::AudioBuffer<float> tempBuffer;
+
+    MidiPortLayer midiPorts;
+    juce::StringArray midiInsFromXml;
+    std::vector<std::unique_ptr<MidiInputPort>> enabledMidiInputs;
+    juce::Array<MidiCallbackInfo> midiCallbacks;
+    juce::StringArray midiOutsFromXml;
+    juce::ReferenceCountedArray<MidiOutputPort> enabledMidiOutputs;
+
+    juce::CriticalSection audioCallbackLock, midiCallbackLock;
+    LevelMeter::Ptr inputLevelGetter { new LevelMeter() };
+    std::unique_ptr<CallbackHandler> callbackHandler;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManager)
+};
+
+} // namespace deduvave

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "devices/DeviceManager.h"
+
+namespace deduvave
+{
+
+/** The "DEVICESETUP" record of a DeviceManager: writing it from the manager's
+    state, and the start-up restore that reads a stored one back. Message thread. */
+class DeviceSetupRecord
+{
+public:
+    /** The record of the manager's current device, setup and MIDI ports. Enabled MIDI
+        ports are named, and so are remembered ports that are absent now (so they are
+        enabled again when they come back); present ports that are not enabled are not. */
+    static std::unique_ptr<juce::XmlElement> create (const DeviceManager& manager);
+
+    /** Restores the record (or none) into the manager; see DeviceManager::initialise(). */
+    static juce::String restore (DeviceManager& manager, const juce::XmlElement* record,
+                                 int numInputChannelsNeeded, int numOutputChannelsNeeded,
+                                 bool selectDefaultDeviceOnFailure);
+
+    /** The most channels a stored channel set may name; bits above are ignored. */
+    static constexpr int maxStoredChannels = 256;
+
+private:
+    DeviceSetupRecord() = delete;
+};
+
+} // namespace deduvave

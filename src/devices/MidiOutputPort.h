@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/MidiOutputSink.h"
+
+namespace deduvave
+{
+
+/** One open MIDI output of a back end.
+
+    The device manager closes a port the moment the user disables it, while a
+    graph node on the audio thread may still hold a reference until it is
+    re-bound. close() therefore detaches the device under a short lock that the
+    audio side only ever tries: a send that finds the port closing or closed is
+    dropped, and nothing is ever sent to a freed device. Because the device is
+    released in close() (message thread), dropping the last reference later, on
+    any thread, frees only this small object. */
+class MidiOutputPort : public MidiOutputSink
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<MidiOutputPort>;
+
+    explicit MidiOutputPort (const juce::String& portName) : name (portName) {}
+    ~MidiOutputPort() override = default;
+
+    juce::String getName() const override { return name; }
+
+    /** Audio thread (or any thread): sends now; dropped when the port is closing or closed. */
+    void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) final;
+
+    /** Any thread but the audio thread (it allocates): sends one message now, with the same rules. */
+    void sendMessageNow (const juce::MidiMessage& message);
+
+    /** Message thread: waits for a send in progress, then releases the device.
+        Later sends are dropped. Calling it again does nothing. */
+    void close();
+
+    bool isOpen() const noexcept { return open.load (std::memory_order_acquire); }
+
+protected:
+    /** Called with the send lock held, only while the port is open. */
+    virtual void sendToDevice (const juce::MidiBuffer& buffer) = 0;
+    /** Called once, on close(), after the last send has finished. */
+    virtual void closeDevice() = 0;
+
+private:
+    const juce::String name;
+    juce::SpinLock sendLock;
+    std::atomic<bool> open { true };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiOutputPort)
+};
+
+} // namespace deduvave

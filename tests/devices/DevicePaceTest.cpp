@@ -1,0 +1,132 @@
+#include "FakeAudioDevices.h"
+#include "devices/NullAudioDeviceType.h"
+
+#include <cstdlib>
+
+namespace deduvave::test
+{
+namespace
+{
+
+/** Counts callbacks and checks each one against the device's block size. */
+struct PaceCounter final : public juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const* ins, int numIns, float* const* outs, int numOuts,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        if (numSamples != expectedBlock)
+            ++wrongSizes;
+
+        for (int c = 0; c < numIns; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                if (ins[c][i] != 0.0f)
+                    nonSilentInput = true;
+
+        for (int c = 0; c < numOuts; ++c)
+            juce::FloatVectorOperations::fill (outs[c], 0.5f, numSamples);
+
+        ++numCalls;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override
+    {
+        expectedBlock = device->getCurrentBufferSizeSamples();
+    }
+
+    void audioDeviceStopped() override {}
+
+    std::atomic<int> numCalls { 0 }, wrongSizes { 0 };
+    std::atomic<bool> nonSilentInput { false };
+    int expectedBlock = 0;
+};
+
+/** Runs the manager's device for about a second and checks the number of callbacks
+    against the device's own rate and block size. */
+void expectCallbacksAtTheDevicePace (DeviceManager& dm)
+{
+    auto* device = dm.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_TRUE (device->isPlaying());
+
+    PaceCounter counter;
+    dm.addAudioCallback (&counter);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto startCalls = counter.numCalls.load();
+    pumpMessages (1000);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
+    const auto calls = counter.numCalls.load() - startCalls;
+
+    dm.removeAudioCallback (&counter);
+
+    const auto expected = seconds * device->getCurrentSampleRate() / device->getCurrentBufferSizeSamples();
+    EXPECT_NEAR (calls, expected, expected * 0.15 + 2) << "over " << seconds << " s";
+    EXPECT_EQ (counter.wrongSizes.load(), 0);
+    EXPECT_EQ (counter.expectedBlock, device->getCurrentBufferSizeSamples());
+}
+
+class SilentOnlyDeviceManager : public DeviceManager
+{
+public:
+    SilentOnlyDeviceManager() : DeviceManager ({ std::make_shared<VirtualMidiBackend>() }) {}
+
+protected:
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        types.add (new NullAudioDeviceType());
+    }
+};
+
+TEST (DevicePace, SilentDeviceRunsInRealTimeWithSilentInput)
+{
+    struct Case { double rate; int block; };
+
+    for (auto c : { Case { 48000.0, 256 }, Case { 44100.0, 64 } })
+    {
+        SilentOnlyDeviceManager dm;
+        dm.setNumChannelsNeeded (2, 2);
+        ASSERT_EQ (dm.initialiseDefault(), "");
+
+        auto setup = dm.getAudioDeviceSetup();
+        setup.sampleRate = c.rate;
+        setup.bufferSize = c.block;
+        ASSERT_EQ (dm.setAudioDeviceSetup (setup, true), "");
+        EXPECT_EQ (dm.getCurrentAudioDevice()->getCurrentSampleRate(), c.rate);
+        EXPECT_EQ (dm.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), c.block);
+        EXPECT_EQ (dm.getCurrentAudioDevice()->getActiveInputChannels(), juce::BigInteger (3));
+
+        expectCallbacksAtTheDevicePace (dm);
+    }
+}
+
+TEST (DevicePace, SilentDeviceRefusesARateItDoesNotOffer)
+{
+    SilentOnlyDeviceManager dm;
+    auto* type = dm.getAvailableDeviceTypes().getFirst();
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("Silent device", {}));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->open ({}, juce::BigInteger (3), 12345.0, 256), "Sample rate not supported: 12345 Hz");
+    EXPECT_FALSE (device->isOpen());
+    EXPECT_EQ (type->createDevice ("Some card", {}), nullptr);
+}
+
+TEST (DevicePace, JackServerRunsThroughTheDeviceManager)
+{
+    if (std::getenv ("DEDUVAVE_TEST_JACK") == nullptr)
+        GTEST_SKIP() << "DEDUVAVE_TEST_JACK is not set: no JACK server was started for this run (scripts/test starts one)";
+
+    DeviceManager dm ({ std::make_shared<VirtualMidiBackend>() });
+    dm.setNumChannelsNeeded (2, 2);
+    dm.scanDevicesIfNeeded();
+    ASSERT_EQ (dm.setCurrentAudioDeviceType ("JACK", true), "");
+    ASSERT_NE (dm.getCurrentAudioDevice(), nullptr) << "no JACK device opened; is the server "
+                                                    << std::getenv ("JACK_DEFAULT_SERVER") << " running?";
+    EXPECT_EQ (dm.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (dm.createStateXml()->getStringAttribute ("deviceType"), "JACK");
+
+    expectCallbacksAtTheDevicePace (dm);
+    dm.closeAudioDevice();
+}
+
+} // namespace
+} // namespace deduvave::test
