@@ -73,4 +73,22 @@ juce::uint32 colourFromText (const juce::String& text) noexcept
     return juce::Colour::fromString (text).getARGB();
 }
 
+juce::MemoryBlock decodeState (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    const auto dot = text.indexOfChar ('.');
+
+    if (dot < 0)
+        return block;
+
+    const auto count = (juce::int64) parseInt (text.substring (0, dot));
+    const auto digits = (juce::int64) (text.length() - dot - 1);
+
+    if (count < 0 || count > digits * 6 / 8 + 1)
+        return block;
+
+    block.fromBase64Encoding (text);
+    return block;
+}
+
 } // namespace deduvave::ProjectXmlValues

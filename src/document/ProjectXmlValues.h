@@ -31,6 +31,11 @@ namespace ProjectXmlValues
     /** Every hex digit of the text in turn, other characters skipped (a "0x" prefix does no harm). */
     juce::uint32 colourFromText (const juce::String& text) noexcept;
 
+    /** Decodes a "STATE" text (JUCE's own base-64 form: byte count, ".", 6-bit digits).
+        Text without a "." gives zero bytes; so does a byte count that is negative or
+        larger than the digits can hold, which would otherwise allocate without bound. */
+    juce::MemoryBlock decodeState (const juce::String& text);
+
     /** "1" or "0". */
     inline const char* boolText (bool b) noexcept { return b ? "1" : "0"; }
 }
