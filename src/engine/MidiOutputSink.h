@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace deduvave {

@@ -1,0 +1,756 @@
+#include "engine/AudioProcessorGraph.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <unordered_set>
+
+#include "engine/GraphWiringNotifier.h"
+#include "engine/InternalPlugin.h"
+#include "engine/RenderSequenceBuilder.h"
+#include "engine/ThreadChecks.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    bool isKind (int channel, SignalType type) noexcept  { return channel >= 0 && signalTypeOf (channel) == type; }
+
+    int portOf (int channel) noexcept                     { return PinAddress::of (channel).port; }
+
+    /** Pin counts checked by canConnect: outputs of the source, inputs of the destination. */
+    bool fitsPins (int channel, const GraphPinCounts& pins, bool isInput) noexcept
+    {
+        const auto address = PinAddress::of (channel);
+        const auto kind = channel >= valueSignal ? valueSignal : address.type;
+        const auto port = channel - (int) kind;
+        return port < (isInput ? pins.inputsOfKind (kind) : pins.outputsOfKind (kind));
+    }
+
+    const GraphNode::Connection* findRecord (const std::vector<GraphNode::Connection>& list, const GraphNode* other, int otherChannel)
+    {
+        for (auto& r : list)
+            if (r.otherNode == other && r.otherChannel == otherChannel)
+                return &r;
+        return nullptr;
+    }
+
+    juce::MidiBuffer makePanicMessages (int samplePosition)
+    {
+        juce::MidiBuffer messages;
+        for (int channel = 1; channel <= 16; ++channel)
+        {
+            messages.addEvent (juce::MidiMessage::allNotesOff (channel), samplePosition);
+            for (int note = 0; note < 128; ++note)
+                messages.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), samplePosition);
+        }
+        return messages;
+    }
+}
+
+AudioProcessorGraph::AudioProcessorGraph()
+{
+    AudioProcessor::setPlayHead (&piecePlayHead);
+}
+
+AudioProcessorGraph::~AudioProcessorGraph()
+{
+    cancelPendingUpdate();
+    std::unique_ptr<RenderSequenceFloat> oldFloat;
+    std::unique_ptr<RenderSequenceDouble> oldDouble;
+    {
+        const juce::ScopedLock sl (renderLock);
+        std::swap (oldFloat, floatSequence);
+        std::swap (oldDouble, doubleSequence);
+    }
+    oldFloat.reset();
+    oldDouble.reset();
+    clear();
+    nodesLeaving.clear();
+}
+
+//==============================================================================
+AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForId (NodeID id) const
+{
+    for (auto* n : nodes)
+        if (n->nodeID == id)
+            return n;
+
+    return nullptr;
+}
+
+bool AudioProcessorGraph::isIdInUse (NodeID id) const
+{
+    return getNodeForId (id) != nullptr;
+}
+
+AudioProcessorGraph::NodeID AudioProcessorGraph::nextFreeId()
+{
+    do
+        highestNodeID = NodeID (highestNodeID.uid + 1);
+    while (isIdInUse (highestNodeID));
+
+    return highestNodeID;
+}
+
+void AudioProcessorGraph::topologyChanged()
+{
+    if (preparedFlag.load() != 0)
+    {
+        pendingChanges.fetch_add (1);
+        triggerAsyncUpdate();
+    }
+
+    sendChangeMessage();
+}
+
+void AudioProcessorGraph::joinGraph (Node& node)
+{
+    node.getProcessor()->setPlayHead (&piecePlayHead);
+
+    if (auto* io = node.getIOProcessor())
+        io->joinGraph (this);
+}
+
+void AudioProcessorGraph::leaveGraph (Node& node)
+{
+    node.getProcessor()->setPlayHead (nullptr);
+
+    if (auto* io = node.getIOProcessor())
+        io->joinGraph (nullptr);
+}
+
+AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juce::AudioProcessor> processor,
+                                                             EditorType editorType, NodeID id)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (processor == nullptr || processor.get() == this)
+    {
+        processor.release();   // the graph itself is not ours to delete
+        return nullptr;
+    }
+
+    for (auto* n : nodes)
+    {
+        if (n->getProcessor() == processor.get())
+        {
+            jassertfalse;          // already owned by that node
+            processor.release();
+            return nullptr;
+        }
+    }
+
+    if (! id.isValid() || isIdInUse (id))
+        id = nextFreeId();
+    else if (highestNodeID < id)
+        highestNodeID = id;
+
+    Node::Ptr node (new Node (id, editorType, std::move (processor)));
+    nodes.add (node);
+    joinGraph (*node);
+    topologyChanged();
+    return node;
+}
+
+AudioProcessorGraph::NodeID AudioProcessorGraph::adoptNode (Node::Ptr node)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (node == nullptr)
+        return {};
+
+    if (nodes.contains (node.get()))
+        return node->nodeID;
+
+    // A clash would make lookups by ID find the wrong node; the adopted node yields.
+    if (! node->nodeID.isValid() || isIdInUse (node->nodeID))
+        node->nodeID = nextFreeId();
+    else if (highestNodeID < node->nodeID)
+        highestNodeID = node->nodeID;
+
+    nodesLeaving.removeObject (node.get());
+    nodes.add (node);
+    joinGraph (*node);
+    topologyChanged();
+    return node->nodeID;
+}
+
+bool AudioProcessorGraph::removeNode (NodeID id)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    for (int i = nodes.size(); --i >= 0;)
+    {
+        if (nodes.getUnchecked (i)->nodeID != id)
+            continue;
+
+        disconnectNode (id);
+        Node::Ptr node (nodes.getUnchecked (i));
+        nodes.remove (i);
+
+        // The running sequence may still call this node until the rebuild swaps it out, so its
+        // play head and parent graph are cleared only after that.
+        if (preparedFlag.load() != 0)
+            nodesLeaving.add (node);
+        else
+            leaveGraph (*node);
+
+        topologyChanged();
+        return true;
+    }
+
+    return false;
+}
+
+void AudioProcessorGraph::disconnectNode (NodeID id)
+{
+    if (auto* node = getNodeForId (id))
+    {
+        std::vector<Connection> wires;
+        getNodeConnections (*node, wires);
+
+        for (auto& c : wires)
+            removeConnection (c);
+    }
+}
+
+void AudioProcessorGraph::clear()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    for (int i = offlineNodes.size(); --i >= 0;)
+        offlineNodes.remove (i);
+
+    pools.clear();
+
+    for (int i = nodes.size(); --i >= 0;)
+    {
+        Node::Ptr node (nodes.getUnchecked (i));
+        nodes.remove (i);
+
+        if (preparedFlag.load() != 0)
+            nodesLeaving.add (node);
+        else
+            leaveGraph (*node);
+    }
+
+    highestNodeID = {};
+    topologyChanged();
+}
+
+//==============================================================================
+bool AudioProcessorGraph::canConnect (Node* source, int a, Node* dest, int b, bool skipExistingTest, bool anyKind) const
+{
+    if (source == nullptr || dest == nullptr || source == dest || a < 0 || b < 0)
+        return false;
+
+    if (! anyKind && (std::min ((int) signalTypeOf (a), (int) valueSignal) != std::min ((int) signalTypeOf (b), (int) valueSignal)))
+        return false;
+
+    if (isKind (a, midiSignal) && ! source->producesMidi())
+        return false;
+
+    if (! fitsPins (a, source->getPinCounts(), false))
+        return false;
+
+    if (isKind (b, midiSignal) && ! dest->acceptsMidi())
+        return false;
+
+    if (! fitsPins (b, dest->getPinCounts(), true))
+        return false;
+
+    if (! skipExistingTest)
+        for (auto& r : source->outputs)
+            if (r.sameWireAs (dest, b, a))
+                return false;
+
+    return true;
+}
+
+bool AudioProcessorGraph::addConnection (const Connection& c)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    Node::Ptr source (getNodeForId (c.source.nodeID));
+    Node::Ptr dest (getNodeForId (c.destination.nodeID));
+
+    if (source == nullptr || dest == nullptr)
+        return false;
+
+    if (! c.isMutable && ! canConnect (source.get(), c.source.channelIndex, dest.get(), c.destination.channelIndex, true, false))
+        return false;
+
+    auto* visibleSource = getNodeForId (c.source.visibleNodeID);
+    auto* visibleDest = getNodeForId (c.destination.visibleNodeID);
+
+    source->outputs.push_back ({ dest.get(), c.destination.channelIndex, c.source.channelIndex, visibleDest,
+                                 c.destination.visibleChannelIndex, c.colour, c.tension, c.hidden, c.isMutable });
+    dest->inputs.push_back ({ source.get(), c.source.channelIndex, c.destination.channelIndex, visibleSource,
+                              c.source.visibleChannelIndex, c.colour, c.tension, c.hidden, c.isMutable });
+    topologyChanged();
+
+    juce::MessageManager::callAsync ([source, dest, sc = c.source.channelIndex, dc = c.destination.channelIndex]
+    {
+        GraphWiringNotifier::notifyConnected (*source, sc, *dest, dc);
+    });
+
+    return true;
+}
+
+bool AudioProcessorGraph::removeConnection (const Connection& c)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    Node::Ptr source (getNodeForId (c.source.nodeID));
+    Node::Ptr dest (getNodeForId (c.destination.nodeID));
+
+    if (source == nullptr || dest == nullptr)
+        return false;
+
+    const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
+
+    if (std::none_of (source->outputs.begin(), source->outputs.end(), [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); }))
+        return false;
+
+    juce::MessageManager::callAsync ([graph = juce::WeakReference<AudioProcessorGraph> (this), source, dest, sc, dc]
+    {
+        // Identical wires all go at once; each removed pair is reported once, and a removal that
+        // finds its records already gone reports nothing, so wire counts match the real wires.
+        const auto removed = std::count_if (source->outputs.begin(), source->outputs.end(),
+                                            [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); });
+
+        for (auto i = removed; --i >= 0;)
+            GraphWiringNotifier::notifyDisconnected (*source, sc, *dest, dc);
+
+        auto& outs = source->outputs;
+        outs.erase (std::remove_if (outs.begin(), outs.end(), [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); }), outs.end());
+        auto& ins = dest->inputs;
+        ins.erase (std::remove_if (ins.begin(), ins.end(), [&] (auto& r) { return r.sameWireAs (source.get(), sc, dc); }), ins.end());
+
+        if (removed > 0)
+            if (auto* g = graph.get())
+                g->topologyChanged();
+    });
+
+    return true;
+}
+
+void AudioProcessorGraph::removeIllegalConnections()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    auto isIllegalEnd = [] (Node* node, int channel, bool isInput)
+    {
+        if (node == nullptr)
+            return true;
+
+        auto* block = node->getInternalPlugin();
+
+        if (isKind (channel, midiSignal))
+        {
+            if (block != nullptr)
+                return portOf (channel) >= (isInput ? block->getNumMidiIns() : block->getNumMidiOuts());
+            return ! (isInput ? node->acceptsMidi() : node->producesMidi());
+        }
+
+        if (channel >= valueSignal)
+        {
+            if (block != nullptr)
+                return channel - valueSignal >= (isInput ? block->getNumValueIns() : block->getNumValueOuts());
+            return channel > valueSignal + 1;
+        }
+
+        return false;   // audio wires beyond the pins are ignored by the builder, not removed
+    };
+
+    // Each wire once, so each illegal one is removed and reported once.
+    for (auto& c : getConnections())
+        if (! c.isMutable)
+            if (isIllegalEnd (getNodeForId (c.source.nodeID), c.source.channelIndex, false)
+                 || isIllegalEnd (getNodeForId (c.destination.nodeID), c.destination.channelIndex, true))
+                removeConnection (c);
+}
+
+void AudioProcessorGraph::getNodeConnections (Node& node, std::vector<Connection>& out) const
+{
+    auto idOf = [] (const Node* n) { return n != nullptr ? n->nodeID : NodeID(); };
+
+    for (auto& r : node.inputs)
+    {
+        Connection c ({ idOf (r.otherNode), r.otherChannel, idOf (r.visibleOtherNode), r.visibleOtherChannel },
+                      { node.nodeID, r.thisChannel });
+
+        if (auto* back = findRecord (r.otherNode->outputs, &node, r.thisChannel))
+        {
+            c.destination.visibleNodeID = idOf (back->visibleOtherNode);
+            c.destination.visibleChannelIndex = back->visibleOtherChannel;
+        }
+
+        c.colour = r.colour; c.tension = r.tension; c.hidden = r.hidden; c.isMutable = r.isMutable;
+        out.push_back (std::move (c));
+    }
+
+    for (auto& r : node.outputs)
+    {
+        Connection c ({ node.nodeID, r.thisChannel }, { idOf (r.otherNode), r.otherChannel, idOf (r.visibleOtherNode), r.visibleOtherChannel });
+
+        if (auto* back = findRecord (r.otherNode->inputs, &node, r.thisChannel))
+        {
+            c.source.visibleNodeID = idOf (back->visibleOtherNode);
+            c.source.visibleChannelIndex = back->visibleOtherChannel;
+        }
+
+        c.colour = r.colour; c.tension = r.tension; c.hidden = r.hidden; c.isMutable = r.isMutable;
+        out.push_back (std::move (c));
+    }
+}
+
+std::vector<AudioProcessorGraph::Connection> AudioProcessorGraph::getConnections() const
+{
+    std::vector<Connection> all;
+
+    for (auto* n : nodes)
+        getNodeConnections (*n, all);
+
+    std::sort (all.begin(), all.end());
+    all.erase (std::unique (all.begin(), all.end()), all.end());
+    return all;
+}
+
+bool AudioProcessorGraph::isConnected (const Connection& c) const
+{
+    if (auto* source = getNodeForId (c.source.nodeID))
+        for (auto& r : source->outputs)
+            if (r.otherNode != nullptr && r.otherNode->nodeID == c.destination.nodeID
+                 && r.otherChannel == c.destination.channelIndex && r.thisChannel == c.source.channelIndex)
+                return true;
+
+    return false;
+}
+
+bool AudioProcessorGraph::isAnInputTo (const Node& source, const Node& dest, int recursionLimit) const
+{
+    // Breadth first, each node once: a path of at most recursionLimit + 1 wires.
+    std::unordered_set<const Node*> seen { &dest };
+    std::vector<const Node*> level { &dest }, next;
+
+    for (int depth = 0; depth <= recursionLimit && ! level.empty(); ++depth)
+    {
+        next.clear();
+
+        for (auto* n : level)
+            for (auto& r : n->inputs)
+            {
+                if (r.otherNode == &source)
+                    return true;
+
+                if (seen.insert (r.otherNode).second)
+                    next.push_back (r.otherNode);
+            }
+
+        std::swap (level, next);
+    }
+
+    return false;
+}
+
+void AudioProcessorGraph::updateConnectionProperties (const Connection& c)
+{
+    if (auto* source = getNodeForId (c.source.nodeID))
+        for (auto& r : source->outputs)
+            if (r.otherNode != nullptr && r.otherNode->nodeID == c.destination.nodeID && r.otherChannel == c.destination.channelIndex)
+            {
+                r.colour = c.colour;
+                r.tension = c.tension;
+                break;
+            }
+
+    if (auto* dest = getNodeForId (c.destination.nodeID))
+        for (auto& r : dest->inputs)
+            if (r.otherNode != nullptr && r.otherNode->nodeID == c.source.nodeID && r.otherChannel == c.source.channelIndex)
+            {
+                r.colour = c.colour;
+                r.tension = c.tension;
+                break;
+            }
+}
+
+//==============================================================================
+juce::ReferenceCountedArray<AudioProcessorGraph::Node>& AudioProcessorGraph::getPool (const juce::String& poolKey)
+{
+    return pools[poolKey];
+}
+
+void AudioProcessorGraph::prepareOfflineNode (Node& node)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    node.prepare (getSampleRate(), getBlockSize(), this, getProcessingPrecision());
+}
+
+AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForUuid (const juce::String& uuid, bool offline, bool usePool,
+                                                                const juce::String& poolKey)
+{
+    auto find = [&uuid] (const juce::ReferenceCountedArray<Node>& list) -> Node*
+    {
+        for (auto* n : list)
+            if (n->getProperty ("uuid").toString() == uuid)
+                return n;
+        return nullptr;
+    };
+
+    if (! offline)
+        return find (nodes);
+
+    if (! usePool)
+        return find (offlineNodes);
+
+    const auto it = pools.find (poolKey);
+    return poolKey.isEmpty() || it == pools.end() ? nullptr : find (it->second);
+}
+
+void AudioProcessorGraph::removeFromOffline (const juce::String& poolKey, const juce::String& uuid)
+{
+    const auto it = pools.find (poolKey);
+
+    if (it == pools.end())
+        return;
+
+    if (uuid.isEmpty())
+    {
+        pools.erase (it);
+        return;
+    }
+
+    auto& pool = it->second;
+    for (int i = pool.size(); --i >= 0;)
+        if (pool.getUnchecked (i)->getProperty ("uuid").toString() == uuid)
+            pool.remove (i);
+}
+
+//==============================================================================
+void AudioProcessorGraph::panic()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    const auto wasSuspended = isSuspended();
+    suspendProcessing (true);
+
+    for (auto* node : nodes)
+    {
+        auto* processor = node->getProcessor();
+
+        if (auto* collector = dynamic_cast<juce::MidiMessageCollector*> (processor))
+        {
+            juce::MidiBuffer discarded;
+            collector->removeNextBlockOfMessages (discarded, 4096);
+        }
+
+        auto* io = node->getIOProcessor();
+
+        if (io != nullptr && (io->getType() == AudioGraphIOProcessor::midiOutputNode
+                               || io->getType() == AudioGraphIOProcessor::midiOutputHostNode))
+        {
+            juce::MessageManager::callAsync ([keep = Node::Ptr (node), io]
+            {
+                for (const auto meta : makePanicMessages (0))
+                    io->queueMessageNow (meta.getMessage());
+            });
+        }
+        else if (node->isHostedPlugin())
+        {
+            juce::MessageManager::callAsync ([keep = Node::Ptr (node)]
+            {
+                keep->setInboundMidi (makePanicMessages (0));
+            });
+        }
+    }
+
+    suspendProcessing (wasSuspended);
+}
+
+void AudioProcessorGraph::performEdit (std::function<void (AudioProcessorGraph&)> edit)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        edit (*this);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([graph = juce::WeakReference<AudioProcessorGraph> (this), edit = std::move (edit)]
+    {
+        if (auto* g = graph.get())
+            edit (*g);
+    });
+}
+
+//==============================================================================
+void AudioProcessorGraph::rebuildNow()
+{
+    cancelPendingUpdate();
+    handleAsyncUpdate();
+}
+
+void AudioProcessorGraph::handleAsyncUpdate()
+{
+    buildRenderingSequence();
+    preparedFlag.exchange (1);
+    pendingChanges.exchange (0);
+}
+
+void AudioProcessorGraph::buildRenderingSequence()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    RenderPlan plan;
+    {
+        const juce::MessageManagerLock mml;
+        plan = RenderSequenceBuilder::build (nodes);
+    }
+
+    if (plan.totalLatency != getLatencySamples())
+        setLatencySamples (plan.totalLatency);
+
+    // A graph nobody has prepared still renders, in pieces of a usual size.
+    const auto blockSize = getBlockSize() > 0 ? getBlockSize() : 512;
+    const auto deviceChannels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
+
+    auto newFloat = std::make_unique<RenderSequenceFloat> (plan);
+    auto newDouble = std::make_unique<RenderSequenceDouble> (plan);
+    newFloat->prepareBuffers (blockSize, deviceChannels);
+    newDouble->prepareBuffers (blockSize, deviceChannels);
+
+    std::unique_ptr<RenderSequenceFloat> oldFloat;
+    std::unique_ptr<RenderSequenceDouble> oldDouble;
+
+    if (std::any_of (nodes.begin(), nodes.end(), [] (Node* n) { return ! n->isPrepared(); }))
+    {
+        {
+            const juce::ScopedLock sl (renderLock);
+            std::swap (oldFloat, floatSequence);
+            std::swap (oldDouble, doubleSequence);
+        }
+        oldFloat.reset();
+        oldDouble.reset();
+
+        for (auto* n : nodes)
+            n->prepare (getSampleRate(), blockSize, this, getProcessingPrecision());
+    }
+
+    {
+        const juce::ScopedLock sl (renderLock);
+        std::swap (oldFloat, floatSequence);
+        std::swap (oldDouble, doubleSequence);
+        floatSequence = std::move (newFloat);
+        doubleSequence = std::move (newDouble);
+    }
+
+    // Retired sequences, and the nodes only they still held, go here on the message thread.
+    oldFloat.reset();
+    oldDouble.reset();
+    plan = {};
+
+    for (auto* n : nodesLeaving)
+        if (! nodes.contains (n))
+            leaveGraph (*n);
+
+    nodesLeaving.clear();
+}
+
+void AudioProcessorGraph::prepareToPlay (double, int)
+{
+    std::unique_ptr<RenderSequenceFloat> oldFloat;
+    std::unique_ptr<RenderSequenceDouble> oldDouble;
+    {
+        const juce::ScopedLock sl (renderLock);
+        std::swap (oldFloat, floatSequence);
+        std::swap (oldDouble, doubleSequence);
+    }
+
+    triggerAsyncUpdate();
+}
+
+void AudioProcessorGraph::releaseResources()
+{
+    preparedFlag.store (0);
+    {
+        // Waits for a render in flight; afterwards none starts until the next rebuild.
+        const juce::ScopedLock sl (renderLock);
+        if (floatSequence != nullptr)  floatSequence->releaseBuffers();
+        if (doubleSequence != nullptr) doubleSequence->releaseBuffers();
+    }
+
+    for (auto* n : nodes)
+        n->unprepare();
+}
+
+template <typename FloatType>
+void AudioProcessorGraph::render (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi)
+{
+    if (preparedFlag.load() == 0 && juce::MessageManager::existsAndIsCurrentThread())
+        rebuildNow();
+
+    const auto pending = pendingChanges.load();
+
+    if (isNonRealtime() && preparedFlag.load() == 0 && ! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // An offline render waits for the first rebuild, but never for ever: the caller may hold a
+        // lock that the message thread is waiting for, and then silence is the only way out.
+        for (int waited = 0; preparedFlag.load() == 0 && waited < 1000; ++waited)
+            juce::Thread::sleep (1);
+    }
+
+    {
+        const juce::ScopedLock sl (renderLock);
+        auto* sequence = [this]() -> GraphRenderSequence<FloatType>*
+        {
+            if constexpr (std::is_same_v<FloatType, float>) return floatSequence.get();
+            else                                            return doubleSequence.get();
+        }();
+
+        if (preparedFlag.load() == 1 && pending == 0 && sequence != nullptr && sequence->getBlockSize() > 0)
+        {
+            const ScopedAudioThread audioThread;
+            sequence->perform (buffer, midi, &piecePlayHead);
+            return;
+        }
+    }
+
+    buffer.clear();
+    midi.clear();
+}
+
+void AudioProcessorGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    render (buffer, midi);
+}
+
+void AudioProcessorGraph::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    render (buffer, midi);
+}
+
+void AudioProcessorGraph::reset()
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    for (auto* n : nodes)
+        n->getProcessor()->reset();
+}
+
+void AudioProcessorGraph::setNonRealtime (bool isNonRealtime) noexcept
+{
+    const juce::ScopedLock sl (getCallbackLock());
+    AudioProcessor::setNonRealtime (isNonRealtime);
+
+    for (auto* n : nodes)
+        n->getProcessor()->setNonRealtime (isNonRealtime);
+}
+
+void AudioProcessorGraph::setPlayHead (juce::AudioPlayHead* playHead)
+{
+    // Processors always hold the graph's own play head, which forwards to this one.
+    piecePlayHead.setSource (playHead);
+}
+
+} // namespace deduvave

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/AudioGraphIOProcessor.h"
+#include "engine/GraphConnection.h"
+#include "engine/GraphNode.h"
+#include "engine/GraphRenderSequence.h"
+#include "engine/PiecePlayHead.h"
+
+namespace deduvave
+{
+
+/** The block graph: nodes that each own a processor (internal block, device node or hosted
+    plug-in), the wires between their pins, and the render sequence they compile into.
+
+    Pins of all three kinds share one channel index space: audio channel c is c, MIDI port p is
+    4096 + p, value pin v is 8192 + v. Only pins of one kind connect, except mutable wires.
+
+    Threads:
+    - Every edit, query and the rebuild run on the message thread. Edits made elsewhere (scripts)
+      go through performEdit(), which brings them there.
+    - processBlock() runs on the audio thread. It reads the pending-change counter, then runs the
+      current render sequence under the render lock, which the message thread holds only to swap
+      sequences in or out. While a change is pending, or after prepareToPlay() until the rebuild,
+      the output is silence and empty MIDI. Retired sequences (and with them removed nodes) are
+      freed on the message thread.
+    - Connect and disconnect notifications (the blocks' connection hooks) are posted to the message
+      thread and run after the edit has returned. */
+class AudioProcessorGraph : public juce::AudioProcessor,
+                            public juce::ChangeBroadcaster,
+                            private juce::AsyncUpdater
+{
+public:
+    using NodeID = GraphNodeID;
+    using Node = GraphNode;
+    using NodeAndChannel = GraphNodeAndChannel;
+    using Connection = GraphConnection;
+    using EditorType = GraphEditorType;
+    using AudioGraphIOProcessor = deduvave::AudioGraphIOProcessor;
+    using RenderSequenceFloat = GraphRenderSequence<float>;
+    using RenderSequenceDouble = GraphRenderSequence<double>;
+
+    AudioProcessorGraph();
+    ~AudioProcessorGraph() override;
+
+    //==============================================================================
+    int getNumNodes() const noexcept                         { return nodes.size(); }
+    Node* getNode (int index) const noexcept                 { return nodes[index].get(); }
+    /** The node with this ID, or null. */
+    Node* getNodeForId (NodeID id) const;
+    const juce::ReferenceCountedArray<Node>& getNodes() const noexcept  { return nodes; }
+
+    /** Adds a node owning the processor. Null for a null processor, the graph itself, or a
+        processor already in the graph (which is then left with its owner). An ID of 0, or one
+        already in use, takes the next free ID. */
+    Node::Ptr addNode (std::unique_ptr<juce::AudioProcessor> processor, EditorType editorType = EditorType::normal, NodeID id = {});
+
+    /** Puts a node prepared in advance (offline list or pool) into the live graph. It keeps its ID
+        unless a live node already has it (then it gets the next free one). Returns the ID it got. */
+    NodeID adoptNode (Node::Ptr node);
+
+    bool removeNode (NodeID id);
+    void disconnectNode (NodeID id);
+
+    /** Drops all nodes, the offline list and the pools; IDs start again from 1. No block is told about its wires. */
+    void clear();
+
+    //==============================================================================
+    bool canConnect (Node* source, int sourceChannel, Node* dest, int destChannel,
+                     bool skipExistingTest = false, bool anyKind = false) const;
+
+    /** Adds the wire (a mutable one without the connectability test; a duplicate is allowed).
+        Returns false when a node is missing or the pins do not fit. */
+    bool addConnection (const Connection& connection);
+
+    /** Posts the removal of the wire (and of identical ones); the records stay until it runs.
+        False when there is no such wire. */
+    bool removeConnection (const Connection& connection);
+
+    /** Removes wires that no longer fit their nodes' pins (mutable wires stay). */
+    void removeIllegalConnections();
+
+    /** Every wire once, sorted. */
+    std::vector<Connection> getConnections() const;
+    /** Appends the wires of a node, arriving ones first. */
+    void getNodeConnections (Node& node, std::vector<Connection>& out) const;
+    bool isConnected (const Connection& connection) const;
+
+    /** True when a path of at most recursionLimit + 1 wires leads from source to dest. */
+    bool isAnInputTo (const Node& source, const Node& dest, int recursionLimit) const;
+
+    /** Copies colour and tension of the wire into its two link records. */
+    void updateConnectionProperties (const Connection& connection);
+
+    //==============================================================================
+    // Offline pools: prepared nodes kept outside the live graph for presets.
+    juce::ReferenceCountedArray<Node>& getOfflineNodes() noexcept   { return offlineNodes; }
+    /** The pool under a key, made empty when new. */
+    juce::ReferenceCountedArray<Node>& getPool (const juce::String& poolKey);
+    /** Prepares a node built for the offline list or a pool with the graph's settings. */
+    void prepareOfflineNode (Node& node);
+    Node* getNodeForUuid (const juce::String& uuid, bool offline, bool usePool, const juce::String& poolKey);
+    void removeFromOffline (const juce::String& poolKey, const juce::String& uuid);
+
+    /** Silences stuck notes: device MIDI outputs and hosted plug-ins get all-notes-off and note-offs on every channel. */
+    void panic();
+
+    /** Runs an edit on the message thread: at once when called there, else posted (and dropped
+        if the graph is gone by then). The one way for other threads (scripts) to change the graph. */
+    void performEdit (std::function<void (AudioProcessorGraph&)> edit);
+
+    //==============================================================================
+    /** Compiles the current nodes and wires and swaps the new sequences in. Message thread. */
+    void rebuildNow();
+    bool isPreparedToRender() const noexcept           { return preparedFlag.load() != 0; }
+    int getPendingChangeCount() const noexcept          { return pendingChanges.load(); }
+
+    /** The current sequences, for inspection by tests (message thread, no render running). */
+    const RenderSequenceFloat* getFloatSequence() const noexcept    { return floatSequence.get(); }
+    const RenderSequenceDouble* getDoubleSequence() const noexcept  { return doubleSequence.get(); }
+
+    /** The play head the graph gives its processors (forwards to the one set on the graph). */
+    juce::AudioPlayHead* getProcessorPlayHead() noexcept  { return &piecePlayHead; }
+
+    //==============================================================================
+    const juce::String getName() const override                    { return "MIDI Graph"; }
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void reset() override;
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+    void setPlayHead (juce::AudioPlayHead* playHead) override;
+
+    bool supportsDoublePrecisionProcessing() const override        { return true; }
+    double getTailLengthSeconds() const override                    { return 0.0; }
+    bool acceptsMidi() const override                               { return true; }
+    bool producesMidi() const override                              { return true; }
+    bool hasEditor() const override                                 { return false; }
+    juce::AudioProcessorEditor* createEditor() override             { return nullptr; }
+    int getNumPrograms() override                                   { return 0; }
+    int getCurrentProgram() override                                { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override                { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    void handleAsyncUpdate() override;
+    void buildRenderingSequence();
+    void topologyChanged();
+    bool isIdInUse (NodeID id) const;
+    NodeID nextFreeId();
+    void joinGraph (Node& node);
+    void leaveGraph (Node& node);
+
+    template <typename FloatType>
+    void render (juce::AudioBuffer<FloatType>&, juce::MidiBuffer&);
+
+    juce::ReferenceCountedArray<Node> nodes, offlineNodes;
+    std::map<juce::String, juce::ReferenceCountedArray<Node>> pools;
+    NodeID highestNodeID;
+
+    std::unique_ptr<RenderSequenceFloat> floatSequence;
+    std::unique_ptr<RenderSequenceDouble> doubleSequence;
+    juce::CriticalSection renderLock;   // held by a render and by the swaps; never while the render waits
+    std::atomic<int> preparedFlag { 0 }, pendingChanges { 0 };
+
+    PiecePlayHead piecePlayHead;
+    juce::ReferenceCountedArray<Node> nodesLeaving;   // removed while a sequence may still run them
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioProcessorGraph)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)
+};
+
+} // namespace deduvave

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
+#include <functional>
+
+#include "engine/InternalPlugin.h"
+
+namespace deduvave
+{
+
+/** The channel between a block and its item on the canvas.
+
+    The block sends action messages ("refreshLabel", "refreshPorts", "postRefreshPorts") that
+    the canvas item, registered as an action listener, handles; the canvas calls the hooks for
+    special mouse gestures, the label text and pin changes.
+
+    Work the audio thread wants done on the message thread goes through atomic flags: raising
+    one is a single atomic write; the shared GlobalTimer polls the flags every 66 ms on the
+    message thread and runs the action registered for each flag that was raised.
+
+    Construction, destruction, hooks and actions: message thread. Raising flags: any thread. */
+class InternalPlugin::CustomActions : public juce::ActionBroadcaster
+{
+public:
+    class GlobalTimer;
+
+    /** An action run for a raised flag, on the message thread. */
+    using Action = void (CustomActions::*) (const juce::String&);
+
+    explicit CustomActions (InternalPlugin& owner);
+    ~CustomActions() override;
+
+    /** Asks for the label to be refreshed. Any thread, lock-free. */
+    void refreshLabel() noexcept { refreshLabelFlag.store (true, std::memory_order_release); }
+
+    /** Sends an action message to the canvas item (delivered asynchronously). */
+    void sendActionNow (const juce::String& message) { sendActionMessage (message); }
+
+    std::function<void (const juce::MouseEvent&)> doubleClickHook;
+    std::function<void (const juce::MouseEvent&)> altDoubleClickHook;
+    std::function<void (const juce::MouseEvent&)> dragHook;
+    std::function<void (const juce::MouseEvent&)> mouseDownHook;
+    std::function<juce::String()> labelHook;
+
+    /** Rebuilds the pins for the block's settings; returns "" or the key of the pin that took
+        the place of the pin its argument names. */
+    std::function<juce::String (const juce::String&)> portsHook;
+
+    bool labelWithName = true;
+    std::atomic<bool> refreshLabelFlag { false };
+    juce::String portsArgument;
+    bool portsRequest = true;
+    InternalPlugin& owner;
+
+protected:
+    /** Registers a flag of this object with the shared timer: when raised, `action` runs on the
+        owner's current custom actions with `argument`. */
+    void registerFlag (std::atomic<bool>& flag, Action action, const juce::String& argument);
+
+    template <typename Derived>
+    void registerFlag (std::atomic<bool>& flag, void (Derived::*action) (const juce::String&), const juce::String& argument)
+    {
+        static_assert (std::is_base_of_v<CustomActions, Derived>);
+        registerFlag (flag, static_cast<Action> (action), argument);
+    }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomActions)
+};
+
+} // namespace deduvave
+
+#include "engine/GlobalTimer.h"

@@ -1,0 +1,182 @@
+#include "engine/EventMerge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace deduvave
+{
+
+namespace
+{
+    constexpr int headerSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+
+    int timeAt (const juce::uint8* d) noexcept     { return juce::readUnaligned<juce::int32> (d); }
+    int sizeAt (const juce::uint8* d) noexcept     { return headerSize + juce::readUnaligned<juce::uint16> (d + sizeof (juce::int32)); }
+
+    /** First event at or after `start`. */
+    const juce::uint8* skipBefore (const juce::uint8* d, const juce::uint8* end, int start) noexcept
+    {
+        while (d < end && timeAt (d) < start)
+            d += sizeAt (d);
+        return d;
+    }
+
+    /** First event at or after `limit` (the end of the window). */
+    const juce::uint8* findLimit (const juce::uint8* d, const juce::uint8* end, int limit) noexcept
+    {
+        if (limit < 0)
+            return end;
+
+        while (d < end && timeAt (d) < limit)
+            d += sizeAt (d);
+        return d;
+    }
+}
+
+EventMerge::EventMerge (int maxSources)
+{
+    cursors.reserve ((size_t) std::max (2, maxSources));
+    valueCursors.reserve ((size_t) std::max (2, maxSources));
+}
+
+void EventMerge::copy (juce::MidiBuffer& dest, const juce::MidiBuffer& source) noexcept
+{
+    if (&dest == &source)
+        return;
+
+    dest.data.clearQuick();
+    dest.data.addArray (source.data.begin(), source.data.size());
+}
+
+void EventMerge::append (juce::MidiBuffer& dest, const juce::uint8* data, int numBytes, int samplePosition) noexcept
+{
+    const auto position = (juce::int32) samplePosition;
+    const auto size = (juce::uint16) numBytes;
+    dest.data.addArray (reinterpret_cast<const juce::uint8*> (&position), (int) sizeof (position));
+    dest.data.addArray (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (size));
+    dest.data.addArray (data, numBytes);
+}
+
+void EventMerge::copyWindow (juce::MidiBuffer& dest, const juce::MidiBuffer& source, int start, int length) noexcept
+{
+    dest.data.clearQuick();
+    const auto* end = source.data.end();
+
+    for (auto* d = skipBefore (source.data.begin(), end, start); d < end && timeAt (d) < start + length; d += sizeAt (d))
+        append (dest, d + headerSize, sizeAt (d) - headerSize, timeAt (d) - start);
+}
+
+void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const juce::MidiBuffer* const* sources,
+                        int numSources, int numSamples) noexcept
+{
+    cursors.clear();
+    cursors.push_back ({ dest.data.begin(), dest.data.end(), 0 });
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        const auto& data = sources[i]->data;
+        const auto* first = skipBefore (data.begin(), data.end(), 0);
+        const auto* last = findLimit (first, data.end(), numSamples);
+
+        if (first < last && cursors.size() < cursors.capacity())
+            cursors.push_back ({ first, last, i + 1 });
+    }
+
+    if (cursors.size() == 1)
+        return;
+
+    scratch.data.clearQuick();
+
+    // Min-heap on (time, source index): ties keep the destination's events first, then source order.
+    auto later = [] (const Cursor& a, const Cursor& b)
+    {
+        const auto ta = timeAt (a.pos), tb = timeAt (b.pos);
+        return ta != tb ? ta > tb : a.index > b.index;
+    };
+
+    cursors.erase (std::remove_if (cursors.begin(), cursors.end(), [] (const Cursor& c) { return c.pos >= c.end; }), cursors.end());
+    std::make_heap (cursors.begin(), cursors.end(), later);
+
+    while (! cursors.empty())
+    {
+        std::pop_heap (cursors.begin(), cursors.end(), later);
+        auto& c = cursors.back();
+        const auto size = sizeAt (c.pos);
+        scratch.data.addArray (c.pos, size);
+        c.pos += size;
+
+        if (c.pos < c.end)
+            std::push_heap (cursors.begin(), cursors.end(), later);
+        else
+            cursors.pop_back();
+    }
+
+    dest.data.swapWith (scratch.data);
+}
+
+void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuffer* const* sources,
+                        int numSources, int numSamples) noexcept
+{
+    const ValueBuffer* all[1] = { &dest };
+    auto bufferOf = [&] (int source) { return source == 0 ? all[0] : sources[source - 1]; };
+
+    valueCursors.clear();
+
+    if (dest.getNumEvents() > 0)
+        valueCursors.push_back ({ 0, dest.getNumEvents(), 0 });
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        const auto& b = *sources[i];
+        int first = 0, last = b.getNumEvents();
+
+        // Skip leading events before the block (a NaN time compares false and is skipped too),
+        // then take events while they lie before its end.
+        while (first < last && ! (b.getTime (first) >= 0.0))
+            ++first;
+
+        int end = first;
+        while (end < last && (numSamples < 0 || b.getTime (end) < (double) numSamples))
+            ++end;
+
+        if (first < end && valueCursors.size() < valueCursors.capacity())
+            valueCursors.push_back ({ first, end, i + 1 });
+    }
+
+    if (valueCursors.empty() || (valueCursors.size() == 1 && valueCursors.front().source == 0))
+        return;
+
+    scratch.clearQuick();
+
+    auto later = [&] (const ValueCursor& a, const ValueCursor& b)
+    {
+        // A NaN time (allowed in a destination, where it sorts first) orders as the earliest.
+        auto timeOf = [&] (const ValueCursor& c)
+        {
+            const auto t = bufferOf (c.source)->getTime (c.k);
+            return std::isnan (t) ? -std::numeric_limits<double>::infinity() : t;
+        };
+        const auto ta = timeOf (a), tb = timeOf (b);
+        return ta != tb ? ta > tb : a.source > b.source;
+    };
+
+    std::make_heap (valueCursors.begin(), valueCursors.end(), later);
+
+    while (! valueCursors.empty())
+    {
+        std::pop_heap (valueCursors.begin(), valueCursors.end(), later);
+        auto& c = valueCursors.back();
+        const auto* b = bufferOf (c.source);
+        scratch.addEvent (b->getData() + 2 * c.k + 1, b->getTime (c.k));
+
+        if (++c.k < c.end)
+            std::push_heap (valueCursors.begin(), valueCursors.end(), later);
+        else
+            valueCursors.pop_back();
+    }
+
+    std::swap (dest, scratch);
+}
+
+} // namespace deduvave

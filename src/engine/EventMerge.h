@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
+
+#include "engine/ValueBuffer.h"
+
+namespace deduvave
+{
+
+/** Allocation-free copy, window copy and k-way merge of MIDI and value buffers for the render path.
+
+    juce::MidiBuffer::addEvent() searches from the front for every insert, so building a merged
+    block of k sources event by event costs O(k^2 m^2). These helpers write events in time order by
+    appending to the buffer's storage instead: a merge of k sources with N events costs O(N log k).
+    They rely on the event layout of JUCE 7's MidiBuffer (int32 position, uint16 size, bytes),
+    which the graph's tests check through the public iterator. Nothing allocates while the
+    destination's storage suffices.
+
+    Audio thread, except construction of the merger (prepare time). */
+class EventMerge
+{
+public:
+    /** Sizes the scratch storage for merges of up to maxSources sources (destination included). */
+    explicit EventMerge (int maxSources = 2);
+
+    /** Makes `dest` an exact copy of `source`. */
+    static void copy (juce::MidiBuffer& dest, const juce::MidiBuffer& source) noexcept;
+
+    /** Appends an event at the end; the caller keeps positions non-decreasing. */
+    static void append (juce::MidiBuffer& dest, const juce::uint8* data, int numBytes, int samplePosition) noexcept;
+
+    /** Replaces `dest` by the events of `source` with start <= position < start + length, shifted to start at 0. */
+    static void copyWindow (juce::MidiBuffer& dest, const juce::MidiBuffer& source, int start, int length) noexcept;
+
+    /** Merges into `dest` the events of each source with 0 <= position < numSamples (all of them
+        when numSamples is negative), in time order; on equal times `dest`'s events come first,
+        then the sources' in list order. `scratch` must be pre-sized like `dest`; the two swap storage. */
+    void merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const juce::MidiBuffer* const* sources,
+                int numSources, int numSamples) noexcept;
+
+    /** The same for value buffers (times may be fractional). */
+    void merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuffer* const* sources,
+                int numSources, int numSamples) noexcept;
+
+private:
+    struct Cursor
+    {
+        const juce::uint8* pos;
+        const juce::uint8* end;
+        int index;
+    };
+
+    struct ValueCursor
+    {
+        int k, end, source;
+    };
+
+    std::vector<Cursor> cursors;
+    std::vector<ValueCursor> valueCursors;
+};
+
+} // namespace deduvave

@@ -1,0 +1,283 @@
+#include "engine/FullAudioProcessorPlayer.h"
+
+#include "engine/PiecePlayHead.h"
+#include "engine/ThreadChecks.h"
+
+namespace deduvave
+{
+
+FullAudioProcessorPlayer::FullAudioProcessorPlayer()
+{
+    position.setBpm (120.0);
+    position.setTimeSignature (TimeSignature { 4, 4 });
+    position.setTimeInSamples (0);
+    position.setTimeInSeconds (0.0);
+    position.setEditOriginTime (0.0);
+    position.setPpqPosition (0.0);
+    position.setPpqPositionOfLastBarStart (0.0);
+    position.setIsPlaying (false);
+    position.setIsRecording (false);
+    position.setIsLooping (false);
+    published = position;
+}
+
+FullAudioProcessorPlayer::~FullAudioProcessorPlayer()
+{
+    setProcessor (nullptr);
+}
+
+//==============================================================================
+void FullAudioProcessorPlayer::prepareProcessor (juce::AudioProcessor& p)
+{
+    p.setPlayConfigDetails (numInputChans, numOutputChans, sampleRate, blockSize);
+    p.setProcessingPrecision (p.supportsDoublePrecisionProcessing() && isDoublePrecision
+                                  ? juce::AudioProcessor::doublePrecision : juce::AudioProcessor::singlePrecision);
+    p.setPlayHead (this);
+    p.prepareToPlay (sampleRate, blockSize);
+}
+
+void FullAudioProcessorPlayer::setProcessor (juce::AudioProcessor* newProcessor)
+{
+    if (newProcessor == processor)
+        return;
+
+    if (newProcessor != nullptr && sampleRate > 0.0 && blockSize > 0)
+        prepareProcessor (*newProcessor);
+
+    juce::AudioProcessor* old = nullptr;
+    {
+        const juce::ScopedLock sl (lock);
+        old = isPrepared ? processor : nullptr;
+        processor = newProcessor;
+        isPrepared = newProcessor != nullptr && sampleRate > 0.0 && blockSize > 0;
+    }
+
+    if (old != nullptr)
+        old->releaseResources();
+}
+
+void FullAudioProcessorPlayer::setDoublePrecisionProcessing (bool doublePrecision)
+{
+    if (doublePrecision == isDoublePrecision)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    if (processor != nullptr)
+    {
+        processor->releaseResources();
+        processor->setProcessingPrecision (processor->supportsDoublePrecisionProcessing() && doublePrecision
+                                               ? juce::AudioProcessor::doublePrecision : juce::AudioProcessor::singlePrecision);
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+
+    isDoublePrecision = doublePrecision;
+}
+
+void FullAudioProcessorPlayer::deviceAboutToStart (double newRate, int newBlockSize, int numIns, int numOuts)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        sampleRate = newRate;
+        blockSize = newBlockSize;
+        numInputChans = numIns;
+        numOutputChans = numOuts;
+        channels.assign ((size_t) std::max (numIns, numOuts) + 2, nullptr);
+
+        if (numIns > numOuts)
+            spareChannels.setSize (numIns - numOuts, newBlockSize, false, false, true);
+
+        conversionBuffer.setSize (std::max (1, std::max (numIns, numOuts)), std::max (1, newBlockSize), false, false, true);
+        incomingMidi.ensureSize (2048);
+        samplesAnchor = position.getTimeInSamples().orFallback (0);
+        ppqAnchor = position.getPpqPosition().orFallback (0.0);
+    }
+
+    if (auto* p = processor)
+    {
+        if (isPrepared)
+            p->releaseResources();
+
+        isPrepared = false;
+        processor = nullptr;
+        setProcessor (p);
+    }
+}
+
+void FullAudioProcessorPlayer::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    deviceAboutToStart (device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples(),
+                        device->getActiveInputChannels().countNumberOfSetBits(),
+                        device->getActiveOutputChannels().countNumberOfSetBits());
+}
+
+void FullAudioProcessorPlayer::audioDeviceStopped()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (processor != nullptr && isPrepared)
+        processor->releaseResources();
+
+    sampleRate = 0.0;
+    blockSize = 0;
+    isPrepared = false;
+    spareChannels.setSize (1, 1);
+}
+
+//==============================================================================
+void FullAudioProcessorPlayer::audioDeviceIOCallbackWithContext (const float* const* in, int numIns,
+                                                                 float* const* out, int numOuts, int numSamples,
+                                                                 const juce::AudioIODeviceCallbackContext&)
+{
+    const ScopedAudioThread audioThread;
+    const auto numChannels = std::max (numIns, numOuts);
+
+    if ((int) channels.size() < numChannels)
+        channels.resize ((size_t) numChannels);   // a device that delivers more than it announced
+
+    // Inputs are copied into the output channels; extra inputs go into spare channels.
+    if (numIns > numOuts)
+        spareChannels.setSize (numIns - numOuts, numSamples, false, false, true);
+
+    for (int i = 0; i < numChannels; ++i)
+    {
+        auto* dest = i < numOuts ? out[i] : spareChannels.getWritePointer (i - numOuts);
+        channels[(size_t) i] = dest;
+
+        if (i < numIns && in[i] != nullptr)
+            juce::FloatVectorOperations::copy (dest, in[i], numSamples);
+        else
+            juce::FloatVectorOperations::clear (dest, numSamples);
+    }
+
+    juce::AudioBuffer<float> buffer (channels.data(), numChannels, numSamples);
+
+    const juce::ScopedLock sl (lock);
+
+    if (processor != nullptr)
+    {
+        const juce::ScopedLock sl2 (processor->getCallbackLock());
+
+        if (! processor->isSuspended())
+        {
+            applyTransportRequests();
+
+            if (processor->isUsingDoublePrecision())
+            {
+                conversionBuffer.setSize (numChannels, numSamples, false, false, true);
+
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    auto* d = conversionBuffer.getWritePointer (c);
+                    const auto* s = buffer.getReadPointer (c);
+                    for (int i = 0; i < numSamples; ++i)
+                        d[i] = (double) s[i];
+                }
+
+                processor->processBlock (conversionBuffer, incomingMidi);
+
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    auto* d = buffer.getWritePointer (c);
+                    const auto* s = conversionBuffer.getReadPointer (c);
+                    for (int i = 0; i < numSamples; ++i)
+                        d[i] = (float) s[i];
+                }
+            }
+            else
+            {
+                processor->processBlock (buffer, incomingMidi);
+            }
+
+            incomingMidi.clear();
+            advanceTransport (numSamples);
+            return;
+        }
+    }
+
+    for (int i = 0; i < numOuts; ++i)
+        juce::FloatVectorOperations::clear (out[i], numSamples);
+}
+
+//==============================================================================
+juce::Optional<juce::AudioPlayHead::PositionInfo> FullAudioProcessorPlayer::getPosition() const
+{
+    const juce::SpinLock::ScopedLockType sl (publishedLock);
+    return published;
+}
+
+void FullAudioProcessorPlayer::transportPlay (bool shouldStartPlaying)   { playRequested.store (shouldStartPlaying); }
+void FullAudioProcessorPlayer::transportRewind()                        { rewindRequested.store (true); }
+
+void FullAudioProcessorPlayer::transportStop()
+{
+    if (! playRequested.exchange (false))
+        rewindRequested.store (true);
+}
+
+void FullAudioProcessorPlayer::setTempo (double bpm)
+{
+    if (bpm > 0.0)
+        tempoRequested.store (bpm);
+}
+
+void FullAudioProcessorPlayer::setTimeSignature (int numerator, int denominator)
+{
+    if (numerator > 0 && denominator > 0)
+    {
+        numeratorRequested.store (numerator);
+        denominatorRequested.store (denominator);
+    }
+}
+
+void FullAudioProcessorPlayer::applyTransportRequests() noexcept
+{
+    const auto bpm = tempoRequested.load();
+    const auto samples = position.getTimeInSamples().orFallback (0);
+
+    if (rewindRequested.exchange (false))
+    {
+        position.setTimeInSamples (0);
+        position.setTimeInSeconds (0.0);
+        position.setPpqPosition (0.0);
+        position.setPpqPositionOfLastBarStart (0.0);
+        samplesAnchor = 0;
+        ppqAnchor = 0.0;
+    }
+    else if (bpm != anchorBpm)
+    {
+        // Quarter notes are counted from the last tempo change, so they do not drift block by block.
+        samplesAnchor = samples;
+        ppqAnchor = position.getPpqPosition().orFallback (0.0);
+    }
+
+    anchorBpm = bpm;
+    position.setBpm (bpm);
+    position.setTimeSignature (TimeSignature { numeratorRequested.load(), denominatorRequested.load() });
+    position.setIsPlaying (playRequested.load());
+    publishPosition();
+}
+
+void FullAudioProcessorPlayer::advanceTransport (int numSamples) noexcept
+{
+    if (! position.getIsPlaying() || sampleRate <= 0.0)
+        return;
+
+    const auto samples = position.getTimeInSamples().orFallback (0) + numSamples;
+    const auto signature = position.getTimeSignature().orFallback (TimeSignature {});
+    const auto ppq = ppqAnchor + (double) (samples - samplesAnchor) * anchorBpm / (sampleRate * 60.0);
+
+    position.setTimeInSamples (samples);
+    position.setTimeInSeconds (position.getTimeInSeconds().orFallback (0.0) + numSamples / sampleRate);
+    position.setPpqPosition (ppq);
+    position.setPpqPositionOfLastBarStart (PiecePlayHead::barStartOf (ppq, signature.numerator, signature.denominator));
+    publishPosition();
+}
+
+void FullAudioProcessorPlayer::publishPosition() noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (publishedLock);
+    published = position;
+}
+
+} // namespace deduvave

@@ -1,0 +1,249 @@
+#include "engine/GraphNode.h"
+
+#include "engine/AudioGraphIOProcessor.h"
+#include "engine/AudioProcessorGraph.h"
+#include "engine/InternalPlugin.h"
+#include "engine/ThreadChecks.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    GraphNode::PropertyEditorsFactory& propertyEditorsFactory()
+    {
+        static GraphNode::PropertyEditorsFactory factory;
+        return factory;
+    }
+
+    int totalChannels (const juce::AudioProcessor& p, bool isInput)
+    {
+        return isInput ? p.getTotalNumInputChannels() : p.getTotalNumOutputChannels();
+    }
+}
+
+GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p)
+    : PropertyComponentsExposer (p != nullptr ? p->getName() + " Processor" : juce::String (" Processor")),
+      nodeID (id), editorType (type), processor (std::move (p))
+{
+    jassert (processor != nullptr);
+    internalPlugin = dynamic_cast<InternalPlugin*> (processor.get());
+    ioProcessor = dynamic_cast<AudioGraphIOProcessor*> (processor.get());
+}
+
+GraphNode::~GraphNode()
+{
+    // Link records point at other nodes without counting them; they must not outlive this node.
+    inputs.clear();
+    outputs.clear();
+    processor.reset();
+}
+
+GraphPinCounts GraphNode::getPinCounts() const
+{
+    GraphPinCounts c;
+
+    if (internalPlugin != nullptr)
+    {
+        c.audioIns  = internalPlugin->getNumAudioIns();
+        c.audioOuts = internalPlugin->getNumAudioOuts();
+        c.midiIns   = internalPlugin->getNumMidiIns();
+        c.midiOuts  = internalPlugin->getNumMidiOuts();
+        c.valueIns  = internalPlugin->getNumValueIns();
+        c.valueOuts = internalPlugin->getNumValueOuts();
+        return c;
+    }
+
+    c.audioIns  = totalChannels (*processor, true);
+    c.audioOuts = totalChannels (*processor, false);
+    c.midiIns   = processor->acceptsMidi() ? 1 : 0;
+    c.midiOuts  = processor->producesMidi() ? 1 : 0;
+
+    if (ioProcessor != nullptr)
+    {
+        c.valueIns  = ioProcessor->getNumValueIns();
+        c.valueOuts = ioProcessor->getNumValueOuts();
+    }
+    else
+    {
+        c.valueIns = c.valueOuts = 2;
+    }
+
+    return c;
+}
+
+//==============================================================================
+juce::NamedValueSet GraphNode::getProperties()
+{
+    if (auto* block = dynamic_cast<ProcessorWithProperties*> (processor.get()))
+        return block->getProperties();
+
+    return ProcessorWithProperties::getProperties();
+}
+
+void GraphNode::internalSetProperty (const juce::String& name, const juce::var& value)
+{
+    if (auto* block = dynamic_cast<ProcessorWithProperties*> (processor.get()))
+        block->setProperty (name, value, true);
+    else
+        ProcessorWithProperties::internalSetProperty (name, value);
+
+    for (int i = propertySubscribers.size(); --i >= 0;)
+    {
+        auto* subscriber = propertySubscribers.getUnchecked (i);
+        juce::MessageManager::callAsync ([subscriber, self = Ptr (this), name, value]
+        {
+            // The subscriber unsubscribes before it goes; a post that arrives later finds it gone.
+            if (self->propertySubscribers.contains (subscriber))
+                subscriber->onPropertySet (name, value);
+        });
+    }
+}
+
+juce::var GraphNode::internalGetProperty (const juce::String& name, const juce::var& defaultValue)
+{
+    if (auto* block = dynamic_cast<ProcessorWithProperties*> (processor.get()))
+        return block->internalGetProperty (name, defaultValue);
+
+    return ProcessorWithProperties::internalGetProperty (name, defaultValue);
+}
+
+void GraphNode::addPropertySubscriber (WithProperties* subscriber)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    propertySubscribers.addIfNotAlreadyThere (subscriber);
+}
+
+void GraphNode::removePropertySubscriber (WithProperties* subscriber)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    propertySubscribers.removeAllInstancesOf (subscriber);
+}
+
+void GraphNode::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
+{
+    if (auto& factory = propertyEditorsFactory())
+        factory (*this, builder, target != nullptr ? target : this);
+}
+
+void GraphNode::setPropertyEditorsFactory (PropertyEditorsFactory factory)
+{
+    propertyEditorsFactory() = std::move (factory);
+}
+
+//==============================================================================
+void GraphNode::prepare (double sampleRate, int blockSize, AudioProcessorGraph* graph,
+                         juce::AudioProcessor::ProcessingPrecision precision)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (prepared)
+        return;
+
+    prepared = true;
+
+    if (ioProcessor != nullptr)
+        ioProcessor->joinGraph (graph);
+
+    processor->setProcessingPrecision (processor->supportsDoublePrecisionProcessing()
+                                           ? precision : juce::AudioProcessor::singlePrecision);
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+}
+
+void GraphNode::unprepare()
+{
+    if (! prepared)
+        return;
+
+    prepared = false;
+    processor->releaseResources();
+}
+
+void GraphNode::setBypassed (bool shouldBeBypassed)
+{
+    if (auto* param = processor->getBypassParameter())
+    {
+        param->setValue (shouldBeBypassed ? 1.0f : 0.0f);
+        param->sendValueChangedMessageToListeners (shouldBeBypassed ? 1.0f : 0.0f);
+    }
+
+    bypassed.store (shouldBeBypassed, std::memory_order_relaxed);
+
+    // Let every output pin go dark at once rather than fade.
+    for (auto& a : activityOut)
+        a.store (0.0, std::memory_order_relaxed);
+
+    if (internalPlugin != nullptr)
+    {
+        const auto outs = internalPlugin->getNumAudioOuts() + internalPlugin->getNumMidiOuts() + internalPlugin->getNumValueOuts();
+        for (int pin = 0; pin < outs; ++pin)
+            internalPlugin->setPinActivity (pin, false, 0.0);
+    }
+}
+
+//==============================================================================
+double GraphNode::getPinActivity (int pin, bool isInput) const noexcept
+{
+    if (! juce::isPositiveAndBelow (pin, maxActivityPins))
+        return 0.0;
+
+    return (isInput ? activityIn : activityOut)[(size_t) pin].load (std::memory_order_relaxed);
+}
+
+void GraphNode::setPinActivity (int pin, bool isInput, double ms) noexcept
+{
+    if (juce::isPositiveAndBelow (pin, maxActivityPins))
+        (isInput ? activityIn : activityOut)[(size_t) pin].store (ms, std::memory_order_relaxed);
+}
+
+void GraphNode::updatePinActivity (int pin, bool isInput, bool carriedData, int numSamples, double sampleRate) noexcept
+{
+    if (carriedData)
+    {
+        setPinActivity (pin, isInput, activityHoldMs);
+        return;
+    }
+
+    const auto blockMs = sampleRate > 0.0 ? numSamples * 1000.0 / sampleRate : 0.0;
+    setPinActivity (pin, isInput, juce::jmax (0.0, getPinActivity (pin, isInput) - blockMs));
+}
+
+//==============================================================================
+void GraphNode::setInboundMidi (juce::MidiBuffer messages)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    {
+        const juce::SpinLock::ScopedLockType sl (inboundLock);
+        inboundMidi.swapWith (messages);
+        hasInboundMidi.store (! inboundMidi.isEmpty(), std::memory_order_release);
+    }
+    // `messages` now holds what was waiting; it is freed here, on the message thread.
+}
+
+void GraphNode::takeInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept
+{
+    if (! hasInboundMidi.load (std::memory_order_acquire))
+        return;
+
+    const juce::SpinLock::ScopedTryLockType sl (inboundLock);
+
+    if (! sl.isLocked())
+        return;
+
+    for (int i = 0; i < numBuffers; ++i)
+        for (const auto meta : inboundMidi)
+            if (meta.samplePosition >= 0)
+                buffers[i]->addEvent (meta.data, meta.numBytes, meta.samplePosition);
+
+    inboundMidi.clear();   // keeps the storage; the message thread frees it with the next replace
+    hasInboundMidi.store (false, std::memory_order_release);
+}
+
+juce::MidiBuffer GraphNode::getInboundMidiCopy() const
+{
+    const juce::SpinLock::ScopedLockType sl (inboundLock);
+    return inboundMidi;
+}
+
+} // namespace deduvave

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "engine/GraphConnection.h"
+#include "engine/ProcessorWithProperties.h"
+#include "engine/PropertyComponentsExposer.h"
+
+namespace deduvave
+{
+
+class AudioProcessorGraph;
+class AudioGraphIOProcessor;
+class InternalPlugin;
+
+/** Window kinds a node's editor can be shown in; chosen by whoever makes the node, kept unread by the graph. */
+enum class GraphEditorType : int { normal = 0, generic = 1, programs = 2, io = 3 };
+
+/** Pin counts of a node as the graph sees them when it checks a wire. */
+struct GraphPinCounts
+{
+    int audioIns = 0, audioOuts = 0, midiIns = 0, midiOuts = 0, valueIns = 0, valueOuts = 0;
+
+    int inputsOfKind (SignalType type) const noexcept   { return type == audioSignal ? audioIns : type == midiSignal ? midiIns : valueIns; }
+    int outputsOfKind (SignalType type) const noexcept  { return type == audioSignal ? audioOuts : type == midiSignal ? midiOuts : valueOuts; }
+};
+
+/** One element of the block graph: owns its processor, carries its identity and the link records
+    of its wires, and is the property holder the document, canvas and inspector address.
+
+    For an internal block the node's properties are the block's own; for any other processor
+    (device node, hosted plug-in) the node keeps them itself, together with the pin activity and
+    the inbound MIDI that the render sequence uses for such processors.
+
+    Threads: built, edited and destroyed on the message thread (the last reference may be dropped
+    there by a retired render sequence). The activity values are written on the audio thread and
+    read anywhere. Nodes are shared through counted references. */
+class GraphNode : public juce::ReferenceCountedObject,
+                  public PropertyComponentsExposer,
+                  public ProcessorWithProperties
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<GraphNode>;
+
+    /** The record a node keeps for each of its wires, in its input list (wires arriving) or its
+        output list (wires leaving). Equal when the far node and both channels are equal. */
+    struct Connection
+    {
+        GraphNode* otherNode = nullptr;        // not counted: the far node keeps a record back to us
+        int otherChannel = 0;
+        int thisChannel = 0;
+        GraphNode* visibleOtherNode = nullptr;
+        int visibleOtherChannel = -1;
+        juce::uint32 colour = 0xffffffff;
+        int tension = 0;
+        bool hidden = false;
+        bool isMutable = false;
+
+        bool sameWireAs (const GraphNode* node, int other, int self) const noexcept
+        {
+            return otherNode == node && otherChannel == other && thisChannel == self;
+        }
+        bool operator== (const Connection& c) const noexcept  { return sameWireAs (c.otherNode, c.otherChannel, c.thisChannel); }
+    };
+
+    /** Takes ownership of the processor. Message thread. */
+    GraphNode (GraphNodeID id, GraphEditorType editorType, std::unique_ptr<juce::AudioProcessor> processor);
+    ~GraphNode() override;
+
+    GraphNodeID nodeID;
+    const GraphEditorType editorType;
+
+    juce::AudioProcessor* getProcessor() const noexcept           { return processor.get(); }
+    /** The processor as an internal block, or null. */
+    InternalPlugin* getInternalPlugin() const noexcept             { return internalPlugin; }
+    /** The processor as a device node, or null. */
+    AudioGraphIOProcessor* getIOProcessor() const noexcept         { return ioProcessor; }
+    /** Neither a block nor a device node: a hosted plug-in with two value pins each way. */
+    bool isHostedPlugin() const noexcept                           { return internalPlugin == nullptr && ioProcessor == nullptr; }
+
+    /** Pin counts used by the connectability test. */
+    GraphPinCounts getPinCounts() const;
+    bool acceptsMidi() const                                       { return processor->acceptsMidi(); }
+    bool producesMidi() const                                      { return processor->producesMidi(); }
+
+    // ---- link records (message thread) ----
+    std::vector<Connection> inputs, outputs;
+
+    // ---- properties ----
+    juce::NamedValueSet getProperties() override;
+    void internalSetProperty (const juce::String& name, const juce::var& value) override;
+    juce::var internalGetProperty (const juce::String& name, const juce::var& defaultValue) override;
+
+    /** Objects told (on the message thread, posted) of every property set through the node. Message thread. */
+    void addPropertySubscriber (WithProperties* subscriber);
+    void removePropertySubscriber (WithProperties* subscriber);
+
+    /** The node's inspector rows; built by the hook set with setPropertyEditorsFactory(). */
+    void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
+
+    /** The inspector rows live with the row widgets, which the engine does not depend on: the
+        module that owns them installs the builder of a node's rows here once at start-up. */
+    using PropertyEditorsFactory = std::function<void (GraphNode&, PropertyListBuilder&, WithProperties* target)>;
+    static void setPropertyEditorsFactory (PropertyEditorsFactory factory);
+
+    // ---- playback ----
+    /** Prepares the processor once; does nothing while already prepared. Message thread. */
+    void prepare (double sampleRate, int blockSize, AudioProcessorGraph* graph, juce::AudioProcessor::ProcessingPrecision);
+    /** Releases the processor's resources if it was prepared. Message thread. */
+    void unprepare();
+    bool isPrepared() const noexcept                               { return prepared; }
+
+    /** Sets the bypass parameter if the processor has one, and the node's flag. */
+    void setBypassed (bool shouldBeBypassed);
+    bool isBypassed() const noexcept                               { return bypassed.load (std::memory_order_relaxed); }
+
+    // ---- status used by the render sequence for processors that are not blocks ----
+    /** Pins of the activity maps: MIDI pin 0 is 0; the two value pins follow it (1 and 2 when the
+        processor has that MIDI pin, else 0 and 1). */
+    static constexpr int maxActivityPins = 3;
+    double getPinActivity (int pin, bool isInput) const noexcept;
+    void setPinActivity (int pin, bool isInput, double ms) noexcept;
+    /** Activity of a pin after a block: the hold time if it carried data, else decayed by the block's length. Audio thread. */
+    void updatePinActivity (int pin, bool isInput, bool carriedData, int numSamples, double sampleRate) noexcept;
+
+    double activityHoldMs = 100.0;
+    std::atomic<bool> portsActivityEnabled { true };
+
+    /** Replaces the messages to be merged into the node's MIDI inputs at the start of the next
+        block. Message thread; the old messages are freed here. */
+    void setInboundMidi (juce::MidiBuffer messages);
+    /** Audio thread: if inbound messages are waiting, adds them to every buffer and empties the
+        queue. Never blocks: when the message thread holds the queue the messages wait a block. */
+    void takeInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept;
+    /** A copy of the waiting inbound messages, for inspection. Message thread. */
+    juce::MidiBuffer getInboundMidiCopy() const;
+
+private:
+    std::unique_ptr<juce::AudioProcessor> processor;
+    InternalPlugin* internalPlugin = nullptr;
+    AudioGraphIOProcessor* ioProcessor = nullptr;
+    bool prepared = false;
+    std::atomic<bool> bypassed { false };
+
+    std::array<std::atomic<double>, maxActivityPins> activityIn {}, activityOut {};
+
+    mutable juce::SpinLock inboundLock;
+    juce::MidiBuffer inboundMidi;
+    std::atomic<bool> hasInboundMidi { false };
+
+    juce::Array<WithProperties*> propertySubscribers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphNode)
+};
+
+} // namespace deduvave

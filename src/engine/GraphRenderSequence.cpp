@@ -1,0 +1,524 @@
+#include "engine/GraphRenderSequence.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include "engine/AudioGraphIOProcessor.h"
+#include "engine/InternalPlugin.h"
+#include "engine/ThreadChecks.h"
+
+namespace deduvave
+{
+
+using OpKind = RenderPlan::OpKind;
+
+template <typename FloatType>
+struct GraphRenderSequence<FloatType>::ProcessStep
+{
+    GraphNode::Ptr node;
+    juce::AudioProcessor* processor = nullptr;
+    InternalPlugin* block = nullptr;
+    AudioGraphIOProcessor* io = nullptr;
+
+    std::vector<int> audioSlots, midiSlots, valueSlots;
+    std::vector<FloatType*> channels;
+    MidiBuffers midiList;
+    ValueBuffers valueList;
+    juce::AudioBuffer<float> scratch;    // the double sequence's copy for a single-precision processor
+
+    // Hosted plug-ins: what the value pins last reported, and this block's changes.
+    std::vector<float> lastParameterValues;
+    int lastProgram = -1;
+    int lastParameterIndex = 0;
+    std::vector<std::pair<int, double>> pendingChanges;
+};
+
+template <typename FloatType>
+GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
+    : ops (plan.ops), merges (plan.merges), order (plan.order),
+      numAudioSlots (plan.numAudioSlots), numMidiSlots (plan.numMidiSlots), numValueSlots (plan.numValueSlots),
+      merger ([&plan]
+      {
+          size_t widest = 1;
+          for (auto& m : plan.merges)
+              widest = std::max (widest, m.sources.size());
+          return (int) widest + 1;
+      }())
+{
+    for (auto& op : ops)
+    {
+        if (op.kind == OpKind::delayAudio)
+        {
+            auto line = std::make_unique<DelayLine>();
+            line->slot = op.a;
+            line->delay = op.b;
+            line->ring.assign ((size_t) op.b + 1, FloatType());
+            line->writePos = op.b;
+            op.b = (int) delayLines.size();
+            delayLines.push_back (std::move (line));
+        }
+    }
+
+    for (auto& p : plan.processes)
+    {
+        auto step = std::make_unique<ProcessStep>();
+        step->node = p.node;
+        step->processor = p.node->getProcessor();
+        step->block = p.node->getInternalPlugin();
+        step->io = p.node->getIOProcessor();
+        step->audioSlots = p.audioSlots;
+        step->midiSlots = p.midiSlots;
+        step->valueSlots = p.valueSlots;
+        step->channels.resize (p.audioSlots.size());
+        steps.push_back (std::move (step));
+    }
+
+    for (auto& m : merges)
+    {
+        mergeMidiSources.reserve (std::max (mergeMidiSources.capacity(), m.sources.size()));
+        mergeValueSources.reserve (std::max (mergeValueSources.capacity(), m.sources.size()));
+    }
+}
+
+template <typename FloatType>
+GraphRenderSequence<FloatType>::~GraphRenderSequence() = default;
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDeviceChannels)
+{
+    blockSize = std::max (1, newBlockSize);
+
+    renderingBuffer.setSize (numAudioSlots, blockSize);
+    renderingBuffer.clear();
+    currentOutput.setSize (std::max (8, numDeviceChannels), blockSize);
+    currentOutput.clear();
+    currentInput = nullptr;
+
+    midiPool.clear();
+    midiPool.resize ((size_t) numMidiSlots);
+    for (auto& b : midiPool)
+        b.ensureSize (midiBytesPerBuffer);
+
+    valuePool.clear();
+    valuePool.resize ((size_t) numValueSlots);
+    for (auto& b : valuePool)
+        b.ensureCapacity (valueDoublesPerBuffer);
+
+    splitMidi.ensureSize (midiBytesPerBuffer);
+    mergeScratchMidi.ensureSize (midiBytesPerBuffer);
+    mergeScratchValues.ensureCapacity (valueDoublesPerBuffer);
+
+    for (auto& line : delayLines)
+    {
+        std::fill (line->ring.begin(), line->ring.end(), FloatType());
+        line->readPos = 0;
+        line->writePos = line->delay;
+    }
+
+    for (auto& step : steps)
+    {
+        step->midiList.clearQuick();
+        step->midiList.ensureStorageAllocated ((int) step->midiSlots.size());
+        for (auto slot : step->midiSlots)
+            step->midiList.add (&midiPool[(size_t) slot]);
+
+        step->valueList.clearQuick();
+        step->valueList.ensureStorageAllocated ((int) step->valueSlots.size());
+        for (auto slot : step->valueSlots)
+            step->valueList.add (&valuePool[(size_t) slot]);
+
+        if constexpr (std::is_same_v<FloatType, double>)
+            step->scratch.setSize ((int) step->audioSlots.size(), blockSize);
+
+        const auto numParameters = step->block == nullptr && step->io == nullptr ? step->processor->getParameters().size() : 0;
+        step->lastParameterValues.resize ((size_t) numParameters, 0.0f);
+        step->pendingChanges.reserve ((size_t) numParameters + 1);
+    }
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::releaseBuffers()
+{
+    renderingBuffer.setSize (1, 1);
+    currentOutput.setSize (1, 1);
+    currentInput = nullptr;
+    midiPool.clear();
+    valuePool.clear();
+    blockSize = 0;
+
+    for (auto& step : steps)
+    {
+        step->midiList.clear();
+        step->valueList.clear();
+    }
+}
+
+//==============================================================================
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi,
+                                              PiecePlayHead* playHead) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    // Never cut into empty pieces: a sequence without a usable size renders nothing.
+    if (blockSize <= 0 || numSamples <= 0)
+        return;
+
+    if (numSamples <= blockSize)
+    {
+        performBlock (buffer, midi, playHead);
+        return;
+    }
+
+    const auto sampleRate = order.empty() ? 0.0 : order.front()->getProcessor()->getSampleRate();
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const auto length = std::min (blockSize, numSamples - start);
+        juce::AudioBuffer<FloatType> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        EventMerge::copyWindow (splitMidi, midi, start, length);
+
+        if (playHead != nullptr)
+            playHead->setPieceOffset (start, sampleRate);
+
+        performBlock (piece, splitMidi, playHead);
+    }
+
+    if (playHead != nullptr)
+        playHead->setPieceOffset (0, sampleRate);
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi,
+                                                   PiecePlayHead* playHead) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    currentInput = &buffer;
+    currentOutput.setSize (std::max (1, buffer.getNumChannels()), n, false, false, true);
+    currentOutput.clear();
+
+    auto* const* channels = renderingBuffer.getArrayOfWritePointers();
+
+    for (auto& op : ops)
+    {
+        switch (op.kind)
+        {
+            case OpKind::clearAudio:  juce::FloatVectorOperations::clear (channels[op.a], n); break;
+            case OpKind::copyAudio:   juce::FloatVectorOperations::copy (channels[op.b], channels[op.a], n); break;
+            case OpKind::addAudio:    juce::FloatVectorOperations::add (channels[op.b], channels[op.a], n); break;
+
+            case OpKind::delayAudio:
+            {
+                auto& line = *delayLines[(size_t) op.b];
+                auto* data = channels[line.slot];
+                const auto ringSize = (int) line.ring.size();
+
+                for (int i = 0; i < n; ++i)
+                {
+                    line.ring[(size_t) line.writePos] = data[i];
+                    data[i] = line.ring[(size_t) line.readPos];
+                    if (++line.readPos == ringSize)  line.readPos = 0;
+                    if (++line.writePos == ringSize) line.writePos = 0;
+                }
+                break;
+            }
+
+            case OpKind::clearMidi:   midiPool[(size_t) op.a].clear(); break;
+            case OpKind::copyMidi:    EventMerge::copy (midiPool[(size_t) op.b], midiPool[(size_t) op.a]); break;
+
+            case OpKind::mergeMidi:
+            {
+                auto& m = merges[(size_t) op.b];
+                mergeMidiSources.clear();
+                for (auto s : m.sources)
+                    mergeMidiSources.push_back (&midiPool[(size_t) s]);
+                merger.merge (midiPool[(size_t) m.destination], mergeScratchMidi, mergeMidiSources.data(),
+                              (int) mergeMidiSources.size(), n);
+                break;
+            }
+
+            case OpKind::clearValue:  valuePool[(size_t) op.a].clearQuick(); break;
+            case OpKind::copyValue:
+                if (op.a != op.b)
+                    valuePool[(size_t) op.b].copyFrom (valuePool[(size_t) op.a]);
+                break;
+
+            case OpKind::mergeValue:
+            {
+                auto& m = merges[(size_t) op.b];
+                mergeValueSources.clear();
+                for (auto s : m.sources)
+                    mergeValueSources.push_back (&valuePool[(size_t) s]);
+                merger.merge (valuePool[(size_t) m.destination], mergeScratchValues, mergeValueSources.data(),
+                              (int) mergeValueSources.size(), n);
+                break;
+            }
+
+            case OpKind::process:     process (*steps[(size_t) op.b], n, midi, playHead); break;
+        }
+    }
+
+    for (int i = 0; i < buffer.getNumChannels(); ++i)
+    {
+        if (currentOutput.hasBeenCleared())
+            buffer.clear (i, 0, n);
+        else if (i < currentOutput.getNumChannels())
+            buffer.copyFrom (i, 0, currentOutput, i, 0, n);
+    }
+
+    currentInput = nullptr;
+}
+
+//==============================================================================
+namespace
+{
+    bool isBypassed (juce::AudioProcessor& processor, const GraphNode& node) noexcept
+    {
+        if (auto* parameter = processor.getBypassParameter())
+            return parameter->getValue() != 0.0f;   // NaN counts as bypassed too
+
+        return node.isBypassed();
+    }
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples, const juce::MidiBuffer& hostMidi,
+                                              PiecePlayHead* playHead) noexcept
+{
+    auto& processor = *step.processor;
+    processor.setPlayHead (playHead);
+
+    auto* const* pool = renderingBuffer.getArrayOfWritePointers();
+    const auto numChannels = (int) step.audioSlots.size();
+
+    for (int i = 0; i < numChannels; ++i)
+        step.channels[(size_t) i] = pool[step.audioSlots[(size_t) i]];
+
+    juce::AudioBuffer<FloatType> audio (step.channels.data(), numChannels, numSamples);
+
+    step.node->takeInboundMidi (step.midiList.getRawDataPointer(), step.midiList.size());
+
+    if (processor.isSuspended())
+    {
+        audio.clear();
+        return;
+    }
+
+    const auto bypassed = isBypassed (processor, *step.node);
+
+    if (step.block != nullptr)
+        processBlock (step, audio, bypassed);
+    else
+        processOther (step, audio, bypassed, hostMidi);
+}
+
+template <typename FloatType>
+juce::AudioBuffer<float> GraphRenderSequence<FloatType>::toSinglePrecision (ProcessStep& step, juce::AudioBuffer<FloatType>& audio) noexcept
+{
+    const auto n = audio.getNumSamples();
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        auto* dest = step.scratch.getWritePointer (c);
+        const auto* src = audio.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
+            dest[i] = (float) src[i];
+    }
+
+    return juce::AudioBuffer<float> (step.scratch.getArrayOfWritePointers(), audio.getNumChannels(), n);
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::fromSinglePrecision (ProcessStep& step, juce::AudioBuffer<FloatType>& audio) noexcept
+{
+    const auto n = audio.getNumSamples();
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        auto* dest = audio.getWritePointer (c);
+        const auto* src = step.scratch.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
+            dest[i] = (FloatType) src[i];
+    }
+}
+
+/*  A block that works in single precision gets a single-precision copy of its audio in the double
+    sequence; its MIDI and value pins are the same buffers either way, so they always flow. */
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept
+{
+    auto& block = *step.block;
+
+    if constexpr (std::is_same_v<FloatType, double>)
+    {
+        if (! block.isUsingDoublePrecision())
+        {
+            auto single = toSinglePrecision (step, audio);
+
+            if (bypassed)
+                block.processBlockBypassed (single, step.midiList, step.valueList);
+            else
+                block.processBlock (single, step.midiList, step.valueList);
+
+            fromSinglePrecision (step, audio);
+            return;
+        }
+    }
+
+    if (bypassed)
+        block.processBlockBypassed (audio, step.midiList, step.valueList);
+    else
+        block.processBlock (audio, step.midiList, step.valueList);
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::callOther (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed,
+                                                const juce::MidiBuffer& hostMidi) noexcept
+{
+    static juce::MidiBuffer noMidi;   // only for a processor without MIDI slots, which the builder never makes
+    auto& midi = step.midiList.isEmpty() ? noMidi : *step.midiList.getUnchecked (0);
+    auto& processor = *step.processor;
+
+    if (step.io != nullptr)
+    {
+        if constexpr (std::is_same_v<FloatType, double>)
+        {
+            if (! processor.isUsingDoublePrecision())
+            {
+                auto single = toSinglePrecision (step, audio);
+                step.io->processBlockInGraph (single, midi, AudioGraphIOProcessor::DeviceAudio<float> { nullptr, nullptr, &hostMidi });
+                fromSinglePrecision (step, audio);
+                return;
+            }
+        }
+
+        step.io->processBlockInGraph (audio, midi, AudioGraphIOProcessor::DeviceAudio<FloatType> { currentInput, &currentOutput, &hostMidi });
+        return;
+    }
+
+    if constexpr (std::is_same_v<FloatType, double>)
+    {
+        if (! processor.isUsingDoublePrecision())
+        {
+            auto single = toSinglePrecision (step, audio);
+            if (bypassed) processor.processBlockBypassed (single, midi);
+            else          processor.processBlock (single, midi);
+            fromSinglePrecision (step, audio);
+            return;
+        }
+    }
+
+    if (bypassed) processor.processBlockBypassed (audio, midi);
+    else          processor.processBlock (audio, midi);
+}
+
+/*  Hosted plug-ins and device nodes. A hosted plug-in's two value inputs set a parameter (index
+    pin, then value pin; index -1 selects the program) and its two value outputs report, in pairs,
+    each parameter that changed since the previous block and a program change. */
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed,
+                                                   const juce::MidiBuffer& hostMidi) noexcept
+{
+    auto& processor = *step.processor;
+    auto& node = *step.node;
+    const auto& parameters = processor.getParameters();
+    const auto numParameters = std::min (parameters.size(), (int) step.lastParameterValues.size());
+    const auto n = audio.getNumSamples();
+    const auto rate = processor.getSampleRate();
+    const auto activityOn = node.portsActivityEnabled.load (std::memory_order_relaxed);
+    const auto hasValues = step.valueList.size() == 2;
+
+    if (numParameters > 0 && hasValues)
+    {
+        for (int k = 0; k < numParameters; ++k)
+        {
+            const auto v = parameters.getUnchecked (k)->getValue();
+
+            if (! std::isnan (v) && v != step.lastParameterValues[(size_t) k])
+            {
+                step.lastParameterValues[(size_t) k] = v;
+                step.pendingChanges.emplace_back (k, (double) v);
+            }
+        }
+
+        const auto program = processor.getCurrentProgram();
+
+        if ((float) program != (float) step.lastProgram)
+        {
+            step.lastProgram = program;
+            step.pendingChanges.emplace_back (-1, (double) program);
+        }
+
+        const auto& indices = *step.valueList.getUnchecked (0);
+        const auto& values = *step.valueList.getUnchecked (1);
+        const auto numIndices = indices.getNumEvents();
+
+        for (int j = 0; j < values.getNumEvents(); ++j)
+        {
+            const auto rawIndex = j < numIndices ? indices.getValue (j)
+                                : numIndices > 0 ? indices.getValue (numIndices - 1)
+                                                 : (double) step.lastParameterIndex;
+            const auto index = juce::jlimit (-1, numParameters - 1, std::isnan (rawIndex) ? 0 : (int) rawIndex);
+            const auto value = values.getValue (j);
+
+            if (index < 0)
+            {
+                const auto numPrograms = processor.getNumPrograms();
+
+                if (numPrograms > 0 && ! std::isnan (value))
+                    processor.setCurrentProgram (juce::jlimit (0, numPrograms - 1, (int) value));
+            }
+            else if (! std::isnan (value))
+            {
+                parameters.getUnchecked (index)->setValue ((float) juce::jlimit (0.0, 1.0, value));
+            }
+        }
+
+        if (numIndices > 0 && ! std::isnan (indices.getValue (numIndices - 1)))
+            step.lastParameterIndex = (int) indices.getValue (numIndices - 1);
+
+        if (activityOn)
+        {
+            const auto first = processor.acceptsMidi() ? 1 : 0;
+            node.updatePinActivity (first,     true, numIndices > 0, n, rate);
+            node.updatePinActivity (first + 1, true, values.getNumEvents() > 0, n, rate);
+        }
+    }
+
+    if (activityOn && processor.acceptsMidi() && ! step.midiList.isEmpty())
+        node.updatePinActivity (0, true, ! step.midiList.getUnchecked (0)->isEmpty(), n, rate);
+
+    callOther (step, audio, bypassed, hostMidi);
+
+    if (hasValues)
+    {
+        auto& indicesOut = *step.valueList.getUnchecked (0);
+        auto& valuesOut = *step.valueList.getUnchecked (1);
+        indicesOut.clearQuick();
+        valuesOut.clearQuick();
+
+        for (auto& change : step.pendingChanges)
+        {
+            const auto index = (double) change.first;
+            indicesOut.addEvent (index, indicesOut.getNumEvents() > 0 ? indicesOut.getTime (indicesOut.getNumEvents() - 1) + 1.0 : 0.0);
+            valuesOut.addEvent (change.second, valuesOut.getNumEvents() > 0 ? valuesOut.getTime (valuesOut.getNumEvents() - 1) + 1.0 : 0.0);
+        }
+
+        step.pendingChanges.clear();
+
+        if (activityOn)
+        {
+            const auto first = processor.producesMidi() ? 1 : 0;
+            node.updatePinActivity (first,     false, indicesOut.getNumEvents() > 0, n, rate);
+            node.updatePinActivity (first + 1, false, valuesOut.getNumEvents() > 0, n, rate);
+        }
+    }
+
+    if (activityOn && processor.producesMidi() && ! step.midiList.isEmpty())
+        node.updatePinActivity (0, false, ! step.midiList.getUnchecked (0)->isEmpty(), n, rate);
+}
+
+template class GraphRenderSequence<float>;
+template class GraphRenderSequence<double>;
+
+} // namespace deduvave

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <memory>
+#include <vector>
+
+#include "engine/EventMerge.h"
+#include "engine/PiecePlayHead.h"
+#include "engine/RenderPlan.h"
+#include "engine/ValueBuffer.h"
+
+namespace deduvave
+{
+
+class AudioGraphIOProcessor;
+class InternalPlugin;
+
+/** The compiled graph: a flat list of operations over pools of audio channels, MIDI buffers and
+    value buffers, each node's share ending with one call into its processor. One instance type per
+    sample type; both are made from the same RenderPlan.
+
+    Threads: made and prepared on the message thread; perform() runs on the audio thread under the
+    graph's render lock and never allocates once prepareBuffers() has sized every pool, scratch
+    buffer and pointer list (MIDI or value traffic beyond the reserved storage grows it once).
+    A retired sequence is deleted on the message thread; its process steps hold the nodes alive. */
+template <typename FloatType>
+class GraphRenderSequence
+{
+public:
+    explicit GraphRenderSequence (const RenderPlan& plan);
+    ~GraphRenderSequence();
+
+    /** Sizes the pools for blocks of up to blockSize samples and numChannels device channels. Message thread. */
+    void prepareBuffers (int blockSize, int numDeviceChannels);
+
+    /** Frees the pools; perform() must not run until the next prepareBuffers(). Message thread. */
+    void releaseBuffers();
+
+    /** Renders one callback. A callback longer than the prepared block size is cut into pieces of
+        that size, each with its own MIDI window and its own start on the play head. The MIDI
+        argument is read (for the pieces) but never changed. Audio thread. */
+    void perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
+
+    int getBlockSize() const noexcept             { return blockSize; }
+    int getNumAudioSlots() const noexcept         { return numAudioSlots; }
+    int getNumMidiSlots() const noexcept          { return numMidiSlots; }
+    int getNumValueSlots() const noexcept         { return numValueSlots; }
+    const std::vector<RenderPlan::Op>& getOps() const noexcept   { return ops; }
+    const std::vector<GraphNode*>& getOrder() const noexcept     { return order; }
+
+    /** A text listing of the operations, one per line (for tests and debugging). */
+    juce::String describe() const;
+
+    /** Capacity given to every MIDI pool buffer and every value pool buffer at prepare time. */
+    static constexpr int midiBytesPerBuffer = 4096;
+    static constexpr int valueDoublesPerBuffer = 1544;
+
+private:
+    struct DelayLine
+    {
+        int slot = 0;
+        int delay = 0;
+        std::vector<FloatType> ring;
+        int readPos = 0, writePos = 0;
+    };
+
+    struct ProcessStep;
+
+    void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
+    void process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi, PiecePlayHead* playHead) noexcept;
+    void processBlock (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept;
+    void processOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
+    void callOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
+    juce::AudioBuffer<float> toSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
+    void fromSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
+
+    std::vector<RenderPlan::Op> ops;
+    std::vector<RenderPlan::Merge> merges;
+    std::vector<std::unique_ptr<ProcessStep>> steps;
+    std::vector<std::unique_ptr<DelayLine>> delayLines;
+    std::vector<GraphNode*> order;
+
+    int numAudioSlots = 1, numMidiSlots = 1, numValueSlots = 1;
+    int blockSize = 0;
+
+    juce::AudioBuffer<FloatType> renderingBuffer, currentOutput;
+    const juce::AudioBuffer<FloatType>* currentInput = nullptr;
+    std::vector<juce::MidiBuffer> midiPool;
+    std::vector<ValueBuffer> valuePool;
+    juce::MidiBuffer splitMidi, mergeScratchMidi;
+    ValueBuffer mergeScratchValues;
+    std::vector<const juce::MidiBuffer*> mergeMidiSources;
+    std::vector<const ValueBuffer*> mergeValueSources;
+    EventMerge merger;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphRenderSequence)
+};
+
+} // namespace deduvave

@@ -1,0 +1,567 @@
+#include "engine/InternalPlugin.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include "engine/ThreadChecks.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    int clampPinCount (int n) noexcept { return juce::jlimit (0, InternalPlugin::maxGlobalPins, n); }
+}
+
+//==============================================================================
+InternalPlugin::InternalPlugin (const juce::String& nameToUse,
+                                juce::StringArray inNames, juce::StringArray outNames,
+                                juce::StringArray inLabels, juce::StringArray outLabels,
+                                const BusesProperties& buses)
+    : juce::AudioPluginInstance (buses),
+      PropertyComponentsExposer (nameToUse),
+      name (nameToUse),
+      inputPinNames (std::move (inNames)), outputPinNames (std::move (outNames)),
+      inputPinLabels (std::move (inLabels)), outputPinLabels (std::move (outLabels))
+{
+    for (auto& a : pinActivityIn)  a.store (0.0, std::memory_order_relaxed);
+    for (auto& a : pinActivityOut) a.store (0.0, std::memory_order_relaxed);
+
+    singleMidiBuffer.ensureStorageAllocated (1);
+    lastValues.ensureStorageAllocated (16);   // blocks built without last values append on first use
+
+    customActions = std::make_unique<CustomActions> (*this);
+}
+
+InternalPlugin::InternalPlugin (const juce::String& nameToUse, int midiIns, int /*midiOuts*/,
+                                juce::StringArray inNames, juce::StringArray outNames,
+                                juce::StringArray inLabels, juce::StringArray outLabels,
+                                const BusesProperties& buses)
+    : InternalPlugin (nameToUse, std::move (inNames), std::move (outNames), std::move (inLabels), std::move (outLabels), buses)
+{
+    for (int i = 0; i < clampPinCount (midiIns); ++i)
+    {
+        auto* buffer = internalMidiBuffers.add (new juce::MidiBuffer());
+        buffer->ensureSize ((size_t) internalMidiBufferBytes);
+    }
+}
+
+InternalPlugin::InternalPlugin (const juce::String& nameToUse, int midiIns, int midiOuts, int valueIns, int /*valueOuts*/,
+                                juce::StringArray inNames, juce::StringArray outNames,
+                                juce::StringArray inLabels, juce::StringArray outLabels,
+                                const BusesProperties& buses)
+    : InternalPlugin (nameToUse, midiIns, midiOuts, std::move (inNames), std::move (outNames), std::move (inLabels), std::move (outLabels), buses)
+{
+    const int n = clampPinCount (valueIns);
+    for (int i = 0; i < n; ++i)
+        internalValueBuffers.add (new ValueBuffer (internalValueBufferDoubles));
+
+    lastValues.insertMultiple (0, 0.0, n);
+
+    pendingZeroEvents = std::make_unique<std::atomic<bool>[]> ((size_t) n);
+    numPendingZeroSlots = n;
+    for (int i = 0; i < n; ++i)
+        pendingZeroEvents[(size_t) i].store (false);
+}
+
+InternalPlugin::~InternalPlugin()
+{
+    // The custom actions go first: their flags point into them.
+    customActions.reset();
+}
+
+//==============================================================================
+bool InternalPlugin::isUniversal (int, bool)                         { return false; }
+void InternalPlugin::mainHostWindowHandleStateChanged (MainHostWindow*) {}
+void InternalPlugin::onLoad()                                         {}
+bool InternalPlugin::isCompactViewDefault()                           { return false; }
+bool InternalPlugin::refreshActive()                                  { return false; }
+
+void InternalPlugin::setContext (juce::ApplicationProperties* settings, GVariables* globals) noexcept
+{
+    appProperties = settings;
+    globalVariables = globals;
+}
+
+void InternalPlugin::replaceCustomActions (std::unique_ptr<CustomActions> newActions)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    jassert (newActions != nullptr && &newActions->owner == this);
+
+    if (newActions != nullptr)
+        customActions = std::move (newActions);
+}
+
+int InternalPlugin::mapPortNumOfTypeToGlobalPortNum (int index, SignalType type, bool isInput) const
+{
+    const auto& keys = isInput ? inputPinKeys : outputPinKeys;
+
+    if (! keys.isEmpty())
+    {
+        // Built in a stack buffer: this runs on the audio thread for blocks with pin keys.
+        const char letter = type == audioSignal ? 'a' : type == midiSignal ? 'm' : type == valueSignal ? 'v' : 'u';
+        char key[24];
+        std::snprintf (key, sizeof (key), "%c.%d", letter, index);
+
+        for (int i = 0; i < keys.size(); ++i)
+            if (keys.getReference (i) == juce::StringRef (key))
+                return i;
+
+        return -1;
+    }
+
+    const int audioCount = isInput ? getNumAudioIns() : getNumAudioOuts();
+    const int midiCount  = isInput ? getNumMidiIns()  : getNumMidiOuts();
+
+    switch (type)
+    {
+        case midiSignal:  return audioCount + index;
+        case valueSignal: return audioCount + midiCount + index;
+        case audioSignal:
+        default:          return index;
+    }
+}
+
+//==============================================================================
+// Activity
+
+double InternalPlugin::getPinActivity (int globalPin, bool isInput) const noexcept
+{
+    if (! isValidPin (globalPin))
+        return 0.0;
+
+    return (isInput ? pinActivityIn : pinActivityOut)[(size_t) globalPin].load (std::memory_order_relaxed);
+}
+
+void InternalPlugin::setPinActivity (int globalPin, bool isInput, double ms) noexcept
+{
+    if (isValidPin (globalPin))
+        (isInput ? pinActivityIn : pinActivityOut)[(size_t) globalPin].store (ms, std::memory_order_relaxed);
+}
+
+template <typename Buffers>
+void InternalPlugin::updateActivity (const Buffers& buffers, int count, SignalType type, int numSamples, bool isInput) noexcept
+{
+    if (! portsActivityEnabled.load (std::memory_order_relaxed))
+        return;
+
+    auto& activity = isInput ? pinActivityIn : pinActivityOut;
+    const double sampleRate = getSampleRate();
+    const double elapsedMs = sampleRate > 0.0 ? numSamples * 1000.0 / sampleRate : 0.0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const int key = mapPortNumOfTypeToGlobalPortNum (i, type, isInput);
+        if (! isValidPin (key))
+            continue;
+
+        auto* buffer = buffers[i];
+        bool hasEvent = false;
+        if constexpr (std::is_same_v<Buffers, MidiBuffers>)
+            hasEvent = buffer != nullptr && ! buffer->isEmpty();
+        else
+            hasEvent = buffer != nullptr && buffer->getUsed() > 0;
+
+        auto& slot = activity[(size_t) key];
+        if (hasEvent)
+            slot.store (activityHoldMs, std::memory_order_relaxed);
+        else
+            slot.store (juce::jmax (slot.load (std::memory_order_relaxed) - elapsedMs, 0.0), std::memory_order_relaxed);
+    }
+}
+
+void InternalPlugin::processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept
+{
+    updateActivity (buffers, isInput ? getNumMidiIns() : getNumMidiOuts(), midiSignal, numSamples, isInput);
+}
+
+void InternalPlugin::processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept
+{
+    updateActivity (buffers, isInput ? getNumValueIns() : getNumValueOuts(), valueSignal, numSamples, isInput);
+}
+
+//==============================================================================
+// The frame
+
+void InternalPlugin::drainPendingZeroEvents() noexcept
+{
+    const int n = juce::jmin (numPendingZeroSlots, internalValueBuffers.size());
+    for (int i = 0; i < n; ++i)
+    {
+        // Pairs with the release store in onPortDisconnected().
+        if (! pendingZeroEvents[(size_t) i].exchange (false, std::memory_order_acq_rel))
+            continue;
+
+        auto* buffer = internalValueBuffers.getUnchecked (i);
+        const int numEvents = buffer->getNumEvents();
+        const double time = numEvents > 0 ? buffer->getTime (numEvents - 1) + 1.0 : 0.0;
+        buffer->addEvent (0.0, std::isfinite (time) ? time : 0.0);
+    }
+}
+
+template <typename FloatType>
+void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers* values)
+{
+    const int numSamples = audio.getNumSamples();
+
+    drainPendingZeroEvents();
+
+    if (getNumMidiIns() > 0)
+        processStatuses (midi, numSamples, true);
+    if (values != nullptr && getNumValueIns() > 0)
+        processStatuses (*values, numSamples, true);
+
+    if (! processOnce.exchange (false, std::memory_order_acq_rel) && ! isActive())
+    {
+        clearAll (audio, midi, values);
+        return;
+    }
+
+    if (values != nullptr)
+        processBlockInternal (audio, midi, *values);
+    else
+        processBlockInternal (audio, midi);
+
+    if (getNumMidiOuts() > 0)
+        processStatuses (midi, numSamples, false);
+    if (values != nullptr && getNumValueOuts() > 0)
+        processStatuses (*values, numSamples, false);
+}
+
+template <typename FloatType>
+void InternalPlugin::clearAll (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers* values)
+{
+    if (isActive())
+        return;
+
+    const int numSamples = audio.getNumSamples();
+
+    // clear() zeroes only when the buffer is not already flagged clear, then flags it.
+    audio.clear();
+    clearEventBuffers (midi, values, numSamples);
+}
+
+void InternalPlugin::clearEventBuffers (MidiBuffers& midi, ValueBuffers* values, int numSamples) noexcept
+{
+    for (auto* m : midi)
+        if (m != nullptr)
+            m->clear (0, numSamples);
+
+    if (values != nullptr)
+        for (auto* v : *values)
+            if (v != nullptr)
+                v->clear (0, numSamples);
+}
+
+template <typename FloatType>
+void InternalPlugin::runBypassed (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers* values)
+{
+    const int numSamples = audio.getNumSamples();
+
+    if (values != nullptr && getNumValueIns() > 0)
+        processStatuses (*values, numSamples, true);
+    if (getNumMidiIns() > 0)
+        processStatuses (midi, numSamples, true);
+
+    // The audio is left alone: it passes through in place.
+    clearEventBuffers (midi, values, numSamples);
+}
+
+MidiBuffers& InternalPlugin::wrapSingle (juce::MidiBuffer& buffer) noexcept
+{
+    singleMidiBuffer.clearQuick();
+    singleMidiBuffer.add (&buffer);   // storage for one entry is reserved at construction
+    return singleMidiBuffer;
+}
+
+void InternalPlugin::processBlock (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)   { runFrame (a, m, &v); }
+void InternalPlugin::processBlock (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v)  { runFrame (a, m, &v); }
+void InternalPlugin::processBlock (juce::AudioBuffer<float>& a, MidiBuffers& m)                    { runFrame (a, m, nullptr); }
+void InternalPlugin::processBlock (juce::AudioBuffer<double>& a, MidiBuffers& m)                   { runFrame (a, m, nullptr); }
+void InternalPlugin::processBlock (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)               { runFrame (a, wrapSingle (m), nullptr); }
+void InternalPlugin::processBlock (juce::AudioBuffer<double>& a, juce::MidiBuffer& m)              { runFrame (a, wrapSingle (m), nullptr); }
+
+void InternalPlugin::processBlockBypassed (juce::AudioBuffer<float>& a, MidiBuffers& m)                   { runBypassed (a, m, nullptr); }
+void InternalPlugin::processBlockBypassed (juce::AudioBuffer<double>& a, MidiBuffers& m)                  { runBypassed (a, m, nullptr); }
+void InternalPlugin::processBlockBypassed (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { runBypassed (a, m, &v); }
+void InternalPlugin::processBlockBypassed (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v) { runBypassed (a, m, &v); }
+void InternalPlugin::processBlockBypassed (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)              { runBypassed (a, wrapSingle (m), nullptr); }
+void InternalPlugin::processBlockBypassed (juce::AudioBuffer<double>& a, juce::MidiBuffer& m)             { runBypassed (a, wrapSingle (m), nullptr); }
+
+void InternalPlugin::processBlockInternal (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers&)  { processBlockInternal (a, m); }
+void InternalPlugin::processBlockInternal (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers&) { processBlockInternal (a, m); }
+void InternalPlugin::processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&)                     {}
+void InternalPlugin::processBlockInternal (juce::AudioBuffer<double>&, MidiBuffers&)                    {}
+
+void InternalPlugin::clearBuffers (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { clearAll (a, m, &v); }
+void InternalPlugin::clearBuffers (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v) { clearAll (a, m, &v); }
+
+template <typename FloatType>
+void InternalPlugin::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers& values)
+{
+    const int numSamples = audio.getNumSamples();
+
+    for (int i = 0; i < getNumMidiIns(); ++i)
+    {
+        auto* source = midi[i];
+        auto* internal = internalMidiBuffers[i];
+        if (source == nullptr)
+            continue;
+
+        if (internal != nullptr)
+        {
+            internal->clear();   // keeps its storage
+            internal->addEvents (*source, 0, numSamples, 0);
+        }
+        source->clear (0, numSamples);
+    }
+
+    for (int i = 0; i < getNumValueIns(); ++i)
+    {
+        auto* source = values[i];
+        auto* internal = internalValueBuffers[i];
+        if (source == nullptr)
+            continue;
+
+        if (internal != nullptr)
+        {
+            for (int k = 0; k < source->getNumEvents(); ++k)
+            {
+                const double t = source->getTime (k);
+                if (t >= 0.0 && t < numSamples)
+                    internal->addEvent (source->getData() + 2 * k + 1, t);
+            }
+
+            if (const int n = internal->getNumEvents(); n > 0)
+            {
+                const double last = internal->getValue (n - 1);
+                if (i < lastValues.size())
+                    lastValues.setUnchecked (i, last);
+                else
+                    lastValues.add (last);
+            }
+        }
+
+        source->clearQuick();
+    }
+}
+
+void InternalPlugin::takeInputs (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { intake (a, m, v); }
+void InternalPlugin::takeInputs (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v) { intake (a, m, v); }
+
+void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+
+    if (auto* collector = dynamic_cast<juce::MidiMessageCollector*> (this))
+        collector->reset (sampleRate);
+}
+
+//==============================================================================
+// Connections
+
+int InternalPlugin::getConnectionCount (int globalPin, bool isInput) const noexcept
+{
+    return isValidPin (globalPin) ? (isInput ? inputConnections : outputConnections)[(size_t) globalPin] : 0;
+}
+
+int InternalPlugin::getActiveConnectionCount (int globalPin, bool isInput) const noexcept
+{
+    return isValidPin (globalPin) ? (isInput ? activeInputConnections : activeOutputConnections)[(size_t) globalPin] : 0;
+}
+
+void InternalPlugin::onPortConnected (int index, bool isInput, SignalType type)
+{
+    const int key = mapPortNumOfTypeToGlobalPortNum (index, type, isInput);
+    if (isValidPin (key))
+        ++(isInput ? inputConnections : outputConnections)[(size_t) key];
+}
+
+void InternalPlugin::onPortDisconnected (int index, bool isInput, SignalType type)
+{
+    const int key = mapPortNumOfTypeToGlobalPortNum (index, type, isInput);
+    if (! isValidPin (key))
+        return;
+
+    auto& count = (isInput ? inputConnections : outputConnections)[(size_t) key];
+    const int before = count;
+    count = juce::jmax (before - 1, 0);
+
+    // Only the removal of the last counted wire owes the input a 0; a disconnect reported
+    // again for a pin with no wires left changes nothing.
+    if (isInput && type == valueSignal && before == 1 && index >= 0
+        && index < juce::jmin (numPendingZeroSlots, internalValueBuffers.size()))
+    {
+        pendingZeroEvents[(size_t) index].store (true, std::memory_order_release);
+        processOnce.store (true, std::memory_order_release);
+    }
+}
+
+void InternalPlugin::updatePortConnectionStatus (int index, bool isInput, SignalType type, bool connected, bool peerActive)
+{
+    if (! peerActive)
+        return;
+
+    const int key = mapPortNumOfTypeToGlobalPortNum (index, type, isInput);
+    if (! isValidPin (key))
+        return;
+
+    auto& count = (isInput ? activeInputConnections : activeOutputConnections)[(size_t) key];
+    count = connected ? count + 1 : juce::jmax (count - 1, 0);
+}
+
+//==============================================================================
+// Descriptions and buses
+
+juce::PluginDescription InternalPlugin::getPluginDescription (const juce::String& typeName, bool hasMidiIn,
+                                                              bool hasMidiOut, const juce::String& category)
+{
+    juce::PluginDescription d;
+    d.name = typeName;
+    d.descriptiveName = typeName;
+    d.fileOrIdentifier = typeName;
+    d.pluginFormatName = "Internal";
+
+    if (category.isNotEmpty())
+        d.category = category;
+    else if (hasMidiIn && hasMidiOut)
+        d.category = "MIDI Transformer";
+    else if (hasMidiIn)
+        d.category = "MIDI Monitor";
+    else if (hasMidiOut)
+        d.category = "MIDI Generator";
+    else
+        d.category = "Core";
+
+    d.manufacturerName = "Deduvave";
+    d.version = "1.5.3";
+    d.uniqueId = d.deprecatedUid = (typeName + category).hashCode();
+    d.isInstrument = hasMidiIn && hasMidiOut;
+    d.numInputChannels = 0;
+    d.numOutputChannels = 0;
+    d.lastFileModTime = juce::Time();
+    d.lastInfoUpdateTime = juce::Time();
+    d.hasSharedContainer = false;
+    return d;
+}
+
+juce::PluginDescription InternalPlugin::getPluginDescriptionX() const
+{
+    return getPluginDescription (name, getNumMidiIns() > 0, getNumMidiOuts() > 0, {});
+}
+
+void InternalPlugin::fillInPluginDescription (juce::PluginDescription& description) const
+{
+    description = getPluginDescriptionX();
+}
+
+bool InternalPlugin::canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties)
+{
+    if (! isAdding)
+        return true;
+
+    outProperties.busName = juce::String (isInput ? "Input " : "Output ") + juce::String (getBusCount (isInput) + 1);
+    outProperties.defaultLayout = juce::AudioChannelSet::mono();
+    outProperties.isActivatedByDefault = true;
+    return true;
+}
+
+//==============================================================================
+// State
+
+juce::String InternalPlugin::stateTagFor (const juce::String& blockName)
+{
+    auto tag = "PLUGINSETTINGS" + blockName.removeCharacters (" -><()\\/");
+
+    // Names with other characters that XML does not allow in a tag ("+", "*", "!=") could not
+    // be read back; only for those, each such character becomes '_'.
+    if (! juce::XmlElement::isValidXmlName (tag))
+    {
+        juce::String safe;
+        for (auto c : tag)
+            safe << (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '.' ? c : (juce::juce_wchar) '_');
+        tag = safe;
+    }
+
+    return tag;
+}
+
+juce::String InternalPlugin::getStateTag() const
+{
+    return stateTagFor (name);
+}
+
+void InternalPlugin::addStateInformation (juce::XmlElement& element)
+{
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (const auto id = withId->getParameterID(); juce::XmlElement::isValidXmlName (id))
+                element.setAttribute (id, (double) parameter->getValue());
+
+    auto* propertiesElement = element.createNewChildElement ("PROPERTIES");
+    for (auto& property : getProperties())
+    {
+        const auto propertyName = property.name.toString();
+
+        // A name XML cannot hold would make the whole state unreadable.
+        if (juce::XmlElement::isValidXmlName (propertyName))
+            propertiesElement->setAttribute (property.name, property.value.toString());
+        else
+            jassertfalse;
+    }
+}
+
+void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement element (getStateTag());
+    addStateInformation (element);
+    copyXmlToBinary (element, destData);
+}
+
+void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
+{
+    std::unique_ptr<juce::XmlElement> element;
+    if (data != nullptr && sizeInBytes > 0)
+        element = getXmlFromBinary (data, sizeInBytes);
+
+    // A blob that does not parse, or that another block type wrote, changes nothing.
+    if (element != nullptr && element->getTagName().equalsIgnoreCase (getStateTag()))
+    {
+        for (auto* parameter : getParameters())
+        {
+            auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+            if (withId == nullptr || withId->getParameterID().isEmpty())
+                continue;
+
+            auto value = (double) parameter->getValue();
+            const auto id = withId->getParameterID();
+            if (juce::XmlElement::isValidXmlName (id) && element->hasAttribute (id))
+                value = element->getStringAttribute (id).getDoubleValue();
+
+            // Parameters are normalised; a value outside that range is bad input, not an order.
+            if (! std::isfinite (value))
+                value = (double) parameter->getValue();
+
+            parameter->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, value));
+        }
+
+        for (auto* child : element->getChildIterator())
+        {
+            if (! child->getTagName().equalsIgnoreCase ("PROPERTIES"))
+                continue;
+
+            for (int i = 0; i < child->getNumAttributes(); ++i)
+                setProperty (child->getAttributeName (i), juce::var (child->getAttributeValue (i)), true);
+
+            break;
+        }
+    }
+
+    // Blocks whose pins follow their properties rebuild them now, whatever was read.
+    if (customActions != nullptr && customActions->portsHook)
+        customActions->portsHook ({});
+}
+
+} // namespace deduvave

@@ -1,0 +1,296 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "engine/ProcessorWithProperties.h"
+#include "engine/PropertyComponentsExposer.h"
+#include "engine/SignalType.h"
+#include "engine/ValueBuffer.h"
+
+namespace deduvave
+{
+
+class GVariables;
+class MainHostWindow;
+
+/** The MIDI buffers handed to a block, one per port; pre-sized by the render sequence and never
+    resized on the audio thread. Output port j is written in place into buffer j. */
+using MidiBuffers  = juce::Array<juce::MidiBuffer*>;
+
+/** The value buffers handed to a block, one per value pin, used the same way. */
+using ValueBuffers = juce::Array<ValueBuffer*>;
+
+/** Base class of every internal block.
+
+    A block is a plug-in instance with pins of three kinds (audio channels, MIDI ports, value
+    pins), named and labelled per position, numbered globally in the order audio, MIDI, value
+    (or by their pin keys when the block has them). The graph drives it through the processing
+    frame (processBlock with MIDI and value arrays), which keeps pin activity, skips inactive
+    blocks and calls processBlockInternal(), the hook block types override.
+
+    Threads:
+    - construction, connection hooks, custom actions, state: message thread;
+    - the frame, takeInputs() and processBlockInternal(): audio thread; the frame never
+      allocates and never locks;
+    - pin activity and the active / one-shot flags are atomics: any thread may read them.
+*/
+class InternalPlugin : public juce::AudioPluginInstance,
+                       public ProcessorWithProperties,
+                       public PropertyComponentsExposer
+{
+public:
+    class CustomActions;
+
+    /** Room for pins per direction, by global number; pins beyond it show no activity and are
+        not counted. */
+    static constexpr int maxGlobalPins = 512;
+
+    /** How long a pin shows activity after its last event. */
+    static constexpr double activityHoldMs = 100.0;
+
+    /** Room reserved in each internal input buffer. */
+    static constexpr int internalMidiBufferBytes = 776;
+    static constexpr int internalValueBufferDoubles = 1544;
+
+    /** Plain form: no internal input buffers. */
+    InternalPlugin (const juce::String& name,
+                    juce::StringArray inputPinNames, juce::StringArray outputPinNames,
+                    juce::StringArray inputPinLabels, juce::StringArray outputPinLabels,
+                    const BusesProperties& buses);
+
+    /** MIDI form: one internal MIDI buffer per MIDI input. */
+    InternalPlugin (const juce::String& name, int midiIns, int midiOuts,
+                    juce::StringArray inputPinNames, juce::StringArray outputPinNames,
+                    juce::StringArray inputPinLabels, juce::StringArray outputPinLabels,
+                    const BusesProperties& buses);
+
+    /** MIDI-and-value form: also one internal value buffer and one last value per value input. */
+    InternalPlugin (const juce::String& name, int midiIns, int midiOuts, int valueIns, int valueOuts,
+                    juce::StringArray inputPinNames, juce::StringArray outputPinNames,
+                    juce::StringArray inputPinLabels, juce::StringArray outputPinLabels,
+                    const BusesProperties& buses);
+
+    ~InternalPlugin() override;
+
+    //==============================================================================
+    // Pins. Most block types override the getters with constants; blocks whose pins change
+    // write the count members instead (message thread, with processing suspended).
+    virtual int getNumAudioIns() const   { return numAudioIns; }
+    virtual int getNumAudioOuts() const  { return numAudioOuts; }
+    virtual int getNumMidiIns() const    { return numMidiIns; }
+    virtual int getNumMidiOuts() const   { return numMidiOuts; }
+    virtual int getNumValueIns() const   { return numValueIns; }
+    virtual int getNumValueOuts() const  { return numValueOuts; }
+
+    /** A universal pin accepts wires of any kind. */
+    virtual bool isUniversal (int pinIndex, bool isInput);
+
+    /** The global number of the index-th pin of a kind, or -1 when the pin keys have no such pin. */
+    int mapPortNumOfTypeToGlobalPortNum (int index, SignalType type, bool isInput) const;
+
+    const juce::StringArray& getInputPinNames() const noexcept    { return inputPinNames; }
+    const juce::StringArray& getOutputPinNames() const noexcept   { return outputPinNames; }
+    const juce::StringArray& getInputPinLabels() const noexcept   { return inputPinLabels; }
+    const juce::StringArray& getOutputPinLabels() const noexcept  { return outputPinLabels; }
+    const juce::StringArray& getInputPinKeys() const noexcept     { return inputPinKeys; }
+    const juce::StringArray& getOutputPinKeys() const noexcept    { return outputPinKeys; }
+
+    //==============================================================================
+    // The frame (audio thread). The graph calls these for every internal block.
+    void processBlock (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
+    void processBlock (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&);
+    void processBlock (juce::AudioBuffer<float>&, MidiBuffers&);
+    void processBlock (juce::AudioBuffer<double>&, MidiBuffers&);
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+
+    void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&);
+    void processBlockBypassed (juce::AudioBuffer<double>&, MidiBuffers&);
+    void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
+    void processBlockBypassed (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&);
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+
+    /** Block types override these. The value forms forward to the MIDI-only form of the same
+        precision; the MIDI-only forms do nothing. */
+    virtual void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
+    virtual void processBlockInternal (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&);
+    virtual void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&);
+    virtual void processBlockInternal (juce::AudioBuffer<double>&, MidiBuffers&);
+
+    /** Input intake that block types call at the start of processBlockInternal(): moves the
+        MIDI events of [0, numSamples) into the internal MIDI buffers and appends the value
+        events of [0, numSamples) to the internal value buffers (updating the last values),
+        emptying the graph's input buffers. Audio thread; no allocation with the reserved sizes. */
+    void takeInputs (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
+    void takeInputs (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&);
+
+    /** Updates one direction's activity for MIDI or value pins. Audio thread. */
+    void processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept;
+    void processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept;
+
+    /** Silences audio, MIDI and values when the block is inactive; does nothing when active. */
+    void clearBuffers (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
+    void clearBuffers (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&);
+
+    //==============================================================================
+    // Connections (message thread). index is the pin's index within its kind.
+    virtual void onPortConnected (int index, bool isInput, SignalType type);
+
+    /** Uncounts a wire (never below 0). When the last wire of a value input goes, the block
+        gets a 0-valued event on that input in its next run and runs once even if inactive. */
+    virtual void onPortDisconnected (int index, bool isInput, SignalType type);
+
+    virtual void updatePortConnectionStatus (int index, bool isInput, SignalType type, bool connected, bool peerActive);
+
+    /** Blocks that derive `active` from their connections override it; true when it changed. */
+    virtual bool refreshActive();
+
+    int getConnectionCount (int globalPin, bool isInput) const noexcept;
+    int getActiveConnectionCount (int globalPin, bool isInput) const noexcept;
+
+    bool isActive() const noexcept                  { return active.load (std::memory_order_acquire); }
+    void setActive (bool shouldBeActive) noexcept   { active.store (shouldBeActive, std::memory_order_release); }
+    bool isProcessOncePending() const noexcept      { return processOnce.load (std::memory_order_acquire); }
+
+    //==============================================================================
+    // Activity (written on the audio thread, read anywhere).
+    /** Milliseconds of display activity left on a pin; 0 for pins out of range. */
+    double getPinActivity (int globalPin, bool isInput) const noexcept;
+    void setPinActivity (int globalPin, bool isInput, double ms) noexcept;
+    void setPortsActivityEnabled (bool enabled) noexcept { portsActivityEnabled.store (enabled); }
+    bool isPortsActivityEnabled() const noexcept         { return portsActivityEnabled.load(); }
+
+    //==============================================================================
+    // Context and hooks.
+    /** The factory hands over the settings object and the script globals (not owned). */
+    void setContext (juce::ApplicationProperties* settings, GVariables* globals) noexcept;
+    juce::ApplicationProperties* getAppProperties() const noexcept  { return appProperties; }
+    GVariables* getGlobalVariables() const noexcept                 { return globalVariables; }
+
+    /** The canvas tells the block the main window; null at quit. */
+    virtual void mainHostWindowHandleStateChanged (MainHostWindow* window);
+
+    /** After a whole-graph preset has been loaded and the graph rebuilt. */
+    virtual void onLoad();
+
+    /** True starts the block's canvas item in its compact view. */
+    virtual bool isCompactViewDefault();
+
+    CustomActions& getCustomActions() noexcept { return *customActions; }
+
+    /** Installs a block type's own custom actions. Safe in either order of construction, since
+        flags are removed by the object that registered them. */
+    void replaceCustomActions (std::unique_ptr<CustomActions> newActions);
+
+    //==============================================================================
+    // Descriptions.
+    virtual juce::PluginDescription getPluginDescriptionX() const;
+    static juce::PluginDescription getPluginDescription (const juce::String& name, bool hasMidiIn,
+                                                         bool hasMidiOut, const juce::String& category);
+    using juce::AudioPluginInstance::getPluginDescription;
+    void fillInPluginDescription (juce::PluginDescription& description) const override;
+
+    //==============================================================================
+    // State.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Adds the parameter attributes and the "PROPERTIES" child to an element the caller made. */
+    void addStateInformation (juce::XmlElement& element);
+
+    /** The state element's tag: "PLUGINSETTINGS" + the block name without " -><()\\/". */
+    juce::String getStateTag() const;
+    static juce::String stateTagFor (const juce::String& blockName);
+
+    //==============================================================================
+    // Library operations.
+    const juce::String getName() const override                  { return name; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override                  { return 0.0; }
+    bool acceptsMidi() const override                             { return getNumMidiIns() > 0; }
+    bool producesMidi() const override                            { return getNumMidiOuts() > 0; }
+    juce::AudioProcessorEditor* createEditor() override           { return nullptr; }
+    bool hasEditor() const override                               { return false; }
+    int getNumPrograms() override                                 { return 0; }
+    int getCurrentProgram() override                              { return 0; }
+    void setCurrentProgram (int) override                         {}
+    const juce::String getProgramName (int) override              { return {}; }
+    void changeProgramName (int, const juce::String&) override    {}
+    bool canAddBus (bool) const override                          { return true; }
+    bool canRemoveBus (bool) const override                       { return true; }
+    bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
+
+    //==============================================================================
+    // Internal input buffers, for block types and tests.
+    int getNumInternalMidiBuffers() const noexcept                { return internalMidiBuffers.size(); }
+    int getNumInternalValueBuffers() const noexcept               { return internalValueBuffers.size(); }
+    juce::MidiBuffer* getInternalMidiBuffer (int i) const noexcept { return internalMidiBuffers[i]; }
+    ValueBuffer* getInternalValueBuffer (int i) const noexcept    { return internalValueBuffers[i]; }
+    const juce::Array<double>& getLastValues() const noexcept     { return lastValues; }
+
+protected:
+    /** Adds a parameter (in creation order: its index is its position) and returns it. */
+    template <typename Parameter>
+    Parameter* addBlockParameter (std::unique_ptr<Parameter> parameter)
+    {
+        auto* raw = parameter.get();
+        addHostedParameter (std::move (parameter));
+        return raw;
+    }
+
+    juce::String name;
+    juce::StringArray inputPinNames, outputPinNames, inputPinLabels, outputPinLabels;
+    juce::StringArray inputPinKeys, outputPinKeys;
+
+    int numMidiIns = 0, numMidiOuts = 0, numAudioIns = 0, numAudioOuts = 0, numValueIns = 0, numValueOuts = 0;
+
+    juce::OwnedArray<juce::MidiBuffer> internalMidiBuffers;
+    juce::OwnedArray<ValueBuffer> internalValueBuffers;
+    juce::Array<double> lastValues;
+
+private:
+    using Activity = std::array<std::atomic<double>, (size_t) maxGlobalPins>;
+    using Counts = std::array<int, (size_t) maxGlobalPins>;
+
+    template <typename FloatType> void runFrame (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
+    template <typename FloatType> void runBypassed (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
+    template <typename FloatType> void clearAll (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
+    template <typename FloatType> void intake (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
+    template <typename Buffers> void updateActivity (const Buffers&, int count, SignalType, int numSamples, bool isInput) noexcept;
+
+    static void clearEventBuffers (MidiBuffers&, ValueBuffers*, int numSamples) noexcept;
+    void drainPendingZeroEvents() noexcept;
+    static bool isValidPin (int globalPin) noexcept { return globalPin >= 0 && globalPin < maxGlobalPins; }
+    MidiBuffers& wrapSingle (juce::MidiBuffer&) noexcept;
+
+    std::unique_ptr<CustomActions> customActions;
+
+    Activity pinActivityIn, pinActivityOut;
+    std::atomic<bool> portsActivityEnabled { true };
+
+    Counts inputConnections {}, outputConnections {}, activeInputConnections {}, activeOutputConnections {};
+
+    std::atomic<bool> active { true };
+    std::atomic<bool> processOnce { false };
+
+    /** Per value input: a 0-valued event is owed (set on the message thread, taken by the frame). */
+    std::unique_ptr<std::atomic<bool>[]> pendingZeroEvents;
+    int numPendingZeroSlots = 0;
+
+    MidiBuffers singleMidiBuffer;   // wraps the library's single-buffer calls without allocating
+
+    GVariables* globalVariables = nullptr;               // not owned
+    juce::ApplicationProperties* appProperties = nullptr; // not owned
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
+};
+
+} // namespace deduvave
+
+#include "engine/CustomActions.h"

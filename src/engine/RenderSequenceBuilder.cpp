@@ -1,0 +1,577 @@
+#include "engine/RenderSequenceBuilder.h"
+
+#include <algorithm>
+
+#include "engine/AudioGraphIOProcessor.h"
+#include "engine/InternalPlugin.h"
+
+namespace deduvave
+{
+
+using OpKind = RenderPlan::OpKind;
+
+RenderPlan RenderSequenceBuilder::build (const juce::ReferenceCountedArray<GraphNode>& nodes)
+{
+    RenderSequenceBuilder builder (nodes);
+    return std::move (builder.plan);
+}
+
+RenderSequenceBuilder::RenderSequenceBuilder (const juce::ReferenceCountedArray<GraphNode>& n)
+    : nodes (n)
+{
+    const auto numNodes = nodes.size();
+
+    for (int i = 0; i < numNodes; ++i)
+        indexOf[nodes.getObjectPointerUnchecked (i)] = i;
+
+    stepOf.assign ((size_t) numNodes, -1);
+    delays.assign ((size_t) numNodes, 0);
+    freesDue.resize ((size_t) numNodes + 1);
+
+    orderNodes();
+
+    for (int step = 0; step < (int) plan.order.size(); ++step)
+        stepOf[(size_t) indexOf[plan.order[(size_t) step]]] = step;
+
+    indexWires();
+
+    for (int step = 0; step < numNodes; ++step)
+    {
+        createOpsForNode (indexOf[plan.order[(size_t) step]], step);
+        freeSlotsDueAt (step);
+    }
+
+    plan.numAudioSlots = (int) pools[audioPool].slots.size();
+    plan.numMidiSlots  = (int) pools[midiPool].slots.size();
+    plan.numValueSlots = (int) pools[valuePool].slots.size();
+}
+
+//==============================================================================
+/*  Each node in list order goes just before the first already placed node it feeds (directly or
+    through any path), or at the end when it feeds none. Instead of searching the placed nodes for
+    every new one, every unplaced node keeps `firstFed`: the earliest placed node it feeds. Placing
+    Y before A only changes that value for the unplaced nodes that feed Y and whose value was A:
+    it becomes Y. Those nodes are found by walking upstream from Y, and the walk stops at every node
+    whose value is not A (its own feeders then have earlier values too). In a graph without loops
+    this gives exactly the order of the insertion rule. */
+void RenderSequenceBuilder::orderNodes()
+{
+    const auto numNodes = nodes.size();
+    std::vector<std::vector<int>> feeders ((size_t) numNodes);
+
+    for (int i = 0; i < numNodes; ++i)
+        for (auto& r : nodes.getObjectPointerUnchecked (i)->inputs)
+            if (auto it = indexOf.find (r.otherNode); it != indexOf.end() && it->second != i)
+                feeders[(size_t) i].push_back (it->second);
+
+    constexpr int none = -1;
+    std::vector<int> firstFed ((size_t) numNodes, none), next ((size_t) numNodes, none), prev ((size_t) numNodes, none);
+    std::vector<char> placed ((size_t) numNodes, 0);
+    std::vector<int> stack;
+    int head = none, tail = none;
+
+    for (int y = 0; y < numNodes; ++y)
+    {
+        const auto anchor = firstFed[(size_t) y];
+
+        if (anchor == none)
+        {
+            prev[(size_t) y] = tail;
+            if (tail != none) next[(size_t) tail] = y; else head = y;
+            tail = y;
+        }
+        else
+        {
+            const auto before = prev[(size_t) anchor];
+            prev[(size_t) y] = before;
+            next[(size_t) y] = anchor;
+            prev[(size_t) anchor] = y;
+            if (before != none) next[(size_t) before] = y; else head = y;
+        }
+
+        placed[(size_t) y] = 1;
+        stack.assign (feeders[(size_t) y].begin(), feeders[(size_t) y].end());
+
+        while (! stack.empty())
+        {
+            const auto s = stack.back();
+            stack.pop_back();
+
+            if (placed[(size_t) s] || firstFed[(size_t) s] != anchor)
+                continue;
+
+            firstFed[(size_t) s] = y;
+            stack.insert (stack.end(), feeders[(size_t) s].begin(), feeders[(size_t) s].end());
+        }
+    }
+
+    plan.order.reserve ((size_t) numNodes);
+
+    for (auto i = head; i != none; i = next[(size_t) i])
+        plan.order.push_back (nodes.getObjectPointerUnchecked (i));
+}
+
+void RenderSequenceBuilder::indexWires()
+{
+    const auto numNodes = nodes.size();
+    inputsByPin.resize ((size_t) numNodes);
+
+    for (int i = 0; i < numNodes; ++i)
+    {
+        auto* node = nodes.getObjectPointerUnchecked (i);
+        auto& list = inputsByPin[(size_t) i];
+
+        for (auto& r : node->inputs)
+            if (auto it = indexOf.find (r.otherNode); it != indexOf.end())
+                list.push_back ({ r.thisChannel, Source { it->second, r.otherChannel } });
+
+        // Sources of a pin in the order of the sorted wire list: by source node ID, then channel.
+        auto idOf = [this] (const Source& s) { return nodes.getObjectPointerUnchecked (s.node)->nodeID.uid; };
+        std::sort (list.begin(), list.end(), [&] (const auto& x, const auto& y)
+        {
+            if (x.first != y.first) return x.first < y.first;
+            if (idOf (x.second) != idOf (y.second)) return idOf (x.second) < idOf (y.second);
+            return x.second.channel < y.second.channel;
+        });
+        list.erase (std::unique (list.begin(), list.end(), [] (const auto& x, const auto& y)
+        {
+            return x.first == y.first && x.second.node == y.second.node && x.second.channel == y.second.channel;
+        }), list.end());
+
+        for (auto& r : node->outputs)
+            if (auto it = indexOf.find (r.otherNode); it != indexOf.end())
+                if (r.thisChannel >= 0 && poolFor (r.thisChannel) == poolFor (r.otherChannel)
+                     && isValidInputPin (it->second, r.otherChannel))
+                    consumers[keyOf (i, r.thisChannel)].push_back ({ stepOf[(size_t) it->second], r.otherChannel });
+    }
+
+    for (auto& entry : consumers)
+        std::sort (entry.second.begin(), entry.second.end(), [] (const Consumer& x, const Consumer& y) { return x.step > y.step; });
+}
+
+RenderSequenceBuilder::PoolKind RenderSequenceBuilder::poolFor (int channel) noexcept
+{
+    return channel >= valueSignal ? valuePool : channel >= midiSignal ? midiPool : audioPool;
+}
+
+bool RenderSequenceBuilder::isValidInputPin (int nodeIndex, int pin) const
+{
+    if (pin < 0)
+        return false;
+
+    auto* node = nodes.getObjectPointerUnchecked (nodeIndex);
+    auto* block = node->getInternalPlugin();
+    const auto address = PinAddress::of (pin);
+
+    switch (poolFor (pin))
+    {
+        case audioPool: return pin < node->getProcessor()->getTotalNumInputChannels();
+        case midiPool:  return block != nullptr ? address.port < block->getNumMidiIns() : address.port == 0;
+        case valuePool: return block != nullptr ? pin - valueSignal < block->getNumValueIns() : (pin == valueSignal || pin == valueSignal + 1);
+    }
+
+    return false;
+}
+
+std::vector<RenderSequenceBuilder::Source> RenderSequenceBuilder::getSources (int nodeIndex, int channel) const
+{
+    std::vector<Source> result;
+    auto& list = inputsByPin[(size_t) nodeIndex];
+    auto it = std::lower_bound (list.begin(), list.end(), channel, [] (const auto& x, int c) { return x.first < c; });
+
+    // A wire between kinds (only a mutable one can be) counts as no source: a slot number of one
+    // pool never addresses another.
+    for (; it != list.end() && it->first == channel; ++it)
+        if (it->second.channel >= 0 && poolFor (it->second.channel) == poolFor (channel))
+            result.push_back (it->second);
+
+    return result;
+}
+
+bool RenderSequenceBuilder::isNeededLater (int step, int ignorePin, const Source& source) const
+{
+    const auto it = consumers.find (keyOf (source.node, source.channel));
+
+    if (it == consumers.end())
+        return false;
+
+    for (auto& c : it->second)
+    {
+        if (c.step > step)                          return true;
+        if (c.step < step)                          return false;
+        if (c.pin != ignorePin)                     return true;
+    }
+
+    return false;
+}
+
+int RenderSequenceBuilder::lastConsumerStep (Key key) const
+{
+    const auto it = consumers.find (key);
+    return it == consumers.end() || it->second.empty() ? -1 : it->second.front().step;
+}
+
+//==============================================================================
+int RenderSequenceBuilder::getFreeSlot (PoolKind kind)
+{
+    auto& pool = pools[kind];
+
+    if (! pool.freeSlots.empty())
+    {
+        const auto slot = *pool.freeSlots.begin();
+        pool.freeSlots.erase (pool.freeSlots.begin());
+        return slot;
+    }
+
+    pool.slots.push_back (freeKey);
+    return (int) pool.slots.size() - 1;
+}
+
+int RenderSequenceBuilder::findSlot (PoolKind kind, const Source& source) const
+{
+    auto& holding = pools[kind].holding;
+    const auto it = holding.find (keyOf (source.node, source.channel));
+    return it == holding.end() ? -1 : it->second;
+}
+
+/*  A slot is released after the last step that reads what it holds (one step late, as the pools
+    were always freed), so every assignment is scheduled here instead of rescanning the pools. */
+void RenderSequenceBuilder::markHolding (PoolKind kind, int slot, Key key, int step)
+{
+    jassert (slot > 0);
+    auto& pool = pools[kind];
+    const auto old = pool.slots[(size_t) slot];
+
+    if (old >= 0)
+        if (auto it = pool.holding.find (old); it != pool.holding.end() && it->second == slot)
+            pool.holding.erase (it);
+
+    pool.slots[(size_t) slot] = key;
+    pool.holding[key] = slot;
+
+    const auto freeStep = std::max (step, lastConsumerStep (key) + 1);
+
+    if (freeStep < (int) freesDue.size())
+        freesDue[(size_t) freeStep].push_back ({ (int) kind, { slot, key } });
+}
+
+void RenderSequenceBuilder::markMix (PoolKind kind, int slot, int step)
+{
+    jassert (slot > 0);
+    auto& pool = pools[kind];
+    const auto old = pool.slots[(size_t) slot];
+
+    if (old >= 0)
+        if (auto it = pool.holding.find (old); it != pool.holding.end() && it->second == slot)
+            pool.holding.erase (it);
+
+    pool.slots[(size_t) slot] = mixKey;
+    freesDue[(size_t) step].push_back ({ (int) kind, { slot, mixKey } });
+}
+
+void RenderSequenceBuilder::freeSlotsDueAt (int step)
+{
+    for (auto& due : freesDue[(size_t) step])
+    {
+        auto& pool = pools[due.first];
+        const auto slot = due.second.first;
+        const auto key = due.second.second;
+
+        if (pool.slots[(size_t) slot] != key)
+            continue;   // overwritten in place since; the new contents have their own schedule
+
+        if (key >= 0)
+            pool.holding.erase (key);
+
+        pool.slots[(size_t) slot] = freeKey;
+        pool.freeSlots.insert (slot);
+    }
+
+    freesDue[(size_t) step].clear();
+}
+
+//==============================================================================
+void RenderSequenceBuilder::createOpsForNode (int nodeIndex, int step)
+{
+    auto* node = nodes.getObjectPointerUnchecked (nodeIndex);
+    auto* processor = node->getProcessor();
+    auto* block = node->getInternalPlugin();
+    auto* io = node->getIOProcessor();
+
+    const auto numIns = processor->getTotalNumInputChannels();
+    const auto numOuts = processor->getTotalNumOutputChannels();
+
+    int maxLatency = 0;
+    for (auto& r : node->inputs)
+        if (auto it = indexOf.find (r.otherNode); it != indexOf.end())
+            maxLatency = std::max (maxLatency, delays[(size_t) it->second]);
+
+    RenderPlan::Process process;
+    process.node = node;
+
+    // Audio: input channel c shares its slot with output channel c.
+    for (int c = 0; c < numIns; ++c)
+    {
+        const auto slot = findAudioInput (nodeIndex, step, c, numOuts, maxLatency);
+        process.audioSlots.push_back (slot);
+
+        if (c < numOuts)
+            markHolding (audioPool, slot, keyOf (nodeIndex, c), step);
+    }
+
+    for (int c = numIns; c < numOuts; ++c)
+    {
+        // Cleared, so a processor that leaves an output untouched passes silence, not old data.
+        const auto slot = getFreeSlot (audioPool);
+        emit (OpKind::clearAudio, slot);
+        process.audioSlots.push_back (slot);
+        markHolding (audioPool, slot, keyOf (nodeIndex, c), step);
+    }
+
+    if (process.audioSlots.empty())
+    {
+        // A processor without channels still gets one writable channel; never the shared silence.
+        const auto slot = getFreeSlot (audioPool);
+        emit (OpKind::clearAudio, slot);
+        markMix (audioPool, slot, step);
+        process.audioSlots.push_back (slot);
+    }
+
+    // MIDI and values: an internal block gets max(ins, outs) buffers; output j is written in place into input j.
+    auto addEventPins = [&] (PoolKind kind, int base, int ins, int outs)
+    {
+        auto& slots = kind == midiPool ? process.midiSlots : process.valueSlots;
+
+        for (int p = 0; p < ins; ++p)
+        {
+            const auto slot = findEventInput (kind, nodeIndex, step, base + p, true);
+            slots.push_back (slot);
+            markHolding (kind, slot, keyOf (nodeIndex, base + p), step);
+        }
+
+        for (int p = ins; p < outs; ++p)
+        {
+            const auto slot = getFreeSlot (kind);
+            emit (kind == midiPool ? OpKind::clearMidi : OpKind::clearValue, slot);
+            slots.push_back (slot);
+            markHolding (kind, slot, keyOf (nodeIndex, base + p), step);
+        }
+    };
+
+    if (block != nullptr)
+    {
+        addEventPins (midiPool, midiSignal, block->getNumMidiIns(), block->getNumMidiOuts());
+        addEventPins (valuePool, valueSignal, block->getNumValueIns(), block->getNumValueOuts());
+    }
+    else
+    {
+        const auto slot = findEventInput (midiPool, nodeIndex, step, midiSignal, true);
+        process.midiSlots.push_back (slot);
+
+        if (processor->acceptsMidi() || processor->producesMidi())
+            markHolding (midiPool, slot, keyOf (nodeIndex, midiSignal), step);
+        else
+            markMix (midiPool, slot, step);
+
+        if (io == nullptr || io->getNumValueIns() > 0)
+            addEventPins (valuePool, valueSignal, 2, 2);
+        else if (io->getNumValueOuts() > 0)
+            addEventPins (valuePool, valueSignal, 0, 2);
+    }
+
+    delays[(size_t) nodeIndex] = processor->getLatencySamples() + maxLatency;
+
+    if (numOuts == 0)
+        plan.totalLatency = maxLatency;
+
+    emit (OpKind::process, 0, (int) plan.processes.size());
+    plan.processes.push_back (std::move (process));
+}
+
+int RenderSequenceBuilder::findAudioInput (int nodeIndex, int step, int c, int numOuts, int maxLatency)
+{
+    const auto sources = getSources (nodeIndex, c);
+    const auto delayOf = [this] (const Source& s) { return delays[(size_t) s.node]; };
+
+    auto clearedSlot = [&]
+    {
+        const auto slot = getFreeSlot (audioPool);
+        emit (OpKind::clearAudio, slot);
+        if (c >= numOuts)
+            markMix (audioPool, slot, step);
+        return slot;
+    };
+
+    // Unfed, or fed only from later in the order (a feedback loop): silence in a slot of its own,
+    // so that a processor writing to it cannot disturb the shared silent slot.
+    if (sources.empty())
+        return clearedSlot();
+
+    if (sources.size() == 1)
+    {
+        const auto& source = sources.front();
+        auto slot = findSlot (audioPool, source);
+
+        if (slot < 0)
+            return clearedSlot();
+
+        const auto needsDelay = delayOf (source) < maxLatency;
+
+        if ((c < numOuts || needsDelay) && isNeededLater (step, c, source))
+        {
+            const auto copy = getFreeSlot (audioPool);
+            emit (OpKind::copyAudio, slot, copy);
+            if (c >= numOuts)
+                markMix (audioPool, copy, step);
+            slot = copy;
+        }
+
+        if (needsDelay)
+            emit (OpKind::delayAudio, slot, maxLatency - delayOf (source));
+
+        return slot;
+    }
+
+    // Several sources: mix into the slot of one that nobody needs afterwards, else into a fresh one.
+    int mixSlot = -1;
+    size_t first = 0;
+
+    for (size_t i = 0; i < sources.size(); ++i)
+    {
+        const auto slot = findSlot (audioPool, sources[i]);
+
+        if (slot >= 0 && ! isNeededLater (step, c, sources[i]))
+        {
+            mixSlot = slot;
+            first = i;
+            if (delayOf (sources[i]) < maxLatency)
+                emit (OpKind::delayAudio, mixSlot, maxLatency - delayOf (sources[i]));
+            break;
+        }
+    }
+
+    if (mixSlot < 0)
+    {
+        mixSlot = getFreeSlot (audioPool);
+        markMix (audioPool, mixSlot, step);
+        const auto firstSlot = findSlot (audioPool, sources.front());
+
+        if (firstSlot >= 0)
+        {
+            emit (OpKind::copyAudio, firstSlot, mixSlot);
+            if (delayOf (sources.front()) < maxLatency)
+                emit (OpKind::delayAudio, mixSlot, maxLatency - delayOf (sources.front()));
+        }
+        else
+        {
+            emit (OpKind::clearAudio, mixSlot);
+        }
+    }
+
+    for (size_t i = 0; i < sources.size(); ++i)
+    {
+        if (i == first)
+            continue;
+
+        auto slot = findSlot (audioPool, sources[i]);
+
+        if (slot < 0)
+            continue;
+
+        if (delayOf (sources[i]) < maxLatency)
+        {
+            if (isNeededLater (step, c, sources[i]))
+            {
+                const auto copy = getFreeSlot (audioPool);
+                markMix (audioPool, copy, step);
+                emit (OpKind::copyAudio, slot, copy);
+                slot = copy;
+            }
+
+            emit (OpKind::delayAudio, slot, maxLatency - delayOf (sources[i]));
+        }
+
+        emit (OpKind::addAudio, slot, mixSlot);
+    }
+
+    return mixSlot;
+}
+
+int RenderSequenceBuilder::findEventInput (PoolKind kind, int nodeIndex, int step, int channel, bool)
+{
+    const auto clearOp = kind == midiPool ? OpKind::clearMidi : OpKind::clearValue;
+    const auto copyOp  = kind == midiPool ? OpKind::copyMidi  : OpKind::copyValue;
+    const auto mergeOp = kind == midiPool ? OpKind::mergeMidi : OpKind::mergeValue;
+    const auto sources = getSources (nodeIndex, channel);
+
+    auto clearedSlot = [&]
+    {
+        const auto slot = getFreeSlot (kind);
+        emit (clearOp, slot);
+        return slot;
+    };
+
+    if (sources.empty())
+        return clearedSlot();
+
+    if (sources.size() == 1)
+    {
+        const auto slot = findSlot (kind, sources.front());
+
+        // Fed only from later in the order (a feedback loop): an empty buffer, never the stale
+        // events of whatever last used the slot.
+        if (slot < 0)
+            return clearedSlot();
+
+        if (! isNeededLater (step, channel, sources.front()))
+            return slot;
+
+        const auto copy = getFreeSlot (kind);
+        emit (copyOp, slot, copy);
+        return copy;
+    }
+
+    int mergeSlot = -1;
+    size_t first = 0;
+
+    for (size_t i = 0; i < sources.size(); ++i)
+    {
+        const auto slot = findSlot (kind, sources[i]);
+
+        if (slot >= 0 && ! isNeededLater (step, channel, sources[i]))
+        {
+            mergeSlot = slot;
+            first = i;
+            break;
+        }
+    }
+
+    if (mergeSlot < 0)
+    {
+        mergeSlot = getFreeSlot (kind);
+        const auto firstSlot = findSlot (kind, sources.front());
+
+        if (firstSlot >= 0)
+            emit (copyOp, firstSlot, mergeSlot);
+        else
+            emit (clearOp, mergeSlot);
+    }
+
+    RenderPlan::Merge merge;
+    merge.destination = mergeSlot;
+
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (i != first)
+            if (const auto slot = findSlot (kind, sources[i]); slot >= 0)
+                merge.sources.push_back (slot);
+
+    if (! merge.sources.empty())
+    {
+        emit (mergeOp, 0, (int) plan.merges.size());
+        plan.merges.push_back (std::move (merge));
+    }
+
+    return mergeSlot;
+}
+
+} // namespace deduvave

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <unordered_map>
+#include <set>
+
+#include "engine/RenderPlan.h"
+
+namespace deduvave
+{
+
+/** Compiles the node list and its wires into a RenderPlan.
+
+    Orders the nodes so that every node comes after the nodes that feed it (each node goes just
+    before the first already placed node it feeds, else at the end), then walks that order once,
+    giving each pin a slot in the audio, MIDI or value pool, emitting the clear, copy, merge and
+    delay operations that fill the slots, and ending each node with its process operation. A node's
+    outputs overwrite its inputs in place unless another node still needs them; paths of different
+    latency are aligned by delays.
+
+    Cost: wires are indexed by node and by pin once, so a build is close to linear in nodes plus
+    wires. Message thread, with the node list stable for the duration of build(). */
+class RenderSequenceBuilder
+{
+public:
+    static RenderPlan build (const juce::ReferenceCountedArray<GraphNode>& nodes);
+
+private:
+    explicit RenderSequenceBuilder (const juce::ReferenceCountedArray<GraphNode>& nodes);
+
+    enum PoolKind { audioPool = 0, midiPool = 1, valuePool = 2 };
+
+    // Record keys: a node output is (node index + 1) << 32 | channel; the rest are special.
+    using Key = long long;
+    static constexpr Key readOnlyKey = -2, freeKey = -1, mixKey = -3;
+    static Key keyOf (int nodeIndex, int channel) noexcept   { return ((Key) (nodeIndex + 1) << 32) | (juce::uint32) channel; }
+
+    struct Pool
+    {
+        std::vector<Key> slots { readOnlyKey };
+        std::unordered_map<Key, int> holding;
+        std::set<int> freeSlots;
+    };
+
+    struct Source
+    {
+        int node;        // index in the node list
+        int channel;
+    };
+
+    struct Consumer
+    {
+        int step;
+        int pin;
+    };
+
+    void orderNodes();
+    void indexWires();
+    void createOpsForNode (int nodeIndex, int step);
+
+    int getFreeSlot (PoolKind);
+    int findSlot (PoolKind, const Source&) const;
+    void markHolding (PoolKind, int slot, Key key, int step);
+    void markMix (PoolKind, int slot, int step);
+    void freeSlotsDueAt (int step);
+
+    bool isNeededLater (int step, int ignorePin, const Source&) const;
+    std::vector<Source> getSources (int nodeIndex, int channel) const;
+    int lastConsumerStep (Key key) const;
+
+    int findAudioInput (int nodeIndex, int step, int channel, int numOuts, int maxLatency);
+    int findEventInput (PoolKind, int nodeIndex, int step, int channel, bool clearWhenUnfed);
+    void emit (RenderPlan::OpKind kind, int a, int b = 0)   { plan.ops.push_back ({ kind, a, b }); }
+
+    static PoolKind poolFor (int channel) noexcept;
+    bool isValidInputPin (int nodeIndex, int pin) const;
+
+    const juce::ReferenceCountedArray<GraphNode>& nodes;
+    RenderPlan plan;
+
+    std::unordered_map<const GraphNode*, int> indexOf;
+    std::vector<int> stepOf;
+    std::vector<int> delays;                              // total latency of each processed node
+    std::vector<std::vector<std::pair<int, Source>>> inputsByPin;   // per node, (pin, source) sorted
+    std::unordered_map<Key, std::vector<Consumer>> consumers;       // per node output, latest step first
+    Pool pools[3];
+    std::vector<std::vector<std::pair<int, std::pair<int, Key>>>> freesDue;   // per step: (pool, (slot, key))
+};
+
+} // namespace deduvave

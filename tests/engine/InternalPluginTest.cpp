@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include "engine/InternalPlugin.h"
+#include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
+#include "support/TestBlock.h"
+
+using namespace deduvave;
+using test::TestBlock;
+using test::TestBlockIO;
+
+namespace
+{
+    // Global pin numbers of the test block: audio 0, MIDI 1-2, values 3-4, both directions.
+    constexpr int midiPinA = 1, valuePinA = 3, valuePinB = 4;
+
+    struct PlainBlock : InternalPlugin
+    {
+        PlainBlock (const juce::String& n, int audioIns, int midiIns, int valueIns, int midiOuts = 0)
+            : InternalPlugin (n, {}, {}, {}, {}, BusesProperties())
+        {
+            numAudioIns = audioIns;
+            numMidiIns = midiIns;
+            numValueIns = valueIns;
+            numMidiOuts = midiOuts;
+        }
+        using InternalPlugin::inputPinKeys;
+
+        juce::String nameOfBusToAdd (bool isInput, bool& isMono)
+        {
+            BusProperties props;
+            props.busName = "unset";
+            const bool ok = canApplyBusCountChange (isInput, true, props);
+            isMono = props.defaultLayout == juce::AudioChannelSet::mono() && props.isActivatedByDefault;
+            BusProperties untouched;
+            untouched.busName = "unset";
+            return ok && canApplyBusCountChange (isInput, false, untouched) && untouched.busName == "unset" ? props.busName : juce::String();
+        }
+    };
+
+    struct Frame : ::testing::Test
+    {
+        void SetUp() override
+        {
+            block.prepareToPlay (48000.0, 512);
+        }
+
+        void run (bool bypassed = false)
+        {
+            if (bypassed)
+                block.processBlockBypassed (io.audio, io.midi, io.values);
+            else
+                block.processBlock (io.audio, io.midi, io.values);
+        }
+
+        TestBlock block;
+        TestBlockIO io;
+    };
+}
+
+TEST (InternalPlugin, ConstructorFormsSizeTheInternalBuffers)
+{
+    PlainBlock plain ("Plain", 0, 0, 0);
+    EXPECT_EQ (plain.getNumInternalMidiBuffers(), 0);
+    EXPECT_EQ (plain.getNumInternalValueBuffers(), 0);
+    EXPECT_TRUE (plain.getLastValues().isEmpty());
+
+    TestBlock block;
+    ASSERT_EQ (block.getNumInternalMidiBuffers(), 2);
+    ASSERT_EQ (block.getNumInternalValueBuffers(), 2);
+    EXPECT_EQ (block.getInternalValueBuffer (1)->getAllocated(), 1544);
+    EXPECT_EQ (block.getInternalValueBuffer (1)->getUsed(), 0);
+    EXPECT_EQ (block.getLastValues(), (juce::Array<double> { 0.0, 0.0 }));
+    EXPECT_TRUE (block.isActive());
+    EXPECT_EQ (block.getName(), "Test Block");
+}
+
+TEST (InternalPlugin, GlobalPinNumbersWithAndWithoutKeys)
+{
+    PlainBlock block ("Keys", 2, 1, 2);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (0, midiSignal, true), 2);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (1, valueSignal, true), 4);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (1, audioSignal, true), 1);
+
+    block.inputPinKeys = { "v.0", "a.0", "v.10" };
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (0, audioSignal, true), 1);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (0, valueSignal, true), 0);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (10, valueSignal, true), 2);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (1, valueSignal, true), -1);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (0, midiSignal, true), -1);
+}
+
+TEST (InternalPlugin, DescriptionsAndDefaultCategories)
+{
+    struct Case { bool in, out; const char* category; const char* expected; };
+    const Case cases[] = {
+        { true,  true,  "",       "MIDI Transformer" },
+        { true,  false, "",       "MIDI Monitor" },
+        { false, true,  "",       "MIDI Generator" },
+        { false, false, "",       "Core" },
+        { false, false, "Values", "Values" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto d = InternalPlugin::getPluginDescription ("Thing", c.in, c.out, c.category);
+        EXPECT_EQ (d.category, c.expected);
+        EXPECT_EQ (d.pluginFormatName, "Internal");
+        EXPECT_EQ (d.manufacturerName, "Deduvave");
+        EXPECT_EQ (d.version, "1.5.3");
+        EXPECT_EQ (d.uniqueId, (juce::String ("Thing") + c.category).hashCode());
+        EXPECT_EQ (d.deprecatedUid, d.uniqueId);
+        EXPECT_EQ (d.isInstrument, c.in && c.out);
+        EXPECT_EQ (d.name, "Thing");
+        EXPECT_EQ (d.fileOrIdentifier, "Thing");
+    }
+
+    PlainBlock generator ("Gen", 0, 0, 0, 1);
+    juce::PluginDescription filled;
+    generator.fillInPluginDescription (filled);
+    EXPECT_EQ (filled.category, "MIDI Generator");
+    EXPECT_EQ (filled.uniqueId, juce::String ("Gen").hashCode());
+    EXPECT_EQ (generator.getPluginDescription().name, "Gen");
+    EXPECT_TRUE (generator.producesMidi());
+    EXPECT_FALSE (generator.acceptsMidi());
+}
+
+TEST (InternalPlugin, AddingABusNamesItAfterTheCount)
+{
+    PlainBlock block ("Buses", 0, 0, 0);
+    bool mono = false;
+
+    EXPECT_EQ (block.nameOfBusToAdd (false, mono), "Output 1");
+    EXPECT_TRUE (block.addBus (false));
+    EXPECT_TRUE (block.addBus (false));
+    EXPECT_EQ (block.getBusCount (false), 2);
+    EXPECT_EQ (block.getBus (false, 1)->getName(), "Output 2");
+
+    EXPECT_EQ (block.nameOfBusToAdd (false, mono), "Output 3");
+    EXPECT_TRUE (mono);
+    EXPECT_EQ (block.nameOfBusToAdd (true, mono), "Input 1");
+    EXPECT_TRUE (block.removeBus (false));
+    EXPECT_EQ (block.getBusCount (false), 1);
+}
+
+TEST_F (Frame, InputAndOutputActivityHoldFor100Ms)
+{
+    io.midiStorage[0].addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 10);
+    io.valueStorage[0].addEvent (0.25, 20.0);
+    run();
+
+    EXPECT_EQ (block.getPinActivity (midiPinA, true), 100.0);
+    EXPECT_EQ (block.getPinActivity (valuePinA, true), 100.0);
+    EXPECT_EQ (block.getPinActivity (valuePinB, true), 0.0);
+    EXPECT_EQ (block.getPinActivity (midiPinA, false), 100.0);   // passed through
+    EXPECT_EQ (block.getPinActivity (valuePinA, false), 100.0);
+    EXPECT_EQ (block.getPinActivity (valuePinB, false), 0.0);
+    EXPECT_EQ (io.valueStorage[0].getNumEvents(), 1);
+    EXPECT_EQ (io.valueStorage[0].getValue (0), 0.5);
+
+    // 512 samples at 48 kHz are 10.67 ms: lit through nine silent blocks, dark in the tenth.
+    for (int silent = 1; silent <= 10; ++silent)
+    {
+        io.clearAll();
+        run();
+        EXPECT_EQ (block.getPinActivity (midiPinA, true) > 0.0, silent < 10) << silent;
+        EXPECT_EQ (block.getPinActivity (valuePinA, false) > 0.0, silent < 10) << silent;
+    }
+    EXPECT_EQ (block.getPinActivity (valuePinA, true), 0.0);
+
+    // Out-of-range pins read 0 and are never written.
+    EXPECT_EQ (block.getPinActivity (-1, true), 0.0);
+    EXPECT_EQ (block.getPinActivity (InternalPlugin::maxGlobalPins, false), 0.0);
+}
+
+TEST_F (Frame, NoActivityChangesWhenActivityIsOff)
+{
+    block.setPortsActivityEnabled (false);
+    io.midiStorage[0].addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 10);
+    io.valueStorage[1].addEvent (1.0, 0.0);
+    run();
+    for (int pin = 0; pin < 5; ++pin)
+    {
+        EXPECT_EQ (block.getPinActivity (pin, true), 0.0);
+        EXPECT_EQ (block.getPinActivity (pin, false), 0.0);
+    }
+    EXPECT_EQ (block.runs, 1);
+}
+
+TEST_F (Frame, AnInactiveBlockShowsInputActivityAndOutputsSilence)
+{
+    block.setPinActivity (valuePinA, false, 42.0);
+    block.setActive (false);
+
+    io.fillAudio (1.0f);
+    io.midiStorage[0].addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 10);
+    io.valueStorage[0].addEvent (0.25, 20.0);
+    io.valueStorage[1].addEvent (0.5, 511.0);
+    run();
+
+    EXPECT_EQ (block.runs, 0);
+    EXPECT_EQ (block.getPinActivity (midiPinA, true), 100.0);
+    EXPECT_EQ (block.getPinActivity (valuePinA, true), 100.0);
+    EXPECT_EQ (block.getPinActivity (valuePinA, false), 42.0);   // untouched
+    EXPECT_TRUE (io.audio.hasBeenCleared());
+    EXPECT_EQ (io.audio.getMagnitude (0, 0, 512), 0.0f);
+    EXPECT_TRUE (io.midiStorage[0].isEmpty());
+    EXPECT_EQ (io.valueStorage[0].getNumEvents(), 0);
+    EXPECT_EQ (io.valueStorage[1].getNumEvents(), 0);
+}
+
+TEST_F (Frame, BypassDropsMidiAndValuesAndPassesAudio)
+{
+    io.fillAudio (0.75f);
+    io.midiStorage[1].addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 3);
+    io.valueStorage[1].addEvent (0.5, 100.0);
+    run (true);
+
+    EXPECT_EQ (block.runs, 0);
+    EXPECT_EQ (io.audio.getSample (0, 300), 0.75f);
+    EXPECT_TRUE (io.midiStorage[1].isEmpty());
+    EXPECT_EQ (io.valueStorage[1].getNumEvents(), 0);
+    EXPECT_EQ (block.getPinActivity (valuePinB, true), 100.0);
+    EXPECT_EQ (block.getPinActivity (midiPinA + 1, true), 100.0);
+    EXPECT_EQ (block.getPinActivity (valuePinB, false), 0.0);
+}
+
+TEST_F (Frame, IntakeTakesOnlyTheBlockWindowAndKeepsTheLastValue)
+{
+    io.valueStorage[1].addEvent (1.0, -0.5);
+    io.valueStorage[1].addEvent (2.0, 0.0);
+    io.valueStorage[1].addEvent (3.0, 511.5);
+    io.valueStorage[1].addEvent (4.0, 512.0);
+    io.midiStorage[0].addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 5);
+    io.midiStorage[0].addEvent (juce::MidiMessage::noteOff (1, 60), 600);
+    run();
+
+    ASSERT_EQ (block.receivedOnB.size(), 2u);
+    EXPECT_EQ (block.receivedOnB[0].value, 2.0);
+    EXPECT_EQ (block.receivedOnB[1].value, 3.0);
+    EXPECT_EQ (block.getLastValues()[1], 3.0);
+    EXPECT_EQ (block.getInternalMidiBuffer (0)->getNumEvents(), 1);
+
+    // A block without events keeps the last value.
+    io.clearAll();
+    run();
+    EXPECT_EQ (block.getLastValues()[1], 3.0);
+}
+
+TEST_F (Frame, LastWireOffAValueInputRunsAnInactiveBlockOnceWithAZero)
+{
+    block.setActive (false);
+    block.onPortConnected (1, true, valueSignal);
+    block.onPortConnected (1, true, valueSignal);
+    EXPECT_EQ (block.getConnectionCount (valuePinB, true), 2);
+
+    // One of two wires: nothing owed.
+    block.onPortDisconnected (1, true, valueSignal);
+    EXPECT_FALSE (block.isProcessOncePending());
+    run();
+    EXPECT_EQ (block.runs, 0);
+
+    // The last one: exactly one run with one 0 at time 0.
+    block.onPortDisconnected (1, true, valueSignal);
+    EXPECT_TRUE (block.isProcessOncePending());
+    run();
+    run();
+    EXPECT_EQ (block.runs, 1);
+    ASSERT_EQ (block.receivedOnB.size(), 1u);
+    EXPECT_EQ (block.receivedOnB[0].time, 0.0);
+    EXPECT_EQ (block.receivedOnB[0].value, 0.0);
+    EXPECT_EQ (block.getLastValues()[1], 0.0);
+
+    // Reported again (as the graph may do for an illegal wire): the count stays at 0, nothing owed.
+    block.onPortDisconnected (1, true, valueSignal);
+    block.onPortDisconnected (1, true, valueSignal);
+    EXPECT_EQ (block.getConnectionCount (valuePinB, true), 0);
+    EXPECT_FALSE (block.isProcessOncePending());
+    run();
+    EXPECT_EQ (block.runs, 1);
+}
+
+TEST_F (Frame, OtherDisconnectionsOweNothing)
+{
+    struct Case { int index; bool isInput; SignalType type; int globalPin; };
+    const Case cases[] = {
+        { 0, true,  audioSignal, 0 },
+        { 0, true,  midiSignal,  midiPinA },
+        { 0, false, valueSignal, valuePinA },
+        { 1, false, midiSignal,  midiPinA + 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        block.onPortConnected (c.index, c.isInput, c.type);
+        EXPECT_EQ (block.getConnectionCount (c.globalPin, c.isInput), 1);
+        block.onPortDisconnected (c.index, c.isInput, c.type);
+        EXPECT_EQ (block.getConnectionCount (c.globalPin, c.isInput), 0);
+        EXPECT_FALSE (block.isProcessOncePending());
+    }
+
+    // Out-of-range pins are ignored.
+    block.onPortConnected (900, true, valueSignal);
+    block.onPortDisconnected (-5, true, valueSignal);
+    block.onPortDisconnected (7, true, valueSignal);
+    EXPECT_FALSE (block.isProcessOncePending());
+}
+
+TEST_F (Frame, ActiveConnectionCountsFollowOnlyActivePeers)
+{
+    block.updatePortConnectionStatus (0, true, valueSignal, true, false);
+    EXPECT_EQ (block.getActiveConnectionCount (valuePinA, true), 0);
+
+    block.updatePortConnectionStatus (0, true, valueSignal, true, true);
+    block.updatePortConnectionStatus (0, false, midiSignal, true, true);
+    EXPECT_EQ (block.getActiveConnectionCount (valuePinA, true), 1);
+    EXPECT_EQ (block.getActiveConnectionCount (midiPinA, false), 1);
+
+    for (int i = 0; i < 3; ++i)
+        block.updatePortConnectionStatus (0, true, valueSignal, false, true);
+    EXPECT_EQ (block.getActiveConnectionCount (valuePinA, true), 0);
+    EXPECT_FALSE (block.refreshActive());
+}
+
+TEST_F (Frame, TheSingleBufferEntryPointRunsTheMidiFrame)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.5f), 0);
+    juce::AudioBuffer<float> audio (1, 256);
+    audio.clear();
+    block.processBlock (audio, midi);
+    EXPECT_EQ (block.getPinActivity (midiPinA, true), 100.0);
+    EXPECT_EQ (block.runs, 0);   // the test block implements the value form only
+
+    block.setActive (false);
+    block.processBlock (audio, midi);
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+TEST_F (Frame, SteadyStateProcessingDoesNotAllocate)
+{
+    // Warm-up: first-time work is allowed to allocate.
+    run();
+
+    size_t allocations = 999;
+    const auto* valueStorage = block.getInternalValueBuffer (0)->getData();
+    {
+        const test::ScopedAllocationCounter counter;
+        for (int b = 0; b < 200; ++b)
+        {
+            io.clearAll();
+            for (int e = 0; e < 64; ++e)
+            {
+                io.valueStorage[0].addEvent ((double) e, (double) (e * 8));
+                io.valueStorage[1].addEvent ((double) e, (double) (e * 8));
+            }
+            io.midiStorage[0].addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 1);
+            if (b == 100)
+            {
+                block.setActive (false);
+                run (true);
+            }
+            run();
+            block.setActive (true);
+        }
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (block.getInternalValueBuffer (0)->getData(), valueStorage);
+    EXPECT_EQ (block.runs, 200);
+}
