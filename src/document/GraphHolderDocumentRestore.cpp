@@ -1,0 +1,318 @@
+// Restoring a graph in place (undo, redo, preset recall): nodes named by uuid keep
+// their processor instances; the rest are taken from the offline pools or created.
+
+#include "document/GraphHolderDocument.h"
+#include "document/ProjectXmlValues.h"
+#include "engine/ThreadChecks.h"
+
+#include <algorithm>
+#include <set>
+
+namespace deduvave
+{
+
+using namespace ProjectXmlValues;
+using namespace ProjectXmlHelpers;
+
+namespace
+{
+    struct RestoreEntry
+    {
+        const juce::XmlElement* element = nullptr;
+        juce::String uuid;             // the uuid the element is matched under
+        GraphNode::Ptr node;           // the node to update; null: create one
+        bool fromPresetPool = false;
+        bool fromPool = false;
+    };
+
+    bool isLive (const AudioProcessorGraph& graph, const GraphNode* node)
+    {
+        for (auto* n : graph.getNodes())
+            if (n == node)
+                return true;
+
+        return false;
+    }
+
+    juce::String uuidOf (GraphNode& node)
+    {
+        return node.getProperty ("uuid", juce::String()).toString();
+    }
+
+    // A wire both graphs share keeps its link records; they take the element's display
+    // data (what the canvas draws), which plays no part in rendering.
+    void updateWireDisplay (AudioProcessorGraph& graph, const GraphConnection& c)
+    {
+        graph.updateConnectionProperties (c);
+
+        auto* source = graph.getNodeForId (c.source.nodeID);
+        auto* dest = graph.getNodeForId (c.destination.nodeID);
+        auto* visibleSource = graph.getNodeForId (c.source.visibleNodeID);
+        auto* visibleDest = graph.getNodeForId (c.destination.visibleNodeID);
+
+        for (auto& r : source->outputs)
+            if (r.sameWireAs (dest, c.destination.channelIndex, c.source.channelIndex))
+            {
+                r.visibleOtherNode = visibleDest;
+                r.visibleOtherChannel = c.destination.visibleChannelIndex;
+                r.hidden = c.hidden;
+            }
+
+        for (auto& r : dest->inputs)
+            if (r.sameWireAs (source, c.source.channelIndex, c.destination.channelIndex))
+            {
+                r.visibleOtherNode = visibleSource;
+                r.visibleOtherChannel = c.source.visibleChannelIndex;
+                r.hidden = c.hidden;
+            }
+    }
+}
+
+void GraphHolderDocument::removeNodeFromGraph (GraphNode& node)
+{
+    // The workspace closes the node's editor tabs while it still exists.
+    const auto id = node.nodeID;
+    removedNodeIds.add (id);
+    sendSynchronousChangeMessage();
+    removePluginEditor (id);
+    graph.removeNode (id);
+}
+
+void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root, juce::String presetUuid)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    loadProblems.clear();
+    graph.suspendProcessing (true);
+
+    for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
+        properties.set (key, readInt (root, key, 0));
+
+    // 1. Match every element to a live or pooled node by its uuid. An element without a
+    //    uuid, or repeating one, is matched under a fresh uuid and so gets a node of its own
+    //    that carries that uuid (and is therefore not swept away again).
+    std::vector<RestoreEntry> entries;
+    juce::StringArray keptUuids;
+
+    for (auto* e : root.getChildIterator())
+    {
+        if (! e->getTagName().equalsIgnoreCase ("FILTER"))
+            continue;
+
+        RestoreEntry entry;
+        entry.element = e;
+        entry.uuid = e->getStringAttribute ("uuid");
+
+        if (entry.uuid.isEmpty() || keptUuids.contains (entry.uuid))
+            entry.uuid = juce::Uuid().toString();
+
+        keptUuids.add (entry.uuid);
+
+        GraphNode::Ptr live = graph.getNodeForUuid (entry.uuid, false, false, {});
+        GraphNode::Ptr shared = graph.getNodeForUuid (entry.uuid, true, false, {});
+        GraphNode::Ptr pooled = graph.getNodeForUuid (entry.uuid, true, true, presetUuid);
+
+        entry.fromPresetPool = pooled != nullptr;
+        entry.fromPool = pooled != nullptr || shared != nullptr;
+        entry.node = pooled != nullptr ? pooled : shared != nullptr ? shared : live;
+
+        // The preset's own instance replaces the live one (even when it is the same
+        // instance, restored before: it leaves and comes back).
+        if (live != nullptr && pooled != nullptr)
+            removeNodeFromGraph (*live);
+
+        entries.push_back (std::move (entry));
+    }
+
+    // 2. Nodes the element does not name leave the graph.
+    {
+        const juce::MessageManagerLock lock;
+        const auto nodes = graph.getNodes();
+
+        for (int i = nodes.size(); --i >= 0;)
+            if (! keptUuids.contains (uuidOf (*nodes[i])))
+                removeNodeFromGraph (*nodes[i]);
+    }
+
+    // 3. Kept and pooled nodes take the element's "uid" unless another element has
+    //    claimed it already; the rest get fresh IDs. Decided before any ID changes, so
+    //    no two live nodes ever end up sharing one.
+    std::set<juce::uint32> claimed;
+
+    for (auto& entry : entries)
+        if (entry.node != nullptr)
+        {
+            const auto uid = (juce::uint32) juce::jmax (0, readInt (*entry.element, "uid", 0));
+
+            if (uid != 0 && claimed.insert (uid).second)
+                entry.node->nodeID = NodeID (uid);
+            else
+                entry.node->nodeID = NodeID();
+        }
+
+    juce::uint32 highest = claimed.empty() ? 0 : *claimed.rbegin();
+
+    for (auto* n : graph.getNodes())
+        highest = juce::jmax (highest, n->nodeID.uid);
+
+    for (auto& entry : entries)
+        if (entry.node != nullptr && entry.node->nodeID.uid == 0)
+            entry.node->nodeID = NodeID (++highest);
+
+    // A live node can stay without being the one its element updates (a pooled twin
+    // with its uuid was chosen): it must not keep an ID that was just handed out.
+    for (auto* n : graph.getNodes())
+    {
+        const bool updated = std::any_of (entries.begin(), entries.end(),
+                                          [n] (const RestoreEntry& e) { return e.node.get() == n; });
+
+        if (! updated && claimed.count (n->nodeID.uid) > 0)
+            n->nodeID = NodeID (++highest);
+    }
+
+    // 4. In document order: pooled nodes join the graph, kept nodes take the element's
+    //    state and properties, unmatched elements become new nodes.
+    UidMap idsByUid;
+    juce::Array<GraphNode*> touched;
+
+    for (auto& entry : entries)
+    {
+        const auto& e = *entry.element;
+        const auto uid = (juce::uint32) juce::jmax (0, readInt (e, "uid", 0));
+
+        if (entry.node == nullptr)
+        {
+            if (auto node = createNodeFromXmlForNode (e, false, false, {}))
+            {
+                node->setProperty ("uuid", entry.uuid, false);
+                idsByUid.emplace (uid, node->nodeID);
+                touched.add (node.get());
+            }
+
+            continue;
+        }
+
+        auto& node = *entry.node;
+
+        if (entry.fromPool && ! isLive (graph, &node))
+            graph.adoptNode (entry.node);
+
+        if (! entry.fromPresetPool)
+            if (auto* state = firstChildIgnoringCase (e, "STATE"))
+            {
+                const auto block = decodeState (state->getAllSubText().trim());
+
+                if (block.getSize() > 0)
+                    node.getProcessor()->setStateInformation (block.getData(), (int) block.getSize());
+            }
+
+        // The node's properties become the element's: a void value marks a property as
+        // gone (the writer skips it).
+        for (const auto& p : node.getProperties())
+            if (! e.hasAttribute (p.name.toString()))
+                node.setProperty (p.name.toString(), juce::var(), false);
+
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            node.setProperty (e.getAttributeName (i), e.getAttributeValue (i), false);
+
+        node.setProperty ("uuid", entry.uuid, false);
+        node.setProperty ("parentMacro", readInt (e, "parentMacro", 0), false);
+        setNodePositionFromXml (node, e, properties);
+        node.setBypassed (readBool (e, "bypassed", false));
+        node.setProperty ("compactView", readBool (e, "compactView", false), false);
+
+        if (node.getProcessor()->getName() == "Macro")
+            for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
+                node.setProperty (key, readInt (e, key, 0), false);
+
+        applyWindowKeys (node, e, false);
+
+        for (int t = 0; t < numPluginGUITypes; ++t)
+            if (e.hasAttribute (WindowKeys::open ((PluginGUIType) t)))
+            {
+                juce::WeakReference<GraphHolderDocument> weak (this);
+                const auto id = node.nodeID;
+                const auto uuid = entry.uuid;
+                juce::MessageManager::callAsync ([weak, id, uuid, t]
+                {
+                    if (auto* doc = weak.get())
+                        doc->runDeferredWindowStep (id, uuid, (PluginGUIType) t);
+                });
+            }
+
+        idsByUid.emplace (uid, node.nodeID);
+        touched.add (&node);
+    }
+
+    idsByUid.erase (0u);
+    remapParentMacros (idsByUid, touched);
+
+    // 5. Wires become the element's. The graph removes a wire later, on the message loop,
+    //    together with every identical one, so removing all and adding them again would
+    //    lose the wires both graphs share: those stay (with the element's display data),
+    //    the others go, the missing ones come.
+    std::vector<GraphConnection> wanted;
+
+    for (auto* e : root.getChildIterator())
+        if (e->getTagName().equalsIgnoreCase ("CONNECTION"))
+            if (auto c = readConnection (*e, idsByUid))
+                wanted.push_back (*c);
+
+    for (const auto& existing : graph.getConnections())
+        if (std::find (wanted.begin(), wanted.end(), existing) == wanted.end())
+            graph.removeConnection (existing);
+
+    std::vector<GraphConnection> added;
+
+    for (const auto& c : wanted)
+    {
+        if (std::find (added.begin(), added.end(), c) != added.end())
+            continue;
+
+        if (graph.isConnected (c))
+            updateWireDisplay (graph, c);
+        else
+            graph.addConnection (c);
+
+        added.push_back (c);
+    }
+
+    finishRebuildFrom (root);
+}
+
+void GraphHolderDocument::runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type)
+{
+    // The node may have left the graph (or been destroyed) since the restore: look it up.
+    GraphNode* node = nullptr;
+
+    for (auto* n : graph.getNodes())
+        if (n->nodeID == nodeId && uuidOf (*n) == uuid)
+            node = n;
+
+    if (node == nullptr)
+        return;
+
+    if ((bool) node->getProperty (WindowKeys::open (type), false))
+    {
+        if (auto* window = getOrCreateWindowFor (node, type))
+        {
+            auto& random = juce::Random::getSystemRandom();
+            const auto readOr = [node] (const juce::String& key, std::function<int()> fallback)
+            {
+                const auto value = node->getProperty (key, juce::var());
+                return value.isVoid() ? fallback() : parseInt (value.toString());
+            };
+
+            const auto x = readOr (WindowKeys::lastX (type), [&] { return random.nextInt (500); });
+            const auto y = readOr (WindowKeys::lastY (type), [&] { return random.nextInt (500); });
+            const auto w = readOr (WindowKeys::lastW (type), [window] { return window->getWidth(); });
+            const auto h = readOr (WindowKeys::lastH (type), [window] { return window->getHeight(); });
+            window->setBounds (x, y, w, h);
+        }
+    }
+    else if (windowHost != nullptr)
+    {
+        windowHost->closeNormalOrGenericWindowOf (nodeId);
+    }
+}
+
+} // namespace deduvave
