@@ -513,6 +513,33 @@ void InternalPlugin::addStateInformation (juce::XmlElement& element)
     }
 }
 
+std::unique_ptr<juce::XmlElement> InternalPlugin::parseStateBlob (const void* data, int sizeInBytes)
+{
+    // The library's binary XML: a magic number, the text's length, the text and a 0 byte.
+    // Its own reader parses a cut-off text leniently and returns what it got, so check the
+    // length and insist on a clean parse: a damaged state is refused whole.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magicXmlNumber)
+        return {};
+
+    const auto textLength = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (textLength <= 0 || textLength > (juce::int64) sizeInBytes - 8)
+        return {};
+
+    juce::XmlDocument document (juce::String::fromUTF8 (bytes + 8, (int) textLength));
+    auto element = document.getDocumentElement();
+
+    if (document.getLastParseError().isNotEmpty())
+        return {};
+
+    return element;
+}
+
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement element (getStateTag());
@@ -522,9 +549,7 @@ void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 
 void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
-    std::unique_ptr<juce::XmlElement> element;
-    if (data != nullptr && sizeInBytes > 0)
-        element = getXmlFromBinary (data, sizeInBytes);
+    const auto element = parseStateBlob (data, sizeInBytes);
 
     // A blob that does not parse, or that another block type wrote, changes nothing.
     if (element != nullptr && element->getTagName().equalsIgnoreCase (getStateTag()))

@@ -203,6 +203,10 @@ public:
     /** Adds the parameter attributes and the "PROPERTIES" child to an element the caller made. */
     void addStateInformation (juce::XmlElement& element);
 
+    /** Parses a state blob written by copyXmlToBinary(); null when it is cut off, damaged or
+        not such a blob. Block types that read items of their own parse with it too. */
+    static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
+
     /** The state element's tag: "PLUGINSETTINGS" + the block name without " -><()\\/". */
     juce::String getStateTag() const;
     static juce::String stateTagFor (const juce::String& blockName);

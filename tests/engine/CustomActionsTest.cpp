@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/InternalPlugin.h"
+#include "support/MessagePump.h"
+#include "support/TestBlock.h"
+
+using namespace deduvave;
+using test::TestBlock;
+using GlobalTimer = InternalPlugin::CustomActions::GlobalTimer;
+
+namespace
+{
+    struct MessageCounter : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override
+        {
+            messages.add (message);
+            onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+        }
+        juce::StringArray messages;
+        bool onMessageThread = true;
+    };
+
+    /** A block type's own actions with a flag of their own. */
+    struct ThisCustomActions : InternalPlugin::CustomActions
+    {
+        explicit ThisCustomActions (InternalPlugin& owner) : CustomActions (owner)
+        {
+            registerFlag (resetFlag, &ThisCustomActions::reset, "from flag");
+        }
+
+        void reset (const juce::String& argument)
+        {
+            arguments.add (argument);
+            ranOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        }
+
+        std::atomic<bool> resetFlag { false };
+        juce::StringArray arguments;
+        bool ranOnMessageThread = false;
+    };
+
+    void raiseFromAnotherThread (std::function<void()> raise)
+    {
+        std::thread t (std::move (raise));
+        t.join();
+    }
+}
+
+TEST (CustomActions, ManyRaisesBeforeATickGiveOneRefreshLabel)
+{
+    TestBlock block;
+    MessageCounter listener;
+    block.getCustomActions().addActionListener (&listener);
+
+    raiseFromAnotherThread ([&] { for (int i = 0; i < 1000; ++i) block.getCustomActions().refreshLabel(); });
+
+    ASSERT_TRUE (test::pumpUntil ([&] { return listener.messages.size() > 0; }));
+    test::pumpMessages (200);   // a few more ticks
+    EXPECT_EQ (listener.messages, juce::StringArray ("refreshLabel"));
+    EXPECT_TRUE (listener.onMessageThread);
+    block.getCustomActions().removeActionListener (&listener);
+}
+
+TEST (CustomActions, TheTimerLivesWhileFlagsAreRegistered)
+{
+    // Other tests' blocks are gone by now; this test owns the timer's life.
+    ASSERT_EQ (GlobalTimer::globalTimer, nullptr);
+    {
+        auto first = std::make_unique<TestBlock>();
+        ASSERT_NE (GlobalTimer::globalTimer, nullptr);
+        EXPECT_TRUE (GlobalTimer::globalTimer->isTimerRunning());
+        EXPECT_EQ (GlobalTimer::globalTimer->getTimerInterval(), 66);
+
+        TestBlock second;
+        EXPECT_EQ (GlobalTimer::globalTimer->getNumFlags(), 2);
+        first.reset();
+        EXPECT_EQ (GlobalTimer::globalTimer->getNumFlags(), 1);
+    }
+    EXPECT_EQ (GlobalTimer::globalTimer, nullptr);
+
+    TestBlock again;
+    ASSERT_NE (GlobalTimer::globalTimer, nullptr);
+    EXPECT_TRUE (GlobalTimer::globalTimer->isTimerRunning());
+    EXPECT_EQ (GlobalTimer::globalTimer->getTimerInterval(), 66);
+}
+
+TEST (CustomActions, ReplacedActionsStillRefreshTheLabelAndRunTheirOwnFlags)
+{
+    TestBlock block;
+
+    // Built before the old ones go: removal by registrant keeps the new object's flags.
+    block.replaceCustomActions (std::make_unique<ThisCustomActions> (block));
+    auto& actions = static_cast<ThisCustomActions&> (block.getCustomActions());
+    EXPECT_EQ (GlobalTimer::globalTimer->getNumFlags(), 2);
+
+    MessageCounter listener;
+    actions.addActionListener (&listener);
+
+    raiseFromAnotherThread ([&]
+    {
+        actions.refreshLabel();
+        actions.resetFlag.store (true);
+    });
+
+    ASSERT_TRUE (test::pumpUntil ([&] { return listener.messages.size() == 1 && actions.arguments.size() == 1; }));
+    EXPECT_EQ (listener.messages[0], "refreshLabel");
+    EXPECT_EQ (actions.arguments[0], "from flag");
+    EXPECT_TRUE (actions.ranOnMessageThread);
+
+    // A raise during the wait before the next tick runs the action once more, not more.
+    actions.resetFlag.store (true);
+    actions.resetFlag.store (true);
+    test::pumpMessages (250);
+    EXPECT_EQ (actions.arguments.size(), 2);
+    actions.removeActionListener (&listener);
+}
+
+TEST (CustomActions, ABlockDeletedByAnActionDoesNotUpsetTheTimer)
+{
+    struct SelfDeleting : InternalPlugin::CustomActions
+    {
+        SelfDeleting (InternalPlugin& owner, std::unique_ptr<TestBlock>& holderToUse)
+            : CustomActions (owner), holder (holderToUse)
+        {
+            registerFlag (goFlag, &SelfDeleting::go, {});
+        }
+        void go (const juce::String&) { holder.reset(); }   // deletes the block and these actions
+        std::atomic<bool> goFlag { false };
+        std::unique_ptr<TestBlock>& holder;
+    };
+
+    std::unique_ptr<TestBlock> holder = std::make_unique<TestBlock>();
+    holder->replaceCustomActions (std::make_unique<SelfDeleting> (*holder, holder));
+    static_cast<SelfDeleting&> (holder->getCustomActions()).goFlag.store (true);
+
+    ASSERT_TRUE (test::pumpUntil ([&] { return holder == nullptr; }));
+    EXPECT_EQ (GlobalTimer::globalTimer, nullptr);
+
+    TestBlock next;
+    EXPECT_NE (GlobalTimer::globalTimer, nullptr);
+}
