@@ -1,0 +1,25 @@
+#pragma once
+
+#include "blocks/midi/MidiOnlyBlock.h"
+#include <array>
+
+namespace deduvave
+{
+
+/** "MIDI Ch Filter": passes the channel messages of the channels switched on and removes
+    every system message. */
+class MIDIChFilter final : public MidiOnlyBlock<1, 1>
+{
+public:
+    static constexpr const char* typeName = "MIDI Ch Filter";
+    MIDIChFilter();
+
+    /** Channel n's switch at index n - 1 ("Channel1" .. "Channel16"). */
+    std::array<juce::AudioParameterBool*, 16> channels {};
+
+
+private:
+    void processMidi (int numSamples, MidiBuffers& ports) override;
+};
+
+} // namespace deduvave

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "blocks/midi/MidiOnlyBlock.h"
+#include <array>
+
+namespace deduvave
+{
+
+/** "MIDI Ch Remap": moves every channel message to the channel chosen for its own channel and
+    removes every system message. */
+class MIDIChModifier final : public MidiOnlyBlock<1, 1>
+{
+public:
+    static constexpr const char* typeName = "MIDI Ch Remap";
+    MIDIChModifier();
+
+    /** Target channel (1..16) of source channel n at index n - 1 ("Channel1" .. "Channel16"). */
+    std::array<juce::AudioParameterInt*, 16> channels {};
+
+
+private:
+    void processMidi (int numSamples, MidiBuffers& ports) override;
+};
+
+} // namespace deduvave

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "blocks/midi/MidiOnlyBlock.h"
+
+namespace deduvave
+{
+
+/** "MIDI Ch Splitter": sorts channel messages onto 16 outputs, one per MIDI channel; system
+    messages are dropped. */
+class MIDIChSplitter final : public MidiOnlyBlock<1, 16>
+{
+public:
+    static constexpr const char* typeName = "MIDI Ch Splitter";
+    MIDIChSplitter();
+
+private:
+    void processMidi (int numSamples, MidiBuffers& ports) override;
+};
+
+} // namespace deduvave

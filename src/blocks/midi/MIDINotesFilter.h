@@ -1,0 +1,25 @@
+#pragma once
+
+#include "blocks/midi/MidiOnlyBlock.h"
+#include <array>
+
+namespace deduvave
+{
+
+/** "MIDI Notes Filter": passes note messages whose note lies in their channel's range
+    (bounds inclusive) and removes everything else. */
+class MIDINotesFilter final : public MidiOnlyBlock<1, 1>
+{
+public:
+    static constexpr const char* typeName = "MIDI Notes Filter";
+    MIDINotesFilter();
+
+    /** Channel n's bounds at index n - 1 ("ChnMin", "ChnMax"). */
+    std::array<juce::AudioParameterInt*, 16> minimums {}, maximums {};
+
+
+private:
+    void processMidi (int numSamples, MidiBuffers& ports) override;
+};
+
+} // namespace deduvave

@@ -1,0 +1,39 @@
+#include "blocks/midi/MIDISplitter.h"
+
+#include "blocks/midi/MidiBufferWriter.h"
+
+namespace deduvave
+{
+
+template <int NumOutputs>
+MIDISplitter<NumOutputs>::MIDISplitter()
+    : MidiOnlyBlock<1, NumOutputs> (typeName,
+                                    { "Input signal" }, numberedPinNames ("Out Port ", NumOutputs),
+                                    { "In" },           numberedPinNames ("Out", NumOutputs))
+{
+}
+
+template <int NumOutputs>
+void MIDISplitter<NumOutputs>::processMidi (int numSamples, MidiBuffers& ports)
+{
+    const auto& input = *ports.getUnchecked (0);
+
+    for (int j = 1; j < NumOutputs; ++j)
+    {
+        MidiBufferWriter output (*ports.getUnchecked (j));
+
+        for (auto it = input.findNextSamplePosition (0); it != input.cend(); ++it)
+        {
+            const auto event = *it;
+            if (event.samplePosition >= numSamples)
+                break;
+            output.add (event);
+        }
+    }
+}
+
+template class MIDISplitter<2>;
+template class MIDISplitter<4>;
+template class MIDISplitter<8>;
+
+} // namespace deduvave

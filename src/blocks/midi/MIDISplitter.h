@@ -1,0 +1,27 @@
+#pragma once
+
+#include "blocks/midi/MidiOnlyBlock.h"
+
+namespace deduvave
+{
+
+/** "MIDI Splitter 1xN": copies its one input to N outputs. Output 1 is the input's own buffer
+    and keeps everything; outputs 2..N get the events inside the block. */
+template <int NumOutputs>
+class MIDISplitter final : public MidiOnlyBlock<1, NumOutputs>
+{
+public:
+    static constexpr const char* typeName = NumOutputs == 2 ? "MIDI Splitter 1x2"
+                                          : NumOutputs == 4 ? "MIDI Splitter 1x4"
+                                                            : "MIDI Splitter 1x8";
+    MIDISplitter();
+
+private:
+    void processMidi (int numSamples, MidiBuffers& ports) override;
+};
+
+using MIDISplitter2 = MIDISplitter<2>;
+using MIDISplitter4 = MIDISplitter<4>;
+using MIDISplitter8 = MIDISplitter<8>;
+
+} // namespace deduvave

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "blocks/midi/MidiOnlyBlock.h"
+
+namespace deduvave
+{
+
+enum class TransposeDirection { up = 1, down = -1 };
+
+/** "MIDI Transposer Up" / "MIDI Transposer Down": sends every note message to 12 outputs,
+    output i shifted by i + 1 semitones, wrapping around within 0..127. Every other message is
+    dropped. */
+template <TransposeDirection Direction>
+class MIDITransposer final : public MidiOnlyBlock<1, 12>
+{
+public:
+    static constexpr const char* typeName = Direction == TransposeDirection::up ? "MIDI Transposer Up"
+                                                                                : "MIDI Transposer Down";
+    MIDITransposer();
+
+private:
+    void processMidi (int numSamples, MidiBuffers& ports) override;
+};
+
+using MIDITransposerUp   = MIDITransposer<TransposeDirection::up>;
+using MIDITransposerDown = MIDITransposer<TransposeDirection::down>;
+
+} // namespace deduvave

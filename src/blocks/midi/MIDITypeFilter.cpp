@@ -1,0 +1,101 @@
+#include "blocks/midi/MIDITypeFilter.h"
+
+#include "blocks/midi/MidiBufferWriter.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    const juce::StringArray kindNames { "Note On", "Note Off", "Channel Pressure", "Polyphonic Key Pressure",
+                                        "Control Change", "Program Change", "Pitch Bend", "SysEx",
+                                        "System Real-Time", "System Common", "MIDI Machine Control", "Other", "Thru" };
+
+    const juce::StringArray kindLabels { "NoteOn", "NoteOff", "ChPress", "KeyPress", "CC", "PC", "PitchBend",
+                                         "SysEx", "RealTime", "SysComm", "MMC", "Other", "Thru" };
+
+    // The bounds of one block, read once so that every output sees the same test.
+    struct Bounds
+    {
+        int channelMin, channelMax, data1Min, data1Max, data2Min, data2Max;
+        bool allBut;
+
+        bool matches (const juce::uint8* data, int numBytes) const noexcept
+        {
+            const auto status = data[0];
+            if (status < 0xF0)
+            {
+                const int channel = (status & 0x0F) + 1;
+                if (channel < channelMin || channel > channelMax)
+                    return false;
+            }
+            if (numBytes >= 2 && (data[1] < data1Min || data[1] > data1Max))
+                return false;
+            if (numBytes >= 3 && (data[2] < data2Min || data[2] > data2Max))
+                return false;
+            return true;
+        }
+    };
+}
+
+MIDITypeFilter::MIDITypeFilter()
+    : MidiOnlyBlock<1, 13> (typeName, { "Input signal" }, kindNames, { "In" }, kindLabels)
+{
+    channelRangeMin = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("channelRangeMin", "Lower channel", 1, 16, 1));
+    channelRangeMax = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("channelRangeMax", "Upper channel", 1, 16, 16));
+    data1RangeMin   = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("data1RangeMin", "Lower data1", 0, 127, 0));
+    data1RangeMax   = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("data1RangeMax", "Upper data1", 0, 127, 127));
+    data2RangeMin   = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("data2RangeMin", "Lower data2", 0, 127, 0));
+    data2RangeMax   = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("data2RangeMax", "Upper data2", 0, 127, 127));
+    allButMode      = addBlockParameter (std::make_unique<juce::AudioParameterBool> ("AllButMode", "All but mode", false));
+}
+
+MIDITypeFilter::Kind MIDITypeFilter::classify (const juce::uint8* data, int numBytes) noexcept
+{
+    const auto status = data[0];
+
+    if (status < 0x80)  return other;
+    if (status < 0x90)  return noteOff;
+    if (status < 0xA0)  return (numBytes >= 3 && data[2] == 0) ? noteOff : noteOn;
+    if (status < 0xB0)  return keyPressure;
+    if (status < 0xC0)  return controlChange;
+    if (status < 0xD0)  return programChange;
+    if (status < 0xE0)  return channelPressure;
+    if (status < 0xF0)  return pitchBend;
+    if (status == 0xF0) return (numBytes >= 6 && data[1] == 0x7F && data[3] == 0x06) ? machineControl : sysEx;
+    if (status < 0xF8)  return systemCommon;
+    return realTime;
+}
+
+void MIDITypeFilter::processMidi (int numSamples, MidiBuffers& ports)
+{
+    const auto& input = captureInput (0, numSamples, ports);
+
+    const Bounds bounds { channelRangeMin->get(), channelRangeMax->get(),
+                          data1RangeMin->get(), data1RangeMax->get(),
+                          data2RangeMin->get(), data2RangeMax->get(),
+                          allButMode->get() };
+
+    for (int out = 0; out < numMidiOuts; ++out)
+    {
+        MidiBufferWriter output (*ports.getUnchecked (out));
+
+        for (const auto event : input)
+        {
+            bool passes = true;   // thru takes everything
+
+            if (out != thru)
+            {
+                const bool hit = classify (event.data, event.numBytes) == out
+                                  && bounds.matches (event.data, event.numBytes);
+                passes = bounds.allBut ? ! hit : hit;
+            }
+
+            if (passes)
+                output.add (event);
+        }
+    }
+}
+
+} // namespace deduvave
+

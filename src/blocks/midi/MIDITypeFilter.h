@@ -1,0 +1,41 @@
+#pragma once
+
+#include "blocks/midi/MidiOnlyBlock.h"
+
+namespace deduvave
+{
+
+/** "MIDI Filter": sorts MIDI by message kind onto 12 kind outputs, each event tested against a
+    channel range and two data-byte ranges, and passes every event unchanged to a 13th output,
+    "Thru". In "All but" mode each kind output passes everything but the matching events of
+    its own kind. */
+class MIDITypeFilter final : public MidiOnlyBlock<1, 13>
+{
+public:
+    static constexpr const char* typeName = "MIDI Filter";
+
+    enum Kind
+    {
+        noteOn, noteOff, channelPressure, keyPressure, controlChange, programChange, pitchBend,
+        sysEx, realTime, systemCommon, machineControl, other, thru
+    };
+
+    MIDITypeFilter();
+
+    /** The kind output of an event (never thru). */
+    static Kind classify (const juce::uint8* data, int numBytes) noexcept;
+
+    juce::AudioParameterInt* channelRangeMin = nullptr;
+    juce::AudioParameterInt* channelRangeMax = nullptr;
+    juce::AudioParameterInt* data1RangeMin = nullptr;
+    juce::AudioParameterInt* data1RangeMax = nullptr;
+    juce::AudioParameterInt* data2RangeMin = nullptr;
+    juce::AudioParameterInt* data2RangeMax = nullptr;
+    juce::AudioParameterBool* allButMode = nullptr;
+
+
+private:
+    void processMidi (int numSamples, MidiBuffers& ports) override;
+};
+
+} // namespace deduvave

@@ -1,0 +1,64 @@
+#include "blocks/midi/MIDIVelocityAmp.h"
+
+#include "blocks/midi/MidiBufferWriter.h"
+#include <cmath>
+
+namespace deduvave
+{
+
+MIDIVelocityAmp::MIDIVelocityAmp()
+    : MidiOnlyBlock<1, 1> (typeName, { "Input signal" }, { "Output signal" }, { "In" }, { "Out" })
+{
+    rangeMin        = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("rangeMin", "Lowest velocity", 0, 127, 0));
+    rangeMax        = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("rangeMax", "Highest velocity", 0, 127, 127));
+    velocityAmp     = addBlockParameter (std::make_unique<juce::AudioParameterFloat> ("velocityAmp", "Velocity multiply factor",
+                                                                    juce::NormalisableRange<float> (0.0f, 10.0f), 1.0f));
+    includeNoteOffs = addBlockParameter (std::make_unique<juce::AudioParameterBool> ("includeNoteOffs", "Include Note Off messages", false));
+    includeZeros    = addBlockParameter (std::make_unique<juce::AudioParameterBool> ("includeZeros", "Include messages with 0 velocity", false));
+}
+
+int MIDIVelocityAmp::mapVelocity (int velocity, int lo, int hi, float factor) noexcept
+{
+    // Single precision and ties to even throughout: that is what makes v -> v at the defaults.
+    const float f = (float) velocity * 0.007874016f;
+    const float t = ((float) (hi - lo) * f + (float) lo) / 127.0f;
+    const auto ranged = juce::jlimit (0, 127, (int) std::nearbyintf (t * 127.0f));
+    return juce::jlimit (0, 127, (int) std::nearbyintf (factor * (float) ranged));
+}
+
+void MIDIVelocityAmp::processMidi (int numSamples, MidiBuffers& ports)
+{
+    const auto& input = captureInput (0, numSamples, ports);
+    MidiBufferWriter output (*ports.getUnchecked (0));
+
+    for (const auto event : input)
+    {
+        const auto status = event.data[0];
+        const bool isNoteMessage = (status & 0xE0) == 0x80 && event.numBytes >= 3;
+
+        if (! isNoteMessage)
+        {
+            output.add (event);
+            continue;
+        }
+
+        const int velocity = event.data[2];
+        const bool isNoteOn = (status & 0xF0) == 0x90;
+        const bool isCandidate = (isNoteOn && velocity != 0) || includeNoteOffs->get();
+        const bool treated = isCandidate && (velocity != 0 || includeZeros->get());
+
+        // A Note On with velocity 0 is a Note Off: raising its velocity would start a note that
+        // nothing ends, so it keeps its 0.
+        if (! treated || (isNoteOn && velocity == 0))
+        {
+            output.add (event);
+            continue;
+        }
+
+        output.addWithByte (event, 2, (juce::uint8) mapVelocity (velocity, rangeMin->get(), rangeMax->get(),
+                                                                 velocityAmp->get()));
+    }
+}
+
+} // namespace deduvave
+

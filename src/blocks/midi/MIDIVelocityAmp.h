@@ -1,0 +1,30 @@
+#pragma once
+
+#include "blocks/midi/MidiOnlyBlock.h"
+
+namespace deduvave
+{
+
+/** "MIDI Velocity Amplifier": maps note velocities linearly into a range, then multiplies
+    them by a factor; every message passes, treated or not. */
+class MIDIVelocityAmp final : public MidiOnlyBlock<1, 1>
+{
+public:
+    static constexpr const char* typeName = "MIDI Velocity Amplifier";
+    MIDIVelocityAmp();
+
+    /** The new velocity of a treated message (single precision, ties to even, 0..127). */
+    static int mapVelocity (int velocity, int rangeMin, int rangeMax, float factor) noexcept;
+
+    juce::AudioParameterInt* rangeMin = nullptr;
+    juce::AudioParameterInt* rangeMax = nullptr;
+    juce::AudioParameterFloat* velocityAmp = nullptr;
+    juce::AudioParameterBool* includeNoteOffs = nullptr;
+    juce::AudioParameterBool* includeZeros = nullptr;
+
+
+private:
+    void processMidi (int numSamples, MidiBuffers& ports) override;
+};
+
+} // namespace deduvave

@@ -1,0 +1,49 @@
+#include "blocks/midi/MIDIZones.h"
+
+#include "blocks/midi/MidiBufferWriter.h"
+
+namespace deduvave
+{
+
+MIDIZones::MIDIZones()
+    : MidiOnlyBlock<1, 1> (typeName, { "Input" }, { "Output" }, { "In" }, { "Out" })
+{
+    for (int k = 1; k <= 16; ++k)
+    {
+        const juce::String id ("Ch" + juce::String (k)), name ("Channel " + juce::String (k));
+        const auto i = (size_t) k - 1;
+        minimums[i] = addBlockParameter (std::make_unique<juce::AudioParameterInt> (id + "Min", name + " Min", 0, 127, 0));
+        maximums[i] = addBlockParameter (std::make_unique<juce::AudioParameterInt> (id + "Max", name + " Max", 0, 127, 127));
+        actives[i]  = addBlockParameter (std::make_unique<juce::AudioParameterBool> (id + "Active", name + " Active", k == 1));
+    }
+}
+
+void MIDIZones::processMidi (int numSamples, MidiBuffers& ports)
+{
+    const auto& input = captureInput (0, numSamples, ports);
+    MidiBufferWriter output (*ports.getUnchecked (0));
+
+    for (const auto event : input)
+    {
+        const auto status = event.data[0];
+        if (status > 0xEF || event.numBytes > 3)
+            continue;
+
+        const bool isNote = (status & 0xE0) == 0x80 && event.numBytes >= 2;
+        const int note = isNote ? event.data[1] : 0;
+
+        for (int zone = 0; zone < 16; ++zone)
+        {
+            if (! actives[(size_t) zone]->get())
+                continue;
+
+            if (isNote && ! (minimums[(size_t) zone]->get() <= note && note <= maximums[(size_t) zone]->get()))
+                continue;
+
+            output.addWithByte (event, 0, (juce::uint8) ((status & 0xF0) | zone));
+        }
+    }
+}
+
+} // namespace deduvave
+

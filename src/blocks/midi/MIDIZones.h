@@ -1,0 +1,27 @@
+#pragma once
+
+#include "blocks/midi/MidiOnlyBlock.h"
+#include <array>
+
+namespace deduvave
+{
+
+/** "MIDI Zones": up to 16 note ranges, zone k sending on channel k. A note goes out once per
+    active zone holding it, any other channel message once per active zone; system messages
+    are removed. */
+class MIDIZones final : public MidiOnlyBlock<1, 1>
+{
+public:
+    static constexpr const char* typeName = "MIDI Zones";
+    MIDIZones();
+
+    /** Zone k's parameters at index k - 1 ("ChkMin", "ChkMax", "ChkActive"). */
+    std::array<juce::AudioParameterInt*, 16> minimums {}, maximums {};
+    std::array<juce::AudioParameterBool*, 16> actives {};
+
+
+private:
+    void processMidi (int numSamples, MidiBuffers& ports) override;
+};
+
+} // namespace deduvave

@@ -1,0 +1,46 @@
+#include "blocks/midi/MidiBlocks.h"
+
+#include "blocks/midi/MIDIChFilter.h"
+#include "blocks/midi/MIDIChModifier.h"
+#include "blocks/midi/MIDIChSplitter.h"
+#include "blocks/midi/MIDIMerger.h"
+#include "blocks/midi/MIDINotesFilter.h"
+#include "blocks/midi/MIDISplitter.h"
+#include "blocks/midi/MIDITransposer.h"
+#include "blocks/midi/MIDITypeFilter.h"
+#include "blocks/midi/MIDIVelocityAmp.h"
+#include "blocks/midi/MIDIZones.h"
+#include "catalogue/BlockTypeRegistry.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    template <typename Block>
+    void add (BlockTypeRegistry& registry)
+    {
+        registry.add<Block> (Block::typeName);
+    }
+}
+
+void MidiBlocks::registerTypes (BlockTypeRegistry& registry)
+{
+    add<MIDIMerger2> (registry);
+    add<MIDIMerger4> (registry);
+    add<MIDIMerger8> (registry);
+    add<MIDISplitter2> (registry);
+    add<MIDISplitter4> (registry);
+    add<MIDISplitter8> (registry);
+    add<MIDITransposerUp> (registry);
+    add<MIDITransposerDown> (registry);
+    add<MIDIChSplitter> (registry);
+    add<MIDIChFilter> (registry);
+    add<MIDIChModifier> (registry);
+    add<MIDITypeFilter> (registry);
+    add<MIDINotesFilter> (registry);
+    add<MIDIVelocityAmp> (registry);
+    add<MIDIZones> (registry);
+}
+
+} // namespace deduvave

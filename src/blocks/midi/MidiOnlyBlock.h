@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/InternalPlugin.h"
+
+namespace deduvave
+{
+
+/** Input capture in linear time (events arrive in order, so each is appended, never searched
+    for): empties `captured`, moves the events of `port` inside [0, numSamples) into it and
+    returns it. Audio thread; no allocation while `captured` has room. */
+const juce::MidiBuffer& captureMidiInput (juce::MidiBuffer& captured, juce::MidiBuffer& port, int numSamples);
+
+/** Base of the blocks that have only MIDI pins, a fixed number of each.
+
+    Reports the pin counts as constants and runs one MIDI routine in both sample precisions
+    (MIDI work does not depend on it). Input i and output i share port buffer i.
+    Subclasses implement processMidi only. */
+template <int NumMidiIns, int NumMidiOuts>
+class MidiOnlyBlock : public InternalPlugin
+{
+public:
+    static constexpr int numMidiIns = NumMidiIns;
+    static constexpr int numMidiOuts = NumMidiOuts;
+    static constexpr int numPorts = NumMidiIns > NumMidiOuts ? NumMidiIns : NumMidiOuts;
+
+    int getNumMidiIns() const override  { return NumMidiIns; }
+    int getNumMidiOuts() const override { return NumMidiOuts; }
+    bool acceptsMidi() const override   { return NumMidiIns > 0; }
+    bool producesMidi() const override  { return NumMidiOuts > 0; }
+
+    // The value forms of the hook forward here; both frames (with and without value pins) arrive.
+    using InternalPlugin::processBlockInternal;
+
+    void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& ports) override
+    {
+        processPorts (audio.getNumSamples(), ports);
+    }
+
+    void processBlockInternal (juce::AudioBuffer<double>& audio, MidiBuffers& ports) override
+    {
+        processPorts (audio.getNumSamples(), ports);
+    }
+
+protected:
+    MidiOnlyBlock (const juce::String& typeName,
+                   juce::StringArray inputNames, juce::StringArray outputNames,
+                   juce::StringArray inputLabels, juce::StringArray outputLabels)
+        : InternalPlugin (typeName, NumMidiIns, NumMidiOuts,
+                          std::move (inputNames), std::move (outputNames),
+                          std::move (inputLabels), std::move (outputLabels),
+                          BusesProperties())
+    {
+    }
+
+    /** Audio thread: one block's work. Port buffer i holds what arrived at input i; what it
+        holds afterwards leaves from output i. */
+    virtual void processMidi (int numSamples, MidiBuffers& ports) = 0;
+
+    /** Audio thread: moves the events of MIDI input i inside [0, numSamples) out of the port
+        buffer into the block's captured buffer, which it returns. Events outside the block
+        stay in the port buffer and so leave through output i unchanged. */
+    const juce::MidiBuffer& captureInput (int index, int numSamples, MidiBuffers& ports)
+    {
+        return captureMidiInput (*this->internalMidiBuffers.getUnchecked (index), *ports.getUnchecked (index), numSamples);
+    }
+
+private:
+    void processPorts (int numSamples, MidiBuffers& ports)
+    {
+        jassert (ports.size() >= numPorts);
+        if (ports.size() >= numPorts)
+            processMidi (numSamples, ports);
+    }
+};
+
+/** "prefix1" .. "prefixN". */
+juce::StringArray numberedPinNames (const juce::String& prefix, int count);
+
+} // namespace deduvave

@@ -1,0 +1,67 @@
+#include "catalogue/InternalPluginFormat.h"
+
+#include "catalogue/BlockCatalogue.h"
+#include "catalogue/BlockFamilies.h"
+#include "catalogue/BlockHelp.h"
+#include "engine/InternalPlugin.h"
+
+namespace deduvave
+{
+
+InternalPluginFormat::InternalPluginFormat (juce::ApplicationProperties* settings)
+    : appProperties (settings)
+{
+    BlockFamilies::registerAll (registry);
+}
+
+InternalPluginFormat::~InternalPluginFormat() = default;
+
+void InternalPluginFormat::createPluginInstance (const juce::PluginDescription& description,
+                                                 double initialSampleRate, int initialBufferSize,
+                                                 PluginCreationCallback callback)
+{
+    jassert (callback != nullptr);
+
+    auto instance = createInstance (description.name, description.category, initialSampleRate, initialBufferSize);
+    const auto error = instance != nullptr ? juce::String() : getCreationError (description.name, description.category);
+    callback (std::move (instance), error);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> InternalPluginFormat::createInstance (const juce::String& name,
+                                                                                 const juce::String& /*category*/,
+                                                                                 double sampleRate, int blockSize)
+{
+    auto block = registry.create (name, globalVariables);
+
+    if (block == nullptr)
+        return nullptr;
+
+    block->setContext (appProperties, &globalVariables);
+    block->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    return block;
+}
+
+juce::String InternalPluginFormat::getCreationError (const juce::String& name, const juce::String&) const
+{
+    if (BlockCatalogue::findRow (name) != nullptr && ! registry.contains (name))
+        return "The block type \"" + name + "\" is not available in this version yet";
+
+    return invalidNameError;
+}
+
+void InternalPluginFormat::getAllTypes (juce::Array<juce::PluginDescription>& results)
+{
+    BlockCatalogue::appendAllTypes (results);
+}
+
+juce::String InternalPluginFormat::getHelp (juce::String name, juce::String category)
+{
+    return BlockHelp::getHelp (name, category);
+}
+
+bool InternalPluginFormat::canCreate (const juce::String& typeName) const
+{
+    return registry.contains (typeName);
+}
+
+} // namespace deduvave

@@ -1,0 +1,68 @@
+#include "blocks/midi/MidiBufferWriter.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace deduvave
+{
+namespace
+{
+
+std::vector<std::pair<int, std::vector<juce::uint8>>> eventsOf (const juce::MidiBuffer& b)
+{
+    std::vector<std::pair<int, std::vector<juce::uint8>>> out;
+    for (const auto m : b)
+        out.push_back ({ m.samplePosition, { m.data, m.data + m.numBytes } });
+    return out;
+}
+
+TEST (MidiBufferWriter, PlacesEventsExactlyAsAddEventDoes)
+{
+    // Existing content with events before, inside, at equal times and after the new ones,
+    // including negative positions and positions past a block end.
+    juce::MidiBuffer existing;
+    existing.addEvent (juce::MidiMessage::noteOn (1, 10, (juce::uint8) 1), -3);
+    existing.addEvent (juce::MidiMessage::noteOn (1, 11, (juce::uint8) 1), 0);
+    existing.addEvent (juce::MidiMessage::noteOn (1, 12, (juce::uint8) 1), 5);
+    existing.addEvent (juce::MidiMessage::noteOn (1, 13, (juce::uint8) 1), 5);
+    existing.addEvent (juce::MidiMessage::controllerEvent (2, 7, 100), 9);
+    existing.addEvent (juce::MidiMessage::midiClock(), 300);
+
+    const juce::uint8 sysex[] = { 0xF0, 0x7D, 0x01, 0x02, 0xF7 };
+    juce::MidiBuffer incoming;
+    incoming.addEvent (juce::MidiMessage::noteOff (3, 60), -5);
+    incoming.addEvent (juce::MidiMessage::noteOn (3, 61, (juce::uint8) 90), 0);
+    incoming.addEvent (sysex, (int) sizeof (sysex), 5);
+    incoming.addEvent (juce::MidiMessage::pitchWheel (4, 9000), 5);
+    incoming.addEvent (juce::MidiMessage::programChange (5, 3), 7);
+    incoming.addEvent (juce::MidiMessage::midiStart(), 400);
+
+    juce::MidiBuffer expected (existing), written (existing);
+    for (const auto m : incoming)
+        expected.addEvent (m.data, m.numBytes, m.samplePosition);
+
+    MidiBufferWriter writer (written);
+    for (const auto m : incoming)
+        writer.add (m);
+
+    EXPECT_EQ (eventsOf (written), eventsOf (expected));
+}
+
+TEST (MidiBufferWriter, AppendsToAnEmptyBufferInOrder)
+{
+    juce::MidiBuffer b;
+    MidiBufferWriter writer (b);
+    const juce::uint8 a[] = { 0x90, 60, 100 }, c[] = { 0xF8 };
+    writer.add (a, 3, 0);
+    writer.add (c, 1, 0);
+    writer.add (a, 3, 17);
+
+    const auto events = eventsOf (b);
+    ASSERT_EQ (events.size(), 3u);
+    EXPECT_EQ (events[0].second, (std::vector<juce::uint8> { 0x90, 60, 100 }));
+    EXPECT_EQ (events[1].second, (std::vector<juce::uint8> { 0xF8 }));
+    EXPECT_EQ (events[2].first, 17);
+}
+
+} // namespace
+} // namespace deduvave
