@@ -50,7 +50,7 @@ TEST (AddPlugin, FailureAlertsOnceAndNeverCompletes)
 
     EXPECT_EQ (completions, 0);
     ASSERT_EQ (f.alerts.size(), 2);
-    EXPECT_TRUE (f.alerts[0].startsWith ("Couldn't create filter: ")) << f.alerts[0];
+    EXPECT_EQ (f.alerts[0], "Couldn't create filter: Invalid internal filter name");
     EXPECT_EQ (f.doc->getGraph().getNumNodes(), 0);
 }
 

@@ -1,4 +1,6 @@
 #include "document/DocumentFixture.h"
+#include "catalogue/IOPluginFormat.h"
+#include "catalogue/InternalPluginFormat.h"
 
 namespace deduvave::test
 {
@@ -15,6 +17,8 @@ DocumentFixture::DocumentFixture()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     settings.setStorageParameters (options);
 
+    formats.addFormat (new InternalPluginFormat (&settings));
+    formats.addFormat (new IOPluginFormat (&settings));
     fake = new FakeHostedFormat (folder.getChildFile ("plugins"));
     formats.addFormat (fake);
     doc = makeDocument();
@@ -34,6 +38,14 @@ std::unique_ptr<GraphHolderDocument> DocumentFixture::makeDocument()
     d->setPluginWindowHost (&windows);
     d->showAlert = [this] (const juce::String& title, const juce::String& message) { alerts.add (title + ": " + message); };
     return d;
+}
+
+AudioProcessorGraph& DocumentFixture::prepareGraph (int numInputs, int numOutputs, double sampleRate, int blockSize)
+{
+    auto& graph = doc->getGraph();
+    graph.setPlayConfigDetails (numInputs, numOutputs, sampleRate, blockSize);
+    graph.prepareToPlay (sampleRate, blockSize);
+    return graph;
 }
 
 juce::File DocumentFixture::writeFile (const juce::String& name, const juce::String& text) const

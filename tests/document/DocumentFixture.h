@@ -48,6 +48,9 @@ struct DocumentFixture
     std::unique_ptr<GraphHolderDocument> makeDocument();
 
     juce::File writeFile (const juce::String& name, const juce::String& text) const;
+
+    /** Prepares the document's graph as a device start would, so that it renders. */
+    AudioProcessorGraph& prepareGraph (int numInputs, int numOutputs, double sampleRate, int blockSize);
     juce::Result open (GraphHolderDocument& doc, const juce::File& file);
 
     /** A hosted "FILTER" element of the fake format. */

@@ -69,9 +69,7 @@ TEST (LoaderFuzz, MutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGraph)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
-    auto& graph = doc.getGraph();
-    graph.setPlayConfigDetails (2, 2, 44100.0, 256);
-    graph.prepareToPlay (44100.0, 256);
+    auto& graph = f.prepareGraph (2, 2, 44100.0, 256);
 
     const auto seed = seedProject (f);
     ASSERT_TRUE (f.open (doc, f.writeFile ("seed.ndg", seed)).wasOk());
