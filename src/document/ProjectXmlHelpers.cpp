@@ -1,6 +1,8 @@
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
 
+#include <cmath>
+
 namespace deduvave::ProjectXmlHelpers
 {
 
@@ -62,7 +64,9 @@ void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, c
         }
         else
         {
-            node.setProperty (pixels, readDouble (element, pixels, 0.0), false);
+            // Whole numbers stay integers, so a position reads back as it was written.
+            const auto value = juce::jlimit (-1.0e9, 1.0e9, readDouble (element, pixels, 0.0));
+            node.setProperty (pixels, value == std::floor (value) ? juce::var ((int) value) : juce::var (value), false);
         }
     };
 

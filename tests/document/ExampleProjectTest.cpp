@@ -1,30 +1,8 @@
 #include "document/DocumentFixture.h"
+#include "document/GraphTestHelpers.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
-
-namespace
-{
-struct RecordingSink : MidiOutputSink
-{
-    juce::String getName() const override { return "recorder"; }
-    void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) override
-    {
-        for (const auto m : buffer)
-            received.add (m.getMessage());
-    }
-    juce::Array<juce::MidiMessage> received;
-};
-
-AudioGraphIOProcessor* ioNodeNamed (AudioProcessorGraph& graph, const juce::String& name)
-{
-    for (auto* node : graph.getNodes())
-        if (auto* io = node->getIOProcessor(); io != nullptr && io->getName() == name)
-            return io;
-
-    return nullptr;
-}
-}
 
 TEST (ExampleProject, WelcomeOpensCompletelyAndPassesMidiThrough)
 {
@@ -43,11 +21,8 @@ TEST (ExampleProject, WelcomeOpensCompletelyAndPassesMidiThrough)
     ASSERT_NE (input, nullptr);
     ASSERT_NE (output, nullptr);
 
-    RecordingSink::Ptr sinkRef (new RecordingSink());
-    auto* sink = static_cast<RecordingSink*> (sinkRef.get());
-    juce::ReferenceCountedArray<MidiOutputSink> sinks;
-    sinks.add (sinkRef);
-    output->setMidiOutputs (sinks);
+    RecordingSink::Ptr sink (new RecordingSink());
+    recordOutput (graph, sink);
 
     pumpMessages (20);
     graph.rebuildNow();
@@ -63,8 +38,8 @@ TEST (ExampleProject, WelcomeOpensCompletelyAndPassesMidiThrough)
         juce::Thread::sleep (5);
     }
 
-    ASSERT_FALSE (sink->received.isEmpty());
-    for (const auto& m : sink->received)
+    ASSERT_FALSE (sink->messages.isEmpty());
+    for (const auto& m : sink->messages)
         EXPECT_TRUE (m.isNoteOn()) << m.getDescription();
 
     graph.releaseResources();
