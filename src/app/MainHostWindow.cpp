@@ -19,7 +19,8 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
 {
     auto* internalFormat = new InternalPluginFormat (&settings);
     formatManager.addFormat (internalFormat);
-    formatManager.addFormat (new IOPluginFormat (&settings));
+    deviceFormat = new IOPluginFormat (&settings);
+    formatManager.addFormat (deviceFormat);
     formatManager.addDefaultFormats();
 
     document = std::make_unique<GraphHolderDocument> (formatManager, nullptr, settings);
@@ -49,6 +50,8 @@ MainHostWindow::~MainHostWindow()
 void MainHostWindow::setPermissions()
 {
     restoreAudioDevice (deviceManager, settings.getUserSettings());
+    deviceFormat->setDevicePlugins (deviceManager.getEnabledMidiInputs(), deviceManager.getEnabledMidiOutputs());
+    deviceNodes = std::make_unique<DeviceNodeBinder> (document->getGraph(), deviceManager);
 
     deviceManager.addAudioCallback (&callbackCounter);
     deviceManager.addAudioCallback (&document->getPlayer());
@@ -81,7 +84,15 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
     const auto result = document->loadFrom (file, showMessageOnFailure, false);
 
     if (result.wasOk())
+    {
         document->load();
+
+        // The transport follows the project until the transport bar takes it over.
+        auto& player = document->getPlayer();
+        player.setTempo ((double) document->properties.getWithDefault ("bpm", 120.0));
+        player.setTimeSignature ((int) document->properties.getWithDefault ("timeSigN", 4),
+                                 (int) document->properties.getWithDefault ("timeSigD", 4));
+    }
 
     updateTitle();
     return result;
@@ -120,6 +131,7 @@ void MainHostWindow::tryToQuitApplication (bool quitAfter)
 
     auto& graph = document->getGraph();
     graph.suspendProcessing (true);
+    deviceNodes.reset();
 
     if (playerAttached)
     {

@@ -3,11 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/DeviceNodeBinder.h"
 #include "devices/DeviceManager.h"
 #include "document/GraphHolderDocument.h"
 
 namespace deduvave
 {
+
+class IOPluginFormat;
 
 /** The application's main window. For now it owns what a running project needs: the
     plug-in formats, the device manager and the project document, whose player runs the
@@ -74,6 +77,8 @@ private:
     juce::KnownPluginList knownPlugins;
     DeviceManager deviceManager;
     std::unique_ptr<GraphHolderDocument> document;
+    std::unique_ptr<DeviceNodeBinder> deviceNodes;
+    IOPluginFormat* deviceFormat = nullptr;
     juce::Label summary;
     CallbackCounter callbackCounter;
     bool playerAttached = false, quitting = false, quitDone = false;

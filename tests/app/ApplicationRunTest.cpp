@@ -91,7 +91,7 @@ TEST (ApplicationRun, RunsTheExampleProjectAndQuitsWithTheSettingsWritten)
     EXPECT_TRUE (r.settingsFile.loadFileAsString().contains (r.example.getFullPathName())) << "recent projects not written";
 }
 
-TEST (ApplicationRun, AMissingFileFallsBackToTheNewestRecentProject)
+TEST (ApplicationRun, StartupProjectFallsBackByTheRule)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
@@ -100,6 +100,21 @@ TEST (ApplicationRun, AMissingFileFallsBackToTheNewestRecentProject)
     r.writeSettings ("recentFilterGraphFiles", r.example.getFullPathName());
     EXPECT_EQ (r.run ({ r.home.getChildFile ("missing.ndg").getFullPathName(), "--quit-after-ms=1000" }), 0) << r.output;
     EXPECT_TRUE (r.output.contains ("project \"" + r.example.getFullPathName() + "\"")) << r.output;
+
+    // A template named in the settings wins and opens untitled: the recent list then
+    // starts with an empty entry.
+    AppRun templated;
+    templated.writeSettings ("templateFile", templated.example.getFullPathName());
+    EXPECT_EQ (templated.run ({ templated.home.getChildFile ("missing.ndg").getFullPathName(), "--quit-after-ms=500" }), 0)
+        << templated.output;
+    EXPECT_TRUE (templated.output.contains ("project \"" + templated.example.getFullPathName() + "\"")) << templated.output;
+    auto written = juce::parseXML (templated.settingsFile);
+    ASSERT_NE (written, nullptr);
+    juce::String recent;
+    for (auto* value : written->getChildIterator())
+        if (value->getStringAttribute ("name") == "recentFilterGraphFiles")
+            recent = value->getStringAttribute ("val");
+    EXPECT_TRUE (recent.startsWith ("\n")) << recent;
 
     AppRun nothing;
     EXPECT_EQ (nothing.run ({ nothing.home.getChildFile ("missing.ndg").getFullPathName(), "--quit-after-ms=500" }), 0)
