@@ -206,6 +206,9 @@ void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
 {
     const int numSamples = audio.getNumSamples();
 
+    // Take the one-shot flag before the owed events: a hook publishes the event first, so a
+    // run this flag grants always finds its event.
+    const bool runOnce = processOnce.exchange (false, std::memory_order_acq_rel);
     drainPendingZeroEvents();
 
     if (getNumMidiIns() > 0)
@@ -213,7 +216,7 @@ void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
     if (values != nullptr && getNumValueIns() > 0)
         processStatuses (*values, numSamples, true);
 
-    if (! processOnce.exchange (false, std::memory_order_acq_rel) && ! isActive())
+    if (! runOnce && ! isActive())
     {
         clearAll (audio, midi, values);
         return;
@@ -374,6 +377,7 @@ int InternalPlugin::getActiveConnectionCount (int globalPin, bool isInput) const
 
 void InternalPlugin::onPortConnected (int index, bool isInput, SignalType type)
 {
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     const int key = mapPortNumOfTypeToGlobalPortNum (index, type, isInput);
     if (isValidPin (key))
         ++(isInput ? inputConnections : outputConnections)[(size_t) key];
@@ -381,6 +385,7 @@ void InternalPlugin::onPortConnected (int index, bool isInput, SignalType type)
 
 void InternalPlugin::onPortDisconnected (int index, bool isInput, SignalType type)
 {
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     const int key = mapPortNumOfTypeToGlobalPortNum (index, type, isInput);
     if (! isValidPin (key))
         return;
@@ -401,6 +406,7 @@ void InternalPlugin::onPortDisconnected (int index, bool isInput, SignalType typ
 
 void InternalPlugin::updatePortConnectionStatus (int index, bool isInput, SignalType type, bool connected, bool peerActive)
 {
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     if (! peerActive)
         return;
 
@@ -542,6 +548,7 @@ std::unique_ptr<juce::XmlElement> InternalPlugin::parseStateBlob (const void* da
 
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 {
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     juce::XmlElement element (getStateTag());
     addStateInformation (element);
     copyXmlToBinary (element, destData);
@@ -549,6 +556,7 @@ void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 
 void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     const auto element = parseStateBlob (data, sizeInBytes);
 
     // A blob that does not parse, or that another block type wrote, changes nothing.

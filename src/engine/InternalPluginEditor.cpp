@@ -1,4 +1,5 @@
 #include "engine/InternalPluginEditor.h"
+#include "ui/look/CustomLookAndFeel.h"
 
 #include "engine/InternalPlugin.h"
 
@@ -24,8 +25,7 @@ InternalPluginEditor::~InternalPluginEditor()
 
 juce::LookAndFeel& InternalPluginEditor::getSharedLookAndFeel()
 {
-    // The library's default look until the system's own look is in place.
-    return juce::LookAndFeel::getDefaultLookAndFeel();
+    return CustomLookAndFeel::getSharedInstance();
 }
 
 void InternalPluginEditor::paint (juce::Graphics& g)

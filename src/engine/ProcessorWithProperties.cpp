@@ -23,7 +23,11 @@ public:
             const juce::SpinLock::ScopedLockType sl (writeLock);
             const auto scope = fifo.write (1);
             if (scope.blockSize1 + scope.blockSize2 == 0)
+            {
+                overflowed.store (true, std::memory_order_release);
+                triggerAsyncUpdate();
                 return false;
+            }
 
             auto& slot = slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
             slot.name = name;
@@ -50,15 +54,19 @@ public:
             }
             owner.finishPropertyChange (change.name, change.oldValue, change.newValue, change.notify);
         }
+
+        if (overflowed.exchange (false, std::memory_order_acq_rel))
+            owner.deliverCoalescedChanges();
     }
 
 private:
     void handleAsyncUpdate() override { drain(); }
 
-    static constexpr int capacity = 512;
+    static constexpr int capacity = 128;   // about a second of one change per audio block
 
     ProcessorWithProperties& owner;
     juce::AbstractFifo fifo { capacity };
+    std::atomic<bool> overflowed { false };
     std::vector<PendingChange> slots = std::vector<PendingChange> ((size_t) capacity);
     juce::SpinLock writeLock;
 };
@@ -71,8 +79,7 @@ ProcessorWithProperties::ProcessorWithProperties()
 
 ProcessorWithProperties::~ProcessorWithProperties()
 {
-    alive->store (false);
-    pending.reset();
+    pending.reset();   // cancels a delivery still pending
 }
 
 juce::var ProcessorWithProperties::getProperty (const juce::String& name, const juce::var& defaultValue)
@@ -127,6 +134,9 @@ juce::NamedValueSet ProcessorWithProperties::getProperties()
 
 void ProcessorWithProperties::setProperty (const juce::String& name, const juce::var& value, bool notify)
 {
+    if (name.isEmpty())
+        return;   // nothing can be stored, shown or saved under no name
+
     const auto oldValue = internalGetProperty (name, {});
     internalSetProperty (name, value);
 
@@ -139,15 +149,23 @@ void ProcessorWithProperties::setProperty (const juce::String& name, const juce:
 void ProcessorWithProperties::queueChange (const juce::String& name, const juce::var& oldValue,
                                            const juce::var& newValue, bool notify)
 {
-    if (pending->push (name, oldValue, newValue, notify))
-        return;
+    // When the queue is full the change is not lost: the message thread compares every
+    // property with what it saw last and delivers the differences (coalesced).
+    pending->push (name, oldValue, newValue, notify);
+}
 
-    // Queue full: rare, so posting (which allocates) is the lesser evil than a lost change.
-    juce::MessageManager::callAsync ([this, stillAlive = alive, name, oldValue, newValue, notify]
+void ProcessorWithProperties::deliverCoalescedChanges()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    const auto all = getProperties();
+    for (auto& entry : all)
     {
-        if (stillAlive->load())
-            finishPropertyChange (name, oldValue, newValue, notify);
-    });
+        const auto propertyName = entry.name.toString();
+        auto seen = lastSeenText.find (propertyName);
+        const juce::var before = seen != lastSeenText.end() ? juce::var (seen->second) : juce::var();
+        finishPropertyChange (propertyName, before, entry.value, true);
+    }
 }
 
 void ProcessorWithProperties::finishPropertyChange (const juce::String& name, const juce::var& oldValue,
@@ -156,6 +174,7 @@ void ProcessorWithProperties::finishPropertyChange (const juce::String& name, co
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
     updateAttachedVar (name);
+    lastSeenText[name] = newValue.toString();
 
     auto& broadcaster = propertyBroadcasters[name];
     if (broadcaster == nullptr)

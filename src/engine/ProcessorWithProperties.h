@@ -19,8 +19,11 @@ namespace deduvave
       and a message-thread read never corrupt it and never wait for long.
     - Changing a property that already exists allocates nothing, provided the var's copy does
       not (numbers, bools, strings and objects are reference copies; binary blocks and methods
-      allocate). A new name allocates, and so does a set from a non-message thread whose
-      hand-over queue is full (it then falls back to posting a message).
+      allocate). A new name allocates. The caller's name String should exist already: building
+      one from a literal allocates.
+    - A set from a non-message thread is queued (preallocated, 128 changes) with its value;
+      when the queue is full, the message thread later delivers the difference between each
+      property and the last value it saw instead, so the final state always arrives.
     - onPropertySet(), attached Values, the per-name broadcasters and the inspector rows are
       always served on the message thread: a set from another thread queues the change in a
       preallocated queue and triggers one asynchronous update that delivers it later with the
@@ -72,15 +75,16 @@ private:
     /** Steps that follow a store, on the message thread. */
     void finishPropertyChange (const juce::String& name, const juce::var& oldValue,
                                const juce::var& newValue, bool notify);
+    void deliverCoalescedChanges();
     void queueChange (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify);
 
     juce::NamedValueSet properties;
     juce::SpinLock storageLock;
 
     std::map<juce::String, std::unique_ptr<juce::ChangeBroadcaster>> propertyBroadcasters;
+    std::map<juce::String, juce::String> lastSeenText;   // message thread: text of each property's last handled change
 
     std::unique_ptr<PendingQueue> pending;
-    std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorWithProperties)
 };

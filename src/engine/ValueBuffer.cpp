@@ -103,6 +103,73 @@ void ValueBuffer::copyFrom (const ValueBuffer& other)
     used = other.used;
 }
 
+void ValueBuffer::addEventsFrom (const ValueBuffer& other)
+{
+    if (other.used == 0)
+        return;
+
+    if (this == &other)
+    {
+        const ValueBuffer copy (other);
+        addEventsFrom (copy);
+        return;
+    }
+
+    const int total = used + other.used;
+    if (allocated < total)
+    {
+        const auto grown = (long long) total + (long long) total / 2 + 8;
+        if (! reallocate ((int) std::min<long long> (grown & ~7LL, 0x7ffffff8LL)) || allocated < total)
+            return;
+    }
+
+    const auto countNaNs = [] (const double* d, int numEvents)
+    {
+        int n = 0;
+        while (n < numEvents && std::isnan (d[2 * n]))
+            ++n;
+        return n;
+    };
+
+    const int ownEvents = used / 2, otherEvents = other.used / 2;
+    const int ownNaNs = countNaNs (data, ownEvents);
+    const int otherNaNs = countNaNs (other.data, otherEvents);
+
+    // Merge the timed parts from the back into the end of the storage: on equal times the
+    // events already here come first, as they would with one addEvent() per event.
+    int a = ownEvents - 1, b = otherEvents - 1, w = ownEvents + otherEvents - 1;
+    while (b >= otherNaNs)
+    {
+        if (a >= ownNaNs && data[2 * a] > other.data[2 * b])
+        {
+            data[2 * w] = data[2 * a];
+            data[2 * w + 1] = data[2 * a + 1];
+            --a;
+        }
+        else
+        {
+            data[2 * w] = other.data[2 * b];
+            data[2 * w + 1] = other.data[2 * b + 1];
+            --b;
+        }
+        --w;
+    }
+
+    // Still in place: this buffer's NaN-timed events and its timed events below the merge.
+    // Each NaN-timed event added goes to the very front, so the other's come first, reversed.
+    if (otherNaNs > 0)
+    {
+        std::memmove (data + 2 * otherNaNs, data, sizeof (double) * (size_t) (2 * (a + 1)));
+        for (int k = 0; k < otherNaNs; ++k)
+        {
+            data[2 * k] = other.data[2 * (otherNaNs - 1 - k)];
+            data[2 * k + 1] = other.data[2 * (otherNaNs - 1 - k) + 1];
+        }
+    }
+
+    used = total;
+}
+
 int ValueBuffer::findInsertionPoint (double time) const noexcept
 {
     // A time that does not compare goes to the front.

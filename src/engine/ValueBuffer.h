@@ -49,6 +49,11 @@ public:
         Allocates: call it off the audio thread, at prepare time. */
     void ensureCapacity (int doubles);
 
+    /** Adds every event of another buffer, with the same result as calling addEvent() for each
+        of them in order, in one linear pass (a time-ordered merge of two sources). Grows at most
+        once when the events do not fit; if that fails nothing is added. */
+    void addEventsFrom (const ValueBuffer& other);
+
     /** Copies the events of another buffer, reusing this buffer's storage when it fits. */
     void copyFrom (const ValueBuffer& other);
 

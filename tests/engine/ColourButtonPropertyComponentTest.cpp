@@ -2,7 +2,7 @@
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
+#include "support/Display.h"
 
 namespace deduvave
 {
@@ -17,23 +17,6 @@ void choose (ColourButtonPropertyComponent& row, juce::Colour colour)
     auto selector = row.createColourSelector();
     selector->setCurrentColour (colour);
     test::pumpMessages (20);
-}
-
-/** JUCE installs its forgiving X error handler only in applications. A test process keeps
-    Xlib's default, which exits on the harmless errors that an X server without a window
-    manager (Xvfb) provokes, so install one of the same kind. */
-void ignoreXErrorsLikeAnApplication()
-{
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-
-        dlclose (x11);
-    }
 }
 
 TEST (ColourButtonPropertyComponentTest, ANeverSetPropertyShowsWhite)
@@ -161,10 +144,8 @@ juce::CallOutBox* findCallOutBox()
 
 TEST (ColourButtonPropertyComponentTest, AClickOpensTheSelectorInACallOutThatClosesWithTheRow)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (! test::hasDisplay())
         GTEST_SKIP() << "needs a display";
-
-    ignoreXErrorsLikeAnApplication();
 
     RecordingTarget target;
     auto row = std::make_unique<ColourButtonPropertyComponent> (&target, "colour", "Colour");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/InternalPlugin.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
@@ -369,4 +371,54 @@ TEST_F (Frame, SteadyStateProcessingDoesNotAllocate)
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (block.getInternalValueBuffer (0)->getData(), valueStorage);
     EXPECT_EQ (block.runs, 200);
+}
+
+TEST_F (Frame, ConnectionHooksOnTheMessageThreadRaceTheFrameSafely)
+{
+    // The graph calls the hooks on the message thread while the audio thread runs the frame:
+    // every owed 0 reaches a run, none is left behind, nothing else arrives.
+    block.setActive (false);
+    std::atomic<bool> stop { false };
+    std::atomic<int> frames { 0 };
+
+    std::thread audioThread ([&]
+    {
+        TestBlockIO audioIO;
+        while (! stop.load())
+        {
+            audioIO.clearAll();
+            block.processBlock (audioIO.audio, audioIO.midi, audioIO.values);
+            (void) block.getPinActivity (valuePinB, true);
+            frames.fetch_add (1);
+        }
+    });
+
+    constexpr int rounds = 2000;
+    for (int i = 0; i < rounds; ++i)
+    {
+        block.onPortConnected (1, true, valueSignal);
+        block.onPortDisconnected (1, true, valueSignal);
+
+        // Give the audio thread a chance to take it now and then.
+        if (i % 50 == 0)
+        {
+            const int seen = frames.load();
+            while (frames.load() < seen + 2) std::this_thread::yield();
+        }
+    }
+
+    const int seen = frames.load();
+    while (frames.load() < seen + 2) std::this_thread::yield();
+    stop = true;
+    audioThread.join();
+
+    EXPECT_EQ (block.getConnectionCount (valuePinB, true), 0);
+    EXPECT_FALSE (block.isProcessOncePending());
+    EXPECT_GE (block.runs, 40);
+    EXPECT_LE (block.runs, rounds);
+    EXPECT_GE ((int) block.receivedOnB.size(), 40);
+    EXPECT_LE ((int) block.receivedOnB.size(), rounds);   // several disconnects before a run owe one 0
+    EXPECT_EQ (block.getInternalValueBuffer (1)->getNumEvents(), 0);   // none stranded
+    for (auto& e : block.receivedOnB)
+        ASSERT_EQ (e.value, 0.0);
 }

@@ -80,6 +80,9 @@ TEST (ProcessorWithProperties, GetReturnsTheStoredValueOrTheDefault)
     p.setProperty ("a", 4.5);
     EXPECT_EQ ((double) p.getProperty ("a", 0), 4.5);
 
+    p.setProperty ({}, 1);   // no name: ignored
+    EXPECT_TRUE (p.calls.size() == 3u);
+
     const auto all = p.getProperties();
     ASSERT_EQ (all.size(), 2);
     EXPECT_EQ (all.getName (0).toString(), "a");
@@ -177,9 +180,15 @@ TEST (ProcessorWithProperties, ChangingAnExistingPropertyOffTheMessageThreadDoes
         allocations = counter.getCount();
     });
 
+    // More changes than the hand-over queue holds: the ones that fit arrive one by one, the rest
+    // coalesced, and the last one always.
     EXPECT_EQ (allocations, 0u);
-    ASSERT_TRUE (test::pumpUntil ([&] { return p.calls.size() == 200; }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return (double) p.calls.back().value == 199.0; }));
+    test::pumpMessages (20);
+    EXPECT_GT (p.calls.size(), 100u);
     EXPECT_EQ ((double) p.calls.back().value, 199.0);
+    for (size_t i = 1; i < p.calls.size(); ++i)
+        EXPECT_LT ((double) p.calls[i - 1].value, (double) p.calls[i].value);
 }
 
 TEST (ProcessorWithProperties, ConcurrentWritesAndReadsStayConsistent)

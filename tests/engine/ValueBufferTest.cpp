@@ -212,3 +212,51 @@ TEST (ValueBuffer, ClearQuickCopyAndMoveKeepTheirPromises)
     EXPECT_EQ (a.getUsed(), 0);
     EXPECT_EQ (a.getAllocated(), 32);
 }
+
+TEST (ValueBuffer, AddingAWholeBufferMatchesAddingItsEventsOneByOne)
+{
+    std::mt19937 rng (99);
+    const double choices[] = { 0, 1, 1, 2, 3, 5, 8, 8, -1, notANumber, 511.5 };
+    std::uniform_int_distribution<int> pick (0, (int) std::size (choices) - 1);
+
+    for (int round = 0; round < 300; ++round)
+    {
+        ValueBuffer target, source, expected;
+        const int ownCount = round % 13, otherCount = (round / 13) % 11;
+
+        for (int i = 0; i < ownCount; ++i)
+        {
+            const double t = choices[pick (rng)];
+            target.addEvent ((double) i, t);
+            expected.addEvent ((double) i, t);
+        }
+        for (int i = 0; i < otherCount; ++i)
+            source.addEvent (100.0 + i, choices[pick (rng)]);
+
+        for (int k = 0; k < source.getNumEvents(); ++k)
+            expected.addEvent (source.getValue (k), source.getTime (k));
+
+        target.addEventsFrom (source);
+
+        ASSERT_EQ (target.getNumEvents(), expected.getNumEvents()) << round;
+        for (int k = 0; k < expected.getNumEvents(); ++k)
+        {
+            ASSERT_TRUE (sameTime (target.getTime (k), expected.getTime (k))) << "round " << round << " event " << k;
+            ASSERT_EQ (target.getValue (k), expected.getValue (k)) << "round " << round << " event " << k;
+        }
+    }
+
+    // Merging into itself doubles every event in place.
+    ValueBuffer self;
+    self.addEvent (1.0, 2.0);
+    self.addEvent (2.0, 3.0);
+    self.addEventsFrom (self);
+    EXPECT_EQ (timesOf (self), (std::vector<double> { 2.0, 2.0, 3.0, 3.0 }));
+
+    // With room reserved, merging reuses the storage.
+    ValueBuffer roomy (64);
+    const auto* storage = roomy.getData();
+    roomy.addEventsFrom (self);
+    EXPECT_EQ (roomy.getData(), storage);
+    EXPECT_EQ (roomy.getNumEvents(), 4);
+}

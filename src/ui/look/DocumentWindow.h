@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+
+namespace deduvave
+{
+
+/** The system's top-level window: a ResizableWindow with a title bar it paints itself
+    and up to five title-bar buttons at its left end (close, minimise, maximise,
+    "always on top", "attach as a tab"), the title centred in the space to their right.
+    Not JUCE's DocumentWindow. Message thread only. */
+class DocumentWindow : public juce::ResizableWindow
+{
+public:
+    enum TitleBarButtons
+    {
+        minimiseButton    = 1,
+        maximiseButton    = 2,
+        closeButton       = 4,
+        alwaysOnTopButton = 8,
+        attachButton      = 16,
+        allButtons        = 31
+    };
+
+    DocumentWindow (const juce::String& title, juce::Colour backgroundColour,
+                    int requiredButtons, bool addToDesktop = true);
+    ~DocumentWindow() override;
+
+    /** 0 with a native title bar, else min (26, window height - 4). */
+    int getTitleBarHeight() const;
+
+    /** The title bar in window coordinates (empty in kiosk mode). */
+    juce::Rectangle<int> getTitleBarArea();
+
+    int getRequiredButtons() const noexcept { return requiredButtons; }
+
+    juce::Button* getMinimiseButton() const noexcept    { return titleBarButtons[0].get(); }
+    juce::Button* getMaximiseButton() const noexcept    { return titleBarButtons[1].get(); }
+    juce::Button* getCloseButton() const noexcept       { return titleBarButtons[2].get(); }
+    juce::Button* getAlwaysOnTopButton() const noexcept { return titleBarButtons[3].get(); }
+    juce::Button* getAttachButton() const noexcept      { return titleBarButtons[4].get(); }
+
+    /** A new title-bar button for one flag value (1, 2, 4, 8 or 16); null for any other value. */
+    static std::unique_ptr<juce::Button> createDocumentWindowButton (int kind);
+
+    /** Paints the title bar (background, title) into a context whose origin is the bar's top left. */
+    void drawDocumentWindowTitleBar (juce::Graphics&, int w, int h, int titleSpaceX, int titleSpaceW);
+
+    /** The space the title may use, in title-bar coordinates: right of the buttons, 6 in from the ends. */
+    juce::Range<int> getTitleSpace();
+
+    /** Where the title text is drawn, in window coordinates. */
+    juce::Rectangle<int> getTitleTextBounds();
+
+    //==============================================================================
+    /** Button handlers; subclasses give close and attach their meaning. */
+    virtual void closeButtonPressed();
+    virtual void minimiseButtonPressed();
+    virtual void maximiseButtonPressed();
+    /** Toggles always-on-top and shows the new state on the pin button. */
+    virtual void alwaysOnTopButtonPressed();
+    virtual void attachButtonPressed();
+
+    //==============================================================================
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void setName (const juce::String& newName) override;
+    void userTriedToCloseWindow() override;
+    void parentHierarchyChanged() override;
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void activeWindowStatusChanged() override;
+    int getDesktopWindowStyleFlags() const override;
+    juce::BorderSize<int> getBorderThickness() override;
+    juce::BorderSize<int> getContentComponentBorder() override;
+
+    static constexpr int defaultTitleBarHeight = 26;
+
+private:
+    class ButtonListenerProxy : public juce::Button::Listener
+    {
+    public:
+        explicit ButtonListenerProxy (DocumentWindow& w) : owner (w) {}
+        void buttonClicked (juce::Button*) override;
+
+    private:
+        DocumentWindow& owner;
+    };
+
+    int titleBarHeight = defaultTitleBarHeight;
+    int requiredButtons;
+    std::array<std::unique_ptr<juce::Button>, 5> titleBarButtons;   // minimise, maximise, close, on top, attach
+    std::unique_ptr<ButtonListenerProxy> buttonListener;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DocumentWindow)
+};
+
+} // namespace deduvave
