@@ -602,27 +602,15 @@ void AudioProcessorGraph::buildRenderingSequence()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
-    RenderPlan plan;
-    {
-        const juce::MessageManagerLock mml;
-        plan = RenderSequenceBuilder::build (nodes);
-    }
-
-    if (plan.totalLatency != getLatencySamples())
-        setLatencySamples (plan.totalLatency);
-
     // A graph nobody has prepared still renders, in pieces of a usual size.
     const auto blockSize = getBlockSize() > 0 ? getBlockSize() : 512;
     const auto deviceChannels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
 
-    auto newFloat = std::make_unique<RenderSequenceFloat> (plan);
-    auto newDouble = std::make_unique<RenderSequenceDouble> (plan);
-    newFloat->prepareBuffers (blockSize, deviceChannels);
-    newDouble->prepareBuffers (blockSize, deviceChannels);
-
     std::unique_ptr<RenderSequenceFloat> oldFloat;
     std::unique_ptr<RenderSequenceDouble> oldDouble;
 
+    // Nodes are prepared before the build, since preparing fixes a device node's channels. The
+    // running sequences still call them, so they are taken away first.
     if (std::any_of (nodes.begin(), nodes.end(), [] (Node* n) { return ! n->isPrepared(); }))
     {
         {
@@ -636,6 +624,20 @@ void AudioProcessorGraph::buildRenderingSequence()
         for (auto* n : nodes)
             n->prepare (getSampleRate(), blockSize, this, getProcessingPrecision());
     }
+
+    RenderPlan plan;
+    {
+        const juce::MessageManagerLock mml;
+        plan = RenderSequenceBuilder::build (nodes);
+    }
+
+    if (plan.totalLatency != getLatencySamples())
+        setLatencySamples (plan.totalLatency);
+
+    auto newFloat = std::make_unique<RenderSequenceFloat> (plan);
+    auto newDouble = std::make_unique<RenderSequenceDouble> (plan);
+    newFloat->prepareBuffers (blockSize, deviceChannels);
+    newDouble->prepareBuffers (blockSize, deviceChannels);
 
     {
         const juce::ScopedLock sl (renderLock);

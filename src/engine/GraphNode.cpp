@@ -88,16 +88,15 @@ void GraphNode::internalSetProperty (const juce::String& name, const juce::var& 
     else
         ProcessorWithProperties::internalSetProperty (name, value);
 
-    for (int i = propertySubscribers.size(); --i >= 0;)
+    // The subscribers belong to the message thread, so they are read there; the last added hears first.
+    juce::MessageManager::callAsync ([self = Ptr (this), name, value]
     {
-        auto* subscriber = propertySubscribers.getUnchecked (i);
-        juce::MessageManager::callAsync ([subscriber, self = Ptr (this), name, value]
-        {
-            // The subscriber unsubscribes before it goes; a post that arrives later finds it gone.
-            if (self->propertySubscribers.contains (subscriber))
-                subscriber->onPropertySet (name, value);
-        });
-    }
+        const auto subscribers = self->propertySubscribers;
+
+        for (int i = subscribers.size(); --i >= 0;)
+            if (self->propertySubscribers.contains (subscribers.getUnchecked (i)))   // may unsubscribe meanwhile
+                subscribers.getUnchecked (i)->onPropertySet (name, value);
+    });
 }
 
 juce::var GraphNode::internalGetProperty (const juce::String& name, const juce::var& defaultValue)

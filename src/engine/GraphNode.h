@@ -144,13 +144,15 @@ private:
     InternalPlugin* internalPlugin = nullptr;
     AudioGraphIOProcessor* ioProcessor = nullptr;
     bool prepared = false;
+
+    // Read by the render for every node each block: kept together on one cache line.
     std::atomic<bool> bypassed { false };
+    std::atomic<bool> hasInboundMidi { false };
 
     std::array<std::atomic<double>, maxActivityPins> activityIn {}, activityOut {};
 
     mutable juce::SpinLock inboundLock;
     juce::MidiBuffer inboundMidi;
-    std::atomic<bool> hasInboundMidi { false };
 
     juce::Array<WithProperties*> propertySubscribers;
 

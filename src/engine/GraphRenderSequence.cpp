@@ -19,6 +19,7 @@ struct GraphRenderSequence<FloatType>::ProcessStep
     juce::AudioProcessor* processor = nullptr;
     InternalPlugin* block = nullptr;
     AudioGraphIOProcessor* io = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
 
     std::vector<int> audioSlots, midiSlots, valueSlots;
     std::vector<FloatType*> channels;
@@ -59,18 +60,20 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         }
     }
 
+    steps.reserve (plan.processes.size());
+
     for (auto& p : plan.processes)
     {
-        auto step = std::make_unique<ProcessStep>();
+        auto step = &steps.emplace_back();
         step->node = p.node;
         step->processor = p.node->getProcessor();
         step->block = p.node->getInternalPlugin();
         step->io = p.node->getIOProcessor();
+        step->bypassParameter = step->processor->getBypassParameter();
         step->audioSlots = p.audioSlots;
         step->midiSlots = p.midiSlots;
         step->valueSlots = p.valueSlots;
         step->channels.resize (p.audioSlots.size());
-        steps.push_back (std::move (step));
     }
 
     for (auto& m : merges)
@@ -115,8 +118,9 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         line->writePos = line->delay;
     }
 
-    for (auto& step : steps)
+    for (auto& s : steps)
     {
+        auto* step = &s;
         step->midiList.clearQuick();
         step->midiList.ensureStorageAllocated ((int) step->midiSlots.size());
         for (auto slot : step->midiSlots)
@@ -148,8 +152,8 @@ void GraphRenderSequence<FloatType>::releaseBuffers()
 
     for (auto& step : steps)
     {
-        step->midiList.clear();
-        step->valueList.clear();
+        step.midiList.clear();
+        step.valueList.clear();
     }
 }
 
@@ -254,7 +258,7 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
                 break;
             }
 
-            case OpKind::process:     process (*steps[(size_t) op.b], n, midi, playHead); break;
+            case OpKind::process:     process (steps[(size_t) op.b], n, midi, playHead); break;
         }
     }
 
@@ -272,10 +276,10 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
 //==============================================================================
 namespace
 {
-    bool isBypassed (juce::AudioProcessor& processor, const GraphNode& node) noexcept
+    bool isBypassed (juce::AudioProcessorParameter* bypassParameter, const GraphNode& node) noexcept
     {
-        if (auto* parameter = processor.getBypassParameter())
-            return parameter->getValue() != 0.0f;   // NaN counts as bypassed too
+        if (bypassParameter != nullptr)
+            return bypassParameter->getValue() != 0.0f;   // NaN counts as bypassed too
 
         return node.isBypassed();
     }
@@ -286,7 +290,9 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
                                               PiecePlayHead* playHead) noexcept
 {
     auto& processor = *step.processor;
-    processor.setPlayHead (playHead);
+
+    if (processor.getPlayHead() != playHead)
+        processor.setPlayHead (playHead);
 
     auto* const* pool = renderingBuffer.getArrayOfWritePointers();
     const auto numChannels = (int) step.audioSlots.size();
@@ -304,7 +310,7 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
         return;
     }
 
-    const auto bypassed = isBypassed (processor, *step.node);
+    const auto bypassed = isBypassed (step.bypassParameter, *step.node);
 
     if (step.block != nullptr)
         processBlock (step, audio, bypassed);
@@ -516,6 +522,48 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
 
     if (activityOn && processor.producesMidi() && ! step.midiList.isEmpty())
         node.updatePinActivity (0, false, ! step.midiList.getUnchecked (0)->isEmpty(), n, rate);
+}
+
+template <typename FloatType>
+juce::String GraphRenderSequence<FloatType>::describe() const
+{
+    static const char* names[] = { "clearAudio", "copyAudio", "addAudio", "delayAudio", "clearMidi", "copyMidi",
+                                   "mergeMidi", "clearValue", "copyValue", "mergeValue", "process" };
+    juce::StringArray lines;
+
+    for (auto& op : ops)
+    {
+        juce::String line (names[(int) op.kind]);
+
+        if (op.kind == OpKind::process)
+        {
+            auto& step = steps[(size_t) op.b];
+            line << " " << step.processor->getName() << " audio";
+            for (auto s : step.audioSlots) line << " " << s;
+            line << " midi";
+            for (auto s : step.midiSlots) line << " " << s;
+            line << " value";
+            for (auto s : step.valueSlots) line << " " << s;
+        }
+        else if (op.kind == OpKind::mergeMidi || op.kind == OpKind::mergeValue)
+        {
+            auto& m = merges[(size_t) op.b];
+            line << " into " << m.destination << " from";
+            for (auto s : m.sources) line << " " << s;
+        }
+        else if (op.kind == OpKind::delayAudio)
+        {
+            line << " " << delayLines[(size_t) op.b]->slot << " by " << delayLines[(size_t) op.b]->delay;
+        }
+        else
+        {
+            line << " " << op.a << " " << op.b;
+        }
+
+        lines.add (line);
+    }
+
+    return lines.joinIntoString ("\n");
 }
 
 template class GraphRenderSequence<float>;

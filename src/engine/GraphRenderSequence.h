@@ -76,7 +76,7 @@ private:
 
     std::vector<RenderPlan::Op> ops;
     std::vector<RenderPlan::Merge> merges;
-    std::vector<std::unique_ptr<ProcessStep>> steps;
+    std::vector<ProcessStep> steps;   // contiguous: the render walks them in order
     std::vector<std::unique_ptr<DelayLine>> delayLines;
     std::vector<GraphNode*> order;
 

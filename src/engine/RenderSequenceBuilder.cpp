@@ -344,7 +344,7 @@ void RenderSequenceBuilder::createOpsForNode (int nodeIndex, int step)
 
         for (int p = 0; p < ins; ++p)
         {
-            const auto slot = findEventInput (kind, nodeIndex, step, base + p, true);
+            const auto slot = findEventInput (kind, nodeIndex, step, base + p);
             slots.push_back (slot);
             markHolding (kind, slot, keyOf (nodeIndex, base + p), step);
         }
@@ -365,7 +365,7 @@ void RenderSequenceBuilder::createOpsForNode (int nodeIndex, int step)
     }
     else
     {
-        const auto slot = findEventInput (midiPool, nodeIndex, step, midiSignal, true);
+        const auto slot = findEventInput (midiPool, nodeIndex, step, midiSignal);
         process.midiSlots.push_back (slot);
 
         if (processor->acceptsMidi() || processor->producesMidi())
@@ -433,22 +433,10 @@ int RenderSequenceBuilder::findAudioInput (int nodeIndex, int step, int c, int n
     }
 
     // Several sources: mix into the slot of one that nobody needs afterwards, else into a fresh one.
-    int mixSlot = -1;
-    size_t first = 0;
+    auto [mixSlot, first] = findReusableSource (audioPool, step, c, sources);
 
-    for (size_t i = 0; i < sources.size(); ++i)
-    {
-        const auto slot = findSlot (audioPool, sources[i]);
-
-        if (slot >= 0 && ! isNeededLater (step, c, sources[i]))
-        {
-            mixSlot = slot;
-            first = i;
-            if (delayOf (sources[i]) < maxLatency)
-                emit (OpKind::delayAudio, mixSlot, maxLatency - delayOf (sources[i]));
-            break;
-        }
-    }
+    if (mixSlot >= 0 && delayOf (sources[first]) < maxLatency)
+        emit (OpKind::delayAudio, mixSlot, maxLatency - delayOf (sources[first]));
 
     if (mixSlot < 0)
     {
@@ -497,7 +485,21 @@ int RenderSequenceBuilder::findAudioInput (int nodeIndex, int step, int c, int n
     return mixSlot;
 }
 
-int RenderSequenceBuilder::findEventInput (PoolKind kind, int nodeIndex, int step, int channel, bool)
+std::pair<int, size_t> RenderSequenceBuilder::findReusableSource (PoolKind kind, int step, int channel,
+                                                                  const std::vector<Source>& sources) const
+{
+    for (size_t i = 0; i < sources.size(); ++i)
+    {
+        const auto slot = findSlot (kind, sources[i]);
+
+        if (slot >= 0 && ! isNeededLater (step, channel, sources[i]))
+            return { slot, i };
+    }
+
+    return { -1, 0 };
+}
+
+int RenderSequenceBuilder::findEventInput (PoolKind kind, int nodeIndex, int step, int channel)
 {
     const auto clearOp = kind == midiPool ? OpKind::clearMidi : OpKind::clearValue;
     const auto copyOp  = kind == midiPool ? OpKind::copyMidi  : OpKind::copyValue;
@@ -531,20 +533,7 @@ int RenderSequenceBuilder::findEventInput (PoolKind kind, int nodeIndex, int ste
         return copy;
     }
 
-    int mergeSlot = -1;
-    size_t first = 0;
-
-    for (size_t i = 0; i < sources.size(); ++i)
-    {
-        const auto slot = findSlot (kind, sources[i]);
-
-        if (slot >= 0 && ! isNeededLater (step, channel, sources[i]))
-        {
-            mergeSlot = slot;
-            first = i;
-            break;
-        }
-    }
+    auto [mergeSlot, first] = findReusableSource (kind, step, channel, sources);
 
     if (mergeSlot < 0)
     {

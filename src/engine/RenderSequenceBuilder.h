@@ -69,7 +69,9 @@ private:
     int lastConsumerStep (Key key) const;
 
     int findAudioInput (int nodeIndex, int step, int channel, int numOuts, int maxLatency);
-    int findEventInput (PoolKind, int nodeIndex, int step, int channel, bool clearWhenUnfed);
+    int findEventInput (PoolKind, int nodeIndex, int step, int channel);
+    /** The slot of the first source, in order, whose contents nobody needs afterwards (-1 if none), and its index. */
+    std::pair<int, size_t> findReusableSource (PoolKind, int step, int channel, const std::vector<Source>& sources) const;
     void emit (RenderPlan::OpKind kind, int a, int b = 0)   { plan.ops.push_back ({ kind, a, b }); }
 
     static PoolKind poolFor (int channel) noexcept;

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "support/GraphHarness.h"
+
+using namespace deduvave;
+using namespace deduvave::test;
+using H = GraphHarness;
+using IO = AudioGraphIOProcessor;
+
+TEST (AudioGraphIOProcessor, NamesDescriptionsAndMidiFlagsFollowTheKind)
+{
+    struct Case { int kind; const char* device; const char* name; const char* category; bool accepts, produces, effect; };
+    const Case cases[] = {
+        { IO::audioInputNode,            "",  "Audio Input",                  "Audio Input",  false, false, false },
+        { IO::audioOutputNode,           "",  "Audio Output",                 "Audio Output", false, false, false },
+        { IO::midiInputNode,             "D", "D (in)",                       "MIDI Input",   false, true,  true  },
+        { IO::midiOutputNode,            "D", "D (out)",                      "MIDI Output",  true,  false, true  },
+        { IO::midiInputHostNode,         "",  "MIDI Input (from host)",       "MIDI Input",   false, true,  false },
+        { IO::midiOutputHostNode,        "",  "MIDI Output (to host)",        "MIDI Output",  true,  false, true  },
+        { IO::parametersInputHostNode,   "",  "Parameters Input (from host)", "Parameters",   false, false, false },
+        { IO::parametersOutputHostNode,  "",  "Parameters Output (to host)",  "Parameters",   false, false, false },
+        { IO::midiAggregatedInputNode,   "",  "MIDI Input (aggregated)",      "MIDI Input",   false, true,  false },
+        { IO::midiAggregatedOutputNode,  "",  "MIDI Output (aggregated)",     "MIDI Output",  true,  false, true  },
+        { 42,                            "",  "",                             "Other",        false, false, false },
+    };
+
+    for (auto& c : cases)
+    {
+        IO io (c.kind, c.device);
+        EXPECT_EQ (io.getName(), c.name) << c.kind;
+        EXPECT_EQ (io.acceptsMidi(), c.accepts) << c.kind;
+        EXPECT_EQ (io.producesMidi(), c.produces) << c.kind;
+        EXPECT_EQ (io.isMidiEffect(), c.effect) << c.kind;
+
+        juce::PluginDescription d;
+        io.fillInPluginDescription (d);
+        EXPECT_EQ (d.category, c.category) << c.kind;
+        EXPECT_EQ (d.pluginFormatName, "I/O");
+        EXPECT_EQ (d.manufacturerName, "Deduvave");
+        EXPECT_EQ (d.version, "1.5.3");
+        EXPECT_EQ (d.uniqueId, (d.name + d.category).hashCode());
+        EXPECT_EQ (d.deprecatedUid, d.uniqueId);
+    }
+
+    IO in (IO::midiInputNode, "D");
+    juce::PluginDescription d;
+    in.fillInPluginDescription (d);
+    EXPECT_EQ (d.name, "D");
+    EXPECT_EQ (d.descriptiveName, "D (in)");
+}
+
+TEST (AudioGraphIOProcessor, TwoAudioOutputNodesMixIntoTheDeviceOutput)
+{
+    H h ({ 44100.0, 64, 0, 2 });
+    auto& a = h.add<SourceBlock> (2, 0, 0);
+    auto& b = h.add<SourceBlock> (2, 0, 0);
+    auto& out1 = h.addDevice (IO::audioOutputNode);
+    auto& out2 = h.addDevice (IO::audioOutputNode);
+    EXPECT_EQ (out1.getTotalNumInputChannels(), 2);
+    a.setLevel (0, 0.25f);
+    b.setLevel (0, 0.5f);
+    b.setLevel (1, 0.5f);
+    h.connect (a, 0, out1, 0);
+    h.connect (b, 0, out2, 0);
+    h.connect (b, 1, out2, 1);
+    h.prepare();
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.75f);
+    EXPECT_FLOAT_EQ (h.output[1].back(), 0.5f);
+}
+
+TEST (AudioGraphIOProcessor, AudioInputCopiesTheDeviceChannelsAndSilencesTheRest)
+{
+    IO in (IO::audioInputNode);
+    in.setPlayConfigDetails (0, 2, 44100.0, 16);
+    juce::AudioBuffer<float> node (2, 16), device (1, 16);
+    node.clear();
+    node.applyGain (0.0f);
+    for (int i = 0; i < 16; ++i)
+    {
+        node.setSample (0, i, 9.0f);
+        node.setSample (1, i, 9.0f);   // what another node left in the slot
+        device.setSample (0, i, 0.5f);
+    }
+
+    juce::MidiBuffer midi;
+    in.processBlockInGraph (node, midi, IO::DeviceAudio<float> { &device, nullptr, nullptr });
+    EXPECT_FLOAT_EQ (node.getSample (0, 7), 0.5f);
+    EXPECT_FLOAT_EQ (node.getSample (1, 7), 0.0f);
+
+    // Through the graph, with the device delivering one channel.
+    H h ({ 44100.0, 64, 1, 1 });
+    auto& inNode = h.addDevice (IO::audioInputNode);
+    auto& sink = h.add<SinkBlock> (1, 0, 0);
+    ASSERT_TRUE (h.connect (inNode, 0, sink, 0));
+    h.input = [] (int, juce::int64) { return 0.5f; };
+    h.prepare();
+    h.run (2);
+    EXPECT_FLOAT_EQ (sink.audio[0].back(), 0.5f);
+}
+
+TEST (AudioGraphIOProcessor, QueuedMidiComesOutOfAnInputNodeInTheNextBlock)
+{
+    H h ({ 48000.0, 128, 0, 2 });
+    auto& in = h.addDevice (IO::midiInputNode, "Keys");
+    auto& sink = h.add<SinkBlock> (0, 1, 0);
+    h.connect (in, H::midi (0), sink, H::midi (0));
+    h.prepare();
+    h.run (1);
+
+    H::queueMidi (in, juce::MidiMessage::noteOn (3, 61, 0.75f));
+    h.run (1);
+
+    ASSERT_EQ (sink.midi[0].size(), 1u);
+    EXPECT_EQ (sink.midi[0][0].message.getNoteNumber(), 61);
+    EXPECT_GE (sink.midi[0][0].time, 128);
+    EXPECT_LT (sink.midi[0][0].time, 256);
+}
+
+TEST (AudioGraphIOProcessor, OutputNodesSendQueuedMessagesFirstAndTheAggregatedOneSendsToEveryOutput)
+{
+    H h ({ 44100.0, 64, 0, 2 });
+    auto& src = h.add<SourceBlock> (0, 1, 0);
+    auto& aggregated = h.addDevice (IO::midiAggregatedOutputNode);
+    auto& single = h.addDevice (IO::midiOutputNode, "Port");
+    juce::ReferenceCountedArray<MidiOutputSink> sinks;
+    std::vector<RecordingMidiSink*> raw;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* s = new RecordingMidiSink ("Out " + juce::String (i));
+        sinks.add (s);
+        raw.push_back (s);
+    }
+    aggregated.setMidiOutputs (sinks);
+    h.connect (src, H::midi (0), aggregated, H::midi (0));
+    h.connect (src, H::midi (0), single, H::midi (0));   // no output set: dropped silently
+    src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 70, 0.5f), 10);
+    h.prepare();
+
+    aggregated.queueMessageNow (juce::MidiMessage::controllerEvent (1, 7, 100));
+    h.run (1);
+
+    for (auto* s : raw)
+    {
+        ASSERT_EQ (s->messages.size(), 2u) << s->getName();
+        EXPECT_TRUE (s->messages[0].isController());
+        EXPECT_TRUE (s->messages[1].isNoteOn());
+    }
+
+    // Replacing the outputs releases the old ones off the audio thread; the node keeps sending.
+    juce::ReferenceCountedObjectPtr<RecordingMidiSink> replacement (new RecordingMidiSink());
+    aggregated.setMidiOutputs ({});
+    single.setMidiOutput (replacement);
+    sinks.clear();
+    src.scheduleMidi (0, juce::MidiMessage::noteOff (1, 70), h.samplesRun + 5);
+    h.run (1);
+    ASSERT_EQ (replacement->messages.size(), 1u);
+    EXPECT_TRUE (replacement->messages[0].isNoteOff());
+}
+
+TEST (AudioGraphIOProcessor, ParameterNodesHaveTwoValuePinsThatAreEmptiedEveryBlock)
+{
+    H h;
+    auto& src = h.add<SourceBlock> (0, 0, 2);
+    auto& paramsOut = h.addDevice (IO::parametersOutputHostNode);
+    auto& paramsIn = h.addDevice (IO::parametersInputHostNode);
+    auto& sink = h.add<SinkBlock> (0, 0, 2);
+    EXPECT_TRUE (h.connect (src, H::value (0), paramsOut, H::value (0)));
+    EXPECT_TRUE (h.connect (src, H::value (1), paramsOut, H::value (1)));
+    EXPECT_FALSE (h.connect (src, H::value (1), paramsOut, H::value (2)));
+    EXPECT_TRUE (h.connect (paramsIn, H::value (0), sink, H::value (0)));
+    EXPECT_TRUE (h.connect (paramsIn, H::value (1), sink, H::value (1)));
+    src.scheduleValue (0, 1.0, 3);
+    h.prepare();
+    h.run (2);
+    EXPECT_TRUE (sink.values[0].empty());
+    EXPECT_TRUE (sink.values[1].empty());
+}

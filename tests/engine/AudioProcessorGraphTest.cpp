@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include "support/GraphHarness.h"
+#include "support/MessagePump.h"
+
+using namespace deduvave;
+using namespace deduvave::test;
+using H = GraphHarness;
+using Graph = AudioProcessorGraph;
+
+namespace
+{
+    /** Logs its connection hooks into a shared journal, and can report an active flag that
+        follows whether it has any wired input. */
+    class HookBlock : public PassBlock
+    {
+    public:
+        HookBlock (const juce::String& n, juce::StringArray& j, bool activeFollowsInputs = false)
+            : PassBlock (0, 1, 1, 0, n), journal (j), followsInputs (activeFollowsInputs) {}
+
+        void onPortConnected (int i, bool in, SignalType t) override
+        {
+            journal.add (getName() + ".connected " + juce::String (i) + (in ? " in" : " out"));
+            PassBlock::onPortConnected (i, in, t);
+        }
+        void onPortDisconnected (int i, bool in, SignalType t) override
+        {
+            journal.add (getName() + ".disconnected " + juce::String (i) + (in ? " in" : " out"));
+            PassBlock::onPortDisconnected (i, in, t);
+        }
+        void updatePortConnectionStatus (int i, bool in, SignalType t, bool c, bool peer) override
+        {
+            journal.add (getName() + ".status " + (in ? "in " : "out ") + (c ? "on" : "off") + (peer ? " peer" : ""));
+            PassBlock::updatePortConnectionStatus (i, in, t, c, peer);
+        }
+        bool refreshActive() override
+        {
+            if (! followsInputs)
+                return false;
+            const auto shouldBe = getConnectionCount (getNumAudioIns(), true) > 0;
+            if (shouldBe == isActive())
+                return false;
+            setActive (shouldBe);
+            return true;
+        }
+
+    private:
+        juce::StringArray& journal;
+        bool followsInputs;
+    };
+
+    Graph::Connection wire (Graph::NodeID s, int sc, Graph::NodeID d, int dc)  { return { { s, sc }, { d, dc } }; }
+}
+
+TEST (AudioProcessorGraph, NodeIdsAreAllocatedUniquely)
+{
+    H h;
+    auto& g = h.graph;
+    EXPECT_EQ (g.addNode (std::make_unique<PassBlock>())->nodeID.uid, 1u);
+    EXPECT_EQ (g.addNode (std::make_unique<PassBlock>())->nodeID.uid, 2u);
+    EXPECT_EQ (g.addNode (std::make_unique<PassBlock>(), {}, Graph::NodeID (7))->nodeID.uid, 7u);
+    EXPECT_EQ (g.addNode (std::make_unique<PassBlock>())->nodeID.uid, 8u);
+    EXPECT_EQ (g.addNode (std::make_unique<PassBlock>(), {}, Graph::NodeID (2))->nodeID.uid, 9u);   // clash
+
+    EXPECT_EQ (g.addNode (nullptr), nullptr);
+    auto* existing = g.getNode (0)->getProcessor();
+    EXPECT_EQ (g.addNode (std::unique_ptr<juce::AudioProcessor> (existing)), nullptr);
+    EXPECT_EQ (g.getNumNodes(), 5);
+}
+
+TEST (AudioProcessorGraph, AdoptedNodesAndClashesNeverDuplicateAnId)
+{
+    H h;
+    auto& g = h.graph;
+    for (int i = 0; i < 9; ++i)
+        g.addNode (std::make_unique<PassBlock>());
+
+    Graph::Node::Ptr a (new GraphNode (Graph::NodeID (11), {}, std::make_unique<PassBlock>()));
+    Graph::Node::Ptr b (new GraphNode (Graph::NodeID (10), {}, std::make_unique<PassBlock>()));
+    g.adoptNode (a);
+    g.adoptNode (b);
+    auto c = g.addNode (std::make_unique<PassBlock>());
+    Graph::Node::Ptr d (new GraphNode (Graph::NodeID (3), {}, std::make_unique<PassBlock>()));
+    EXPECT_EQ (g.adoptNode (d).uid, 13u);
+
+    std::set<juce::uint32> ids;
+    for (auto* n : g.getNodes())
+        ids.insert (n->nodeID.uid);
+    EXPECT_EQ ((int) ids.size(), g.getNumNodes());
+    EXPECT_EQ (c->nodeID.uid, 12u);
+}
+
+TEST (AudioProcessorGraph, CanConnectChecksKindsPinsAndDuplicates)
+{
+    H h;
+    auto& block = h.add<PassBlock> (2, 1, 1);
+    auto& other = h.add<PassBlock> (2, 1, 1);
+    auto& plugin = h.add<FakeHostedPlugin> (4, 2, 2);
+    auto& paramsOut = h.addDevice (AudioGraphIOProcessor::parametersOutputHostNode);
+    auto& midiIn = h.addDevice (AudioGraphIOProcessor::midiInputNode, "D");
+    auto* b = &h.nodeOf (block);
+    auto* o = &h.nodeOf (other);
+
+    struct Case { const char* name; Graph::Node* s; int sc; Graph::Node* d; int dc; bool skip, any; bool expected; };
+    const Case cases[] = {
+        { "audio to audio",           b, 1,          o, 0,          false, false, true },
+        { "audio beyond outputs",     b, 2,          o, 0,          false, false, false },
+        { "MIDI to value",            b, H::midi (0), o, H::value (0), false, false, false },
+        { "MIDI to value, any kind",  b, H::midi (0), o, H::value (0), false, true, true },
+        { "value to value",           b, H::value (0), o, H::value (0), false, false, true },
+        { "value beyond inputs",      b, H::value (0), o, H::value (1), false, false, false },
+        { "to itself",                b, 0,          b, 0,          false, false, false },
+        { "negative channel",         b, -1,         o, 0,          false, false, false },
+        { "plug-in value pin 1",      b, H::value (0), &h.nodeOf (plugin), H::value (1), false, false, true },
+        { "plug-in value pin 2",      b, H::value (0), &h.nodeOf (plugin), H::value (2), false, false, false },
+        { "parameters output 8192",   b, H::value (0), &h.nodeOf (paramsOut), H::value (0), false, false, true },
+        { "parameters output 8193",   b, H::value (0), &h.nodeOf (paramsOut), H::value (1), false, false, true },
+        { "into a MIDI input node",   b, H::midi (0), &h.nodeOf (midiIn), H::midi (0), false, false, false },
+        { "from a MIDI input node",   &h.nodeOf (midiIn), H::midi (0), b, H::midi (0), false, false, true },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (h.graph.canConnect (c.s, c.sc, c.d, c.dc, c.skip, c.any), c.expected) << c.name;
+
+    ASSERT_TRUE (h.connect (block, 0, other, 0));
+    EXPECT_FALSE (h.graph.canConnect (b, 0, o, 0));
+    EXPECT_TRUE (h.graph.canConnect (b, 0, o, 0, true));
+}
+
+TEST (AudioProcessorGraph, DuplicateWiresAreListedOnceAndRemovedTogetherWithMatchingCounts)
+{
+    H h;
+    auto& s = h.add<PassBlock> (0, 1, 1);
+    auto& d = h.add<PassBlock> (0, 1, 1);
+    ASSERT_TRUE (h.connect (s, H::value (0), d, H::value (0)));
+    ASSERT_TRUE (h.connect (s, H::value (0), d, H::value (0)));
+    ASSERT_TRUE (h.connect (s, H::midi (0), d, H::midi (0)));
+    h.settle();
+
+    const auto valueInPin = d.mapPortNumOfTypeToGlobalPortNum (0, valueSignal, true);
+    EXPECT_EQ (d.getConnectionCount (valueInPin, true), 2);
+    const auto wires = h.graph.getConnections();
+    ASSERT_EQ (wires.size(), 2u);
+    EXPECT_TRUE (std::is_sorted (wires.begin(), wires.end()));
+
+    ASSERT_TRUE (h.disconnect (s, H::value (0), d, H::value (0)));
+    EXPECT_EQ (h.graph.getConnections().size(), 2u);   // until the posted removal runs
+    EXPECT_TRUE (h.disconnect (s, H::value (0), d, H::value (0)));   // posted twice before it ran
+    h.settle();
+
+    EXPECT_EQ (h.graph.getConnections().size(), 1u);
+    EXPECT_EQ (d.getConnectionCount (valueInPin, true), 0);
+    EXPECT_FALSE (h.disconnect (s, H::value (0), d, H::value (0)));
+}
+
+TEST (AudioProcessorGraph, IllegalWiresAreRemovedOnceAndMutableOnesStay)
+{
+    struct Shrinking : PassBlock
+    {
+        Shrinking() : PassBlock (1, 2, 2) {}
+        int getNumMidiIns() const override   { return midiIns; }
+        int getNumValueIns() const override  { return valueIns; }
+        int midiIns = 2, valueIns = 2;
+    };
+
+    H h;
+    auto& s = h.add<PassBlock> (1, 2, 2);
+    auto& d = h.add<Shrinking>();
+    h.connect (s, H::midi (1), d, H::midi (1));
+    h.connect (s, H::value (1), d, H::value (1));
+    Graph::Connection m = wire (h.idOf (s), H::value (0), h.idOf (d), H::value (7));
+    m.isMutable = true;
+    ASSERT_TRUE (h.graph.addConnection (m));
+    h.connect (s, 0, d, 0);
+    h.settle();
+
+    d.midiIns = 1;
+    d.valueIns = 1;
+    h.graph.removeIllegalConnections();
+    h.settle();
+
+    const auto wires = h.graph.getConnections();
+    ASSERT_EQ (wires.size(), 2u);   // the mutable wire and the audio wire
+    const auto midiPin = d.mapPortNumOfTypeToGlobalPortNum (1, midiSignal, true);
+    EXPECT_EQ (d.getConnectionCount (midiPin, true), 0);
+    EXPECT_EQ (s.getConnectionCount (s.mapPortNumOfTypeToGlobalPortNum (1, midiSignal, false), false), 0);
+}
+
+TEST (AudioProcessorGraph, ConnectAndDisconnectHooksRunInOrder)
+{
+    juce::StringArray journal;
+    H h;
+    auto& s = h.add<HookBlock> ("S", journal);
+    auto& d = h.add<HookBlock> ("D", journal);
+    h.connect (s, H::midi (0), d, H::midi (0));
+    EXPECT_TRUE (journal.isEmpty());   // posted, not run inside the edit
+    h.settle();
+    EXPECT_EQ (journal, juce::StringArray ({ "S.connected 0 out", "D.connected 0 in", "D.status in on peer", "S.status out on peer" }));
+
+    journal.clear();
+    h.disconnect (s, H::midi (0), d, H::midi (0));
+    h.settle();
+    EXPECT_EQ (journal, juce::StringArray ({ "S.disconnected 0 out", "D.disconnected 0 in", "D.status in off peer" }));
+}
+
+TEST (AudioProcessorGraph, WalksEndOnFeedbackLoopsThroughNonBlocks)
+{
+    juce::StringArray journal;
+    H h;
+    auto& a = h.add<FakeHostedPlugin> (0, 0, 0);
+    auto& b = h.add<FakeHostedPlugin> (0, 0, 0);
+    auto& blk = h.add<HookBlock> ("X", journal, true);
+    h.connect (a, H::midi (0), b, H::midi (0));
+    h.connect (b, H::midi (0), a, H::midi (0));
+    Graph::Connection self = wire (h.idOf (a), H::midi (0), h.idOf (a), H::midi (0));
+    self.isMutable = true;
+    h.graph.addConnection (self);
+    h.connect (blk, H::midi (0), a, H::midi (0));
+    h.settle();   // would recurse for ever without a visited set
+
+    h.graph.removeNode (h.idOf (b));
+    h.settle();
+    EXPECT_GT (journal.size(), 0);
+    EXPECT_EQ (h.graph.getConnections().size(), 2u);
+}
+
+TEST (AudioProcessorGraph, ConnectionQueriesAndProperties)
+{
+    H h;
+    auto& s = h.add<PassBlock> (2, 1, 1);
+    auto& d = h.add<PassBlock> (2, 1, 1);
+    auto& e = h.add<PassBlock> (2, 1, 1);
+    Graph::Connection c ({ h.idOf (s), 1, h.idOf (e), 0 }, { h.idOf (d), 0 });
+    c.colour = 0xff00ff00;
+    ASSERT_TRUE (h.graph.addConnection (c));
+    h.connect (d, 0, e, 0);
+
+    std::vector<Graph::Connection> ofD;
+    h.graph.getNodeConnections (h.nodeOf (d), ofD);
+    ASSERT_EQ (ofD.size(), 2u);
+    EXPECT_EQ (ofD[0].source.visibleNodeID, h.idOf (e));   // arriving wires first, with display data
+    EXPECT_EQ (ofD[0].colour, 0xff00ff00u);
+    EXPECT_TRUE (h.graph.isAnInputTo (h.nodeOf (s), h.nodeOf (e), 5));
+    EXPECT_FALSE (h.graph.isAnInputTo (h.nodeOf (e), h.nodeOf (s), 5));
+
+    c.colour = 0xffff0000;
+    c.tension = 3;
+    h.graph.updateConnectionProperties (c);
+    EXPECT_EQ (h.graph.getConnections().front().colour, 0xffff0000u);
+    EXPECT_EQ (h.graph.getConnections().front().tension, 3);
+}
+
+TEST (AudioProcessorGraph, OfflinePoolsAndUuids)
+{
+    H h;
+    auto& g = h.graph;
+    Graph::Node::Ptr pooled (new GraphNode (Graph::NodeID (40), {}, std::make_unique<PassBlock>()));
+    pooled->setProperty ("uuid", "abc");
+    g.getPool ("preset-1").add (pooled);
+    g.prepareOfflineNode (*pooled);
+    EXPECT_TRUE (pooled->isPrepared());
+
+    EXPECT_EQ (g.getNodeForUuid ("abc", true, true, "preset-1"), pooled.get());
+    EXPECT_EQ (g.getNodeForUuid ("abc", true, true, ""), nullptr);
+    EXPECT_EQ (g.getNodeForUuid ("abc", false, false, ""), nullptr);
+
+    g.adoptNode (pooled);
+    EXPECT_EQ (g.getNodeForUuid ("abc", false, false, ""), pooled.get());
+    EXPECT_EQ (g.getNodeForUuid ("abc", true, true, "preset-1"), pooled.get());   // stays in its pool
+
+    g.removeFromOffline ("preset-1", {});
+    EXPECT_EQ (g.getNodeForUuid ("abc", true, true, "preset-1"), nullptr);
+}
+
+TEST (AudioProcessorGraph, PanicReachesDeviceOutputsAndHostedPluginsWithTimesInSeconds)
+{
+    H h ({ 44100.0, 256, 0, 2 });
+    auto& plugin = h.add<FakeHostedPlugin>();
+    auto& out = h.addDevice (AudioGraphIOProcessor::midiOutputNode, "Port");
+    auto& aggregated = h.addDevice (AudioGraphIOProcessor::midiAggregatedOutputNode);
+    juce::ReferenceCountedObjectPtr<RecordingMidiSink> port (new RecordingMidiSink());
+    out.setMidiOutput (port);
+    h.prepare();
+
+    h.graph.panic();
+    EXPECT_TRUE (h.nodeOf (plugin).getInboundMidiCopy().isEmpty());   // posted
+    h.settle();
+
+    const auto inbound = h.nodeOf (plugin).getInboundMidiCopy();
+    EXPECT_EQ (inbound.getNumEvents(), 2064);
+    EXPECT_EQ (inbound.getFirstEventTime(), 0);
+    EXPECT_EQ (inbound.getLastEventTime(), 0);
+
+    h.run (1);
+    EXPECT_EQ (plugin.received.size(), 2064u);
+    EXPECT_TRUE (plugin.received[0].isAllNotesOff());
+    EXPECT_TRUE (h.nodeOf (plugin).getInboundMidiCopy().isEmpty());
+
+    // The queued messages come out in the next block, whole: stamps in seconds keep them in range.
+    ASSERT_EQ (port->messages.size(), 2064u);
+    EXPECT_TRUE (port->messages[0].isAllNotesOff());
+    EXPECT_TRUE (port->messages[1].isNoteOff());
+    (void) aggregated;
+}
+
+TEST (AudioProcessorGraph, EditsFromOtherThreadsAreBroughtToTheMessageThread)
+{
+    H h;
+    std::atomic<bool> ranOnMessageThread { false };
+    juce::Thread::launch ([&]
+    {
+        h.graph.performEdit ([&] (AudioProcessorGraph& g)
+        {
+            ranOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            g.addNode (std::make_unique<PassBlock>());
+        });
+    });
+
+    EXPECT_TRUE (pumpUntil ([&] { return h.graph.getNumNodes() == 1; }));
+    EXPECT_TRUE (ranOnMessageThread);
+}
+
+TEST (AudioProcessorGraph, RemovingADeviceNodeWhileRenderingIsSafe)
+{
+    H h ({ 44100.0, 64, 2, 2 });
+    auto& in = h.addDevice (AudioGraphIOProcessor::audioInputNode);
+    auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    h.connect (in, 0, out, 0);
+    h.input = [] (int, juce::int64) { return 0.25f; };
+    h.prepare();
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.25f);
+
+    // The audio thread keeps rendering while the message thread removes both device nodes.
+    std::atomic<bool> stop { false };
+    auto renderer = std::thread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (! stop)
+            h.graph.processBlock (buffer, midi);
+    });
+
+    Graph::Node::Ptr keep (&h.nodeOf (in));
+    h.graph.removeNode (h.idOf (in));
+    h.graph.removeNode (h.graph.getNode (0)->nodeID);
+    h.settle (50);
+    stop = true;
+    renderer.join();
+    EXPECT_EQ (h.graph.getNumNodes(), 0);
+    EXPECT_EQ (in.getParentGraph(), nullptr);   // cleared once no sequence ran the node any more
+}

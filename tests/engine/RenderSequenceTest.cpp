@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+#include <map>
+
+#include "engine/RenderSequenceBuilder.h"
+#include "support/GraphHarness.h"
+
+using namespace deduvave;
+using namespace deduvave::test;
+using H = GraphHarness;
+using OpKind = RenderPlan::OpKind;
+
+namespace
+{
+    /** Empties its MIDI and value inputs in place, so a consumer after it sees nothing unless it got a copy. */
+    class EaterBlock : public PassBlock
+    {
+    public:
+        EaterBlock() : PassBlock (0, 1, 1, 0, "Eater") {}
+        void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers& m, ValueBuffers& v) override
+        {
+            ++runs;
+            m[0]->clear();
+            v[0]->clearQuick();
+        }
+    };
+
+    std::vector<juce::String> orderNames (const AudioProcessorGraph& g)
+    {
+        std::vector<juce::String> names;
+        for (auto* n : g.getFloatSequence()->getOrder())
+            names.push_back (n->getProcessor()->getName());
+        return names;
+    }
+
+    int countOps (const RenderPlan& plan, OpKind kind)
+    {
+        return (int) std::count_if (plan.ops.begin(), plan.ops.end(), [kind] (auto& op) { return op.kind == kind; });
+    }
+
+    const RenderPlan::Process& processOf (const RenderPlan& plan, const juce::AudioProcessor& p)
+    {
+        for (auto& step : plan.processes)
+            if (step.node->getProcessor() == &p)
+                return step;
+        throw std::logic_error ("not in plan");
+    }
+}
+
+TEST (RenderSequence, NodesRunAfterTheNodesThatFeedThemWhateverTheOrderTheyWereAdded)
+{
+    H h;
+    auto& n3 = h.add<PassBlock> (0, 1, 0, 0, "N3");
+    auto& n2 = h.add<PassBlock> (0, 1, 0, 0, "N2");
+    auto& n1 = h.add<PassBlock> (0, 1, 0, 0, "N1");
+    ASSERT_TRUE (h.connect (n1, H::midi (0), n2, H::midi (0)));
+    ASSERT_TRUE (h.connect (n2, H::midi (0), n3, H::midi (0)));
+    h.prepare();
+
+    EXPECT_EQ (orderNames (h.graph), (std::vector<juce::String> { "N1", "N2", "N3" }));
+}
+
+TEST (RenderSequence, OrderingKeepsTheInsertionRuleOnBranchyGraphs)
+{
+    // Added A, Q, P2, P1 with Q -> P1 -> A and P2 -> A: each node goes just before the first
+    // placed node it feeds, so Q lands before A first, then P2 and P1 between Q and A.
+    H h;
+    auto& a  = h.add<PassBlock> (0, 1, 0, 0, "A");
+    auto& q  = h.add<PassBlock> (0, 1, 0, 0, "Q");
+    auto& p2 = h.add<PassBlock> (0, 1, 0, 0, "P2");
+    auto& p1 = h.add<PassBlock> (0, 1, 0, 0, "P1");
+    auto& b  = h.add<PassBlock> (0, 1, 0, 0, "B");
+    h.connect (q, H::midi (0), p1, H::midi (0));
+    h.connect (p1, H::midi (0), a, H::midi (0));
+    h.connect (p2, H::midi (0), a, H::midi (0));
+    h.prepare();
+
+    EXPECT_EQ (orderNames (h.graph), (std::vector<juce::String> { "Q", "P2", "P1", "A", "B" }));
+}
+
+TEST (RenderSequence, AChainProcessesInPlaceInOneMidiSlot)
+{
+    H h;
+    auto& src = h.add<SourceBlock> (0, 1, 0);
+    auto* prev = static_cast<juce::AudioProcessor*> (&src);
+    for (int i = 0; i < 5; ++i)
+    {
+        auto& p = h.add<PassBlock> (0, 1, 0);
+        h.connect (*prev, H::midi (0), p, H::midi (0));
+        prev = &p;
+    }
+    auto& sink = h.add<SinkBlock> (0, 1, 0);
+    h.connect (*prev, H::midi (0), sink, H::midi (0));
+    h.prepare();
+
+    const auto plan = RenderSequenceBuilder::build (h.graph.getNodes());
+    EXPECT_EQ (plan.numMidiSlots, 2);   // the silent slot and one working slot
+    EXPECT_EQ (countOps (plan, OpKind::copyMidi), 0);
+
+    src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), 300);
+    h.run (3);
+    ASSERT_EQ (sink.midi[0].size(), 1u);
+    EXPECT_EQ (sink.midi[0][0].time, 300);
+}
+
+TEST (RenderSequence, MidiFanOutCopiesForTheFirstConsumerAndLetsTheLastWorkInPlace)
+{
+    H h;
+    auto& src = h.add<SourceBlock> (0, 1, 1);
+    auto& eater = h.add<EaterBlock>();
+    auto& sink = h.add<SinkBlock> (0, 1, 1);
+    h.connect (src, H::midi (0), eater, H::midi (0));
+    h.connect (src, H::midi (0), sink, H::midi (0));
+    h.connect (src, H::value (0), eater, H::value (0));
+    h.connect (src, H::value (0), sink, H::value (0));
+    h.prepare();
+
+    const auto plan = RenderSequenceBuilder::build (h.graph.getNodes());
+    const auto& srcStep = processOf (plan, src);
+    EXPECT_NE (processOf (plan, eater).midiSlots[0], srcStep.midiSlots[0]);
+    EXPECT_EQ (processOf (plan, sink).midiSlots[0], srcStep.midiSlots[0]);
+    EXPECT_EQ (countOps (plan, OpKind::copyMidi), 1);
+    EXPECT_EQ (countOps (plan, OpKind::copyValue), 1);
+
+    src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 64, 0.5f), 10);
+    src.scheduleValue (0, 0.75, 20);
+    h.run (1);
+    ASSERT_EQ (sink.midi[0].size(), 1u);
+    ASSERT_EQ (sink.values[0].size(), 1u);
+    EXPECT_EQ (sink.values[0][0].value, 0.75);
+}
+
+TEST (RenderSequence, SeveralSourcesIntoOneInputMergeInTimeOrder)
+{
+    H h;
+    auto& a = h.add<SourceBlock> (0, 1, 1, "A");
+    auto& b = h.add<SourceBlock> (0, 1, 1, "B");
+    auto& c = h.add<SourceBlock> (0, 1, 1, "C");
+    auto& sink = h.add<SinkBlock> (0, 1, 1);
+    for (auto* s : { &a, &b, &c })
+    {
+        h.connect (*s, H::midi (0), sink, H::midi (0));
+        h.connect (*s, H::value (0), sink, H::value (0));
+    }
+
+    a.scheduleMidi (0, juce::MidiMessage::noteOn (1, 1, 0.5f), 50);
+    b.scheduleMidi (0, juce::MidiMessage::noteOn (1, 2, 0.5f), 10);
+    c.scheduleMidi (0, juce::MidiMessage::noteOn (1, 3, 0.5f), 50);
+    b.scheduleMidi (0, juce::MidiMessage::noteOn (1, 4, 0.5f), 255);
+    a.scheduleValue (0, 1.0, 30);
+    b.scheduleValue (0, 2.0, 5);
+    c.scheduleValue (0, 3.0, 30);
+    h.prepare();
+    h.run (1);
+
+    std::vector<int> notes;
+    std::vector<juce::int64> times;
+    for (auto& e : sink.midi[0]) { notes.push_back (e.message.getNoteNumber()); times.push_back (e.time); }
+    EXPECT_EQ (notes, (std::vector<int> { 2, 1, 3, 4 }));   // equal times keep the sources' wire order
+    EXPECT_EQ (times, (std::vector<juce::int64> { 10, 50, 50, 255 }));
+
+    std::vector<double> values;
+    for (auto& e : sink.values[0]) values.push_back (e.value);
+    EXPECT_EQ (values, (std::vector<double> { 2.0, 1.0, 3.0 }));
+}
+
+TEST (RenderSequence, LatencyOfOnePathDelaysTheOtherBeforeTheMix)
+{
+    H h ({ 44100.0, 64, 1, 1 });
+    auto& src = h.add<SourceBlock> (1, 0, 0);
+    auto& slow = h.add<PassBlock> (1, 0, 0, 64, "Slow");
+    auto& fast = h.add<PassBlock> (1, 0, 0, 0, "Fast");
+    auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    h.connect (src, 0, slow, 0);
+    h.connect (src, 0, fast, 0);
+    h.connect (slow, 0, out, 0);
+    h.connect (fast, 0, out, 0);
+    src.setLevel (0, 1.0f);
+    h.prepare();
+
+    const auto plan = RenderSequenceBuilder::build (h.graph.getNodes());
+    ASSERT_EQ (countOps (plan, OpKind::delayAudio), 1);
+    auto delay = std::find_if (plan.ops.begin(), plan.ops.end(), [] (auto& op) { return op.kind == OpKind::delayAudio; });
+    EXPECT_EQ (delay->b, 64);
+    EXPECT_EQ (h.graph.getLatencySamples(), 64);
+
+    // The fast path arrives 64 samples late, together with the slow one (which passes at once here).
+    h.run (2);
+    EXPECT_FLOAT_EQ (h.output[0][10], 1.0f);
+    EXPECT_FLOAT_EQ (h.output[0][70], 2.0f);
+}
+
+TEST (RenderSequence, DelayLineShiftsByItsLength)
+{
+    H h ({ 44100.0, 4, 0, 1 });
+    auto& src = h.add<SourceBlock> (1, 0, 0);
+    auto& slow = h.add<PassBlock> (1, 0, 0, 2, "Slow");
+    auto& fast = h.add<PassBlock> (1, 0, 0, 0, "Fast");
+    auto& sink = h.add<SinkBlock> (1, 0, 0);
+    auto& silent = h.add<SourceBlock> (1, 0, 0);
+    h.connect (src, 0, fast, 0);
+    h.connect (silent, 0, slow, 0);
+    h.connect (fast, 0, sink, 0);
+    h.connect (slow, 0, sink, 0);
+    h.prepare();
+
+    // Feed 1, 2, 3, 4 through the fast path by scheduling levels per block is coarse; use a ramp source instead.
+    struct Ramp : SourceBlock
+    {
+        Ramp() : SourceBlock (1, 0, 0) {}
+        void processBlockInternal (juce::AudioBuffer<float>& a, MidiBuffers&, ValueBuffers&) override
+        {
+            for (int i = 0; i < a.getNumSamples(); ++i) a.setSample (0, i, (float) ++counter);
+        }
+        int counter = 0;
+    };
+    auto& ramp = h.add<Ramp>();
+    h.graph.removeNode (h.idOf (src));
+    h.settle();
+    h.connect (ramp, 0, fast, 0);
+    h.settle();
+    h.graph.rebuildNow();
+    h.run (1);
+    EXPECT_EQ (sink.audio[0], (std::vector<float> { 0, 0, 1, 2 }));
+}
+
+TEST (RenderSequence, ACallbackLongerThanThePreparedSizeRunsInPiecesWithTheirOwnMidiWindows)
+{
+    H h ({ 44100.0, 256, 0, 1 });
+    auto& in = h.addDevice (AudioGraphIOProcessor::midiInputHostNode);
+    auto& sink = h.add<SinkBlock> (0, 1, 0);
+    h.connect (in, H::midi (0), sink, H::midi (0));
+    h.prepare();
+
+    juce::AudioBuffer<float> buffer (1, 1000);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 600);
+    const auto before = midi.data;
+    h.graph.processBlock (buffer, midi);
+
+    EXPECT_EQ (sink.blockSizes, (std::vector<int> { 256, 256, 256, 232 }));
+    ASSERT_EQ (sink.midi[0].size(), 1u);
+    EXPECT_EQ (sink.midi[0][0].time, 512 + 88);   // position 88 of the third piece
+    EXPECT_EQ (midi.data, before);
+}
+
+TEST (RenderSequence, PendingChangesSilenceTheOutputUntilTheRebuild)
+{
+    H h ({ 44100.0, 64, 1, 1 });
+    auto& src = h.add<SourceBlock> (1, 1, 0);
+    auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    auto& midiOut = h.addDevice (AudioGraphIOProcessor::midiOutputNode, "Port");
+    juce::ReferenceCountedObjectPtr<RecordingMidiSink> port (new RecordingMidiSink());
+    midiOut.setMidiOutput (port);
+    h.connect (src, 0, out, 0);
+    h.connect (src, H::midi (0), midiOut, H::midi (0));
+    src.setLevel (0, 0.5f);
+    h.prepare();
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.5f);
+
+    auto& extra = h.add<PassBlock> (1, 1, 0);   // a change: counter 1 until the posted rebuild
+    EXPECT_EQ (h.graph.getPendingChangeCount(), 1);
+    src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), h.samplesRun + 3);
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.0f);
+    EXPECT_TRUE (port->messages.empty());
+
+    h.connect (src, 0, extra, 0);
+    h.connect (extra, 0, out, 0);
+    h.settle();
+    EXPECT_EQ (h.graph.getPendingChangeCount(), 0);
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 1.0f);   // both paths now reach the output
+}
+
+TEST (RenderSequence, FeedbackInputsGetSilenceNotStaleEvents)
+{
+    H h;
+    auto& src = h.add<SourceBlock> (0, 1, 1);
+    auto& sink = h.add<SinkBlock> (0, 1, 1);
+    auto& a = h.add<PassBlock> (0, 1, 1, 0, "A");
+    auto& b = h.add<PassBlock> (0, 1, 1, 0, "B");
+    // src -> a; b -> sink; a -> b and b -> a form a loop: one of them reads a later node.
+    h.connect (src, H::midi (0), a, H::midi (0));
+    h.connect (a, H::midi (0), b, H::midi (0));
+    h.connect (b, H::midi (0), sink, H::midi (0));
+    auto& loopBack = h.add<PassBlock> (0, 1, 1, 0, "Loop");
+    h.connect (b, H::midi (0), loopBack, H::midi (0));
+    h.connect (loopBack, H::midi (0), a, H::midi (0));
+    h.connect (src, H::value (0), sink, H::value (0));
+    src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), 5);
+    h.prepare();
+    h.run (4);
+
+    // In a loop some node reads a node processed after it. Such an input is cleared every block,
+    // so nothing from an old block or from another node leaks through.
+    const auto plan = RenderSequenceBuilder::build (h.graph.getNodes());
+    std::map<const GraphNode*, size_t> position;
+    for (size_t i = 0; i < plan.order.size(); ++i)
+        position[plan.order[i]] = i;
+
+    int feedbackInputs = 0;
+    for (auto& step : plan.processes)
+    {
+        auto* node = step.node.get();
+        if (node->inputs.size() != 1 || position[node->inputs[0].otherNode] < position[node])
+            continue;
+
+        ++feedbackInputs;
+        EXPECT_TRUE (std::any_of (plan.ops.begin(), plan.ops.end(), [&] (auto& op)
+                     { return op.kind == OpKind::clearMidi && op.a == step.midiSlots[0]; }))
+            << node->getProcessor()->getName();
+    }
+    EXPECT_EQ (feedbackInputs, 1);
+    EXPECT_TRUE (sink.midi[0].empty());
+}
+
+TEST (RenderSequence, TheSharedSilentSlotIsNeverWritten)
+{
+    H h ({ 44100.0, 32, 1, 1 });
+    // Inputs beyond the outputs without wires, and a processor without channels, both get slots of their own.
+    auto& wide = h.add<FakeHostedPlugin> (0, 0, 2, 0, false, true);
+    wide.gain = 5.0f;   // writes into every channel it gets
+    auto& noChannels = h.add<FakeHostedPlugin> (0, 0, 0, 0, false, true);
+    auto& src = h.add<SourceBlock> (1, 0, 0);
+    auto& mixer = h.add<PassBlock> (2, 0, 0);
+    h.connect (src, 0, mixer, 0);
+    h.prepare();
+
+    const auto plan = RenderSequenceBuilder::build (h.graph.getNodes());
+    for (auto& step : plan.processes)
+        for (auto slot : step.audioSlots)
+            EXPECT_NE (slot, 0) << step.node->getProcessor()->getName();
+    for (auto& op : plan.ops)
+        if (op.kind == OpKind::copyAudio || op.kind == OpKind::addAudio)
+            EXPECT_NE (op.b, 0);
+        else if (op.kind == OpKind::clearAudio || op.kind == OpKind::delayAudio || op.kind == OpKind::clearMidi)
+            EXPECT_NE (op.a, 0);
+    (void) noChannels;
+}
+
+TEST (RenderSequence, AMutableWireBetweenKindsNeverMixesPools)
+{
+    H h;
+    auto& src = h.add<SourceBlock> (0, 1, 0);
+    auto& sink = h.add<SinkBlock> (0, 0, 1);
+    AudioProcessorGraph::Connection c ({ h.idOf (src), H::midi (0) }, { h.idOf (sink), H::value (0) });
+    c.isMutable = true;
+    ASSERT_TRUE (h.graph.addConnection (c));
+    src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), 1);
+    h.prepare();
+    h.run (2);
+    EXPECT_TRUE (sink.values[0].empty());
+}
