@@ -3,6 +3,7 @@
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/BlockFamilies.h"
 #include "catalogue/BlockHelp.h"
+#include "catalogue/BlockTilePainter.h"
 #include "engine/InternalPlugin.h"
 
 namespace deduvave
@@ -57,6 +58,12 @@ void InternalPluginFormat::getAllTypes (juce::Array<juce::PluginDescription>& re
 juce::String InternalPluginFormat::getHelp (juce::String name, juce::String category)
 {
     return BlockHelp::getHelp (name, category);
+}
+
+void InternalPluginFormat::paintNew (juce::Graphics& g, const juce::String& name, const juce::Rectangle<int>& bounds,
+                                     const juce::String& category, bool centred)
+{
+    BlockTilePainter::paint (g, name, bounds, category, centred);
 }
 
 bool InternalPluginFormat::canCreate (const juce::String& typeName) const

@@ -56,6 +56,11 @@ public:
     /** The tooltip help of a node from its description's name and category. Any thread. */
     static juce::String getHelp (juce::String name, juce::String category);
 
+    /** Paints the block browser's tile of a type that has no editor thumbnail: centred in the
+        bounds, or ending at their right edge. Message thread. */
+    static void paintNew (juce::Graphics& g, const juce::String& name, const juce::Rectangle<int>& bounds,
+                          const juce::String& category, bool centred);
+
     /** Whether this build can make a block of that exact type name. */
     bool canCreate (const juce::String& typeName) const;
 

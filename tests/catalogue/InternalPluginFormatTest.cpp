@@ -199,5 +199,29 @@ TEST_F (FormatFixture, FormatManagerRoutesInternalDescriptionsHere)
     EXPECT_EQ (error, "Invalid internal filter name");
 }
 
+TEST (InternalPluginFormatTile, PaintsTheTileWithinItsBounds)
+{
+    // A tile ending at the right edge of a 300-wide strip: nothing is painted left of it.
+    juce::Image image (juce::Image::ARGB, 300, 40, true);
+    {
+        juce::Graphics g (image);
+        InternalPluginFormat::paintNew (g, "MIDI Zones", { 0, 0, 300, 40 }, "MIDI Transformer", false);
+    }
+
+    int left = image.getWidth(), right = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+            }
+
+    ASSERT_GE (right, 0) << "something was painted";
+    EXPECT_GE (right, 290);
+    EXPECT_GT (left, 100);
+    EXPECT_LT (left, 300 - 32);
+}
+
 } // namespace
 } // namespace deduvave

@@ -14,9 +14,13 @@ public:
     static constexpr const char* typeName = "MIDI Ch Filter";
     MIDIChFilter();
 
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
     /** Channel n's switch at index n - 1 ("Channel1" .. "Channel16"). */
     std::array<juce::AudioParameterBool*, 16> channels {};
 
+    class MIDIChFilterEditor;
 
 private:
     void processMidi (int numSamples, MidiBuffers& ports) override;

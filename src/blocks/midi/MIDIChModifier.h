@@ -14,9 +14,13 @@ public:
     static constexpr const char* typeName = "MIDI Ch Remap";
     MIDIChModifier();
 
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
     /** Target channel (1..16) of source channel n at index n - 1 ("Channel1" .. "Channel16"). */
     std::array<juce::AudioParameterInt*, 16> channels {};
 
+    class MIDIChModifierEditor;
 
 private:
     void processMidi (int numSamples, MidiBuffers& ports) override;

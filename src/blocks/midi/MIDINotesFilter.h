@@ -14,9 +14,13 @@ public:
     static constexpr const char* typeName = "MIDI Notes Filter";
     MIDINotesFilter();
 
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
     /** Channel n's bounds at index n - 1 ("ChnMin", "ChnMax"). */
     std::array<juce::AudioParameterInt*, 16> minimums {}, maximums {};
 
+    class MIDINotesFilterEditor;
 
 private:
     void processMidi (int numSamples, MidiBuffers& ports) override;

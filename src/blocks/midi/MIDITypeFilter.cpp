@@ -29,9 +29,11 @@ namespace
                 if (channel < channelMin || channel > channelMax)
                     return false;
             }
-            if (numBytes >= 2 && (data[1] < data1Min || data[1] > data1Max))
+            // A status byte where a data byte would be (the F7 that ends a short SysEx) is no
+            // data and is not tested, so that the defaults let every event through.
+            if (numBytes >= 2 && data[1] < 0x80 && (data[1] < data1Min || data[1] > data1Max))
                 return false;
-            if (numBytes >= 3 && (data[2] < data2Min || data[2] > data2Max))
+            if (numBytes >= 3 && data[2] < 0x80 && (data[2] < data2Min || data[2] > data2Max))
                 return false;
             return true;
         }

@@ -22,6 +22,9 @@ public:
 
     MIDITypeFilter();
 
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
     /** The kind output of an event (never thru). */
     static Kind classify (const juce::uint8* data, int numBytes) noexcept;
 
@@ -33,6 +36,7 @@ public:
     juce::AudioParameterInt* data2RangeMax = nullptr;
     juce::AudioParameterBool* allButMode = nullptr;
 
+    class MIDITypeFilterEditor;
 
 private:
     void processMidi (int numSamples, MidiBuffers& ports) override;

@@ -13,6 +13,9 @@ public:
     static constexpr const char* typeName = "MIDI Velocity Amplifier";
     MIDIVelocityAmp();
 
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
     /** The new velocity of a treated message (single precision, ties to even, 0..127). */
     static int mapVelocity (int velocity, int rangeMin, int rangeMax, float factor) noexcept;
 
@@ -22,6 +25,7 @@ public:
     juce::AudioParameterBool* includeNoteOffs = nullptr;
     juce::AudioParameterBool* includeZeros = nullptr;
 
+    class MIDIVelocityAmpEditor;
 
 private:
     void processMidi (int numSamples, MidiBuffers& ports) override;

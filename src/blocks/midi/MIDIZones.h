@@ -15,10 +15,14 @@ public:
     static constexpr const char* typeName = "MIDI Zones";
     MIDIZones();
 
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
     /** Zone k's parameters at index k - 1 ("ChkMin", "ChkMax", "ChkActive"). */
     std::array<juce::AudioParameterInt*, 16> minimums {}, maximums {};
     std::array<juce::AudioParameterBool*, 16> actives {};
 
+    class MIDIZonesEditor;
 
 private:
     void processMidi (int numSamples, MidiBuffers& ports) override;

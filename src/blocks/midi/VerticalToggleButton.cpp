@@ -25,6 +25,12 @@ void VerticalToggleButton::create()
     ++usages;
 }
 
+void VerticalToggleButton::releaseSharedInstance()
+{
+    if (usages == 1)
+        deleteInstance();
+}
+
 void VerticalToggleButton::deleteInstance()
 {
     JUCE_ASSERT_MESSAGE_THREAD

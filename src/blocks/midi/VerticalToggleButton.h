@@ -1,15 +1,15 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/look/CustomLookAndFeel.h"
 
 namespace deduvave
 {
 
-/** Toggle look with the tick box in the bottom-left corner and the text above it, for
+/** Toggle look (the system's look otherwise) with the tick box in the bottom-left corner and the text above it, for
     rows of narrow, tall switches (the channel filter's 16 channels).
 
     One shared instance for the whole application. Message thread only. */
-class VerticalToggleButton : public juce::LookAndFeel_V4
+class VerticalToggleButton : public CustomLookAndFeel
 {
 public:
     /** The shared instance, created on first use (which counts as one usage). */
@@ -18,7 +18,11 @@ public:
     /** Start-up: creates the shared instance when there is none and counts one usage. */
     static void create();
 
-    /** Shut-down: deletes the shared instance. Every component using it must be gone. */
+    /** Shut-down: deletes the shared instance when its use count is exactly 1. Every
+        component using it must be gone. */
+    static void releaseSharedInstance();
+
+    /** Deletes the shared instance whatever its count (tests). */
     static void deleteInstance();
 
     static VerticalToggleButton* instance;

@@ -74,7 +74,10 @@ TEST (VerticalToggleButton, SharedInstanceCountsItsUsages)
     VerticalToggleButton::create();
     EXPECT_EQ (VerticalToggleButton::instance, first);
     EXPECT_EQ (VerticalToggleButton::usages, 2);
-    VerticalToggleButton::deleteInstance();
+    VerticalToggleButton::releaseSharedInstance();
+    EXPECT_EQ (VerticalToggleButton::instance, first) << "still used twice";
+    VerticalToggleButton::usages = 1;
+    VerticalToggleButton::releaseSharedInstance();
     EXPECT_EQ (VerticalToggleButton::instance, nullptr);
 }
 

@@ -1,0 +1,94 @@
+#include "catalogue/InternalPluginFormat.h"
+#include "engine/InternalPlugin.h"
+#include "MidiBlockRig.h"
+
+#include <gtest/gtest.h>
+
+namespace deduvave::test
+{
+namespace
+{
+
+std::unique_ptr<InternalPlugin> make (InternalPluginFormat& format, const juce::String& type)
+{
+    auto instance = format.createInstance (type, {}, 48000.0, 256);
+    return std::unique_ptr<InternalPlugin> (dynamic_cast<InternalPlugin*> (instance.release()));
+}
+
+const char* const familyTypes[] {
+    "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1", "MIDI Splitter 1x2", "MIDI Splitter 1x4",
+    "MIDI Splitter 1x8", "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Ch Splitter", "MIDI Ch Filter",
+    "MIDI Ch Remap", "MIDI Filter", "MIDI Notes Filter", "MIDI Velocity Amplifier", "MIDI Zones",
+};
+
+TEST (MidiBlockState, EveryTypeRoundTripsItsParameters)
+{
+    InternalPluginFormat format (nullptr);
+
+    for (auto* type : familyTypes)
+    {
+        SCOPED_TRACE (type);
+        auto original = make (format, type);
+        ASSERT_NE (original, nullptr);
+
+        // Move every parameter to the other half of its range, each to a different value.
+        auto& parameters = original->getParameters();
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            const auto step = 0.1f * (float) (i % 5);
+            parameters[i]->setValueNotifyingHost (parameters[i]->getDefaultValue() < 0.5f ? 1.0f - step : step);
+        }
+
+        juce::MemoryBlock state;
+        original->getStateInformation (state);
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), original->getStateTag());
+        EXPECT_EQ (xml->getNumAttributes(), parameters.size());
+
+        auto restored = make (format, type);
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ (restored->getParameters()[i]->getValue(), parameters[i]->getValue()) << "parameter " << i;
+            EXPECT_NE (parameters[i]->getValue(), parameters[i]->getDefaultValue()) << "parameter " << i << " left at default";
+        }
+    }
+}
+
+TEST (MidiBlockState, RemapStoresTheTargetNormalised)
+{
+    MidiBlockRig rig ("MIDI Ch Remap");
+    rig.set ("Channel3", 10.0f);
+
+    juce::MemoryBlock state;
+    rig.block->getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PLUGINSETTINGSMIDIChRemap");
+    EXPECT_NEAR (xml->getDoubleAttribute ("Channel3"), 0.6, 1e-6);
+    EXPECT_NEAR (xml->getDoubleAttribute ("Channel16"), 1.0, 1e-6);
+}
+
+TEST (MidiBlockState, ARestoredBlockBehavesAsTheSavedOne)
+{
+    juce::MemoryBlock state;
+    {
+        MidiBlockRig saved ("MIDI Zones");
+        saved.set ("Ch1Active", 0);
+        saved.set ("Ch4Active", 1);
+        saved.set ("Ch4Min", 40);
+        saved.block->getStateInformation (state);
+    }
+
+    MidiBlockRig rig ("MIDI Zones");
+    rig.block->setStateInformation (state.getData(), (int) state.getSize());
+    rig.send (0, { 0x90, 39, 100 }, 0);
+    rig.send (0, { 0x90, 40, 100 }, 1);
+    rig.run();
+    EXPECT_EQ (rig.out (0), (std::vector<Event> { event (1, { 0x93, 40, 100 }) }));
+}
+
+} // namespace
+} // namespace deduvave::test
