@@ -186,7 +186,10 @@ juce::String DeviceSetupRecord::restore (DeviceManager& manager, const juce::Xml
 
     if (error.isNotEmpty() && selectDefaultDeviceOnFailure)
     {
+        // The failed setup may have changed the wanted counts (explicit channel sets): the default
+        // device opens with the counts asked for.
         manager.scanDevicesIfNeeded();
+        manager.setNumChannelsNeeded (numInputChannelsNeeded, numOutputChannelsNeeded);
         manager.initialiseDefault();
     }
 

@@ -322,6 +322,34 @@ std::shared_ptr<VirtualMidiBackend::OutputEndpoint> VirtualMidiBackend::findOutp
     return findIn (outputs, name);
 }
 
+int VirtualMidiBackend::createPorts (const juce::String& inputNames, const juce::String& outputNames)
+{
+    const auto split = [] (const juce::String& list)
+    {
+        juce::StringArray names;
+        names.addTokens (list, ",", "\"");
+        names.trim();
+        names.removeEmptyStrings();
+        return names;
+    };
+
+    int created = 0;
+
+    for (auto& name : split (inputNames))
+        created += createInput (name) ? 1 : 0;
+
+    for (auto& name : split (outputNames))
+        created += createOutput (name) ? 1 : 0;
+
+    return created;
+}
+
+int VirtualMidiBackend::createPortsFromEnvironment()
+{
+    return createPorts (juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_VIRTUAL_MIDI_INPUTS", {}),
+                        juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_VIRTUAL_MIDI_OUTPUTS", {}));
+}
+
 bool VirtualMidiBackend::sendToInput (const juce::String& name, const juce::MidiMessage& message)
 {
     auto endpoint = findInput (name);

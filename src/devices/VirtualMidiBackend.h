@@ -38,6 +38,14 @@ public:
     void removeInput (const juce::String& name);
     void removeOutput (const juce::String& name);
 
+    /** Creates the ports that a headless run names in the environment: DEDUVAVE_VIRTUAL_MIDI_INPUTS
+        and DEDUVAVE_VIRTUAL_MIDI_OUTPUTS, each a comma-separated list of port names. Returns the
+        number of ports created. */
+    int createPortsFromEnvironment();
+
+    /** The same from two comma-separated lists. */
+    int createPorts (const juce::String& inputNames, const juce::String& outputNames);
+
     /** Feeds a message into the input of that name. False when there is no such input.
         Ports that are open and started deliver it; others drop it, as hardware would. */
     bool sendToInput (const juce::String& name, const juce::MidiMessage& message);

@@ -99,10 +99,10 @@ TEST (DeviceManager, RateAndBlockSizeChoice)
 
     for (auto& c : cases)
     {
-        auto spec = fakeDevice ("Card");
-        spec.sampleRates = c.offered;
-        spec.rateBeforeOpen = c.before;
-        TestDeviceManager dm ({ spec });
+        auto options = fakeDevice ("Card");
+        options.sampleRates = c.offered;
+        options.rateBeforeOpen = c.before;
+        TestDeviceManager dm ({ options });
 
         auto setup = namedSetup ("Card");
         setup.sampleRate = c.requested;
@@ -117,10 +117,10 @@ TEST (DeviceManager, RateAndBlockSizeChoice)
 
 TEST (DeviceManager, ChannelSets)
 {
-    auto spec = fakeDevice ("Card");
-    spec.inputChannelNames = { "In 1", "In 2", "In 3", "In 4" };
-    spec.outputChannelNames = { "Out 1", "Out 2", "Out 3", "Out 4" };
-    TestDeviceManager dm ({ spec });
+    auto options = fakeDevice ("Card");
+    options.inputChannelNames = { "In 1", "In 2", "In 3", "In 4" };
+    options.outputChannelNames = { "Out 1", "Out 2", "Out 3", "Out 4" };
+    TestDeviceManager dm ({ options });
 
     // Default flags, no inputs wanted: no input channels even with an input name.
     dm.setNumChannelsNeeded (0, 2);

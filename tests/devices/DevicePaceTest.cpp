@@ -1,5 +1,4 @@
 #include "FakeAudioDevices.h"
-#include "devices/NullAudioDeviceType.h"
 
 #include <cstdlib>
 
@@ -65,18 +64,6 @@ void expectCallbacksAtTheDevicePace (DeviceManager& dm)
     EXPECT_EQ (counter.expectedBlock, device->getCurrentBufferSizeSamples());
 }
 
-class SilentOnlyDeviceManager : public DeviceManager
-{
-public:
-    SilentOnlyDeviceManager() : DeviceManager ({ std::make_shared<VirtualMidiBackend>() }) {}
-
-protected:
-    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
-    {
-        types.add (new NullAudioDeviceType());
-    }
-};
-
 TEST (DevicePace, SilentDeviceRunsInRealTimeWithSilentInput)
 {
     struct Case { double rate; int block; };
@@ -126,6 +113,33 @@ TEST (DevicePace, JackServerRunsThroughTheDeviceManager)
 
     expectCallbacksAtTheDevicePace (dm);
     dm.closeAudioDevice();
+}
+
+} // namespace
+} // namespace deduvave::test
+
+namespace deduvave::test
+{
+namespace
+{
+
+TEST (DevicePace, DefaultStartUpAlwaysRunsADevice)
+{
+    // With the real device types: a sound card, a JACK server or, failing both, the silent device.
+    DeviceManager dm ({ std::make_shared<VirtualMidiBackend>() });
+    dm.initialise (256, 256, nullptr, true);
+
+    ASSERT_NE (dm.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (dm.getCurrentAudioDevice()->isPlaying()) << dm.getCurrentAudioDeviceType();
+
+    const auto& types = dm.getAvailableDeviceTypes();
+    ASSERT_EQ (types.size(), 3);
+    EXPECT_EQ (types[0]->getTypeName(), "ALSA");
+    EXPECT_EQ (types[1]->getTypeName(), "JACK");
+    EXPECT_EQ (types[2]->getTypeName(), "No audio hardware");
+
+    if (types[0]->getDeviceNames().isEmpty() && types[1]->getDeviceNames().isEmpty())
+        EXPECT_EQ (dm.getCurrentAudioDeviceType(), "No audio hardware");
 }
 
 } // namespace

@@ -30,7 +30,7 @@ juce::StringArray childNames (const juce::XmlElement& xml, const char* tag)
     return names;
 }
 
-std::vector<FakeDeviceSpec> twoCards()
+std::vector<FakeDeviceOptions> twoCards()
 {
     auto a = fakeDevice ("Card A");
     a.inputChannelNames = { "In 1", "In 2", "In 3" };
@@ -198,6 +198,23 @@ TEST (DeviceSetupRecord, AnAbsentAudioDeviceFallsBackToTheDefaultAndKeepsTheMidi
     TestDeviceManager noFallback (twoCards(), dm.midiPorts);
     EXPECT_EQ (noFallback.initialise (0, 256, record.get(), false), "No such device: Vanished");
     EXPECT_EQ (noFallback.getCurrentAudioDevice(), nullptr);
+}
+
+TEST (DeviceSetupRecord, ADeviceThatWillNotOpenFallsBackWithTheDefaultChannelSets)
+{
+    auto picky = fakeDevice ("Picky");
+    picky.sampleRates = { 96000.0 };
+    picky.refusedRates = { 96000.0 };
+    auto optionsList = twoCards();
+    optionsList.push_back (picky);
+    TestDeviceManager dm (optionsList);
+    auto record = parse (R"(<DEVICESETUP deviceType="Fake" audioOutputDeviceName="Picky" audioDeviceOutChans="1"/>)");
+
+    EXPECT_EQ (dm.initialise (0, 256, record.get(), true), "Rate refused: 96000");
+    ASSERT_NE (dm.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (dm.getAudioDeviceSetup().outputDeviceName, "Card A");
+    EXPECT_EQ (dm.getNumOutputChannelsNeeded(), 256);
+    EXPECT_EQ (dm.getAudioDeviceSetup().outputChannels, juce::BigInteger (3));
 }
 
 TEST (DeviceSetupRecord, BrokenRecordsNeverCrashAndKeepTheMidiSetting)

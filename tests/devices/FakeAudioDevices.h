@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceManager.h"
+#include "devices/NullAudioDeviceType.h"
 #include "devices/VirtualMidiBackend.h"
 #include "support/MessagePump.h"
 
@@ -10,7 +11,7 @@ namespace deduvave::test
 {
 
 /** What one fake device offers and how it misbehaves. */
-struct FakeDeviceSpec
+struct FakeDeviceOptions
 {
     juce::String name;
     juce::StringArray inputChannelNames { "In 1", "In 2" };
@@ -29,29 +30,30 @@ struct FakeDeviceSpec
 class FakeAudioDevice final : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice (const FakeDeviceSpec& s, const juce::String& outName, const juce::String& inName)
-        : juce::AudioIODevice (outName.isNotEmpty() ? outName : inName, "Fake"),
-          spec (s), outputName (outName), inputName (inName), rate (s.rateBeforeOpen) {}
+    FakeAudioDevice (const FakeDeviceOptions& s, const juce::String& outName, const juce::String& inName,
+                     const juce::String& typeName = "Fake")
+        : juce::AudioIODevice (outName.isNotEmpty() ? outName : inName, typeName),
+          options (s), outputName (outName), inputName (inName), rate (s.rateBeforeOpen) {}
 
-    juce::StringArray getOutputChannelNames() override { return spec.outputChannelNames; }
-    juce::StringArray getInputChannelNames() override  { return spec.inputChannelNames; }
-    juce::Array<double> getAvailableSampleRates() override { return spec.sampleRates; }
-    juce::Array<int> getAvailableBufferSizes() override { return spec.bufferSizes; }
-    int getDefaultBufferSize() override { return spec.defaultBufferSize; }
+    juce::StringArray getOutputChannelNames() override { return options.outputChannelNames; }
+    juce::StringArray getInputChannelNames() override  { return options.inputChannelNames; }
+    juce::Array<double> getAvailableSampleRates() override { return options.sampleRates; }
+    juce::Array<int> getAvailableBufferSizes() override { return options.bufferSizes; }
+    int getDefaultBufferSize() override { return options.defaultBufferSize; }
 
     juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double newRate, int newSize) override
     {
         ++numOpens;
 
-        if (spec.refusedRates.contains (newRate))
+        if (options.refusedRates.contains (newRate))
             return "Rate refused: " + juce::String (newRate);
 
         rate = newRate;
         bufferSize = newSize;
         activeIns = ins;
-        activeIns.setRange (spec.inputChannelNames.size(), 1024, false);
+        activeIns.setRange (options.inputChannelNames.size(), 1024, false);
         activeOuts = outs;
-        activeOuts.setRange (spec.outputChannelNames.size(), 1024, false);
+        activeOuts.setRange (options.outputChannelNames.size(), 1024, false);
         opened = true;
         return {};
     }
@@ -75,7 +77,7 @@ public:
     }
 
     bool isPlaying() override { return callback != nullptr; }
-    juce::String getLastError() override { return spec.createError; }
+    juce::String getLastError() override { return options.createError; }
     int getCurrentBufferSizeSamples() override { return bufferSize; }
     double getCurrentSampleRate() override { return rate; }
     int getCurrentBitDepth() override { return 32; }
@@ -83,7 +85,7 @@ public:
     juce::BigInteger getActiveInputChannels() const override { return activeIns; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
-    bool hasControlPanel() const override { return spec.hasControlPanel; }
+    bool hasControlPanel() const override { return options.hasControlPanel; }
 
     /** Runs one callback; every active input channel carries `inputValue`. Returns the outputs. */
     juce::AudioBuffer<float> process (int numSamples, float inputValue = 0.0f)
@@ -104,7 +106,16 @@ public:
         return out;
     }
 
-    const FakeDeviceSpec spec;
+    /** Runs one callback on buffers the caller made (allocates nothing itself). */
+    void processInto (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out, int numSamples)
+    {
+        if (callback != nullptr)
+            callback->audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), activeIns.countNumberOfSetBits(),
+                                                        out.getArrayOfWritePointers(), activeOuts.countNumberOfSetBits(),
+                                                        numSamples, {});
+    }
+
+    const FakeDeviceOptions options;
     const juce::String outputName, inputName;
     int numOpens = 0;
 
@@ -119,8 +130,8 @@ private:
 class FakeAudioDeviceType final : public juce::AudioIODeviceType
 {
 public:
-    explicit FakeAudioDeviceType (std::vector<FakeDeviceSpec> specs, const juce::String& typeName = "Fake")
-        : juce::AudioIODeviceType (typeName), devices (std::move (specs)) {}
+    explicit FakeAudioDeviceType (std::vector<FakeDeviceOptions> optionsList, const juce::String& typeName = "Fake")
+        : juce::AudioIODeviceType (typeName), devices (std::move (optionsList)) {}
 
     void scanForDevices() override { ++numScans; }
 
@@ -155,17 +166,17 @@ public:
                 if (d.failToCreate)
                     return nullptr;
 
-                return new FakeAudioDevice (d, outName, inName);
+                return new FakeAudioDevice (d, outName, inName, getTypeName());
             }
         }
 
         return nullptr;
     }
 
-    void addDevice (const FakeDeviceSpec& spec) { devices.push_back (spec); }
+    void addDevice (const FakeDeviceOptions& options) { devices.push_back (options); }
     void notifyListChanged() { callDeviceChangeListeners(); }
 
-    std::vector<FakeDeviceSpec> devices;
+    std::vector<FakeDeviceOptions> devices;
     int numScans = 0;
 };
 
@@ -173,9 +184,9 @@ public:
 class TestDeviceManager : public DeviceManager
 {
 public:
-    explicit TestDeviceManager (std::vector<FakeDeviceSpec> specs,
+    explicit TestDeviceManager (std::vector<FakeDeviceOptions> optionsList,
                                 std::shared_ptr<VirtualMidiBackend> midi = std::make_shared<VirtualMidiBackend>())
-        : DeviceManager ({ midi }), midiPorts (std::move (midi)), fakeSpecs (std::move (specs)) {}
+        : DeviceManager ({ midi }), midiPorts (std::move (midi)), fakeOptions (std::move (optionsList)) {}
 
     FakeAudioDeviceType& fakeType()
     {
@@ -190,11 +201,27 @@ public:
 protected:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
     {
-        types.add (new FakeAudioDeviceType (fakeSpecs));
+        types.add (new FakeAudioDeviceType (fakeOptions));
     }
 
 private:
-    std::vector<FakeDeviceSpec> fakeSpecs;
+    std::vector<FakeDeviceOptions> fakeOptions;
+};
+
+/** A manager whose only device type is the silent one ("No audio hardware"). */
+class SilentOnlyDeviceManager : public DeviceManager
+{
+public:
+    explicit SilentOnlyDeviceManager (std::shared_ptr<VirtualMidiBackend> midi = std::make_shared<VirtualMidiBackend>())
+        : DeviceManager ({ midi }), midiPorts (std::move (midi)) {}
+
+    const std::shared_ptr<VirtualMidiBackend> midiPorts;
+
+protected:
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        types.add (new NullAudioDeviceType());
+    }
 };
 
 /** Counts the change messages a broadcaster delivers. */
@@ -237,11 +264,11 @@ struct ConstantCallback final : public juce::AudioIODeviceCallback
     juce::AudioIODevice* device = nullptr;
 };
 
-inline FakeDeviceSpec fakeDevice (const juce::String& name)
+inline FakeDeviceOptions fakeDevice (const juce::String& name)
 {
-    FakeDeviceSpec spec;
-    spec.name = name;
-    return spec;
+    FakeDeviceOptions options;
+    options.name = name;
+    return options;
 }
 
 } // namespace deduvave::test

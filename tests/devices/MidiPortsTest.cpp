@@ -271,6 +271,19 @@ TEST_F (MidiPorts, DisablingOutputsWhileTheAudioThreadSendsIsSafe)
     EXPECT_TRUE (dm.midiPorts->readOutput ("Drums").empty()) << "a closed port sent";
 }
 
+TEST (VirtualMidiBackend, PortsNamedInListsAreCreatedOnce)
+{
+    VirtualMidiBackend ports;
+    EXPECT_EQ (ports.createPorts (" Keys , Pads,,Keys", "Synth"), 3);
+    EXPECT_EQ (ports.getInputNames(), juce::StringArray ({ "Keys", "Pads" }));
+    EXPECT_EQ (ports.getOutputNames(), juce::StringArray ({ "Synth" }));
+    EXPECT_FALSE (ports.createInput ("Keys"));
+    EXPECT_FALSE (ports.sendToInput ("Nowhere", juce::MidiMessage::midiClock()));
+
+    ports.removeInput ("Pads");
+    EXPECT_EQ (ports.getInputNames(), juce::StringArray ({ "Keys" }));
+}
+
 TEST (AlsaMidiBackend, WithoutASequencerListsNothingAndSaysSoAtMostOnce)
 {
     if (AlsaMidiBackend::isSequencerPresent())
