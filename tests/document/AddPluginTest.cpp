@@ -79,7 +79,7 @@ TEST (AddPlugin, NodePositions)
 {
     DocumentFixture f;
     ID id;
-    ASSERT_TRUE (f.doc->addFilterCallback (std::make_unique<FakeHostedPlugin> (f.fake->describe ("P"), f.fake->instancesAlive),
+    ASSERT_TRUE (f.doc->addFilterCallback (std::make_unique<FakeFormatInstance> (f.fake->describe ("P"), f.fake->instancesAlive),
                                            {}, { 3, 4 }, id));
     f.doc->setNodePosition (id, { -5, 20 });
     EXPECT_EQ (f.doc->getNodePosition (id), juce::Point<int> (0, 20));

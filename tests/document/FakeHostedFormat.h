@@ -7,10 +7,10 @@ namespace deduvave::test
 
 /** A hosted plug-in of the fake format: one gain parameter, stereo in and out, and a
     text state, so tests can tell instances apart and see state restored. */
-class FakeHostedPlugin : public juce::AudioPluginInstance
+class FakeFormatInstance : public juce::AudioPluginInstance
 {
 public:
-    FakeHostedPlugin (const juce::PluginDescription& d, int& liveCounter)
+    FakeFormatInstance (const juce::PluginDescription& d, int& liveCounter)
         : juce::AudioPluginInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
                                                       .withOutput ("Out", juce::AudioChannelSet::stereo())),
           description (d), live (liveCounter)
@@ -20,7 +20,7 @@ public:
                                                                          0.0f, 1.0f, 0.5f));
     }
 
-    ~FakeHostedPlugin() override { --live; }
+    ~FakeFormatInstance() override { --live; }
 
     juce::String stateText { "default" };
 
@@ -104,7 +104,7 @@ protected:
             return callback (nullptr, "The fake plug-in refuses to load");
 
         ++instancesCreated;
-        callback (std::make_unique<FakeHostedPlugin> (d, instancesAlive), {});
+        callback (std::make_unique<FakeFormatInstance> (d, instancesAlive), {});
     }
 
 private:

@@ -23,7 +23,7 @@ GraphNode* nodeWithUuid (GraphHolderDocument& doc, const juce::String& uuid)
 
 juce::String stateOf (GraphNode* node)
 {
-    return dynamic_cast<FakeHostedPlugin*> (node->getProcessor())->stateText;
+    return dynamic_cast<FakeFormatInstance*> (node->getProcessor())->stateText;
 }
 }
 

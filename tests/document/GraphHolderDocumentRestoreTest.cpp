@@ -13,9 +13,9 @@ juce::String wire (int src, int srcChannel, int dst, int dstChannel)
          + "\" dstFilter=\"" + juce::String (dst) + "\" dstChannel=\"" + juce::String (dstChannel) + "\"/>";
 }
 
-FakeHostedPlugin* pluginOf (GraphNode* node)
+FakeFormatInstance* pluginOf (GraphNode* node)
 {
-    return node != nullptr ? dynamic_cast<FakeHostedPlugin*> (node->getProcessor()) : nullptr;
+    return node != nullptr ? dynamic_cast<FakeFormatInstance*> (node->getProcessor()) : nullptr;
 }
 
 struct RestoreFixture : DocumentFixture
@@ -150,7 +150,7 @@ TEST (GraphHolderDocumentRestore, FileIdsNeverCollideWithLiveNodes)
 
     // Later allocations stay clear of every id.
     GraphHolderDocument::NodeID added;
-    f.doc->addFilterCallback (std::make_unique<FakeHostedPlugin> (f.fake->describe ("Z"), f.fake->instancesAlive), {}, {}, added);
+    f.doc->addFilterCallback (std::make_unique<FakeFormatInstance> (f.fake->describe ("Z"), f.fake->instancesAlive), {}, {}, added);
     f.expectUniqueIds();
 }
 
