@@ -230,3 +230,30 @@ TEST (GraphHolderDocumentLoad, PresetsPreloadTheirHostedPlugins)
     EXPECT_EQ (doc.presets.elements[1]->uuid, "P2");
     EXPECT_TRUE (doc.presets.elements[1]->withStatePreload);
 }
+
+TEST (GraphHolderDocumentLoad, DeviceNodesAreMadeByTheDeviceFormatAndOnlyOncePerDevice)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    // As the device format describes its nodes: the descriptive name is the processor's name.
+    const auto device = [] (int uid, const char* name, const char* format, const char* category)
+    {
+        const juce::String suffix = juce::String (category).startsWith ("MIDI Output") ? " (out)" : " (in)";
+        const auto descriptive = juce::String (name).contains ("aggregated") ? juce::String (name) : name + suffix;
+        return "<FILTER uid=\"" + juce::String (uid) + "\"><PLUGIN name=\"" + name + "\" descriptiveName=\"" + descriptive
+             + "\" format=\"" + format + "\" category=\"" + category + "\" file=\"\" uid=\"0\"/></FILTER>";
+    };
+
+    ASSERT_TRUE (f.open (doc, f.writeFile ("devices.ndg", project (
+        device (1, "Keys", "Internal", "MIDI Input")          // an older file: read as "I/O"
+        + device (2, "Keys", "I/O", "MIDI Input")             // the same device again: left out
+        + device (3, "Synth", "I/O", "MIDI Output")
+        + device (4, "Params", "Internal", "Parameters Input")   // not a device category
+        + device (5, "MIDI Input (aggregated)", "I/O", "MIDI Input")))).wasOk());
+
+    juce::StringArray names;
+    for (auto* node : doc.getGraph().getNodes())
+        names.add (node->getProcessor()->getName());
+
+    EXPECT_EQ (names, juce::StringArray ({ "Keys (in)", "Synth (out)", "MIDI Input (aggregated)" })) << names.joinIntoString (", ");
+}

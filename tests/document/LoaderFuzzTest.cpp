@@ -65,14 +65,18 @@ juce::String seedProject (DocumentFixture& f)
 }
 }
 
-TEST (LoaderFuzz, MutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGraph)
+TEST (LoaderFuzz, FourHundredMutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGraph)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
     auto& graph = f.prepareGraph (2, 2, 44100.0, 256);
 
-    const auto seed = seedProject (f);
-    ASSERT_TRUE (f.open (doc, f.writeFile ("seed.ndg", seed)).wasOk());
+    // Two seeds: hosted plug-ins with layouts, presets and preloading; and the example
+    // project's blocks (their own state format) and device nodes.
+    const juce::StringArray seeds { seedProject (f),
+                                    juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg")
+                                        .loadFileAsString() };
+    ASSERT_TRUE (f.open (doc, f.writeFile ("seed.ndg", seeds[0])).wasOk());
     ASSERT_EQ (graph.getNumNodes(), 3);
 
     juce::Random random (20261213);
@@ -80,9 +84,9 @@ TEST (LoaderFuzz, MutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGraph)
     juce::MidiBuffer midi;
     int opened = 0, refused = 0;
 
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 400; ++i)
     {
-        const auto text = mutate (seed, random);
+        const auto text = mutate (seeds[i % 2], random);
         const auto before = doc.createXml()->toString();
         const auto result = f.open (doc, f.writeFile ("fuzz.ndg", text));
 
@@ -95,7 +99,7 @@ TEST (LoaderFuzz, MutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGraph)
         else
         {
             ++opened;
-            EXPECT_LE (graph.getNumNodes(), 4) << text;
+            EXPECT_LE (graph.getNumNodes(), 10) << text;
         }
 
         // Whatever opened must run and save.
