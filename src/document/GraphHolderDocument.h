@@ -142,22 +142,23 @@ public:
     void setProcessingEnabled (bool enabled);
 
     //==============================================================================
+    /** Nodes whose editor a block asked to show in a workspace tab (the workspace reads them). */
     juce::Array<NodeID> tabEditorRequests;
+    /** Nodes about to leave the graph: filled before the synchronous change message that
+        lets the workspace close their editor tabs. */
     juce::Array<NodeID> removedNodeIds;
-
-private:
-    // graph first among the members that hold nodes, so it outlives the window host's view of them
-    AudioProcessorGraph graph;
-
-public:
     PresetsModel presets;
+    /** Canvas geometry, "bpm", "timeSigN", "timeSigD", "orientation", "windowBounds", ...;
+        every entry is written into the project file. Message thread. */
     juce::NamedValueSet properties;
+    /** The workspace tabs kept with the project; "TABS" once real tabs were stored. */
     juce::XmlElement tabsXml { "emptyNotInitializedTabsXml" };
 
 private:
-    FullAudioProcessorPlayer player;
+    AudioProcessorGraph graph;
+    FullAudioProcessorPlayer player;   // after the graph: it stops playing it first
     juce::AudioPluginFormatManager& formatManager;
-    juce::ApplicationCommandManager* commandDispatcher;
+    juce::ApplicationCommandManager* commandDispatcher;   // for the docked editors, once they exist
     juce::ApplicationProperties& settings;
     std::unique_ptr<juce::XmlElement> projectXml;
 
