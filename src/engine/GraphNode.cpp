@@ -3,6 +3,9 @@
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/InternalPlugin.h"
+#include "engine/NumericalPropertyComponent.h"
+#include "engine/PropertyListBuilder.h"
+#include "engine/TextPropertyComponent.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -10,12 +13,6 @@ namespace deduvave
 
 namespace
 {
-    GraphNode::PropertyEditorsFactory& propertyEditorsFactory()
-    {
-        static GraphNode::PropertyEditorsFactory factory;
-        return factory;
-    }
-
     int totalChannels (const juce::AudioProcessor& p, bool isInput)
     {
         return isInput ? p.getTotalNumInputChannels() : p.getTotalNumOutputChannels();
@@ -121,13 +118,15 @@ void GraphNode::removePropertySubscriber (WithProperties* subscriber)
 
 void GraphNode::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    if (auto& factory = propertyEditorsFactory())
-        factory (*this, builder, target != nullptr ? target : this);
-}
+    auto* t = target != nullptr ? target : this;
+    builder.add (std::make_unique<TextPropertyComponent> (t, "NameID", "Name | ID", 64, false, false));
+    builder.add (std::make_unique<TextPropertyComponent> (t, "displayName", "Label", 64, false, true));
+    builder.add (std::make_unique<TextPropertyComponent> (t, "Note", "Note", 64000, true, true));
 
-void GraphNode::setPropertyEditorsFactory (PropertyEditorsFactory factory)
-{
-    propertyEditorsFactory() = std::move (factory);
+    for (auto* name : { "X", "Y", "Width", "Height" })
+        builder.add (std::make_unique<NumericalPropertyComponent> (t, name, name));
+
+    init (builder);
 }
 
 //==============================================================================

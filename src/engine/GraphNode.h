@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <atomic>
-#include <functional>
 #include <vector>
 
 #include "engine/GraphConnection.h"
@@ -99,13 +98,9 @@ public:
     void addPropertySubscriber (WithProperties* subscriber);
     void removePropertySubscriber (WithProperties* subscriber);
 
-    /** The node's inspector rows; built by the hook set with setPropertyEditorsFactory(). */
+    /** The node's inspector rows (name and ID, label, note, position and size), bound to the
+        target, or to the node when it is null. Message thread. */
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
-
-    /** The inspector rows live with the row widgets, which the engine does not depend on: the
-        module that owns them installs the builder of a node's rows here once at start-up. */
-    using PropertyEditorsFactory = std::function<void (GraphNode&, PropertyListBuilder&, WithProperties* target)>;
-    static void setPropertyEditorsFactory (PropertyEditorsFactory factory);
 
     // ---- playback ----
     /** Prepares the processor once; does nothing while already prepared. Message thread. */

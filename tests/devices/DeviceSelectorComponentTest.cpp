@@ -1,4 +1,5 @@
 #include "DeviceDialogTestHelpers.h"
+#include "ui/look/CustomLookAndFeel.h"
 
 namespace deduvave::test
 {
@@ -116,6 +117,52 @@ TEST (DeviceSelectorComponent, WorkspaceVariantAndHiddenLists)
     EXPECT_EQ (noMidi.getMidiOutputsList(), nullptr);
     EXPECT_NE (noMidi.getAudioSettingsPanel(), nullptr);
     EXPECT_NE (findChild<juce::TextButton> (noMidi, "Rescan devices"), nullptr);
+}
+
+} // namespace
+} // namespace deduvave::test
+
+namespace deduvave::test
+{
+namespace
+{
+
+TEST (DeviceSelectorComponent, TickBoxesAreDrawnByTheSystemLook)
+{
+    TestDeviceManager dm ({ fakeDevice ("Card A") });
+    dm.midiPorts->createInput ("Keys");
+    dm.midiPorts->createInput ("Pads");
+    dm.setMidiInputEnabled ("Pads", true);
+
+    CustomLookAndFeel look;
+    auto dialog = makeDialog (dm);
+    dialog->setLookAndFeel (&look);
+    auto* list = dialog->getMidiInputsList();
+    ASSERT_EQ (list->getItems().size(), 2);
+
+    for (int row : { 0, 1 })
+    {
+        const auto rowArea = list->getRowPosition (row, true);
+        const auto h = rowArea.getHeight();
+        const auto tick = (float) h * 0.75f;
+        const auto tickArea = juce::Rectangle<float> ((float) h - tick, ((float) h - tick) * 0.5f, tick, tick)
+                                  .getSmallestIntegerContainer();
+
+        juce::Image expected (juce::Image::ARGB, rowArea.getWidth(), h, true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (list->findColour (juce::ListBox::backgroundColourId));
+            look.drawTickBox (g, *list, (float) h - tick, ((float) h - tick) * 0.5f, tick, tick, row == 1, true, true, false);
+        }
+
+        const auto drawn = list->createComponentSnapshot (rowArea).convertedToFormat (juce::Image::ARGB);
+
+        for (int y = tickArea.getY(); y < tickArea.getBottom(); ++y)
+            for (int x = tickArea.getX(); x < tickArea.getRight(); ++x)
+                ASSERT_EQ (drawn.getPixelAt (x, y), expected.getPixelAt (x, y)) << "row " << row << " at " << x << "," << y;
+    }
+
+    dialog->setLookAndFeel (nullptr);
 }
 
 } // namespace

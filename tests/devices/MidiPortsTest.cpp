@@ -251,6 +251,9 @@ TEST_F (MidiPorts, DisablingOutputsWhileTheAudioThreadSendsIsSafe)
         }
     });
 
+    // Let the sender get going first: on a loaded machine it may not be scheduled for a while.
+    EXPECT_TRUE (pumpUntil ([&] { return sends.load() > 0; }, 5000));
+
     for (int i = 0; i < 1000; ++i)
     {
         dm.setMidiOutputEnabled ("Drums", (i % 2) == 1, false);

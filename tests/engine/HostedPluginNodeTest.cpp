@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/PropertyListBuilder.h"
 #include "engine/RenderSequenceBuilder.h"
 #include "support/GraphHarness.h"
 
@@ -183,4 +184,17 @@ TEST (HostedPluginNode, NodePropertiesAndPreparation)
     EXPECT_FALSE (plugin.isUsingDoublePrecision());   // it does not support double precision
     pluginNode.removePropertySubscriber (&first);
     pluginNode.removePropertySubscriber (&second);
+}
+
+TEST (HostedPluginNode, InspectorRowsInOrder)
+{
+    H h;
+    auto& plugin = h.add<FakeHostedPlugin>();
+    PropertyListBuilder rows;
+    h.nodeOf (plugin).createPropertyEditors (rows, nullptr);
+
+    juce::StringArray names;
+    for (auto* row : rows)
+        names.add (row->getName());
+    EXPECT_EQ (names, juce::StringArray ({ "Name | ID", "Label", "Note", "X", "Y", "Width", "Height" }));
 }

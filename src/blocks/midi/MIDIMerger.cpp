@@ -34,7 +34,7 @@ void MIDIMerger<NumInputs>::processMidi (int numSamples, MidiBuffers& ports)
             output.add (event.data, event.numBytes, juce::jmin (event.samplePosition + i, numSamples - 1));
         }
 
-        input.clear (0, numSamples);
+        MidiBufferWriter::removeWindow (input, 0, numSamples);
     }
 }
 

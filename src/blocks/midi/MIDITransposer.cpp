@@ -26,19 +26,16 @@ void MIDITransposer<Direction>::processMidi (int numSamples, MidiBuffers& ports)
 {
     const auto& input = captureInput (0, numSamples, ports);
 
-    for (int i = 0; i < 12; ++i)
+    MidiBufferWriters<12> outputs (ports);
+
+    for (const auto event : input)
     {
-        const int shift = (int) Direction * (i + 1);
-        MidiBufferWriter output (*ports.getUnchecked (i));
+        if ((event.data[0] & 0xE0) != 0x80 || event.numBytes < 2 || event.numBytes > 3)
+            continue;
 
-        for (const auto event : input)
-        {
-            if ((event.data[0] & 0xE0) != 0x80 || event.numBytes < 2 || event.numBytes > 3)
-                continue;
-
-            // Wraps around: 127 + 1 -> 0, 0 - 1 -> 127.
-            output.addWithByte (event, 1, (juce::uint8) ((event.data[1] + shift) & 0x7F));
-        }
+        // Output i shifts by i + 1 semitones, wrapping around: 127 + 1 -> 0, 0 - 1 -> 127.
+        for (int i = 0; i < 12; ++i)
+            outputs[i].addWithByte (event, 1, (juce::uint8) ((event.data[1] + (int) Direction * (i + 1)) & 0x7F));
     }
 }
 

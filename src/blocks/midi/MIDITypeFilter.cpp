@@ -78,24 +78,26 @@ void MIDITypeFilter::processMidi (int numSamples, MidiBuffers& ports)
                           data2RangeMin->get(), data2RangeMax->get(),
                           allButMode->get() };
 
-    for (int out = 0; out < numMidiOuts; ++out)
+    MidiBufferWriters<numMidiOuts> outputs (ports);
+
+    for (const auto event : input)
     {
-        MidiBufferWriter output (*ports.getUnchecked (out));
+        const auto kind = classify (event.data, event.numBytes);
+        const bool hit = bounds.matches (event.data, event.numBytes);
 
-        for (const auto event : input)
+        if (! bounds.allBut)
         {
-            bool passes = true;   // thru takes everything
-
-            if (out != thru)
-            {
-                const bool hit = classify (event.data, event.numBytes) == out
-                                  && bounds.matches (event.data, event.numBytes);
-                passes = bounds.allBut ? ! hit : hit;
-            }
-
-            if (passes)
-                output.add (event);
+            if (hit)
+                outputs[kind].add (event);
         }
+        else
+        {
+            for (int out = 0; out < thru; ++out)
+                if (! (hit && out == kind))
+                    outputs[out].add (event);
+        }
+
+        outputs[thru].add (event);
     }
 }
 

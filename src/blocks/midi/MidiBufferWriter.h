@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
+#include <optional>
 
 namespace deduvave
 {
@@ -32,6 +34,11 @@ public:
         replaced, at the event's position. Longer messages are not copied. */
     void addWithByte (const juce::MidiMessageMetadata& event, int byteIndex, juce::uint8 newValue);
 
+    /** Removes the events at positions [start, start + numSamples) without giving storage back.
+        (MidiBuffer::clear (start, numSamples) shrinks the buffer when little is left, so the next
+        block would allocate again.) Audio thread. */
+    static void removeWindow (juce::MidiBuffer& buffer, int start, int numSamples);
+
 private:
     static constexpr int headerSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
 
@@ -40,6 +47,25 @@ private:
     int lastPosition = std::numeric_limits<int>::min();
 
     JUCE_DECLARE_NON_COPYABLE (MidiBufferWriter)
+};
+
+/** One writer per port buffer 0..N-1, for blocks that fan each input event out to several
+    outputs in a single pass over the input. */
+template <int N>
+class MidiBufferWriters
+{
+public:
+    explicit MidiBufferWriters (const juce::Array<juce::MidiBuffer*>& ports)
+    {
+        jassert (ports.size() >= N);
+        for (int i = 0; i < N; ++i)
+            writers[(size_t) i].emplace (*ports.getUnchecked (i));
+    }
+
+    MidiBufferWriter& operator[] (int index) noexcept  { return *writers[(size_t) index]; }
+
+private:
+    std::array<std::optional<MidiBufferWriter>, (size_t) N> writers;
 };
 
 } // namespace deduvave

@@ -18,7 +18,7 @@ const juce::MidiBuffer& captureMidiInput (juce::MidiBuffer& captured, juce::Midi
         writer.add (event);
     }
 
-    port.clear (0, numSamples);
+    MidiBufferWriter::removeWindow (port, 0, numSamples);
     return captured;
 }
 

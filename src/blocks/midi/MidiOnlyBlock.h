@@ -14,7 +14,11 @@ const juce::MidiBuffer& captureMidiInput (juce::MidiBuffer& captured, juce::Midi
 
     Reports the pin counts as constants and runs one MIDI routine in both sample precisions
     (MIDI work does not depend on it). Input i and output i share port buffer i.
-    Subclasses implement processMidi only. */
+    Subclasses implement processMidi only.
+
+    Threads: the block's parameters are JUCE parameters holding atomic values; editors and
+    restored state write them on the message thread and processMidi reads them on the audio
+    thread, without a lock. */
 template <int NumMidiIns, int NumMidiOuts>
 class MidiOnlyBlock : public InternalPlugin
 {
@@ -41,7 +45,18 @@ public:
         processPorts (audio.getNumSamples(), ports);
     }
 
+    /** Message thread: also gives the captured input buffers room for a busy block, so that
+        the audio thread does not grow them. */
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override
+    {
+        InternalPlugin::prepareToPlay (sampleRate, maximumBlockSize);
+        for (auto* captured : this->internalMidiBuffers)
+            captured->ensureSize (capturedBufferBytes);
+    }
+
 protected:
+    static constexpr size_t capturedBufferBytes = 8192;   // about 900 three-byte events
+
     MidiOnlyBlock (const juce::String& typeName,
                    juce::StringArray inputNames, juce::StringArray outputNames,
                    juce::StringArray inputLabels, juce::StringArray outputLabels)

@@ -64,5 +64,35 @@ TEST (MidiBufferWriter, AppendsToAnEmptyBufferInOrder)
     EXPECT_EQ (events[2].first, 17);
 }
 
+TEST (MidiBufferWriter, RemovesAWindowLikeClearButKeepsTheStorage)
+{
+    struct Case { std::vector<int> times; int start, length; };
+    const Case cases[] {
+        { { 0, 3, 255 }, 0, 256 },              // everything inside
+        { { -4, 0, 3, 256, 300 }, 0, 256 },     // events on both sides stay
+        { { -4, -1 }, 0, 256 },                 // nothing inside
+        { { 10, 20, 30 }, 15, 10 },             // a window in the middle
+        { {}, 0, 256 },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::MidiBuffer expected, actual;
+        actual.ensureSize (4096);
+        for (int t : c.times)
+        {
+            expected.addEvent (juce::MidiMessage::noteOn (1, 60 + (t & 7), (juce::uint8) 9), t);
+            actual.addEvent (juce::MidiMessage::noteOn (1, 60 + (t & 7), (juce::uint8) 9), t);
+        }
+        const auto* storage = actual.data.begin();
+
+        expected.clear (c.start, c.length);
+        MidiBufferWriter::removeWindow (actual, c.start, c.length);
+
+        EXPECT_EQ (eventsOf (actual), eventsOf (expected));
+        EXPECT_EQ (actual.data.begin(), storage);
+    }
+}
+
 } // namespace
 } // namespace deduvave

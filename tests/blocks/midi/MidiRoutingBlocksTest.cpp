@@ -52,6 +52,21 @@ TEST (MidiMergers, JoinInputsShiftedByTheirIndexInInputOrder)
     }
 }
 
+TEST (MidiMergers, ShiftAndClampFollowTheBlockSizeOfEachPass)
+{
+    // 64-sample blocks, and callbacks of 200 samples that the render cuts into 64-sample pieces.
+    for (int callback : { 64, 200 })
+    {
+        SCOPED_TRACE (callback);
+        MidiBlockRig rig ("MIDI Merger 4x1", { 44100.0, 64, 2, 2, false });
+        rig.send (3, { 0x90, 63, 1 }, 62);    // 62 + 3 passes the piece's end: held at 63
+        rig.send (1, { 0x90, 61, 1 }, 64 + 5);
+        rig.send (0, { 0x90, 60, 1 }, 64 + 6);
+        rig.harness.run (2, callback);
+        EXPECT_EQ (rig.out (0), (Events { event (63, { 0x90, 63, 1 }), event (70, { 0x90, 60, 1 }), event (70, { 0x90, 61, 1 }) }));
+    }
+}
+
 TEST (MidiChannelSplitter, SortsChannelMessagesByChannelAndDropsSystemMessages)
 {
     MidiBlockRig rig ("MIDI Ch Splitter");
@@ -113,6 +128,33 @@ TEST (MidiTransposers, TwelveEventsPerNoteMessageAndNothingElse)
             EXPECT_EQ (events[2].time, 2);
         }
     }
+}
+
+TEST (MidiRoutingBlocks, WorkInDoublePrecisionToo)
+{
+    // Host MIDI in, a transposer, a MIDI output port: the graph rendering doubles.
+    GraphHarness h ({ 48000.0, 256, 2, 2, true });
+    InternalPluginFormat format (nullptr);
+    auto& in = h.addDevice (AudioGraphIOProcessor::midiInputHostNode);
+    auto& out = h.addDevice (AudioGraphIOProcessor::midiOutputNode, "Port");
+    juce::ReferenceCountedObjectPtr<RecordingMidiSink> port (new RecordingMidiSink());
+    out.setMidiOutput (port);
+
+    auto transposer = format.createInstance ("MIDI Transposer Down", {}, 48000.0, 256);
+    auto& block = *transposer;
+    h.graph.addNode (std::move (transposer));
+    ASSERT_TRUE (h.connect (in, GraphHarness::midi (0), block, GraphHarness::midi (0)));
+    ASSERT_TRUE (h.connect (block, GraphHarness::midi (11), out, GraphHarness::midi (0)));
+    h.prepare();
+
+    juce::AudioBuffer<double> audio (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90), 7);
+    h.graph.processBlock (audio, midi);
+
+    ASSERT_EQ (port->messages.size(), 1u);
+    EXPECT_EQ (port->messages[0].getNoteNumber(), 52);
+    EXPECT_EQ (port->messages[0].getChannel(), 2);
 }
 
 TEST (MidiRoutingBlocks, NothingInNothingOut)
