@@ -14,17 +14,15 @@ namespace deduvave
 
 namespace
 {
-    bool isKind (int channel, SignalType type) noexcept  { return channel >= 0 && signalTypeOf (channel) == type; }
+    bool isKind (int channel, SignalType type) noexcept  { return channel >= 0 && PinAddress::of (channel).type == type; }
 
     int portOf (int channel) noexcept                     { return PinAddress::of (channel).port; }
 
     /** Pin counts checked by canConnect: outputs of the source, inputs of the destination. */
     bool fitsPins (int channel, const GraphPinCounts& pins, bool isInput) noexcept
     {
-        const auto address = PinAddress::of (channel);
-        const auto kind = channel >= valueSignal ? valueSignal : address.type;
-        const auto port = channel - (int) kind;
-        return port < (isInput ? pins.inputsOfKind (kind) : pins.outputsOfKind (kind));
+        const auto pin = PinAddress::of (channel);
+        return pin.port < (isInput ? pins.inputsOfKind (pin.type) : pins.outputsOfKind (pin.type));
     }
 
     const GraphNode::Connection* findRecord (const std::vector<GraphNode::Connection>& list, const GraphNode* other, int otherChannel)
@@ -72,11 +70,8 @@ AudioProcessorGraph::~AudioProcessorGraph()
 //==============================================================================
 AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForId (NodeID id) const
 {
-    for (auto* n : nodes)
-        if (n->nodeID == id)
-            return n;
-
-    return nullptr;
+    const auto it = nodesById.find (id.uid);
+    return it != nodesById.end() ? it->second : nullptr;
 }
 
 bool AudioProcessorGraph::isIdInUse (NodeID id) const
@@ -148,6 +143,7 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
 
     Node::Ptr node (new Node (id, editorType, std::move (processor)));
     nodes.add (node);
+    nodesById[id.uid] = node.get();
     joinGraph (*node);
     topologyChanged();
     return node;
@@ -171,6 +167,7 @@ AudioProcessorGraph::NodeID AudioProcessorGraph::adoptNode (Node::Ptr node)
 
     nodesLeaving.removeObject (node.get());
     nodes.add (node);
+    nodesById[node->nodeID.uid] = node.get();
     joinGraph (*node);
     topologyChanged();
     return node->nodeID;
@@ -188,6 +185,7 @@ bool AudioProcessorGraph::removeNode (NodeID id)
         disconnectNode (id);
         Node::Ptr node (nodes.getUnchecked (i));
         nodes.remove (i);
+        nodesById.erase (id.uid);
 
         // The running sequence may still call this node until the rebuild swaps it out, so its
         // play head and parent graph are cleared only after that.
@@ -224,6 +222,14 @@ void AudioProcessorGraph::clear()
 
     pools.clear();
 
+    // No block is told about its wires, but the link records go: a posted notification that runs
+    // later must not follow them to nodes that are gone.
+    for (auto* n : nodes)
+    {
+        n->inputs.clear();
+        n->outputs.clear();
+    }
+
     for (int i = nodes.size(); --i >= 0;)
     {
         Node::Ptr node (nodes.getUnchecked (i));
@@ -235,6 +241,7 @@ void AudioProcessorGraph::clear()
             leaveGraph (*node);
     }
 
+    nodesById.clear();
     highestNodeID = {};
     topologyChanged();
 }
@@ -245,7 +252,7 @@ bool AudioProcessorGraph::canConnect (Node* source, int a, Node* dest, int b, bo
     if (source == nullptr || dest == nullptr || source == dest || a < 0 || b < 0)
         return false;
 
-    if (! anyKind && (std::min ((int) signalTypeOf (a), (int) valueSignal) != std::min ((int) signalTypeOf (b), (int) valueSignal)))
+    if (! anyKind && PinAddress::of (a).type != PinAddress::of (b).type)
         return false;
 
     if (isKind (a, midiSignal) && ! source->producesMidi())
@@ -281,8 +288,9 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
     if (! c.isMutable && ! canConnect (source.get(), c.source.channelIndex, dest.get(), c.destination.channelIndex, true, false))
         return false;
 
-    auto* visibleSource = getNodeForId (c.source.visibleNodeID);
-    auto* visibleDest = getNodeForId (c.destination.visibleNodeID);
+    // A visible end that names no node is kept as none.
+    const auto visibleSource = getNodeForId (c.source.visibleNodeID) != nullptr ? c.source.visibleNodeID : NodeID();
+    const auto visibleDest = getNodeForId (c.destination.visibleNodeID) != nullptr ? c.destination.visibleNodeID : NodeID();
 
     source->outputs.push_back ({ dest.get(), c.destination.channelIndex, c.source.channelIndex, visibleDest,
                                  c.destination.visibleChannelIndex, c.colour, c.tension, c.hidden, c.isMutable });
@@ -354,7 +362,7 @@ void AudioProcessorGraph::removeIllegalConnections()
             return ! (isInput ? node->acceptsMidi() : node->producesMidi());
         }
 
-        if (channel >= valueSignal)
+        if (isKind (channel, valueSignal))
         {
             if (block != nullptr)
                 return channel - valueSignal >= (isInput ? block->getNumValueIns() : block->getNumValueOuts());
@@ -378,12 +386,12 @@ void AudioProcessorGraph::getNodeConnections (Node& node, std::vector<Connection
 
     for (auto& r : node.inputs)
     {
-        Connection c ({ idOf (r.otherNode), r.otherChannel, idOf (r.visibleOtherNode), r.visibleOtherChannel },
+        Connection c ({ idOf (r.otherNode), r.otherChannel, r.visibleOtherNode, r.visibleOtherChannel },
                       { node.nodeID, r.thisChannel });
 
         if (auto* back = findRecord (r.otherNode->outputs, &node, r.thisChannel))
         {
-            c.destination.visibleNodeID = idOf (back->visibleOtherNode);
+            c.destination.visibleNodeID = back->visibleOtherNode;
             c.destination.visibleChannelIndex = back->visibleOtherChannel;
         }
 
@@ -393,11 +401,11 @@ void AudioProcessorGraph::getNodeConnections (Node& node, std::vector<Connection
 
     for (auto& r : node.outputs)
     {
-        Connection c ({ node.nodeID, r.thisChannel }, { idOf (r.otherNode), r.otherChannel, idOf (r.visibleOtherNode), r.visibleOtherChannel });
+        Connection c ({ node.nodeID, r.thisChannel }, { idOf (r.otherNode), r.otherChannel, r.visibleOtherNode, r.visibleOtherChannel });
 
         if (auto* back = findRecord (r.otherNode->inputs, &node, r.thisChannel))
         {
-            c.source.visibleNodeID = idOf (back->visibleOtherNode);
+            c.source.visibleNodeID = back->visibleOtherNode;
             c.source.visibleChannelIndex = back->visibleOtherChannel;
         }
 
@@ -636,8 +644,8 @@ void AudioProcessorGraph::buildRenderingSequence()
 
     auto newFloat = std::make_unique<RenderSequenceFloat> (plan);
     auto newDouble = std::make_unique<RenderSequenceDouble> (plan);
-    newFloat->prepareBuffers (blockSize, deviceChannels);
-    newDouble->prepareBuffers (blockSize, deviceChannels);
+    newFloat->prepareBuffers (blockSize, deviceChannels, getSampleRate());
+    newDouble->prepareBuffers (blockSize, deviceChannels, getSampleRate());
 
     {
         const juce::ScopedLock sl (renderLock);

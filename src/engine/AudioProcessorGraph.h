@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
     //==============================================================================
     int getNumNodes() const noexcept                         { return nodes.size(); }
     Node* getNode (int index) const noexcept                 { return nodes[index].get(); }
-    /** The node with this ID, or null. */
+    /** The live node with this ID, or null. Constant time. */
     Node* getNodeForId (NodeID id) const;
     const juce::ReferenceCountedArray<Node>& getNodes() const noexcept  { return nodes; }
 
@@ -165,6 +166,7 @@ private:
     void render (juce::AudioBuffer<FloatType>&, juce::MidiBuffer&);
 
     juce::ReferenceCountedArray<Node> nodes, offlineNodes;
+    std::unordered_map<juce::uint32, Node*> nodesById;   // the live nodes; IDs are unique
     std::map<juce::String, juce::ReferenceCountedArray<Node>> pools;
     NodeID highestNodeID;
 

@@ -26,9 +26,10 @@ struct PinAddress
     SignalType type;
     int port;
 
+    /** Value pins go on past 12287: every index from 8192 up is a value pin. */
     static PinAddress of (int channelIndex) noexcept
     {
-        const auto type = signalTypeOf (channelIndex);
+        const auto type = channelIndex >= (int) valueSignal ? valueSignal : signalTypeOf (channelIndex);
         return { type, channelIndex - (int) type };
     }
 };

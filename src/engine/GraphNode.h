@@ -52,7 +52,7 @@ public:
         GraphNode* otherNode = nullptr;        // not counted: the far node keeps a record back to us
         int otherChannel = 0;
         int thisChannel = 0;
-        GraphNode* visibleOtherNode = nullptr;
+        GraphNodeID visibleOtherNode;          // by ID: the node the canvas shows may go while the wire stays
         int visibleOtherChannel = -1;
         juce::uint32 colour = 0xffffffff;
         int tension = 0;

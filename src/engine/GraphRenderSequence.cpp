@@ -87,9 +87,10 @@ template <typename FloatType>
 GraphRenderSequence<FloatType>::~GraphRenderSequence() = default;
 
 template <typename FloatType>
-void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDeviceChannels)
+void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDeviceChannels, double newSampleRate)
 {
     blockSize = std::max (1, newBlockSize);
+    sampleRate = newSampleRate;
 
     renderingBuffer.setSize (numAudioSlots, blockSize);
     renderingBuffer.clear();
@@ -173,8 +174,6 @@ void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buff
         performBlock (buffer, midi, playHead);
         return;
     }
-
-    const auto sampleRate = order.empty() ? 0.0 : order.front()->getProcessor()->getSampleRate();
 
     for (int start = 0; start < numSamples; start += blockSize)
     {

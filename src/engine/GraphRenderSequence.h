@@ -31,7 +31,7 @@ public:
     ~GraphRenderSequence();
 
     /** Sizes the pools for blocks of up to blockSize samples and numChannels device channels. Message thread. */
-    void prepareBuffers (int blockSize, int numDeviceChannels);
+    void prepareBuffers (int blockSize, int numDeviceChannels, double sampleRate);
 
     /** Frees the pools; perform() must not run until the next prepareBuffers(). Message thread. */
     void releaseBuffers();
@@ -82,6 +82,7 @@ private:
 
     int numAudioSlots = 1, numMidiSlots = 1, numValueSlots = 1;
     int blockSize = 0;
+    double sampleRate = 0.0;
 
     juce::AudioBuffer<FloatType> renderingBuffer, currentOutput;
     const juce::AudioBuffer<FloatType>* currentInput = nullptr;

@@ -18,8 +18,10 @@ namespace deduvave
     outputs overwrite its inputs in place unless another node still needs them; paths of different
     latency are aligned by delays.
 
-    Cost: wires are indexed by node and by pin once, so a build is close to linear in nodes plus
-    wires. Message thread, with the node list stable for the duration of build(). */
+    Cost: wires are indexed by node and by pin once and slots are freed by schedule, so a build is
+    close to linear in nodes plus wires. Ordering walks upstream only through nodes whose first
+    fed node changes; a long chain added in reverse order is its worst case (quadratic, with a
+    few instructions per step). Message thread, with the node list stable during build(). */
 class RenderSequenceBuilder
 {
 public:

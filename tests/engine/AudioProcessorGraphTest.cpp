@@ -350,3 +350,29 @@ TEST (AudioProcessorGraph, RemovingADeviceNodeWhileRenderingIsSafe)
     EXPECT_EQ (h.graph.getNumNodes(), 0);
     EXPECT_EQ (in.getParentGraph(), nullptr);   // cleared once no sequence ran the node any more
 }
+
+TEST (AudioProcessorGraph, PendingNotificationsAndVisibleEndsOutliveTheirNodesSafely)
+{
+    juce::StringArray journal;
+    H h;
+    auto& a = h.add<HookBlock> ("A", journal);
+    auto& b = h.add<FakeHostedPlugin> (0, 0, 0);
+    auto& c = h.add<HookBlock> ("C", journal);
+    auto& shown = h.add<PassBlock>();
+    Graph::Connection ab ({ h.idOf (a), H::midi (0) }, { h.idOf (b), H::midi (0), h.idOf (shown), H::midi (0) });
+    ASSERT_TRUE (h.graph.addConnection (ab));
+    ASSERT_TRUE (h.connect (b, H::midi (0), c, H::midi (0)));
+    h.settle();
+
+    // The node the canvas showed as an end goes; the wire stays and still lists its visible end.
+    h.graph.removeNode (h.idOf (shown));
+    h.settle();
+    ASSERT_EQ (h.graph.getConnections().size(), 2u);
+
+    // A removal is posted, then everything is cleared before it runs.
+    h.graph.removeNode (h.idOf (b));
+    h.graph.clear();
+    h.settle();
+    EXPECT_EQ (h.graph.getNumNodes(), 0);
+    EXPECT_TRUE (h.graph.getConnections().empty());
+}

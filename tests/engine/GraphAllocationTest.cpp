@@ -8,15 +8,22 @@
 
 // JUCE's containers allocate through malloc and realloc, not operator new, so this test counts at
 // the malloc level. The hooks forward to the C library and count only on a thread that armed them.
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+ #define DEDUVAVE_COUNT_MALLOC 0   // the sanitizers own malloc
+#else
+ #define DEDUVAVE_COUNT_MALLOC 1
+#endif
 
 namespace
 {
     thread_local bool mallocCountingArmed = false;
     thread_local size_t mallocCalls = 0;
 }
+
+#if DEDUVAVE_COUNT_MALLOC
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
 
 extern "C" void* malloc (size_t size)
 {
@@ -35,6 +42,7 @@ extern "C" void* realloc (void* p, size_t size)
     if (mallocCountingArmed) ++mallocCalls;
     return __libc_realloc (p, size);
 }
+#endif
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -152,6 +160,7 @@ TEST (GraphAllocation, FiftyBlocksRenderAThousandCallbacksWithoutAllocating)
     EXPECT_EQ (newCalls, 0u);
 
     // The counters see what they must: a JUCE heap block (malloc) and a MIDI buffer that grows.
+    if (DEDUVAVE_COUNT_MALLOC)
     {
         const ScopedMallocCounter check;
         juce::HeapBlock<char> block (100);
