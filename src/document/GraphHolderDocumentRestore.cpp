@@ -6,7 +6,6 @@
 #include "engine/ThreadChecks.h"
 
 #include <algorithm>
-#include <set>
 
 namespace deduvave
 {
@@ -47,8 +46,9 @@ namespace
 
         auto* source = graph.getNodeForId (c.source.nodeID);
         auto* dest = graph.getNodeForId (c.destination.nodeID);
-        auto* visibleSource = graph.getNodeForId (c.source.visibleNodeID);
-        auto* visibleDest = graph.getNodeForId (c.destination.visibleNodeID);
+        const auto existing = [&graph] (GraphNodeID id) { return graph.getNodeForId (id) != nullptr ? id : GraphNodeID(); };
+        const auto visibleSource = existing (c.source.visibleNodeID);
+        const auto visibleDest = existing (c.destination.visibleNodeID);
 
         for (auto& r : source->outputs)
             if (r.sameWireAs (dest, c.destination.channelIndex, c.source.channelIndex))
@@ -133,41 +133,10 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
                 removeNodeFromGraph (*nodes[i]);
     }
 
-    // 3. Kept and pooled nodes take the element's "uid" unless another element has
-    //    claimed it already; the rest get fresh IDs. Decided before any ID changes, so
-    //    no two live nodes ever end up sharing one.
-    std::set<juce::uint32> claimed;
-
-    for (auto& entry : entries)
-        if (entry.node != nullptr)
-        {
-            const auto uid = (juce::uint32) juce::jmax (0, readInt (*entry.element, "uid", 0));
-
-            if (uid != 0 && claimed.insert (uid).second)
-                entry.node->nodeID = NodeID (uid);
-            else
-                entry.node->nodeID = NodeID();
-        }
-
-    juce::uint32 highest = claimed.empty() ? 0 : *claimed.rbegin();
-
-    for (auto* n : graph.getNodes())
-        highest = juce::jmax (highest, n->nodeID.uid);
-
-    for (auto& entry : entries)
-        if (entry.node != nullptr && entry.node->nodeID.uid == 0)
-            entry.node->nodeID = NodeID (++highest);
-
-    // A live node can stay without being the one its element updates (a pooled twin
-    // with its uuid was chosen): it must not keep an ID that was just handed out.
-    for (auto* n : graph.getNodes())
-    {
-        const bool updated = std::any_of (entries.begin(), entries.end(),
-                                          [n] (const RestoreEntry& e) { return e.node.get() == n; });
-
-        if (! updated && claimed.count (n->nodeID.uid) > 0)
-            n->nodeID = NodeID (++highest);
-    }
+    // 3. Node IDs are the graph's: a kept node keeps its ID, a pooled node keeps its own
+    //    unless a live node has it, a new node gets the element's "uid" when it is free.
+    //    The element's wires and macro memberships name nodes by "uid"; they are mapped to
+    //    the node each element became, so no ID from the element ever lands on a stranger.
 
     // 4. In document order: pooled nodes join the graph, kept nodes take the element's
     //    state and properties, unmatched elements become new nodes.
@@ -194,7 +163,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         auto& node = *entry.node;
 
         if (entry.fromPool && ! isLive (graph, &node))
-            graph.adoptNode (entry.node);
+            graph.adoptNode (entry.node);   // may give it another ID: the map below follows
 
         if (! entry.fromPresetPool)
             if (auto* state = firstChildIgnoringCase (e, "STATE"))

@@ -35,7 +35,10 @@ struct RestoreFixture : DocumentFixture
     {
         std::set<juce::uint32> ids;
         for (auto* n : doc->getGraph().getNodes())
+        {
             EXPECT_TRUE (ids.insert (n->nodeID.uid).second) << "duplicate node id " << n->nodeID.uid;
+            EXPECT_EQ (doc->getGraph().getNodeForId (n->nodeID), n);
+        }
     }
 };
 
@@ -129,7 +132,10 @@ TEST (GraphHolderDocumentRestore, APresetsOwnInstanceReplacesTheLiveOne)
 TEST (GraphHolderDocumentRestore, FileIdsNeverCollideWithLiveNodes)
 {
     RestoreFixture f;
-    // a and b swap ids; a new node claims id 1 as well; wires name the file's ids.
+    const auto idOfA = f.node ("a")->nodeID, idOfB = f.node ("b")->nodeID;
+
+    // The element numbers a and b the other way round, a new node claims b's number as
+    // well, and the wire names the element's numbers: it must join a to b.
     const auto element = f.parse ("<FILTERGRAPH>" + f.fakeFilter ("B", 1, "b") + f.fakeFilter ("A", 2, "a")
                                   + f.fakeFilter ("N", 1, "new") + f.fakeFilter ("M", 0, "m")
                                   + wire (2, 0, 1, 0) + "</FILTERGRAPH>");
@@ -138,20 +144,20 @@ TEST (GraphHolderDocumentRestore, FileIdsNeverCollideWithLiveNodes)
     pumpMessages (20);
 
     ASSERT_EQ (f.doc->getGraph().getNumNodes(), 4);
-    EXPECT_EQ (f.node ("b")->nodeID.uid, 1u);
-    EXPECT_EQ (f.node ("a")->nodeID.uid, 2u);
-    EXPECT_NE (f.node ("new")->nodeID.uid, 1u);
+    EXPECT_EQ (f.node ("a")->nodeID, idOfA);   // kept nodes keep their identity
+    EXPECT_EQ (f.node ("b")->nodeID, idOfB);
     EXPECT_NE (f.node ("m")->nodeID.uid, 0u);
 
     const auto wires = f.doc->getGraph().getConnections();
     ASSERT_EQ (wires.size(), 1u);
-    EXPECT_EQ (wires[0].source.nodeID, f.node ("a")->nodeID);
-    EXPECT_EQ (wires[0].destination.nodeID, f.node ("b")->nodeID);
+    EXPECT_EQ (wires[0].source.nodeID, idOfA);
+    EXPECT_EQ (wires[0].destination.nodeID, idOfB);
 
     // Later allocations stay clear of every id.
     GraphHolderDocument::NodeID added;
     f.doc->addFilterCallback (std::make_unique<FakeFormatInstance> (f.fake->describe ("Z"), f.fake->instancesAlive), {}, {}, added);
     f.expectUniqueIds();
+    EXPECT_NE (f.doc->getGraph().getNodeForId (added), nullptr);
 }
 
 TEST (GraphHolderDocumentRestore, ElementsWithoutUuidKeepTheirNodes)
