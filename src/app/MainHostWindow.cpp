@@ -92,6 +92,15 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
         player.setTempo ((double) document->properties.getWithDefault ("bpm", 120.0));
         player.setTimeSignature ((int) document->properties.getWithDefault ("timeSigN", 4),
                                  (int) document->properties.getWithDefault ("timeSigD", 4));
+
+        // What the project names but could not be made (missing plug-ins, unknown block
+        // types) is left out; the user is told which.
+        const auto& problems = document->getLastLoadProblems();
+
+        if (! problems.isEmpty())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                    TRANS ("Some blocks could not be opened"),
+                                                    file.getFileName() + ":\n\n" + problems.joinIntoString ("\n"));
     }
 
     updateTitle();

@@ -60,7 +60,8 @@ void PluginHostApp::reportRun()
                     + "\", " + juce::String (graph.getNodes().size()) + " blocks, "
                     + juce::String ((int) graph.getConnections().size()) + " wires; audio device \""
                     + (device != nullptr ? device->getName() : juce::String ("none")) + "\", "
-                    + juce::String (mainWindow->getAudioCallbackCount()) + " audio callbacks\n";
+                    + juce::String (mainWindow->getAudioCallbackCount()) + " audio callbacks; "
+                    + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out\n";
     std::fputs (line.toRawUTF8(), stdout);
     std::fflush (stdout);
 }

@@ -91,6 +91,23 @@ TEST (ApplicationRun, RunsTheExampleProjectAndQuitsWithTheSettingsWritten)
     EXPECT_TRUE (r.settingsFile.loadFileAsString().contains (r.example.getFullPathName())) << "recent projects not written";
 }
 
+TEST (ApplicationRun, APluginOutsideTheStandardFoldersIsLeftOutAndReported)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    AppRun r;
+    const auto evil = "<FILTER uid=\"50\" uuid=\"evil\"><PLUGIN name=\"Evil\" format=\"VST3\" category=\"Fx\" "
+                      "file=\"" + r.home.getChildFile ("evil.vst3").getFullPathName() + "\" uid=\"1\"/></FILTER>";
+    const auto project = r.home.getChildFile ("mixed.ndg");
+    ASSERT_TRUE (project.replaceWithText (r.example.loadFileAsString().replace ("</FILTERGRAPH>", evil + "</FILTERGRAPH>")));
+    ASSERT_TRUE (project.loadFileAsString().contains ("evil.vst3"));
+
+    EXPECT_EQ (r.run ({ project.getFullPathName(), "--quit-after-ms=1000" }), 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("9 blocks")) << r.output;
+    EXPECT_TRUE (r.output.contains ("1 left out")) << r.output;
+}
+
 TEST (ApplicationRun, StartupProjectFallsBackByTheRule)
 {
     if (! haveDisplay())
