@@ -118,8 +118,27 @@ void saveProject (benchmark::State& state)
     state.SetComplexityN (state.range (0));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
+
+/** Undo on a big project: a snapshot of the graph restored in place (every node kept). */
+void restoreSnapshot (benchmark::State& state)
+{
+    BenchProject project ((int) state.range (0));
+    const auto snapshot = project.doc->createXml();
+
+    for (auto _ : state)
+    {
+        project.doc->restoreFromXmlPreserving (*snapshot, {});
+
+        state.PauseTiming();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        state.ResumeTiming();
+    }
+
+    state.SetComplexityN (state.range (0));
+}
 }
 
+BENCHMARK (restoreSnapshot)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openProject)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (saveProject)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 

@@ -7,6 +7,8 @@
 #include "document/ProjectXmlValues.h"
 #include "engine/ThreadChecks.h"
 
+#include <set>
+
 namespace deduvave
 {
 
@@ -261,15 +263,17 @@ void GraphHolderDocument::readDocumentProperties (const juce::XmlElement& root)
 juce::StringArray GraphHolderDocument::checkAndFixUuids()
 {
     juce::StringArray uuids;
+    std::set<juce::String> seen;
 
     for (auto* node : graph.getNodes())
     {
         auto uuid = node->getProperty ("uuid", juce::String()).toString();
 
-        if (uuids.contains (uuid))
+        if (! seen.insert (uuid).second)
         {
             uuid = juce::Uuid().toString();
             node->setProperty ("uuid", uuid, true);
+            seen.insert (uuid);
         }
 
         uuids.add (uuid);

@@ -5,7 +5,8 @@
 #include "document/ProjectXmlValues.h"
 #include "engine/ThreadChecks.h"
 
-#include <algorithm>
+#include <map>
+#include <set>
 
 namespace deduvave
 {
@@ -23,15 +24,6 @@ namespace
         bool fromPresetPool = false;
         bool fromPool = false;
     };
-
-    bool isLive (const AudioProcessorGraph& graph, const GraphNode* node)
-    {
-        for (auto* n : graph.getNodes())
-            if (n == node)
-                return true;
-
-        return false;
-    }
 
     juce::String uuidOf (GraphNode& node)
     {
@@ -91,7 +83,11 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
     //    uuid, or repeating one, is matched under a fresh uuid and so gets a node of its own
     //    that carries that uuid (and is therefore not swept away again).
     std::vector<RestoreEntry> entries;
-    juce::StringArray keptUuids;
+    std::set<juce::String> keptUuids;
+    std::map<juce::String, GraphNode*> liveByUuid;   // the first live node of each uuid, as the graph's search finds it
+
+    for (auto* n : graph.getNodes())
+        liveByUuid.emplace (uuidOf (*n), n);
 
     for (auto* e : root.getChildIterator())
     {
@@ -102,12 +98,13 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         entry.element = e;
         entry.uuid = e->getStringAttribute ("uuid");
 
-        if (entry.uuid.isEmpty() || keptUuids.contains (entry.uuid))
+        if (entry.uuid.isEmpty() || keptUuids.count (entry.uuid) > 0)
             entry.uuid = juce::Uuid().toString();
 
-        keptUuids.add (entry.uuid);
+        keptUuids.insert (entry.uuid);
 
-        GraphNode::Ptr live = graph.getNodeForUuid (entry.uuid, false, false, {});
+        const auto found = liveByUuid.find (entry.uuid);
+        GraphNode::Ptr live = found != liveByUuid.end() ? found->second : nullptr;
         GraphNode::Ptr shared = graph.getNodeForUuid (entry.uuid, true, false, {});
         GraphNode::Ptr pooled = graph.getNodeForUuid (entry.uuid, true, true, presetUuid);
 
@@ -129,17 +126,16 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         const auto nodes = graph.getNodes();
 
         for (int i = nodes.size(); --i >= 0;)
-            if (! keptUuids.contains (uuidOf (*nodes[i])))
+            if (keptUuids.count (uuidOf (*nodes[i])) == 0)
                 removeNodeFromGraph (*nodes[i]);
     }
 
-    // 3. Node IDs are the graph's: a kept node keeps its ID, a pooled node keeps its own
+    // 3. In document order: pooled nodes join the graph, kept nodes take the element's
+    //    state and properties, unmatched elements become new nodes.
+    //    Node IDs stay the graph's: a kept node keeps its ID, a pooled node keeps its own
     //    unless a live node has it, a new node gets the element's "uid" when it is free.
     //    The element's wires and macro memberships name nodes by "uid"; they are mapped to
     //    the node each element became, so no ID from the element ever lands on a stranger.
-
-    // 4. In document order: pooled nodes join the graph, kept nodes take the element's
-    //    state and properties, unmatched elements become new nodes.
     UidMap idsByUid;
     juce::Array<GraphNode*> touched;
 
@@ -162,7 +158,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
 
         auto& node = *entry.node;
 
-        if (entry.fromPool && ! isLive (graph, &node))
+        if (entry.fromPool && graph.getNodeForId (node.nodeID) != &node)
             graph.adoptNode (entry.node);   // may give it another ID: the map below follows
 
         if (! entry.fromPresetPool)
@@ -215,34 +211,35 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
     idsByUid.erase (0u);
     remapParentMacros (idsByUid, touched);
 
-    // 5. Wires become the element's. The graph removes a wire later, on the message loop,
+    // 4. Wires become the element's. The graph removes a wire later, on the message loop,
     //    together with every identical one, so removing all and adding them again would
     //    lose the wires both graphs share: those stay (with the element's display data),
     //    the others go, the missing ones come.
     std::vector<GraphConnection> wanted;
+    std::set<GraphConnection> wantedSet;
 
     for (auto* e : root.getChildIterator())
         if (e->getTagName().equalsIgnoreCase ("CONNECTION"))
             if (auto c = readConnection (*e, idsByUid))
-                wanted.push_back (*c);
+                if (wantedSet.insert (*c).second)
+                    wanted.push_back (*c);
 
-    for (const auto& existing : graph.getConnections())
-        if (std::find (wanted.begin(), wanted.end(), existing) == wanted.end())
-            graph.removeConnection (existing);
+    std::set<GraphConnection> existing;
 
-    std::vector<GraphConnection> added;
+    for (const auto& c : graph.getConnections())
+    {
+        if (wantedSet.count (c) == 0)
+            graph.removeConnection (c);
+        else
+            existing.insert (c);
+    }
 
     for (const auto& c : wanted)
     {
-        if (std::find (added.begin(), added.end(), c) != added.end())
-            continue;
-
-        if (graph.isConnected (c))
+        if (existing.count (c) > 0)
             updateWireDisplay (graph, c);
         else
             graph.addConnection (c);
-
-        added.push_back (c);
     }
 
     finishRebuildFrom (root);
