@@ -1,6 +1,7 @@
 #include "catalogue/BlockFamilies.h"
 
 #include "blocks/midi/MidiBlocks.h"
+#include "blocks/value/ValueBlocks.h"
 
 namespace deduvave
 {
@@ -8,6 +9,7 @@ namespace deduvave
 void BlockFamilies::registerAll (BlockTypeRegistry& registry)
 {
     MidiBlocks::registerTypes (registry);
+    ValueBlocks::registerTypes (registry);
 }
 
 } // namespace deduvave

@@ -14,8 +14,10 @@ InternalPlugin::CustomActions::GlobalTimer::~GlobalTimer()
 
 void InternalPlugin::CustomActions::GlobalTimer::Flag_S::call()
 {
-    // The owner's current object: after a replacement it is the one that registered again.
-    if (action != nullptr && owner != nullptr)
+    // Acts on the owner's current object, and only when that is the one that registered the
+    // flag: an action of a derived type must never run on an object of another type (one
+    // built for the block but not installed yet, while the old one is still in place).
+    if (action != nullptr && owner != nullptr && &owner->getCustomActions() == registrant)
         (owner->getCustomActions().*action) (argument);
 }
 
@@ -35,7 +37,6 @@ void InternalPlugin::CustomActions::GlobalTimer::registerFlag (InternalPlugin& o
     record->action = action;
     record->argument = argument;
     globalTimer->flags.add (record);
-    globalTimer->deleteWhenCallbackEnds = false;
 
     if (! globalTimer->isTimerRunning())
         globalTimer->startTimer (intervalMs);

@@ -24,7 +24,8 @@ public:
         const CustomActions* registrant = nullptr;   // whose destruction removes the record
     };
 
-    /** A flag whose action is a member function of the owner's custom actions taking a String. */
+    /** A flag whose action is a member function of the owner's custom actions taking a String;
+        it runs only while the object that registered it is the one installed on the block. */
     struct Flag_S : AbstractFlag
     {
         void call() override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -96,6 +97,11 @@ void InternalPlugin::replaceCustomActions (std::unique_ptr<CustomActions> newAct
 
 int InternalPlugin::mapPortNumOfTypeToGlobalPortNum (int index, SignalType type, bool isInput) const
 {
+    // A negative index is no pin: added to the counts of the kinds before it, it would name
+    // a pin of another kind.
+    if (index < 0)
+        return -1;
+
     const auto& keys = isInput ? inputPinKeys : outputPinKeys;
 
     if (! keys.isEmpty())
@@ -112,16 +118,17 @@ int InternalPlugin::mapPortNumOfTypeToGlobalPortNum (int index, SignalType type,
         return -1;
     }
 
-    const int audioCount = isInput ? getNumAudioIns() : getNumAudioOuts();
-    const int midiCount  = isInput ? getNumMidiIns()  : getNumMidiOuts();
+    const long long audioCount = isInput ? getNumAudioIns() : getNumAudioOuts();
+    const long long midiCount  = isInput ? getNumMidiIns()  : getNumMidiOuts();
 
-    switch (type)
-    {
-        case midiSignal:  return audioCount + index;
-        case valueSignal: return audioCount + midiCount + index;
-        case audioSignal:
-        default:          return index;
-    }
+    // Summed wide: a huge index must not overflow into a valid number.
+    long long global = index;
+    if (type == midiSignal)
+        global += audioCount;
+    else if (type == valueSignal)
+        global += audioCount + midiCount;
+
+    return global <= std::numeric_limits<int>::max() ? (int) global : -1;
 }
 
 //==============================================================================

@@ -89,7 +89,8 @@ public:
     /** A universal pin accepts wires of any kind. */
     virtual bool isUniversal (int pinIndex, bool isInput);
 
-    /** The global number of the index-th pin of a kind, or -1 when the pin keys have no such pin. */
+    /** The global number of the index-th pin of a kind, or -1 when the pin keys have no such pin
+        or the index is negative or too large to number. */
     int mapPortNumOfTypeToGlobalPortNum (int index, SignalType type, bool isInput) const;
 
     const juce::StringArray& getInputPinNames() const noexcept    { return inputPinNames; }
@@ -231,7 +232,8 @@ public:
     bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
 
     //==============================================================================
-    // Internal input buffers, for block types and tests.
+    // Internal input buffers and last values, for block types and tests. The frame owns them
+    // while the graph runs: touch them on the audio thread only (or with processing stopped).
     int getNumInternalMidiBuffers() const noexcept                { return internalMidiBuffers.size(); }
     int getNumInternalValueBuffers() const noexcept               { return internalValueBuffers.size(); }
     juce::MidiBuffer* getInternalMidiBuffer (int i) const noexcept { return internalMidiBuffers[i]; }

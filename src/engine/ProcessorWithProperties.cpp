@@ -3,6 +3,8 @@
 #include "engine/PropertyMonitor.h"
 #include "engine/ThreadChecks.h"
 
+#include <vector>
+
 namespace deduvave
 {
 
@@ -24,7 +26,8 @@ public:
             const auto scope = fifo.write (1);
             if (scope.blockSize1 + scope.blockSize2 == 0)
             {
-                overflowed.store (true, std::memory_order_release);
+                // Remember whether a lost change asked to be announced.
+                lostChanges.fetch_or (lost | (notify ? lostWithNotify : 0), std::memory_order_release);
                 triggerAsyncUpdate();
                 return false;
             }
@@ -55,8 +58,8 @@ public:
             owner.finishPropertyChange (change.name, change.oldValue, change.newValue, change.notify);
         }
 
-        if (overflowed.exchange (false, std::memory_order_acq_rel))
-            owner.deliverCoalescedChanges();
+        if (const int lostBits = lostChanges.exchange (0, std::memory_order_acq_rel); lostBits != 0)
+            owner.deliverCoalescedChanges ((lostBits & lostWithNotify) != 0);
     }
 
 private:
@@ -66,7 +69,8 @@ private:
 
     ProcessorWithProperties& owner;
     juce::AbstractFifo fifo { capacity };
-    std::atomic<bool> overflowed { false };
+    enum LostBits : int { lost = 1, lostWithNotify = 2 };
+    std::atomic<int> lostChanges { 0 };
     std::vector<PendingChange> slots = std::vector<PendingChange> ((size_t) capacity);
     juce::SpinLock writeLock;
 };
@@ -128,8 +132,34 @@ void ProcessorWithProperties::internalSetProperty (const juce::String& name, con
 
 juce::NamedValueSet ProcessorWithProperties::getProperties()
 {
-    const juce::SpinLock::ScopedLockType sl (storageLock);
-    return properties;
+    // Copy the entries into room made outside the lock (copying names and vars only counts
+    // references), so that an audio-thread set never waits while this thread allocates.
+    std::vector<juce::NamedValueSet::NamedValue> entries;
+
+    for (;;)
+    {
+        int count = 0;
+        {
+            const juce::SpinLock::ScopedLockType sl (storageLock);
+            count = properties.size();
+        }
+
+        entries.reserve ((size_t) count);
+
+        const juce::SpinLock::ScopedLockType sl (storageLock);
+        if ((size_t) properties.size() <= entries.capacity())
+        {
+            for (auto& entry : properties)
+                entries.push_back (entry);   // within the capacity: no allocation
+            break;
+        }
+    }
+
+    juce::NamedValueSet copy;
+    for (auto& entry : entries)
+        copy.set (entry.name, std::move (entry.value));
+
+    return copy;
 }
 
 void ProcessorWithProperties::setProperty (const juce::String& name, const juce::var& value, bool notify)
@@ -150,11 +180,12 @@ void ProcessorWithProperties::queueChange (const juce::String& name, const juce:
                                            const juce::var& newValue, bool notify)
 {
     // When the queue is full the change is not lost: the message thread compares every
-    // property with what it saw last and delivers the differences (coalesced).
+    // property with what it saw last and delivers the differences (coalesced), announced
+    // only when a lost change asked for it.
     pending->push (name, oldValue, newValue, notify);
 }
 
-void ProcessorWithProperties::deliverCoalescedChanges()
+void ProcessorWithProperties::deliverCoalescedChanges (bool notify)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
@@ -164,7 +195,7 @@ void ProcessorWithProperties::deliverCoalescedChanges()
         const auto propertyName = entry.name.toString();
         auto seen = lastSeenText.find (propertyName);
         const juce::var before = seen != lastSeenText.end() ? juce::var (seen->second) : juce::var();
-        finishPropertyChange (propertyName, before, entry.value, true);
+        finishPropertyChange (propertyName, before, entry.value, notify);
     }
 }
 

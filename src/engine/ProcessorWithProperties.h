@@ -21,13 +21,12 @@ namespace deduvave
       not (numbers, bools, strings and objects are reference copies; binary blocks and methods
       allocate). A new name allocates. The caller's name String should exist already: building
       one from a literal allocates.
-    - A set from a non-message thread is queued (preallocated, 128 changes) with its value;
-      when the queue is full, the message thread later delivers the difference between each
-      property and the last value it saw instead, so the final state always arrives.
     - onPropertySet(), attached Values, the per-name broadcasters and the inspector rows are
-      always served on the message thread: a set from another thread queues the change in a
-      preallocated queue and triggers one asynchronous update that delivers it later with the
-      value that was set.
+      always served on the message thread. A set from another thread queues the change
+      (preallocated, 128 changes) and triggers one asynchronous update that delivers it later
+      with the value that was set; when the queue is full, the message thread instead delivers
+      the difference between each property and the last value it saw, so the final state
+      always arrives (announced to hooks and rows only when a lost change asked for that).
     - Destroy on the message thread, once no other thread can still set properties.
 */
 class ProcessorWithProperties : public WithProperties,
@@ -40,7 +39,8 @@ public:
     void setProperty (const juce::String& name, const juce::var& value, bool notify = true) override;
     juce::var getProperty (const juce::String& name, const juce::var& defaultValue = {}) override;
 
-    /** A copy of all properties in insertion order; safe from any thread (allocates). */
+    /** A copy of all properties in insertion order; any thread except the audio thread
+        (allocates, but never while holding the lock an audio-thread set may wait on). */
     virtual juce::NamedValueSet getProperties();
 
     /** Stores the value under the name, replacing any earlier one. Any thread. */
@@ -75,7 +75,7 @@ private:
     /** Steps that follow a store, on the message thread. */
     void finishPropertyChange (const juce::String& name, const juce::var& oldValue,
                                const juce::var& newValue, bool notify);
-    void deliverCoalescedChanges();
+    void deliverCoalescedChanges (bool notify);
     void queueChange (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify);
 
     juce::NamedValueSet properties;

@@ -18,6 +18,10 @@ const std::set<juce::String> creatableTypes {
     "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Ch Splitter",
     "MIDI Ch Filter", "MIDI Ch Remap", "MIDI Filter",
     "MIDI Notes Filter", "MIDI Velocity Amplifier", "MIDI Zones",
+    "Abs", "Add", "Subtract", "Multiply", "Divide", "Constant", "Readout",
+    "Iterator", "Accumulator", "Trigger", "MIDI Trigger", "Pack MIDI", "Unpack MIDI",
+    "MIDI Note Gate", "MIDI->Gate", "Audio->Value", "Buffer", "Monitor\\Debugger", "Clock",
+    "Random", "Geiger", "Smoother", "Conditional Gate", "Distributor", "Selector", "Fun1", "Fun2",
 };
 
 // Reaches the format manager's entry point directly, to see the callback run in place.

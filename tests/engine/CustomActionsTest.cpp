@@ -118,6 +118,38 @@ TEST (CustomActions, ReplacedActionsStillRefreshTheLabelAndRunTheirOwnFlags)
     actions.removeActionListener (&listener);
 }
 
+TEST (CustomActions, FlagsOfActionsNotInstalledDoNotActOnTheInstalledOnes)
+{
+    struct Pending : InternalPlugin::CustomActions
+    {
+        explicit Pending (InternalPlugin& owner) : CustomActions (owner)
+        {
+            registerFlag (flag, &CustomActions::sendActionNow, "from pending");
+        }
+        std::atomic<bool> flag { false };
+    };
+
+    TestBlock block;
+    MessageCounter installedListener, pendingListener;
+    block.getCustomActions().addActionListener (&installedListener);
+
+    auto pending = std::make_unique<Pending> (block);
+    pending->addActionListener (&pendingListener);
+    pending->flag.store (true);
+    test::pumpMessages (200);
+    EXPECT_TRUE (installedListener.messages.isEmpty());
+    EXPECT_TRUE (pendingListener.messages.isEmpty());
+
+    // Installed, it acts.
+    auto* raw = pending.get();
+    block.getCustomActions().removeActionListener (&installedListener);
+    block.replaceCustomActions (std::move (pending));
+    raw->flag.store (true);
+    ASSERT_TRUE (test::pumpUntil ([&] { return pendingListener.messages.size() == 1; }));
+    EXPECT_EQ (pendingListener.messages[0], "from pending");
+    raw->removeActionListener (&pendingListener);
+}
+
 TEST (CustomActions, ABlockDeletedByAnActionDoesNotUpsetTheTimer)
 {
     struct SelfDeleting : InternalPlugin::CustomActions

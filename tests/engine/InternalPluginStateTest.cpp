@@ -94,6 +94,29 @@ TEST (InternalPluginState, RoundTripRestoresParametersAndPropertiesAsText)
     EXPECT_EQ (target.portsHookArguments, juce::StringArray (""));
 }
 
+TEST (InternalPluginState, AwkwardTextInPropertiesSurvivesTheRoundTrip)
+{
+    const juce::String texts[] = {
+        "quotes \" and ' and <tags> & ampersands",
+        "two\nlines\r\nand\ttabs",
+        juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"),
+        juce::String::charToString ((juce::juce_wchar) 1) + "control",
+        "   leading and trailing blanks   ",
+        "",
+    };
+
+    StatefulBlock source;
+    for (int i = 0; i < (int) std::size (texts); ++i)
+        source.setProperty ("text" + juce::String (i), texts[i], false);
+
+    const auto blob = stateOf (source);
+    StatefulBlock target;
+    target.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    for (int i = 0; i < (int) std::size (texts); ++i)
+        EXPECT_EQ (target.getProperty ("text" + juce::String (i)).toString(), texts[i]) << i;
+}
+
 TEST (InternalPluginState, ReadingIgnoresLetterCaseOfTagAndPropertiesChild)
 {
     juce::XmlElement xml ("pluginsettingstest block");
@@ -128,6 +151,26 @@ TEST (InternalPluginState, MissingPartsKeepWhatTheBlockHas)
     EXPECT_FLOAT_EQ (block.gain->get(), 1.0f);
     EXPECT_FLOAT_EQ (block.mode->get(), 0.6f);
     EXPECT_EQ (block.getProperty ("keep").toString(), "me");
+
+    // A parameter the state does not mention keeps its value, and its listeners still hear it.
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float v) override   { values.add (v); }
+        void parameterGestureChanged (int, bool) override    {}
+        juce::Array<float> values;
+    } modeListener;
+    block.mode->addListener (&modeListener);
+
+    juce::XmlElement gainOnly (block.getStateTag());
+    gainOnly.setAttribute ("gain", 0.5);
+    const auto gainBlob = blobOf (gainOnly);
+    block.setStateInformation (gainBlob.getData(), (int) gainBlob.getSize());
+
+    block.mode->removeListener (&modeListener);
+    EXPECT_FLOAT_EQ (block.gain->get(), 0.5f);
+    EXPECT_FLOAT_EQ (block.mode->get(), 0.6f);
+    ASSERT_EQ (modeListener.values.size(), 1);
+    EXPECT_FLOAT_EQ (modeListener.values[0], static_cast<juce::AudioProcessorParameter*> (block.mode)->getValue());
 }
 
 TEST (InternalPluginState, ForeignTruncatedOrGarbageBlobsChangeNothing)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
+#include <vector>
 
 #include "engine/InternalPlugin.h"
 #include "support/AllocationCounter.h"
@@ -213,6 +215,8 @@ TEST_F (Frame, AnInactiveBlockShowsInputActivityAndOutputsSilence)
 
 TEST_F (Frame, BypassDropsMidiAndValuesAndPassesAudio)
 {
+    block.setPinActivity (valuePinB, false, 42.0);
+    block.setPinActivity (midiPinA, false, 17.0);
     io.fillAudio (0.75f);
     io.midiStorage[1].addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 3);
     io.valueStorage[1].addEvent (0.5, 100.0);
@@ -224,7 +228,10 @@ TEST_F (Frame, BypassDropsMidiAndValuesAndPassesAudio)
     EXPECT_EQ (io.valueStorage[1].getNumEvents(), 0);
     EXPECT_EQ (block.getPinActivity (valuePinB, true), 100.0);
     EXPECT_EQ (block.getPinActivity (midiPinA + 1, true), 100.0);
-    EXPECT_EQ (block.getPinActivity (valuePinB, false), 0.0);
+
+    // Output activity is the graph's business while bypassed: left as it was.
+    EXPECT_EQ (block.getPinActivity (valuePinB, false), 42.0);
+    EXPECT_EQ (block.getPinActivity (midiPinA, false), 17.0);
 }
 
 TEST_F (Frame, IntakeTakesOnlyTheBlockWindowAndKeepsTheLastValue)
@@ -282,6 +289,53 @@ TEST_F (Frame, LastWireOffAValueInputRunsAnInactiveBlockOnceWithAZero)
     EXPECT_EQ (block.runs, 1);
 }
 
+TEST_F (Frame, TheOwedZeroFollowsTheLastEventStillWaitingOnTheInput)
+{
+    // An event the block has not consumed yet stays first; the 0 comes one sample after it.
+    block.getInternalValueBuffer (1)->addEvent (5.0, 30.0);
+    block.onPortConnected (1, true, valueSignal);
+    block.onPortDisconnected (1, true, valueSignal);
+    run();
+
+    ASSERT_EQ (block.receivedOnB.size(), 2u);
+    EXPECT_EQ (block.receivedOnB[0].time, 30.0);
+    EXPECT_EQ (block.receivedOnB[0].value, 5.0);
+    EXPECT_EQ (block.receivedOnB[1].time, 31.0);
+    EXPECT_EQ (block.receivedOnB[1].value, 0.0);
+    EXPECT_EQ (block.getLastValues()[1], 0.0);
+}
+
+TEST_F (Frame, MissingBuffersAndNonFiniteTimesAreHarmless)
+{
+    // Arrays shorter than the pin counts: the frame, the intake and bypass skip the missing pins.
+    MidiBuffers noMidi;
+    ValueBuffers noValues;
+    io.fillAudio (1.0f);
+    block.processBlock (io.audio, noMidi, noValues);
+    EXPECT_EQ (block.runs, 1);
+    EXPECT_EQ (io.audio.getSample (0, 0), 0.5f);
+    block.processBlockBypassed (io.audio, noMidi, noValues);
+    block.setActive (false);
+    block.processBlock (io.audio, noMidi, noValues);
+    EXPECT_EQ (io.audio.getMagnitude (0, 0, 512), 0.0f);
+    block.setActive (true);
+
+    // Only events timed inside the block window are taken; the rest are dropped with the
+    // graph's buffer, and the last value stays a number.
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    io.valueStorage[1].addEvent (1.0, std::numeric_limits<double>::quiet_NaN());
+    io.valueStorage[1].addEvent (2.0, -inf);
+    io.valueStorage[1].addEvent (3.0, inf);
+    io.valueStorage[1].addEvent (4.0, 10.0);
+    run();
+
+    ASSERT_EQ (block.receivedOnB.size(), 1u);
+    EXPECT_EQ (block.receivedOnB[0].time, 10.0);
+    EXPECT_EQ (block.getLastValues()[1], 4.0);
+    EXPECT_EQ (io.valueStorage[1].getNumEvents(), 0);
+    EXPECT_EQ (block.getInternalValueBuffer (1)->getNumEvents(), 0);
+}
+
 TEST_F (Frame, OtherDisconnectionsOweNothing)
 {
     struct Case { int index; bool isInput; SignalType type; int globalPin; };
@@ -305,6 +359,22 @@ TEST_F (Frame, OtherDisconnectionsOweNothing)
     block.onPortConnected (900, true, valueSignal);
     block.onPortDisconnected (-5, true, valueSignal);
     block.onPortDisconnected (7, true, valueSignal);
+    EXPECT_FALSE (block.isProcessOncePending());
+
+    // Wild indices number no pin at all; nothing is counted anywhere.
+    constexpr int huge = std::numeric_limits<int>::max();
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (huge, valueSignal, true), -1);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (huge, midiSignal, false), -1);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (-1, audioSignal, true), -1);
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (-3, valueSignal, true), -1);
+    block.onPortConnected (huge, true, valueSignal);
+    block.onPortDisconnected (huge, true, valueSignal);
+    block.updatePortConnectionStatus (huge, false, midiSignal, true, true);
+    for (int pin = 0; pin < InternalPlugin::maxGlobalPins; ++pin)
+    {
+        ASSERT_EQ (block.getConnectionCount (pin, true), 0) << pin;
+        ASSERT_EQ (block.getActiveConnectionCount (pin, false), 0) << pin;
+    }
     EXPECT_FALSE (block.isProcessOncePending());
 }
 
@@ -344,8 +414,23 @@ TEST_F (Frame, SteadyStateProcessingDoesNotAllocate)
     // Warm-up: first-time work is allowed to allocate.
     run();
 
+    // The counter sees operator new only; JUCE's containers and the value buffers grow with
+    // realloc, so the storage of every buffer the frame touches must also stay where it is.
+    const auto storageOfEveryBuffer = [this]
+    {
+        std::vector<const void*> storage;
+        for (int i = 0; i < 2; ++i)
+        {
+            storage.push_back (block.getInternalValueBuffer (i)->getData());
+            storage.push_back (block.getInternalMidiBuffer (i)->data.begin());
+            storage.push_back (io.valueStorage[(size_t) i].getData());
+            storage.push_back (io.midiStorage[(size_t) i].data.begin());
+        }
+        return storage;
+    };
+
     size_t allocations = 999;
-    const auto* valueStorage = block.getInternalValueBuffer (0)->getData();
+    const auto storageBefore = storageOfEveryBuffer();
     {
         const test::ScopedAllocationCounter counter;
         for (int b = 0; b < 200; ++b)
@@ -369,7 +454,8 @@ TEST_F (Frame, SteadyStateProcessingDoesNotAllocate)
     }
 
     EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (block.getInternalValueBuffer (0)->getData(), valueStorage);
+    EXPECT_EQ (storageOfEveryBuffer(), storageBefore);
+    EXPECT_EQ (block.getInternalValueBuffer (0)->getAllocated(), InternalPlugin::internalValueBufferDoubles);
     EXPECT_EQ (block.runs, 200);
 }
 

@@ -2,6 +2,7 @@
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace deduvave
 {
@@ -59,6 +60,26 @@ TEST (NumericalPropertyComponentTest, ShowsThePropertyAndCanBeReadOnly)
     EXPECT_EQ (row.getPreferredHeight(), 14);
 
     EXPECT_FALSE (row.getLabel()->isEditable());
+}
+
+TEST (NumericalPropertyComponentTest, FollowsChangesMadeElsewhere)
+{
+    RecordingTarget target;
+    target.setProperty ("amount", 1, false);
+
+    PropertyListBuilder builder;
+    auto* row = new NumericalPropertyComponent (&target, "amount", "Amount");
+    builder.add (row);
+    target.showRows (builder);
+
+    target.setProperty ("amount", 7.25);
+    EXPECT_EQ (row->getText(), "7.25");
+    EXPECT_FALSE (row->shouldBeRefreshed());
+
+    std::thread worker ([&target] { target.setProperty ("amount", -3); });
+    worker.join();
+    EXPECT_TRUE (test::pumpUntil ([row] { return row->getText() == "-3"; }));
+    EXPECT_EQ (target.getProperty ("amount").toString(), "-3");   // showing it wrote nothing back
 }
 
 TEST (NumericalPropertyComponentTest, RetypingTheSameNumberChangesNothing)

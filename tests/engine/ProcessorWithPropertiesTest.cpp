@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "engine/EditorWithProperties.h"
@@ -191,6 +193,26 @@ TEST (ProcessorWithProperties, ChangingAnExistingPropertyOffTheMessageThreadDoes
         EXPECT_LT ((double) p.calls[i - 1].value, (double) p.calls[i].value);
 }
 
+TEST (ProcessorWithProperties, QuietChangesStayQuietWhenTheHandOverQueueOverflows)
+{
+    RecordingProcessor p;
+    juce::Value bound;
+    p.attachVar ("meter", bound);
+    p.setProperty ("meter", -1, false);
+
+    // Far more changes than the queue holds, all without notification.
+    runOnOtherThread ([&] { for (int i = 0; i < 1000; ++i) p.setProperty ("meter", i, false); });
+
+    EXPECT_TRUE (test::pumpUntil ([&] { return (int) bound.getValue() == 999; }));
+    test::pumpMessages (20);
+    EXPECT_TRUE (p.calls.empty());
+
+    // Lost changes that asked to be announced are announced, with the final value last.
+    runOnOtherThread ([&] { for (int i = 0; i < 1000; ++i) p.setProperty ("meter", 1000 + i, i % 2 == 0); });
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! p.calls.empty() && (int) p.calls.back().value == 1999; }));
+    EXPECT_EQ ((int) bound.getValue(), 1999);
+}
+
 TEST (ProcessorWithProperties, ConcurrentWritesAndReadsStayConsistent)
 {
     RecordingProcessor p;
@@ -228,13 +250,63 @@ TEST (ProcessorWithProperties, ConcurrentWritesAndReadsStayConsistent)
     EXPECT_EQ (p.getProperty ("a").toString(), "19998");
 }
 
+TEST (ProcessorWithProperties, ACopyTakenWhileNamesAreAddedIsAlwaysAWholePrefix)
+{
+    // The copy sizes its room outside the lock, so the set may grow in between: every copy
+    // must still hold the names in insertion order, whole, and never shrink.
+    RecordingProcessor p;
+    constexpr int numNames = 3000;
+    juce::StringArray names;
+    for (int i = 0; i < numNames; ++i)
+        names.add ("n" + juce::String (i));
+
+    std::atomic<bool> done { false };
+    std::thread writer ([&]
+    {
+        for (int i = 0; i < numNames; ++i)
+            p.setProperty (names[i], i, false);
+        done = true;
+    });
+
+    int lastSize = 0, copies = 0;
+    while (! done || copies == 0)
+    {
+        const auto all = p.getProperties();
+        ASSERT_GE (all.size(), lastSize);
+        for (int i = 0; i < all.size(); ++i)
+        {
+            ASSERT_EQ (all.getName (i).toString(), names[i]);
+            ASSERT_EQ ((int) *all.getVarPointerAt (i), i);
+        }
+        lastSize = all.size();
+        ++copies;
+    }
+    writer.join();
+    test::pumpMessages (0);
+    EXPECT_EQ (p.getProperties().size(), numNames);
+}
+
 TEST (ProcessorWithProperties, QueuedDeliveryIsSkippedWhenTheObjectIsGone)
 {
-    auto p = std::make_unique<RecordingProcessor>();
+    // The count lives outside the object, so a delivery to the dead object would show.
+    struct CountingProcessor : ProcessorWithProperties
+    {
+        explicit CountingProcessor (std::atomic<int>& c) : count (c) {}
+        void onPropertySet (const juce::String&, const juce::var&) override { ++count; }
+        std::atomic<int>& count;
+    };
+
+    std::atomic<int> delivered { 0 };
+    auto p = std::make_unique<CountingProcessor> (delivered);
     runOnOtherThread ([&] { for (int i = 0; i < 600; ++i) p->setProperty ("x", i); });   // overflows the queue too
     p.reset();
     test::pumpMessages (50);   // must not touch the deleted object
-    SUCCEED();
+    EXPECT_EQ (delivered.load(), 0);
+
+    // The same changes reach a living object.
+    CountingProcessor alive (delivered);
+    runOnOtherThread ([&] { for (int i = 0; i < 600; ++i) alive.setProperty ("x", i); });
+    EXPECT_TRUE (test::pumpUntil ([&] { return (int) alive.getProperty ("x") == 599 && delivered.load() > 0; }));
 }
 
 TEST (ProcessorWithProperties, RowsAreRefreshedAndForgottenWhenDeleted)
@@ -265,12 +337,26 @@ TEST (ProcessorWithProperties, RowsAreRefreshedAndForgottenWhenDeleted)
 
 TEST (ProcessorWithProperties, APostedRefreshOfADeletedRowIsSkipped)
 {
+    struct CountingRow : juce::PropertyComponent, PropertyMonitor
+    {
+        CountingRow (WithProperties* t, int& c) : juce::PropertyComponent ("w"), PropertyMonitor (t, "w"), count (c) {}
+        bool shouldBeRefreshed() override { return true; }
+        void refresh() override { ++count; }
+        int& count;
+    };
+
     RecordingProcessor p;
-    auto row = std::make_unique<TestRow> (&p, "w");
+    int refreshes = 0;
+    auto row = std::make_unique<CountingRow> (&p, refreshes);
     runOnOtherThread ([&] { row->updateAsync(); });
     row.reset();
     test::pumpMessages (30);
-    SUCCEED();
+    EXPECT_EQ (refreshes, 0);
+
+    // A living row gets the same posted refresh.
+    CountingRow living (&p, refreshes);
+    runOnOtherThread ([&] { living.updateAsync(); });
+    EXPECT_TRUE (test::pumpUntil ([&] { return refreshes == 1; }));
 }
 
 TEST (EditorWithProperties, InitDeliversAndSubscribesAndOwnChangesArriveTwice)

@@ -7,34 +7,64 @@ namespace
 {
     const char* const globalNames[] = { "ga", "gb", "gc", "gi", "gj", "gk", "gx", "gy", "gz" };
 
-    /** atoi's reading (leading blanks, a sign, digits, anything after ignored; no number gives 0),
-        without its undefined behaviour on overflow: the result saturates. */
-    long long readLeadingInteger (const juce::String& text)
+    using CharPointer = juce::String::CharPointerType;
+
+    /** atoi's reading of [p, end) (leading blanks, a sign, digits, anything after ignored; no
+        number gives 0), without its undefined behaviour on overflow: the result saturates. */
+    long long readLeadingInteger (CharPointer p, CharPointer end)
     {
-        auto p = text.getCharPointer();
-        while (juce::CharacterFunctions::isWhitespace (*p))
+        while (p != end && juce::CharacterFunctions::isWhitespace (*p))
             ++p;
 
         bool negative = false;
-        if (*p == '-' || *p == '+')
+        if (p != end && (*p == '-' || *p == '+'))
             negative = (p.getAndAdvance() == '-');
 
         long long value = 0;
-        while (juce::CharacterFunctions::isDigit (*p))
-        {
+        while (p != end && juce::CharacterFunctions::isDigit (*p))
             value = juce::jmin (value * 10 + (long long) (p.getAndAdvance() - '0'), (long long) 1 << 40);
-        }
 
         return negative ? -value : value;
     }
 
-    /** The bracketed tokens of the text, split at '[' and ']' with '"' quoting, empty ones dropped. */
-    juce::StringArray bracketTokens (const juce::String& text)
+    /** Reads up to maxIndices bracketed indices from the text: it is split at '[' and ']'
+        outside double quotes, empty pieces are dropped, and each piece is read as atoi would.
+        Returns how many were read. Works in place: the Read and Write Variable blocks look
+        names up on the audio thread. */
+    int readBracketIndices (CharPointer p, long long* indices, int maxIndices) noexcept
     {
-        juce::StringArray tokens;
-        tokens.addTokens (text, "[]", "\"");
-        tokens.removeEmptyStrings (false);
-        return tokens;
+        int found = 0;
+
+        while (found < maxIndices && ! p.isEmpty())
+        {
+            auto end = p;
+            bool quoted = false;
+
+            while (! end.isEmpty() && (quoted || (*end != '[' && *end != ']')))
+            {
+                if (*end == '"')
+                    quoted = ! quoted;
+                ++end;
+            }
+
+            if (end != p)
+                indices[found++] = readLeadingInteger (p, end);
+
+            if (end.isEmpty())
+                break;
+
+            p = end + 1;
+        }
+
+        return found;
+    }
+
+    /** The text after the first `count` characters, or an empty text when it is shorter. */
+    CharPointer skipCharacters (CharPointer p, int count) noexcept
+    {
+        for (int i = 0; i < count && ! p.isEmpty(); ++i)
+            ++p;
+        return p;
     }
 
     bool inRange (long long index, unsigned int limit)
@@ -51,17 +81,12 @@ GVariables::GVariables()
 
 const double* GVariables::find (const juce::String& name) const
 {
-    if (name.startsWith ("gvectors[") && name.endsWith ("]"))
+    if (name.startsWith ("gvectors[") && name.endsWithChar (']'))
     {
-        const auto tokens = bracketTokens (name.substring (8));
-        if (tokens.size() >= 2)
-        {
-            const auto vectorIndex = readLeadingInteger (tokens[0]);
-            const auto elementIndex = readLeadingInteger (tokens[1]);
-
-            if (inRange (vectorIndex, numVectors) && inRange (elementIndex, vectorLength))
-                return &vectors[(size_t) vectorIndex][(size_t) elementIndex];
-        }
+        long long indices[2];
+        if (readBracketIndices (skipCharacters (name.getCharPointer(), 8), indices, 2) == 2
+             && inRange (indices[0], numVectors) && inRange (indices[1], vectorLength))
+            return &vectors[(size_t) indices[0]][(size_t) indices[1]];
     }
 
     for (size_t i = 0; i < globals.size(); ++i)
@@ -81,11 +106,10 @@ double& GVariables::getVariableReference (const juce::String& name)
 
 std::vector<double>* GVariables::getVectorReference (const juce::String& name)
 {
-    const auto tokens = bracketTokens (name.substring (8));
-    if (tokens.isEmpty())
+    long long index = -1;
+    if (readBracketIndices (skipCharacters (name.getCharPointer(), 8), &index, 1) != 1)
         return nullptr;
 
-    const auto index = readLeadingInteger (tokens[0]);
     return inRange (index, numVectors) ? &vectors[(size_t) index] : nullptr;
 }
 

@@ -13,7 +13,8 @@ namespace deduvave
     Blocks bind these doubles and vectors into their script symbol tables by address, so the
     storage is allocated once here and never moves or resizes. There is no locking: scripts
     read and write plain doubles from the audio thread, as they do their own variables.
-    The lookups by name parse text and may allocate: call them while building, not per sample. */
+    The lookups by name parse the name in place and never allocate, so getVariableValue() and
+    setVariableValue() may be called on the audio thread with a name that already exists. */
 class GVariables
 {
 public:

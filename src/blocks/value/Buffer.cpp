@@ -1,0 +1,159 @@
+#include "blocks/value/Buffer.h"
+#include "blocks/value/ValueRows.h"
+
+#include <cmath>
+
+namespace deduvave
+{
+
+juce::PluginDescription Buffer::getPluginDescription()
+{
+    return InternalPlugin::getPluginDescription ("Buffer", false, false, eventsCategory);
+}
+
+Buffer::Buffer()
+    : ValueBlock ("Buffer", 0, 0, 3, 1,
+                  { "Incoming events to be delayed", "Trigger", "Delay" }, { "Buffered messages" },
+                  { "In", "Trigger", "Delay" }, { "Buffered" }, BusesProperties())
+{
+    attachVar ("Mode", modeValue);
+    setProperty ("Mode", 0, false);
+}
+
+int Buffer::computeDelaySamples (int m, int blockLength) const noexcept
+{
+    switch (m)
+    {
+        case timeMs:  return (int) ((double) delayAmount / 1000.0 * getSampleRate());
+        case samples: return delayAmount;
+        case blocks:  return (int) juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), (juce::int64) delayAmount * blockLength);
+        default:      return 0;
+    }
+}
+
+void Buffer::prepareToPlay (double sampleRate, int blockSize)
+{
+    ValueBlock::prepareToPlay (sampleRate, blockSize);
+    delaySamples = computeDelaySamples (mode.load(), blockSize);
+}
+
+void Buffer::onPropertySet (const juce::String& name, const juce::var& value)
+{
+    if (name == "Mode")
+    {
+        mode = (int) value;
+        retakeDelay = true;   // the next block takes the "Delay" value again
+    }
+}
+
+void Buffer::process (juce::AudioBuffer<float>& audio, MidiBuffers&, ValueBuffers& values)
+{
+    const auto n = blockLength (audio);
+    auto& out = *values.getUnchecked (0);
+    const auto currentMode = mode.load (std::memory_order_relaxed);
+
+    // Releases that fell past the end of the previous block come first.
+    for (int k = 0; k < late.getNumEvents(); ++k)
+        out.addEvent (late.getValue (k), juce::jmin (late.getTime (k), (double) juce::jmax (0, n - 1)));
+    late.clearQuick();
+
+    auto d = lastValue (2);
+    d = std::isnan (d) ? 0.0 : juce::jlimit (0.0, 2.0e9, d);
+    if (retakeDelay.exchange (false, std::memory_order_acquire) || d != (double) delayAmount)
+    {
+        delayAmount = (int) d;
+        delaySamples = computeDelaySamples (currentMode, n);
+    }
+
+    const auto& in = stagedValues (0);
+    const auto& triggers = stagedValues (1);
+
+    if (currentMode == triggerQueued)
+    {
+        runQueue (in, triggers, out);
+    }
+    else if (currentMode == trigger)
+    {
+        if (delayAmount <= 0)
+        {
+            // Straight through; what is held stays held, uncounted, and nothing is swapped.
+            for (int k = 0; k < in.getNumEvents(); ++k)
+                out.addEvent (in.getValue (k), in.getTime (k));
+            return;
+        }
+        runCountdown (in, triggers, out, n);
+    }
+    else
+    {
+        runDelayLine (in, out, n);
+    }
+
+    std::swap (waiting, spare);
+    spare->clearQuick();
+}
+
+void Buffer::runDelayLine (const ValueBuffer& in, ValueBuffer& out, int n)
+{
+    for (int k = 0; k < in.getNumEvents(); ++k)
+        waiting->addEvent (in.getValue (k), in.getTime (k) + delaySamples);
+
+    for (int k = 0; k < waiting->getNumEvents(); ++k)
+    {
+        const auto t = waiting->getTime (k);
+        if (t < (double) n)
+            out.addEvent (waiting->getValue (k), juce::jmax (0.0, t));
+        else
+            spare->addEvent (waiting->getValue (k), t - n);
+    }
+}
+
+void Buffer::runQueue (const ValueBuffer& in, const ValueBuffer& triggers, ValueBuffer& out)
+{
+    for (int k = 0; k < in.getNumEvents(); ++k)
+        waiting->addEvent (in.getValue (k), (double) waiting->getNumEvents());
+
+    const auto released = juce::jmin (triggers.getNumEvents(), waiting->getNumEvents());
+    for (int k = 0; k < released; ++k)
+        out.addEvent (waiting->getValue (k), triggers.getTime (k));
+
+    for (int k = released; k < waiting->getNumEvents(); ++k)
+        spare->addEvent (waiting->getValue (k), (double) (k - released));
+}
+
+void Buffer::runCountdown (const ValueBuffer& in, const ValueBuffer& triggers, ValueBuffer& out, int n)
+{
+    const auto m = triggers.getNumEvents();
+
+    for (int k = 0; k < waiting->getNumEvents(); ++k)
+    {
+        const auto count = (int) waiting->getTime (k);
+        const auto value = waiting->getValue (k);
+
+        if (count < m)
+        {
+            const auto releaseTime = triggers.getTime (count) + count;
+            if (releaseTime < (double) n)
+                out.addEvent (value, releaseTime);
+            else
+                late.addEvent (value, releaseTime - n);
+        }
+        else
+        {
+            spare->addEvent (value, (double) (count - m));
+        }
+    }
+
+    // The triggers of the block in which a value arrives do not count for it.
+    for (int k = 0; k < in.getNumEvents(); ++k)
+        spare->addEvent (in.getValue (k), (double) (delayAmount - 1));
+}
+
+void Buffer::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
+{
+    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    rows.choice (modeValue, "Mode", "Delay mode",
+                 { "Time [ms]", "Samples", "Blocks", "Trigger", "Trigger (queued)" }, { 0, 1, 2, 4, 3 });
+    rows.finish();
+}
+
+} // namespace deduvave

@@ -1,0 +1,217 @@
+#include "blocks/value/Clock.h"
+#include "blocks/value/ClockEditor.h"
+
+#include <cmath>
+#include <limits>
+
+namespace deduvave
+{
+
+namespace
+{
+    constexpr float fixedFactors[] { 0.015625f, 0.03125f, 0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 0.0104166667f };
+
+    // True while the audio thread writes a parameter from an input: the coupling then keeps
+    // the free-running phase instead of restarting it.
+    thread_local bool writingFromInput = false;
+}
+
+Clock::Clock()
+    : ValueBlock ("Clock", 0, 0, 2, 1, { "BPM", "Frequency" }, { "Clock out" }, { "BPM", "Freq" }, { "ClkOut" },
+                  BusesProperties())
+{
+    const auto& names = getSubdivisionNames();
+    const auto range = [] (float start, float end) { return juce::NormalisableRange<float> (start, end, 0.0f, 1.0f); };
+    subdivision = addBlockParameter (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "subdivision", 1 }, "Subdivision", names, names.size() - 5));
+    frequency = addBlockParameter (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "frequency", 1 }, "Frequency", range (0.01f, 160.0f), 5.0f));
+    bpm = addBlockParameter (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "BPM", 1 }, "BPM", range (10.0f, 400.0f), 120.0f));
+    masterClock = addBlockParameter (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "masterClock", 1 }, "UseMasterClock", true));
+    numerator = addBlockParameter (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "Numerator", 1 }, "Numerator", range (0.0f, 16.0f), 1.0f));
+    denominator = addBlockParameter (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "Denominator", 1 }, "Denominator", range (0.0f, 64.0f), 1.0f));
+
+    for (auto* p : std::initializer_list<juce::AudioProcessorParameter*> { frequency, bpm, subdivision, masterClock, numerator, denominator })
+        p->addListener (this);
+}
+
+Clock::~Clock()
+{
+    for (auto* p : std::initializer_list<juce::AudioProcessorParameter*> { frequency, bpm, subdivision, masterClock, numerator, denominator })
+        p->removeListener (this);
+}
+
+juce::PluginDescription Clock::getPluginDescription()
+{
+    return InternalPlugin::getPluginDescription ("Clock", false, false, eventsCategory);
+}
+
+const juce::StringArray& Clock::getSubdivisionNames()
+{
+    static const juce::StringArray names { "1/64", "1/32", "1/16", "1/8", "1/4", "1/2", "1", "24 PPQ", "Custom" };
+    return names;
+}
+
+float Clock::getSubdivisionFactor() const noexcept
+{
+    const auto i = subdivision->getIndex();
+    if (i == customSubdivision)
+        return customFactor.load();
+    return juce::isPositiveAndBelow (i, (int) std::size (fixedFactors)) ? fixedFactors[i] : 0.0f;
+}
+
+bool Clock::approximatelyEqual (float a, float b) noexcept
+{
+    const auto diff = std::abs (a - b);
+    return diff < std::numeric_limits<float>::min()
+        || diff <= juce::jmax (a, b) * std::numeric_limits<float>::epsilon();
+}
+
+void Clock::writeParameter (juce::RangedAudioParameter& parameter, float value)
+{
+    const auto normalised = parameter.convertTo0to1 (parameter.getNormalisableRange().snapToLegalValue (value));
+    if (parameter.getValue() != normalised)
+        parameter.setValueNotifyingHost (normalised);
+}
+
+float Clock::tappedTempo (float currentBpm, double lastTapMs, double nowMs) noexcept
+{
+    const auto interval = nowMs - lastTapMs;
+    if (interval >= 6000.0 || interval <= 0.0)
+        return currentBpm;
+    return (float) (currentBpm * 0.8 + 12000.0 / interval);
+}
+
+void Clock::prepareToPlay (double sampleRate, int blockSize)
+{
+    ValueBlock::prepareToPlay (sampleRate, blockSize);
+    currentSampleRate = sampleRate;
+    periodMs = (float) (60000.0 / bpm->get() * getSubdivisionFactor() * 4.0);
+    periodSamples = periodMs.load() * sampleRate / 1000.0;
+}
+
+void Clock::parameterValueChanged (int parameterIndex, float)
+{
+    const auto f = getSubdivisionFactor();
+
+    if (parameterIndex == frequencyIndex)
+    {
+        const auto p = (float) (1000.0 / frequency->get());
+        if (! approximatelyEqual (p, periodMs.load()))
+        {
+            periodMs = p;
+            writeParameter (*bpm, (float) (60000.0 / p * f * 4.0));
+        }
+    }
+    else if (parameterIndex != masterClockIndex)
+    {
+        if (parameterIndex == numeratorIndex || parameterIndex == denominatorIndex)
+            customFactor = juce::jmax (numerator->get(), 1.0f) / juce::jmax (denominator->get(), 0.125f);
+
+        const auto p = (float) (60000.0 / bpm->get() * getSubdivisionFactor() * 4.0);
+        if (! approximatelyEqual (p, periodMs.load()))
+        {
+            periodMs = p;
+            writeParameter (*frequency, (float) (1000.0 / p));
+        }
+    }
+
+    const auto oldPeriod = periodSamples.load();
+    const auto newPeriod = periodMs.load() * currentSampleRate.load() / 1000.0;
+    periodSamples = newPeriod;
+
+    if (writingFromInput)
+    {
+        // Same phase, new speed: what is left of the current period is rescaled.
+        if (oldPeriod > 0.0 && newPeriod > 0.0)
+            samplesToNextTick *= newPeriod / oldPeriod;
+    }
+    else
+    {
+        restartPeriodSamples = newPeriod;
+        restartRequested.store (true, std::memory_order_release);
+    }
+}
+
+void Clock::applyInput (int valueInput, juce::AudioParameterFloat& parameter)
+{
+    const auto& staged = stagedValues (valueInput);
+    if (staged.getNumEvents() == 0)
+        return;
+
+    // Compared after clamping, so an out-of-range input repeated every pass writes nothing.
+    const auto value = parameter.getNormalisableRange().snapToLegalValue ((float) staged.getValue (staged.getNumEvents() - 1));
+    if (value != parameter.get())
+    {
+        const juce::ScopedValueSetter<bool> fromInput (writingFromInput, true);
+        writeParameter (parameter, value);
+    }
+}
+
+void Clock::process (juce::AudioBuffer<float>& audio, MidiBuffers&, ValueBuffers& values)
+{
+    if (restartRequested.exchange (false, std::memory_order_acquire))
+        samplesToNextTick = restartPeriodSamples.load();
+
+    applyInput (0, *bpm);
+    applyInput (1, *frequency);
+
+    auto& out = *values.getUnchecked (0);
+    const auto n = blockLength (audio);
+
+    if (masterClock->get())
+        runLockedToTransport (out, n);
+    else
+        runFreeRunning (out, n);
+}
+
+void Clock::runFreeRunning (ValueBuffer& out, int n)
+{
+    const auto period = juce::jmax (1.0e-3, periodSamples.load());
+    auto pos = samplesToNextTick;
+    while (pos < n)
+    {
+        out.addEvent (1.0, pos);
+        pos += period;
+    }
+    samplesToNextTick = pos - n;
+}
+
+void Clock::runLockedToTransport (ValueBuffer& out, int n)
+{
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+    if (! position.hasValue() || ! position->getIsPlaying())
+        return;
+
+    const auto f = (double) getSubdivisionFactor();
+    const auto b = position->getBpm().orFallback (120.0);
+    const auto q = position->getPpqPosition().orFallback (0.0);
+    const auto r = getSampleRate();
+    if (f <= 0.0 || r <= 0.0 || b <= 0.0 || n <= 0)
+        return;
+
+    const auto t = q * 0.25 / f;
+    const auto k = n * (b * 0.25 / f) / (r * 60.0);
+    if (! std::isfinite (t) || ! std::isfinite (k) || k <= 0.0)
+        return;
+
+    // Positions t, t + 1, ... while their tick index lies inside this block.
+    auto previous = lastHostTick;
+    for (auto B = t; std::trunc (B) < t + k; B += 1.0)
+    {
+        const auto N = std::trunc (B);
+        if (std::trunc (previous) < N || B == N)
+            out.addEvent (1.0, (N - t) / k * n);
+        previous = B;
+        lastHostTick = B;
+    }
+}
+
+juce::AudioProcessorEditor* Clock::createEditor()
+{
+    return new ClockEditor (*this);
+}
+
+} // namespace deduvave

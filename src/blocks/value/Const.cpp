@@ -1,0 +1,129 @@
+#include "blocks/value/Const.h"
+#include "blocks/value/ValueBlockActions.h"
+#include "blocks/value/ValueRows.h"
+
+#include <cmath>
+
+namespace deduvave
+{
+
+namespace
+{
+    bool differs (double a, double b) noexcept
+    {
+        return a != b || std::isnan (a) || std::isnan (b);
+    }
+}
+
+Const::Const()
+    : ValueBlock ("Constant", 0, 0, 0, 1, {}, { "Value Output" }, {}, { "Value" }, BusesProperties())
+{
+    ValueBlockActions::install (*this, ValueBlockActions::Hooks()
+        .withLabel ([this] { return juce::String (currentValue); }, false)
+        .withAltClick ([this] { altPressed(); })
+        .withAltDrag ([this] (const juce::MouseEvent& e)
+                      {
+                          altDragged (e.mouseDownPosition.roundToInt(), e.getPosition());
+                      })
+        .withDoubleClick ([this] (const juce::MouseEvent& e) { showPrompt (e.eventComponent); }));
+
+    setProperty ("Value", 0, false);
+}
+
+Const::~Const()
+{
+    // A prompt left open must not call back into a deleted block.
+    delete prompt.getComponent();
+}
+
+juce::PluginDescription Const::getPluginDescription()
+{
+    return InternalPlugin::getPluginDescription ("Constant", false, false, eventsCategory);
+}
+
+void Const::queue (double v) noexcept
+{
+    outQueue.tryPush (v);
+}
+
+void Const::setValue (double newValue, bool force)
+{
+    if (differs (newValue, currentValue))
+    {
+        currentValue = newValue;
+        setProperty ("Value", newValue, true);
+        raiseLabelRefresh();
+    }
+    else if (! force)
+    {
+        return;
+    }
+
+    queue (currentValue);
+}
+
+void Const::altPressed()
+{
+    dragStartValue = currentValue;
+    setValue (currentValue, true);
+}
+
+void Const::altDragged (juce::Point<int> press, juce::Point<int> mouse)
+{
+    const auto dy = press.y - mouse.y;   // upwards positive
+    const auto dx = mouse.x - press.x;   // rightwards positive
+    const auto step = std::abs (dx) > std::abs (dy) ? dx : dy;
+    setValue (dragStartValue + step, false);
+}
+
+void Const::applyPromptText (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    setValue (juce::CharacterFunctions::readDoubleValue (p), true);
+}
+
+void Const::showPrompt (juce::Component* owner)
+{
+    auto* window = new juce::AlertWindow ("Set constant value", {}, juce::MessageBoxIconType::NoIcon, owner);
+    window->addTextEditor ("Value", juce::String (currentValue), "Value");
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    delete prompt.getComponent();
+    prompt = window;
+    juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
+    auto* self = this;
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safeWindow, self] (int result)
+    {
+        if (result == 1 && safeWindow != nullptr)
+            self->applyPromptText (safeWindow->getTextEditorContents ("Value"));
+    }), true);
+}
+
+void Const::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& values)
+{
+    auto& out = *values.getUnchecked (0);
+    outQueue.popAll ([&out] (double v) { emit (out, v); });
+}
+
+void Const::onPropertySet (const juce::String& name, const juce::var& value)
+{
+    if (name == "Value")
+        setValue ((double) value, false);
+}
+
+void Const::onPortConnected (int index, bool isInput, SignalType type)
+{
+    ValueBlock::onPortConnected (index, isInput, type);
+    if (! isInput && index == 0 && type == valueSignal)
+        queue (currentValue);
+}
+
+void Const::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
+{
+    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    rows.numerical ("Value", "Value", true);
+    rows.finish();
+}
+
+} // namespace deduvave

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "blocks/value/ValueBlock.h"
+#include "blocks/value/SpscQueue.h"
+
+namespace deduvave
+{
+
+/** "Constant": holds one number and sends it when it changes, when asked to (Alt-press,
+    the prompt) and when a wire is attached to its output. Values queued on the message
+    thread reach the audio thread through a bounded lock-free queue. */
+class Const final : public ValueBlock
+{
+public:
+    Const();
+    ~Const() override;
+
+    static juce::PluginDescription getPluginDescription();
+    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
+
+    bool isCompactViewDefault() override { return true; }
+
+    void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    void onPropertySet (const juce::String& name, const juce::var& value) override;
+    void onPortConnected (int index, bool isInput, SignalType type) override;
+    void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
+
+    //==============================================================================
+    // message thread
+
+    /** Stores a changed value (property "Value", label) and queues it; an unchanged
+        value is queued only when forced. */
+    void setValue (double newValue, bool force);
+    double getValue() const noexcept { return currentValue; }
+
+    /** Alt-press: remembers the drag start and sends the unchanged value once more. */
+    void altPressed();
+
+    /** Alt-drag from the press position (rounded) to the current mouse position: one
+        pixel is one unit, along the axis of larger movement (a tie counts as vertical). */
+    void altDragged (juce::Point<int> pressPosition, juce::Point<int> mousePosition);
+
+    /** A confirmed prompt: the text's leading number (0 when there is none), always sent. */
+    void applyPromptText (const juce::String& text);
+
+    /** Opens the "Set constant value" prompt over the given component. */
+    void showPrompt (juce::Component* owner);
+
+    /** Values refused because the queue was full (the audio thread had not run). */
+    int getNumDroppedValues() const noexcept { return outQueue.getNumDropped(); }
+
+private:
+    void queue (double v) noexcept;
+
+    double currentValue = 0.0;
+    double dragStartValue = 0.0;
+    SpscQueue<double, 512> outQueue;
+    juce::Component::SafePointer<juce::AlertWindow> prompt;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Const)
+};
+
+} // namespace deduvave

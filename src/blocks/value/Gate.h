@@ -1,0 +1,34 @@
+#pragma once
+
+#include "blocks/value/PinChangingBlock.h"
+
+namespace deduvave
+{
+
+/** "Conditional Gate": passes a signal of a chosen kind (value, MIDI or mono audio) while
+    its two control inputs carry approximately equal values. */
+class Gate final : public PinChangingBlock
+{
+public:
+    Gate();
+
+    static juce::PluginDescription getPluginDescription();
+    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
+
+    void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    void onPropertySet (const juce::String& name, const juce::var& value) override;
+    void onPortDisconnected (int index, bool isInput, SignalType type) override;
+    void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
+    juce::String refreshPorts (const juce::String&) override;
+
+    /** The kind the pins were last built for. */
+    SignalType getAppliedSignalType() const noexcept { return appliedSignalType.load(); }
+
+private:
+    juce::Value signalType;
+    std::atomic<SignalType> appliedSignalType { valueSignal };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Gate)
+};
+
+} // namespace deduvave

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "blocks/value/ValueBlock.h"
+
+namespace deduvave
+{
+
+/** "MIDI Note Gate": Note On and Note Off messages become pitch, velocity and gate values. */
+class MIDINoteGate final : public ValueBlock
+{
+public:
+    MIDINoteGate();
+    static juce::PluginDescription getPluginDescription();
+    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
+
+
+    void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+
+private:
+    int heldNotes = 0;   // audio thread only
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MIDINoteGate)
+};
+
+} // namespace deduvave

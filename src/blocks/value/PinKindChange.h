@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/AudioProcessorGraph.h"
+
+namespace deduvave
+{
+
+/** The graph side of a block's pin change, for the canvas item of the block to call with
+    the block's action messages:
+
+    - "refreshPorts": processing is suspended (joining a suspension other pin changes
+      hold, but never taking over one held for another reason), then the block's
+      pin-change action runs and rebuilds the pins;
+    - "postRefreshPorts": wires that no longer fit the pins are removed (those on pins
+      that kept their kind and index stay), the render sequence is rebuilt, and
+      processing resumes when the last pin change under way has ended.
+
+    While a change is under way the player outputs silence. Message thread. */
+struct PinKindChange
+{
+    /** Handles one action message of the block of a node. Returns true when the message
+        was one of the two and the node's block has a pin-change action. */
+    static bool handleMessage (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID node, const juce::String& message);
+
+    /** The pin changes of this graph that have suspended processing and not ended yet. */
+    static int getNumChangesUnderWay (const AudioProcessorGraph& graph);
+};
+
+} // namespace deduvave

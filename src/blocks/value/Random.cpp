@@ -1,0 +1,80 @@
+#include "blocks/value/Random.h"
+#include "blocks/value/ValueBlockActions.h"
+#include "blocks/value/ValueRows.h"
+
+#include <limits>
+
+namespace deduvave
+{
+
+Random::Random()
+    : ValueBlock ("Random", 0, 0, 1, 2, { "Trigger" }, { "Random integer number", "Random floating-point number" },
+                  { "Trig" }, { "Integer", "Float" }, BusesProperties())
+{
+    random.setSeedRandomly();
+    ValueBlockActions::install (*this, ValueBlockActions::Hooks().withAltClick ([this] { altClicked(); }));
+    setProperty ("Low", 0, false);
+    setProperty ("High", 127, false);
+}
+
+juce::PluginDescription Random::getPluginDescription()
+{
+    return InternalPlugin::getPluginDescription ("Random", false, false, eventsCategory);
+}
+
+void Random::onPortConnected (int index, bool isInput, SignalType type)
+{
+    ValueBlock::onPortConnected (index, isInput, type);
+    if (index == 0 && type == valueSignal && ! isInput)
+        pendingClicks.add();
+}
+
+void Random::onPropertySet (const juce::String& name, const juce::var& value)
+{
+    if (name != "Low" && name != "High")
+        return;
+
+    const auto asInt = (int) juce::jlimit (-2.0e9, 2.0e9, (double) value);
+    if ((double) value != (double) asInt)
+    {
+        setProperty (name, asInt, true);   // the integer part replaces a fractional entry
+        return;
+    }
+    (name == "Low" ? low : high) = asInt;
+}
+
+void Random::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& values)
+{
+    auto& integers = *values.getUnchecked (0);
+    auto& numbers = *values.getUnchecked (1);
+    const auto lo = low.load (std::memory_order_relaxed);
+    const auto hi = high.load (std::memory_order_relaxed);
+
+    const auto drawPair = [&]
+    {
+        const auto top = (juce::int64) hi + 1;
+        const auto span = top - lo;
+        double result = lo;   // "Low" above "High": an empty range gives "Low"
+        if (span > 0 && span <= std::numeric_limits<int>::max())
+            result = random.nextInt (juce::Range<int> (lo, (int) top));
+        else if (span > 0)
+            result = (double) (lo + (juce::int64) (random.nextDouble() * (double) span));
+        emit (integers, result);
+        emit (numbers, random.nextDouble());
+    };
+
+    for (int k = stagedValues (0).getNumEvents(); k > 0; --k)
+        drawPair();
+    for (int n = pendingClicks.takeAll(); n > 0; --n)
+        drawPair();
+}
+
+void Random::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
+{
+    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    rows.numerical ("Low", "Low", true);
+    rows.numerical ("High", "High", true);
+    rows.finish();
+}
+
+} // namespace deduvave

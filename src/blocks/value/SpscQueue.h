@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <array>
+#include <atomic>
+
+namespace deduvave
+{
+
+/** A bounded single-producer single-consumer queue of trivially copyable items on a
+    fixed array. Neither side allocates, locks or waits: a full queue refuses the push
+    and counts the loss. One thread may push and one other thread may pop. */
+template <typename Item, int capacity>
+class SpscQueue
+{
+public:
+    static_assert (std::is_trivially_copyable_v<Item>);
+
+    /** Producer side. Returns false (and counts a drop) when the queue is full. */
+    bool tryPush (const Item& item) noexcept
+    {
+        const auto scope = fifo.write (1);
+        if (scope.blockSize1 + scope.blockSize2 == 0)
+        {
+            dropped.fetch_add (1, std::memory_order_relaxed);
+            return false;
+        }
+        items[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = item;
+        return true;
+    }
+
+    /** Consumer side. Returns false when the queue is empty. */
+    bool tryPop (Item& item) noexcept
+    {
+        const auto scope = fifo.read (1);
+        if (scope.blockSize1 + scope.blockSize2 == 0)
+            return false;
+        item = items[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+        return true;
+    }
+
+    /** Consumer side: pops every waiting item into the function, oldest first. */
+    template <typename Fn>
+    int popAll (Fn&& fn) noexcept
+    {
+        int n = 0;
+        Item item;
+        while (tryPop (item))
+        {
+            fn (item);
+            ++n;
+        }
+        return n;
+    }
+
+    int getNumReady() const noexcept       { return fifo.getNumReady(); }
+    int getNumDropped() const noexcept     { return dropped.load (std::memory_order_relaxed); }
+    static constexpr int getCapacity() noexcept { return capacity - 1; }
+
+private:
+    // AbstractFifo keeps one slot free to tell full from empty.
+    juce::AbstractFifo fifo { capacity };
+    std::array<Item, (size_t) capacity> items {};
+    std::atomic<int> dropped { 0 };
+};
+
+} // namespace deduvave

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "blocks/value/ValueBlock.h"
+#include "blocks/value/PendingCount.h"
+
+namespace deduvave
+{
+
+/** "Trigger" and "MIDI Trigger": hold the newest value of value input 2 and send it, with
+    the auxiliary number "Aux", whenever a trigger arrives. MIDI Trigger is also triggered
+    by any MIDI message and puts a timing-clock byte (0xF8) on its MIDI output per trigger.
+    An Alt-double-click triggers once by hand. */
+class Trigger : public ValueBlock
+{
+public:
+    Trigger();
+
+    static juce::PluginDescription getPluginDescription();
+    juce::PluginDescription getPluginDescriptionX() const override;
+
+
+    void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    void onPropertySet (const juce::String& name, const juce::var& value) override;
+    void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
+
+    /** Message thread: one manual trigger at the end of the next pass. */
+    void altDoubleClicked() noexcept { pendingClicks.add(); }
+
+protected:
+    struct MidiTriggerTag {};
+    explicit Trigger (MidiTriggerTag);
+
+private:
+    void installActionsAndProperties();
+
+    const bool withMidi;
+    std::atomic<double> aux { 0.0 };
+    PendingCount pendingClicks;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Trigger)
+};
+
+class MIDITrigger final : public Trigger
+{
+public:
+    MIDITrigger() : Trigger (MidiTriggerTag {}) {}
+    static juce::PluginDescription getPluginDescription();
+};
+
+} // namespace deduvave

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "blocks/value/ValueBlock.h"
+#include "blocks/value/PendingCount.h"
+
+namespace deduvave
+{
+
+/** "Unpack MIDI" (and "MIDI->Gate" without the gate): each channel message becomes
+    status, channel and data values; Unpack MIDI also keeps a note gate. */
+class UnpackMIDI : public ValueBlock
+{
+public:
+    UnpackMIDI();
+    static juce::PluginDescription getPluginDescription();
+    juce::PluginDescription getPluginDescriptionX() const override;
+
+
+    void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    void onPortConnected (int index, bool isInput, SignalType type) override;
+    void onPortDisconnected (int index, bool isInput, SignalType type) override;
+
+protected:
+    struct WithoutGate {};
+    explicit UnpackMIDI (WithoutGate);
+
+private:
+    void forgetHeldNotes() noexcept;
+
+    const bool withGate;
+    int heldNotes = 0;                      // audio thread
+    std::atomic<bool> heldNotesStale { false };
+    PendingCount pendingGateOffs;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnpackMIDI)
+};
+
+/** "MIDI->Gate": made only when a project names it; Unpack MIDI without the gate. */
+class MIDIToGate final : public UnpackMIDI
+{
+public:
+    MIDIToGate() : UnpackMIDI (WithoutGate {}) {}
+};
+
+} // namespace deduvave

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "blocks/value/ValueBlock.h"
+
+namespace deduvave
+{
+
+/** "Abs": every input event leaves as its absolute value at the step time. */
+class ValueAbs final : public ValueBlock
+{
+public:
+    ValueAbs();
+
+    static juce::PluginDescription getPluginDescription();
+    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
+
+    bool isCompactViewDefault() override { return true; }
+
+    void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueAbs)
+};
+
+} // namespace deduvave

@@ -1,0 +1,121 @@
+#include "blocks/value/ValueBlock.h"
+
+namespace deduvave
+{
+
+ValueBlock::ValueBlock (const juce::String& typeName, int midiIns, int midiOuts, int valueIns, int valueOuts,
+                        juce::StringArray inputNames, juce::StringArray outputNames,
+                        juce::StringArray inputLabels, juce::StringArray outputLabels, const BusesProperties& buses)
+    : InternalPlugin (typeName, midiIns, midiOuts, valueIns, valueOuts, std::move (inputNames), std::move (outputNames),
+                      std::move (inputLabels), std::move (outputLabels), buses)
+{
+    numMidiIns = midiIns;
+    numMidiOuts = midiOuts;
+    numValueIns = valueIns;
+    numValueOuts = valueOuts;
+    numAudioIns = getTotalNumInputChannels();
+    numAudioOuts = getTotalNumOutputChannels();
+}
+
+double ValueBlock::stepTime (const ValueBuffer& buffer) noexcept
+{
+    const auto n = buffer.getNumEvents();
+    return n > 0 ? buffer.getTime (n - 1) + 1.0 : 0.0;
+}
+
+void ValueBlock::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers& values)
+{
+    takeInputs (audio, midi, values);
+    process (audio, midi, values);
+
+    // Staged events live for one pass.
+    for (auto* staged : internalValueBuffers)
+        staged->clearQuick();
+}
+
+const ValueBuffer& ValueBlock::stagedValues (int valueInput) const noexcept
+{
+    static const ValueBuffer none;
+    auto* b = internalValueBuffers[valueInput];
+    return b != nullptr ? *b : none;
+}
+
+const juce::MidiBuffer& ValueBlock::stagedMidiEvents (int midiInput) const noexcept
+{
+    static const juce::MidiBuffer none;
+    auto* b = internalMidiBuffers[midiInput];
+    return b != nullptr ? *b : none;
+}
+
+void ValueBlock::setLastValue (int valueInput, double value) noexcept
+{
+    if (juce::isPositiveAndBelow (valueInput, lastValues.size()))
+        lastValues.setUnchecked (valueInput, value);
+}
+
+void ValueBlock::requestLastValueReset (int valueInput) noexcept
+{
+    if (juce::isPositiveAndBelow (valueInput, 32))
+        lastValueResets.fetch_or (1u << valueInput, std::memory_order_release);
+}
+
+void ValueBlock::applyLastValueResets() noexcept
+{
+    auto bits = lastValueResets.exchange (0, std::memory_order_acquire);
+    for (int k = 0; bits != 0; ++k, bits >>= 1)
+        if ((bits & 1u) != 0 && stagedValues (k).getNumEvents() == 0)
+            setLastValue (k, 0.0);
+}
+
+int ValueBlock::wireKey (SignalType type, int index, bool isInput) noexcept
+{
+    return ((int) type + index) * 2 + (isInput ? 1 : 0);
+}
+
+void ValueBlock::onPortConnected (int index, bool isInput, SignalType type)
+{
+    InternalPlugin::onPortConnected (index, isInput, type);
+    ++wireCounts[wireKey (type, index, isInput)];
+}
+
+void ValueBlock::onPortDisconnected (int index, bool isInput, SignalType type)
+{
+    InternalPlugin::onPortDisconnected (index, isInput, type);
+    auto& count = wireCounts[wireKey (type, index, isInput)];
+    count = juce::jmax (0, count - 1);
+}
+
+int ValueBlock::wiresOn (SignalType type, int index, bool isInput) const noexcept
+{
+    const auto found = wireCounts.find (wireKey (type, index, isInput));
+    return found != wireCounts.end() ? found->second : 0;
+}
+
+bool ValueBlock::setActiveFlag (bool shouldBeActive) noexcept
+{
+    if (isActive() == shouldBeActive)
+        return false;
+    setActive (shouldBeActive);
+    raiseLabelRefresh();
+    return true;
+}
+
+void ValueBlock::setPinKeys (const juce::StringArray& inputs, const juce::StringArray& outputs)
+{
+    inputPinKeys = inputs;
+    outputPinKeys = outputs;
+}
+
+void ValueBlock::setInputPinNames (const juce::StringArray& names, const juce::StringArray& labels)
+{
+    inputPinNames = names;
+    inputPinLabels = labels;
+}
+
+void ValueBlock::setOutputPinNames (const juce::StringArray& names, const juce::StringArray& labels)
+{
+    outputPinNames = names;
+    outputPinLabels = labels;
+}
+
+} // namespace deduvave

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ValueGraph.h"
+#include "blocks/value/PinKindChange.h"
+
+namespace deduvave::test
+{
+
+/** Stands in for a block's canvas item: listens to the block's action messages and hands
+    the pin-change ones to PinKindChange, at once or when the test says. */
+class PinChangeRelay : private juce::ActionListener
+{
+public:
+    PinChangeRelay (ValueGraph& graphToUse, InternalPlugin& blockToUse, bool deliverAtOnce = true)
+        : g (graphToUse), block (blockToUse), immediate (deliverAtOnce)
+    {
+        block.getCustomActions().addActionListener (this);
+    }
+
+    ~PinChangeRelay() override { block.getCustomActions().removeActionListener (this); }
+
+    /** Hands the oldest waiting message over; false when none waits. */
+    bool deliverNext()
+    {
+        if (waiting.isEmpty())
+            return false;
+        PinKindChange::handleMessage (g.graph, g.idOf (block), waiting[0]);
+        waiting.remove (0);
+        return true;
+    }
+
+    /** Pumps the message loop and delivers everything until nothing is left. */
+    void settle()
+    {
+        for (int quiet = 0; quiet < 3;)
+        {
+            g.settle (2);
+            bool delivered = false;
+            while (deliverNext())
+                delivered = true;
+            quiet = delivered ? 0 : quiet + 1;
+        }
+    }
+
+    juce::StringArray waiting;
+
+private:
+    void actionListenerCallback (const juce::String& message) override
+    {
+        if (message != "refreshPorts" && message != "postRefreshPorts")
+            return;
+        waiting.add (message);
+        if (immediate)
+            while (deliverNext()) {}
+    }
+
+    ValueGraph& g;
+    InternalPlugin& block;
+    bool immediate;
+};
+
+} // namespace deduvave::test
