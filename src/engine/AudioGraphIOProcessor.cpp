@@ -164,6 +164,18 @@ void AudioGraphIOProcessor::queueMessageNow (const juce::MidiMessage& message)
     addMessageToQueue (stamped);
 }
 
+void AudioGraphIOProcessor::queueMessagesNow (const juce::MidiBuffer& messages)
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    for (const auto meta : messages)
+    {
+        auto message = meta.getMessage();
+        message.setTimeStamp (now);
+        addMessageToQueue (message);
+    }
+}
+
 void AudioGraphIOProcessor::discardQueuedMessages()
 {
     juce::MidiBuffer discarded;

@@ -72,6 +72,9 @@ public:
         of the next block (input kinds). Stamps it with the current time in seconds. Any thread. */
     void queueMessageNow (const juce::MidiMessage& message);
 
+    /** Queues a whole block of messages, all stamped with one reading of the clock. Any thread. */
+    void queueMessagesNow (const juce::MidiBuffer& messages);
+
     /** Discards everything waiting in the queue. Any thread. */
     void discardQueuedMessages();
 

@@ -561,8 +561,7 @@ void AudioProcessorGraph::panic()
         {
             juce::MessageManager::callAsync ([keep = Node::Ptr (node), io]
             {
-                for (const auto meta : makePanicMessages (0))
-                    io->queueMessageNow (meta.getMessage());
+                io->queueMessagesNow (makePanicMessages (0));
             });
         }
         else if (node->isHostedPlugin())

@@ -376,3 +376,34 @@ TEST (AudioProcessorGraph, PendingNotificationsAndVisibleEndsOutliveTheirNodesSa
     EXPECT_EQ (h.graph.getNumNodes(), 0);
     EXPECT_TRUE (h.graph.getConnections().empty());
 }
+
+TEST (AudioProcessorGraph, RemovingTheLastValueWireGivesTheBlockAZeroInItsNextRun)
+{
+    struct Recorder : PassBlock
+    {
+        Recorder() : PassBlock (0, 0, 1, 0, "Recorder") {}
+        void processBlockInternal (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v) override
+        {
+            takeInputs (a, m, v);
+            auto& in = *internalValueBuffers[0];
+            for (int k = 0; k < in.getNumEvents(); ++k)
+                seen.push_back (in.getValue (k));
+            in.clearQuick();
+        }
+        std::vector<double> seen;
+    };
+
+    H h;
+    auto& src = h.add<SourceBlock> (0, 0, 1);
+    auto& rec = h.add<Recorder>();
+    h.connect (src, H::value (0), rec, H::value (0));
+    src.scheduleValue (0, 0.5, 10);
+    h.prepare();
+    h.run (1);
+    EXPECT_EQ (rec.seen, (std::vector<double> { 0.5 }));
+
+    h.disconnect (src, H::value (0), rec, H::value (0));
+    h.settle();
+    h.run (1);
+    EXPECT_EQ (rec.seen, (std::vector<double> { 0.5, 0.0 }));
+}

@@ -60,6 +60,9 @@ TEST (HostedPluginNode, ReportsParameterAndProgramChangesInPairs)
     seen = rig.sink.values[0].size();
     rig.h.run (1);
     EXPECT_EQ (rig.lastReports (seen), (std::vector<Report> { { 3.0, 0.5, 0.0 }, { -1.0, 2.0, 1.0 } }));
+    // The value outputs light up: pins 1 and 2, after the plug-in's MIDI pin 0.
+    EXPECT_EQ (rig.h.nodeOf (rig.plugin).getPinActivity (1, false), 100.0);
+    EXPECT_EQ (rig.h.nodeOf (rig.plugin).getPinActivity (2, false), 100.0);
 
     seen = rig.sink.values[0].size();
     rig.h.run (1);
