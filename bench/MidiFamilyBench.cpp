@@ -7,7 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "blocks/midi/MidiBufferWriter.h"
+#include "engine/MidiBufferWriter.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/AudioProcessorGraph.h"
 

@@ -1,4 +1,5 @@
 #include "engine/InternalPlugin.h"
+#include "engine/MidiBufferWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -257,7 +258,7 @@ void InternalPlugin::clearEventBuffers (MidiBuffers& midi, ValueBuffers* values,
 {
     for (auto* m : midi)
         if (m != nullptr)
-            m->clear (0, numSamples);
+            MidiBufferWriter::removeWindow (*m, 0, numSamples);   // keeps the storage
 
     if (values != nullptr)
         for (auto* v : *values)
@@ -323,9 +324,15 @@ void InternalPlugin::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& m
         if (internal != nullptr)
         {
             internal->clear();   // keeps its storage
-            internal->addEvents (*source, 0, numSamples, 0);
+
+            // The source is in time order: append in one pass (MidiBuffer::addEvents scans from
+            // the front for every event).
+            MidiBufferWriter writer (*internal);
+            for (const auto event : *source)
+                if (event.samplePosition >= 0 && event.samplePosition < numSamples)
+                    writer.add (event);
         }
-        source->clear (0, numSamples);
+        MidiBufferWriter::removeWindow (*source, 0, numSamples);
     }
 
     for (int i = 0; i < getNumValueIns(); ++i)

@@ -441,7 +441,9 @@ TEST_F (Frame, SteadyStateProcessingDoesNotAllocate)
                 io.valueStorage[0].addEvent ((double) e, (double) (e * 8));
                 io.valueStorage[1].addEvent ((double) e, (double) (e * 8));
             }
-            io.midiStorage[0].addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 1);
+            // Enough MIDI that a clear which gave storage back would have to grow it again.
+            for (int e = 0; e < 64; ++e)
+                io.midiStorage[0].addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), e * 8);
             if (b == 100)
             {
                 block.setActive (false);

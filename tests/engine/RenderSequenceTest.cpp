@@ -352,3 +352,37 @@ TEST (RenderSequence, AMutableWireBetweenKindsNeverMixesPools)
     h.run (2);
     EXPECT_TRUE (sink.values[0].empty());
 }
+
+TEST (RenderSequence, EventTimesSurviveCallbacksOfAnySize)
+{
+    for (auto [prepared, maxCallback] : { std::pair<int, int> { 64, 300 }, { 256, 1024 }, { 512, 100 } })
+    {
+        H h ({ 48000.0, prepared, 0, 2 });
+        auto& src = h.add<SourceBlock> (0, 1, 1);
+        auto& pass = h.add<PassBlock> (0, 1, 1);
+        auto& sink = h.add<SinkBlock> (0, 1, 1);
+        h.connect (src, H::midi (0), pass, H::midi (0));
+        h.connect (pass, H::midi (0), sink, H::midi (0));
+        h.connect (src, H::value (0), pass, H::value (0));
+        h.connect (pass, H::value (0), sink, H::value (0));
+
+        std::vector<juce::int64> expected;
+        for (juce::int64 t = 3; t < 20000; t += 97)
+        {
+            src.scheduleMidi (0, juce::MidiMessage::noteOn (1, (int) (t % 128), 0.5f), t);
+            src.scheduleValue (0, (double) t, (double) t);
+            expected.push_back (t);
+        }
+
+        h.prepare();
+        h.runRandomSizes (20000, maxCallback, (unsigned) prepared);
+
+        std::vector<juce::int64> midiTimes, valueTimes;
+        for (auto& e : sink.midi[0]) midiTimes.push_back (e.time);
+        for (auto& e : sink.values[0]) valueTimes.push_back ((juce::int64) e.time);
+        EXPECT_EQ (midiTimes, expected) << prepared << " / " << maxCallback;
+        EXPECT_EQ (valueTimes, expected) << prepared << " / " << maxCallback;
+        for (auto size : sink.blockSizes)
+            EXPECT_LE (size, prepared);
+    }
+}

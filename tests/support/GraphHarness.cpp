@@ -114,6 +114,18 @@ void GraphHarness::run (int numCallbacks, int samplesPerCallback)
     }
 }
 
+void GraphHarness::runRandomSizes (juce::int64 totalSamples, int maxSamples, unsigned int seed)
+{
+    juce::Random random ((juce::int64) seed);
+
+    for (juce::int64 done = 0; done < totalSamples;)
+    {
+        const auto n = (int) std::min<juce::int64> (1 + random.nextInt (maxSamples), totalSamples - done);
+        run (1, n);
+        done += n;
+    }
+}
+
 void GraphHarness::runThroughPlayer (int numCallbacks, int samplesPerCallback)
 {
     const auto n = samplesPerCallback > 0 ? samplesPerCallback : options.blockSize;

@@ -84,6 +84,10 @@ public:
         on this thread and appends the output channels to `output`. */
     void run (int numCallbacks, int samplesPerCallback = 0);
 
+    /** Runs callbacks of random sizes from 1 to maxSamples (which may exceed the prepared size, so
+        that callbacks get cut into pieces) until totalSamples have run. Fixed seed per call. */
+    void runRandomSizes (juce::int64 totalSamples, int maxSamples, unsigned int seed = 1);
+
     /** The same through the player's device callback (the player's transport advances). */
     void runThroughPlayer (int numCallbacks, int samplesPerCallback = 0);
 

@@ -1,6 +1,6 @@
 #include "blocks/midi/MIDIChFilter.h"
 
-#include "blocks/midi/MidiBufferWriter.h"
+#include "engine/MidiBufferWriter.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "blocks/midi/MIDISplitter.h"
 
-#include "blocks/midi/MidiBufferWriter.h"
+#include "engine/MidiBufferWriter.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "blocks/midi/MIDIVelocityAmp.h"
 
-#include "blocks/midi/MidiBufferWriter.h"
+#include "engine/MidiBufferWriter.h"
 #include <cmath>
 
 namespace deduvave

@@ -75,22 +75,35 @@ TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
     sink.values[0].clear();
 
     std::atomic<bool> done { false };
+    std::atomic<int> blocksRun { 0 };
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
         while (! done.load())
+        {
             g.graph.processBlock (buffer, midi);
+            ++blocksRun;
+        }
         g.graph.processBlock (buffer, midi);
     });
+
+    // Bursts of 100 (well inside the queue), each followed by a couple of audio blocks: on a
+    // loaded machine the audio thread may not run for a while, and this is not a test of that.
+    const auto letTheAudioThreadRun = [&]
+    {
+        const auto target = blocksRun.load() + 2;
+        while (blocksRun.load() < target)
+            juce::Thread::sleep (1);
+    };
 
     for (int i = 1; i <= 2000; ++i)
     {
         constant.setValue (i, false);
         if (i % 100 == 0)
-            juce::Thread::sleep (1);
+            letTheAudioThreadRun();
     }
-    juce::Thread::sleep (20);
+    letTheAudioThreadRun();
     done = true;
     audio.join();
 

@@ -1,4 +1,4 @@
-#include "blocks/midi/MidiBufferWriter.h"
+#include "engine/MidiBufferWriter.h"
 
 #include <gtest/gtest.h>
 #include <vector>
