@@ -1,0 +1,205 @@
+#include "app/MainHostWindow.h"
+#include "app/DeviceRestore.h"
+#include "app/MainWindowTitle.h"
+#include "app/StartupProject.h"
+#include "catalogue/IOPluginFormat.h"
+#include "catalogue/InternalPluginFormat.h"
+
+namespace deduvave
+{
+
+juce::String MainHostWindow::getApplicationName()
+{
+    return "Deduvave Veduroz";
+}
+
+MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
+    : juce::DocumentWindow (getApplicationName(), juce::Colours::black, juce::DocumentWindow::allButtons, true),
+      settings (appSettings)
+{
+    auto* internalFormat = new InternalPluginFormat (&settings);
+    formatManager.addFormat (internalFormat);
+    deviceFormat = new IOPluginFormat (&settings);
+    formatManager.addFormat (deviceFormat);
+    formatManager.addDefaultFormats();
+
+    document = std::make_unique<GraphHolderDocument> (formatManager, nullptr, settings);
+    document->setKnownPluginList (&knownPlugins);
+    document->getPlayer().setProcessor (&document->getGraph());
+    document->addChangeListener (this);
+
+    summary.setJustificationType (juce::Justification::centred);
+    summary.setColour (juce::Label::textColourId, juce::Colours::white);
+    summary.setSize (800, 600);
+    setContentNonOwned (&summary, false);
+
+    setResizable (true, false);
+    setResizeLimits (800, 600, 10000, 10000);
+    centreWithSize (800, 600);
+    setUsingNativeTitleBar (true);
+    updateTitle();
+}
+
+MainHostWindow::~MainHostWindow()
+{
+    tryToQuitApplication (false);
+    clearContentComponent();
+}
+
+//==============================================================================
+void MainHostWindow::setPermissions()
+{
+    restoreAudioDevice (deviceManager, settings.getUserSettings());
+    deviceFormat->setDevicePlugins (deviceManager.getEnabledMidiInputs(), deviceManager.getEnabledMidiOutputs());
+    deviceNodes = std::make_unique<DeviceNodeBinder> (document->getGraph(), deviceManager);
+
+    deviceManager.addAudioCallback (&callbackCounter);
+    deviceManager.addAudioCallback (&document->getPlayer());
+    playerAttached = true;
+}
+
+juce::File MainHostWindow::loadLastProject (const juce::StringArray& arguments)
+{
+    const juce::PropertySet empty;
+    const juce::PropertySet* userSettings = settings.getUserSettings();
+    const auto chosen = StartupProject::choose (arguments, juce::File::getCurrentWorkingDirectory(),
+                                                userSettings != nullptr ? *userSettings : empty);
+
+    if (chosen.file == juce::File() || openProject (chosen.file, true).failed())
+        return {};
+
+    if (chosen.isTemplate)
+    {
+        // A template opens untitled, so saving asks for a new name.
+        document->setFile ({});
+        document->changed();
+        document->setLastDocumentOpened ({});
+    }
+
+    return chosen.file;
+}
+
+juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessageOnFailure)
+{
+    const auto result = document->loadFrom (file, showMessageOnFailure, false);
+
+    if (result.wasOk())
+    {
+        document->load();
+
+        // The transport follows the project until the transport bar takes it over.
+        auto& player = document->getPlayer();
+        player.setTempo ((double) document->properties.getWithDefault ("bpm", 120.0));
+        player.setTimeSignature ((int) document->properties.getWithDefault ("timeSigN", 4),
+                                 (int) document->properties.getWithDefault ("timeSigD", 4));
+
+        // What the project names but could not be made (missing plug-ins, unknown block
+        // types) is left out; the user is told which.
+        const auto& problems = document->getLastLoadProblems();
+
+        if (! problems.isEmpty())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                    TRANS ("Some blocks could not be opened"),
+                                                    file.getFileName() + ":\n\n" + problems.joinIntoString ("\n"));
+    }
+
+    updateTitle();
+    return result;
+}
+
+//==============================================================================
+void MainHostWindow::closeButtonPressed()
+{
+    saveAndClose();
+}
+
+void MainHostWindow::saveAndClose()
+{
+    tryToQuitApplication (true);
+}
+
+void MainHostWindow::tryToQuitApplication (bool quitAfter)
+{
+    if (quitDone)
+        return;
+
+    quitting = true;
+    setVisible (false);
+
+    if (document->closeAnyOpenPluginWindows (false)
+         || juce::ModalComponentManager::getInstance()->cancelAllModalComponents() > 0)
+    {
+        juce::Component::SafePointer<MainHostWindow> safe (this);
+        juce::Timer::callAfterDelay (500, [safe]
+        {
+            if (safe != nullptr)
+                safe->tryToQuitApplication (true);
+        });
+        return;
+    }
+
+    auto& graph = document->getGraph();
+    graph.suspendProcessing (true);
+    deviceNodes.reset();
+
+    if (playerAttached)
+    {
+        deviceManager.removeAudioCallback (&document->getPlayer());
+        deviceManager.removeAudioCallback (&callbackCounter);
+        playerAttached = false;
+    }
+
+    for (auto& name : deviceManager.getMidiInputDeviceNames())
+    {
+        deviceManager.setMidiInputEnabled (name, false, false);
+        deviceManager.removeMidiInputCallback (name, nullptr);
+    }
+
+    for (auto& name : deviceManager.getMidiOutputDeviceNames())
+        deviceManager.setMidiOutputEnabled (name, false, false);
+
+    document->getPlayer().setProcessor (nullptr);
+    graph.releaseResources();
+    document->removeChangeListener (this);
+    quitDone = true;
+
+    if (quitAfter)
+        juce::JUCEApplicationBase::quit();
+}
+
+//==============================================================================
+void MainHostWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (document != nullptr && source == document.get())
+        updateTitle();
+}
+
+void MainHostWindow::updateTitle()
+{
+    setName (makeMainWindowTitle (document->getFile(), getApplicationName()));
+
+    const auto& graph = document->getGraph();
+    summary.setText (document->getDocumentTitle() + "\n" + juce::String (graph.getNodes().size()) + " blocks, "
+                         + juce::String ((int) graph.getConnections().size()) + " wires",
+                     juce::dontSendNotification);
+}
+
+void MainHostWindow::storeWindowBounds()
+{
+    if (document != nullptr)
+        document->properties.set ("windowBounds", getWindowStateAsString());
+}
+
+void MainHostWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    storeWindowBounds();
+}
+
+void MainHostWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    storeWindowBounds();
+}
+
+} // namespace deduvave

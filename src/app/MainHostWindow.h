@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/DeviceNodeBinder.h"
+#include "devices/DeviceManager.h"
+#include "document/GraphHolderDocument.h"
+
+namespace deduvave
+{
+
+class IOPluginFormat;
+
+/** The application's main window. For now it owns what a running project needs: the
+    plug-in formats, the device manager and the project document, whose player runs the
+    graph on the audio device; its title follows the project file.
+    Message thread. */
+class MainHostWindow : public juce::DocumentWindow,
+                       public juce::ChangeListener
+{
+public:
+    /** The settings must outlive the window. */
+    explicit MainHostWindow (juce::ApplicationProperties& settings);
+    ~MainHostWindow() override;
+
+    /** Restores the audio device and MIDI ports from the settings and starts the player. */
+    void setPermissions();
+
+    /** Opens the start-up project chosen from the arguments (after the program name) and
+        the settings. Returns the file opened, or none. */
+    juce::File loadLastProject (const juce::StringArray& arguments);
+
+    /** Opens a project as the Open command does: parse, then rebuild the graph. A failure
+        leaves the current project and, when asked, shows the load's alert. */
+    juce::Result openProject (const juce::File& file, bool showMessageOnFailure);
+
+    /** Quits without saving the project: closes windows, detaches audio and MIDI, then
+        releases the graph. Retries every 500 ms while plug-in windows are still open. */
+    void saveAndClose();
+    void tryToQuitApplication (bool quitAfter);
+
+    void closeButtonPressed() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void resized() override;
+    void moved() override;
+
+    GraphHolderDocument* getDocument() noexcept                { return document.get(); }
+    DeviceManager& getDeviceManager() noexcept                 { return deviceManager; }
+    juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
+
+    /** Audio callbacks the device has made since the player started; any thread. */
+    juce::int64 getAudioCallbackCount() const noexcept         { return callbackCounter.count.load(); }
+
+    static juce::String getApplicationName();
+
+private:
+    /** Counts the device's callbacks, so a run can show that audio really flowed. */
+    struct CallbackCounter : public juce::AudioIODeviceCallback
+    {
+        std::atomic<juce::int64> count { 0 };
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override
+        {
+            juce::ignoreUnused (outputs, numOutputs, numSamples);
+            count.fetch_add (1, std::memory_order_relaxed);
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    };
+
+    void storeWindowBounds();
+    void updateTitle();
+
+    juce::ApplicationProperties& settings;
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPlugins;
+    DeviceManager deviceManager;
+    std::unique_ptr<GraphHolderDocument> document;
+    std::unique_ptr<DeviceNodeBinder> deviceNodes;
+    IOPluginFormat* deviceFormat = nullptr;
+    juce::Label summary;
+    CallbackCounter callbackCounter;
+    bool playerAttached = false, quitting = false, quitDone = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainHostWindow)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainHostWindow)
+};
+
+} // namespace deduvave

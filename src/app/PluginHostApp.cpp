@@ -1,0 +1,94 @@
+#include "app/PluginHostApp.h"
+#include "app/AppSettings.h"
+
+#include <cstdio>
+
+namespace deduvave
+{
+
+int PluginHostApp::findQuitAfterMs (const juce::StringArray& arguments)
+{
+    for (auto& argument : arguments)
+        if (argument.startsWith ("--quit-after-ms="))
+            return juce::jmax (0, argument.fromFirstOccurrenceOf ("=", false, false).getIntValue());
+
+    return -1;
+}
+
+void PluginHostApp::initialise (const juce::String&)
+{
+    settings = std::make_unique<juce::ApplicationProperties>();
+    settings->setStorageParameters (AppSettings::makeOptions());
+
+    mainWindow = std::make_unique<MainHostWindow> (*settings);
+    mainWindow->setPermissions();
+    mainWindow->setVisible (true);
+
+    // The project opens once the message loop runs, as the start-up's last step.
+    triggerAsyncUpdate();
+}
+
+void PluginHostApp::handleAsyncUpdate()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    const auto arguments = getCommandLineParameterArray();
+    startupProject = mainWindow->loadLastProject (arguments);
+
+    const auto quitAfter = findQuitAfterMs (arguments);
+
+    if (quitAfter >= 0)
+        startTimer (juce::jmax (1, quitAfter));
+}
+
+void PluginHostApp::timerCallback()
+{
+    stopTimer();
+    systemRequestedQuit();
+}
+
+void PluginHostApp::reportRun()
+{
+    if (mainWindow == nullptr || mainWindow->getDocument() == nullptr)
+        return;
+
+    auto& graph = mainWindow->getDocument()->getGraph();
+    auto* device = mainWindow->getDeviceManager().getCurrentAudioDevice();
+    const auto line = "Deduvave Veduroz: project \"" + (startupProject == juce::File() ? juce::String ("none")
+                                                                                      : startupProject.getFullPathName())
+                    + "\", " + juce::String (graph.getNodes().size()) + " blocks, "
+                    + juce::String ((int) graph.getConnections().size()) + " wires; audio device \""
+                    + (device != nullptr ? device->getName() : juce::String ("none")) + "\", "
+                    + juce::String (mainWindow->getAudioCallbackCount()) + " audio callbacks; "
+                    + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out\n";
+    std::fputs (line.toRawUTF8(), stdout);
+    std::fflush (stdout);
+}
+
+void PluginHostApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+    {
+        reportRun();
+        mainWindow->saveAndClose();
+    }
+    else
+    {
+        quit();
+    }
+}
+
+void PluginHostApp::shutdown()
+{
+    stopTimer();
+    cancelPendingUpdate();
+
+    if (mainWindow != nullptr)
+        mainWindow->tryToQuitApplication (false);
+
+    mainWindow.reset();
+    settings.reset();   // writes pending settings now, whatever the save delay
+}
+
+} // namespace deduvave

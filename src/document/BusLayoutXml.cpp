@@ -1,0 +1,185 @@
+#include "document/BusLayoutXml.h"
+#include "document/ProjectXmlValues.h"
+
+namespace deduvave::BusLayoutXml
+{
+
+namespace
+{
+    bool isInputSide (Side side) noexcept { return side == Side::inputs; }
+
+    const char* sideTag (Side side) noexcept { return isInputSide (side) ? "INPUTS" : "OUTPUTS"; }
+
+    juce::Array<juce::AudioChannelSet>& sideOf (juce::AudioProcessor::BusesLayout& layout, Side side) noexcept
+    {
+        return isInputSide (side) ? layout.inputBuses : layout.outputBuses;
+    }
+
+    // Checks every "BUS" before anything is changed, so that a refused element
+    // leaves the processor exactly as it was.
+    juce::Result validateSide (const juce::XmlElement& sideElement)
+    {
+        for (auto* bus : sideElement.getChildIterator())
+        {
+            if (! bus->getTagName().equalsIgnoreCase ("BUS"))
+                continue;
+
+            const auto index = ProjectXmlValues::readInt (*bus, "index", 0);
+
+            if (index < 0 || index > maxBusIndex)
+                return juce::Result::fail ("Bus layout refused: bus index " + juce::String (index)
+                                           + " is outside 0 to " + juce::String (maxBusIndex));
+
+            juce::AudioChannelSet unused;
+            const auto parsed = parseChannelSet (bus->getStringAttribute ("layout"), unused);
+
+            if (parsed.failed())
+                return parsed;
+        }
+
+        return juce::Result::ok();
+    }
+}
+
+juce::Result parseChannelSet (const juce::String& text, juce::AudioChannelSet& result)
+{
+    result = juce::AudioChannelSet();
+
+    for (auto& token : juce::StringArray::fromTokens (text, " \t\r\n", "\""))
+    {
+        if (token.isEmpty())
+            continue;
+
+        if (juce::CharacterFunctions::isDigit (token[0]))
+        {
+            const auto n = ProjectXmlValues::parseInt (token);
+
+            if (n < 1 || n > maxDiscreteChannel)
+                return juce::Result::fail ("Bus layout refused: channel number " + token.substring (0, 12)
+                                           + " is outside 1 to " + juce::String (maxDiscreteChannel));
+
+            result.addChannel ((juce::AudioChannelSet::ChannelType) (juce::AudioChannelSet::discreteChannel0 + n - 1));
+            continue;
+        }
+
+        const auto type = juce::AudioChannelSet::getChannelTypeFromAbbreviation (token);
+
+        if (type != juce::AudioChannelSet::unknown)
+            result.addChannel (type);
+    }
+
+    return juce::Result::ok();
+}
+
+std::unique_ptr<juce::XmlElement> createBusLayoutXml (const juce::AudioProcessor::BusesLayout& layout, Side side)
+{
+    auto element = std::make_unique<juce::XmlElement> (sideTag (side));
+    const auto& sets = isInputSide (side) ? layout.inputBuses : layout.outputBuses;
+
+    for (int k = 0; k < sets.size(); ++k)
+    {
+        auto* bus = element->createNewChildElement ("BUS");
+        bus->setAttribute ("index", k);
+        bus->setAttribute ("layout", sets.getReference (k).isDisabled() ? juce::String ("disabled")
+                                                                        : sets.getReference (k).getSpeakerArrangementAsString());
+    }
+
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> createLayoutElement (const juce::AudioProcessor::BusesLayout& layout)
+{
+    auto element = std::make_unique<juce::XmlElement> ("LAYOUT");
+    element->addChildElement (createBusLayoutXml (layout, Side::inputs).release());
+    element->addChildElement (createBusLayoutXml (layout, Side::outputs).release());
+    return element;
+}
+
+juce::Result readBusLayoutFromXml (juce::AudioProcessor::BusesLayout& layout, juce::AudioProcessor& processor,
+                                   const juce::XmlElement& layoutElement, Side side)
+{
+    const bool isInput = isInputSide (side);
+    auto& sets = sideOf (layout, side);
+    int wanted = 0;
+
+    const juce::XmlElement* sideElement = nullptr;
+
+    for (auto* child : layoutElement.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (sideTag (side)))
+        {
+            sideElement = child;
+            break;
+        }
+
+    if (sideElement != nullptr)
+    {
+        const auto valid = validateSide (*sideElement);
+
+        if (valid.failed())
+            return valid;
+
+        for (auto* bus : sideElement->getChildIterator())
+        {
+            if (! bus->getTagName().equalsIgnoreCase ("BUS"))
+                continue;
+
+            const auto k = ProjectXmlValues::readInt (*bus, "index", 0);
+            wanted = juce::jmax (wanted, k + 1);
+
+            // Bounded by maxBusIndex; the count check guards against a processor
+            // that reports success without adding a bus.
+            for (int attempts = 0; processor.getBusCount (isInput) <= k; ++attempts)
+                if (attempts > maxBusIndex || ! processor.addBus (isInput))
+                    return juce::Result::ok();
+
+            while (sets.size() <= k)
+            {
+                auto* existing = processor.getBus (isInput, k);
+                sets.add (existing != nullptr ? existing->getCurrentLayout() : juce::AudioChannelSet());
+            }
+
+            const auto text = bus->getStringAttribute ("layout");
+
+            if (text.isNotEmpty())
+            {
+                juce::AudioChannelSet parsed;
+                parseChannelSet (text, parsed);
+                sets.set (k, parsed);
+            }
+        }
+    }
+
+    while (wanted < sets.size())
+    {
+        if (! processor.removeBus (isInput))
+            break;
+
+        sets.removeLast();
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::XmlElement& layoutElement)
+{
+    // Both sides are checked first, so a refused element adds or removes no bus at all.
+    for (auto side : { Side::inputs, Side::outputs })
+        for (auto* child : layoutElement.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (sideTag (side)))
+            {
+                const auto valid = validateSide (*child);
+
+                if (valid.failed())
+                    return valid;
+
+                break;
+            }
+
+    auto layout = processor.getBusesLayout();
+    readBusLayoutFromXml (layout, processor, layoutElement, Side::inputs);
+    readBusLayoutFromXml (layout, processor, layoutElement, Side::outputs);
+    processor.setBusesLayout (layout);
+    return juce::Result::ok();
+}
+
+} // namespace deduvave::BusLayoutXml

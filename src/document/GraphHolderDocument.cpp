@@ -1,0 +1,155 @@
+#include "document/GraphHolderDocument.h"
+#include "document/ProjectFile.h"
+#include "document/ProjectXmlValues.h"
+#include "document/RecentProjects.h"
+#include "engine/ThreadChecks.h"
+
+namespace deduvave
+{
+
+GraphHolderDocument::GraphHolderDocument (juce::AudioPluginFormatManager& fm,
+                                          juce::ApplicationCommandManager* dispatcher,
+                                          juce::ApplicationProperties& appSettings)
+    : juce::FileBasedDocument (".ndg", "*.ndg", "Load Veduroz project", "Save Veduroz project"),
+      formatManager (fm), commandDispatcher (dispatcher), settings (appSettings)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    showAlert = [] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    };
+
+    juce::Random::getSystemRandom().setSeedRandomly();
+    startNewProject();
+    graph.addListener (this);
+    setChangedFlag (false);
+}
+
+GraphHolderDocument::~GraphHolderDocument()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    player.setProcessor (nullptr);
+    graph.removeListener (this);
+    graph.removeChangeListener (this);
+    graph.clear();
+    projectXml.reset();
+}
+
+juce::PropertySet* GraphHolderDocument::userSettings() const
+{
+    return settings.getUserSettings();
+}
+
+//==============================================================================
+juce::String GraphHolderDocument::getDocumentTitle()
+{
+    const auto file = getFile();
+
+    if (file.getFullPathName().isEmpty() || ! file.exists())
+        return "Unnamed";
+
+    return file.getFileNameWithoutExtension();
+}
+
+juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
+{
+    projectXml = ProjectFile::parseProject (file);
+
+    if (projectXml == nullptr)
+        return juce::Result::fail (ProjectFile::notValidText);
+
+    return juce::Result::ok();
+}
+
+juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
+{
+    auto root = createXml();
+    auto* presetsXml = root->createNewChildElement ("FilterPresets");
+
+    for (auto* preset : presets.elements)
+    {
+        auto* e = presetsXml->createNewChildElement ("FilterPreset");
+        e->setAttribute ("FilterPresetName", preset->name);
+        e->setAttribute ("WithPreload", ProjectXmlValues::boolText (preset->withPreload));
+        e->setAttribute ("WithStatePreload", ProjectXmlValues::boolText (preset->withStatePreload));
+        e->setAttribute ("Uuid", preset->uuid);
+        e->setAttribute ("PlayingStatus", preset->playingStatus);
+        e->addChildElement (new juce::XmlElement (preset->graphXml));
+    }
+
+    return ProjectFile::writeXml (*root, file);
+}
+
+juce::File GraphHolderDocument::getLastDocumentOpened()
+{
+    if (auto* s = userSettings())
+    {
+        const auto recent = RecentProjects::read (*s);
+
+        if (! recent.isEmpty() && juce::File::isAbsolutePath (recent[0]))
+            return juce::File (recent[0]);
+    }
+
+    return {};
+}
+
+void GraphHolderDocument::setLastDocumentOpened (const juce::File& file)
+{
+    if (auto* s = userSettings())
+        RecentProjects::addToFront (*s, file.getFullPathName());
+}
+
+void GraphHolderDocument::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    changed();
+}
+
+void GraphHolderDocument::actionListenerCallback (const juce::String& message)
+{
+    if (message.startsWith ("attach_"))
+        sendActionMessage (message);
+}
+
+//==============================================================================
+void GraphHolderDocument::startNewProject()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    ++projectGeneration;
+    closeAnyOpenPluginWindows (false);
+    graph.clear();
+    setFile ({});
+    setChangedFlag (false);
+}
+
+bool GraphHolderDocument::isProcessingEnabled() const
+{
+    return ! graph.isSuspended();
+}
+
+void GraphHolderDocument::setProcessingEnabled (bool enabled)
+{
+    graph.suspendProcessing (! enabled);
+}
+
+//==============================================================================
+juce::Component* GraphHolderDocument::getOrCreateWindowFor (GraphNode* node, PluginGUIType type)
+{
+    if (windowHost == nullptr || node == nullptr)
+        return nullptr;
+
+    return windowHost->getOrCreateWindowFor (*node, type);
+}
+
+void GraphHolderDocument::removePluginEditor (NodeID nodeId)
+{
+    if (windowHost != nullptr)
+        windowHost->removePluginEditor (nodeId);
+}
+
+bool GraphHolderDocument::closeAnyOpenPluginWindows (bool flag)
+{
+    return windowHost != nullptr && windowHost->closeAnyOpenPluginWindows (flag);
+}
+
+} // namespace deduvave

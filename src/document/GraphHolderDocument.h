@@ -1,0 +1,194 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <functional>
+
+#include "document/HostedPluginPolicy.h"
+#include "document/PluginGUIType.h"
+#include "document/PluginWindowHost.h"
+#include "document/ProjectXmlHelpers.h"
+#include "engine/AudioProcessorGraph.h"
+#include "engine/FullAudioProcessorPlayer.h"
+
+namespace deduvave
+{
+
+/** The open project: the block graph and the player that runs it, the presets, the
+    document properties (canvas geometry, tempo, metre, orientation, window bounds) and
+    the workspace tabs element. Opens, saves, restores in place and adds blocks.
+
+    Exactly one exists; opening another project reuses it (loadFrom, then load()).
+    Threads: everything here runs on the message thread. The audio thread reaches only
+    the graph, through the player; loading and restoring hold the graph suspended while
+    they work. */
+class GraphHolderDocument : public juce::FileBasedDocument,
+                            public juce::AudioProcessorListener,
+                            public juce::ChangeListener,
+                            public juce::ActionListener,
+                            public juce::ActionBroadcaster
+{
+public:
+    using NodeID = GraphNodeID;
+
+    /** The graph presets kept in the project. */
+    class PresetsModel : public juce::ChangeBroadcaster
+    {
+    public:
+        struct PresetElement
+        {
+            juce::String name;
+            juce::XmlElement graphXml { "FILTERGRAPH" };
+            bool withPreload = false;
+            bool withStatePreload = false;
+            juce::String uuid;
+            int playingStatus = 0;  // 0 nothing, 1 stop and rewind, 2 stop, 3 start
+        };
+
+        juce::OwnedArray<PresetElement> elements;
+    };
+
+    /** The format manager and the settings must outlive the document. */
+    GraphHolderDocument (juce::AudioPluginFormatManager& formatManager,
+                         juce::ApplicationCommandManager* commandDispatcher,
+                         juce::ApplicationProperties& settings);
+    ~GraphHolderDocument() override;
+
+    //==============================================================================
+    // juce::FileBasedDocument
+    juce::String getDocumentTitle() override;
+    juce::Result loadDocument (const juce::File& file) override;
+    juce::Result saveDocument (const juce::File& file) override;
+    juce::File getLastDocumentOpened() override;
+    void setLastDocumentOpened (const juce::File& file) override;
+
+    // listeners
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** Relays "attach_" messages of plug-in windows to the canvas's block components. */
+    void actionListenerCallback (const juce::String& message) override;
+
+    //==============================================================================
+    /** Rebuilds graph, properties, tabs and presets from the file that loadDocument
+        accepted; does nothing when there is none. */
+    void load();
+
+    /** Empties the project as "New" does: closes every window, clears the graph, forgets
+        the file and the changed flag. Properties, tabs and the parsed file stay. */
+    void startNewProject();
+
+    /** Gives duplicate node uuids fresh values; returns the uuids of all nodes in order. */
+    juce::StringArray checkAndFixUuids();
+
+    /** The whole project without presets. */
+    std::unique_ptr<juce::XmlElement> createXml() const;
+    /** The selection form: the listed nodes and the wires among them. */
+    std::unique_ptr<juce::XmlElement> createXml (const juce::Array<NodeID>& nodeIds) const;
+    /** One node as a "FILTER" element; null for a node without a plug-in instance. */
+    std::unique_ptr<juce::XmlElement> createNodeXml (GraphNode& node) const;
+
+    /** Rebuilds one node from a "FILTER" element; 0 when nothing was made (an offline
+        node reports its element's "uid", which may be 0: use createNodeFromXmlForNode to
+        know whether one was made). */
+    NodeID createNodeFromXml (const juce::XmlElement& element, bool offline, bool ownedByPreset,
+                              const juce::String& presetUuid);
+    GraphNode::Ptr createNodeFromXmlForNode (const juce::XmlElement& element, bool offline, bool ownedByPreset,
+                                             const juce::String& presetUuid);
+
+    /** Turns the live graph into the one the element describes, keeping the processor of
+        every node whose "uuid" the element names (undo, redo, presets). */
+    void restoreFromXmlPreserving (const juce::XmlElement& element, juce::String presetUuid);
+
+    /** Adds a block for the description at the canvas position. The completion receives
+        the new node's ID, and only when a node was made; a creation that completes after
+        another project was opened (or after the document is gone) is dropped. */
+    void addPlugin (const juce::PluginDescription& description, juce::Point<int> position, NodeID requestedId,
+                    std::function<void (NodeID)> completion);
+
+    /** Turns a delivered instance into a node; on failure shows "Couldn't create filter".
+        On success writes the new node's ID into nodeId and returns true. */
+    bool addFilterCallback (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
+                            juce::Point<int> position, NodeID& nodeId);
+
+    void setNodePosition (NodeID nodeId, juce::Point<int> position);
+    juce::Point<int> getNodePosition (NodeID nodeId) const;
+
+    //==============================================================================
+    // windows, through the host (none: nothing opens)
+    void setPluginWindowHost (PluginWindowHost* host) noexcept        { windowHost = host; }
+    juce::Component* getOrCreateWindowFor (GraphNode* node, PluginGUIType type);
+    void removePluginEditor (NodeID nodeId);
+    bool closeAnyOpenPluginWindows (bool flag);
+
+    /** Lets the known-plug-in list vouch for hosted plug-ins outside the standard folders. */
+    void setKnownPluginList (const juce::KnownPluginList* list) noexcept { pluginPolicy.setKnownPluginList (list); }
+
+    /** What the last load() or restore had to leave out, one line each ("missing plug-in:
+        ...", "bus layout refused: ..."). The file still opened as far as it could. */
+    const juce::StringArray& getLastLoadProblems() const noexcept     { return loadProblems; }
+
+    /** How alerts are shown; tests replace it. Default: an asynchronous warning box. */
+    std::function<void (const juce::String& title, const juce::String& message)> showAlert;
+
+    AudioProcessorGraph& getGraph() noexcept                          { return graph; }
+    FullAudioProcessorPlayer& getPlayer() noexcept                    { return player; }
+    juce::AudioPluginFormatManager& getFormatManager() noexcept       { return formatManager; }
+
+    /** Whether processing is switched on (the graph is not suspended). */
+    bool isProcessingEnabled() const;
+    /** Suspends or resumes the graph under its callback lock. */
+    void setProcessingEnabled (bool enabled);
+
+    //==============================================================================
+    /** Nodes whose editor a block asked to show in a workspace tab (the workspace reads them). */
+    juce::Array<NodeID> tabEditorRequests;
+    /** Nodes about to leave the graph: filled before the synchronous change message that
+        lets the workspace close their editor tabs. */
+    juce::Array<NodeID> removedNodeIds;
+    PresetsModel presets;
+    /** Canvas geometry, "bpm", "timeSigN", "timeSigD", "orientation", "windowBounds", ...;
+        every entry is written into the project file. Message thread. */
+    juce::NamedValueSet properties;
+    /** The workspace tabs kept with the project; "TABS" once real tabs were stored. */
+    juce::XmlElement tabsXml { "emptyNotInitializedTabsXml" };
+
+private:
+    AudioProcessorGraph graph;
+    FullAudioProcessorPlayer player;   // after the graph: it stops playing it first
+    juce::AudioPluginFormatManager& formatManager;
+    juce::ApplicationCommandManager* commandDispatcher;   // for the docked editors, once they exist
+    juce::ApplicationProperties& settings;
+    std::unique_ptr<juce::XmlElement> projectXml;
+
+    PluginWindowHost* windowHost = nullptr;
+    HostedPluginPolicy pluginPolicy;
+    juce::StringArray loadProblems;
+
+    /** Bumped whenever another project replaces the graph, so that late plug-in
+        creations of the old one are dropped. */
+    juce::uint32 projectGeneration = 0;
+
+    using UidMap = ProjectXmlHelpers::UidMap;
+
+    juce::PropertySet* userSettings() const;
+    void addConnectionsFrom (const juce::XmlElement& root, const UidMap& idsByUid);
+    void readDocumentProperties (const juce::XmlElement& root);
+    /** Document properties, tabs and processing from the root; then the change messages. */
+    void finishRebuildFrom (const juce::XmlElement& root);
+    void readPresets (const juce::XmlElement& root, juce::StringArray knownUuids);
+    void preloadPreset (const PresetsModel::PresetElement& preset, juce::StringArray& knownUuids);
+    void applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow);
+    void runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type);
+    void removeNodeFromGraph (GraphNode& node);
+    void remapParentMacros (const UidMap& idsByUid, const juce::Array<GraphNode*>& nodes);
+    juce::AudioPluginFormat* findFormatFor (const juce::PluginDescription& description) const;
+    double creationSampleRate() const;
+    int creationBlockSize() const;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (GraphHolderDocument)
+    JUCE_DECLARE_NON_COPYABLE (GraphHolderDocument)
+};
+
+} // namespace deduvave

@@ -1,0 +1,92 @@
+// Adding blocks by description, and node positions on the canvas.
+
+#include "document/GraphHolderDocument.h"
+#include "document/ProjectXmlHelpers.h"
+#include "document/ProjectXmlValues.h"
+#include "engine/ThreadChecks.h"
+
+namespace deduvave
+{
+
+void GraphHolderDocument::addPlugin (const juce::PluginDescription& description, juce::Point<int> position,
+                                     NodeID requestedId, std::function<void (NodeID)> completion)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    jassert (completion != nullptr);
+
+    juce::WeakReference<GraphHolderDocument> weak (this);
+    const auto generation = projectGeneration;
+
+    formatManager.createPluginInstanceAsync (description, creationSampleRate(), creationBlockSize(),
+        [weak, generation, position, requestedId, completion = std::move (completion)]
+        (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
+        {
+            auto* doc = weak.get();
+
+            // A creation that completes after the project was replaced (or the document
+            // destroyed) belongs to no graph any more: the instance is simply dropped.
+            if (doc == nullptr || doc->projectGeneration != generation)
+                return;
+
+            auto id = requestedId;
+
+            if (doc->addFilterCallback (std::move (instance), error, position, id) && completion != nullptr)
+                completion (id);
+        });
+}
+
+bool GraphHolderDocument::addFilterCallback (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                             const juce::String& error, juce::Point<int> position, NodeID& nodeId)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (instance == nullptr)
+    {
+        if (showAlert != nullptr)
+            showAlert (TRANS ("Couldn't create filter"), error);
+
+        return false;
+    }
+
+    instance->enableAllBuses();
+    const auto editorKind = ProjectXmlHelpers::editorKindFor (*instance);
+    const bool suspended = instance->isSuspended();
+    auto node = graph.addNode (std::move (instance), editorKind, nodeId);
+
+    if (node == nullptr)
+        return false;
+
+    node->setProperty ("xAsInt", position.x, false);
+    node->setProperty ("yAsInt", position.y, false);
+    node->setProperty ("bypassed", suspended, false);
+    node->setProperty ("uuid", juce::Uuid().toString(), false);
+    nodeId = node->nodeID;
+    return true;
+}
+
+void GraphHolderDocument::setNodePosition (NodeID nodeId, juce::Point<int> position)
+{
+    if (auto* node = graph.getNodeForId (nodeId))
+    {
+        node->setProperty ("xAsInt", juce::jmax (0, position.x), false);
+        node->setProperty ("yAsInt", juce::jmax (0, position.y), false);
+    }
+}
+
+juce::Point<int> GraphHolderDocument::getNodePosition (NodeID nodeId) const
+{
+    if (auto* node = graph.getNodeForId (nodeId))
+    {
+        const auto read = [node] (const char* key)
+        {
+            const auto value = node->getProperty (key, 0);
+            return value.isString() ? ProjectXmlValues::parseInt (value.toString()) : (int) value;
+        };
+
+        return { read ("xAsInt"), read ("yAsInt") };
+    }
+
+    return {};
+}
+
+} // namespace deduvave

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "document/PluginGUIType.h"
+#include "engine/AudioProcessorGraph.h"
+
+namespace deduvave
+{
+
+/** Where the project document opens and closes the editor windows of its nodes.
+
+    The document decides when a window is to be reopened or closed (loading, restoring a
+    preset or an undo snapshot, replacing the project); the windows themselves live behind
+    this seam, so the document can be tested without them. Message thread. */
+class PluginWindowHost
+{
+public:
+    virtual ~PluginWindowHost() = default;
+
+    /** The node's open window of that kind, or a newly opened one; null when none can be
+        shown (a docked editor of that kind, no processor, a device node). The document sets
+        the bounds of a returned window when it reopens one. */
+    virtual juce::Component* getOrCreateWindowFor (GraphNode& node, PluginGUIType type) = 0;
+
+    /** Closes the node's docked editor or window of kind "Normal" or "Generic". */
+    virtual void removePluginEditor (GraphNodeID nodeId) = 0;
+
+    /** Closes every docked editor and window; true when at least one was open. */
+    virtual bool closeAnyOpenPluginWindows (bool flag) = 0;
+
+    /** Presses the close button of the node's first open window of kind "Normal" or "Generic". */
+    virtual void closeNormalOrGenericWindowOf (GraphNodeID nodeId) = 0;
+};
+
+} // namespace deduvave

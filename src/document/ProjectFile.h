@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace deduvave
+{
+
+/** Reading and writing whole project and macro files. */
+namespace ProjectFile
+{
+    /** The error texts the user sees. */
+    inline constexpr const char* notValidText = "Not a valid Veduroz file";
+    inline constexpr const char* couldNotWriteText = "Couldn't write to the file";
+
+    /** Parses a project file; null unless it is well-formed XML whose root tag is
+        "FILTERGRAPH" (compared ignoring case). */
+    std::unique_ptr<juce::XmlElement> parseProject (const juce::File& file);
+
+    /** Writes the element as XML text (declaration line, lines wrapped at 60
+        characters, "\r\n" line ends) into a temporary file beside the target and
+        then moves it over the target, so a failed write leaves any old file intact. */
+    juce::Result writeXml (const juce::XmlElement& element, const juce::File& target);
+}
+
+} // namespace deduvave

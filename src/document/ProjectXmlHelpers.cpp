@@ -1,0 +1,112 @@
+#include "document/ProjectXmlHelpers.h"
+#include "document/ProjectXmlValues.h"
+
+#include <cmath>
+
+namespace deduvave::ProjectXmlHelpers
+{
+
+using namespace ProjectXmlValues;
+
+const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, juce::StringRef tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+
+    return nullptr;
+}
+
+const juce::XmlElement* firstElementChild (const juce::XmlElement& parent)
+{
+    for (auto* child : parent.getChildIterator())
+        if (! child->isTextElement())
+            return child;
+
+    return nullptr;
+}
+
+bool readPluginDescription (const juce::XmlElement& filter, juce::PluginDescription& result)
+{
+    for (auto* child : filter.getChildIterator())
+        if (! child->isTextElement() && result.loadFromXml (*child))
+            return true;
+
+    return false;
+}
+
+bool isDeviceCategory (const juce::String& category)
+{
+    return category.startsWith ("MIDI Input") || category.startsWith ("MIDI Output")
+        || category.startsWith ("Audio Input") || category.startsWith ("Audio Output")
+        || category == "Parameters";
+}
+
+GraphEditorType editorKindFor (juce::AudioPluginInstance& instance)
+{
+    if (! instance.hasEditor() && instance.getParameters().isEmpty())
+        return GraphEditorType::programs;
+
+    const auto format = instance.getPluginDescription().pluginFormatName;
+    return format == "Internal" || format == "I/O" ? GraphEditorType::normal : GraphEditorType::generic;
+}
+
+void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, const juce::NamedValueSet& documentProperties)
+{
+    const auto place = [&] (const char* fraction, const char* pixels, const char* panelSize)
+    {
+        if (element.hasAttribute (fraction))
+        {
+            const auto f = readDouble (element, fraction, 0.0);
+            const auto size = (double) (int) documentProperties.getWithDefault (panelSize, 0);
+            node.setProperty (fraction, f, false);
+            node.setProperty (pixels, (int) juce::jlimit (-1.0e9, 1.0e9, f * size), false);
+        }
+        else
+        {
+            // Whole numbers stay integers, so a position reads back as it was written.
+            const auto value = juce::jlimit (-1.0e9, 1.0e9, readDouble (element, pixels, 0.0));
+            node.setProperty (pixels, value == std::floor (value) ? juce::var ((int) value) : juce::var (value), false);
+        }
+    };
+
+    place ("x", "xAsInt", "panelWidth");
+    place ("y", "yAsInt", "panelHeight");
+}
+
+std::optional<GraphConnection> readConnection (const juce::XmlElement& e, const UidMap& idsByUid)
+{
+    const auto lookUp = [&] (const char* attribute) -> std::optional<GraphNodeID>
+    {
+        const auto uid = (juce::uint32) juce::jmax (0, readInt (e, attribute, 0));
+        const auto found = idsByUid.find (uid);
+
+        if (found == idsByUid.end())
+            return std::nullopt;
+
+        return found->second;
+    };
+
+    const auto source = lookUp ("srcFilter");
+    const auto destination = lookUp ("dstFilter");
+
+    if (! source || ! destination)
+        return std::nullopt;
+
+    GraphConnection c ({ *source, readInt (e, "srcChannel", 0), lookUp ("VsrcFilter").value_or (GraphNodeID()),
+                         readInt (e, "VsrcChannel", 0) },
+                       { *destination, readInt (e, "dstChannel", 0), lookUp ("VdstFilter").value_or (GraphNodeID()),
+                         readInt (e, "VdstChannel", 0) });
+    c.colour = colourFromText (e.getStringAttribute ("colour"));
+    c.tension = readInt (e, "tension", 0);
+    c.hidden = readBool (e, "hidden", false);
+    c.isMutable = readBool (e, "mutable", false);
+
+    // A mutable wire skips the graph's checks; a file may still not name negative pins.
+    if (c.isMutable && (c.source.channelIndex < 0 || c.destination.channelIndex < 0))
+        return std::nullopt;
+
+    return c;
+}
+
+} // namespace deduvave::ProjectXmlHelpers

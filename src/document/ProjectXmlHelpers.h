@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <map>
+#include <optional>
+
+#include "engine/AudioProcessorGraph.h"
+
+namespace deduvave
+{
+
+/** Pieces of reading project XML shared by loading, node creation and restoring. */
+namespace ProjectXmlHelpers
+{
+    /** File "uid" of a node element -> the ID the node really got. Wires and macro
+        membership in a file name nodes by "uid"; when a "uid" was taken (a duplicate in
+        the file, or a live node on restore) the node got another ID, and the file's
+        references follow the node, never a stranger that happens to hold that ID. */
+    using UidMap = std::map<juce::uint32, GraphNodeID>;
+
+    const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, juce::StringRef tag);
+
+    /** The first child that is an element (not text). */
+    const juce::XmlElement* firstElementChild (const juce::XmlElement& parent);
+
+    /** The description from the first child that JUCE accepts as "PLUGIN". */
+    bool readPluginDescription (const juce::XmlElement& filter, juce::PluginDescription& result);
+
+    /** Categories that mark a device node: prefixes "MIDI Input", "MIDI Output",
+        "Audio Input", "Audio Output", or exactly "Parameters". */
+    bool isDeviceCategory (const juce::String& category);
+
+    /** 2 without editor and parameters; 0 for internal blocks and device nodes; else 1. */
+    GraphEditorType editorKindFor (juce::AudioPluginInstance& instance);
+
+    /** "xAsInt"/"yAsInt" from "x"/"y" (fractions of the panel size, older files) or
+        from "xAsInt"/"yAsInt". */
+    void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, const juce::NamedValueSet& documentProperties);
+
+    /** A "CONNECTION" with its node IDs mapped through the file's uids; nothing when a
+        real end names no node of the file. A visible end that names none becomes 0. */
+    std::optional<GraphConnection> readConnection (const juce::XmlElement& element, const UidMap& idsByUid);
+}
+
+} // namespace deduvave

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace deduvave
+{
+
+/** Reading and writing the scalar values of project XML.
+
+    Every reader has a default and never fails: a missing or unreadable attribute
+    yields the default, and no text, however long or malformed, can overflow. */
+namespace ProjectXmlValues
+{
+    /** Decimal integer as project files store it: leading blanks, an optional sign,
+        then digits up to the first other character. Text that starts with no digit
+        reads as 0; values beyond the int range saturate instead of wrapping. */
+    int parseInt (juce::StringRef text) noexcept;
+
+    /** The attribute parsed with parseInt, or the default when the attribute is absent. */
+    int readInt (const juce::XmlElement& element, juce::StringRef attribute, int defaultValue) noexcept;
+
+    /** True when the attribute's first non-blank character is 1, t, T, y or Y. */
+    bool readBool (const juce::XmlElement& element, juce::StringRef attribute, bool defaultValue) noexcept;
+
+    /** JUCE's double parser; the default when the attribute is absent or the value is not finite. */
+    double readDouble (const juce::XmlElement& element, juce::StringRef attribute, double defaultValue) noexcept;
+
+    /** Lower-case ARGB hex digits without leading zeros ("0" for 0), as connections store colours. */
+    juce::String colourToText (juce::uint32 argb);
+
+    /** Every hex digit of the text in turn, other characters skipped (a "0x" prefix does no harm). */
+    juce::uint32 colourFromText (const juce::String& text) noexcept;
+
+    /** Decodes a "STATE" text (JUCE's own base-64 form: byte count, ".", 6-bit digits).
+        Text without a "." gives zero bytes; so does a byte count that is negative or
+        larger than the digits can hold, which would otherwise allocate without bound. */
+    juce::MemoryBlock decodeState (const juce::String& text);
+
+    /** "1" or "0". */
+    inline const char* boolText (bool b) noexcept { return b ? "1" : "0"; }
+}
+
+} // namespace deduvave

@@ -1,0 +1,140 @@
+#include "app/PluginHostApp.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+using namespace deduvave;
+
+namespace
+{
+/** The built application, started with a temporary home folder so that it reads and
+    writes settings of its own. */
+struct AppRun
+{
+    AppRun()
+    {
+        home.createDirectory();
+        settingsFile = home.getChildFile (".config/Deduvave Veduroz/Deduvave Veduroz.settings");
+    }
+
+    ~AppRun() { home.deleteRecursively(); }
+
+    /** Runs the application until it quits by itself; returns its exit code, -1 on a hang. */
+    int run (const juce::StringArray& arguments, int timeoutMs = 60000)
+    {
+        juce::StringArray command { "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "HOME=" + home.getFullPathName(), app.getFullPathName() };
+        command.addArray (arguments);
+
+        juce::ChildProcess process;
+        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return -2;
+
+        output = process.readAllProcessOutput();
+        if (! process.waitForProcessToFinish (timeoutMs))
+        {
+            process.kill();
+            return -1;
+        }
+
+        return (int) process.getExitCode();
+    }
+
+    void writeSettings (const juce::String& key, const juce::String& value)
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile settings (settingsFile, options);
+        settings.setValue (key, value);
+        ASSERT_TRUE (settings.save());
+    }
+
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("deduvave-home", "", false);
+    juce::File app = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("bin/Deduvave Veduroz");
+    juce::File example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
+    juce::File settingsFile;
+    juce::String output;
+};
+
+bool haveDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+}
+
+TEST (PluginHostApp, FindsTheQuitOption)
+{
+    EXPECT_EQ (PluginHostApp::findQuitAfterMs ({ "song.ndg", "--quit-after-ms=1500" }), 1500);
+    EXPECT_EQ (PluginHostApp::findQuitAfterMs ({ "song.ndg" }), -1);
+    EXPECT_EQ (PluginHostApp::findQuitAfterMs ({ "--quit-after-ms=-4" }), 0);
+}
+
+TEST (ApplicationRun, RunsTheExampleProjectAndQuitsWithTheSettingsWritten)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    AppRun r;
+    ASSERT_TRUE (r.app.existsAsFile()) << r.app.getFullPathName();
+    ASSERT_TRUE (r.example.existsAsFile()) << r.example.getFullPathName();
+
+    EXPECT_EQ (r.run ({ r.example.getFullPathName(), "--quit-after-ms=1500" }), 0) << r.output;
+
+    EXPECT_TRUE (r.output.contains ("project \"" + r.example.getFullPathName() + "\"")) << r.output;
+    EXPECT_FALSE (r.output.contains (" 0 blocks")) << r.output;
+    EXPECT_FALSE (r.output.contains (", 0 audio callbacks")) << r.output;   // the device ran the graph
+    EXPECT_FALSE (r.output.contains ("audio device \"none\"")) << r.output;
+
+    ASSERT_TRUE (r.settingsFile.existsAsFile());
+    auto settings = juce::parseXML (r.settingsFile);
+    ASSERT_NE (settings, nullptr);
+    EXPECT_TRUE (r.settingsFile.loadFileAsString().contains (r.example.getFullPathName())) << "recent projects not written";
+}
+
+TEST (ApplicationRun, APluginOutsideTheStandardFoldersIsLeftOutAndReported)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    AppRun r;
+    const auto evil = "<FILTER uid=\"50\" uuid=\"evil\"><PLUGIN name=\"Evil\" format=\"VST3\" category=\"Fx\" "
+                      "file=\"" + r.home.getChildFile ("evil.vst3").getFullPathName() + "\" uid=\"1\"/></FILTER>";
+    const auto project = r.home.getChildFile ("mixed.ndg");
+    ASSERT_TRUE (project.replaceWithText (r.example.loadFileAsString().replace ("</FILTERGRAPH>", evil + "</FILTERGRAPH>")));
+    ASSERT_TRUE (project.loadFileAsString().contains ("evil.vst3"));
+
+    EXPECT_EQ (r.run ({ project.getFullPathName(), "--quit-after-ms=1000" }), 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("9 blocks")) << r.output;
+    EXPECT_TRUE (r.output.contains ("1 left out")) << r.output;
+}
+
+TEST (ApplicationRun, StartupProjectFallsBackByTheRule)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    AppRun r;
+    r.writeSettings ("recentFilterGraphFiles", r.example.getFullPathName());
+    EXPECT_EQ (r.run ({ r.home.getChildFile ("missing.ndg").getFullPathName(), "--quit-after-ms=1000" }), 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("project \"" + r.example.getFullPathName() + "\"")) << r.output;
+
+    // A template named in the settings wins and opens untitled: the recent list then
+    // starts with an empty entry.
+    AppRun templated;
+    templated.writeSettings ("templateFile", templated.example.getFullPathName());
+    EXPECT_EQ (templated.run ({ templated.home.getChildFile ("missing.ndg").getFullPathName(), "--quit-after-ms=500" }), 0)
+        << templated.output;
+    EXPECT_TRUE (templated.output.contains ("project \"" + templated.example.getFullPathName() + "\"")) << templated.output;
+    auto written = juce::parseXML (templated.settingsFile);
+    ASSERT_NE (written, nullptr);
+    juce::String recent;
+    for (auto* value : written->getChildIterator())
+        if (value->getStringAttribute ("name") == "recentFilterGraphFiles")
+            recent = value->getStringAttribute ("val");
+    EXPECT_TRUE (recent.startsWith ("\n")) << recent;
+
+    AppRun nothing;
+    EXPECT_EQ (nothing.run ({ nothing.home.getChildFile ("missing.ndg").getFullPathName(), "--quit-after-ms=500" }), 0)
+        << nothing.output;
+    EXPECT_TRUE (nothing.output.contains ("project \"none\"")) << nothing.output;
+}

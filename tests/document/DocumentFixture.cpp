@@ -1,0 +1,85 @@
+#include "document/DocumentFixture.h"
+#include "catalogue/IOPluginFormat.h"
+#include "catalogue/InternalPluginFormat.h"
+
+namespace deduvave::test
+{
+
+DocumentFixture::DocumentFixture()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("deduvave-doc", "", false))
+{
+    folder.createDirectory();
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "DocumentTest";
+    options.filenameSuffix = "settings";
+    options.folderName = folder.getFullPathName();
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    settings.setStorageParameters (options);
+
+    formats.addFormat (new InternalPluginFormat (&settings));
+    formats.addFormat (new IOPluginFormat (&settings));
+    fake = new FakeHostedFormat (folder.getChildFile ("plugins"));
+    formats.addFormat (fake);
+    doc = makeDocument();
+}
+
+DocumentFixture::~DocumentFixture()
+{
+    doc.reset();
+    pumpMessages (5);
+    settings.closeFiles();
+    folder.deleteRecursively();
+}
+
+std::unique_ptr<GraphHolderDocument> DocumentFixture::makeDocument()
+{
+    auto d = std::make_unique<GraphHolderDocument> (formats, nullptr, settings);
+    d->setPluginWindowHost (&windows);
+    d->showAlert = [this] (const juce::String& title, const juce::String& message) { alerts.add (title + ": " + message); };
+    return d;
+}
+
+AudioProcessorGraph& DocumentFixture::prepareGraph (int numInputs, int numOutputs, double sampleRate, int blockSize)
+{
+    auto& graph = doc->getGraph();
+    graph.setPlayConfigDetails (numInputs, numOutputs, sampleRate, blockSize);
+    graph.prepareToPlay (sampleRate, blockSize);
+    return graph;
+}
+
+juce::File DocumentFixture::writeFile (const juce::String& name, const juce::String& text) const
+{
+    auto f = folder.getChildFile (name);
+    f.replaceWithText (text);
+    return f;
+}
+
+juce::Result DocumentFixture::open (GraphHolderDocument& d, const juce::File& file)
+{
+    const auto result = d.loadFrom (file, false, false);
+
+    if (result.wasOk())
+        d.load();
+
+    return result;
+}
+
+juce::String DocumentFixture::fakeFilter (const juce::String& name, int uid, const juce::String& uuid,
+                                          const juce::String& extraAttributes, const juce::String& state) const
+{
+    auto plugin = fake->describe (name).createXml();
+    juce::String stateXml;
+
+    if (state.isNotEmpty())
+    {
+        juce::MemoryBlock block (state.toRawUTF8(), state.getNumBytesAsUTF8());
+        stateXml = "<STATE>" + block.toBase64Encoding() + "</STATE>";
+    }
+
+    return "<FILTER uid=\"" + juce::String (uid) + "\"" + (uuid.isNotEmpty() ? " uuid=\"" + uuid + "\"" : juce::String())
+         + " " + extraAttributes + ">" + plugin->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine())
+         + stateXml + "</FILTER>";
+}
+
+} // namespace deduvave::test

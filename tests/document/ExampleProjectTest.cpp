@@ -1,0 +1,46 @@
+#include "document/DocumentFixture.h"
+#include "document/GraphTestHelpers.h"
+
+using namespace deduvave;
+using namespace deduvave::test;
+
+TEST (ExampleProject, WelcomeOpensCompletelyAndPassesMidiThrough)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    auto& graph = f.prepareGraph (0, 2, 48000.0, 256);
+
+    const auto welcome = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg");
+    ASSERT_TRUE (f.open (doc, welcome).wasOk());
+    EXPECT_TRUE (doc.getLastLoadProblems().isEmpty()) << doc.getLastLoadProblems().joinIntoString ("\n");
+    EXPECT_EQ (graph.getNumNodes(), 9);
+    EXPECT_EQ (graph.getConnections().size(), 7u);
+
+    auto* input = ioNodeNamed (graph, "MIDI Input (aggregated)");
+    auto* output = ioNodeNamed (graph, "MIDI Output (aggregated)");
+    ASSERT_NE (input, nullptr);
+    ASSERT_NE (output, nullptr);
+
+    RecordingSink::Ptr sink (new RecordingSink());
+    recordOutput (graph, sink);
+
+    pumpMessages (20);
+    graph.rebuildNow();
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+
+    input->queueMessageNow (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    for (int block = 0; block < 8 && sink->received.isEmpty(); ++block)
+    {
+        audio.clear();
+        midi.clear();
+        graph.processBlock (audio, midi);
+        juce::Thread::sleep (5);
+    }
+
+    ASSERT_FALSE (sink->messages.isEmpty());
+    for (const auto& m : sink->messages)
+        EXPECT_TRUE (m.isNoteOn()) << m.getDescription();
+
+    graph.releaseResources();
+}

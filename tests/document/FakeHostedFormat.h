@@ -1,0 +1,114 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace deduvave::test
+{
+
+/** A hosted plug-in of the fake format: one gain parameter, stereo in and out, and a
+    text state, so tests can tell instances apart and see state restored. */
+class FakeFormatInstance : public juce::AudioPluginInstance
+{
+public:
+    FakeFormatInstance (const juce::PluginDescription& d, int& liveCounter)
+        : juce::AudioPluginInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                      .withOutput ("Out", juce::AudioChannelSet::stereo())),
+          description (d), live (liveCounter)
+    {
+        ++live;
+        addHostedParameter (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
+                                                                         0.0f, 1.0f, 0.5f));
+    }
+
+    ~FakeFormatInstance() override { --live; }
+
+    juce::String stateText { "default" };
+
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d = description; }
+    const juce::String getName() const override { return description.name; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        buffer.applyGain (getParameters()[0]->getValue());
+    }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& block) override
+    {
+        block.replaceAll (stateText.toRawUTF8(), stateText.getNumBytesAsUTF8());
+    }
+
+    void setStateInformation (const void* data, int size) override
+    {
+        stateText = juce::String::fromUTF8 (static_cast<const char*> (data), size);
+    }
+
+private:
+    juce::PluginDescription description;
+    int& live;
+};
+
+/** A hosted format whose plug-ins "live" in a folder of our choosing, counting the
+    instances it made and those still alive. */
+class FakeHostedFormat : public juce::AudioPluginFormat
+{
+public:
+    explicit FakeHostedFormat (juce::File pluginFolder) : folder (std::move (pluginFolder)) {}
+
+    static constexpr const char* formatName = "FakeHosted";
+
+    int instancesCreated = 0;
+    int instancesAlive = 0;
+
+    juce::PluginDescription describe (const juce::String& name) const
+    {
+        juce::PluginDescription d;
+        d.name = d.descriptiveName = name;
+        d.pluginFormatName = formatName;
+        d.fileOrIdentifier = folder.getChildFile (name + ".fake").getFullPathName();
+        d.manufacturerName = "Test";
+        d.category = "Effect";
+        d.uniqueId = d.deprecatedUid = name.hashCode();
+        d.numInputChannels = d.numOutputChannels = 2;
+        return d;
+    }
+
+    juce::String getName() const override { return formatName; }
+    void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>&, const juce::String&) override {}
+    bool fileMightContainThisPluginType (const juce::String& f) override { return f.endsWith (".fake"); }
+    juce::String getNameOfPluginFromIdentifier (const juce::String& id) override { return id; }
+    bool pluginNeedsRescanning (const juce::PluginDescription&) override { return false; }
+    bool doesPluginStillExist (const juce::PluginDescription&) override { return true; }
+    bool canScanForPlugins() const override { return false; }
+    bool isTrivialToScan() const override { return true; }
+    juce::StringArray searchPathsForPlugins (const juce::FileSearchPath&, bool, bool) override { return {}; }
+    juce::FileSearchPath getDefaultLocationsToSearch() override { return juce::FileSearchPath (folder.getFullPathName()); }
+    bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
+
+protected:
+    void createPluginInstance (const juce::PluginDescription& d, double, int, PluginCreationCallback callback) override
+    {
+        if (d.name == "Broken")
+            return callback (nullptr, "The fake plug-in refuses to load");
+
+        ++instancesCreated;
+        callback (std::make_unique<FakeFormatInstance> (d, instancesAlive), {});
+    }
+
+private:
+    juce::File folder;
+};
+
+} // namespace deduvave::test

@@ -1,0 +1,224 @@
+#include "document/DocumentFixture.h"
+
+#include <set>
+
+using namespace deduvave;
+using namespace deduvave::test;
+
+namespace
+{
+juce::String wire (int src, int srcChannel, int dst, int dstChannel)
+{
+    return "<CONNECTION srcFilter=\"" + juce::String (src) + "\" srcChannel=\"" + juce::String (srcChannel)
+         + "\" dstFilter=\"" + juce::String (dst) + "\" dstChannel=\"" + juce::String (dstChannel) + "\"/>";
+}
+
+FakeFormatInstance* pluginOf (GraphNode* node)
+{
+    return node != nullptr ? dynamic_cast<FakeFormatInstance*> (node->getProcessor()) : nullptr;
+}
+
+struct RestoreFixture : DocumentFixture
+{
+    RestoreFixture()
+    {
+        EXPECT_TRUE (open (*doc, writeFile ("r.ndg", "<FILTERGRAPH>" + fakeFilter ("A", 1, "a") + fakeFilter ("B", 2, "b")
+                                                     + fakeFilter ("C", 3, "c") + wire (1, 0, 2, 0) + wire (2, 1, 3, 1)
+                                                     + "</FILTERGRAPH>")).wasOk());
+    }
+
+    GraphNode* node (const juce::String& uuid) { return doc->getGraph().getNodeForUuid (uuid, false, false, {}); }
+
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text) { return juce::parseXML (text); }
+
+    void expectUniqueIds()
+    {
+        std::set<juce::uint32> ids;
+        for (auto* n : doc->getGraph().getNodes())
+        {
+            EXPECT_TRUE (ids.insert (n->nodeID.uid).second) << "duplicate node id " << n->nodeID.uid;
+            EXPECT_EQ (doc->getGraph().getNodeForId (n->nodeID), n);
+        }
+    }
+};
+
+struct ChangeCounter : juce::ChangeListener
+{
+    int count = 0;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+};
+}
+
+TEST (GraphHolderDocumentRestore, ASnapshotOfTheGraphKeepsEveryInstance)
+{
+    RestoreFixture f;
+    auto* a = pluginOf (f.node ("a"));
+    auto* b = pluginOf (f.node ("b"));
+    auto snapshot = f.doc->createXml();
+
+    f.node ("a")->setProperty ("Note", "changed later", false);
+    f.node ("b")->setBypassed (true);
+    f.doc->restoreFromXmlPreserving (*snapshot, {});
+    pumpMessages (20);
+
+    EXPECT_EQ (pluginOf (f.node ("a")), a);
+    EXPECT_EQ (pluginOf (f.node ("b")), b);
+    EXPECT_EQ (f.fake->instancesCreated, 3);
+    EXPECT_FALSE (f.node ("b")->isBypassed());
+    EXPECT_EQ (f.doc->getGraph().getConnections().size(), 2u);
+    EXPECT_EQ (f.doc->createXml()->toString(), snapshot->toString());
+}
+
+TEST (GraphHolderDocumentRestore, AnUndoneDeletionComesBackAsANewInstanceUnlessPooled)
+{
+    RestoreFixture f;
+    auto snapshot = f.doc->createXml();
+    auto* b = pluginOf (f.node ("b"));
+
+    f.doc->getGraph().removeNode (f.node ("b")->nodeID);
+    f.doc->restoreFromXmlPreserving (*snapshot, {});
+    EXPECT_NE (pluginOf (f.node ("b")), nullptr);
+    EXPECT_EQ (f.fake->instancesCreated, 4);
+    juce::ignoreUnused (b);
+
+    // Held by the shared pool: the same instance returns, with the snapshot's state.
+    GraphNode::Ptr pooled (f.node ("c"));
+    f.doc->getGraph().getOfflineNodes().add (pooled);
+    f.doc->getGraph().removeNode (pooled->nodeID);
+    pluginOf (pooled.get())->stateText = "changed since";
+    f.doc->restoreFromXmlPreserving (*snapshot, {});
+    EXPECT_EQ (f.node ("c"), pooled.get());
+    EXPECT_EQ (pluginOf (pooled.get())->stateText, "default");
+    EXPECT_EQ (f.fake->instancesCreated, 4);
+}
+
+TEST (GraphHolderDocumentRestore, APresetsOwnInstanceReplacesTheLiveOne)
+{
+    RestoreFixture f;
+    auto& graph = f.doc->getGraph();
+    const auto presetElement = f.parse ("<FILTERGRAPH>" + f.fakeFilter ("A", 1, "a") + f.fakeFilter ("B", 2, "b", {}, "preset b")
+                                        + f.fakeFilter ("C", 3, "c") + wire (1, 0, 2, 0) + "</FILTERGRAPH>");
+    auto presetB = f.doc->createNodeFromXmlForNode (*presetElement->getChildElement (1), true, true, "P");
+    ASSERT_NE (presetB, nullptr);
+    auto* liveB = f.node ("b");
+    const auto liveId = liveB->nodeID;
+
+    ChangeCounter changes;
+    f.doc->addChangeListener (&changes);
+    f.doc->restoreFromXmlPreserving (*presetElement, "P");
+
+    EXPECT_TRUE (f.doc->removedNodeIds.contains (liveId));
+    EXPECT_GE (changes.count, 1);   // synchronous, before the node went
+    EXPECT_EQ (f.windows.count ("remove"), 1);
+    EXPECT_EQ (f.node ("b"), presetB.get());
+    EXPECT_EQ (pluginOf (presetB.get())->stateText, "preset b");
+
+    // Again: the same instance comes back, its state untouched.
+    pluginOf (presetB.get())->stateText = "played with";
+    f.doc->restoreFromXmlPreserving (*presetElement, "P");
+    EXPECT_EQ (f.node ("b"), presetB.get());
+    EXPECT_EQ (pluginOf (presetB.get())->stateText, "played with");
+
+    // An undo snapshot naming it keeps that instance and gives it the snapshot's state.
+    auto snapshot = f.doc->createXml();
+    pluginOf (presetB.get())->stateText = "after snapshot";
+    f.doc->restoreFromXmlPreserving (*snapshot, {});
+    EXPECT_EQ (f.node ("b"), presetB.get());
+    EXPECT_EQ (pluginOf (presetB.get())->stateText, "played with");
+    EXPECT_EQ (graph.getNumNodes(), 3);
+    f.doc->removeChangeListener (&changes);
+}
+
+TEST (GraphHolderDocumentRestore, FileIdsNeverCollideWithLiveNodes)
+{
+    RestoreFixture f;
+    const auto idOfA = f.node ("a")->nodeID, idOfB = f.node ("b")->nodeID;
+
+    // The element numbers a and b the other way round, a new node claims b's number as
+    // well, and the wire names the element's numbers: it must join a to b.
+    const auto element = f.parse ("<FILTERGRAPH>" + f.fakeFilter ("B", 1, "b") + f.fakeFilter ("A", 2, "a")
+                                  + f.fakeFilter ("N", 1, "new") + f.fakeFilter ("M", 0, "m")
+                                  + wire (2, 0, 1, 0) + "</FILTERGRAPH>");
+    f.doc->restoreFromXmlPreserving (*element, {});
+    f.expectUniqueIds();
+    pumpMessages (20);
+
+    ASSERT_EQ (f.doc->getGraph().getNumNodes(), 4);
+    EXPECT_EQ (f.node ("a")->nodeID, idOfA);   // kept nodes keep their identity
+    EXPECT_EQ (f.node ("b")->nodeID, idOfB);
+    EXPECT_NE (f.node ("m")->nodeID.uid, 0u);
+
+    const auto wires = f.doc->getGraph().getConnections();
+    ASSERT_EQ (wires.size(), 1u);
+    EXPECT_EQ (wires[0].source.nodeID, idOfA);
+    EXPECT_EQ (wires[0].destination.nodeID, idOfB);
+
+    // Later allocations stay clear of every id.
+    GraphHolderDocument::NodeID added;
+    f.doc->addFilterCallback (std::make_unique<FakeFormatInstance> (f.fake->describe ("Z"), f.fake->instancesAlive), {}, {}, added);
+    f.expectUniqueIds();
+    EXPECT_NE (f.doc->getGraph().getNodeForId (added), nullptr);
+}
+
+TEST (GraphHolderDocumentRestore, ElementsWithoutUuidKeepTheirNodes)
+{
+    RestoreFixture f;
+    const auto element = f.parse ("<FILTERGRAPH>" + f.fakeFilter ("A", 1, "a") + f.fakeFilter ("X", 7, {})
+                                  + f.fakeFilter ("Y", 8, "a") + "</FILTERGRAPH>");
+    f.doc->restoreFromXmlPreserving (*element, {});
+
+    auto& graph = f.doc->getGraph();
+    ASSERT_EQ (graph.getNumNodes(), 3);
+    juce::StringArray uuids;
+    for (auto* n : graph.getNodes())
+        uuids.add (n->getProperty ("uuid").toString());
+
+    EXPECT_EQ (uuids[0], "a");
+    EXPECT_EQ (uuids[1].length(), 32);
+    EXPECT_EQ (uuids[2].length(), 32);
+    EXPECT_NE (uuids[1], uuids[2]);
+}
+
+TEST (GraphHolderDocumentRestore, RootAttributes)
+{
+    RestoreFixture f;
+    f.doc->properties.set ("orientation", 1);
+    f.doc->restoreFromXmlPreserving (*f.parse ("<FILTERGRAPH/>"), {});
+    EXPECT_EQ (f.doc->getGraph().getNumNodes(), 0);
+    EXPECT_TRUE (f.doc->isProcessingEnabled());
+    EXPECT_EQ ((int) f.doc->properties["orientation"], 1);
+    EXPECT_EQ (f.doc->properties["windowBounds"].toString(), "0 0 0 0");
+    EXPECT_EQ ((double) f.doc->properties["bpm"], 120.0);
+
+    f.doc->restoreFromXmlPreserving (*f.parse ("<FILTERGRAPH processingEnabled=\"0\" orientation=\"0\" windowBounds=\"1 2 3 4\"/>"), {});
+    EXPECT_FALSE (f.doc->isProcessingEnabled());
+    EXPECT_EQ ((int) f.doc->properties["orientation"], 0);
+    EXPECT_EQ (f.doc->properties["windowBounds"].toString(), "1 2 3 4");
+}
+
+TEST (GraphHolderDocumentRestore, DeferredWindowStepOpensClosesAndSkipsNodesThatLeft)
+{
+    RestoreFixture f;
+    f.windows.calls.clear();
+    const auto element = f.parse ("<FILTERGRAPH>"
+                                  + f.fakeFilter ("A", 1, "a", "uiopen_Programs=\"0\"")
+                                  + f.fakeFilter ("B", 2, "b", "uiopen_Normal=\"1\"")
+                                  + f.fakeFilter ("C", 3, "c", "uiopen_Generic=\"1\"") + "</FILTERGRAPH>");
+    f.doc->restoreFromXmlPreserving (*element, {});
+    EXPECT_TRUE (f.windows.calls.empty());   // nothing before the message loop runs
+
+    f.doc->getGraph().removeNode (f.node ("c")->nodeID);   // leaves before its step runs
+    pumpMessages (30);
+
+    ASSERT_EQ (f.windows.calls.size(), 2u);
+    EXPECT_EQ (f.windows.calls[0].what, "closeNormalOrGeneric");
+    EXPECT_EQ (f.windows.calls[0].node, 1u);
+    EXPECT_EQ (f.windows.calls[1].what, "open");
+    EXPECT_EQ (f.windows.calls[1].node, 2u);
+    EXPECT_EQ (f.windows.calls[1].type, (int) Normal);
+
+    auto* window = f.windows.windows.getLast();
+    EXPECT_TRUE (juce::isPositiveAndBelow (window->getX(), 500));
+    EXPECT_TRUE (juce::isPositiveAndBelow (window->getY(), 500));
+    EXPECT_EQ (window->getWidth(), 300);   // no stored size: the window keeps its own
+}
