@@ -1,5 +1,9 @@
 #include "app/PluginHostApp.h"
 #include "app/AppSettings.h"
+#include "blocks/midi/VerticalToggleButton.h"
+#include "ui/look/ColourTheme.h"
+#include "ui/look/CustomLookAndFeel.h"
+#include "ui/look/IconFactory.h"
 
 #include <cstdio>
 
@@ -19,6 +23,7 @@ void PluginHostApp::initialise (const juce::String&)
 {
     settings = std::make_unique<juce::ApplicationProperties>();
     settings->setStorageParameters (AppSettings::makeOptions());
+    installLooks();
 
     mainWindow = std::make_unique<MainHostWindow> (*settings);
     mainWindow->setPermissions();
@@ -88,7 +93,29 @@ void PluginHostApp::shutdown()
         mainWindow->tryToQuitApplication (false);
 
     mainWindow.reset();
+    releaseLooks();
     settings.reset();   // writes pending settings now, whatever the save delay
+}
+
+void PluginHostApp::installLooks()
+{
+    // The shared looks exist before any window; the theme comes from the settings.
+    ColourTheme::writeDefaultCustomThemeIfAbsent (*settings);
+    const auto themeId = ColourTheme::readThemeId (*settings);
+
+    CustomLookAndFeel::create();
+    CustomLookAndFeel::getSharedInstance().setTheme (themeId, *settings);
+    VerticalToggleButton::create();
+    VerticalToggleButton::getInstance()->setTheme (themeId, *settings);
+    juce::LookAndFeel::setDefaultLookAndFeel (&CustomLookAndFeel::getSharedInstance());
+}
+
+void PluginHostApp::releaseLooks()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    VerticalToggleButton::releaseSharedInstance();
+    IconFactory::release();
+    CustomLookAndFeel::releaseSharedInstance();
 }
 
 } // namespace deduvave

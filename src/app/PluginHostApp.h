@@ -36,6 +36,8 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void reportRun();
+    void installLooks();
+    void releaseLooks();
 
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<MainHostWindow> mainWindow;
