@@ -14,7 +14,7 @@ juce::String MainHostWindow::getApplicationName()
 }
 
 MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
-    : juce::DocumentWindow (getApplicationName(), juce::Colours::black, juce::DocumentWindow::allButtons, true),
+    : DocumentWindow (getApplicationName(), juce::Colours::black, DocumentWindow::allButtons, true),
       settings (appSettings)
 {
     auto* internalFormat = new InternalPluginFormat (&settings);
@@ -192,13 +192,13 @@ void MainHostWindow::storeWindowBounds()
 
 void MainHostWindow::resized()
 {
-    juce::DocumentWindow::resized();
+    DocumentWindow::resized();
     storeWindowBounds();
 }
 
 void MainHostWindow::moved()
 {
-    juce::DocumentWindow::moved();
+    DocumentWindow::moved();
     storeWindowBounds();
 }
 

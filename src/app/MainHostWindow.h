@@ -6,6 +6,7 @@
 #include "app/DeviceNodeBinder.h"
 #include "devices/DeviceManager.h"
 #include "document/GraphHolderDocument.h"
+#include "ui/look/DocumentWindow.h"
 
 namespace deduvave
 {
@@ -16,7 +17,7 @@ class IOPluginFormat;
     plug-in formats, the device manager and the project document, whose player runs the
     graph on the audio device; its title follows the project file.
     Message thread. */
-class MainHostWindow : public juce::DocumentWindow,
+class MainHostWindow : public DocumentWindow,
                        public juce::ChangeListener
 {
 public:
@@ -44,6 +45,8 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void resized() override;
     void moved() override;
+    /** Nothing: the window uses the native title bar, whose buttons need no focus dimming. */
+    void activeWindowStatusChanged() override {}
 
     GraphHolderDocument* getDocument() noexcept                { return document.get(); }
     DeviceManager& getDeviceManager() noexcept                 { return deviceManager; }
