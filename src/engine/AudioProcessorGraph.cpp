@@ -6,6 +6,7 @@
 
 #include "engine/GraphWiringNotifier.h"
 #include "engine/InternalPlugin.h"
+#include "engine/PinKindChange.h"
 #include "engine/RenderSequenceBuilder.h"
 #include "engine/ThreadChecks.h"
 
@@ -53,6 +54,7 @@ AudioProcessorGraph::AudioProcessorGraph()
 
 AudioProcessorGraph::~AudioProcessorGraph()
 {
+    PinKindChange::graphDeleted (*this);
     cancelPendingUpdate();
     std::unique_ptr<RenderSequenceFloat> oldFloat;
     std::unique_ptr<RenderSequenceDouble> oldDouble;
@@ -186,6 +188,7 @@ bool AudioProcessorGraph::removeNode (NodeID id)
         Node::Ptr node (nodes.getUnchecked (i));
         nodes.remove (i);
         nodesById.erase (id.uid);
+        PinKindChange::nodeRemoved (*this, id);   // a pin change it had under way ends with it
 
         // The running sequence may still call this node until the rebuild swaps it out, so its
         // play head and parent graph are cleared only after that.

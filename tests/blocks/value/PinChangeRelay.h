@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ValueGraph.h"
-#include "blocks/value/PinKindChange.h"
+#include "engine/PinKindChange.h"
 
 namespace deduvave::test
 {

@@ -120,10 +120,9 @@ TEST (PinKindChange, ABlockRemovedInTheMiddleOfItsChangeNeverLeavesTheGraphSilen
 
         ASSERT_TRUE (g.graph.removeNode (gateId));
         gate = nullptr;
+        // Removing the node ends its change; a late "postRefreshPorts" changes nothing more.
         if (lastMessageArrives)
             EXPECT_FALSE (PinKindChange::handleMessage (g.graph, gateId, "postRefreshPorts"));
-        else
-            PinKindChange::nodeRemoved (g.graph, gateId);
 
         EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 1) << lastMessageArrives;
         g.runThroughPlayer (1);

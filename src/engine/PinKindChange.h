@@ -16,19 +16,19 @@ namespace deduvave
       processing resumes when the last pin change under way has ended.
 
     While a change is under way the player outputs silence. A block removed in the middle
-    of its change must not leave the graph suspended: its "postRefreshPorts" still ends its
-    change, and whoever removes a node (or deletes a graph) tells this class, since the
-    removed block's canvas item will send nothing more. Message thread. */
+    of its change must not leave the graph suspended: the graph ends the change when it
+    removes the node (the removed block's canvas item will send nothing more), and forgets
+    its changes when it is deleted. Message thread. */
 struct PinKindChange
 {
     /** Handles one action message of the block of a node. Returns true when the message
         was one of the two and the node's block has a pin-change action. */
     static bool handleMessage (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID node, const juce::String& message);
 
-    /** Ends every change the node had under way (call when the node leaves the graph). */
+    /** Ends every change the node had under way; the graph calls it when the node leaves. */
     static void nodeRemoved (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID node);
 
-    /** Forgets a graph that is being deleted (its changes end with it). */
+    /** Forgets a graph that is being deleted (its changes end with it); its destructor calls it. */
     static void graphDeleted (const AudioProcessorGraph& graph);
 
     /** The pin changes of this graph that have suspended processing and not ended yet. */

@@ -1,4 +1,4 @@
-#include "blocks/value/PinKindChange.h"
+#include "engine/PinKindChange.h"
 
 #include "engine/InternalPlugin.h"
 #include "engine/ThreadChecks.h"
