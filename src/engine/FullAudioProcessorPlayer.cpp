@@ -61,17 +61,12 @@ void FullAudioProcessorPlayer::setDoublePrecisionProcessing (bool doublePrecisio
     if (doublePrecision == isDoublePrecision)
         return;
 
-    const juce::ScopedLock sl (lock);
-
-    if (processor != nullptr)
-    {
-        processor->releaseResources();
-        processor->setProcessingPrecision (processor->supportsDoublePrecisionProcessing() && doublePrecision
-                                               ? juce::AudioProcessor::doublePrecision : juce::AudioProcessor::singlePrecision);
-        processor->prepareToPlay (sampleRate, blockSize);
-    }
-
+    // The processor leaves the callback while it is re-prepared, so the audio thread never waits
+    // for a prepare; and a player whose device is not running does not prepare it at all.
+    auto* p = processor;
+    setProcessor (nullptr);
     isDoublePrecision = doublePrecision;
+    setProcessor (p);
 }
 
 void FullAudioProcessorPlayer::deviceAboutToStart (double newRate, int newBlockSize, int numIns, int numOuts)
@@ -95,11 +90,7 @@ void FullAudioProcessorPlayer::deviceAboutToStart (double newRate, int newBlockS
 
     if (auto* p = processor)
     {
-        if (isPrepared)
-            p->releaseResources();
-
-        isPrepared = false;
-        processor = nullptr;
+        setProcessor (nullptr);
         setProcessor (p);
     }
 }

@@ -77,6 +77,39 @@ TEST (FullAudioProcessorPlayer, LaysTheDeviceChannelsOutAsOneBuffer)
     }
 }
 
+TEST (FullAudioProcessorPlayer, PrecisionChangesPrepareOnlyAtTheDeviceRateAndKeepRendering)
+{
+    FullAudioProcessorPlayer player;
+    LayoutProbe probe;
+    player.setProcessor (&probe);
+
+    // No device yet: nothing may be prepared at a rate of 0.
+    player.setDoublePrecisionProcessing (true);
+    EXPECT_TRUE (probe.preparedRates.empty());
+    EXPECT_EQ (probe.releases, 0);
+
+    player.deviceAboutToStart (48000.0, 16, 0, 2);
+    EXPECT_EQ (probe.preparedRates, std::vector<double> ({ 48000.0 }));
+
+    // While running, a change releases once and prepares again at the device's rate.
+    player.setDoublePrecisionProcessing (false);
+    EXPECT_EQ (probe.preparedRates, std::vector<double> ({ 48000.0, 48000.0 }));
+    EXPECT_EQ (probe.releases, 1);
+
+    juce::AudioBuffer<float> out (2, 16);
+    out.clear();
+    player.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 2, 16, {});
+    EXPECT_EQ (probe.channels, 2);
+    EXPECT_FLOAT_EQ (out.getSample (1, 0), 11.0f);
+
+    player.audioDeviceStopped();
+    EXPECT_EQ (probe.releases, 2);
+    player.setDoublePrecisionProcessing (true);   // stopped: no prepare at a rate of 0
+    EXPECT_EQ (probe.preparedRates.size(), 2u);
+    EXPECT_EQ (probe.releases, 2);
+    player.setProcessor (nullptr);
+}
+
 TEST (FullAudioProcessorPlayer, TransportAdvancesOnlyWhilePlaying)
 {
     FullAudioProcessorPlayer player;
