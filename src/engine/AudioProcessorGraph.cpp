@@ -321,27 +321,48 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
 
     const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
 
-    if (std::none_of (source->outputs.begin(), source->outputs.end(), [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); }))
+    const auto existing = std::count_if (source->outputs.begin(), source->outputs.end(),
+                                         [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); });
+
+    if (existing == 0)
         return false;
 
-    juce::MessageManager::callAsync ([graph = juce::WeakReference<AudioProcessorGraph> (this), source, dest, sc, dc]
+    // Identical wires all go at once; each removed pair is reported once. The post takes only the
+    // pairs that exist now and no other post has claimed, so a wire added again before it runs
+    // stays, and wire counts match the real wires.
+    const auto key = std::make_tuple (source.get(), dest.get(), sc, dc);
+    auto& claimed = removalsPosted[key];
+    const auto toRemove = existing - claimed;
+    claimed += std::max<std::ptrdiff_t> (0, toRemove);
+
+    juce::MessageManager::callAsync ([graph = juce::WeakReference<AudioProcessorGraph> (this), source, dest, sc, dc, key,
+                                      toRemove = std::max<std::ptrdiff_t> (0, toRemove)]
     {
-        // Identical wires all go at once; each removed pair is reported once, and a removal that
-        // finds its records already gone reports nothing, so wire counts match the real wires.
-        const auto removed = std::count_if (source->outputs.begin(), source->outputs.end(),
-                                            [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); });
+        auto* g = graph.get();
+
+        if (g != nullptr)
+            if (auto it = g->removalsPosted.find (key); it != g->removalsPosted.end() && (it->second -= toRemove) <= 0)
+                g->removalsPosted.erase (it);
+
+        const auto removed = std::min (toRemove, (std::ptrdiff_t) std::count_if (source->outputs.begin(), source->outputs.end(),
+                                                                               [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); }));
 
         for (auto i = removed; --i >= 0;)
             GraphWiringNotifier::notifyDisconnected (*source, sc, *dest, dc);
 
-        auto& outs = source->outputs;
-        outs.erase (std::remove_if (outs.begin(), outs.end(), [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); }), outs.end());
-        auto& ins = dest->inputs;
-        ins.erase (std::remove_if (ins.begin(), ins.end(), [&] (auto& r) { return r.sameWireAs (source.get(), sc, dc); }), ins.end());
+        // The oldest pairs go; pairs added after the removal was asked for come later in the lists.
+        auto removeFirst = [removed] (auto& records, auto&& matches)
+        {
+            std::ptrdiff_t taken = 0;
+            records.erase (std::remove_if (records.begin(), records.end(), [&] (auto& r)
+                           { return taken < removed && matches (r) && ++taken > 0; }), records.end());
+        };
 
-        if (removed > 0)
-            if (auto* g = graph.get())
-                g->topologyChanged();
+        removeFirst (source->outputs, [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); });
+        removeFirst (dest->inputs, [&] (auto& r) { return r.sameWireAs (source.get(), sc, dc); });
+
+        if (removed > 0 && g != nullptr)
+            g->topologyChanged();
     });
 
     return true;

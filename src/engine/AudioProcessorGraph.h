@@ -6,6 +6,7 @@
 #include <map>
 #include <unordered_map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "engine/AudioGraphIOProcessor.h"
@@ -177,6 +178,8 @@ private:
 
     PiecePlayHead piecePlayHead;
     juce::ReferenceCountedArray<Node> nodesLeaving;   // removed while a sequence may still run them
+    // Record pairs a posted removal will take, per wire: a wire added again before the post runs stays.
+    std::map<std::tuple<const Node*, const Node*, int, int>, std::ptrdiff_t> removalsPosted;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioProcessorGraph)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)

@@ -153,6 +153,41 @@ TEST (AudioProcessorGraph, DuplicateWiresAreListedOnceAndRemovedTogetherWithMatc
     EXPECT_FALSE (h.disconnect (s, H::value (0), d, H::value (0)));
 }
 
+TEST (AudioProcessorGraph, AWireAddedAgainBeforeItsRemovalRunsStays)
+{
+    H h;
+    auto& s = h.add<PassBlock> (0, 1, 1);
+    auto& d = h.add<PassBlock> (0, 1, 1);
+    auto& sink = h.add<SinkBlock> (0, 0, 1);
+    auto& src = h.add<SourceBlock> (0, 0, 1);
+    h.connect (src, H::value (0), s, H::value (0));
+    h.connect (d, H::value (0), sink, H::value (0));
+    ASSERT_TRUE (h.connect (s, H::value (0), d, H::value (0)));
+    h.prepare();
+    const auto valueInPin = d.mapPortNumOfTypeToGlobalPortNum (0, valueSignal, true);
+    ASSERT_EQ (d.getConnectionCount (valueInPin, true), 1);
+
+    // Undo then redo in one go, and a removal asked twice before another re-add.
+    ASSERT_TRUE (h.disconnect (s, H::value (0), d, H::value (0)));
+    ASSERT_TRUE (h.connect (s, H::value (0), d, H::value (0)));
+    ASSERT_TRUE (h.disconnect (s, H::value (0), d, H::value (0)));
+    ASSERT_TRUE (h.connect (s, H::value (0), d, H::value (0)));
+    h.settle();
+
+    EXPECT_EQ (h.graph.getConnections().size(), 3u);
+    EXPECT_EQ (d.getConnectionCount (valueInPin, true), 1);
+
+    src.scheduleValue (0, 0.25, (double) h.samplesRun + 4);
+    h.run (1);
+    ASSERT_EQ (sink.values[0].size(), 1u);
+    EXPECT_EQ (sink.values[0][0].value, 0.25);
+
+    ASSERT_TRUE (h.disconnect (s, H::value (0), d, H::value (0)));
+    h.settle();
+    EXPECT_EQ (h.graph.getConnections().size(), 2u);
+    EXPECT_EQ (d.getConnectionCount (valueInPin, true), 0);
+}
+
 TEST (AudioProcessorGraph, IllegalWiresAreRemovedOnceAndMutableOnesStay)
 {
     struct Shrinking : PassBlock
