@@ -151,6 +151,40 @@ TEST (FullAudioProcessorPlayer, TransportAdvancesOnlyWhilePlaying)
     player.setProcessor (nullptr);
 }
 
+TEST (FullAudioProcessorPlayer, TempoChangesCountOnFromWhereTheyHappenAndStopTwiceRewinds)
+{
+    FullAudioProcessorPlayer player;
+    LayoutProbe probe;
+    player.deviceAboutToStart (44100.0, 441, 0, 1);
+    player.setProcessor (&probe);
+    juce::AudioBuffer<float> out (1, 441);
+    auto runSamples = [&] (int total)
+    {
+        for (int done = 0; done < total; done += 441)
+            player.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 1, 441, {});
+    };
+
+    player.transportPlay (true);
+    runSamples (22050);                                   // 1 quarter note at 120 BPM
+    player.setTempo (60.0);
+    runSamples (44100);                                   // 1 more at 60 BPM
+    EXPECT_NEAR (*player.getPosition()->getPpqPosition(), 2.0, 1e-9);
+    player.setTempo (0.0);                                // ignored
+    runSamples (44100);
+    EXPECT_NEAR (*player.getPosition()->getPpqPosition(), 3.0, 1e-9);
+    EXPECT_DOUBLE_EQ (*player.getPosition()->getBpm(), 60.0);
+
+    player.transportStop();                               // stops where it is
+    runSamples (441);
+    EXPECT_FALSE (player.getPosition()->getIsPlaying());
+    EXPECT_NEAR (*player.getPosition()->getPpqPosition(), 3.0, 1e-9);
+    player.transportStop();                               // stopped already: back to the start
+    runSamples (441);
+    EXPECT_EQ (player.getPosition()->getTimeInSamples().orFallback (-1), 0);
+    EXPECT_DOUBLE_EQ (*player.getPosition()->getPpqPosition(), 0.0);
+    player.setProcessor (nullptr);
+}
+
 TEST (FullAudioProcessorPlayer, BarStartsFollowTheTimeSignatureInFloatingPoint)
 {
     struct Case { int num, den; double expectedBarStart; };
