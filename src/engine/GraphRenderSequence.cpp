@@ -1,5 +1,6 @@
 #include "engine/GraphRenderSequence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -132,6 +133,10 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         for (auto slot : step->valueSlots)
             step->valueList.add (&valuePool[(size_t) slot]);
 
+        auto* const* pool = renderingBuffer.getArrayOfWritePointers();
+        for (size_t i = 0; i < step->audioSlots.size(); ++i)
+            step->channels[i] = pool[step->audioSlots[i]];
+
         if constexpr (std::is_same_v<FloatType, double>)
             step->scratch.setSize ((int) step->audioSlots.size(), blockSize);
 
@@ -155,6 +160,7 @@ void GraphRenderSequence<FloatType>::releaseBuffers()
     {
         step.midiList.clear();
         step.valueList.clear();
+        std::fill (step.channels.begin(), step.channels.end(), nullptr);
     }
 }
 
@@ -293,13 +299,8 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
     if (processor.getPlayHead() != playHead)
         processor.setPlayHead (playHead);
 
-    auto* const* pool = renderingBuffer.getArrayOfWritePointers();
-    const auto numChannels = (int) step.audioSlots.size();
-
-    for (int i = 0; i < numChannels; ++i)
-        step.channels[(size_t) i] = pool[step.audioSlots[(size_t) i]];
-
-    juce::AudioBuffer<FloatType> audio (step.channels.data(), numChannels, numSamples);
+    // The channel pointers were taken from the pool at prepare time (it is not resized after).
+    juce::AudioBuffer<FloatType> audio (step.channels.data(), (int) step.channels.size(), numSamples);
 
     step.node->takeInboundMidi (step.midiList.getRawDataPointer(), step.midiList.size());
 
