@@ -196,10 +196,18 @@ void InternalPlugin::updateActivity (const Buffers& buffers, int count, SignalTy
     }
 }
 
-double InternalPlugin::elapsedMsFor (int numSamples) const noexcept
+double InternalPlugin::elapsedMsFor (int numSamples) noexcept
 {
     const double sampleRate = getSampleRate();
-    return sampleRate > 0.0 ? numSamples * 1000.0 / sampleRate : 0.0;
+
+    if (numSamples != elapsedSamples || sampleRate != elapsedRate)
+    {
+        elapsedSamples = numSamples;
+        elapsedRate = sampleRate;
+        elapsedMsCached = sampleRate > 0.0 ? numSamples * 1000.0 / sampleRate : 0.0;
+    }
+
+    return elapsedMsCached;
 }
 
 void InternalPlugin::processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept

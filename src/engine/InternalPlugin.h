@@ -271,7 +271,7 @@ private:
     template <typename FloatType> void clearAll (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void intake (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
     template <typename Buffers> void updateActivity (const Buffers&, int count, SignalType, int firstPin, double elapsedMs, bool isInput) noexcept;
-    double elapsedMsFor (int numSamples) const noexcept;
+    double elapsedMsFor (int numSamples) noexcept;
 
     static void clearEventBuffers (MidiBuffers&, ValueBuffers*, int numSamples) noexcept;
     void drainPendingZeroEvents() noexcept;
@@ -285,6 +285,10 @@ private:
     std::atomic<bool> active { true };
     std::atomic<bool> processOnce { false };
     std::atomic<bool> anyPendingZero { false };   // set after a slot, so a frame that sees it sees the slot
+
+    // The last block's length in ms, kept so the frame divides only when length or rate change.
+    int elapsedSamples = -1;
+    double elapsedRate = 0.0, elapsedMsCached = 0.0;
 
     /** Per value input: a 0-valued event is owed (set on the message thread, taken by the frame). */
     std::unique_ptr<std::atomic<bool>[]> pendingZeroEvents;
