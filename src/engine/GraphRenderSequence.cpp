@@ -1,5 +1,7 @@
 #include "engine/GraphRenderSequence.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -23,6 +25,9 @@ struct GraphRenderSequence<FloatType>::ProcessStep
 
     std::vector<int> audioSlots, midiSlots, valueSlots;
     std::vector<FloatType*> channels;
+    FloatType* const* channelData = nullptr;   // inline for the usual few channels: no pointer chase per block
+    int numChannels = 0;
+    std::array<FloatType*, 8> inlineChannels {};
     MidiBuffers midiList;
     ValueBuffers valueList;
     juce::AudioBuffer<float> scratch;    // the double sequence's copy for a single-precision processor
@@ -132,6 +137,21 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         for (auto slot : step->valueSlots)
             step->valueList.add (&valuePool[(size_t) slot]);
 
+        auto* const* pool = renderingBuffer.getArrayOfWritePointers();
+        for (size_t i = 0; i < step->audioSlots.size(); ++i)
+            step->channels[i] = pool[step->audioSlots[i]];
+
+        step->numChannels = (int) step->channels.size();
+        if (step->channels.size() <= step->inlineChannels.size())
+        {
+            std::copy (step->channels.begin(), step->channels.end(), step->inlineChannels.begin());
+            step->channelData = step->inlineChannels.data();
+        }
+        else
+        {
+            step->channelData = step->channels.data();
+        }
+
         if constexpr (std::is_same_v<FloatType, double>)
             step->scratch.setSize ((int) step->audioSlots.size(), blockSize);
 
@@ -155,6 +175,8 @@ void GraphRenderSequence<FloatType>::releaseBuffers()
     {
         step.midiList.clear();
         step.valueList.clear();
+        std::fill (step.channels.begin(), step.channels.end(), nullptr);
+        step.inlineChannels.fill (nullptr);
     }
 }
 
@@ -293,13 +315,8 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
     if (processor.getPlayHead() != playHead)
         processor.setPlayHead (playHead);
 
-    auto* const* pool = renderingBuffer.getArrayOfWritePointers();
-    const auto numChannels = (int) step.audioSlots.size();
-
-    for (int i = 0; i < numChannels; ++i)
-        step.channels[(size_t) i] = pool[step.audioSlots[(size_t) i]];
-
-    juce::AudioBuffer<FloatType> audio (step.channels.data(), numChannels, numSamples);
+    // The channel pointers were taken from the pool at prepare time (it is not resized after).
+    juce::AudioBuffer<FloatType> audio (step.channelData, step.numChannels, numSamples);
 
     step.node->takeInboundMidi (step.midiList.getRawDataPointer(), step.midiList.size());
 

@@ -15,6 +15,12 @@ namespace deduvave
 namespace
 {
     int clampPinCount (int n) noexcept { return juce::jlimit (0, InternalPlugin::maxGlobalPins, n); }
+
+    /** The first pin number after two runs of pins; out of range (never wrapped) when too large. */
+    int pinAfter (int a, int b) noexcept
+    {
+        return (int) juce::jlimit ((long long) -1, (long long) InternalPlugin::maxGlobalPins, (long long) a + b);
+    }
 }
 
 //==============================================================================
@@ -28,8 +34,9 @@ InternalPlugin::InternalPlugin (const juce::String& nameToUse,
       inputPinNames (std::move (inNames)), outputPinNames (std::move (outNames)),
       inputPinLabels (std::move (inLabels)), outputPinLabels (std::move (outLabels))
 {
-    for (auto& a : pinActivityIn)  a.store (0.0, std::memory_order_relaxed);
-    for (auto& a : pinActivityOut) a.store (0.0, std::memory_order_relaxed);
+    for (auto& pin : pinActivity)
+        for (auto& a : pin)
+            a.store (0.0, std::memory_order_relaxed);
 
     singleMidiBuffer.ensureStorageAllocated (1);
     lastValues.ensureStorageAllocated (16);   // blocks built without last values append on first use
@@ -140,28 +147,30 @@ double InternalPlugin::getPinActivity (int globalPin, bool isInput) const noexce
     if (! isValidPin (globalPin))
         return 0.0;
 
-    return (isInput ? pinActivityIn : pinActivityOut)[(size_t) globalPin].load (std::memory_order_relaxed);
+    return pinActivity[(size_t) globalPin][isInput ? 0 : 1].load (std::memory_order_relaxed);
 }
 
 void InternalPlugin::setPinActivity (int globalPin, bool isInput, double ms) noexcept
 {
     if (isValidPin (globalPin))
-        (isInput ? pinActivityIn : pinActivityOut)[(size_t) globalPin].store (ms, std::memory_order_relaxed);
+        pinActivity[(size_t) globalPin][isInput ? 0 : 1].store (ms, std::memory_order_relaxed);
 }
 
 template <typename Buffers>
-void InternalPlugin::updateActivity (const Buffers& buffers, int count, SignalType type, int numSamples, bool isInput) noexcept
+void InternalPlugin::updateActivity (const Buffers& buffers, int count, SignalType type, int firstPin,
+                                     double elapsedMs, bool isInput) noexcept
 {
-    if (! portsActivityEnabled.load (std::memory_order_relaxed))
-        return;
+    const size_t direction = isInput ? 0 : 1;
 
-    auto& activity = isInput ? pinActivityIn : pinActivityOut;
-    const double sampleRate = getSampleRate();
-    const double elapsedMs = sampleRate > 0.0 ? numSamples * 1000.0 / sampleRate : 0.0;
+    // With pin keys every pin is looked up by its key; without, a kind's pins are numbered in
+    // one run from firstPin (-1: not numbered, so no pin of the kind shows activity).
+    const bool keyed = ! (isInput ? inputPinKeys : outputPinKeys).isEmpty();
+    if (! keyed && ! isValidPin (firstPin))
+        return;
 
     for (int i = 0; i < count; ++i)
     {
-        const int key = mapPortNumOfTypeToGlobalPortNum (i, type, isInput);
+        const int key = keyed ? mapPortNumOfTypeToGlobalPortNum (i, type, isInput) : firstPin + i;
         if (! isValidPin (key))
             continue;
 
@@ -172,22 +181,47 @@ void InternalPlugin::updateActivity (const Buffers& buffers, int count, SignalTy
         else
             hasEvent = buffer != nullptr && buffer->getUsed() > 0;
 
-        auto& slot = activity[(size_t) key];
+        // A quiet pin whose display has run out stays untouched: no store, no dirtied line.
+        auto& slot = pinActivity[(size_t) key][direction];
+        const double before = slot.load (std::memory_order_relaxed);
         if (hasEvent)
-            slot.store (activityHoldMs, std::memory_order_relaxed);
-        else
-            slot.store (juce::jmax (slot.load (std::memory_order_relaxed) - elapsedMs, 0.0), std::memory_order_relaxed);
+        {
+            if (before != activityHoldMs)
+                slot.store (activityHoldMs, std::memory_order_relaxed);
+        }
+        else if (before != 0.0)
+        {
+            slot.store (juce::jmax (before - elapsedMs, 0.0), std::memory_order_relaxed);
+        }
     }
+}
+
+double InternalPlugin::elapsedMsFor (int numSamples) noexcept
+{
+    const double sampleRate = getSampleRate();
+
+    if (numSamples != elapsedSamples || sampleRate != elapsedRate)
+    {
+        elapsedSamples = numSamples;
+        elapsedRate = sampleRate;
+        elapsedMsCached = sampleRate > 0.0 ? numSamples * 1000.0 / sampleRate : 0.0;
+    }
+
+    return elapsedMsCached;
 }
 
 void InternalPlugin::processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept
 {
-    updateActivity (buffers, isInput ? getNumMidiIns() : getNumMidiOuts(), midiSignal, numSamples, isInput);
+    if (portsActivityEnabled.load (std::memory_order_relaxed))
+        updateActivity (buffers, isInput ? getNumMidiIns() : getNumMidiOuts(), midiSignal,
+                        mapPortNumOfTypeToGlobalPortNum (0, midiSignal, isInput), elapsedMsFor (numSamples), isInput);
 }
 
 void InternalPlugin::processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept
 {
-    updateActivity (buffers, isInput ? getNumValueIns() : getNumValueOuts(), valueSignal, numSamples, isInput);
+    if (portsActivityEnabled.load (std::memory_order_relaxed))
+        updateActivity (buffers, isInput ? getNumValueIns() : getNumValueOuts(), valueSignal,
+                        mapPortNumOfTypeToGlobalPortNum (0, valueSignal, isInput), elapsedMsFor (numSamples), isInput);
 }
 
 //==============================================================================
@@ -195,11 +229,17 @@ void InternalPlugin::processStatuses (const ValueBuffers& buffers, int numSample
 
 void InternalPlugin::drainPendingZeroEvents() noexcept
 {
+    // Nearly every block owes nothing: one relaxed load tells, and the exchange runs only then.
+    if (! anyPendingZero.load (std::memory_order_relaxed)
+        || ! anyPendingZero.exchange (false, std::memory_order_acq_rel))
+        return;
+
     const int n = juce::jmin (numPendingZeroSlots, internalValueBuffers.size());
     for (int i = 0; i < n; ++i)
     {
         // Pairs with the release store in onPortDisconnected().
-        if (! pendingZeroEvents[(size_t) i].exchange (false, std::memory_order_acq_rel))
+        if (! pendingZeroEvents[(size_t) i].load (std::memory_order_relaxed)
+            || ! pendingZeroEvents[(size_t) i].exchange (false, std::memory_order_acq_rel))
             continue;
 
         auto* buffer = internalValueBuffers.getUnchecked (i);
@@ -216,13 +256,25 @@ void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
 
     // Take the one-shot flag before the owed events: a hook publishes the event first, so a
     // run this flag grants always finds its event.
-    const bool runOnce = processOnce.exchange (false, std::memory_order_acq_rel);
+    const bool runOnce = processOnce.load (std::memory_order_relaxed)
+                         && processOnce.exchange (false, std::memory_order_acq_rel);
     drainPendingZeroEvents();
 
-    if (getNumMidiIns() > 0)
-        processStatuses (midi, numSamples, true);
-    if (values != nullptr && getNumValueIns() > 0)
-        processStatuses (*values, numSamples, true);
+    const bool showActivity = portsActivityEnabled.load (std::memory_order_relaxed);
+    const double elapsedMs = showActivity ? elapsedMsFor (numSamples) : 0.0;
+
+    // Pin counts asked once per block; unkeyed pins number audio, then MIDI, then values.
+    const int midiIns = getNumMidiIns();
+    const int valueIns = values != nullptr ? getNumValueIns() : 0;
+
+    if (showActivity && (midiIns > 0 || valueIns > 0))
+    {
+        const int audioIns = getNumAudioIns();
+        if (midiIns > 0)
+            updateActivity (midi, midiIns, midiSignal, audioIns, elapsedMs, true);
+        if (valueIns > 0)
+            updateActivity (*values, valueIns, valueSignal, pinAfter (audioIns, midiIns), elapsedMs, true);
+    }
 
     if (! runOnce && ! isActive())
     {
@@ -235,10 +287,20 @@ void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
     else
         processBlockInternal (audio, midi);
 
-    if (getNumMidiOuts() > 0)
-        processStatuses (midi, numSamples, false);
-    if (values != nullptr && getNumValueOuts() > 0)
-        processStatuses (*values, numSamples, false);
+    if (showActivity)
+    {
+        const int midiOuts = getNumMidiOuts();
+        const int valueOuts = values != nullptr ? getNumValueOuts() : 0;
+
+        if (midiOuts > 0 || valueOuts > 0)
+        {
+            const int audioOuts = getNumAudioOuts();
+            if (midiOuts > 0)
+                updateActivity (midi, midiOuts, midiSignal, audioOuts, elapsedMs, false);
+            if (valueOuts > 0)
+                updateActivity (*values, valueOuts, valueSignal, pinAfter (audioOuts, midiOuts), elapsedMs, false);
+        }
+    }
 }
 
 template <typename FloatType>
@@ -414,6 +476,7 @@ void InternalPlugin::onPortDisconnected (int index, bool isInput, SignalType typ
         && index < juce::jmin (numPendingZeroSlots, internalValueBuffers.size()))
     {
         pendingZeroEvents[(size_t) index].store (true, std::memory_order_release);
+        anyPendingZero.store (true, std::memory_order_release);
         processOnce.store (true, std::memory_order_release);
     }
 }

@@ -261,14 +261,17 @@ protected:
     juce::Array<double> lastValues;
 
 private:
-    using Activity = std::array<std::atomic<double>, (size_t) maxGlobalPins>;
+    /** A pin's input and output activity side by side: the frame touches both for the same
+        numbers, so a block with few pins keeps them in one or two cache lines. */
+    using Activity = std::array<std::array<std::atomic<double>, 2>, (size_t) maxGlobalPins>;
     using Counts = std::array<int, (size_t) maxGlobalPins>;
 
     template <typename FloatType> void runFrame (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void runBypassed (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void clearAll (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void intake (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
-    template <typename Buffers> void updateActivity (const Buffers&, int count, SignalType, int numSamples, bool isInput) noexcept;
+    template <typename Buffers> void updateActivity (const Buffers&, int count, SignalType, int firstPin, double elapsedMs, bool isInput) noexcept;
+    double elapsedMsFor (int numSamples) noexcept;
 
     static void clearEventBuffers (MidiBuffers&, ValueBuffers*, int numSamples) noexcept;
     void drainPendingZeroEvents() noexcept;
@@ -277,17 +280,23 @@ private:
 
     std::unique_ptr<CustomActions> customActions;
 
-    Activity pinActivityIn, pinActivityOut;
+    // What the frame reads every block comes first, next to the activity it writes.
     std::atomic<bool> portsActivityEnabled { true };
-
-    Counts inputConnections {}, outputConnections {}, activeInputConnections {}, activeOutputConnections {};
-
     std::atomic<bool> active { true };
     std::atomic<bool> processOnce { false };
+    std::atomic<bool> anyPendingZero { false };   // set after a slot, so a frame that sees it sees the slot
+
+    // The last block's length in ms, kept so the frame divides only when length or rate change.
+    int elapsedSamples = -1;
+    double elapsedRate = 0.0, elapsedMsCached = 0.0;
 
     /** Per value input: a 0-valued event is owed (set on the message thread, taken by the frame). */
     std::unique_ptr<std::atomic<bool>[]> pendingZeroEvents;
     int numPendingZeroSlots = 0;
+
+    Activity pinActivity;   // [pin][0 = input, 1 = output]
+
+    Counts inputConnections {}, outputConnections {}, activeInputConnections {}, activeOutputConnections {};
 
     MidiBuffers singleMidiBuffer;   // wraps the library's single-buffer calls without allocating
 
