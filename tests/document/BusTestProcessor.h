@@ -1,17 +1,17 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "support/ProcessorDefaults.h"
 
 namespace deduvave::test
 {
 
 /** A processor whose buses can be added and removed freely (as internal blocks'
     can), counting the bus changes asked of it. */
-class BusTestProcessor : public juce::AudioProcessor
+class BusTestProcessor : public ProcessorDefaults<juce::AudioProcessor>
 {
 public:
     explicit BusTestProcessor (const BusesProperties& buses, bool canChangeBusCount = true)
-        : juce::AudioProcessor (buses), changeable (canChangeBusCount) {}
+        : ProcessorDefaults (buses), changeable (canChangeBusCount) {}
 
     using BusesProperties = juce::AudioProcessor::BusesProperties;
 
@@ -54,21 +54,6 @@ public:
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 
     const juce::String getName() const override { return "Bus Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     bool changeable;

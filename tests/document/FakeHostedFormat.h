@@ -1,17 +1,17 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "support/ProcessorDefaults.h"
 
 namespace deduvave::test
 {
 
 /** A hosted plug-in of the fake format: one gain parameter, stereo in and out, and a
     text state, so tests can tell instances apart and see state restored. */
-class FakeFormatInstance : public juce::AudioPluginInstance
+class FakeFormatInstance : public ProcessorDefaults<juce::AudioPluginInstance>
 {
 public:
     FakeFormatInstance (const juce::PluginDescription& d, int& liveCounter)
-        : juce::AudioPluginInstance (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+        : ProcessorDefaults (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
                                                       .withOutput ("Out", juce::AudioChannelSet::stereo())),
           description (d), live (liveCounter)
     {
@@ -26,24 +26,12 @@ public:
 
     void fillInPluginDescription (juce::PluginDescription& d) const override { d = description; }
     const juce::String getName() const override { return description.name; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         buffer.applyGain (getParameters()[0]->getValue());
     }
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& block) override
     {

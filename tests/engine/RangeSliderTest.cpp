@@ -1,4 +1,5 @@
 #include "engine/RangeSlider.h"
+#include "support/ProcessorDefaults.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 
@@ -16,7 +17,7 @@ namespace
 {
 
 /** Just enough of a processor to give the two parameters their indices. */
-struct ParameterHost : juce::AudioProcessor
+struct ParameterHost : test::ProcessorDefaults<juce::AudioProcessor>
 {
     ParameterHost()
     {
@@ -25,21 +26,7 @@ struct ParameterHost : juce::AudioProcessor
     }
 
     const juce::String getName() const override                          { return "host"; }
-    void prepareToPlay (double, int) override                            {}
-    void releaseResources() override                                     {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override                         { return 0.0; }
-    bool acceptsMidi() const override                                    { return false; }
-    bool producesMidi() const override                                   { return false; }
-    juce::AudioProcessorEditor* createEditor() override                  { return nullptr; }
-    bool hasEditor() const override                                      { return false; }
     int getNumPrograms() override                                        { return 0; }
-    int getCurrentProgram() override                                     { return 0; }
-    void setCurrentProgram (int) override                                {}
-    const juce::String getProgramName (int) override                     { return {}; }
-    void changeProgramName (int, const juce::String&) override           {}
-    void getStateInformation (juce::MemoryBlock&) override               {}
-    void setStateInformation (const void*, int) override                 {}
 
     juce::AudioParameterFloat* low = nullptr;
     juce::AudioParameterFloat* high = nullptr;

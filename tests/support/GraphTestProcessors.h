@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "support/ProcessorDefaults.h"
 #include <vector>
 
 #include "engine/InternalPlugin.h"
@@ -94,26 +95,13 @@ private:
 };
 
 /** The defaults a test processor does not care about: no editor, programs, state or MIDI. */
-class TestProcessorBase : public juce::AudioPluginInstance
+class TestProcessorBase : public ProcessorDefaults<juce::AudioPluginInstance>
 {
 public:
-    using juce::AudioPluginInstance::AudioPluginInstance;
+    using ProcessorDefaults::ProcessorDefaults;
 
     void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); d.pluginFormatName = "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override               { return 0.0; }
-    bool acceptsMidi() const override                          { return false; }
-    bool producesMidi() const override                         { return false; }
-    juce::AudioProcessorEditor* createEditor() override        { return nullptr; }
-    bool hasEditor() const override                            { return false; }
     int getNumPrograms() override                              { return 0; }
-    int getCurrentProgram() override                           { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override           { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override     {}
-    void setStateInformation (const void*, int) override       {}
 };
 
 /** A hosted plug-in stand-in: parameters, programs, optional latency and bypass parameter; it
