@@ -48,7 +48,7 @@ struct AppRun
         ASSERT_TRUE (settings.save());
     }
 
-    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("deduvave-home", "", false);
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("deduvave-home-" + juce::Uuid().toString());
     juce::File app = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("bin/Deduvave Veduroz");
     juce::File example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
     juce::File settingsFile;

@@ -21,7 +21,7 @@ struct Files
     ~Files() { folder.deleteRecursively(); }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("deduvave-startup", "", false);
+                            .getChildFile ("deduvave-startup-" + juce::Uuid().toString());
     juce::File a = folder.getChildFile ("a.ndg"), b = folder.getChildFile ("b.ndg"),
                templ = folder.getChildFile ("template.ndg"), sub = folder.getChildFile ("sub"),
                missing = folder.getChildFile ("missing.ndg");

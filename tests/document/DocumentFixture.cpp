@@ -6,7 +6,7 @@ namespace deduvave::test
 {
 
 DocumentFixture::DocumentFixture()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("deduvave-doc", "", false))
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("deduvave-doc-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 

@@ -14,7 +14,7 @@ struct TempFolder
     TempFolder() { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("deduvave-projectfile", "", false);
+                            .getChildFile ("deduvave-projectfile-" + juce::Uuid().toString());
 };
 
 std::unique_ptr<juce::XmlElement> bigProject (int filters)

@@ -14,7 +14,7 @@ struct TempSettings
     TempSettings()
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("deduvave-look-test", "", false);
+                     .getChildFile ("deduvave-look-test-" + juce::Uuid().toString());
         folder.createDirectory();
 
         juce::PropertiesFile::Options options;
