@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <random>
 
+#include "support/ProcessorDefaults.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/InternalPlugin.h"
 
@@ -48,26 +49,13 @@ namespace
         void processBlockInternal (juce::AudioBuffer<float>&, deduvave::MidiBuffers&, deduvave::ValueBuffers&) override {}
     };
 
-    struct JucePass : juce::AudioProcessor
+    struct JucePass : deduvave::test::ProcessorDefaults<juce::AudioProcessor>
     {
-        JucePass() : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
-                                                      .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
+        JucePass() : ProcessorDefaults (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                         .withOutput ("Out", juce::AudioChannelSet::stereo())) {}
         const juce::String getName() const override { return "Pass"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
         bool acceptsMidi() const override { return true; }
         bool producesMidi() const override { return true; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
     };
 
     enum class Shape { chain, fan };
