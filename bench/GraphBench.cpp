@@ -8,6 +8,7 @@
 
 #include "support/ProcessorDefaults.h"
 #include "engine/AudioProcessorGraph.h"
+#include "engine/EventMerge.h"
 #include "engine/InternalPlugin.h"
 
 namespace
@@ -178,8 +179,9 @@ namespace
 
         for (auto _ : state)
         {
-            midi.clear();
-            midi.addEvents (blockMidi, 0, -1, 0);
+            // A plain copy: MidiBuffer::addEvents inserts one by one from the front, and that
+            // quadratic refill is the harness's cost, not either graph's.
+            deduvave::EventMerge::copy (midi, blockMidi);
             audio.clear();
             rig.graph.processBlock (audio, midi);
             benchmark::DoNotOptimize (audio.getReadPointer (0));

@@ -219,11 +219,8 @@ void GraphNode::setInboundMidi (juce::MidiBuffer messages)
     // `messages` now holds what was waiting; it is freed here, on the message thread.
 }
 
-void GraphNode::takeInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept
+void GraphNode::moveInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept
 {
-    if (! hasInboundMidi.load (std::memory_order_acquire))
-        return;
-
     const juce::SpinLock::ScopedTryLockType sl (inboundLock);
 
     if (! sl.isLocked())

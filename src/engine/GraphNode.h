@@ -130,11 +130,20 @@ public:
     void setInboundMidi (juce::MidiBuffer messages);
     /** Audio thread: if inbound messages are waiting, adds them to every buffer and empties the
         queue. Never blocks: when the message thread holds the queue the messages wait a block. */
-    void takeInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept;
+    void takeInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept
+    {
+        if (hasInboundMidi.load (std::memory_order_acquire))   // nearly always false: no call
+            moveInboundMidi (buffers, numBuffers);
+    }
+    /** Where the flags the render reads every block live (for prefetching). */
+    const void* getHotFlagsAddress() const noexcept                { return &bypassed; }
+
     /** A copy of the waiting inbound messages, for inspection. Message thread. */
     juce::MidiBuffer getInboundMidiCopy() const;
 
 private:
+    void moveInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept;
+
     std::unique_ptr<juce::AudioProcessor> processor;
     InternalPlugin* internalPlugin = nullptr;
     AudioGraphIOProcessor* ioProcessor = nullptr;

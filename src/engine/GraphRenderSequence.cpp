@@ -14,22 +14,31 @@ namespace deduvave
 
 using OpKind = RenderPlan::OpKind;
 
+/*  What the render reads for a node every block, kept small and contiguous: a long chain walks the
+    steps in order and touches little else. The rest of a node's share lives in its StepDetails. */
 template <typename FloatType>
 struct GraphRenderSequence<FloatType>::ProcessStep
 {
-    GraphNode::Ptr node;
+    GraphNode* node = nullptr;
     juce::AudioProcessor* processor = nullptr;
     InternalPlugin* block = nullptr;
-    AudioGraphIOProcessor* io = nullptr;
-    juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
-
-    std::vector<int> audioSlots, midiSlots, valueSlots;
-    std::vector<FloatType*> channels;
-    FloatType* const* channelData = nullptr;   // inline for the usual few channels: no pointer chase per block
+    PiecePlayHead* givenPlayHead = nullptr;   // what this sequence last gave the processor
+    FloatType* const* channelData = nullptr;  // into the sequence's channel table
     int numChannels = 0;
-    std::array<FloatType*, 8> inlineChannels {};
+    bool playHeadGiven = false;
     MidiBuffers midiList;
     ValueBuffers valueList;
+    AudioGraphIOProcessor* io = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
+    StepDetails* details = nullptr;
+};
+
+template <typename FloatType>
+struct GraphRenderSequence<FloatType>::StepDetails
+{
+    GraphNode::Ptr node;   // holds the node alive while the sequence may run
+    std::vector<int> audioSlots, midiSlots, valueSlots;
+    int firstChannel = 0;                // in the channel table
     juce::AudioBuffer<float> scratch;    // the double sequence's copy for a single-precision processor
 
     // Hosted plug-ins: what the value pins last reported, and this block's changes.
@@ -65,21 +74,36 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         }
     }
 
+    // Both reserved whole: the steps point into the details and the channel table.
     steps.reserve (plan.processes.size());
+    details.reserve (plan.processes.size());
+    int numChannelEntries = 0;
 
     for (auto& p : plan.processes)
     {
-        auto step = &steps.emplace_back();
-        step->node = p.node;
-        step->processor = p.node->getProcessor();
-        step->block = p.node->getInternalPlugin();
-        step->io = p.node->getIOProcessor();
-        step->bypassParameter = step->processor->getBypassParameter();
-        step->audioSlots = p.audioSlots;
-        step->midiSlots = p.midiSlots;
-        step->valueSlots = p.valueSlots;
-        step->channels.resize (p.audioSlots.size());
+        auto& d = details.emplace_back();
+        d.node = p.node;
+        d.audioSlots = p.audioSlots;
+        d.midiSlots = p.midiSlots;
+        d.valueSlots = p.valueSlots;
+        d.firstChannel = numChannelEntries;
+        numChannelEntries += (int) p.audioSlots.size();
+
+        auto& step = steps.emplace_back();
+        step.node = p.node.get();
+        step.processor = p.node->getProcessor();
+        step.block = p.node->getInternalPlugin();
+        step.io = p.node->getIOProcessor();
+        step.bypassParameter = step.processor->getBypassParameter();
+        step.numChannels = (int) p.audioSlots.size();
+        step.details = &d;
+
+        // The counts this sequence was laid out for are the ones the frame numbers pins by.
+        if (step.block != nullptr)
+            step.block->refreshPinLayout();
     }
+
+    channelTable.assign ((size_t) numChannelEntries, nullptr);
 
     for (auto& m : merges)
     {
@@ -124,40 +148,34 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         line->writePos = line->delay;
     }
 
-    for (auto& s : steps)
+    auto* const* pool = renderingBuffer.getArrayOfWritePointers();
+
+    for (auto& step : steps)
     {
-        auto* step = &s;
-        step->midiList.clearQuick();
-        step->midiList.ensureStorageAllocated ((int) step->midiSlots.size());
-        for (auto slot : step->midiSlots)
-            step->midiList.add (&midiPool[(size_t) slot]);
+        auto& d = *step.details;
 
-        step->valueList.clearQuick();
-        step->valueList.ensureStorageAllocated ((int) step->valueSlots.size());
-        for (auto slot : step->valueSlots)
-            step->valueList.add (&valuePool[(size_t) slot]);
+        // Each list's storage is allocated in step order, so the render reads them nearly in sequence.
+        step.midiList.clearQuick();
+        step.midiList.ensureStorageAllocated ((int) d.midiSlots.size());
+        for (auto slot : d.midiSlots)
+            step.midiList.add (&midiPool[(size_t) slot]);
 
-        auto* const* pool = renderingBuffer.getArrayOfWritePointers();
-        for (size_t i = 0; i < step->audioSlots.size(); ++i)
-            step->channels[i] = pool[step->audioSlots[i]];
+        step.valueList.clearQuick();
+        step.valueList.ensureStorageAllocated ((int) d.valueSlots.size());
+        for (auto slot : d.valueSlots)
+            step.valueList.add (&valuePool[(size_t) slot]);
 
-        step->numChannels = (int) step->channels.size();
-        if (step->channels.size() <= step->inlineChannels.size())
-        {
-            std::copy (step->channels.begin(), step->channels.end(), step->inlineChannels.begin());
-            step->channelData = step->inlineChannels.data();
-        }
-        else
-        {
-            step->channelData = step->channels.data();
-        }
+        for (size_t i = 0; i < d.audioSlots.size(); ++i)
+            channelTable[(size_t) d.firstChannel + i] = pool[d.audioSlots[i]];
+
+        step.channelData = channelTable.data() + d.firstChannel;
 
         if constexpr (std::is_same_v<FloatType, double>)
-            step->scratch.setSize ((int) step->audioSlots.size(), blockSize);
+            d.scratch.setSize ((int) d.audioSlots.size(), blockSize);
 
-        const auto numParameters = step->block == nullptr && step->io == nullptr ? step->processor->getParameters().size() : 0;
-        step->lastParameterValues.resize ((size_t) numParameters, 0.0f);
-        step->pendingChanges.reserve ((size_t) numParameters + 1);
+        const auto numParameters = step.block == nullptr && step.io == nullptr ? step.processor->getParameters().size() : 0;
+        d.lastParameterValues.resize ((size_t) numParameters, 0.0f);
+        d.pendingChanges.reserve ((size_t) numParameters + 1);
     }
 }
 
@@ -175,9 +193,9 @@ void GraphRenderSequence<FloatType>::releaseBuffers()
     {
         step.midiList.clear();
         step.valueList.clear();
-        std::fill (step.channels.begin(), step.channels.end(), nullptr);
-        step.inlineChannels.fill (nullptr);
     }
+
+    std::fill (channelTable.begin(), channelTable.end(), nullptr);
 }
 
 //==============================================================================
@@ -279,7 +297,10 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
                 break;
             }
 
-            case OpKind::process:     process (steps[(size_t) op.b], n, midi, playHead); break;
+            case OpKind::process:
+                prefetchStep ((size_t) op.b + prefetchDistance);
+                process (steps[(size_t) op.b], n, midi, playHead);
+                break;
         }
     }
 
@@ -292,6 +313,25 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
     }
 
     currentInput = nullptr;
+}
+
+/*  The steps run in order, but each one's node and processor sit wherever they were allocated. Asking
+    for a later step's lines now lets the memory system fetch them while this step runs, instead of
+    every step waiting on its own. */
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::prefetchStep (size_t index) const noexcept
+{
+    if (index >= steps.size())
+        return;
+
+    const auto& step = steps[index];
+    const auto* processor = reinterpret_cast<const char*> (step.processor);
+    __builtin_prefetch (processor);                // the vtable pointer and the sample rate
+    __builtin_prefetch (processor + 64);           // the suspended flag
+    __builtin_prefetch (step.node->getHotFlagsAddress());
+
+    if (step.block != nullptr)
+        __builtin_prefetch (step.block->getFrameStateAddress());
 }
 
 //==============================================================================
@@ -312,8 +352,13 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
 {
     auto& processor = *step.processor;
 
-    if (processor.getPlayHead() != playHead)
+    // Remembered here rather than asked of the processor: one line less per node and block.
+    if (! step.playHeadGiven || step.givenPlayHead != playHead)
+    {
         processor.setPlayHead (playHead);
+        step.givenPlayHead = playHead;
+        step.playHeadGiven = true;
+    }
 
     // The channel pointers were taken from the pool at prepare time (it is not resized after).
     juce::AudioBuffer<FloatType> audio (step.channelData, step.numChannels, numSamples);
@@ -341,13 +386,13 @@ juce::AudioBuffer<float> GraphRenderSequence<FloatType>::toSinglePrecision (Proc
 
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
-        auto* dest = step.scratch.getWritePointer (c);
+        auto* dest = step.details->scratch.getWritePointer (c);
         const auto* src = audio.getReadPointer (c);
         for (int i = 0; i < n; ++i)
             dest[i] = (float) src[i];
     }
 
-    return juce::AudioBuffer<float> (step.scratch.getArrayOfWritePointers(), audio.getNumChannels(), n);
+    return juce::AudioBuffer<float> (step.details->scratch.getArrayOfWritePointers(), audio.getNumChannels(), n);
 }
 
 template <typename FloatType>
@@ -358,7 +403,7 @@ void GraphRenderSequence<FloatType>::fromSinglePrecision (ProcessStep& step, juc
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
         auto* dest = audio.getWritePointer (c);
-        const auto* src = step.scratch.getReadPointer (c);
+        const auto* src = step.details->scratch.getReadPointer (c);
         for (int i = 0; i < n; ++i)
             dest[i] = (FloatType) src[i];
     }
@@ -443,8 +488,9 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
 {
     auto& processor = *step.processor;
     auto& node = *step.node;
+    auto& d = *step.details;
     const auto& parameters = processor.getParameters();
-    const auto numParameters = std::min (parameters.size(), (int) step.lastParameterValues.size());
+    const auto numParameters = std::min (parameters.size(), (int) d.lastParameterValues.size());
     const auto n = audio.getNumSamples();
     const auto rate = processor.getSampleRate();
     const auto activityOn = node.portsActivityEnabled.load (std::memory_order_relaxed);
@@ -456,19 +502,19 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         {
             const auto v = parameters.getUnchecked (k)->getValue();
 
-            if (! std::isnan (v) && v != step.lastParameterValues[(size_t) k])
+            if (! std::isnan (v) && v != d.lastParameterValues[(size_t) k])
             {
-                step.lastParameterValues[(size_t) k] = v;
-                step.pendingChanges.emplace_back (k, (double) v);
+                d.lastParameterValues[(size_t) k] = v;
+                d.pendingChanges.emplace_back (k, (double) v);
             }
         }
 
         const auto program = processor.getCurrentProgram();
 
-        if ((float) program != (float) step.lastProgram)
+        if ((float) program != (float) d.lastProgram)
         {
-            step.lastProgram = program;
-            step.pendingChanges.emplace_back (-1, (double) program);
+            d.lastProgram = program;
+            d.pendingChanges.emplace_back (-1, (double) program);
         }
 
         const auto& indices = *step.valueList.getUnchecked (0);
@@ -479,7 +525,7 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         {
             const auto rawIndex = j < numIndices ? indices.getValue (j)
                                 : numIndices > 0 ? indices.getValue (numIndices - 1)
-                                                 : (double) step.lastParameterIndex;
+                                                 : (double) d.lastParameterIndex;
             const auto index = juce::jlimit (-1, numParameters - 1, std::isnan (rawIndex) ? 0 : (int) rawIndex);
             const auto value = values.getValue (j);
 
@@ -497,7 +543,7 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
 
         if (numIndices > 0 && ! std::isnan (indices.getValue (numIndices - 1)))
-            step.lastParameterIndex = (int) indices.getValue (numIndices - 1);
+            d.lastParameterIndex = (int) indices.getValue (numIndices - 1);
 
         if (activityOn)
         {
@@ -519,14 +565,14 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         indicesOut.clearQuick();
         valuesOut.clearQuick();
 
-        for (auto& change : step.pendingChanges)
+        for (auto& change : d.pendingChanges)
         {
             const auto index = (double) change.first;
             indicesOut.addEvent (index, indicesOut.getNumEvents() > 0 ? indicesOut.getTime (indicesOut.getNumEvents() - 1) + 1.0 : 0.0);
             valuesOut.addEvent (change.second, valuesOut.getNumEvents() > 0 ? valuesOut.getTime (valuesOut.getNumEvents() - 1) + 1.0 : 0.0);
         }
 
-        step.pendingChanges.clear();
+        d.pendingChanges.clear();
 
         if (activityOn)
         {
@@ -555,11 +601,11 @@ juce::String GraphRenderSequence<FloatType>::describe() const
         {
             auto& step = steps[(size_t) op.b];
             line << " " << step.processor->getName() << " audio";
-            for (auto s : step.audioSlots) line << " " << s;
+            for (auto s : step.details->audioSlots) line << " " << s;
             line << " midi";
-            for (auto s : step.midiSlots) line << " " << s;
+            for (auto s : step.details->midiSlots) line << " " << s;
             line << " value";
-            for (auto s : step.valueSlots) line << " " << s;
+            for (auto s : step.details->valueSlots) line << " " << s;
         }
         else if (op.kind == OpKind::mergeMidi || op.kind == OpKind::mergeValue)
         {

@@ -65,6 +65,11 @@ private:
     };
 
     struct ProcessStep;
+    struct StepDetails;
+
+    /** How many steps ahead the render asks for a step's memory. */
+    static constexpr size_t prefetchDistance = 3;
+    void prefetchStep (size_t index) const noexcept;
 
     void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
     void process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi, PiecePlayHead* playHead) noexcept;
@@ -77,6 +82,8 @@ private:
     std::vector<RenderPlan::Op> ops;
     std::vector<RenderPlan::Merge> merges;
     std::vector<ProcessStep> steps;   // contiguous: the render walks them in order
+    std::vector<StepDetails> details; // one per step, same order
+    std::vector<FloatType*> channelTable;   // every step's channel pointers, set at prepare time
     std::vector<std::unique_ptr<DelayLine>> delayLines;
     std::vector<GraphNode*> order;
 

@@ -34,9 +34,17 @@ InternalPlugin::InternalPlugin (const juce::String& nameToUse,
       inputPinNames (std::move (inNames)), outputPinNames (std::move (outNames)),
       inputPinLabels (std::move (inLabels)), outputPinLabels (std::move (outLabels))
 {
-    for (auto& pin : pinActivity)
-        for (auto& a : pin)
-            a.store (0.0, std::memory_order_relaxed);
+    laterActivity = std::make_unique<Activity>();
+    keyedPins = std::make_unique<KeyedPins>();
+    connections = std::make_unique<ConnectionCounts>();
+
+    for (int pin = 0; pin < maxGlobalPins; ++pin)
+        for (size_t direction = 0; direction < 2; ++direction)
+            activitySlot (pin, direction).store (0.0f, std::memory_order_relaxed);
+
+    for (auto& kind : *keyedPins)
+        for (auto& k : kind)
+            k.store (-1, std::memory_order_relaxed);
 
     singleMidiBuffer.ensureStorageAllocated (1);
     lastValues.ensureStorageAllocated (16);   // blocks built without last values append on first use
@@ -103,6 +111,30 @@ void InternalPlugin::replaceCustomActions (std::unique_ptr<CustomActions> newAct
         customActions = std::move (newActions);
 }
 
+void InternalPlugin::setPinKeys (const juce::StringArray& inputKeys, const juce::StringArray& outputKeys)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    inputPinKeys = inputKeys;
+    outputPinKeys = outputKeys;
+
+    // The frame never reads the key lists (they are replaced here while audio runs); it reads
+    // these positions, each a single atomic, so a change shows at worst one block of stray activity.
+    for (int direction = 0; direction < 2; ++direction)
+    {
+        const bool isInput = direction == 0;
+        for (int kind = 0; kind < 2; ++kind)
+            for (int i = 0; i < maxKeyedPinsPerKind; ++i)
+            {
+                const auto pin = mapPortNumOfTypeToGlobalPortNum (i, kind == 0 ? midiSignal : valueSignal, isInput);
+                (*keyedPins)[(size_t) (direction * 2 + kind)][(size_t) i].store ((short) (isValidPin (pin) ? pin : -1), std::memory_order_relaxed);
+            }
+    }
+
+    frame.inputsKeyed.store (! inputPinKeys.isEmpty(), std::memory_order_release);
+    frame.outputsKeyed.store (! outputPinKeys.isEmpty(), std::memory_order_release);
+}
+
 int InternalPlugin::mapPortNumOfTypeToGlobalPortNum (int index, SignalType type, bool isInput) const
 {
     // A negative index is no pin: added to the counts of the kinds before it, it would name
@@ -114,7 +146,7 @@ int InternalPlugin::mapPortNumOfTypeToGlobalPortNum (int index, SignalType type,
 
     if (! keys.isEmpty())
     {
-        // Built in a stack buffer: this runs on the audio thread for blocks with pin keys.
+        // Built in a stack buffer: no allocation for a lookup.
         const char letter = type == audioSignal ? 'a' : type == midiSignal ? 'm' : type == valueSignal ? 'v' : 'u';
         char key[24];
         std::snprintf (key, sizeof (key), "%c.%d", letter, index);
@@ -147,81 +179,115 @@ double InternalPlugin::getPinActivity (int globalPin, bool isInput) const noexce
     if (! isValidPin (globalPin))
         return 0.0;
 
-    return pinActivity[(size_t) globalPin][isInput ? 0 : 1].load (std::memory_order_relaxed);
+    return activitySlot (globalPin, isInput ? 0 : 1).load (std::memory_order_relaxed);
 }
 
 void InternalPlugin::setPinActivity (int globalPin, bool isInput, double ms) noexcept
 {
     if (isValidPin (globalPin))
-        pinActivity[(size_t) globalPin][isInput ? 0 : 1].store (ms, std::memory_order_relaxed);
+        activitySlot (globalPin, isInput ? 0 : 1).store ((float) ms, std::memory_order_relaxed);
 }
 
+int InternalPlugin::firstPinOfKind (SignalType type, bool isInput) const noexcept
+{
+    // Unkeyed pins number audio, then MIDI, then values; -1 when that is out of range.
+    const int audio = isInput ? getNumAudioIns() : getNumAudioOuts();
+    if (type == midiSignal)
+        return pinAfter (audio, 0);
+
+    return pinAfter (audio, isInput ? getNumMidiIns() : getNumMidiOuts());
+}
+
+// Inlined into the frame: four calls a block per block add up over a graph of hundreds.
 template <typename Buffers>
-void InternalPlugin::updateActivity (const Buffers& buffers, int count, SignalType type, int firstPin,
-                                     double elapsedMs, bool isInput) noexcept
+forcedinline void InternalPlugin::updateActivity (const Buffers& buffers, int count, SignalType type, int firstPin,
+                                                      float elapsedMs, bool isInput) noexcept
 {
     const size_t direction = isInput ? 0 : 1;
 
-    // With pin keys every pin is looked up by its key; without, a kind's pins are numbered in
-    // one run from firstPin (-1: not numbered, so no pin of the kind shows activity).
-    const bool keyed = ! (isInput ? inputPinKeys : outputPinKeys).isEmpty();
-    if (! keyed && ! isValidPin (firstPin))
-        return;
+    // With pin keys every pin has the position its key was given; without, a kind's pins are
+    // numbered in one run from firstPin (-1: not numbered, so no pin of the kind shows activity).
+    const bool keyed = (isInput ? frame.inputsKeyed : frame.outputsKeyed).load (std::memory_order_relaxed);
+    count = juce::jmin (count, buffers.size());
+
+    if (! keyed)
+    {
+        if (! isValidPin (firstPin))
+            return;
+        count = juce::jmin (count, maxGlobalPins - firstPin);
+    }
+
+    const auto* keys = keyed ? (*keyedPins)[direction * 2 + (type == valueSignal ? 1 : 0)].data() : nullptr;
+    const auto* list = buffers.begin();
+    constexpr auto hold = (float) activityHoldMs;
 
     for (int i = 0; i < count; ++i)
     {
-        const int key = keyed ? mapPortNumOfTypeToGlobalPortNum (i, type, isInput) : firstPin + i;
-        if (! isValidPin (key))
+        const int pin = keys == nullptr ? firstPin + i
+                      : i < maxKeyedPinsPerKind ? keys[i].load (std::memory_order_relaxed) : -1;
+        if (pin < 0)
             continue;
 
-        auto* buffer = buffers[i];
+        const auto* buffer = list[i];
         bool hasEvent = false;
         if constexpr (std::is_same_v<Buffers, MidiBuffers>)
-            hasEvent = buffer != nullptr && ! buffer->isEmpty();
+            hasEvent = buffer != nullptr && buffer->data.size() > 0;
         else
             hasEvent = buffer != nullptr && buffer->getUsed() > 0;
 
         // A quiet pin whose display has run out stays untouched: no store, no dirtied line.
-        auto& slot = pinActivity[(size_t) key][direction];
-        const double before = slot.load (std::memory_order_relaxed);
+        auto& slot = activitySlot (pin, direction);
+        const float before = slot.load (std::memory_order_relaxed);
         if (hasEvent)
         {
-            if (before != activityHoldMs)
-                slot.store (activityHoldMs, std::memory_order_relaxed);
+            if (before != hold)
+                slot.store (hold, std::memory_order_relaxed);
         }
-        else if (before != 0.0)
+        else if (before != 0.0f)
         {
-            slot.store (juce::jmax (before - elapsedMs, 0.0), std::memory_order_relaxed);
+            slot.store (juce::jmax (before - elapsedMs, 0.0f), std::memory_order_relaxed);
         }
     }
 }
 
-double InternalPlugin::elapsedMsFor (int numSamples) noexcept
+void InternalPlugin::refreshPinLayout() noexcept
 {
-    const double sampleRate = getSampleRate();
+    auto store = [] (std::atomic<short>& count, int n) { count.store ((short) clampPinCount (n), std::memory_order_relaxed); };
+    store (frame.audioIns, getNumAudioIns());
+    store (frame.audioOuts, getNumAudioOuts());
+    store (frame.midiIns, getNumMidiIns());
+    store (frame.midiOuts, getNumMidiOuts());
+    store (frame.valueIns, getNumValueIns());
+    store (frame.valueOuts, getNumValueOuts());
+    frame.layoutKnown.store (true, std::memory_order_release);
+}
 
-    if (numSamples != elapsedSamples || sampleRate != elapsedRate)
+forcedinline float InternalPlugin::elapsedMsFor (int numSamples) noexcept
+{
+    const auto sampleRate = (float) getSampleRate();
+
+    if (numSamples != frame.elapsedSamples || sampleRate != frame.elapsedRate)
     {
-        elapsedSamples = numSamples;
-        elapsedRate = sampleRate;
-        elapsedMsCached = sampleRate > 0.0 ? numSamples * 1000.0 / sampleRate : 0.0;
+        frame.elapsedSamples = numSamples;
+        frame.elapsedRate = sampleRate;
+        frame.elapsedMs = sampleRate > 0.0f ? (float) (numSamples * 1000.0 / sampleRate) : 0.0f;
     }
 
-    return elapsedMsCached;
+    return frame.elapsedMs;
 }
 
 void InternalPlugin::processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept
 {
-    if (portsActivityEnabled.load (std::memory_order_relaxed))
+    if (isPortsActivityEnabled())
         updateActivity (buffers, isInput ? getNumMidiIns() : getNumMidiOuts(), midiSignal,
-                        mapPortNumOfTypeToGlobalPortNum (0, midiSignal, isInput), elapsedMsFor (numSamples), isInput);
+                        firstPinOfKind (midiSignal, isInput), elapsedMsFor (numSamples), isInput);
 }
 
 void InternalPlugin::processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept
 {
-    if (portsActivityEnabled.load (std::memory_order_relaxed))
+    if (isPortsActivityEnabled())
         updateActivity (buffers, isInput ? getNumValueIns() : getNumValueOuts(), valueSignal,
-                        mapPortNumOfTypeToGlobalPortNum (0, valueSignal, isInput), elapsedMsFor (numSamples), isInput);
+                        firstPinOfKind (valueSignal, isInput), elapsedMsFor (numSamples), isInput);
 }
 
 //==============================================================================
@@ -230,8 +296,8 @@ void InternalPlugin::processStatuses (const ValueBuffers& buffers, int numSample
 void InternalPlugin::drainPendingZeroEvents() noexcept
 {
     // Nearly every block owes nothing: one relaxed load tells, and the exchange runs only then.
-    if (! anyPendingZero.load (std::memory_order_relaxed)
-        || ! anyPendingZero.exchange (false, std::memory_order_acq_rel))
+    if (! frame.anyPendingZero.load (std::memory_order_relaxed)
+        || ! frame.anyPendingZero.exchange (false, std::memory_order_acq_rel))
         return;
 
     const int n = juce::jmin (numPendingZeroSlots, internalValueBuffers.size());
@@ -256,20 +322,23 @@ void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
 
     // Take the one-shot flag before the owed events: a hook publishes the event first, so a
     // run this flag grants always finds its event.
-    const bool runOnce = processOnce.load (std::memory_order_relaxed)
-                         && processOnce.exchange (false, std::memory_order_acq_rel);
+    const bool runOnce = frame.processOnce.load (std::memory_order_relaxed)
+                         && frame.processOnce.exchange (false, std::memory_order_acq_rel);
     drainPendingZeroEvents();
 
-    const bool showActivity = portsActivityEnabled.load (std::memory_order_relaxed);
-    const double elapsedMs = showActivity ? elapsedMsFor (numSamples) : 0.0;
+    if (! frame.layoutKnown.load (std::memory_order_acquire))
+        refreshPinLayout();
 
-    // Pin counts asked once per block; unkeyed pins number audio, then MIDI, then values.
-    const int midiIns = getNumMidiIns();
-    const int valueIns = values != nullptr ? getNumValueIns() : 0;
+    const bool showActivity = frame.portsActivityEnabled.load (std::memory_order_relaxed);
+    const float elapsedMs = showActivity ? elapsedMsFor (numSamples) : 0.0f;
+
+    // Unkeyed pins number audio, then MIDI, then values.
+    const int midiIns = frame.midiIns.load (std::memory_order_relaxed);
+    const int valueIns = values != nullptr ? frame.valueIns.load (std::memory_order_relaxed) : 0;
 
     if (showActivity && (midiIns > 0 || valueIns > 0))
     {
-        const int audioIns = getNumAudioIns();
+        const int audioIns = frame.audioIns.load (std::memory_order_relaxed);
         if (midiIns > 0)
             updateActivity (midi, midiIns, midiSignal, audioIns, elapsedMs, true);
         if (valueIns > 0)
@@ -289,12 +358,12 @@ void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
 
     if (showActivity)
     {
-        const int midiOuts = getNumMidiOuts();
-        const int valueOuts = values != nullptr ? getNumValueOuts() : 0;
+        const int midiOuts = frame.midiOuts.load (std::memory_order_relaxed);
+        const int valueOuts = values != nullptr ? frame.valueOuts.load (std::memory_order_relaxed) : 0;
 
         if (midiOuts > 0 || valueOuts > 0)
         {
-            const int audioOuts = getNumAudioOuts();
+            const int audioOuts = frame.audioOuts.load (std::memory_order_relaxed);
             if (midiOuts > 0)
                 updateActivity (midi, midiOuts, midiSignal, audioOuts, elapsedMs, false);
             if (valueOuts > 0)
@@ -433,6 +502,7 @@ void InternalPlugin::takeInputs (juce::AudioBuffer<double>& a, MidiBuffers& m, V
 void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+    refreshPinLayout();
 
     if (auto* collector = dynamic_cast<juce::MidiMessageCollector*> (this))
         collector->reset (sampleRate);
@@ -443,12 +513,12 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 int InternalPlugin::getConnectionCount (int globalPin, bool isInput) const noexcept
 {
-    return isValidPin (globalPin) ? (isInput ? inputConnections : outputConnections)[(size_t) globalPin] : 0;
+    return isValidPin (globalPin) ? (isInput ? connections->inputs : connections->outputs)[(size_t) globalPin] : 0;
 }
 
 int InternalPlugin::getActiveConnectionCount (int globalPin, bool isInput) const noexcept
 {
-    return isValidPin (globalPin) ? (isInput ? activeInputConnections : activeOutputConnections)[(size_t) globalPin] : 0;
+    return isValidPin (globalPin) ? (isInput ? connections->activeInputs : connections->activeOutputs)[(size_t) globalPin] : 0;
 }
 
 void InternalPlugin::onPortConnected (int index, bool isInput, SignalType type)
@@ -456,7 +526,7 @@ void InternalPlugin::onPortConnected (int index, bool isInput, SignalType type)
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     const int key = mapPortNumOfTypeToGlobalPortNum (index, type, isInput);
     if (isValidPin (key))
-        ++(isInput ? inputConnections : outputConnections)[(size_t) key];
+        ++(isInput ? connections->inputs : connections->outputs)[(size_t) key];
 }
 
 void InternalPlugin::onPortDisconnected (int index, bool isInput, SignalType type)
@@ -466,7 +536,7 @@ void InternalPlugin::onPortDisconnected (int index, bool isInput, SignalType typ
     if (! isValidPin (key))
         return;
 
-    auto& count = (isInput ? inputConnections : outputConnections)[(size_t) key];
+    auto& count = (isInput ? connections->inputs : connections->outputs)[(size_t) key];
     const int before = count;
     count = juce::jmax (before - 1, 0);
 
@@ -476,8 +546,8 @@ void InternalPlugin::onPortDisconnected (int index, bool isInput, SignalType typ
         && index < juce::jmin (numPendingZeroSlots, internalValueBuffers.size()))
     {
         pendingZeroEvents[(size_t) index].store (true, std::memory_order_release);
-        anyPendingZero.store (true, std::memory_order_release);
-        processOnce.store (true, std::memory_order_release);
+        frame.anyPendingZero.store (true, std::memory_order_release);
+        frame.processOnce.store (true, std::memory_order_release);
     }
 }
 
@@ -491,7 +561,7 @@ void InternalPlugin::updatePortConnectionStatus (int index, bool isInput, Signal
     if (! isValidPin (key))
         return;
 
-    auto& count = (isInput ? activeInputConnections : activeOutputConnections)[(size_t) key];
+    auto& count = (isInput ? connections->activeInputs : connections->activeOutputs)[(size_t) key];
     count = connected ? count + 1 : juce::jmax (count - 1, 0);
 }
 

@@ -154,17 +154,25 @@ public:
     int getConnectionCount (int globalPin, bool isInput) const noexcept;
     int getActiveConnectionCount (int globalPin, bool isInput) const noexcept;
 
-    bool isActive() const noexcept                  { return active.load (std::memory_order_acquire); }
-    void setActive (bool shouldBeActive) noexcept   { active.store (shouldBeActive, std::memory_order_release); }
-    bool isProcessOncePending() const noexcept      { return processOnce.load (std::memory_order_acquire); }
+    bool isActive() const noexcept                  { return frame.active.load (std::memory_order_acquire); }
+    void setActive (bool shouldBeActive) noexcept   { frame.active.store (shouldBeActive, std::memory_order_release); }
+    bool isProcessOncePending() const noexcept      { return frame.processOnce.load (std::memory_order_acquire); }
+
+    /** Reads the pin counts again for the frame's activity numbering. The graph calls it for every
+        block each time it lays out a render sequence, pin-changing blocks when their pins change,
+        and the frame on its first block. Any thread; never allocates. */
+    void refreshPinLayout() noexcept;
+
+    /** Where the state the frame reads every block lives (for prefetching). */
+    const void* getFrameStateAddress() const noexcept { return &frame; }
 
     //==============================================================================
     // Activity (written on the audio thread, read anywhere).
     /** Milliseconds of display activity left on a pin; 0 for pins out of range. */
     double getPinActivity (int globalPin, bool isInput) const noexcept;
     void setPinActivity (int globalPin, bool isInput, double ms) noexcept;
-    void setPortsActivityEnabled (bool enabled) noexcept { portsActivityEnabled.store (enabled); }
-    bool isPortsActivityEnabled() const noexcept         { return portsActivityEnabled.load(); }
+    void setPortsActivityEnabled (bool enabled) noexcept { frame.portsActivityEnabled.store (enabled); }
+    bool isPortsActivityEnabled() const noexcept         { return frame.portsActivityEnabled.load(); }
 
     //==============================================================================
     // Context and hooks.
@@ -250,9 +258,13 @@ protected:
         return raw;
     }
 
+    /** Gives the pins keys ("a.0", "m.1", "v.2"...: kind letter and index within the kind), so
+        that a pin's global number is its key's position. Empty lists number the pins in one run,
+        audio, then MIDI, then values. Message thread; the frame reads a copy of its own. */
+    void setPinKeys (const juce::StringArray& inputKeys, const juce::StringArray& outputKeys);
+
     juce::String name;
     juce::StringArray inputPinNames, outputPinNames, inputPinLabels, outputPinLabels;
-    juce::StringArray inputPinKeys, outputPinKeys;
 
     int numMidiIns = 0, numMidiOuts = 0, numAudioIns = 0, numAudioOuts = 0, numValueIns = 0, numValueOuts = 0;
 
@@ -262,41 +274,78 @@ protected:
 
 private:
     /** A pin's input and output activity side by side: the frame touches both for the same
-        numbers, so a block with few pins keeps them in one or two cache lines. */
-    using Activity = std::array<std::array<std::atomic<double>, 2>, (size_t) maxGlobalPins>;
+        numbers. Float is plenty for a display time. */
+    using PinActivity = std::array<std::atomic<float>, 2>;   // [0 = input, 1 = output]
+    using Activity = std::array<PinActivity, (size_t) maxGlobalPins>;
     using Counts = std::array<int, (size_t) maxGlobalPins>;
+
+    /** Key positions of the first MIDI and value pins of each direction, for the frame. */
+    static constexpr int maxKeyedPinsPerKind = 64;
+    using KeyedPins = std::array<std::array<std::atomic<short>, (size_t) maxKeyedPinsPerKind>, 4>;   // [direction * 2 + (value ? 1 : 0)]
+
+    /** Pins whose activity lives in the frame's own line; the others' in `laterActivity`. */
+    static constexpr int inlineActivityPins = 4;
+
+    /** Everything the frame reads for an ordinary block sits in one cache line: the flags, the
+        block-length cache and the activity of the first pins. A graph of hundreds of blocks then
+        costs the frame one line per block. The large per-pin tables live in allocations of their
+        own, which also keeps the block object small: equal strides of big objects would map every
+        block's line onto the same few cache sets. */
+    struct alignas (64) FrameState
+    {
+        std::atomic<bool> portsActivityEnabled { true };
+        std::atomic<bool> active { true };
+        std::atomic<bool> processOnce { false };
+        std::atomic<bool> anyPendingZero { false };   // set after a slot, so a frame that sees it sees the slot
+        std::atomic<bool> inputsKeyed { false }, outputsKeyed { false };
+        std::atomic<bool> layoutKnown { false };
+
+        // Pin counts as last read by refreshPinLayout(): the frame's numbering without six
+        // virtual calls a block.
+        std::atomic<short> audioIns { 0 }, audioOuts { 0 }, midiIns { 0 }, midiOuts { 0 }, valueIns { 0 }, valueOuts { 0 };
+
+        // The last block's length in ms, kept so the frame divides only when length or rate change.
+        int elapsedSamples = -1;
+        float elapsedRate = 0.0f, elapsedMs = 0.0f;
+
+        std::array<PinActivity, (size_t) inlineActivityPins> firstPins;
+    };
+
+    struct ConnectionCounts
+    {
+        Counts inputs {}, outputs {}, activeInputs {}, activeOutputs {};
+    };
+
+    std::atomic<float>& activitySlot (int globalPin, size_t direction) const noexcept
+    {
+        return (globalPin < inlineActivityPins ? frame.firstPins[(size_t) globalPin] : (*laterActivity)[(size_t) globalPin])[direction];
+    }
 
     template <typename FloatType> void runFrame (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void runBypassed (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void clearAll (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void intake (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
-    template <typename Buffers> void updateActivity (const Buffers&, int count, SignalType, int firstPin, double elapsedMs, bool isInput) noexcept;
-    double elapsedMsFor (int numSamples) noexcept;
+    template <typename Buffers> void updateActivity (const Buffers&, int count, SignalType, int firstPin, float elapsedMs, bool isInput) noexcept;
+    float elapsedMsFor (int numSamples) noexcept;
+    int firstPinOfKind (SignalType, bool isInput) const noexcept;
 
     static void clearEventBuffers (MidiBuffers&, ValueBuffers*, int numSamples) noexcept;
     void drainPendingZeroEvents() noexcept;
     static bool isValidPin (int globalPin) noexcept { return globalPin >= 0 && globalPin < maxGlobalPins; }
     MidiBuffers& wrapSingle (juce::MidiBuffer&) noexcept;
 
+    mutable FrameState frame;
+
     std::unique_ptr<CustomActions> customActions;
-
-    // What the frame reads every block comes first, next to the activity it writes.
-    std::atomic<bool> portsActivityEnabled { true };
-    std::atomic<bool> active { true };
-    std::atomic<bool> processOnce { false };
-    std::atomic<bool> anyPendingZero { false };   // set after a slot, so a frame that sees it sees the slot
-
-    // The last block's length in ms, kept so the frame divides only when length or rate change.
-    int elapsedSamples = -1;
-    double elapsedRate = 0.0, elapsedMsCached = 0.0;
 
     /** Per value input: a 0-valued event is owed (set on the message thread, taken by the frame). */
     std::unique_ptr<std::atomic<bool>[]> pendingZeroEvents;
     int numPendingZeroSlots = 0;
 
-    Activity pinActivity;   // [pin][0 = input, 1 = output]
-
-    Counts inputConnections {}, outputConnections {}, activeInputConnections {}, activeOutputConnections {};
+    juce::StringArray inputPinKeys, outputPinKeys;
+    std::unique_ptr<KeyedPins> keyedPins;
+    std::unique_ptr<Activity> laterActivity;          // pins from inlineActivityPins on
+    std::unique_ptr<ConnectionCounts> connections;    // message thread
 
     MidiBuffers singleMidiBuffer;   // wraps the library's single-buffer calls without allocating
 

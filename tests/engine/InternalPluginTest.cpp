@@ -28,7 +28,7 @@ namespace
             numValueIns = valueIns;
             numMidiOuts = midiOuts;
         }
-        using InternalPlugin::inputPinKeys;
+        using InternalPlugin::setPinKeys;
 
         juce::String nameOfBusToAdd (bool isInput, bool& isMono)
         {
@@ -86,7 +86,7 @@ TEST (InternalPlugin, GlobalPinNumbersWithAndWithoutKeys)
     EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (1, valueSignal, true), 4);
     EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (1, audioSignal, true), 1);
 
-    block.inputPinKeys = { "v.0", "a.0", "v.10" };
+    block.setPinKeys ({ "v.0", "a.0", "v.10" }, {});
     EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (0, audioSignal, true), 1);
     EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (0, valueSignal, true), 0);
     EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (10, valueSignal, true), 2);
@@ -175,6 +175,45 @@ TEST_F (Frame, InputAndOutputActivityHoldFor100Ms)
     // Out-of-range pins read 0 and are never written.
     EXPECT_EQ (block.getPinActivity (-1, true), 0.0);
     EXPECT_EQ (block.getPinActivity (InternalPlugin::maxGlobalPins, false), 0.0);
+}
+
+TEST (InternalPlugin, KeyedPinsShowActivityAtTheirKeyPositions)
+{
+    struct KeyedBlock : TestBlock
+    {
+        using InternalPlugin::setPinKeys;
+    };
+
+    KeyedBlock block;
+    block.prepareToPlay (48000.0, 512);
+    block.setPinKeys ({ "v.1", "m.0", "a.0", "v.0", "m.1" }, { "m.0", "v.0" });
+
+    TestBlockIO io;
+    io.midiStorage[0].addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 10);
+    io.valueStorage[1].addEvent (0.25, 20.0);
+    block.processBlock (io.audio, io.midi, io.values);
+
+    const std::pair<int, double> expectedInputs[] = { { 0, 100.0 }, { 1, 100.0 }, { 2, 0.0 }, { 3, 0.0 }, { 4, 0.0 } };
+    for (auto [pin, ms] : expectedInputs)
+        EXPECT_EQ (block.getPinActivity (pin, true), ms) << pin;
+
+    // Output MIDI 0 passed the note on (key position 0); output value 0 stayed quiet (position 1).
+    EXPECT_EQ (block.getPinActivity (0, false), 100.0);
+    EXPECT_EQ (block.getPinActivity (1, false), 0.0);
+
+    // New keys move the activity with them, and clearing them brings back the running numbers.
+    block.setPinKeys ({ "m.0", "v.1" }, {});
+    io.clearAll();
+    io.valueStorage[1].addEvent (0.5, 3.0);
+    block.processBlock (io.audio, io.midi, io.values);
+    EXPECT_EQ (block.getPinActivity (1, true), 100.0);
+
+    block.setPinKeys ({}, {});
+    io.clearAll();
+    io.valueStorage[1].addEvent (0.5, 3.0);
+    block.processBlock (io.audio, io.midi, io.values);
+    EXPECT_EQ (block.getPinActivity (4, true), 100.0);   // audio 0, MIDI 1-2, values 3-4
+    EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (1, valueSignal, true), 4);
 }
 
 TEST_F (Frame, NoActivityChangesWhenActivityIsOff)

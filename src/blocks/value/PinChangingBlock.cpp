@@ -67,6 +67,8 @@ void PinChangingBlock::rebuildPins (const PinCounts& c)
 
     while (lastValues.size() < numValueIns)
         lastValues.add (0.0);
+
+    refreshPinLayout();
 }
 
 } // namespace deduvave

@@ -100,12 +100,6 @@ bool ValueBlock::setActiveFlag (bool shouldBeActive) noexcept
     return true;
 }
 
-void ValueBlock::setPinKeys (const juce::StringArray& inputs, const juce::StringArray& outputs)
-{
-    inputPinKeys = inputs;
-    outputPinKeys = outputs;
-}
-
 void ValueBlock::setInputPinNames (const juce::StringArray& names, const juce::StringArray& labels)
 {
     inputPinNames = names;

@@ -82,8 +82,7 @@ protected:
     /** Sets the active flag; raises the label refresh when it changed. Returns whether it changed. */
     bool setActiveFlag (bool shouldBeActive) noexcept;
 
-    /** Rewrites the pin order lists, names and labels (processing suspended). */
-    void setPinKeys (const juce::StringArray& inputs, const juce::StringArray& outputs);
+    /** Rewrites the pin names and labels (processing suspended). */
     void setInputPinNames (const juce::StringArray& names, const juce::StringArray& labels);
     void setOutputPinNames (const juce::StringArray& names, const juce::StringArray& labels);
 
