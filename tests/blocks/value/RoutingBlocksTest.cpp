@@ -340,6 +340,9 @@ TEST (Selector, SixteenValueInputsAndDistributorSixteenOutputs)
                 EXPECT_EQ (sink.values[(size_t) pin][0].time, expected[0].time);
                 EXPECT_EQ (sink.values[(size_t) pin][0].value, expected[0].value);
             }
+
+            // The frame numbers the grown pins too: only the chosen output shows activity.
+            EXPECT_EQ (distributor.getPinActivity (pin, false) > 0.0, pin == choice - 1) << choice << " pin " << pin;
         }
     }
 }
