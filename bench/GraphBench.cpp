@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <algorithm>
+#include <chrono>
 #include <random>
+#include <vector>
 
 #include "support/ProcessorDefaults.h"
 #include "engine/AudioProcessorGraph.h"
@@ -188,6 +191,58 @@ namespace
         }
     }
 
+    /** Both graphs in alternating rounds of 32 blocks, so that both see the same machine: on a
+        shared machine the neighbours' load swings single runs by a factor of two. Reports the
+        median time per block of each and the median of the per-round ratios. */
+    void sideBySide (benchmark::State& state, Shape shape)
+    {
+        const auto n = (int) state.range (0);
+        OurRig ours (shape, n);
+        JuceRig theirs (shape, n);
+        juce::AudioBuffer<float> audio (2, blockSize);
+        const auto blockMidi = makeBlockMidi();
+        juce::MidiBuffer midi;
+        midi.ensureSize (1 << 20);
+
+        auto timeRound = [&] (auto& graph)
+        {
+            constexpr int blocksPerRound = 32;
+            const auto start = std::chrono::steady_clock::now();
+            for (int b = 0; b < blocksPerRound; ++b)
+            {
+                deduvave::EventMerge::copy (midi, blockMidi);
+                audio.clear();
+                graph.processBlock (audio, midi);
+                benchmark::DoNotOptimize (audio.getReadPointer (0));
+            }
+            return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / blocksPerRound;
+        };
+
+        std::vector<double> ourTimes, theirTimes, ratios;
+        for (auto _ : state)
+        {
+            const auto a = timeRound (ours.graph);
+            const auto b = timeRound (theirs.graph);
+            ourTimes.push_back (a);
+            theirTimes.push_back (b);
+            ratios.push_back (a / b);
+        }
+
+        auto median = [] (std::vector<double> v)
+        {
+            if (v.empty())
+                return 0.0;
+            std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) (v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+
+        state.counters["ours_us"] = median (ourTimes);
+        state.counters["juce_us"] = median (theirTimes);
+        state.counters["ours_pct_of_juce"] = 100.0 * median (ratios);
+    }
+
+    void BM_ChainSideBySide (benchmark::State& s) { sideBySide (s, Shape::chain); }
+
     void BM_OurChain (benchmark::State& s)  { renderBlocks<OurRig> (s, Shape::chain); }
     void BM_OurChainNoActivity (benchmark::State& s)
     {
@@ -261,6 +316,7 @@ namespace
     }
 }
 
+BENCHMARK (BM_ChainSideBySide)->Arg (10)->Arg (100)->Arg (500)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_OurChain)->Arg (10)->Arg (100)->Arg (500)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_OurChainNoActivity)->Arg (10)->Arg (100)->Arg (500)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_JuceChain)->Arg (10)->Arg (100)->Arg (500)->Unit (benchmark::kMicrosecond);

@@ -68,7 +68,7 @@ private:
     struct StepDetails;
 
     /** How many steps ahead the render asks for a step's memory. */
-    static constexpr size_t prefetchDistance = 3;
+    static constexpr size_t prefetchDistance = 4;
     void prefetchStep (size_t index) const noexcept;
 
     void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;

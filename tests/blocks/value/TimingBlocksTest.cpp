@@ -266,8 +266,9 @@ TEST (Clock, EditorControlsWriteTheParameters)
     EXPECT_TRUE (e.getNumeratorEditor().isVisible());
     e.getNumeratorEditor().setText ("3", true);
     e.getDenominatorEditor().setText ("8", true);
-    pumpMessages (30);   // a text editor tells its listeners asynchronously
-    EXPECT_NEAR (rig.clock.getSubdivisionFactor(), 0.375f, 1.0e-6f);
+    // a text editor tells its listeners asynchronously
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (rig.clock.getSubdivisionFactor() - 0.375f) < 1.0e-6f; }))
+        << rig.clock.getSubdivisionFactor();
 
     const bool wasMaster = rig.clock.getMasterClockParameter().get();
     e.getMasterClockButton().setToggleState (! wasMaster, juce::sendNotificationSync);
