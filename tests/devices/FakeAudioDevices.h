@@ -224,16 +224,6 @@ protected:
     }
 };
 
-/** Delivers every message posted so far (change messages included): a marker posted now runs
-    after them. Unlike pumping for a fixed time, this holds on a machine too loaded to run the
-    message loop within that time. */
-inline void deliverPendingMessages()
-{
-    auto delivered = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    EXPECT_TRUE (pumpUntil ([&] { return delivered->load(); }, 10000)) << "the message loop is stuck";
-}
-
 /** Counts the change messages a broadcaster delivers. */
 struct ChangeCounter final : public juce::ChangeListener
 {

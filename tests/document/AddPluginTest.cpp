@@ -46,7 +46,7 @@ TEST (AddPlugin, FailureAlertsOnceAndNeverCompletes)
     int completions = 0;
     f.doc->addPlugin (unknownInternal(), {}, ID(), [&] (ID) { ++completions; });
     f.doc->addPlugin (unknownInternal(), {}, ID (7), [&] (ID) { ++completions; });
-    pumpMessages (30);
+    EXPECT_TRUE (pumpUntil ([&] { return f.alerts.size() == 2; })) << f.alerts.joinIntoString ("\n");
 
     EXPECT_EQ (completions, 0);
     ASSERT_EQ (f.alerts.size(), 2);
@@ -62,7 +62,7 @@ TEST (AddPlugin, ACreationFinishingAfterAnotherProjectOpenedIsDropped)
     // The hosted format delivers on the message loop, so the open below comes first.
     f.doc->addPlugin (f.fake->describe ("Late"), {}, ID(), [&] (ID) { ++completions; });
     ASSERT_TRUE (f.open (*f.doc, f.writeFile ("next.ndg", "<FILTERGRAPH/>")).wasOk());
-    pumpMessages (30);
+    deliverPendingMessages();   // the creation has finished by now
 
     EXPECT_EQ (completions, 0);
     EXPECT_EQ (f.doc->getGraph().getNumNodes(), 0);
@@ -71,7 +71,7 @@ TEST (AddPlugin, ACreationFinishingAfterAnotherProjectOpenedIsDropped)
     // And one finishing after the document is gone touches nothing.
     f.doc->addPlugin (f.fake->describe ("Orphan"), {}, ID(), [&] (ID) { ++completions; });
     f.doc.reset();
-    pumpMessages (30);
+    deliverPendingMessages();
     EXPECT_EQ (completions, 0);
 }
 

@@ -25,6 +25,7 @@ TEST (ExampleProject, WelcomeOpensCompletelyAndPassesMidiThrough)
     recordOutput (graph, sink);
 
     pumpMessages (20);
+    deliverPendingMessages();
     graph.rebuildNow();
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;

@@ -60,6 +60,7 @@ TEST (GraphHolderDocumentRestore, ASnapshotOfTheGraphKeepsEveryInstance)
     f.node ("b")->setBypassed (true);
     f.doc->restoreFromXmlPreserving (*snapshot, {});
     pumpMessages (20);
+    deliverPendingMessages();
 
     EXPECT_EQ (pluginOf (f.node ("a")), a);
     EXPECT_EQ (pluginOf (f.node ("b")), b);
@@ -142,6 +143,7 @@ TEST (GraphHolderDocumentRestore, FileIdsNeverCollideWithLiveNodes)
     f.doc->restoreFromXmlPreserving (*element, {});
     f.expectUniqueIds();
     pumpMessages (20);
+    deliverPendingMessages();
 
     ASSERT_EQ (f.doc->getGraph().getNumNodes(), 4);
     EXPECT_EQ (f.node ("a")->nodeID, idOfA);   // kept nodes keep their identity
@@ -208,7 +210,8 @@ TEST (GraphHolderDocumentRestore, DeferredWindowStepOpensClosesAndSkipsNodesThat
     EXPECT_TRUE (f.windows.calls.empty());   // nothing before the message loop runs
 
     f.doc->getGraph().removeNode (f.node ("c")->nodeID);   // leaves before its step runs
-    pumpMessages (30);
+    EXPECT_TRUE (pumpUntil ([&] { return f.windows.calls.size() >= 2; })) << f.windows.calls.size();
+    deliverPendingMessages();   // the step of the node that left has had its turn too
 
     ASSERT_EQ (f.windows.calls.size(), 2u);
     EXPECT_EQ (f.windows.calls[0].what, "closeNormalOrGeneric");

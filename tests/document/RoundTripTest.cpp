@@ -27,6 +27,7 @@ struct Project
         graph.prepareToPlay (sampleRate, blockSize);
         recordOutput (graph, sink);
         pumpMessages (20);
+        deliverPendingMessages();
         graph.rebuildNow();
     }
 
@@ -147,6 +148,7 @@ TEST (RoundTrip, ASavedProjectReloadsEqualAndProcessesExactlyLikeTheOriginal)
     preset->uuid = juce::Uuid().toString();
     preset->graphXml = *doc.createXml();
     pumpMessages (30);
+    deliverPendingMessages();
 
     const auto file = f.folder.getChildFile ("roundtrip.ndg");
     ASSERT_TRUE (doc.saveDocument (file).wasOk());
@@ -156,6 +158,7 @@ TEST (RoundTrip, ASavedProjectReloadsEqualAndProcessesExactlyLikeTheOriginal)
     ASSERT_TRUE (f.open (*reloaded.doc, file).wasOk());
     EXPECT_TRUE (reloaded.doc->getLastLoadProblems().isEmpty()) << reloaded.doc->getLastLoadProblems().joinIntoString ("\n");
     pumpMessages (30);
+    deliverPendingMessages();
 
     // Equal graphs: the same nodes with the same attributes, plug-in state and layout, and
     // the same wires. A block's own state also lists its node properties, which loading

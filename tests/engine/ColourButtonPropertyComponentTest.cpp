@@ -11,12 +11,13 @@ namespace
 
 using test::RecordingTarget;
 
-/** Picks a colour in a selector made by the row, as the user would in the call-out. */
-void choose (ColourButtonPropertyComponent& row, juce::Colour colour)
+/** Picks a colour in a selector made by the row, as the user would in the call-out, and waits
+    until the selector's change message has reached the row. */
+void choose (ColourButtonPropertyComponent& row, const RecordingTarget& target, juce::Colour colour)
 {
     auto selector = row.createColourSelector();
     selector->setCurrentColour (colour);
-    test::pumpMessages (20);
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! target.calls.empty(); }));
 }
 
 TEST (ColourButtonPropertyComponentTest, ANeverSetPropertyShowsWhite)
@@ -71,7 +72,7 @@ TEST (ColourButtonPropertyComponentTest, ChoosingAColourStoresItsText)
         RecordingTarget target;
         ColourButtonPropertyComponent row (&target, "colour", "Colour", c.showAlpha);
 
-        choose (row, juce::Colour (c.chosen));
+        choose (row, target, juce::Colour (c.chosen));
 
         EXPECT_EQ (target.getProperty ("colour").toString(), c.stored);
         EXPECT_EQ (row.getColour().toString(), c.stored);
@@ -127,7 +128,7 @@ TEST (ColourButtonPropertyComponentTest, ASelectorOutlivingItsRowWritesNothing)
     row.reset();
 
     selector->setCurrentColour (juce::Colours::red);
-    test::pumpMessages (20);
+    test::deliverPendingMessages();   // the selector's change message has had its turn
     EXPECT_TRUE (target.getProperties().isEmpty());
 }
 
@@ -161,8 +162,8 @@ TEST (ColourButtonPropertyComponentTest, AClickOpensTheSelectorInACallOutThatClo
     EXPECT_EQ (selector->getName(), "Colour");
 
     selector->setCurrentColour (juce::Colour (0xff010203));
-    test::pumpMessages (20);
-    EXPECT_EQ (target.getProperty ("colour").toString(), "ff010203");
+    EXPECT_TRUE (test::pumpUntil ([&] { return target.getProperty ("colour").toString() == "ff010203"; }))
+        << target.getProperty ("colour").toString();
 
     row.reset();
     EXPECT_TRUE (test::pumpUntil ([] { return findCallOutBox() == nullptr; }));

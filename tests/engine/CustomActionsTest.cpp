@@ -113,7 +113,8 @@ TEST (CustomActions, ReplacedActionsStillRefreshTheLabelAndRunTheirOwnFlags)
     // A raise during the wait before the next tick runs the action once more, not more.
     actions.resetFlag.store (true);
     actions.resetFlag.store (true);
-    test::pumpMessages (250);
+    ASSERT_TRUE (test::pumpUntil ([&] { return actions.arguments.size() >= 2; }));
+    test::pumpMessages (250);   // later ticks must not run it again
     EXPECT_EQ (actions.arguments.size(), 2);
     actions.removeActionListener (&listener);
 }

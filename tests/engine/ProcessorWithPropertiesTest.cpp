@@ -382,7 +382,8 @@ TEST (EditorWithProperties, InitDeliversAndSubscribesAndOwnChangesArriveTwice)
         // The editor's own change: once directly, once through the broadcaster.
         editor.setProperty ("b", "three");
         EXPECT_EQ (editor.calls.size(), 1u);
-        test::pumpMessages (30);
+        EXPECT_TRUE (test::pumpUntil ([&] { return editor.calls.size() >= 2; }));
+        test::deliverPendingMessages();   // a third call would have arrived too
         EXPECT_EQ (editor.calls.size(), 2u);
         EXPECT_EQ (block.calls.back().value.toString(), "three");
         EXPECT_EQ (editor.getProperty ("b").toString(), "three");

@@ -19,7 +19,7 @@ struct SliderRowFixture : ::testing::Test
         row = new SliderPropertyComponent (&target, "gain", "Gain", 0.0, 10.0, 0.5, false, false);
         builder.add (row);
         target.showRows (builder);
-        test::pumpMessages (10);   // the refresh notifies asynchronously
+        test::deliverPendingMessages();   // the refresh notifies asynchronously
     }
 
     RecordingTarget target;

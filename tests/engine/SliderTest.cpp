@@ -76,7 +76,8 @@ TEST (SliderTest, ArrowKeyNotifiesListenersAsynchronously)
 
     ASSERT_TRUE (slider.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
     EXPECT_EQ (notified, 0);
-    test::pumpMessages (20);
+    EXPECT_TRUE (test::pumpUntil ([&] { return notified > 0; }));
+    test::deliverPendingMessages();   // a second notification would have arrived too
     EXPECT_EQ (notified, 1);
 }
 

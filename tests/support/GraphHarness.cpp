@@ -69,6 +69,7 @@ void GraphHarness::prepare()
 void GraphHarness::settle (int milliseconds)
 {
     pumpMessages (milliseconds);
+    deliverPendingMessages();
 }
 
 void GraphHarness::fillInput (juce::AudioBuffer<float>& buffer, int numChannels)

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace deduvave::test
 {
@@ -23,6 +27,17 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2
         pumpMessages (5);
     }
     return true;
+}
+
+/** Delivers every message posted so far (async updates, change and action messages, button
+    clicks): a marker posted now runs after them. Unlike pumping for a fixed time, this holds on
+    a machine too loaded to run the message loop within that time. Messages those deliveries
+    post in turn may still wait; timers and other threads are not waited for. */
+inline void deliverPendingMessages()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    EXPECT_TRUE (pumpUntil ([&] { return delivered->load(); }, 10000)) << "the message loop is stuck";
 }
 
 } // namespace deduvave::test

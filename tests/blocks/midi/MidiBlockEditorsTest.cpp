@@ -90,7 +90,7 @@ TEST_F (MidiBlockEditors, ChannelFilterShowsSixteenSwitchesAndWritesThem)
         EXPECT_FALSE (buttons[(size_t) i]->getToggleState()) << "off until the first refresh";
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return buttons[0]->getToggleState(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return buttons[0]->getToggleState(); }));
     EXPECT_FALSE (buttons[9]->getToggleState());
     EXPECT_TRUE (buttons[15]->getToggleState());
 
@@ -129,7 +129,7 @@ TEST_F (MidiBlockEditors, ChannelRemapShowsSixteenSlidersAndWritesTargets)
         EXPECT_TRUE (label->isAttachedOnLeft());
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return sliders[2]->getValue() == 10.0; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return sliders[2]->getValue() == 10.0; }));
 
     sliders[4]->setValue (7.0, juce::sendNotificationSync);
     EXPECT_EQ (block.channels[4]->get(), 7);
@@ -177,7 +177,7 @@ TEST_F (MidiBlockEditors, TypeFilterRowsToggleAndLayout)
     toggles[0]->setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (block.allButMode->get());
     block.allButMode->setValueNotifyingHost (0.0f);
-    EXPECT_TRUE (pumpUntil ([&] { return ! toggles[0]->getToggleState(); }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! toggles[0]->getToggleState(); }));
 
     expectPaints (*editor);
 }
@@ -213,7 +213,7 @@ TEST_F (MidiBlockEditors, NotesFilterRowsReadNoteNames)
 
     // A change made elsewhere reaches the thumbs.
     block.minimums[2]->setValueNotifyingHost (block.minimums[2]->convertTo0to1 (60.0f));
-    EXPECT_TRUE (pumpUntil ([&] { return sliders[2]->getMinValue() == 60.0; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return sliders[2]->getMinValue() == 60.0; }));
 
     expectPaints (*editor);
 }
@@ -254,7 +254,7 @@ TEST_F (MidiBlockEditors, ZonesRowsEnableWithTheirSwitch)
     EXPECT_TRUE (sliders[3]->isEnabled());
 
     block.actives[0]->setValueNotifyingHost (0.0f);
-    EXPECT_TRUE (pumpUntil ([&] { return ! toggles[0]->getToggleState() && ! sliders[0]->isEnabled(); }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! toggles[0]->getToggleState() && ! sliders[0]->isEnabled(); }));
 
     expectPaints (*editor);
 }
@@ -305,7 +305,7 @@ TEST_F (MidiBlockEditors, VelocityAmplifierLayoutAndRefresh)
     block.includeZeros->setValueNotifyingHost (0.0f);
     block.velocityAmp->setValueNotifyingHost (block.velocityAmp->convertTo0to1 (4.0f));
     EXPECT_TRUE (pumpUntil ([&] { return toggles[0]->getToggleState() && ! toggles[1]->getToggleState()
-                                         && factor[0]->getValue() == 4.0; }, 1000));
+                                         && factor[0]->getValue() == 4.0; }));
 
     expectPaints (*editor);
 }

@@ -192,7 +192,8 @@ TEST (DocumentWindow, DoubleClickOnTheTitleBarMaximisesOnlyWithAMaximiseButton)
     all.mouseDoubleClick (doubleClickAt (all, { 250, 10 }));
     all.mouseDoubleClick (doubleClickAt (all, { 250, 150 }));   // below the title bar: ignored
     editor.mouseDoubleClick (doubleClickAt (editor, { 250, 10 }));
-    test::pumpMessages (50);
+    EXPECT_TRUE (test::pumpUntil ([&] { return all.maximises > 0; }));
+    test::deliverPendingMessages();   // a click wrongly posted for the others has arrived too
 
     EXPECT_EQ (all.maximises, 1);
     EXPECT_EQ (editor.maximises, 0);
@@ -214,7 +215,8 @@ TEST (DocumentWindow, ButtonsCallTheirHandlers)
 
     window.getCloseButton()->triggerClick();
     window.getAttachButton()->triggerClick();
-    test::pumpMessages (50);
+    EXPECT_TRUE (test::pumpUntil ([&] { return window.closes == 1 && window.attaches == 1; }))
+        << window.closes << " closes, " << window.attaches << " attaches";
     window.userTriedToCloseWindow();
 
     EXPECT_EQ (window.closes, 2);
@@ -236,14 +238,14 @@ TEST (DocumentWindow, AlwaysOnTopTogglesStateAndShape)
 
     const auto tilted = snapshotOf (*pin());
     pin()->triggerClick();
-    test::pumpMessages (50);
+    ASSERT_TRUE (test::pumpUntil ([&] { return window.isAlwaysOnTop(); }));
 
     EXPECT_TRUE (window.isAlwaysOnTop());
     EXPECT_TRUE (pin()->getToggleState());
     EXPECT_FALSE (sameImages (tilted, snapshotOf (*pin())));
 
     pin()->triggerClick();
-    test::pumpMessages (50);
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! window.isAlwaysOnTop(); }));
 
     EXPECT_FALSE (window.isAlwaysOnTop());
     EXPECT_FALSE (pin()->getToggleState());
