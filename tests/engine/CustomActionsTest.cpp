@@ -137,7 +137,17 @@ TEST (CustomActions, FlagsOfActionsNotInstalledDoNotActOnTheInstalledOnes)
     auto pending = std::make_unique<Pending> (block);
     pending->addActionListener (&pendingListener);
     pending->flag.store (true);
-    test::pumpMessages (200);
+
+    // Ticks have run once another block's raise has come through: a loaded machine may run none
+    // in a fixed time.
+    TestBlock witness;
+    MessageCounter witnessListener;
+    witness.getCustomActions().addActionListener (&witnessListener);
+    witness.getCustomActions().refreshLabel();
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! witnessListener.messages.isEmpty(); }));
+    test::pumpMessages (200);   // a few more ticks
+    test::deliverPendingMessages();
+    witness.getCustomActions().removeActionListener (&witnessListener);
     EXPECT_TRUE (installedListener.messages.isEmpty());
     EXPECT_TRUE (pendingListener.messages.isEmpty());
 
