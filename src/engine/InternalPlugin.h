@@ -311,6 +311,8 @@ private:
         std::array<PinActivity, (size_t) inlineActivityPins> firstPins;
     };
 
+    static_assert (sizeof (FrameState) == 64, "the frame state is meant to fill one cache line");
+
     struct ConnectionCounts
     {
         Counts inputs {}, outputs {}, activeInputs {}, activeOutputs {};

@@ -19,19 +19,33 @@ struct AppRun
 
     ~AppRun() { home.deleteRecursively(); }
 
-    /** Runs the application until it quits by itself; returns its exit code, -1 on a hang. */
+    /** Runs the application until it quits by itself; returns its exit code, -1 on a hang.
+        The output goes to a file rather than a pipe, so a hung application can never hang the
+        test; a hang is reported with the application's stacks (when gdb is there) and killed. */
     int run (const juce::StringArray& arguments, int timeoutMs = 60000)
     {
-        juce::StringArray command { "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "HOME=" + home.getFullPathName(), app.getFullPathName() };
+        const auto outputFile = home.getChildFile ("output.txt");
+        const auto pidFile = home.getChildFile ("pid.txt");
+
+        // The shell writes its pid and becomes the application (env and exec keep the pid).
+        juce::StringArray command { "/bin/sh", "-c", "echo $$ > \"$0\"; out=\"$1\"; shift; exec \"$@\" > \"$out\" 2>&1",
+                                    pidFile.getFullPathName(), outputFile.getFullPathName(),
+                                    "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "HOME=" + home.getFullPathName(), app.getFullPathName() };
         command.addArray (arguments);
 
         juce::ChildProcess process;
-        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        if (! process.start (command, 0))
             return -2;
 
-        output = process.readAllProcessOutput();
-        if (! process.waitForProcessToFinish (timeoutMs))
+        const bool finished = process.waitForProcessToFinish (timeoutMs);
+        output = outputFile.loadFileAsString();
+
+        if (! finished)
         {
+            const auto pid = pidFile.loadFileAsString().trim();
+            juce::ChildProcess gdb;
+            if (pid.isNotEmpty() && gdb.start (juce::StringArray { "gdb", "-batch", "-p", pid, "-ex", "thread apply all bt 30" }))
+                output << "\n--- the application hung; its threads:\n" << gdb.readAllProcessOutput();
             process.kill();
             return -1;
         }

@@ -88,17 +88,45 @@ void Clock::prepareToPlay (double sampleRate, int blockSize)
     periodSamples = periodMs.load() * sampleRate / 1000.0;
 }
 
+namespace
+{
+    /*  Tempo and frequency are two views of one period: a change of one sets the other here,
+        inside the first one's listener call, where the library holds that parameter's listener
+        lock. Notifying from here would take the other parameter's lock too, in the opposite order
+        to a change arriving on the other one (from the audio thread, say): two threads could each
+        wait for the other for ever. So the coupled one is only set; this call has already
+        worked out what follows from it, and the editor follows by polling. */
+    void setCoupled (juce::RangedAudioParameter& parameter, float value)
+    {
+        const auto normalised = parameter.convertTo0to1 (parameter.getNormalisableRange().snapToLegalValue (value));
+        if (parameter.getValue() != normalised)
+            parameter.setValue (normalised);
+    }
+}
+
 void Clock::parameterValueChanged (int parameterIndex, float)
 {
     const auto f = getSubdivisionFactor();
 
+    // The period that a tempo or a frequency gives.
+    const auto fromTempo = [this] { return (float) (60000.0 / bpm->get() * getSubdivisionFactor() * 4.0); };
+    const auto fromFrequency = [this] { return (float) (1000.0 / frequency->get()); };
+
     if (parameterIndex == frequencyIndex)
     {
-        const auto p = (float) (1000.0 / frequency->get());
+        auto p = fromFrequency();
         if (! approximatelyEqual (p, periodMs.load()))
         {
+            setCoupled (*bpm, (float) (60000.0 / p * f * 4.0));
+
+            // The tempo's range may have clamped it: then the tempo sets the period, and the
+            // frequency follows.
+            if (const auto q = fromTempo(); ! approximatelyEqual (q, p))
+            {
+                p = q;
+                setCoupled (*frequency, (float) (1000.0 / p));
+            }
             periodMs = p;
-            writeParameter (*bpm, (float) (60000.0 / p * f * 4.0));
         }
     }
     else if (parameterIndex != masterClockIndex)
@@ -106,11 +134,17 @@ void Clock::parameterValueChanged (int parameterIndex, float)
         if (parameterIndex == numeratorIndex || parameterIndex == denominatorIndex)
             customFactor = juce::jmax (numerator->get(), 1.0f) / juce::jmax (denominator->get(), 0.125f);
 
-        const auto p = (float) (60000.0 / bpm->get() * getSubdivisionFactor() * 4.0);
+        auto p = fromTempo();
         if (! approximatelyEqual (p, periodMs.load()))
         {
+            setCoupled (*frequency, (float) (1000.0 / p));
+
+            if (const auto q = fromFrequency(); ! approximatelyEqual (q, p))
+            {
+                p = q;
+                setCoupled (*bpm, (float) (60000.0 / p * getSubdivisionFactor() * 4.0));
+            }
             periodMs = p;
-            writeParameter (*frequency, (float) (1000.0 / p));
         }
     }
 

@@ -36,9 +36,12 @@ Clock::ClockEditor::ClockEditor (Clock& owner)
 
     slashLabel.setText ("/", juce::dontSendNotification);
     addAndMakeVisible (slashLabel);
+    shownNumerator = clock.getNumeratorParameter().get();
+    shownDenominator = clock.getDenominatorParameter().get();
+    numeratorEditor.setText (juce::String (shownNumerator), false);
+    denominatorEditor.setText (juce::String (shownDenominator), false);
     for (auto* e : { &numeratorEditor, &denominatorEditor })
     {
-        e->setText ("1.0", false);
         e->addListener (this);
         addChildComponent (e);
     }
@@ -154,13 +157,16 @@ void Clock::ClockEditor::refreshFromParameters()
     if (subdivisionBox.getSelectedItemIndex() != index)
         subdivisionBox.setSelectedItemIndex (index, juce::sendNotificationAsync);
 
-    const auto followText = [] (juce::TextEditor& e, float value)
+    const auto followText = [] (juce::TextEditor& e, float& shown, float value)
     {
+        if (value == shown)
+            return;
+        shown = value;
         if ((float) readNumber (e.getText()) != value)
             e.setText (juce::String (value), true);
     };
-    followText (numeratorEditor, clock.getNumeratorParameter().get());
-    followText (denominatorEditor, clock.getDenominatorParameter().get());
+    followText (numeratorEditor, shownNumerator, clock.getNumeratorParameter().get());
+    followText (denominatorEditor, shownDenominator, clock.getDenominatorParameter().get());
 
     masterClockButton.setToggleState (clock.getMasterClockParameter().get(), juce::dontSendNotification);
 }

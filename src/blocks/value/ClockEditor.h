@@ -53,6 +53,10 @@ private:
     juce::TextButton tapTempoButton { "Tap tempo" }, masterClockButton { "Use host/master clock" };
     double lastTapMs = 0.0;
 
+    // The fraction as the editors last showed it: they follow changes of the parameters, never
+    // undo typing whose (asynchronous) change message has not arrived yet.
+    float shownNumerator = 0.0f, shownDenominator = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClockEditor)
 };
 

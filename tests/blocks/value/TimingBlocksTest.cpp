@@ -266,9 +266,17 @@ TEST (Clock, EditorControlsWriteTheParameters)
     EXPECT_TRUE (e.getNumeratorEditor().isVisible());
     e.getNumeratorEditor().setText ("3", true);
     e.getDenominatorEditor().setText ("8", true);
-    // a text editor tells its listeners asynchronously
+    // The editor's refresh may run before the text editors' (asynchronous) change messages:
+    // it must not undo the typing.
+    e.refreshFromParameters();
+    EXPECT_EQ (e.getNumeratorEditor().getText(), "3");
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (rig.clock.getSubdivisionFactor() - 0.375f) < 1.0e-6f; }))
         << rig.clock.getSubdivisionFactor();
+
+    // a change made elsewhere shows in the editor
+    Clock::writeParameter (rig.clock.getNumeratorParameter(), 5.0f);
+    e.refreshFromParameters();
+    EXPECT_EQ (e.getNumeratorEditor().getText(), "5");
 
     const bool wasMaster = rig.clock.getMasterClockParameter().get();
     e.getMasterClockButton().setToggleState (! wasMaster, juce::sendNotificationSync);
