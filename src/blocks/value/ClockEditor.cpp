@@ -58,6 +58,7 @@ Clock::ClockEditor::ClockEditor (Clock& owner)
     }
 
     setSize (400, 160);
+    refreshFromParameters();   // shown right away, not only from the first timer tick
     startTimer (200);
 }
 

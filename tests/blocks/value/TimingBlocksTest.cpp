@@ -244,6 +244,10 @@ TEST (Clock, EditorControlsWriteTheParameters)
     std::unique_ptr<juce::AudioProcessorEditor> editor (rig.clock.createEditor());
     auto& e = dynamic_cast<Clock::ClockEditor&> (*editor);
 
+    // a new editor shows the parameters at once, before its first refresh tick
+    EXPECT_EQ (e.getMasterClockButton().getToggleState(), rig.clock.getMasterClockParameter().get());
+    EXPECT_NEAR (e.getBpmSlider().getValue(), 100.0, 1.0e-3);
+
     // two clicks of the button a moment apart: the tempo moves towards the tapped one
     e.getTapTempoButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return ! e.getTapTempoButton().isDown(); }));
