@@ -43,14 +43,32 @@ struct AppRun
         if (! finished)
         {
             const auto pid = pidFile.loadFileAsString().trim();
+            output << "\n--- the application hung; its threads:\n" << describeThreads (pid);
             juce::ChildProcess gdb;
             if (pid.isNotEmpty() && gdb.start (juce::StringArray { "gdb", "-batch", "-p", pid, "-ex", "thread apply all bt 30" }))
-                output << "\n--- the application hung; its threads:\n" << gdb.readAllProcessOutput();
+                output << gdb.readAllProcessOutput();
             process.kill();
             return -1;
         }
 
         return (int) process.getExitCode();
+    }
+
+    /** Each thread's name, state and kernel wait, from /proc: this still answers when the
+        process is half gone and a debugger can no longer attach. */
+    static juce::String describeThreads (const juce::String& pid)
+    {
+        juce::String text;
+        const juce::File tasks ("/proc/" + pid + "/task");
+        for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto stat = task.getChildFile ("stat").loadFileAsString();
+            text << task.getFileName() << " " << task.getChildFile ("comm").loadFileAsString().trim()
+                 << " state " << stat.fromLastOccurrenceOf (")", false, false).trim().upToFirstOccurrenceOf (" ", false, false)
+                 << " wchan " << task.getChildFile ("wchan").loadFileAsString().trim() << "\n"
+                 << task.getChildFile ("stack").loadFileAsString();
+        }
+        return text;
     }
 
     void writeSettings (const juce::String& key, const juce::String& value)
