@@ -30,7 +30,13 @@ struct AppRun
         // The shell writes its pid and becomes the application (env and exec keep the pid).
         juce::StringArray command { "/bin/sh", "-c", "echo $$ > \"$0\"; out=\"$1\"; shift; exec \"$@\" > \"$out\" 2>&1",
                                     pidFile.getFullPathName(), outputFile.getFullPathName(),
-                                    "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "HOME=" + home.getFullPathName(), app.getFullPathName() };
+                                    "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "HOME=" + home.getFullPathName(),
+                                    // The device tests share the suite's JACK server; closing a client of
+                                    // that server under heavy load once held an application's exit for
+                                    // over a minute. These runs test the application, so they take the
+                                    // silent device.
+                                    "JACK_DEFAULT_SERVER=deduvave-no-server-" + juce::Uuid().toString(),
+                                    app.getFullPathName() };
         command.addArray (arguments);
 
         juce::ChildProcess process;
