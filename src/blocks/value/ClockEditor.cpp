@@ -1,5 +1,7 @@
 #include "blocks/value/ClockEditor.h"
 
+#include <limits>
+
 namespace deduvave
 {
 
@@ -115,10 +117,20 @@ void Clock::ClockEditor::comboBoxChanged (juce::ComboBox*)
 
 void Clock::ClockEditor::textEditorTextChanged (juce::TextEditor& editor)
 {
+    // The typing has reached the parameter now: the next refresh compares the field with it
+    // again, also when the range left the parameter as it was (a number beyond the range).
+    constexpr auto unknown = std::numeric_limits<float>::quiet_NaN();
+
     if (&editor == &numeratorEditor)
+    {
         Clock::writeParameter (clock.getNumeratorParameter(), (float) readNumber (editor.getText()));
+        shownNumerator = unknown;
+    }
     else if (&editor == &denominatorEditor)
+    {
         Clock::writeParameter (clock.getDenominatorParameter(), (float) readNumber (editor.getText()));
+        shownDenominator = unknown;
+    }
 }
 
 void Clock::ClockEditor::tap (double nowMs)
