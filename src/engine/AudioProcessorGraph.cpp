@@ -111,9 +111,13 @@ void AudioProcessorGraph::joinGraph (Node& node)
 
 void AudioProcessorGraph::leaveGraph (Node& node)
 {
-    node.getProcessor()->setPlayHead (nullptr);
+    // A node that joined another graph while this one's old sequence still held it keeps what
+    // the other graph gave it.
+    auto* processor = node.getProcessor();
+    if (processor->getPlayHead() == &piecePlayHead)
+        processor->setPlayHead (nullptr);
 
-    if (auto* io = node.getIOProcessor())
+    if (auto* io = node.getIOProcessor(); io != nullptr && io->getParentGraph() == this)
         io->joinGraph (nullptr);
 }
 

@@ -103,7 +103,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
             step.block->refreshPinLayout();
     }
 
-    channelTable.assign ((size_t) numChannelEntries, nullptr);
+    channelTable.assign ((size_t) numChannelEntries + 1, nullptr);   // never empty: a buffer always gets a real array
 
     for (auto& m : merges)
     {

@@ -442,3 +442,26 @@ TEST (AudioProcessorGraph, RemovingTheLastValueWireGivesTheBlockAZeroInItsNextRu
     h.run (1);
     EXPECT_EQ (rec.seen, (std::vector<double> { 0.5, 0.0 }));
 }
+
+TEST (AudioProcessorGraph, ANodeMovedToAnotherGraphKeepsThePlayHeadItWasGiven)
+{
+    H a, b;
+    auto& block = a.add<PassBlock>();
+    b.add<PassBlock>();
+    a.prepare();
+    b.prepare();
+    a.run (1);
+
+    // Out of one prepared graph and into another before the first one's rebuild retires it.
+    Graph::Node::Ptr node (&a.nodeOf (block));
+    ASSERT_TRUE (a.graph.removeNode (node->nodeID));
+    b.graph.adoptNode (node);
+    b.graph.rebuildNow();
+    b.run (1);
+    auto* given = block.getPlayHead();
+    ASSERT_NE (given, nullptr);
+
+    a.graph.rebuildNow();   // the first graph's rebuild lets its leaving nodes go
+    b.run (1);
+    EXPECT_EQ (block.getPlayHead(), given);
+}

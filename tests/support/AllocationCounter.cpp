@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -61,6 +62,31 @@ void operator delete (void* p) noexcept                                { std::fr
 void operator delete[] (void* p) noexcept                              { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept                   { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept                 { std::free (p); }
+
+// Over-aligned types (blocks keep their per-block state in a cache-line-aligned member) come
+// through these; counted like the rest.
+namespace
+{
+    void* countedAlignedNew (std::size_t size, std::align_val_t alignment)
+    {
+        noteAllocation();
+        void* p = nullptr;
+        const auto a = std::max ((std::size_t) alignment, sizeof (void*));
+        if (posix_memalign (&p, a, size == 0 ? 1 : size) == 0)
+            return p;
+
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t size, std::align_val_t a)                                   { return countedAlignedNew (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a)                                 { return countedAlignedNew (size, a); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept   { try { return countedAlignedNew (size, a); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { try { return countedAlignedNew (size, a); } catch (...) { return nullptr; } }
+void operator delete (void* p, std::align_val_t) noexcept                                   { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept                                 { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept                      { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept                    { std::free (p); }
 
 namespace deduvave::test
 {

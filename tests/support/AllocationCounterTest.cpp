@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -15,6 +16,21 @@ TEST (AllocationCounter, CountsOnlyTheCurrentThreadWhileAlive)
     other.join();
     EXPECT_GE (counter.getCount(), 2u);
     EXPECT_LE (counter.getCount(), 4u);   // std::thread's own state may count once or twice
+}
+
+TEST (AllocationCounter, CountsOverAlignedObjects)
+{
+    struct alignas (64) Line { char bytes[64]; };
+    std::size_t count = 0;
+    {
+        const deduvave::test::ScopedAllocationCounter counter;
+        auto one = std::make_unique<Line>();
+        auto many = std::make_unique<Line[]> (4);
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (one.get()) % 64, 0u);
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (many.get()) % 64, 0u);
+        count = counter.getCount();
+    }
+    EXPECT_EQ (count, 2u);
 }
 
 TEST (AllocationCounter, SeesMallocAndReallocWhereTheyCanBeSeen)
