@@ -158,17 +158,22 @@ void Clock::ClockEditor::buttonClicked (juce::Button* b)
 
 void Clock::ClockEditor::refreshFromParameters()
 {
+    // Following the parameters never writes them back: a slider rounds to its step, and its
+    // change message would store the rounded value just because the editor looked.
     const auto follow = [] (juce::Slider& s, float value)
     {
         if (! Clock::approximatelyEqual ((float) s.getValue(), value))
-            s.setValue (value, juce::sendNotificationAsync);
+            s.setValue (value, juce::dontSendNotification);
     };
     follow (bpmSlider, clock.getBpmParameter().get());
     follow (freqSlider, clock.getFrequencyParameter().get());
 
     const auto index = clock.getSubdivisionParameter().getIndex();
     if (subdivisionBox.getSelectedItemIndex() != index)
-        subdivisionBox.setSelectedItemIndex (index, juce::sendNotificationAsync);
+    {
+        subdivisionBox.setSelectedItemIndex (index, juce::dontSendNotification);
+        showCustomFields (subdivisionBox.getText() == "Custom");
+    }
 
     const auto followText = [] (juce::TextEditor& e, float& shown, float value)
     {

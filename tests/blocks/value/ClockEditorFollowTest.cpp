@@ -32,7 +32,7 @@ TEST (ClockEditorFollow, AFractionFieldTypedBeyondTheRangeShowsTheClampedValue)
     for (const auto& c : cases)
     {
         c.field.setText (c.typed, true);
-        pumpMessages (30);   // the field's change message arrives and writes the parameter
+        deliverPendingMessages();   // the field's change message arrives and writes the parameter
         EXPECT_EQ (c.parameter.get(), c.expected) << c.typed;
 
         e.refreshFromParameters();
@@ -44,10 +44,33 @@ TEST (ClockEditorFollow, AFractionFieldTypedBeyondTheRangeShowsTheClampedValue)
     e.getNumeratorEditor().setText ("3", true);
     e.refreshFromParameters();
     EXPECT_EQ (e.getNumeratorEditor().getText(), "3");
-    pumpMessages (30);
+    deliverPendingMessages();
     EXPECT_EQ (clock.getNumeratorParameter().get(), 3.0f);
     e.refreshFromParameters();
     EXPECT_EQ (e.getNumeratorEditor().getText(), "3");
+}
+
+/*  The sliders round to their step: showing a value must not store the rounded one. */
+TEST (ClockEditorFollow, LookingAtTheClockNeverChangesIt)
+{
+    ValueGraph g (48000.0, 512);
+    auto& clock = g.make<Clock> ("Clock");
+    g.prepare();
+    Clock::writeParameter (clock.getFrequencyParameter(), 1.0f / 6.0f);
+    const auto frequency = clock.getFrequencyParameter().get();
+    const auto bpm = clock.getBpmParameter().get();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (clock.createEditor());
+    auto& e = dynamic_cast<Clock::ClockEditor&> (*editor);
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        e.refreshFromParameters();
+        deliverPendingMessages();
+    }
+
+    EXPECT_EQ (clock.getFrequencyParameter().get(), frequency);
+    EXPECT_EQ (clock.getBpmParameter().get(), bpm);
+    EXPECT_NEAR (e.getFrequencySlider().getValue(), 1.0 / 6.0, 1.0e-3);
 }
 
 } // namespace
