@@ -198,10 +198,10 @@ int InternalPlugin::firstPinOfKind (SignalType type, bool isInput) const noexcep
     return pinAfter (audio, isInput ? getNumMidiIns() : getNumMidiOuts());
 }
 
-// Inlined into the frame: four calls a block per block add up over a graph of hundreds.
+// Inlined into the frame: four calls per block add up over a graph of hundreds of blocks.
 template <typename Buffers>
 forcedinline void InternalPlugin::updateActivity (const Buffers& buffers, int count, SignalType type, int firstPin,
-                                                      float elapsedMs, bool isInput) noexcept
+                                                  float elapsedMs, bool isInput) noexcept
 {
     const size_t direction = isInput ? 0 : 1;
 
