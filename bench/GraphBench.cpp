@@ -171,24 +171,35 @@ namespace
         Graph graph;
     };
 
-    template <typename Rig>
-    void renderBlocks (benchmark::State& state, Shape shape)
+    /** What every rendered block gets: silence in, the same 64 MIDI events. */
+    struct BlockFeed
     {
-        Rig rig (shape, (int) state.range (0));
-        juce::AudioBuffer<float> audio (2, blockSize);
-        const auto blockMidi = makeBlockMidi();
-        juce::MidiBuffer midi;
-        midi.ensureSize (1 << 20);
+        BlockFeed() { midi.ensureSize (1 << 20); }
 
-        for (auto _ : state)
+        template <typename Graph>
+        void render (Graph& graph)
         {
             // A plain copy: MidiBuffer::addEvents inserts one by one from the front, and that
             // quadratic refill is the harness's cost, not either graph's.
             deduvave::EventMerge::copy (midi, blockMidi);
             audio.clear();
-            rig.graph.processBlock (audio, midi);
+            graph.processBlock (audio, midi);
             benchmark::DoNotOptimize (audio.getReadPointer (0));
         }
+
+        juce::AudioBuffer<float> audio { 2, blockSize };
+        const juce::MidiBuffer blockMidi = makeBlockMidi();
+        juce::MidiBuffer midi;
+    };
+
+    template <typename Rig>
+    void renderBlocks (benchmark::State& state, Shape shape)
+    {
+        Rig rig (shape, (int) state.range (0));
+        BlockFeed feed;
+
+        for (auto _ : state)
+            feed.render (rig.graph);
     }
 
     /** Both graphs in alternating rounds of 32 blocks, so that both see the same machine: on a
@@ -199,22 +210,14 @@ namespace
         const auto n = (int) state.range (0);
         OurRig ours (shape, n);
         JuceRig theirs (shape, n);
-        juce::AudioBuffer<float> audio (2, blockSize);
-        const auto blockMidi = makeBlockMidi();
-        juce::MidiBuffer midi;
-        midi.ensureSize (1 << 20);
+        BlockFeed feed;
 
         auto timeRound = [&] (auto& graph)
         {
             constexpr int blocksPerRound = 32;
             const auto start = std::chrono::steady_clock::now();
             for (int b = 0; b < blocksPerRound; ++b)
-            {
-                deduvave::EventMerge::copy (midi, blockMidi);
-                audio.clear();
-                graph.processBlock (audio, midi);
-                benchmark::DoNotOptimize (audio.getReadPointer (0));
-            }
+                feed.render (graph);
             return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / blocksPerRound;
         };
 
