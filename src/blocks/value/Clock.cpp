@@ -65,11 +65,24 @@ bool Clock::approximatelyEqual (float a, float b) noexcept
         || diff <= juce::jmax (a, b) * std::numeric_limits<float>::epsilon();
 }
 
+namespace
+{
+    float normalisedFor (juce::RangedAudioParameter& parameter, float value)
+    {
+        return parameter.convertTo0to1 (parameter.getNormalisableRange().snapToLegalValue (value));
+    }
+}
+
 void Clock::writeParameter (juce::RangedAudioParameter& parameter, float value)
 {
-    const auto normalised = parameter.convertTo0to1 (parameter.getNormalisableRange().snapToLegalValue (value));
+    const auto normalised = normalisedFor (parameter, value);
     if (parameter.getValue() != normalised)
         parameter.setValueNotifyingHost (normalised);
+}
+
+float Clock::periodFromTempo() const noexcept
+{
+    return (float) (60000.0 / bpm->get() * getSubdivisionFactor() * 4.0);
 }
 
 float Clock::tappedTempo (float currentBpm, double lastTapMs, double nowMs) noexcept
@@ -84,7 +97,7 @@ void Clock::prepareToPlay (double sampleRate, int blockSize)
 {
     ValueBlock::prepareToPlay (sampleRate, blockSize);
     currentSampleRate = sampleRate;
-    periodMs = (float) (60000.0 / bpm->get() * getSubdivisionFactor() * 4.0);
+    periodMs = periodFromTempo();
     periodSamples = periodMs.load() * sampleRate / 1000.0;
 }
 
@@ -98,7 +111,7 @@ namespace
         worked out what follows from it, and the editor follows by polling. */
     void setCoupled (juce::RangedAudioParameter& parameter, float value)
     {
-        const auto normalised = parameter.convertTo0to1 (parameter.getNormalisableRange().snapToLegalValue (value));
+        const auto normalised = normalisedFor (parameter, value);
         if (parameter.getValue() != normalised)
             parameter.setValue (normalised);
     }
@@ -108,8 +121,7 @@ void Clock::parameterValueChanged (int parameterIndex, float)
 {
     const auto f = getSubdivisionFactor();
 
-    // The period that a tempo or a frequency gives.
-    const auto fromTempo = [this] { return (float) (60000.0 / bpm->get() * getSubdivisionFactor() * 4.0); };
+    // The period that the frequency gives.
     const auto fromFrequency = [this] { return (float) (1000.0 / frequency->get()); };
 
     if (parameterIndex == frequencyIndex)
@@ -121,7 +133,7 @@ void Clock::parameterValueChanged (int parameterIndex, float)
 
             // The tempo's range may have clamped it: then the tempo sets the period, and the
             // frequency follows.
-            if (const auto q = fromTempo(); ! approximatelyEqual (q, p))
+            if (const auto q = periodFromTempo(); ! approximatelyEqual (q, p))
             {
                 p = q;
                 setCoupled (*frequency, (float) (1000.0 / p));
@@ -134,7 +146,7 @@ void Clock::parameterValueChanged (int parameterIndex, float)
         if (parameterIndex == numeratorIndex || parameterIndex == denominatorIndex)
             customFactor = juce::jmax (numerator->get(), 1.0f) / juce::jmax (denominator->get(), 0.125f);
 
-        auto p = fromTempo();
+        auto p = periodFromTempo();
         if (! approximatelyEqual (p, periodMs.load()))
         {
             setCoupled (*frequency, (float) (1000.0 / p));

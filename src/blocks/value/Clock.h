@@ -62,6 +62,8 @@ public:
     class ClockEditor;
 
 private:
+    /** The period in ms that the current tempo and subdivision give. */
+    float periodFromTempo() const noexcept;
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
