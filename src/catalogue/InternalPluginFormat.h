@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "catalogue/BlockTypeRegistry.h"
+#include "engine/BlockTypeRegistry.h"
 #include "scripting/expression/GVariables.h"
 
 namespace deduvave
@@ -63,6 +63,10 @@ public:
 
     /** Whether this build can make a block of that exact type name. */
     bool canCreate (const juce::String& typeName) const;
+
+    /** The type names this build can make, sorted: the one list that tests and the README
+        check the built types against. */
+    juce::StringArray getBuiltTypeNames() const { return registry.getTypeNames(); }
 
     GVariables& getGlobalVariables() noexcept { return globalVariables; }
     juce::ApplicationProperties* getAppProperties() const noexcept { return appProperties; }

@@ -10,7 +10,7 @@
 #include "blocks/midi/MIDITypeFilter.h"
 #include "blocks/midi/MIDIVelocityAmp.h"
 #include "blocks/midi/MIDIZones.h"
-#include "catalogue/BlockTypeRegistry.h"
+#include "engine/BlockTypeRegistry.h"
 
 namespace deduvave
 {

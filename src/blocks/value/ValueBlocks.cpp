@@ -22,7 +22,7 @@
 #include "blocks/value/Trigger.h"
 #include "blocks/value/TwoInputArithmetic.h"
 #include "blocks/value/ValueAbs.h"
-#include "catalogue/BlockTypeRegistry.h"
+#include "engine/BlockTypeRegistry.h"
 
 
 namespace deduvave

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "blocks/value/ValueBlocks.h"
-#include "catalogue/BlockTypeRegistry.h"
+#include "engine/BlockTypeRegistry.h"
 #include "engine/InternalPlugin.h"
 #include "scripting/expression/GVariables.h"
 #include "support/GraphHarness.h"

@@ -1,4 +1,4 @@
-#include "catalogue/BlockTypeRegistry.h"
+#include "engine/BlockTypeRegistry.h"
 
 #include "catalogue/BlockCatalogue.h"
 #include "engine/InternalPlugin.h"
