@@ -15,7 +15,11 @@ bool Event::operator== (const Event& other) const
 
 std::ostream& operator<< (std::ostream& os, const Event& e)
 {
-    os << "@" << juce::String (e.time, e.time == std::floor (e.time) ? 0 : 4);
+    os << "@";
+    if (e.time == std::floor (e.time))
+        os << (juce::int64) e.time;
+    else
+        os << juce::String (e.time, 4);
     if (! e.isMidi())
         return os << " = " << juce::String (e.value, 10).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 

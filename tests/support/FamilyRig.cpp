@@ -33,6 +33,13 @@ FamilyRig::FamilyRig (const juce::String& typeName, const RunSetup& s) : FamilyR
     prepare();
 }
 
+FamilyRig::~FamilyRig()
+{
+    // The blocks hold the factory's script globals: they go before the factory does.
+    player.setProcessor (nullptr);
+    graph.clear();
+}
+
 void FamilyRig::wire (const juce::AudioProcessor& from, int sourceChannel, const juce::AudioProcessor& to, int destChannel)
 {
     EXPECT_TRUE (connect (from, sourceChannel, to, destChannel));

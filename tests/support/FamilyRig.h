@@ -32,6 +32,7 @@ class FamilyRig : public GraphHarness
 public:
     explicit FamilyRig (const RunSetup& setup = {});
     FamilyRig (const juce::String& typeName, const RunSetup& setup = {});
+    ~FamilyRig();
 
     /** Makes a block of a type through the factory and adds it to the graph. */
     template <typename Block = InternalPlugin>

@@ -1,4 +1,5 @@
 #include "support/FamilyRig.h"
+#include "support/MessagePump.h"
 
 #include "blocks/value/Buffer.h"
 #include "blocks/value/Clock.h"
