@@ -17,18 +17,19 @@ FamilyRig::FamilyRig (const juce::String& typeName, const RunSetup& s) : FamilyR
     source = &add<SourceBlock> (block->getNumAudioIns(), block->getNumMidiIns(), block->getNumValueIns());
     sink = &add<SinkBlock> (block->getNumAudioOuts(), block->getNumMidiOuts(), block->getNumValueOuts());
 
-    for (int c = 0; c < block->getNumAudioIns(); ++c)
-        EXPECT_TRUE (connect (*source, c, *block, c));
-    for (int i = 0; i < block->getNumMidiIns(); ++i)
-        EXPECT_TRUE (connect (*source, midi (i), *block, midi (i)));
-    for (int v = 0; v < block->getNumValueIns(); ++v)
-        EXPECT_TRUE (connect (*source, value (v), *block, value (v)));
-    for (int c = 0; c < block->getNumAudioOuts(); ++c)
-        EXPECT_TRUE (connect (*block, c, *sink, c));
-    for (int j = 0; j < block->getNumMidiOuts(); ++j)
-        EXPECT_TRUE (connect (*block, midi (j), *sink, midi (j)));
-    for (int v = 0; v < block->getNumValueOuts(); ++v)
-        EXPECT_TRUE (connect (*block, value (v), *sink, value (v)));
+    const auto wireEach = [this] (int count, const juce::AudioProcessor& from, const juce::AudioProcessor& to, int (*pin) (int))
+    {
+        for (int k = 0; k < count; ++k)
+            EXPECT_TRUE (connect (from, pin (k), to, pin (k)));
+    };
+    const auto audio = [] (int channel) { return channel; };
+
+    wireEach (block->getNumAudioIns(), *source, *block, audio);
+    wireEach (block->getNumMidiIns(), *source, *block, midi);
+    wireEach (block->getNumValueIns(), *source, *block, value);
+    wireEach (block->getNumAudioOuts(), *block, *sink, audio);
+    wireEach (block->getNumMidiOuts(), *block, *sink, midi);
+    wireEach (block->getNumValueOuts(), *block, *sink, value);
 
     prepare();
 }
