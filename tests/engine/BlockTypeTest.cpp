@@ -73,7 +73,7 @@ TEST (BlockType, ABlockWhosePinsChangeKindKeepsItsTypesDescription)
         ASSERT_NE (changing, nullptr) << name;
         const auto before = xmlOf (block->getPluginDescriptionX());
 
-        block->setProperty ("SignalType", (int) midiSignal, false);
+        block->setProperty ("SignalType", (int) midiSignal, true);   // as the inspector sets it
         changing->refreshPorts ({});
         ASSERT_GT (block->getNumMidiIns() + block->getNumMidiOuts(), 0) << name << " did not take MIDI pins";
 
