@@ -453,17 +453,9 @@ void InternalPlugin::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& m
             continue;
 
         if (internal != nullptr)
-        {
-            internal->clear();   // keeps its storage
-
-            // The source is in time order: append in one pass (MidiBuffer::addEvents scans from
-            // the front for every event).
-            MidiBufferWriter writer (*internal);
-            for (const auto event : *source)
-                if (event.samplePosition >= 0 && event.samplePosition < numSamples)
-                    writer.add (event);
-        }
-        MidiBufferWriter::removeWindow (*source, 0, numSamples);
+            MidiBufferWriter::moveWindow (*source, *internal, numSamples);
+        else
+            MidiBufferWriter::removeWindow (*source, 0, numSamples);
     }
 
     for (int i = 0; i < getNumValueIns(); ++i)
