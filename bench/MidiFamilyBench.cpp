@@ -12,6 +12,7 @@
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/InternalPlugin.h"
+#include "engine/ThreadChecks.h"
 
 // JUCE's containers allocate through malloc and realloc, so allocations are counted there, and
 // only on the thread that armed the count.
@@ -116,7 +117,7 @@ namespace
 
             // Check once that the chain does what it should.
             refill();
-            graph.processBlock (audio, midi);
+            { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
             if (sink->received != eventsPerBlock || sink->correct != eventsPerBlock)
             {
                 state.SkipWithError ("the chain did not pass every note transposed");
@@ -130,7 +131,7 @@ namespace
                 refill();
                 const auto start = std::chrono::steady_clock::now();
                 countingArmed = true;
-                graph.processBlock (audio, midi);
+                { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
                 countingArmed = false;
                 rendering += std::chrono::steady_clock::now() - start;
                 benchmark::DoNotOptimize (midi.data.getRawDataPointer());
@@ -225,7 +226,7 @@ namespace
             {
                 midi.clear();
                 midi.addEvents (input, 0, -1, 0);
-                graph.processBlock (audio, midi);
+                { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
             }
 
             const auto allocationsBefore = allocationCount;
@@ -235,7 +236,7 @@ namespace
                 midi.clear();
                 midi.addEvents (input, 0, -1, 0);
                 countingArmed = true;
-                graph.processBlock (audio, midi);
+                { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
                 countingArmed = false;
             }
 

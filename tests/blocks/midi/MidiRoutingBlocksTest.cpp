@@ -1,4 +1,5 @@
 #include "MidiBlockRig.h"
+#include "support/GraphHarness.h"
 
 namespace deduvave::test
 {
@@ -150,7 +151,7 @@ TEST (MidiRoutingBlocks, WorkInDoublePrecisionToo)
     juce::AudioBuffer<double> audio (2, 256);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90), 7);
-    h.graph.processBlock (audio, midi);
+    deduvave::test::GraphHarness::render (h.graph, audio, midi);
 
     ASSERT_EQ (port->messages.size(), 1u);
     EXPECT_EQ (port->messages[0].getNoteNumber(), 52);

@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <set>
 #include <thread>
+#include "support/GraphHarness.h"
 
 namespace deduvave::test
 {
@@ -72,7 +73,7 @@ TEST (ValueBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
     {
         const ScopedAllocationCounter allocations;
         for (int b = 100; b < blocks; ++b)
-            g.graph.processBlock (buffer, midi);
+            deduvave::test::GraphHarness::render (g.graph, buffer, midi);
         EXPECT_EQ (allocations.getCount(), 0u);
     }
     // no buffer grew (the room is for the odd timer message another thread posts meanwhile;
@@ -98,10 +99,10 @@ TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
         juce::MidiBuffer midi;
         while (! done.load())
         {
-            g.graph.processBlock (buffer, midi);
+            deduvave::test::GraphHarness::render (g.graph, buffer, midi);
             ++blocksRun;
         }
-        g.graph.processBlock (buffer, midi);
+        deduvave::test::GraphHarness::render (g.graph, buffer, midi);
     });
 
     // Bursts of 100 (well inside the queue), each followed by a couple of audio blocks: on a
