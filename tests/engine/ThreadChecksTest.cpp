@@ -49,26 +49,47 @@ TEST (ThreadChecks, AViolationOnTheTestThreadFailsTheTestAtItsSite)
     unmarkedMessageIsFine();
 }
 
+namespace
+{
+    /** The failures that fn causes on this thread, each as its message. */
+    template <typename Fn>
+    juce::StringArray failuresOf (Fn&& fn)
+    {
+        ::testing::TestPartResultArray results;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter reporter (::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            fn();
+        }
+
+        juce::StringArray messages;
+        for (int i = 0; i < results.size(); ++i)
+            messages.add (results.GetTestPartResult (i).message());
+        return messages;
+    }
+}
+
 TEST (ThreadChecks, AViolationOnAnotherThreadFailsTheTestThatCausedItWhenItEnds)
 {
     auto* failures = test::ThreadCheckFailures::getInstance();
     ASSERT_NE (failures, nullptr);
     ASSERT_EQ (failures->getNumPending(), 0);
 
-    // A device thread calling a message-thread API, and a block's frame run on a worker that
-    // never marked itself: neither fails the test at once, as it is not on the test's thread.
-    std::thread ([] { DEDUVAVE_ASSERT_MESSAGE_THREAD; }).join();
-    std::thread ([]
+    // A block's frame run on a worker that never marked itself, and a device thread calling a
+    // message-thread API: neither fails the test at once, as neither is on the test's thread.
+    test::TestBlock block;
+    std::thread ([&]
     {
-        test::TestBlock block;
         test::TestBlockIO io;
         block.processBlock (io.audio, io.midi, io.values);
     }).join();
-    EXPECT_EQ (failures->getNumPending(), 2);
+    EXPECT_EQ (failures->getNumPending(), 1);
 
     // What the end of the test does; caught here so that this test itself passes.
-    EXPECT_NONFATAL_FAILURE (failures->failPending(), "must run on the message thread, ran on another thread");
+    EXPECT_NONFATAL_FAILURE (failures->failPending(), "InternalPlugin.cpp:");
     EXPECT_EQ (failures->getNumPending(), 0);
+
+    std::thread ([] { DEDUVAVE_ASSERT_MESSAGE_THREAD; }).join();
+    EXPECT_NONFATAL_FAILURE (failures->failPending(), "must run on the message thread, ran on another thread");
 }
 
 TEST (ThreadChecks, TheFrameAndTheGraphCheckTheirCaller)
@@ -79,15 +100,20 @@ TEST (ThreadChecks, TheFrameAndTheGraphCheckTheirCaller)
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    EXPECT_NONFATAL_FAILURE (h.graph.processBlock (buffer, midi), "AudioProcessorGraph.cpp");
+    const auto unmarked = failuresOf ([&] { h.graph.processBlock (buffer, midi); });
+    ASSERT_EQ (unmarked.size(), 3) << unmarked.joinIntoString ("\n");
+    EXPECT_TRUE (unmarked[0].contains ("AudioProcessorGraph.cpp"));
+    EXPECT_TRUE (unmarked[1].contains ("GraphRenderSequence.cpp"));
+    EXPECT_TRUE (unmarked[2].contains ("InternalPlugin.cpp"));
 
     test::TestBlockIO io;
     EXPECT_NONFATAL_FAILURE (block.processBlock (io.audio, io.midi, io.values), "InternalPlugin.cpp");
 
     // Marked, they run without a word; and a message-thread API called from inside the render fails.
-    test::onAudioThread ([&] { h.graph.processBlock (buffer, midi); });
-    EXPECT_NONFATAL_FAILURE (test::onAudioThread ([&] { juce::MemoryBlock state; block.getStateInformation (state); }),
-                             "must not run on the audio thread");
+    EXPECT_TRUE (failuresOf ([&] { test::onAudioThread ([&] { h.graph.processBlock (buffer, midi); }); }).isEmpty());
+    const auto inRender = failuresOf ([&] { test::onAudioThread ([&] { juce::MemoryBlock state; block.getStateInformation (state); }); });
+    ASSERT_FALSE (inRender.isEmpty());
+    EXPECT_TRUE (inRender[0].contains ("must not run on the audio thread"));
 }
 
 TEST (ThreadChecks, TheDefaultHandlerRecordsWithoutStoppingAndTheHandlerCanBeReplaced)
