@@ -21,13 +21,12 @@ const juce::StringArray allTypes { "Abs", "Add", "Subtract", "Multiply", "Divide
 TEST (ValueBlocks, EveryTypeIsCreatedByItsNameAndDescribesItselfAsTheCatalogueDoes)
 {
     BlockTypeRegistry registry;
-    GVariables globals;
     ValueBlocks::registerTypes (registry);
     EXPECT_EQ (registry.getTypeNames().size(), 27);
 
     for (const auto& name : allTypes)
     {
-        auto block = registry.create (name, globals);
+        auto block = registry.create (name);
         ASSERT_NE (block, nullptr) << name;
         EXPECT_EQ (block->getName(), name);
 

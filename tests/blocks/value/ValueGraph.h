@@ -5,7 +5,6 @@
 #include "blocks/value/ValueBlocks.h"
 #include "engine/BlockTypeRegistry.h"
 #include "engine/InternalPlugin.h"
-#include "scripting/expression/GVariables.h"
 #include "support/GraphHarness.h"
 #include "support/MessagePump.h"
 
@@ -25,7 +24,7 @@ public:
     template <typename Block = InternalPlugin>
     Block& make (const juce::String& typeName)
     {
-        auto block = registry.create (typeName, globals);
+        auto block = registry.create (typeName);
         auto* typed = dynamic_cast<Block*> (block.get());
         if (typed == nullptr)
             throw std::logic_error ("no such block type: " + typeName.toStdString());
@@ -51,7 +50,6 @@ public:
     }
 
     BlockTypeRegistry registry;
-    GVariables globals;
 };
 
 using Events = std::vector<SinkBlock::ValueEvent>;
