@@ -1,6 +1,7 @@
 #include "catalogue/BlockFamilies.h"
 
 #include "blocks/midi/MidiBlocks.h"
+#include "blocks/timing/TimingBlocks.h"
 #include "blocks/value/ValueBlocks.h"
 
 namespace deduvave
@@ -9,6 +10,7 @@ namespace deduvave
 void BlockFamilies::registerAll (BlockTypeRegistry& registry)
 {
     MidiBlocks::registerTypes (registry);
+    TimingBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);
 }
 

@@ -22,6 +22,8 @@ const std::set<juce::String> creatableTypes {
     "Iterator", "Accumulator", "Trigger", "MIDI Trigger", "Pack MIDI", "Unpack MIDI",
     "MIDI Note Gate", "MIDI->Gate", "Audio->Value", "Buffer", "Monitor\\Debugger", "Clock",
     "Random", "Geiger", "Smoother", "Conditional Gate", "Distributor", "Selector", "Fun1", "Fun2",
+    "MIDI Program", "MIDI Send Message", "MIDI (N)RPN", "MIDI Clock", "MIDI Transport", "MIDI Delay",
+    "MIDI Buffer", "MIDI Random Generator", "Time Display",
 };
 
 // Reaches the format manager's entry point directly, to see the callback run in place.
