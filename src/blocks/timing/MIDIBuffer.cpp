@@ -7,10 +7,9 @@ namespace deduvave
 {
 
 MIDIBuffer::MIDIBuffer()
-    : TimingBlock (typeName,
+    : BlockType (typeName,
                    { 2, 1, 1, { "Incoming messages to be delayed", "Trigger", "Delay" }, { "Buffered messages" },
-                     { "In", "Trigger", "Delay" }, { "Buffered" } },
-                   { true, true, "" })
+                     { "In", "Trigger", "Delay" }, { "Buffered" } })
 {
     setProperty ("Mode", (int) timeMs, false);
     attachVar ("Mode", modeValue);

@@ -2,6 +2,7 @@
 
 #include "blocks/timing/HeldMessages.h"
 #include "blocks/timing/TimingBlock.h"
+#include "engine/BlockType.h"
 
 namespace deduvave
 {
@@ -16,9 +17,10 @@ namespace deduvave
 
     Threads: "Mode" is a property set on the message thread; the audio thread reads an integer
     copy, one value per block. Everything else belongs to the audio thread. */
-class MIDIBuffer final : public TimingBlock
+class MIDIBuffer final : public BlockType<MIDIBuffer, TimingBlock>
 {
 public:
+    static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
     static constexpr const char* typeName = "MIDI Buffer";
 
     enum Mode { timeMs = 0, samples = 1, blocks = 2, triggerQueued = 3, trigger = 4 };

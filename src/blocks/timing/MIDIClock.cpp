@@ -20,8 +20,7 @@ namespace
 }
 
 MIDIClock::MIDIClock()
-    : TimingBlock (typeName, { 0, 2, 0, {}, { "Clock signal", "MIDI Time Code" }, {}, { "ClkOut", "MTC" } },
-                   { false, true, "" })
+    : BlockType (typeName, { 0, 2, 0, {}, { "Clock signal", "MIDI Time Code" }, {}, { "ClkOut", "MTC" } })
 {
     bpm = addBlockParameter (std::make_unique<juce::AudioParameterFloat> ("BPM", "BPM", juce::NormalisableRange<float> (10.0f, 400.0f, 0.01f), 120.0f));
     subdivision = addBlockParameter (std::make_unique<juce::AudioParameterChoice> ("subdivision", "Subdivision", subdivisionNames, subdivisionNames.size() - 5));

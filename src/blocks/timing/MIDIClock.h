@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/timing/TimingBlock.h"
+#include "engine/BlockType.h"
 
 namespace deduvave
 {
@@ -15,9 +16,10 @@ namespace deduvave
 
     Threads: parameters are read on the audio thread each block; all timing state belongs to
     the audio thread. */
-class MIDIClock final : public TimingBlock
+class MIDIClock final : public BlockType<MIDIClock, TimingBlock>
 {
 public:
+    static constexpr bool typeProducesMidi = true;
     static constexpr const char* typeName = "MIDI Clock";
     MIDIClock();
 

@@ -7,8 +7,7 @@ namespace deduvave
 {
 
 MIDIDelay::MIDIDelay()
-    : TimingBlock (typeName, { 1, 2, 0, { "Input signal" }, { "Delayed signal", "Thru" }, { "Input" }, { "Delayed", "Thru" } },
-                   { true, true, "" })
+    : BlockType (typeName, { 1, 2, 0, { "Input signal" }, { "Delayed signal", "Thru" }, { "Input" }, { "Delayed", "Thru" } })
 {
     delay = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("delay", "Delay", 1, 2000, 100,
                                                                           juce::AudioParameterIntAttributes().withLabel (" ms")));

@@ -2,6 +2,7 @@
 
 #include "blocks/timing/HeldMessages.h"
 #include "blocks/timing/TimingBlock.h"
+#include "engine/BlockType.h"
 
 namespace deduvave
 {
@@ -9,9 +10,10 @@ namespace deduvave
 /** "MIDI Delay": every message again after "delay" milliseconds on the first output, and at
     once, at its own position, on the second ("Thru"). A change of the delay applies to the
     messages that arrive afterwards. */
-class MIDIDelay final : public TimingBlock
+class MIDIDelay final : public BlockType<MIDIDelay, TimingBlock>
 {
 public:
+    static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
     static constexpr const char* typeName = "MIDI Delay";
     MIDIDelay();
 

@@ -4,7 +4,7 @@ namespace deduvave
 {
 
 MIDINRPN::MIDINRPN()
-    : TriggeredSender (typeName, "MIDI Generator")
+    : BlockType (typeName)
 {
     using Int = juce::AudioParameterInt;
     using Bool = juce::AudioParameterBool;

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "blocks/timing/TriggeredSender.h"
+#include "engine/BlockType.h"
 
 namespace deduvave
 {
 
 /** "MIDI (N)RPN": a registered or non-registered parameter change, four control changes
     (parameter MSB and LSB, data entry MSB and LSB) on one channel. */
-class MIDINRPN final : public TriggeredSender
+class MIDINRPN final : public BlockType<MIDINRPN, TriggeredSender>
 {
 public:
     static constexpr const char* typeName = "MIDI (N)RPN";

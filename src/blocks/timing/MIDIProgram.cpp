@@ -4,7 +4,7 @@ namespace deduvave
 {
 
 MIDIProgram::MIDIProgram()
-    : TriggeredSender (typeName, "MIDI Generator")
+    : BlockType (typeName)
 {
     using Int = juce::AudioParameterInt;
     using Bool = juce::AudioParameterBool;

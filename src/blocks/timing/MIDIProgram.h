@@ -1,13 +1,14 @@
 #pragma once
 
 #include "blocks/timing/TriggeredSender.h"
+#include "engine/BlockType.h"
 
 namespace deduvave
 {
 
 /** "MIDI Program": a program change on one channel, optionally preceded by bank selects
     (controller 0, then controller 32). */
-class MIDIProgram final : public TriggeredSender
+class MIDIProgram final : public BlockType<MIDIProgram, TriggeredSender>
 {
 public:
     static constexpr const char* typeName = "MIDI Program";

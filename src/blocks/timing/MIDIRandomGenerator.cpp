@@ -4,13 +4,12 @@ namespace deduvave
 {
 
 MIDIRandomGenerator::MIDIRandomGenerator()
-    : TimingBlock (typeName,
+    : BlockType (typeName,
                    { 1, 9, 0, { "Trigger signal" },
                      { "Note On", "Note Off", "Control Change", "Program Change", "Channel Pressure",
                        "Polyphonic Key Pressure", "Pitch Bend", "Same as input trigger", "Random message type" },
                      { "TriggIn" },
-                     { "NoteOn", "NoteOff", "CC", "PC", "ChPress", "KeyPress", "PitchBend", "Cloned", "RndType" } },
-                   { true, true, "MIDI Generator" }),
+                     { "NoteOn", "NoteOff", "CC", "PC", "ChPress", "KeyPress", "PitchBend", "Cloned", "RndType" } }),
       random (juce::Time::currentTimeMillis())
 {
     using Bool = juce::AudioParameterBool;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/timing/TimingBlock.h"
+#include "engine/BlockType.h"
 
 namespace deduvave
 {
@@ -11,9 +12,11 @@ namespace deduvave
     message, or in free mode by chance, "probability" times per second on average.
 
     Audio thread only; the generator's seed is not saved. */
-class MIDIRandomGenerator final : public TimingBlock
+class MIDIRandomGenerator final : public BlockType<MIDIRandomGenerator, TimingBlock>
 {
 public:
+    static constexpr const char* typeCategory = "MIDI Generator";
+    static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
     static constexpr const char* typeName = "MIDI Random Generator";
     MIDIRandomGenerator();
 

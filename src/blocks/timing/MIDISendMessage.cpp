@@ -33,7 +33,7 @@ namespace
 }
 
 MIDISendMessage::MIDISendMessage()
-    : TriggeredSender (typeName, "MIDI Generator")
+    : BlockType (typeName)
 {
     using Int = juce::AudioParameterInt;
     status     = addBlockParameter (std::make_unique<Int> ("Status", "Status", 8, 15, 11));

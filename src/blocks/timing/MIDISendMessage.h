@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/timing/TriggeredSender.h"
+#include "engine/BlockType.h"
 #include "blocks/timing/TripleBuffer.h"
 
 namespace deduvave
@@ -8,7 +9,7 @@ namespace deduvave
 
 /** "MIDI Send Message": one channel message of a chosen kind, or a custom message typed as
     hexadecimal bytes ("Status" 15). */
-class MIDISendMessage final : public TriggeredSender
+class MIDISendMessage final : public BlockType<MIDISendMessage, TriggeredSender>
 {
 public:
     static constexpr const char* typeName = "MIDI Send Message";

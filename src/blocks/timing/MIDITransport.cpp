@@ -4,7 +4,7 @@ namespace deduvave
 {
 
 MIDITransport::MIDITransport()
-    : TimingBlock (typeName, { 0, 1, 0, {}, { "Output control signal" }, {}, { "CtrlOut" } }, { false, true, "" })
+    : BlockType (typeName, { 0, 1, 0, {}, { "Output control signal" }, {}, { "CtrlOut" } })
 {
     songPosition = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("SongPosition", "SongPosition", 0, 16383, 0));
     songSelect = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("SongSelect", "SongSelect", 0, 127, 0));

@@ -2,6 +2,7 @@
 
 #include "blocks/timing/MidiHandOver.h"
 #include "blocks/timing/TimingBlock.h"
+#include "engine/BlockType.h"
 
 namespace deduvave
 {
@@ -13,9 +14,10 @@ namespace deduvave
     Threads: the running and paused state belongs to the audio thread. The editor posts its
     messages through the hand-over, and the audio thread applies a posted Start, Continue, Stop
     or Reset to that state as it sends it, so both sources share one view of the transport. */
-class MIDITransport final : public TimingBlock
+class MIDITransport final : public BlockType<MIDITransport, TimingBlock>
 {
 public:
+    static constexpr bool typeProducesMidi = true;
     static constexpr const char* typeName = "MIDI Transport";
     MIDITransport();
 

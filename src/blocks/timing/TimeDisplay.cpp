@@ -7,7 +7,7 @@ namespace deduvave
 {
 
 TimeDisplay::TimeDisplay()
-    : TimingBlock (typeName, {}, { false, false, "Panel" })
+    : BlockType (typeName, {})
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/timing/TimingBlock.h"
+#include "engine/BlockType.h"
 #include "blocks/timing/TripleBuffer.h"
 
 namespace deduvave
@@ -11,9 +12,10 @@ namespace deduvave
 
     Threads: the audio thread publishes each block's position whole (TripleBuffer); the editor's
     timer on the message thread reads the newest. Neither waits for the other. */
-class TimeDisplay final : public TimingBlock
+class TimeDisplay final : public BlockType<TimeDisplay, TimingBlock>
 {
 public:
+    static constexpr const char* typeCategory = "Panel";
     static constexpr const char* typeName = "Time Display";
     TimeDisplay();
 

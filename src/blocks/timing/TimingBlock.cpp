@@ -5,12 +5,11 @@
 namespace deduvave
 {
 
-TimingBlock::TimingBlock (const char* typeName, Pins pinsOfType, Entry entryOfType)
+TimingBlock::TimingBlock (const char* typeName, Pins pinsOfType)
     : InternalPlugin (typeName, pinsOfType.midiIns, pinsOfType.midiOuts, pinsOfType.valueIns, 0,
                       pinsOfType.inputNames, pinsOfType.outputNames,
                       pinsOfType.inputLabels, pinsOfType.outputLabels, BusesProperties()),
-      pins (std::move (pinsOfType)),
-      entry (entryOfType)
+      pins (std::move (pinsOfType))
 {
 }
 

@@ -7,8 +7,8 @@
 namespace deduvave
 {
 
-/** Base of the MIDI generator and timing blocks: fixed pin counts, a catalogue entry of their
-    own, input intake, and one MIDI routine for both sample precisions (MIDI work does not
+/** Base of the MIDI generator and timing blocks (each a BlockType over it): fixed pin counts,
+    input intake, and one MIDI routine for both sample precisions (MIDI work does not
     depend on it).
 
     Threads: parameters are JUCE parameters holding atomic values, written on the message
@@ -23,24 +23,12 @@ public:
         juce::StringArray inputNames, outputNames, inputLabels, outputLabels;
     };
 
-    /** The arguments of InternalPlugin::getPluginDescription for a type: MIDI in, MIDI out, category. */
-    struct Entry
-    {
-        bool firstFlag = true, secondFlag = true;
-        const char* category = "";
-    };
-
     int getNumMidiIns() const override      { return pins.midiIns; }
     int getNumMidiOuts() const override     { return pins.midiOuts; }
     int getNumValueIns() const override     { return pins.valueIns; }
     int getNumValueOuts() const override    { return 0; }
     bool acceptsMidi() const override       { return pins.midiIns > 0; }
     bool producesMidi() const override      { return pins.midiOuts > 0; }
-
-    juce::PluginDescription getPluginDescriptionX() const override
-    {
-        return InternalPlugin::getPluginDescription (name, entry.firstFlag, entry.secondFlag, entry.category);
-    }
 
     void processBlockInternal (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v) override   { run (a, m, v); }
     void processBlockInternal (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v) override  { run (a, m, v); }
@@ -54,7 +42,7 @@ public:
     static constexpr size_t capturedBufferBytes = 8192;
 
 protected:
-    TimingBlock (const char* typeName, Pins pinsOfType, Entry entryOfType);
+    TimingBlock (const char* typeName, Pins pinsOfType);
 
     /** Audio thread: one block's work. The MIDI inputs have been captured (captured (i)); port
         buffer j is what output j sends. */
@@ -83,7 +71,6 @@ private:
     }
 
     const Pins pins;
-    const Entry entry;
     ValueBuffers noValues;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimingBlock)

@@ -19,7 +19,7 @@ namespace
     template <typename... Blocks>
     void add (BlockTypeRegistry& registry)
     {
-        (registry.add<Blocks> (Blocks::typeName), ...);
+        (registry.add<Blocks>(), ...);
     }
 }
 

@@ -24,9 +24,8 @@ namespace
     };
 }
 
-TriggeredSender::TriggeredSender (const char* typeName, const char* category)
-    : TimingBlock (typeName, { 1, 1, 0, { "Trigger In" }, { "Generated signal" }, { "TriggIn" }, { "Out" } },
-                   { true, true, category })
+TriggeredSender::TriggeredSender (const char* typeName)
+    : TimingBlock (typeName, { 1, 1, 0, { "Trigger In" }, { "Generated signal" }, { "TriggIn" }, { "Out" } })
 {
 }
 

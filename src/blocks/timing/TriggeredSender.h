@@ -38,8 +38,11 @@ public:
 
     bool hasEditor() const override { return true; }
 
+    static constexpr const char* typeCategory = "MIDI Generator";
+    static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
+
 protected:
-    TriggeredSender (const char* typeName, const char* category);
+    explicit TriggeredSender (const char* typeName);
 
     /** Who asks for the messages: the block's processing, or a sender on another thread. */
     enum class Caller { audioThread, otherThread };

@@ -2,6 +2,7 @@
 // driven by the player (whose transport is the play head).
 #include "blocks/timing/MIDIClock.h"
 #include "blocks/timing/TimingRig.h"
+#include "engine/ThreadChecks.h"
 
 namespace deduvave::test
 {
@@ -207,6 +208,7 @@ TEST (MIDIClockBlock, BothPrecisionsMakeTheSameTicks)
         MidiBuffers ports { &a, &b };
         ValueBuffers values;
         Times times;
+        const ScopedAudioThread audioThread;   // this thread plays the audio thread
         for (int k = 0; k < 10; ++k)
         {
             if (doublePrecision)

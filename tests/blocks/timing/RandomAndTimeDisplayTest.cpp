@@ -2,6 +2,7 @@
 #include "blocks/timing/MIDIRandomGenerator.h"
 #include "blocks/timing/TimeDisplay.h"
 #include "blocks/timing/TimingRig.h"
+#include "engine/ThreadChecks.h"
 #include "support/MessagePump.h"
 
 #include <set>
@@ -131,7 +132,10 @@ TEST (TimeDisplayBlock, EditorShowsThePublishedPositionAndNothingWithoutOne)
         juce::AudioBuffer<float> audio (1, 512);
         MidiBuffers midi;
         ValueBuffers values;
-        lonely.processBlock (audio, midi, values);
+        {
+            const ScopedAudioThread audioThread;
+            lonely.processBlock (audio, midi, values);
+        }
         pumpMessages (150);
         for (auto* child : editor->getChildren())
             if (auto* field = dynamic_cast<juce::TextEditor*> (child))
@@ -172,6 +176,7 @@ TEST (TimeDisplayBlock, PublishedPositionsAreReadWholeFromAnotherThread)
         juce::AudioBuffer<float> buffer (1, 64);
         MidiBuffers midi;
         ValueBuffers values;
+        const ScopedAudioThread audioThread;
         while (! stop.load())
             display.processBlock (buffer, midi, values);
     });

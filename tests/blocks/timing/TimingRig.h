@@ -1,6 +1,11 @@
 #pragma once
 
-#include "blocks/midi/MidiBlockRig.h"
+#include "blocks/timing/TimingBlock.h"
+#include "catalogue/InternalPluginFormat.h"
+#include "support/Event.h"
+#include "support/GraphHarness.h"
+
+#include <gtest/gtest.h>
 
 namespace deduvave::test
 {
@@ -70,7 +75,7 @@ public:
     {
         std::vector<Event> events;
         for (auto& e : sink->midi[(size_t) output])
-            events.push_back ({ e.time, { e.message.getRawData(), e.message.getRawData() + e.message.getRawDataSize() } });
+            events.push_back (event (e.time, { e.message.getRawData(), e.message.getRawData() + e.message.getRawDataSize() }));
         return events;
     }
 
@@ -122,7 +127,7 @@ inline std::vector<juce::int64> timesOf (const std::vector<Event>& events)
 {
     std::vector<juce::int64> times;
     for (auto& e : events)
-        times.push_back (e.time);
+        times.push_back ((juce::int64) e.time);
     return times;
 }
 
