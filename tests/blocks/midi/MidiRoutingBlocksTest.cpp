@@ -1,3 +1,4 @@
+#include "engine/ThreadChecks.h"
 #include "support/FamilyRig.h"
 
 namespace deduvave::test
@@ -166,6 +167,7 @@ TEST (MidiRoutingBlocks, TakeHostMidiAndFeedAnOutputPortInBothPrecisions)
 
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90), 7);
+        const ScopedAudioThread audioThread;   // this thread plays the audio thread
         if (s.doublePrecision)
         {
             juce::AudioBuffer<double> audio (2, 256);

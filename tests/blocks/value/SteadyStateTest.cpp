@@ -3,6 +3,7 @@
 
 #include "blocks/value/Clock.h"
 #include "blocks/value/Const.h"
+#include "engine/ThreadChecks.h"
 #include "support/AllocationCounter.h"
 
 #include <malloc.h>
@@ -71,6 +72,7 @@ TEST (ValueBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
         juce::MidiBuffer midi;
         const auto heapBefore = heapBytesInUse();
         {
+            const ScopedAudioThread audioThread;   // this thread plays the audio thread
             const ScopedAllocationCounter allocations;
             for (int b = 100; b < blocks; ++b)
             {
@@ -103,6 +105,7 @@ TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
     {
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
+        const ScopedAudioThread audioThread;
         while (! done.load())
         {
             g.graph.processBlock (buffer, midi);
