@@ -169,27 +169,30 @@ TEST (Fun2, AudioModesMatchThePerSampleFunction)
 {
     forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        for (int function : { 0, 1, 2, 4, 6, 7, 12 })
-            for (auto pair : { std::pair<int, int> { 8192, 0 }, { 0, 8192 }, { 0, 0 } })
+        for (auto pair : { std::pair<int, int> { 8192, 0 }, { 0, 8192 }, { 0, 0 } })
+        {
+            auto g = withPinsChanged ("Fun2", s, [&] (InternalPlugin& fun, PinChangeRelay&)
             {
-                auto g = withPinsChanged ("Fun2", s, [&] (InternalPlugin& fun, PinChangeRelay&)
-                {
-                    fun.setProperty ("Function", function, true);
-                    fun.setProperty ("SignalType1", pair.first, true);
-                    fun.setProperty ("SignalType2", pair.second, true);
-                });
-                auto& fun = g.blockAs<Fun2>();
-                ASSERT_NE (fun.getInputMode(), Fun2::bothValues);
-                EXPECT_EQ (fun.getLabelText(), ValueFunctions::binaryNames()[function].toLowerCase());
+                fun.setProperty ("SignalType1", pair.first, true);
+                fun.setProperty ("SignalType2", pair.second, true);
+            });
+            auto& fun = g.blockAs<Fun2>();
+            ASSERT_NE (fun.getInputMode(), Fun2::bothValues);
 
-                // the rig wires audio channel k and value pin k of its source to those of the block
-                const auto mode = fun.getInputMode();
-                g.source->setLevel (0, 0.75f);
-                if (mode == Fun2::bothAudio)
-                    g.source->setLevel (1, -0.25f);
-                else
-                    g.sendValue (0, 2.0, 0);
-                g.render (128);
+            // the rig wires audio channel k and value pin k of its source to those of the block
+            const auto mode = fun.getInputMode();
+            g.source->setLevel (0, 0.75f);
+            if (mode == Fun2::bothAudio)
+                g.source->setLevel (1, -0.25f);
+            else
+                g.sendValue (0, 2.0, 0);
+
+            // the function changes while the graph runs: the next pass computes with it
+            for (int function : { 0, 1, 2, 4, 6, 7, 12 })
+            {
+                fun.setProperty ("Function", function, true);
+                EXPECT_EQ (fun.getLabelText(), ValueFunctions::binaryNames()[function].toLowerCase());
+                g.render (64);
 
                 const auto fn = ValueFunctions::binaryAt (function);
                 const double x = 0.75;
@@ -197,6 +200,7 @@ TEST (Fun2, AudioModesMatchThePerSampleFunction)
                                       : mode == Fun2::valueThenAudio ? fn (2.0, x) : fn (x, 2.0);
                 EXPECT_NEAR (g.audioOut (0).back(), (float) expected, 1.0e-6) << "function " << function << " mode " << (int) mode;
             }
+        }
     });
 }
 
@@ -204,8 +208,10 @@ TEST (Fun2, SwitchingAnInputToAudioRemovesTheValueOutputWires)
 {
     forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g ("Fun2", s);
-        auto& fun = g.blockAs<Fun2>();
+        FamilyRig g (s);
+        auto& fun = g.make<Fun2> ("Fun2");
+        auto& sink = g.add<SinkBlock> (0, 0, 1);
+        g.wire (fun, GraphHarness::value (0), sink, GraphHarness::value (0));
         PinChangeRelay relay (g, fun);
         fun.setProperty ("SignalType2", 0, true);
         relay.settle();

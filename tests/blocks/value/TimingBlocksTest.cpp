@@ -327,18 +327,32 @@ TEST (Clock, EditorControlsWriteTheParameters)
 }
 
 //==============================================================================
+/** A seeded Random, triggered by a source, with only its float output wired (a new wire on the
+    integer output sends a pair). */
+struct RandomRig : FamilyRig
+{
+    RandomRig (const RunSetup& s, int seed)
+        : FamilyRig (s), source (add<SourceBlock> (0, 0, 1)), random (make<Random> ("Random")), sink (add<SinkBlock> (0, 0, 2))
+    {
+        random.setSeed (seed);
+        wire (source, GraphHarness::value (0), random, GraphHarness::value (0));
+        wire (random, GraphHarness::value (1), sink, GraphHarness::value (1));
+        prepare();
+    }
+
+    SourceBlock& source;
+    Random& random;
+    SinkBlock& sink;
+};
+
 TEST (Random, IntegersWithinInclusiveBoundsAndNumbersBelowOne)
 {
     forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (0, 0, 1);
-        auto& random = g.make<Random> ("Random");
-        auto& sink = g.add<SinkBlock> (0, 0, 2);
-        random.setSeed (1234);
-        g.wire (source, GraphHarness::value (0), random, GraphHarness::value (0));
-        g.wire (random, GraphHarness::value (1), sink, GraphHarness::value (1));   // the float output: nothing extra
-        g.prepare();
+        RandomRig g (s, 1234);
+        auto& source = g.source;
+        auto& random = g.random;
+        auto& sink = g.sink;
         for (int i = 0; i < 300; ++i)
             source.scheduleValue (0, i % 2 == 0 ? 0.0 : -1.0, i);
         g.render (5 * 64);
@@ -390,11 +404,11 @@ TEST (Random, TheSameSeedGivesTheSameDraws)
         std::vector<double> runs[2];
         for (auto& drawn : runs)
         {
-            FamilyRig g ("Random", s, [] (FamilyRig& rig) { rig.blockAs<Random>().setSeed (42); });
+            RandomRig g (s, 42);
             for (int i = 0; i < 20; ++i)
-                g.sendValue (0, 1, i);
+                g.source.scheduleValue (0, 1, i);
             g.render (64);
-            drawn = valuesOf (g.valueOut (1));
+            drawn = valuesOf (g.sink.values[1]);
         }
         EXPECT_EQ (runs[0].size(), 20u);
         EXPECT_EQ (runs[0], runs[1]);
