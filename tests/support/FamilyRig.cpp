@@ -13,25 +13,21 @@ FamilyRig::FamilyRig (const RunSetup& s)
 {
 }
 
-FamilyRig::FamilyRig (const juce::String& typeName, const RunSetup& s) : FamilyRig (s)
+FamilyRig::FamilyRig (const juce::String& typeName, const RunSetup& s) : FamilyRig (typeName, s, {})
+{
+}
+
+FamilyRig::FamilyRig (const juce::String& typeName, const RunSetup& s, const std::function<void (FamilyRig&)>& configure)
+    : FamilyRig (s)
 {
     block = &make (typeName);
+    if (configure)
+        configure (*this);
     source = &add<SourceBlock> (block->getNumAudioIns(), block->getNumMidiIns(), block->getNumValueIns());
     sink = &add<SinkBlock> (block->getNumAudioOuts(), block->getNumMidiOuts(), block->getNumValueOuts());
 
-    const auto wireEach = [this] (int count, const juce::AudioProcessor& from, const juce::AudioProcessor& to, int (*pin) (int))
-    {
-        for (int k = 0; k < count; ++k)
-            EXPECT_TRUE (connect (from, pin (k), to, pin (k)));
-    };
-    const auto audio = [] (int channel) { return channel; };
-
-    wireEach (block->getNumAudioIns(), *source, *block, audio);
-    wireEach (block->getNumMidiIns(), *source, *block, midi);
-    wireEach (block->getNumValueIns(), *source, *block, value);
-    wireEach (block->getNumAudioOuts(), *block, *sink, audio);
-    wireEach (block->getNumMidiOuts(), *block, *sink, midi);
-    wireEach (block->getNumValueOuts(), *block, *sink, value);
+    wireEach (*source, *block, block->getNumAudioIns(), block->getNumMidiIns(), block->getNumValueIns());
+    wireEach (*block, *sink, block->getNumAudioOuts(), block->getNumMidiOuts(), block->getNumValueOuts());
 
     prepare();
 }
@@ -41,6 +37,16 @@ FamilyRig::~FamilyRig()
     // The blocks hold the factory's script globals: they go before the factory does.
     player.setProcessor (nullptr);
     graph.clear();
+}
+
+void FamilyRig::wireEach (const juce::AudioProcessor& from, const juce::AudioProcessor& to, int audio, int midiPorts, int values)
+{
+    for (int k = 0; k < audio; ++k)
+        EXPECT_TRUE (connect (from, k, to, k));
+    for (int k = 0; k < midiPorts; ++k)
+        EXPECT_TRUE (connect (from, midi (k), to, midi (k)));
+    for (int k = 0; k < values; ++k)
+        EXPECT_TRUE (connect (from, value (k), to, value (k)));
 }
 
 void FamilyRig::wire (const juce::AudioProcessor& from, int sourceChannel, const juce::AudioProcessor& to, int destChannel)
@@ -78,7 +84,10 @@ void FamilyRig::renderUntil (juce::int64 end)
         const auto length = (int) std::min<juce::int64> (size, end - samplesRun);
         for (int start = 0; start < length; start += setup.preparedBlockSize())
             passStarts.push_back (samplesRun + start);
-        run (1, length);
+        if (throughPlayer)
+            runThroughPlayer (1, length);
+        else
+            run (1, length);
     }
 }
 
@@ -125,6 +134,12 @@ void FamilyRig::sendMidi (int port, std::vector<juce::uint8> bytes, juce::int64 
 void FamilyRig::sendValue (int pin, double v, juce::int64 time)
 {
     source->scheduleValue (pin, v, (double) time);
+}
+
+void FamilyRig::sendValues (int pin, const std::vector<Caused>& values)
+{
+    for (const auto& v : values)
+        sendValue (pin, v.value, v.time);
 }
 
 void FamilyRig::set (const juce::String& parameterId, float plainValue)

@@ -6,6 +6,7 @@
 #include "support/GraphHarness.h"
 #include "support/RunSetup.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace deduvave::test
@@ -32,6 +33,9 @@ class FamilyRig : public GraphHarness
 public:
     explicit FamilyRig (const RunSetup& setup = {});
     FamilyRig (const juce::String& typeName, const RunSetup& setup = {});
+
+    /** One block, set up by `configure` (properties, pin changes) before its pins are wired. */
+    FamilyRig (const juce::String& typeName, const RunSetup& setup, const std::function<void (FamilyRig&)>& configure);
     ~FamilyRig();
 
     /** Makes a block of a type through the factory and adds it to the graph. */
@@ -50,6 +54,10 @@ public:
     void wire (const juce::AudioProcessor& source, int sourceChannel, const juce::AudioProcessor& dest, int destChannel);
     void unwire (const juce::AudioProcessor& source, int sourceChannel, const juce::AudioProcessor& dest, int destChannel);
 
+    /** Connects channel, MIDI port and value pin k of `from` to the same of `to`, for k below each
+        count (no notification delivered yet: prepare() or deliver() does it). */
+    void wireEach (const juce::AudioProcessor& from, const juce::AudioProcessor& to, int audio, int midiPorts, int values);
+
     /** Prepares the graph as the player does for the setup, without waiting on the clock. */
     void prepare();
 
@@ -61,6 +69,9 @@ public:
         something at an exact sample whatever the split. */
     void renderUntil (juce::int64 end);
     void render (juce::int64 numSamples)  { renderUntil (samplesRun + numSamples); }
+
+    /** Renders through the player (transport, play head) in place of the graph's processBlock. */
+    bool throughPlayer = false;
 
     /** Where each pass the graph ran began (rendered through renderUntil): a callback longer than
         the prepared size is cut into pieces of that size, and a block stamps its step times from
@@ -90,6 +101,7 @@ public:
 
     void sendMidi (int port, std::vector<juce::uint8> bytes, juce::int64 time);
     void sendValue (int pin, double value, juce::int64 time);
+    void sendValues (int pin, const std::vector<Caused>& values);
 
     /** Sets a parameter by its ID to a plain value, as an editor or host would. */
     void set (const juce::String& parameterId, float plainValue);

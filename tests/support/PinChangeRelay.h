@@ -59,4 +59,18 @@ private:
     bool immediate;
 };
 
+/** One block of a type whose pins `configure` changed (properties set, the relay settling between
+    changes) before the rig wired them: the rig's source audio channel, MIDI port and value pin k
+    feed those of the block, and its sink takes every output. */
+inline FamilyRig withPinsChanged (const juce::String& typeName, const RunSetup& setup,
+                                  const std::function<void (InternalPlugin&, PinChangeRelay&)>& configure)
+{
+    return FamilyRig (typeName, setup, [&] (FamilyRig& rig)
+    {
+        PinChangeRelay relay (rig, *rig.block);
+        configure (*rig.block, relay);
+        relay.settle();
+    });
+}
+
 } // namespace deduvave::test

@@ -114,9 +114,7 @@ TEST (ValueAbs, EmitsAbsoluteValuesAtStepTimes)
     forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         FamilyRig g ("Abs", s);
-        g.sendValue (0, -2, 10);
-        g.sendValue (0, 0, 20);
-        g.sendValue (0, 3.5, 30);
+        g.sendValues (0, { { 10, -2 }, { 20, 0 }, { 30, 3.5 } });
         g.render (40);
         EXPECT_EVENTS (g.stepped ({ { 10, 2 }, { 20, 0 }, { 30, 3.5 } }), g.valueOut (0));
     });
@@ -200,8 +198,7 @@ TEST (Readout, ShowsTheNewestValueAndZeroWhenItsWireGoes)
     {
         FamilyRig g ("Readout", s);
         auto& readout = g.blockAs<Readout>();
-        g.sendValue (0, 1, 3);
-        g.sendValue (0, 2.5, 9);
+        g.sendValues (0, { { 3, 1 }, { 9, 2.5 } });
         g.render (16);
         readout.syncDisplay();
         EXPECT_EQ (readout.getShownValue(), 2.5);

@@ -17,8 +17,7 @@ bool hasWire (FamilyRig& g, const juce::AudioProcessor& source, int sourceChanne
 
 TEST (PinKindChange, WiresOnPinsThatKeepTheirKindSurviveTheOthersGo)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         FamilyRig g (s);
         auto& source = g.add<SourceBlock> (0, 1, 3);
@@ -45,17 +44,16 @@ TEST (PinKindChange, WiresOnPinsThatKeepTheirKindSurviveTheOthersGo)
         // the new pins work: an open gate passes a note at its own position
         g.wire (source, GraphHarness::midi (0), gate, GraphHarness::midi (0));
         g.wire (gate, GraphHarness::midi (0), sink, GraphHarness::midi (0));
-        source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), g.samplesRun + 17);
-        g.run (1);
-        ASSERT_EQ (sink.midi[0].size(), 1u);
-        EXPECT_EQ (sink.midi[0][0].time, g.samplesRun - 64 + 17);
+        const auto at = g.samplesRun + 17;
+        source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), at);
+        g.render (64);
+        EXPECT_EVENTS ((Events { event (at, { 0x90, 60, 64 }) }), FamilyRig::midiOf (sink, 0));
     });
 }
 
 TEST (PinKindChange, SilentWhileUnderWayAndOverlappingChangesResumeAfterTheLast)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         FamilyRig g (s);
         auto& level = g.add<SourceBlock> (1, 0, 0);
@@ -65,7 +63,8 @@ TEST (PinKindChange, SilentWhileUnderWayAndOverlappingChangesResumeAfterTheLast)
         level.setLevel (0, 0.5f);
         g.wire (level, 0, out, 0);
         g.prepare();
-        g.runThroughPlayer (1);
+        g.throughPlayer = true;
+        g.render (64);
         EXPECT_EQ (g.output[0].back(), 0.5f);
 
         PinChangeRelay gateRelay (g, gate, false), distributorRelay (g, distributor, false);
@@ -80,7 +79,7 @@ TEST (PinKindChange, SilentWhileUnderWayAndOverlappingChangesResumeAfterTheLast)
         distributorRelay.deliverNext();
         distributorRelay.deliverNext();                   // finds nothing pending, still answers
         EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 3);
-        g.runThroughPlayer (1);
+        g.render (64);
         EXPECT_EQ (g.output[0].back(), 0.0f);             // silent while under way
 
         g.settle (10);
@@ -88,10 +87,10 @@ TEST (PinKindChange, SilentWhileUnderWayAndOverlappingChangesResumeAfterTheLast)
         EXPECT_EQ (distributorRelay.waiting, juce::StringArray ({ "postRefreshPorts", "postRefreshPorts" }));
         gateRelay.deliverNext();
         distributorRelay.deliverNext();
-        g.runThroughPlayer (1);
+        g.render (64);
         EXPECT_EQ (g.output[0].back(), 0.0f);             // one change still under way
         distributorRelay.deliverNext();
-        g.runThroughPlayer (1);
+        g.render (64);
         EXPECT_EQ (g.output[0].back(), 0.5f);
         EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 0);
         EXPECT_EQ (distributor.getNumValueOuts(), 6);
@@ -101,8 +100,7 @@ TEST (PinKindChange, SilentWhileUnderWayAndOverlappingChangesResumeAfterTheLast)
 
 TEST (PinKindChange, ABlockRemovedInTheMiddleOfItsChangeNeverLeavesTheGraphSilent)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         // how the removal becomes known: the block's last message still arrives, or only the
         // removal is reported
@@ -117,6 +115,7 @@ TEST (PinKindChange, ABlockRemovedInTheMiddleOfItsChangeNeverLeavesTheGraphSilen
             level.setLevel (0, 0.5f);
             g.wire (level, 0, out, 0);
             g.prepare();
+            g.throughPlayer = true;
 
             PinChangeRelay distributorRelay (g, distributor, false);
             {
@@ -136,12 +135,12 @@ TEST (PinKindChange, ABlockRemovedInTheMiddleOfItsChangeNeverLeavesTheGraphSilen
                 EXPECT_FALSE (PinKindChange::handleMessage (g.graph, gateId, "postRefreshPorts"));
 
             EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 1) << lastMessageArrives;
-            g.runThroughPlayer (1);
+            g.render (64);
             EXPECT_EQ (g.output[0].back(), 0.0f) << lastMessageArrives;   // the Distributor's change goes on
 
             g.settle (10);
             distributorRelay.deliverNext();
-            g.runThroughPlayer (1);
+            g.render (64);
             EXPECT_EQ (g.output[0].back(), 0.5f) << lastMessageArrives;
             EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 0);
             EXPECT_FALSE (g.graph.isSuspended());
@@ -151,8 +150,7 @@ TEST (PinKindChange, ABlockRemovedInTheMiddleOfItsChangeNeverLeavesTheGraphSilen
 
 TEST (PinKindChange, AChangeToTheSameKindRebuildsNothing)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         FamilyRig g (s);
         auto& gate = g.make<Gate> ("Conditional Gate");
@@ -166,8 +164,7 @@ TEST (PinKindChange, AChangeToTheSameKindRebuildsNothing)
 //==============================================================================
 TEST (ConditionalGate, PassesWhileTheControlsAreApproximatelyEqual)
 {
-    // Values come out at the step times of a callback, and events are placed per 128-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (128), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         struct Case { const char* name; double c1, c2; bool open; };
         const Case cases[] {
@@ -179,167 +176,129 @@ TEST (ConditionalGate, PassesWhileTheControlsAreApproximatelyEqual)
         };
         for (const auto& c : cases)
         {
-            FamilyRig g (s);
-            auto& source = g.add<SourceBlock> (0, 0, 3);
-            auto& gate = g.make ("Conditional Gate");
-            auto& sink = g.add<SinkBlock> (0, 0, 1);
-            for (int pin = 0; pin < 3; ++pin)
-                g.wire (source, GraphHarness::value (pin), gate, GraphHarness::value (pin));
-            g.wire (gate, GraphHarness::value (0), sink, GraphHarness::value (0));
-            g.prepare();
-            source.scheduleValue (1, c.c1, 100);
-            source.scheduleValue (2, c.c2, 100);
-            source.scheduleValue (0, 7, 10);       // decided with the controls after all of the pass's events
-            source.scheduleValue (0, 8, 20);
-            g.run (1);
-            const auto expected = c.open ? std::vector<double> { 10, 20 } : std::vector<double>();
-            EXPECT_EQ (timesOf (sink.values[0]), expected) << c.name;
+            FamilyRig g ("Conditional Gate", s);
+            g.sendValue (1, c.c1, 100);
+            g.sendValue (2, c.c2, 100);
+            g.sendValue (0, 7, 10);       // decided with the controls after all of the pass's events
+            g.sendValue (0, 8, 20);
+            g.sendValue (0, 9, 110);
+            g.render (128);
+
+            // before the controls' pass both are 0: open
+            Events expected;
+            for (auto e : { valueEvent (10, 7), valueEvent (20, 8), valueEvent (110, 9) })
+                if (g.passStart ((juce::int64) e.time) < g.passStart (100) || c.open)
+                    expected.push_back (e);
+            EXPECT_EVENTS (expected, g.valueOut (0)) << c.name;
         }
     });
 }
 
 TEST (ConditionalGate, AudioModeSilencesWhenClosedAndRemovedControlWiresCountAsZero)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (1, 0, 2);
-        auto& gate = g.make<Gate> ("Conditional Gate");
-        auto& sink = g.add<SinkBlock> (1, 0, 0);
-        PinChangeRelay relay (g, gate);
-        gate.setProperty ("SignalType", (int) audioSignal, true);
-        relay.settle();
-        source.setLevel (0, 0.25f);
-        g.wire (source, 0, gate, 0);
-        g.wire (gate, 0, sink, 0);
-        g.wire (source, GraphHarness::value (0), gate, GraphHarness::value (0));
-        g.wire (source, GraphHarness::value (1), gate, GraphHarness::value (1));
-        g.prepare();
-
-        source.scheduleValue (1, 2.0, 0);
-        g.run (1);
-        EXPECT_EQ (sink.audio[0].back(), 0.0f);
-        g.unwire (source, GraphHarness::value (1), gate, GraphHarness::value (1));   // control 2 back to 0
-        g.run (1);
-        EXPECT_EQ (sink.audio[0].back(), 0.25f);
+        auto g = withPinsChanged ("Conditional Gate", s, [] (InternalPlugin& gate, PinChangeRelay&) { gate.setProperty ("SignalType", (int) audioSignal, true); });
+        g.source->setLevel (0, 0.25f);
+        g.sendValue (1, 2.0, 0);
+        g.render (64);
+        EXPECT_EQ (g.audioOut (0).back(), 0.0f);
+        g.unwire (*g.source, GraphHarness::value (1), *g.block, GraphHarness::value (1));   // control 2 back to 0
+        g.render (64);
+        EXPECT_EQ (g.audioOut (0).back(), 0.25f);
     });
 }
 
 //==============================================================================
 TEST (Distributor, RoutesToTheOutputTheControlPicks)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         struct Case { double control; int expectedOutput; };
         const Case cases[] { { 2.9, 1 }, { 0, -1 }, { 4, -1 }, { 1, 0 }, { -1, -1 } };
         for (const auto& c : cases)
         {
-            FamilyRig g (s);
-            auto& source = g.add<SourceBlock> (0, 0, 2);
-            auto& distributor = g.make<Distributor> ("Distributor");
-            auto& sink = g.add<SinkBlock> (0, 0, 3);
-            PinChangeRelay relay (g, distributor);
-            distributor.setProperty ("Outputs", 3, true);
-            relay.settle();
-            ASSERT_EQ (distributor.getNumValueOuts(), 3);
-            g.wire (source, GraphHarness::value (0), distributor, GraphHarness::value (0));
-            g.wire (source, GraphHarness::value (1), distributor, GraphHarness::value (1));
+            auto g = withPinsChanged ("Distributor", s, [] (InternalPlugin& distributor, PinChangeRelay&) { distributor.setProperty ("Outputs", 3, true); });
+            ASSERT_EQ (g.block->getNumValueOuts(), 3);
+            g.sendValue (0, c.control, 30);
+            g.sendValue (1, 5, 10);       // routed by the control of its pass: before it, 0
+            g.sendValue (1, 6, 40);
+            g.render (64);
             for (int pin = 0; pin < 3; ++pin)
-                g.wire (distributor, GraphHarness::value (pin), sink, GraphHarness::value (pin));
-            g.prepare();
-            source.scheduleValue (0, c.control, 30);
-            source.scheduleValue (1, 5, 10);
-            g.run (1);
-            for (int pin = 0; pin < 3; ++pin)
-                EXPECT_EQ (sink.values[(size_t) pin].size(), pin == c.expectedOutput ? 1u : 0u) << c.control << " pin " << pin;
+            {
+                Events expected;
+                if (pin == c.expectedOutput && g.samePass (10, 30))
+                    expected.push_back (valueEvent (10, 5));
+                if (pin == c.expectedOutput)
+                    expected.push_back (valueEvent (40, 6));
+                EXPECT_EVENTS (expected, g.valueOut (pin)) << c.control << " pin " << pin;
+            }
         }
     });
 }
 
 TEST (Distributor, AudioModeAndCountLimits)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (1, 0, 1);
-        auto& distributor = g.make<Distributor> ("Distributor");
-        auto& sink = g.add<SinkBlock> (4, 0, 0);
-        PinChangeRelay relay (g, distributor);
-        distributor.setProperty ("Outputs", 40, true);
-        relay.settle();
-        EXPECT_EQ ((int) distributor.getProperty ("Outputs"), 16);
-        EXPECT_EQ (distributor.getNumValueOuts(), 16);
-        distributor.setProperty ("Outputs", 2.5, true);
-        relay.settle();
-        EXPECT_EQ (distributor.getProperty ("Outputs").toString(), "2.5");
-        EXPECT_EQ (distributor.getNumValueOuts(), 2);
+        auto g = withPinsChanged ("Distributor", s, [] (InternalPlugin& distributor, PinChangeRelay& relay)
+        {
+            distributor.setProperty ("Outputs", 40, true);
+            relay.settle();
+            EXPECT_EQ ((int) distributor.getProperty ("Outputs"), 16);
+            EXPECT_EQ (distributor.getNumValueOuts(), 16);
+            distributor.setProperty ("Outputs", 2.5, true);
+            relay.settle();
+            EXPECT_EQ (distributor.getProperty ("Outputs").toString(), "2.5");
+            EXPECT_EQ (distributor.getNumValueOuts(), 2);
 
-        distributor.setProperty ("Outputs", 4, true);
-        distributor.setProperty ("SignalType", (int) audioSignal, true);
-        relay.settle();
-        ASSERT_EQ (distributor.getNumAudioOuts(), 4);
-        source.setLevel (0, 0.5f);
-        g.wire (source, 0, distributor, 0);
-        g.wire (source, GraphHarness::value (0), distributor, GraphHarness::value (0));
+            distributor.setProperty ("Outputs", 4, true);
+            distributor.setProperty ("SignalType", (int) audioSignal, true);
+        });
+        ASSERT_EQ (g.block->getNumAudioOuts(), 4);
+        g.source->setLevel (0, 0.5f);
+        g.sendValue (0, 3, 0);
+        g.render (64);
         for (int ch = 0; ch < 4; ++ch)
-            g.wire (distributor, ch, sink, ch);
-        g.prepare();
-        source.scheduleValue (0, 3, 0);
-        g.run (1);
-        for (int ch = 0; ch < 4; ++ch)
-            EXPECT_EQ (sink.audio[(size_t) ch].back(), ch == 2 ? 0.5f : 0.0f) << ch;
+            EXPECT_EQ (g.audioOut (ch).back(), ch == 2 ? 0.5f : 0.0f) << ch;
     });
 }
 
 TEST (Selector, PassesTheChosenInput)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (0, 4, 1);
-        auto& selector = g.make<Selector> ("Selector");
-        auto& sink = g.add<SinkBlock> (0, 1, 0);
-        PinChangeRelay relay (g, selector);
-        selector.setProperty ("Inputs", 0, true);
-        relay.settle();
-        EXPECT_EQ ((int) selector.getProperty ("Inputs"), 1);
-        selector.setProperty ("Inputs", 2.5, true);
-        relay.settle();
-        EXPECT_EQ (selector.getProperty ("Inputs").toString(), "2");
+        auto g = withPinsChanged ("Selector", s, [] (InternalPlugin& selector, PinChangeRelay& relay)
+        {
+            selector.setProperty ("Inputs", 0, true);
+            relay.settle();
+            EXPECT_EQ ((int) selector.getProperty ("Inputs"), 1);
+            selector.setProperty ("Inputs", 2.5, true);
+            relay.settle();
+            EXPECT_EQ (selector.getProperty ("Inputs").toString(), "2");
 
-        selector.setProperty ("Inputs", 4, true);
-        selector.setProperty ("SignalType", (int) midiSignal, true);
-        relay.settle();
-        ASSERT_EQ (selector.getNumMidiIns(), 4);
-        EXPECT_EQ (selector.getInputPinKeys(), juce::StringArray ({ "v.0", "m.0", "m.1", "m.2", "m.3" }));
-        for (int port = 0; port < 4; ++port)
-            g.wire (source, GraphHarness::midi (port), selector, GraphHarness::midi (port));
-        g.wire (source, GraphHarness::value (0), selector, GraphHarness::value (0));
-        g.wire (selector, GraphHarness::midi (0), sink, GraphHarness::midi (0));
-        g.prepare();
+            selector.setProperty ("Inputs", 4, true);
+            selector.setProperty ("SignalType", (int) midiSignal, true);
+        });
+        ASSERT_EQ (g.block->getNumMidiIns(), 4);
+        EXPECT_EQ (g.block->getInputPinKeys(), juce::StringArray ({ "v.0", "m.0", "m.1", "m.2", "m.3" }));
 
         for (int port = 0; port < 4; ++port)
-            source.scheduleMidi (port, juce::MidiMessage::noteOn (1, 60 + port, 0.5f), 5);
-        source.scheduleValue (0, 4, 0);
-        g.run (1);
-        ASSERT_EQ (sink.midi[0].size(), 1u);
-        EXPECT_EQ (sink.midi[0][0].message.getNoteNumber(), 63);
+            g.sendMidi (port, { 0x90, (juce::uint8) (60 + port), 64 }, 5);
+        g.sendValue (0, 4, 0);
+        g.render (64);
+        EXPECT_EVENTS ((Events { event (5, { 0x90, 63, 64 }) }), g.midiOut (0));
 
-        source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 70, 0.5f), 64 + 5);
-        source.scheduleValue (0, 5, 64);
-        g.run (1);
-        EXPECT_EQ (sink.midi[0].size(), 1u);
+        g.sendMidi (0, { 0x90, 70, 64 }, 64 + 5);
+        g.sendValue (0, 5, 64);
+        g.render (64);
+        EXPECT_EVENTS ((Events { event (5, { 0x90, 63, 64 }) }), g.midiOut (0));
     });
 }
 
 TEST (Selector, SixteenValueInputsAndDistributorSixteenOutputs)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         for (int choice : { 1, 8, 16 })
         {
@@ -367,18 +326,13 @@ TEST (Selector, SixteenValueInputsAndDistributorSixteenOutputs)
             source.scheduleValue (0, choice, 0);
             for (int pin = 1; pin <= 16; ++pin)
                 source.scheduleValue (pin, 100 + pin, 10 + pin);
-            g.run (1);
+            g.render (64);
 
             // the Selector passes input `choice`, the Distributor sends it to output `choice`
             for (int pin = 0; pin < 16; ++pin)
             {
                 const auto expected = pin == choice - 1 ? Events { valueEvent (10 + choice, 100.0 + choice) } : Events {};
-                ASSERT_EQ (sink.values[(size_t) pin].size(), expected.size()) << choice << " pin " << pin;
-                if (! expected.empty())
-                {
-                    EXPECT_EQ (sink.values[(size_t) pin][0].time, expected[0].time);
-                    EXPECT_EQ (sink.values[(size_t) pin][0].value, expected[0].value);
-                }
+                EXPECT_EVENTS (expected, FamilyRig::valuesOf (sink, pin)) << choice << " pin " << pin;
 
                 // The frame numbers the grown pins too: only the chosen output shows activity.
                 EXPECT_EQ (distributor.getPinActivity (pin, false) > 0.0, pin == choice - 1) << choice << " pin " << pin;
@@ -390,56 +344,44 @@ TEST (Selector, SixteenValueInputsAndDistributorSixteenOutputs)
 //==============================================================================
 TEST (Smoother, RampsOverTheTransitionTime)
 {
-    // The transition time is 50 ms: the ramp's samples are those of 48 kHz.
-    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (0, 0, 1);
-        auto& smoother = g.make<SmoothedValue> ("Smoother");
-        auto& sink = g.add<SinkBlock> (1, 0, 0);
-        g.wire (source, GraphHarness::value (0), smoother, GraphHarness::value (0));
-        g.wire (smoother, 0, sink, 0);
-        g.prepare();
+        // 50 ms of samples at the rate: a ramp of n steps, the second value half way up it
+        const auto n = (juce::int64) (0.05 * s.sampleRate);
+        const juce::int64 half = n / 2, first = 100, second = first + half;
+        FamilyRig g ("Smoother", s);
+        g.sendValue (0, 1.0, first);
+        g.sendValue (0, -1.0, (double) second);
+        g.renderUntil (second + n + 64);
+        const auto& a = g.audioOut (0);
+        const auto reached = (double) half / (double) n;
+        EXPECT_EQ (a[first - 1], 0.0f);
+        EXPECT_NEAR (a[first], 1.0 / (double) n, 1.0e-7);
+        EXPECT_NEAR (a[(size_t) second - 1], reached, 1.0e-4);
+        EXPECT_NEAR (a[(size_t) second] - a[(size_t) second - 1], -(1.0 + reached) / (double) n, 1.0e-6);   // a fresh ramp of full length
+        EXPECT_NEAR (a[(size_t) (second + n - 1)], -1.0f, 1.0e-5f);
 
-        source.scheduleValue (0, 1.0, 100);
-        source.scheduleValue (0, -1.0, 1300);
-        g.run (8);
-        const auto& a = sink.audio[0];
-        EXPECT_EQ (a[99], 0.0f);
-        EXPECT_NEAR (a[100], 1.0f / 2400.0f, 1.0e-7f);
-        EXPECT_NEAR (a[1299], 0.5f, 1.0e-4f);
-        EXPECT_NEAR (a[1300] - a[1299], -1.5f / 2400.0f, 1.0e-6f);    // a fresh ramp of full length
-        EXPECT_NEAR (a[1300 + 2399], -1.0f, 1.0e-5f);
-
-        smoother.setProperty ("TransitionTime", 0.0, true);
-        source.scheduleValue (0, 3.0, g.samplesRun + 7);
-        g.run (1);
-        EXPECT_EQ (a[a.size() - 512 + 6], -1.0f);
-        EXPECT_EQ (a[a.size() - 512 + 7], 3.0f);
+        g.block->setProperty ("TransitionTime", 0.0, true);
+        const auto jump = g.samplesRun + 7;
+        g.sendValue (0, 3.0, jump);
+        g.render (64);
+        EXPECT_EQ (a[(size_t) jump - 1], -1.0f);
+        EXPECT_EQ (a[(size_t) jump], 3.0f);
     });
 }
 
 TEST (Smoother, AudioInputFollowsAfterOneTransition)
 {
-    // The transition time is 50 ms: the ramp's samples are those of 48 kHz.
-    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (1, 0, 0);
-        auto& smoother = g.make<SmoothedValue> ("Smoother");
-        auto& sink = g.add<SinkBlock> (1, 0, 0);
-        PinChangeRelay relay (g, smoother);
-        smoother.setProperty ("InputType", 0, true);
-        relay.settle();
-        ASSERT_EQ (smoother.getNumAudioIns(), 1);
-        ASSERT_EQ (smoother.getNumValueIns(), 0);
-        source.setLevel (0, 0.75f);
-        g.wire (source, 0, smoother, 0);
-        g.wire (smoother, 0, sink, 0);
-        g.prepare();
-        g.run (6);
-        EXPECT_NEAR (sink.audio[0][1199], 0.375f, 1.0e-4f);
-        EXPECT_EQ (sink.audio[0].back(), 0.75f);
+        const auto n = (juce::int64) (0.05 * s.sampleRate);
+        auto g = withPinsChanged ("Smoother", s, [] (InternalPlugin& smoother, PinChangeRelay&) { smoother.setProperty ("InputType", 0, true); });
+        ASSERT_EQ (g.block->getNumAudioIns(), 1);
+        ASSERT_EQ (g.block->getNumValueIns(), 0);
+        g.source->setLevel (0, 0.75f);
+        g.renderUntil (n + 64);
+        EXPECT_NEAR (g.audioOut (0)[(size_t) (n / 2 - 1)], 0.75 * (double) (n / 2) / (double) n, 1.0e-4);
+        EXPECT_EQ (g.audioOut (0).back(), 0.75f);
     });
 }
 

@@ -163,8 +163,7 @@ TEST (Accumulator, AddsOrMultipliesAndRepeatsOnClicks)
     forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         FamilyRig add ("Accumulator", s);
-        add.sendValue (0, 1.5, 2);
-        add.sendValue (0, -0.5, 5);
+        add.sendValues (0, { { 2, 1.5 }, { 5, -0.5 } });
         add.render (64);
         add.blockAs<Accumulator>().altClicked();
         add.blockAs<Accumulator>().altClicked();
@@ -175,9 +174,7 @@ TEST (Accumulator, AddsOrMultipliesAndRepeatsOnClicks)
         auto& accumulator = multiply.blockAs<Accumulator>();
         accumulator.setProperty ("Mode", 1, true);
         EXPECT_EQ (accumulator.getShownTotal(), 1.0);      // the identity of the mode, at once
-        multiply.sendValue (0, 2, 1);
-        multiply.sendValue (0, 0, 2);
-        multiply.sendValue (0, 3, 3);
+        multiply.sendValues (0, { { 1, 2 }, { 2, 0 }, { 3, 3 } });
         multiply.render (64);
         EXPECT_EVENTS (multiply.stepped ({ { 1, 2 }, { 2, 2 }, { 3, 6 } }), multiply.valueOut (0));
     });
@@ -189,8 +186,7 @@ TEST (Accumulator, ItsOwnDisplayWritesNeverSetTheTotalBack)
     {
         FamilyRig rig ("Accumulator", s);
         auto& accumulator = rig.blockAs<Accumulator>();
-        rig.sendValue (0, 1, 1);
-        rig.sendValue (0, 1, 2);
+        rig.sendValues (0, { { 1, 1 }, { 2, 1 } });
         rig.render (64);
         accumulator.syncDisplay();
         EXPECT_EQ (accumulator.getProperty ("Value").toString(), "2.0");
@@ -243,8 +239,7 @@ TEST (MIDITrigger, ClockBytePerTriggerAndNoAuxForAClick)
         g.sendValue (1, 9, 0);
         g.sendMidi (0, { 0x90, 60, 64 }, 10);
         g.sendMidi (0, { 0xb0, 7, 100 }, 30);
-        g.sendValue (0, 1, 40);
-        g.sendValue (0, 1, 50);
+        g.sendValues (0, { { 40, 1 }, { 50, 1 } });
         g.render (64);
         for (int i = 0; i < 3; ++i)
             g.blockAs<Trigger>().altDoubleClicked();

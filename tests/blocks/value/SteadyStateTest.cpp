@@ -24,8 +24,8 @@ size_t heapBytesInUse()
 
 TEST (ValueBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
 {
-    // Counted at one rate and callback size, in both precisions.
-    forEachSetup (RunSetup::only (48000.0, 64), [] (const RunSetup& s)
+    // Counted over callbacks of 64 samples, where the events below are placed.
+    forEachSetup (RunSetup::atCallbackSize (64), [] (const RunSetup& s)
     {
         FamilyRig g (s);
         auto& source = g.add<SourceBlock> (1, 1, 8);
@@ -39,18 +39,8 @@ TEST (ValueBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
             auto& block = g.make (name);
             if (name == "Clock")
                 block.getParameters()[Clock::masterClockIndex]->setValueNotifyingHost (0.0f);
-            if (block.getNumAudioIns() > 0)
-                g.wire (source, 0, block, 0);
-            if (block.getNumMidiIns() > 0)
-                g.wire (source, GraphHarness::midi (0), block, GraphHarness::midi (0));
-            for (int pin = 0; pin < juce::jmin (8, block.getNumValueIns()); ++pin)
-                g.wire (source, GraphHarness::value (pin), block, GraphHarness::value (pin));
-            if (block.getNumAudioOuts() > 0)
-                g.wire (block, 0, sink, 0);
-            if (block.getNumMidiOuts() > 0)
-                g.wire (block, GraphHarness::midi (0), sink, GraphHarness::midi (0));
-            for (int pin = 0; pin < juce::jmin (8, block.getNumValueOuts()); ++pin)
-                g.wire (block, GraphHarness::value (pin), sink, GraphHarness::value (pin));
+            g.wireEach (source, block, std::min (1, block.getNumAudioIns()), std::min (1, block.getNumMidiIns()), std::min (8, block.getNumValueIns()));
+            g.wireEach (block, sink, std::min (1, block.getNumAudioOuts()), std::min (1, block.getNumMidiOuts()), std::min (8, block.getNumValueOuts()));
         }
         g.prepare();
 
@@ -89,6 +79,7 @@ TEST (ValueBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
 
 TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
 {
+    // Nothing here is timed: one rate and precision (the audio thread renders floats).
     FamilyRig g ({ 48000.0, 64, false, 1 });
     auto& constant = g.make<Const> ("Constant");
     auto& sink = g.add<SinkBlock> (0, 0, 1);

@@ -170,43 +170,45 @@ TEST (Clock, PeriodsAndCouplingOfTempoAndFrequency)
 
 TEST (Clock, FreeRunningTicksAtFractionalSampleTimes)
 {
-    // A tempo gives its period in samples at 48 kHz, over 512-sample callbacks.
-    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         ClockRig rig (s);
         Clock::writeParameter (rig.clock.getMasterClockParameter(), 0.0f);   // restarts the phase: one period from now
-        rig.g.run (100);
+        rig.g.renderUntil (s.samples (1.05));
         ASSERT_GE (rig.sink.values[0].size(), 2u);
-        EXPECT_EQ (rig.sink.values[0][0].time, 24000.0);    // block 46, time 448
-        EXPECT_EQ (rig.sink.values[0][1].time, 48000.0);
+        EXPECT_EQ (rig.sink.values[0][0].time, (double) s.samples (0.5));   // 120 BPM: a whole number of samples at each rate
+        EXPECT_EQ (rig.sink.values[0][1].time, (double) s.samples (1.0));
 
+        // 24 PPQ at 120 BPM: a period of a 48th of a second, restarted at the next pass
         Clock::writeParameter (rig.clock.getSubdivisionParameter(), 7.0f);
+        const auto restart = (double) rig.g.samplesRun, period = s.sampleRate / 48.0;
         rig.sink.values[0].clear();
-        rig.g.run (10);
+        rig.g.render (s.samples (0.05));
         ASSERT_GE (rig.sink.values[0].size(), 2u);
-        EXPECT_NEAR (rig.sink.values[0][1].time - rig.sink.values[0][0].time, 1000.0, 1.0e-3);
+        EXPECT_NEAR (rig.sink.values[0][0].time, restart + period, 1.0e-3);
+        EXPECT_NEAR (rig.sink.values[0][1].time - rig.sink.values[0][0].time, period, 1.0e-3);
         EXPECT_NE (rig.sink.values[0][0].time, std::floor (rig.sink.values[0][0].time));
     });
 }
 
 TEST (Clock, ATempoInputChangingEveryPassKeepsTheClockTicking)
 {
-    // A tempo gives its period in samples at 48 kHz, over 512-sample callbacks.
-    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
+        // a change every 10 ms for 2.2 s: about 3.7 ticks at a tempo near 100, none if every change restarted
+        const auto every = s.ms (10), end = s.samples (2.2);
         ClockRig rig (s);
         Clock::writeParameter (rig.clock.getMasterClockParameter(), 0.0f);
-        for (int block = 0; block < 200; ++block)
-            rig.source.scheduleValue (0, block % 2 == 0 ? 100.0 : 101.0, block * 512);
-        rig.g.run (200);
-        // about 200 * 512 / 28800 ticks at a tempo near 100: a restart on every change would give none
+        for (juce::int64 k = 0; k * every < end; ++k)
+            rig.source.scheduleValue (0, k % 2 == 0 ? 100.0 : 101.0, (double) (k * every));
+        rig.g.renderUntil (end);
         EXPECT_GE (rig.sink.values[0].size(), 3u);
 
         ClockRig clamped (s);
         Clock::writeParameter (clamped.clock.getMasterClockParameter(), 0.0f);
-        for (int block = 0; block < 200; ++block)
-            clamped.source.scheduleValue (0, 1000.0, block * 512);        // clamped to 400 once, then equal
-        clamped.g.run (200);
+        for (juce::int64 k = 0; k * every < end; ++k)
+            clamped.source.scheduleValue (0, 1000.0, (double) (k * every));   // clamped to 400 once, then equal
+        clamped.g.renderUntil (end);
         EXPECT_GE (clamped.sink.values[0].size(), 10u);
         EXPECT_FLOAT_EQ (clamped.clock.getBpmParameter().get(), 400.0f);
     });
@@ -214,40 +216,41 @@ TEST (Clock, ATempoInputChangingEveryPassKeepsTheClockTicking)
 
 TEST (Clock, OnlyTheNewestTempoEventOfAPassAndTheFrequencyWins)
 {
-    // A tempo gives its period in samples at 48 kHz, over 512-sample callbacks.
-    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         ClockRig rig (s);
         rig.source.scheduleValue (0, 100.0, 0);
-        rig.source.scheduleValue (0, 130.0, 10);
-        rig.g.run (1);
+        rig.source.scheduleValue (0, 130.0, (double) s.ms (0.2));
+        rig.g.render (s.ms (10));
         EXPECT_FLOAT_EQ (rig.clock.getBpmParameter().get(), 130.0f);
 
-        rig.source.scheduleValue (0, 90.0, 512);
-        rig.source.scheduleValue (1, 4.0, 512);
-        rig.g.run (1);
+        const auto t = (double) rig.g.samplesRun;
+        rig.source.scheduleValue (0, 90.0, t);
+        rig.source.scheduleValue (1, 4.0, t);
+        rig.g.render (s.ms (10));
         EXPECT_NEAR (rig.clock.getPeriodMs(), 250.0f, 1.0e-3f);
     });
 }
 
 TEST (Clock, LockedToTheTransport)
 {
-    // A tempo gives its period in samples at 48 kHz, over 512-sample callbacks.
-    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         ClockRig rig (s);
+        rig.g.throughPlayer = true;
         Clock::writeParameter (rig.clock.getSubdivisionParameter(), 2.0f);   // 1/16
-        rig.g.runThroughPlayer (4);
+        rig.g.render (s.ms (40));
         EXPECT_TRUE (rig.sink.values[0].empty());                          // transport stopped
 
         rig.g.player.setTempo (120.0);
         rig.g.player.transportPlay (true);
-        rig.g.runThroughPlayer (94);                                        // one second at 48 kHz
+        const auto start = (double) rig.g.samplesRun;
+        rig.g.render (s.samples (1.0));
         const auto& ticks = rig.sink.values[0];
         ASSERT_GE (ticks.size(), 8u);
-        EXPECT_NEAR (ticks[0].time, 2048.0, 1.0e-6);                        // the first block played starts on a tick
+        EXPECT_NEAR (ticks[0].time, start, 1.0e-6);                         // the first sample played is on a tick
         for (size_t k = 1; k < ticks.size(); ++k)
-            EXPECT_NEAR (ticks[k].time - ticks[k - 1].time, 6000.0, 1.0e-6);
+            EXPECT_NEAR (ticks[k].time - ticks[k - 1].time, s.sampleRate * 0.125, 1.0e-6);   // a 16th at 120 BPM
     });
 }
 
@@ -324,18 +327,32 @@ TEST (Clock, EditorControlsWriteTheParameters)
 }
 
 //==============================================================================
+/** A seeded Random, triggered by a source, with only its float output wired (a new wire on the
+    integer output sends a pair). */
+struct RandomRig : FamilyRig
+{
+    RandomRig (const RunSetup& s, int seed)
+        : FamilyRig (s), source (add<SourceBlock> (0, 0, 1)), random (make<Random> ("Random")), sink (add<SinkBlock> (0, 0, 2))
+    {
+        random.setSeed (seed);
+        wire (source, GraphHarness::value (0), random, GraphHarness::value (0));
+        wire (random, GraphHarness::value (1), sink, GraphHarness::value (1));
+        prepare();
+    }
+
+    SourceBlock& source;
+    Random& random;
+    SinkBlock& sink;
+};
+
 TEST (Random, IntegersWithinInclusiveBoundsAndNumbersBelowOne)
 {
     forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (0, 0, 1);
-        auto& random = g.make<Random> ("Random");
-        auto& sink = g.add<SinkBlock> (0, 0, 2);
-        random.setSeed (1234);
-        g.wire (source, GraphHarness::value (0), random, GraphHarness::value (0));
-        g.wire (random, GraphHarness::value (1), sink, GraphHarness::value (1));   // the float output: nothing extra
-        g.prepare();
+        RandomRig g (s, 1234);
+        auto& source = g.source;
+        auto& random = g.random;
+        auto& sink = g.sink;
         for (int i = 0; i < 300; ++i)
             source.scheduleValue (0, i % 2 == 0 ? 0.0 : -1.0, i);
         g.render (5 * 64);
@@ -387,18 +404,11 @@ TEST (Random, TheSameSeedGivesTheSameDraws)
         std::vector<double> runs[2];
         for (auto& drawn : runs)
         {
-            FamilyRig g (s);
-            auto& source = g.add<SourceBlock> (0, 0, 1);
-            auto& random = g.make<Random> ("Random");
-            auto& sink = g.add<SinkBlock> (0, 0, 2);
-            random.setSeed (42);
-            g.wire (source, GraphHarness::value (0), random, GraphHarness::value (0));
-            g.wire (random, GraphHarness::value (1), sink, GraphHarness::value (1));
-            g.prepare();
+            RandomRig g (s, 42);
             for (int i = 0; i < 20; ++i)
-                source.scheduleValue (0, 1, i);
+                g.source.scheduleValue (0, 1, i);
             g.render (64);
-            drawn = valuesOf (sink.values[1]);
+            drawn = valuesOf (g.sink.values[1]);
         }
         EXPECT_EQ (runs[0].size(), 20u);
         EXPECT_EQ (runs[0], runs[1]);
