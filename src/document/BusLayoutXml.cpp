@@ -212,7 +212,7 @@ namespace
     }
 }
 
-juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::XmlElement& layoutElement, bool isHostedPlugin)
+juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::XmlElement& layoutElement, Owner owner)
 {
     // Both sides are checked first, so a refused element adds or removes no bus at all.
     for (auto side : { Side::inputs, Side::outputs })
@@ -232,9 +232,25 @@ juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::Xm
     readBusLayoutFromXml (layout, processor, layoutElement, Side::inputs);
     readBusLayoutFromXml (layout, processor, layoutElement, Side::outputs);
 
+    if (owner == Owner::block)
+    {
+        restoreBusCounts (processor, own);
+
+        for (const bool isInput : { true, false })
+        {
+            auto& sets = isInput ? layout.inputBuses : layout.outputBuses;
+            const auto& ownSets = isInput ? own.inputBuses : own.outputBuses;
+            const auto read = juce::jmin (sets.size(), ownSets.size());
+            sets.resize (ownSets.size());
+
+            for (int i = read; i < ownSets.size(); ++i)
+                sets.set (i, ownSets.getReference (i));
+        }
+    }
+
     juce::String refusal;
 
-    if (isHostedPlugin && disablesAMainBus (own, layout))
+    if (owner == Owner::hostedPlugin && disablesAMainBus (own, layout))
         refusal = "Bus layout refused: " + describe (layout) + " disables a main bus of the plug-in";
     else if (! processor.checkBusesLayoutSupported (layout) || ! processor.setBusesLayout (layout))
         refusal = "Bus layout refused: the plug-in does not support " + describe (layout);

@@ -32,13 +32,18 @@ namespace BusLayoutXml
     juce::Result readBusLayoutFromXml (juce::AudioProcessor::BusesLayout& layout, juce::AudioProcessor& processor,
                                        const juce::XmlElement& layoutElement, Side side);
 
+    /** Whose buses a layout is applied to. A block's bus count follows its own settings
+        (its state, restored later, sets its pins), so a layout never adds or removes a
+        block's buses; a hosted plug-in must keep its main buses enabled. */
+    enum class Owner { anyProcessor, block, hostedPlugin };
+
     /** Reads both sides and hands the result to the processor. Only a layout the processor
         reports as supported (checkBusesLayoutSupported, then setBusesLayout) is kept; for a
         hosted plug-in, one that disables a main bus it has enabled is refused too. A refused
         or unreadable layout fails with the reason and leaves the processor with the buses
         and layout it was made with. */
     juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::XmlElement& layoutElement,
-                                     bool isHostedPlugin = false);
+                                     Owner owner = Owner::anyProcessor);
 
     /** A speaker arrangement string parsed as the reader does; channel numbers beyond
         maxDiscreteChannel make the result fail. */

@@ -97,8 +97,9 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
 
     if (auto* layout = firstChildIgnoringCase (element, "LAYOUT"))
     {
-        const auto applied = BusLayoutXml::applyLayoutElement (*instance, *layout,
-                                                               ! HostedPluginPolicy::isBuiltInFormat (description.pluginFormatName));
+        const auto owner = HostedPluginPolicy::isBuiltInFormat (description.pluginFormatName) ? BusLayoutXml::Owner::block
+                                                                                               : BusLayoutXml::Owner::hostedPlugin;
+        const auto applied = BusLayoutXml::applyLayoutElement (*instance, *layout, owner);
 
         if (applied.failed())
             loadProblems.add (description.name + ": " + applied.getErrorMessage());
@@ -140,15 +141,43 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
 
     restoreState (*node->getProcessor());
 
+    const auto* block = node->getInternalPlugin();
+    bool blockSettingChanged = false;
+
     for (int i = 0; i < element.getNumAttributes(); ++i)
-        node->setProperty (element.getAttributeName (i), element.getAttributeValue (i), false);
+    {
+        const auto& name = element.getAttributeName (i);
+        const auto& value = element.getAttributeValue (i);
+        blockSettingChanged = blockSettingChanged || (block != nullptr && node->getProperty (name, juce::var()).toString() != value);
+        node->setProperty (name, value, false);
+    }
+
+    // An attribute that disagrees with the block's state (a file not written by us): some
+    // settings (pin kinds) take effect only as the block reads its state, so the block reads
+    // its state once more, now holding the attribute, exactly as it will when the project is
+    // saved and reopened.
+    if (blockSettingChanged)
+    {
+        juce::MemoryBlock settled;
+        node->getProcessor()->getStateInformation (settled);
+        node->getProcessor()->setStateInformation (settled.getData(), (int) settled.getSize());
+    }
+
+    // The id the node got, not the file's (a duplicate "uid" gets another): a block's state
+    // lists its properties, and a saved and reopened project must read the same.
+    node->setProperty ("uid", juce::String (node->nodeID.uid), false);
 
     setNodePositionFromXml (*node, element, properties);
 
     if (element.hasAttribute ("displayName"))
         node->setProperty ("displayName", element.getStringAttribute ("displayName"), false);
 
-    node->setBypassed (readBool (element, "bypassed", false));
+    // The keys the writer normalises hold here what it will write, so that reopening a saved
+    // project reads the same ("-0.5" is parent 0, "yes" is bypassed).
+    const auto bypassed = readBool (element, "bypassed", false);
+    node->setProperty ("bypassed", juce::String (boolText (bypassed)), false);
+    node->setProperty ("parentMacro", juce::String (readInt (element, "parentMacro", 0)), false);
+    node->setBypassed (bypassed);
     node->setProperty ("compactView", readBool (element, "compactView", false), false);
     node->setProperty ("uuid", element.hasAttribute ("uuid") ? element.getStringAttribute ("uuid")
                                                              : juce::Uuid().toString(), false);
@@ -326,7 +355,9 @@ void GraphHolderDocument::addConnectionsFrom (const juce::XmlElement& root, cons
 
 void GraphHolderDocument::readDocumentProperties (const juce::XmlElement& root)
 {
-    properties.set ("bpm", readDouble (root, "BPM", 120.0));
+    // A tempo below 1 is saved as 120: it is read so too.
+    const auto bpm = readDouble (root, "BPM", 120.0);
+    properties.set ("bpm", bpm < 1.0 ? 120.0 : bpm);
     properties.set ("timeSigN", readInt (root, "timeSigN", 4));
     properties.set ("timeSigD", readInt (root, "timeSigD", 4));
 

@@ -292,7 +292,11 @@ Bytes handWrittenProject (DocumentFixture& f)
 }
 }
 
-TEST (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToTheSameGraph)
+/** Four shards, each its own seed and a quarter of the files: side by side under ctest, and
+    each well inside a test's time limit in the slow sanitizer build. */
+class ProjectFuzz : public ::testing::TestWithParam<int> {};
+
+TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToTheSameGraph)
 {
     DocumentFixture f;
     f.formats.addFormat (new juce::VST3PluginFormat());
@@ -302,13 +306,15 @@ TEST (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToTheSa
                                      juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg")
                                          .loadFileAsString().toStdString() };
 
-    const auto count = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_FUZZ_FILES", "300").getIntValue());
+    constexpr int shards = 4;
+    const auto total = juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_FUZZ_FILES", "300").getIntValue();
+    const auto count = juce::jmax (1, total / shards);
     auto& doc = *f.doc;
     auto& graph = f.prepareGraph (2, 2, 44100.0, 256);
     auto reopened = f.makeDocument();
     reopened->getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
 
-    juce::Random random (20260514);
+    juce::Random random (20260514 + GetParam());
     Mutator mutator (random);
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;
@@ -348,7 +354,20 @@ TEST (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToTheSa
 
         ASSERT_TRUE (doc.saveDocument (resaved).wasOk()) << where;
         ASSERT_TRUE (f.open (*reopened, resaved).wasOk()) << where;
-        ASSERT_EQ (graphText (*reopened), graphText (doc)) << "saving and reopening changed the graph, " << where;
+        const auto original = graphText (doc), again = graphText (*reopened);
+
+        if (again != original)
+        {
+            const auto a = juce::StringArray::fromLines (original), b = juce::StringArray::fromLines (again);
+            int line = 0;
+
+            while (line < a.size() && a[line] == b[line])
+                ++line;
+
+            FAIL() << "saving and reopening changed the graph at line " << line << ":\n- " << a[line] << "\n+ " << b[line]
+                   << "\n" << where;
+        }
+
         pumpMessages (1);
     }
 
@@ -357,3 +376,5 @@ TEST (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToTheSa
     EXPECT_GT (refused, count / 20);
     graph.releaseResources();
 }
+
+INSTANTIATE_TEST_SUITE_P (Shards, ProjectFuzz, ::testing::Range (0, 4));
