@@ -30,11 +30,16 @@ namespace
                 return juce::Result::fail ("Bus layout refused: bus index " + juce::String (index)
                                            + " is outside 0 to " + juce::String (maxBusIndex));
 
-            juce::AudioChannelSet unused;
-            const auto parsed = parseChannelSet (bus->getStringAttribute ("layout"), unused);
+            const auto text = bus->getStringAttribute ("layout");
+            juce::AudioChannelSet set;
+            const auto parsed = parseChannelSet (text, set);
 
             if (parsed.failed())
                 return parsed;
+
+            // Read as an empty set it would disable the bus: only "disabled" may do that.
+            if (set.size() == 0 && text.trim().isNotEmpty() && text.trim() != "disabled")
+                return juce::Result::fail ("Bus layout refused: \"" + text.substring (0, 40) + "\" names no channel");
         }
 
         return juce::Result::ok();
@@ -160,7 +165,54 @@ juce::Result readBusLayoutFromXml (juce::AudioProcessor::BusesLayout& layout, ju
     return juce::Result::ok();
 }
 
-juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::XmlElement& layoutElement)
+namespace
+{
+    juce::String describe (const juce::AudioProcessor::BusesLayout& layout)
+    {
+        const auto side = [] (const juce::Array<juce::AudioChannelSet>& sets)
+        {
+            juce::StringArray names;
+
+            for (const auto& set : sets)
+                names.add (set.isDisabled() ? juce::String ("disabled") : set.getSpeakerArrangementAsString());
+
+            return "(" + names.joinIntoString (", ") + ")";
+        };
+
+        return "inputs " + side (layout.inputBuses) + ", outputs " + side (layout.outputBuses);
+    }
+
+    /** Gives the processor back its own buses after a refused layout added or removed some. */
+    void restoreBusCounts (juce::AudioProcessor& processor, const juce::AudioProcessor::BusesLayout& own)
+    {
+        for (const bool isInput : { true, false })
+        {
+            const auto wanted = (isInput ? own.inputBuses : own.outputBuses).size();
+
+            while (processor.getBusCount (isInput) > wanted && processor.removeBus (isInput)) {}
+            while (processor.getBusCount (isInput) < wanted && processor.addBus (isInput)) {}
+        }
+    }
+
+    /** A hosted plug-in processes its main buses whatever it told the host: disabling one it
+        has enabled crashes some of them in their process call. */
+    bool disablesAMainBus (const juce::AudioProcessor::BusesLayout& own, const juce::AudioProcessor::BusesLayout& layout)
+    {
+        for (const bool isInput : { true, false })
+        {
+            const auto& before = isInput ? own.inputBuses : own.outputBuses;
+            const auto& after = isInput ? layout.inputBuses : layout.outputBuses;
+
+            if (! before.isEmpty() && ! before.getReference (0).isDisabled()
+                 && (after.isEmpty() || after.getReference (0).isDisabled()))
+                return true;
+        }
+
+        return false;
+    }
+}
+
+juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::XmlElement& layoutElement, Owner owner)
 {
     // Both sides are checked first, so a refused element adds or removes no bus at all.
     for (auto side : { Side::inputs, Side::outputs })
@@ -175,11 +227,41 @@ juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::Xm
                 break;
             }
 
-    auto layout = processor.getBusesLayout();
+    const auto own = processor.getBusesLayout();
+    auto layout = own;
     readBusLayoutFromXml (layout, processor, layoutElement, Side::inputs);
     readBusLayoutFromXml (layout, processor, layoutElement, Side::outputs);
-    processor.setBusesLayout (layout);
-    return juce::Result::ok();
+
+    if (owner == Owner::block)
+    {
+        restoreBusCounts (processor, own);
+
+        for (const bool isInput : { true, false })
+        {
+            auto& sets = isInput ? layout.inputBuses : layout.outputBuses;
+            const auto& ownSets = isInput ? own.inputBuses : own.outputBuses;
+            const auto read = juce::jmin (sets.size(), ownSets.size());
+            sets.resize (ownSets.size());
+
+            for (int i = read; i < ownSets.size(); ++i)
+                sets.set (i, ownSets.getReference (i));
+        }
+    }
+
+    juce::String refusal;
+
+    if (owner == Owner::hostedPlugin && disablesAMainBus (own, layout))
+        refusal = "Bus layout refused: " + describe (layout) + " disables a main bus of the plug-in";
+    else if (! processor.checkBusesLayoutSupported (layout) || ! processor.setBusesLayout (layout))
+        refusal = "Bus layout refused: the plug-in does not support " + describe (layout);
+
+    if (refusal.isEmpty())
+        return juce::Result::ok();
+
+    // The processor keeps the layout it was made with.
+    restoreBusCounts (processor, own);
+    processor.setBusesLayout (own);
+    return juce::Result::fail (refusal);
 }
 
 } // namespace deduvave::BusLayoutXml

@@ -27,14 +27,23 @@ namespace BusLayoutXml
     /** Reads one side from a "LAYOUT" element into the layout, adding buses to the
         processor where an index lies beyond its buses and removing the surplus.
         Fails, touching neither the layout nor the processor, when an entry names a
-        negative or too large index or discrete channel number. */
+        negative or too large index or discrete channel number, or a layout text that
+        names no channel (other than "disabled"). */
     juce::Result readBusLayoutFromXml (juce::AudioProcessor::BusesLayout& layout, juce::AudioProcessor& processor,
                                        const juce::XmlElement& layoutElement, Side side);
 
-    /** Reads both sides and hands the result to the processor's setBusesLayout (whose
-        answer is ignored: a refused layout leaves the processor as it was). A failed
-        read of either side leaves the processor's layout as created. */
-    juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::XmlElement& layoutElement);
+    /** Whose buses a layout is applied to. A block's bus count follows its own settings
+        (its state, restored later, sets its pins), so a layout never adds or removes a
+        block's buses; a hosted plug-in must keep its main buses enabled. */
+    enum class Owner { anyProcessor, block, hostedPlugin };
+
+    /** Reads both sides and hands the result to the processor. Only a layout the processor
+        reports as supported (checkBusesLayoutSupported, then setBusesLayout) is kept; for a
+        hosted plug-in, one that disables a main bus it has enabled is refused too. A refused
+        or unreadable layout fails with the reason and leaves the processor with the buses
+        and layout it was made with. */
+    juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::XmlElement& layoutElement,
+                                     Owner owner = Owner::anyProcessor);
 
     /** A speaker arrangement string parsed as the reader does; channel numbers beyond
         maxDiscreteChannel make the result fail. */

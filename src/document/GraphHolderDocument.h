@@ -178,6 +178,13 @@ private:
     /** Document properties, tabs and processing from the root; then the change messages. */
     void finishRebuildFrom (const juce::XmlElement& root);
     void readPresets (const juce::XmlElement& root, juce::StringArray knownUuids);
+    bool hasDeviceNodeNamed (const juce::String& name) const;
+    /** Hands a "STATE" element's bytes to the processor; a damaged state is reported and
+        the processor keeps what it has. */
+    void restoreStateFrom (const juce::XmlElement* stateElement, juce::AudioProcessor& processor, const juce::String& blockName);
+    /** A "CONNECTION" for the graph; nothing, and a load problem, when an end names a pin its
+        node cannot have. */
+    std::optional<GraphConnection> readWire (const juce::XmlElement& element, const UidMap& idsByUid);
     void preloadPreset (const PresetsModel::PresetElement& preset, juce::StringArray& knownUuids);
     void applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow);
     void runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type);

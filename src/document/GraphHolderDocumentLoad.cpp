@@ -62,10 +62,11 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
     if (isDevice && description.pluginFormatName == "Internal")
         description.pluginFormatName = "I/O";
 
-    if (isDevice)
-        for (auto* node : graph.getNodes())
-            if (auto* p = node->getProcessor(); p != nullptr && p->getName().equalsIgnoreCase (description.descriptiveName))
-                return {};
+    if (isDevice && hasDeviceNodeNamed (description.descriptiveName))
+    {
+        loadProblems.add ("Left out a second \"" + description.descriptiveName + "\" device node");
+        return {};
+    }
 
     auto* format = findFormatFor (description);
 
@@ -85,9 +86,20 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
         return {};
     }
 
+    // The description may name a device under another name (a block filed under a device
+    // category): what counts is the device node that was made. A second one is left out.
+    if (isDevice && instance->getPluginDescription().pluginFormatName == "I/O"
+         && hasDeviceNodeNamed (instance->getName()))
+    {
+        loadProblems.add ("Left out a second \"" + instance->getName() + "\" device node");
+        return {};
+    }
+
     if (auto* layout = firstChildIgnoringCase (element, "LAYOUT"))
     {
-        const auto applied = BusLayoutXml::applyLayoutElement (*instance, *layout);
+        const auto owner = HostedPluginPolicy::isBuiltInFormat (description.pluginFormatName) ? BusLayoutXml::Owner::block
+                                                                                               : BusLayoutXml::Owner::hostedPlugin;
+        const auto applied = BusLayoutXml::applyLayoutElement (*instance, *layout, owner);
 
         if (applied.failed())
             loadProblems.add (description.name + ": " + applied.getErrorMessage());
@@ -96,16 +108,11 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
     const auto editorKind = editorKindFor (*instance);
     const auto requestedId = NodeID ((juce::uint32) juce::jmax (0, readInt (element, "uid", 0)));
     const auto* stateElement = firstChildIgnoringCase (element, "STATE");
+    const auto name = description.name;
 
-    const auto restoreState = [stateElement] (juce::AudioProcessor& processor)
+    const auto restoreState = [this, stateElement, name] (juce::AudioProcessor& processor)
     {
-        if (stateElement == nullptr)
-            return;
-
-        const auto state = decodeState (stateElement->getAllSubText().trim());
-
-        if (state.getSize() > 0)
-            processor.setStateInformation (state.getData(), (int) state.getSize());
+        restoreStateFrom (stateElement, processor, name);
     };
 
     if (offline)
@@ -134,15 +141,43 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
 
     restoreState (*node->getProcessor());
 
+    const auto* block = node->getInternalPlugin();
+    bool blockSettingChanged = false;
+
     for (int i = 0; i < element.getNumAttributes(); ++i)
-        node->setProperty (element.getAttributeName (i), element.getAttributeValue (i), false);
+    {
+        const auto& name = element.getAttributeName (i);
+        const auto& value = element.getAttributeValue (i);
+        blockSettingChanged = blockSettingChanged || (block != nullptr && node->getProperty (name, juce::var()).toString() != value);
+        node->setProperty (name, value, false);
+    }
+
+    // An attribute that disagrees with the block's state (a file not written by us): some
+    // settings (pin kinds) take effect only as the block reads its state, so the block reads
+    // its state once more, now holding the attribute, exactly as it will when the project is
+    // saved and reopened.
+    if (blockSettingChanged)
+    {
+        juce::MemoryBlock settled;
+        node->getProcessor()->getStateInformation (settled);
+        node->getProcessor()->setStateInformation (settled.getData(), (int) settled.getSize());
+    }
+
+    // The id the node got, not the file's (a duplicate "uid" gets another): a block's state
+    // lists its properties, and a saved and reopened project must read the same.
+    node->setProperty ("uid", juce::String (node->nodeID.uid), false);
 
     setNodePositionFromXml (*node, element, properties);
 
     if (element.hasAttribute ("displayName"))
         node->setProperty ("displayName", element.getStringAttribute ("displayName"), false);
 
-    node->setBypassed (readBool (element, "bypassed", false));
+    // The keys the writer normalises hold here what it will write, so that reopening a saved
+    // project reads the same ("-0.5" is parent 0, "yes" is bypassed).
+    const auto bypassed = readBool (element, "bypassed", false);
+    node->setProperty ("bypassed", juce::String (boolText (bypassed)), false);
+    node->setProperty ("parentMacro", juce::String (readInt (element, "parentMacro", 0)), false);
+    node->setBypassed (bypassed);
     node->setProperty ("compactView", readBool (element, "compactView", false), false);
     node->setProperty ("uuid", element.hasAttribute ("uuid") ? element.getStringAttribute ("uuid")
                                                              : juce::Uuid().toString(), false);
@@ -153,6 +188,72 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
 
     applyWindowKeys (*node, element, true);
     return node;
+}
+
+bool GraphHolderDocument::hasDeviceNodeNamed (const juce::String& name) const
+{
+    for (auto* node : graph.getNodes())
+        if (auto* p = node->getProcessor(); p != nullptr && p->getName().equalsIgnoreCase (name))
+            return true;
+
+    return false;
+}
+
+void GraphHolderDocument::restoreStateFrom (const juce::XmlElement* stateElement, juce::AudioProcessor& processor,
+                                            const juce::String& blockName)
+{
+    if (stateElement == nullptr)
+        return;
+
+    const auto state = decodeState (stateElement->getAllSubText().trim());
+
+    if (state.getSize() == 0)
+        return;
+
+    // The library's state readers trust the bytes: a damaged state must never reach them.
+    const auto checked = checkState (state);
+
+    if (checked.failed())
+    {
+        loadProblems.add (blockName + ": " + checked.getErrorMessage() + ", kept its defaults");
+        return;
+    }
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+std::optional<GraphConnection> GraphHolderDocument::readWire (const juce::XmlElement& element, const UidMap& idsByUid)
+{
+    auto c = readConnection (element, idsByUid);
+
+    if (! c)
+        return c;
+
+    // No node has pins beyond its pin count on a side, whatever kind a pin takes.
+    const auto couldHave = [this] (GraphNodeID id, int channel, bool isInput)
+    {
+        auto* node = graph.getNodeForId (id);
+
+        if (node == nullptr || channel < 0)
+            return false;
+
+        const auto pins = node->getPinCounts();
+        const auto total = isInput ? pins.audioIns + pins.midiIns + pins.valueIns
+                                   : pins.audioOuts + pins.midiOuts + pins.valueOuts;
+        return PinAddress::of (channel).port < total;
+    };
+
+    if (! couldHave (c->source.nodeID, c->source.channelIndex, false)
+         || ! couldHave (c->destination.nodeID, c->destination.channelIndex, true))
+    {
+        loadProblems.add ("Left out a wire from pin " + element.getStringAttribute ("srcChannel").substring (0, 12)
+                          + " of block " + juce::String (c->source.nodeID.uid) + " to pin "
+                          + element.getStringAttribute ("dstChannel").substring (0, 12) + " of block "
+                          + juce::String (c->destination.nodeID.uid) + ": no such pin");
+        return std::nullopt;
+    }
+
+    return c;
 }
 
 void GraphHolderDocument::applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow)
@@ -238,19 +339,25 @@ void GraphHolderDocument::remapParentMacros (const UidMap& idsByUid, const juce:
 
 void GraphHolderDocument::addConnectionsFrom (const juce::XmlElement& root, const UidMap& idsByUid)
 {
+    // An exact duplicate of a wire adds nothing but work: the first one stays.
+    std::set<GraphConnection> added;
+
     for (auto* e : root.getChildIterator())
     {
         if (! e->getTagName().equalsIgnoreCase ("CONNECTION"))
             continue;
 
-        if (auto connection = readConnection (*e, idsByUid))
-            graph.addConnection (*connection);
+        if (auto connection = readWire (*e, idsByUid))
+            if (added.insert (*connection).second)
+                graph.addConnection (*connection);
     }
 }
 
 void GraphHolderDocument::readDocumentProperties (const juce::XmlElement& root)
 {
-    properties.set ("bpm", readDouble (root, "BPM", 120.0));
+    // A tempo below 1 is saved as 120: it is read so too.
+    const auto bpm = readDouble (root, "BPM", 120.0);
+    properties.set ("bpm", bpm < 1.0 ? 120.0 : bpm);
     properties.set ("timeSigN", readInt (root, "timeSigN", 4));
     properties.set ("timeSigD", readInt (root, "timeSigD", 4));
 

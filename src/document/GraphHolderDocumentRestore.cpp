@@ -162,13 +162,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
             graph.adoptNode (entry.node);   // may give it another ID: the map below follows
 
         if (! entry.fromPresetPool)
-            if (auto* state = firstChildIgnoringCase (e, "STATE"))
-            {
-                const auto block = decodeState (state->getAllSubText().trim());
-
-                if (block.getSize() > 0)
-                    node.getProcessor()->setStateInformation (block.getData(), (int) block.getSize());
-            }
+            restoreStateFrom (firstChildIgnoringCase (e, "STATE"), *node.getProcessor(), node.getProcessor()->getName());
 
         // The node's properties become the element's: a void value marks a property as
         // gone (the writer skips it).
@@ -220,7 +214,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
 
     for (auto* e : root.getChildIterator())
         if (e->getTagName().equalsIgnoreCase ("CONNECTION"))
-            if (auto c = readConnection (*e, idsByUid))
+            if (auto c = readWire (*e, idsByUid))
                 if (wantedSet.insert (*c).second)
                     wanted.push_back (*c);
 

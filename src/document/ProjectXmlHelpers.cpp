@@ -101,11 +101,6 @@ std::optional<GraphConnection> readConnection (const juce::XmlElement& e, const 
     c.tension = readInt (e, "tension", 0);
     c.hidden = readBool (e, "hidden", false);
     c.isMutable = readBool (e, "mutable", false);
-
-    // A mutable wire skips the graph's checks; a file may still not name negative pins.
-    if (c.isMutable && (c.source.channelIndex < 0 || c.destination.channelIndex < 0))
-        return std::nullopt;
-
     return c;
 }
 

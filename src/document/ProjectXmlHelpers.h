@@ -38,7 +38,8 @@ namespace ProjectXmlHelpers
     void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, const juce::NamedValueSet& documentProperties);
 
     /** A "CONNECTION" with its node IDs mapped through the file's uids; nothing when a
-        real end names no node of the file. A visible end that names none becomes 0. */
+        real end names no node of the file. A visible end that names none becomes 0. Pins
+        are not checked here (the document checks them against its nodes). */
     std::optional<GraphConnection> readConnection (const juce::XmlElement& element, const UidMap& idsByUid);
 }
 

@@ -1,4 +1,5 @@
 #include "document/ProjectXmlValues.h"
+#include "document/ProjectFile.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -89,6 +90,75 @@ juce::MemoryBlock decodeState (const juce::String& text)
 
     block.fromBase64Encoding (text);
     return block;
+}
+
+bool isWellFormedUtf8 (const char* text, size_t numBytes) noexcept
+{
+    const auto* p = reinterpret_cast<const juce::uint8*> (text);
+    const auto* const end = p + numBytes;
+
+    while (p < end)
+    {
+        const auto lead = *p++;
+
+        if (lead == 0)
+            return false;
+
+        if (lead < 0x80)
+            continue;
+
+        const int extra = lead >= 0xc2 && lead <= 0xdf ? 1
+                        : lead >= 0xe0 && lead <= 0xef ? 2
+                        : lead >= 0xf0 && lead <= 0xf4 ? 3 : -1;
+
+        if (extra < 0 || end - p < extra)
+            return false;
+
+        juce::uint32 c = lead & (0x3fu >> extra);
+
+        for (int i = 0; i < extra; ++i, ++p)
+        {
+            if ((*p & 0xc0) != 0x80)
+                return false;
+
+            c = (c << 6) | (*p & 0x3fu);
+        }
+
+        const juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
+
+        if (c < smallest[extra] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+            return false;
+    }
+
+    return true;
+}
+
+juce::Result checkState (const juce::MemoryBlock& state)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;   // the library's binary XML
+    const auto* bytes = static_cast<const char*> (state.getData());
+    const auto size = state.getSize();
+
+    if (size < 4 || juce::ByteOrder::littleEndianInt (bytes) != magicXmlNumber)
+        return juce::Result::ok();
+
+    const auto fail = [] (const char* why) { return juce::Result::fail (juce::String ("damaged state (") + why + ")"); };
+
+    if (size < 9)
+        return fail ("cut off");
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length > size - 9 || bytes[8 + length] != 0)
+        return fail ("its text is longer than the state or not terminated");
+
+    if (! isWellFormedUtf8 (bytes + 8, length))
+        return fail ("its text is not valid UTF-8");
+
+    if (! ProjectFile::isSafeToParse (bytes + 8, length))
+        return fail ("its XML nests too deeply");
+
+    return juce::Result::ok();
 }
 
 } // namespace deduvave::ProjectXmlValues

@@ -36,6 +36,18 @@ namespace ProjectXmlValues
         larger than the digits can hold, which would otherwise allocate without bound. */
     juce::MemoryBlock decodeState (const juce::String& text);
 
+    /** Strict UTF-8: no stray or missing continuation bytes, no overlong forms, no
+        surrogates, nothing above U+10FFFF, no 0 byte. */
+    bool isWellFormedUtf8 (const char* text, size_t numBytes) noexcept;
+
+    /** Whether decoded "STATE" bytes may be handed to a processor. State in the library's
+        binary XML form (magic number, text length, text, 0 byte), as blocks and hosted
+        VST3s keep it, must hold well-formed UTF-8 of the declared length, terminated
+        within the bytes, nested no deeper than a project may be: the library's readers
+        trust all of that and read past the end otherwise. Other bytes are the plug-in's
+        own and pass. Fails with the reason. */
+    juce::Result checkState (const juce::MemoryBlock& state);
+
     /** "1" or "0". */
     inline const char* boolText (bool b) noexcept { return b ? "1" : "0"; }
 }

@@ -1,6 +1,7 @@
 #include "engine/GraphWiringNotifier.h"
 
 #include <unordered_set>
+#include <vector>
 
 #include "engine/InternalPlugin.h"
 
@@ -9,44 +10,71 @@ namespace deduvave
 
 namespace
 {
+    /** Depth first, with its own stack: a chain of many thousand nodes (a hostile file)
+        must not exhaust the thread's stack. The calls come in the order of the recursive walk. */
     struct Walker
     {
         bool connected;
         std::unordered_set<const GraphNode*> visited;
 
-        void walkFrom (GraphNode& node)
+        struct Frame
         {
-            if (! visited.insert (&node).second)
-                return;
+            GraphNode* node;
+            size_t next;
+            const GraphNode* lastPassive;   // far node of an earlier record, walked and without hooks
+        };
 
-            auto* block = node.getInternalPlugin();
+        std::vector<Frame> stack;
 
-            // Copy: hooks may not edit wires, but a record list must not be walked while it could change.
-            const auto records = node.inputs;
+        void enter (GraphNode& node)
+        {
+            if (visited.insert (&node).second)
+                stack.push_back ({ &node, 0, nullptr });
+        }
 
-            for (auto& r : records)
+        void walkFrom (GraphNode& start)
+        {
+            enter (start);
+
+            while (! stack.empty())
             {
-                const auto here = PinAddress::of (r.thisChannel);
+                auto& frame = stack.back();
+                auto& node = *frame.node;
 
-                if (block != nullptr)
+                // By index, not by iterator: hooks may not edit wires, but a list that changed
+                // anyway must not be walked past its end. No copy either: a node with many wires
+                // (a file full of duplicates) would copy them all on every walk.
+                if (frame.next >= node.inputs.size())
+                {
+                    stack.pop_back();
+                    continue;
+                }
+
+                const auto& record = node.inputs[frame.next++];
+                auto* const other = record.otherNode;
+                const auto otherChannel = record.otherChannel;   // read before any hook runs
+                const auto here = PinAddress::of (record.thisChannel);
+
+                if (auto* block = node.getInternalPlugin())
                     block->updatePortConnectionStatus (here.port, true, here.type, connected, true);
 
-                auto* other = r.otherNode;
-
-                if (other == nullptr)
+                // The same far node as before, walked and without hooks: nothing to do (what
+                // keeps duplicate wires between device nodes cheap).
+                if (other == nullptr || other == frame.lastPassive)
                     continue;
 
                 if (auto* otherBlock = other->getInternalPlugin())
                 {
-                    const auto there = PinAddress::of (r.otherChannel);
+                    const auto there = PinAddress::of (otherChannel);
                     otherBlock->updatePortConnectionStatus (there.port, false, there.type, connected, true);
 
                     if (otherBlock->refreshActive())
-                        walkFrom (*other);
+                        enter (*other);   // frame may dangle from here on
                 }
                 else
                 {
-                    walkFrom (*other);
+                    frame.lastPassive = other;
+                    enter (*other);
                 }
             }
         }
@@ -55,7 +83,7 @@ namespace
 
 void GraphWiringNotifier::walk (GraphNode& from, bool connected)
 {
-    Walker { connected, {} }.walkFrom (from);
+    Walker { connected, {}, {} }.walkFrom (from);
 }
 
 void GraphWiringNotifier::notifyConnected (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel)

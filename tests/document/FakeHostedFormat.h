@@ -33,6 +33,18 @@ public:
     }
 
 
+    /** Mono or stereo buses, or none (a disabled bus is "supported", as some real plug-ins
+        claim and then crash on). */
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override
+    {
+        for (const auto* sets : { &layout.inputBuses, &layout.outputBuses })
+            for (const auto& set : *sets)
+                if (set.size() > 2)
+                    return false;
+
+        return true;
+    }
+
     void getStateInformation (juce::MemoryBlock& block) override
     {
         block.replaceAll (stateText.toRawUTF8(), stateText.getNumBytesAsUTF8());

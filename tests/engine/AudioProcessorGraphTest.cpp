@@ -320,14 +320,23 @@ TEST (AudioProcessorGraph, PanicReachesDeviceOutputsAndHostedPluginsWithTimesInS
 
     h.graph.panic();
     EXPECT_TRUE (h.nodeOf (plugin).getInboundMidiCopy().isEmpty());   // posted
-    h.settle();
 
-    const auto inbound = h.nodeOf (plugin).getInboundMidiCopy();
+    // The port's messages are stamped when they are queued, and a device's queue keeps only
+    // what a few blocks can hold: the block that takes them is rendered by the message right
+    // after panic's own, not after a pause that a loaded machine may stretch.
+    juce::MidiBuffer inbound;
+    std::atomic<bool> rendered { false };
+    juce::MessageManager::callAsync ([&]
+    {
+        inbound = h.nodeOf (plugin).getInboundMidiCopy();
+        h.run (1);
+        rendered = true;
+    });
+    ASSERT_TRUE (pumpUntil ([&] { return rendered.load(); }, 60000));
+
     EXPECT_EQ (inbound.getNumEvents(), 2064);
     EXPECT_EQ (inbound.getFirstEventTime(), 0);
     EXPECT_EQ (inbound.getLastEventTime(), 0);
-
-    h.run (1);
     EXPECT_EQ (plugin.received.size(), 2064u);
     EXPECT_TRUE (plugin.received[0].isAllNotesOff());
     EXPECT_TRUE (h.nodeOf (plugin).getInboundMidiCopy().isEmpty());
