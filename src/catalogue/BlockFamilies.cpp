@@ -1,5 +1,6 @@
 #include "catalogue/BlockFamilies.h"
 
+#include "blocks/audio/AudioBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "blocks/value/ValueBlocks.h"
 
@@ -8,6 +9,7 @@ namespace deduvave
 
 void BlockFamilies::registerAll (BlockTypeRegistry& registry)
 {
+    AudioBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);
 }

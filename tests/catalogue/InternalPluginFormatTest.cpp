@@ -22,6 +22,8 @@ const std::set<juce::String> creatableTypes {
     "Iterator", "Accumulator", "Trigger", "MIDI Trigger", "Pack MIDI", "Unpack MIDI",
     "MIDI Note Gate", "MIDI->Gate", "Audio->Value", "Buffer", "Monitor\\Debugger", "Clock",
     "Random", "Geiger", "Smoother", "Conditional Gate", "Distributor", "Selector", "Fun1", "Fun2",
+    "Auto Mixer 4m->1m", "Auto Mixer 4s->1s", "Auto Mixer 8m->1m", "Auto Mixer 8s->1s", "Auto Mixer 16m->1m",
+    "Auto Mixer 16s->1s", "Click", "Gain", "Playback", "Sampler", "Noise", "Wave Gen", "ADSR",
 };
 
 // Reaches the format manager's entry point directly, to see the callback run in place.

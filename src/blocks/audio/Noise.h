@@ -1,0 +1,28 @@
+#pragma once
+
+#include "blocks/audio/AudioBlock.h"
+
+namespace deduvave
+{
+
+/** "Noise": full-scale white noise, uniform in [-1, 1), on one audio output. */
+class Noise final : public AudioBlock
+{
+public:
+    static constexpr const char* typeName = "Noise";
+
+    Noise();
+
+    juce::PluginDescription getPluginDescriptionX() const override;
+    bool isCompactViewDefault() override { return true; }
+    bool refreshActive() override;
+
+private:
+    void process (juce::AudioBuffer<float>& audio, ValueBuffers& values) override;
+
+    juce::Random random;   // audio thread
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Noise)
+};
+
+} // namespace deduvave
