@@ -9,9 +9,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/MidiBufferWriter.h"
+#include "blocks/midi/MidiBlocks.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/InternalPlugin.h"
+#include "engine/ThreadChecks.h"
 
 // JUCE's containers allocate through malloc and realloc, so allocations are counted there, and
 // only on the thread that armed the count.
@@ -116,7 +118,7 @@ namespace
 
             // Check once that the chain does what it should.
             refill();
-            graph.processBlock (audio, midi);
+            { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
             if (sink->received != eventsPerBlock || sink->correct != eventsPerBlock)
             {
                 state.SkipWithError ("the chain did not pass every note transposed");
@@ -130,7 +132,7 @@ namespace
                 refill();
                 const auto start = std::chrono::steady_clock::now();
                 countingArmed = true;
-                graph.processBlock (audio, midi);
+                { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
                 countingArmed = false;
                 rendering += std::chrono::steady_clock::now() - start;
                 benchmark::DoNotOptimize (midi.data.getRawDataPointer());
@@ -158,11 +160,8 @@ namespace
 
     void midiFamilyEveryTypeSideBySide (benchmark::State& state)
     {
-        const char* const types[] {
-            "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1", "MIDI Splitter 1x2", "MIDI Splitter 1x4",
-            "MIDI Splitter 1x8", "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Ch Splitter", "MIDI Ch Filter",
-            "MIDI Ch Remap", "MIDI Filter", "MIDI Notes Filter", "MIDI Velocity Amplifier", "MIDI Zones",
-        };
+        BlockTypeRegistry family;   // every type the family registers
+        MidiBlocks::registerTypes (family);
 
         const juce::ScopedJuceInitialiser_GUI juceInit;
         {
@@ -176,7 +175,7 @@ namespace
             outputNode->setMidiOutput (sink);
             auto output = graph.addNode (std::move (outputNode))->nodeID;
 
-            for (auto* type : types)
+            for (const auto& type : family.getTypeNames())
             {
                 auto instance = format.createInstance (type, {}, sampleRate, blockSize);
                 for (auto* p : instance->getParameters())   // every zone on, "All but" mode on
@@ -225,7 +224,7 @@ namespace
             {
                 midi.clear();
                 midi.addEvents (input, 0, -1, 0);
-                graph.processBlock (audio, midi);
+                { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
             }
 
             const auto allocationsBefore = allocationCount;
@@ -235,7 +234,7 @@ namespace
                 midi.clear();
                 midi.addEvents (input, 0, -1, 0);
                 countingArmed = true;
-                graph.processBlock (audio, midi);
+                { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
                 countingArmed = false;
             }
 

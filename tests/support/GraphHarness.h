@@ -71,14 +71,20 @@ public:
         in seconds); it comes out of the node in the next block. */
     static void queueMidi (AudioGraphIOProcessor& inputNode, const juce::MidiMessage& message);
 
-    /** Prepares the graph as the player does (channels, rate, block size, precision) and builds it. */
-    void prepare();
+    /** Prepares the graph as the player does (channels, rate, block size, precision) and builds it,
+        after letting the message loop run for a while (or only delivering what is posted). */
+    void prepare (int settleMilliseconds = 10);
 
     /** Delivers posted notifications and pending rebuilds. */
     void settle (int milliseconds = 10);
 
     /** The audio fed to the graph's input channels: f (channel, absolute sample). Default silence. */
     std::function<float (int channel, juce::int64 sample)> input;
+
+    /** One callback of a graph as the audio thread runs it: under the audio-thread mark, with the
+        sequence built beforehand on this (the message) thread if it has none yet. */
+    template <typename FloatType>
+    static void render (AudioProcessorGraph& graph, juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi);
 
     /** Runs blocks of `samplesPerCallback` (default: the prepared size) through graph.processBlock
         on this thread and appends the output channels to `output`. */

@@ -15,32 +15,23 @@
 namespace deduvave
 {
 
-namespace
-{
-    template <typename Block>
-    void add (BlockTypeRegistry& registry)
-    {
-        registry.add<Block> (Block::typeName);
-    }
-}
-
 void MidiBlocks::registerTypes (BlockTypeRegistry& registry)
 {
-    add<MIDIMerger2> (registry);
-    add<MIDIMerger4> (registry);
-    add<MIDIMerger8> (registry);
-    add<MIDISplitter2> (registry);
-    add<MIDISplitter4> (registry);
-    add<MIDISplitter8> (registry);
-    add<MIDITransposerUp> (registry);
-    add<MIDITransposerDown> (registry);
-    add<MIDIChSplitter> (registry);
-    add<MIDIChFilter> (registry);
-    add<MIDIChModifier> (registry);
-    add<MIDITypeFilter> (registry);
-    add<MIDINotesFilter> (registry);
-    add<MIDIVelocityAmp> (registry);
-    add<MIDIZones> (registry);
+    registry.add<MIDIMerger2>();
+    registry.add<MIDIMerger4>();
+    registry.add<MIDIMerger8>();
+    registry.add<MIDISplitter2>();
+    registry.add<MIDISplitter4>();
+    registry.add<MIDISplitter8>();
+    registry.add<MIDITransposerUp>();
+    registry.add<MIDITransposerDown>();
+    registry.add<MIDIChSplitter>();
+    registry.add<MIDIChFilter>();
+    registry.add<MIDIChModifier>();
+    registry.add<MIDITypeFilter>();
+    registry.add<MIDINotesFilter>();
+    registry.add<MIDIVelocityAmp>();
+    registry.add<MIDIZones>();
 }
 
 } // namespace deduvave

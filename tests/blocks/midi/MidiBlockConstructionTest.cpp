@@ -1,5 +1,7 @@
+#include "blocks/midi/MidiBlocks.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/InternalPlugin.h"
+#include "support/FamilyRig.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,14 @@ TEST (MidiBlockConstruction, PinsNamesAndParameterCounts)
         { "MIDI Velocity Amplifier", 1, 1, 5, list ({ "Input signal" }), list ({ "Output signal" }), list ({ "In" }), list ({ "Out" }), "PLUGINSETTINGSMIDIVelocityAmplifier" },
         { "MIDI Zones", 1, 1, 48, list ({ "Input" }), list ({ "Output" }), list ({ "In" }), list ({ "Out" }), "PLUGINSETTINGSMIDIZones" },
     };
+
+    juce::StringArray covered;
+    for (auto& c : cases)
+        covered.add (c.type);
+    auto family = test::FamilyRig::typesOf (MidiBlocks::registerTypes);
+    covered.sort (false);
+    family.sort (false);
+    EXPECT_EQ (covered, family) << "a row for every type of the family";
 
     for (auto& c : cases)
     {
