@@ -15,7 +15,7 @@ namespace
 }
 
 ADSR::ADSR()
-    : AudioBlock (typeName, { 1, 2, 5, 0 },
+    : BlockType (typeName, { 1, 2, 5, 0 },
                   { "Audio Input", "Gate", "Attack\n\nRange: [ 0 ... n ] ms", "Decay\n\nRange: [ 0 ... n ] ms",
                     "Sustain\n\nRange: [ 0 ... 1 ]", "Release\n\nRange: [ 10 ... n ] ms" },
                   { "Audio Output", "Envelope Output" },
@@ -24,11 +24,6 @@ ADSR::ADSR()
                                    .withOutput ("Output 1", juce::AudioChannelSet::mono(), true)
                                    .withOutput ("Output 2", juce::AudioChannelSet::mono(), true))
 {
-}
-
-juce::PluginDescription ADSR::getPluginDescriptionX() const
-{
-    return getPluginDescription (typeName, false, false, dspCategory);
 }
 
 void ADSR::prepareToPlay (double sampleRate, int maximumBlockSize)

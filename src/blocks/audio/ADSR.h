@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "blocks/audio/AudioBlock.h"
 
 namespace deduvave
@@ -8,9 +9,10 @@ namespace deduvave
 /** "ADSR": a gated envelope of straight segments that multiplies its audio input and is also
     put out as audio. Gate events act before the block's first sample. Each segment ends at
     the sample where it reaches its target, so the envelope never leaves 0..1. */
-class ADSR final : public AudioBlock
+class ADSR final : public BlockType<ADSR, AudioBlock>
 {
 public:
+    static constexpr const char* typeCategory = AudioBlock::dspCategory;
     static constexpr const char* typeName = "ADSR";
     static constexpr double longestMs = 10000.0;
 
@@ -18,7 +20,6 @@ public:
 
     ADSR();
 
-    juce::PluginDescription getPluginDescriptionX() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     bool refreshActive() override;
 

@@ -13,30 +13,21 @@
 namespace deduvave
 {
 
-namespace
-{
-    template <typename Block>
-    void add (BlockTypeRegistry& registry)
-    {
-        registry.add<Block> (Block::typeName);
-    }
-}
-
 void AudioBlocks::registerTypes (BlockTypeRegistry& registry)
 {
-    add<Gain> (registry);
-    add<Noise> (registry);
-    add<WaveGen> (registry);
-    add<ADSR> (registry);
-    add<AutoMixer4m> (registry);
-    add<AutoMixer4s> (registry);
-    add<AutoMixer8m> (registry);
-    add<AutoMixer8s> (registry);
-    add<AutoMixer16m> (registry);
-    add<AutoMixer16s> (registry);
-    add<Click> (registry);
-    add<Playback> (registry);
-    add<Sampler> (registry);
+    registry.add<Gain>();
+    registry.add<Noise>();
+    registry.add<WaveGen>();
+    registry.add<ADSR>();
+    registry.add<AutoMixer4m>();
+    registry.add<AutoMixer4s>();
+    registry.add<AutoMixer8m>();
+    registry.add<AutoMixer8s>();
+    registry.add<AutoMixer16m>();
+    registry.add<AutoMixer16s>();
+    registry.add<Click>();
+    registry.add<Playback>();
+    registry.add<Sampler>();
 }
 
 } // namespace deduvave

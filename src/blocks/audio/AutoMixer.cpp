@@ -7,7 +7,7 @@ template <int NumInputs, bool Stereo>
 juce::AudioProcessor::BusesProperties AutoMixer<NumInputs, Stereo>::makeBuses()
 {
     const auto set = Stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
-    BusesProperties buses;
+    juce::AudioProcessor::BusesProperties buses;
     for (int i = 1; i <= NumInputs; ++i)
         buses = buses.withInput ("Input " + juce::String (i), set, true);
     return buses.withOutput ("Output", set, true);
@@ -15,16 +15,10 @@ juce::AudioProcessor::BusesProperties AutoMixer<NumInputs, Stereo>::makeBuses()
 
 template <int NumInputs, bool Stereo>
 AutoMixer<NumInputs, Stereo>::AutoMixer()
-    : AudioBlock (typeName, { NumInputs * channelsPerInput, channelsPerInput, 0, 0 }, {}, {}, {}, {},
+    : BlockType<AutoMixer<NumInputs, Stereo>, AudioBlock> (typeName, { NumInputs * channelsPerInput, channelsPerInput, 0, 0 }, {}, {}, {}, {},
                   makeBuses())
 {
     divisor.setCurrentAndTargetValue (1.0);
-}
-
-template <int NumInputs, bool Stereo>
-juce::PluginDescription AutoMixer<NumInputs, Stereo>::getPluginDescriptionX() const
-{
-    return getPluginDescription (typeName, false, false, audioCategory);
 }
 
 template <int NumInputs, bool Stereo>
@@ -41,10 +35,10 @@ bool AutoMixer<NumInputs, Stereo>::refreshActive()
 {
     bool anyIn = false, anyOut = false;
     for (int c = 0; c < NumInputs * channelsPerInput && ! anyIn; ++c)
-        anyIn = isWired (c, true);
+        anyIn = this->isWired (c, true);
     for (int c = 0; c < channelsPerInput && ! anyOut; ++c)
-        anyOut = isWired (c, false);
-    return setActiveFlag (anyIn && anyOut);
+        anyOut = this->isWired (c, false);
+    return this->setActiveFlag (anyIn && anyOut);
 }
 
 template <int NumInputs, bool Stereo>

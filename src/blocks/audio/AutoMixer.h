@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "blocks/audio/AudioBlock.h"
 
 namespace deduvave
@@ -9,9 +10,10 @@ namespace deduvave
     from running past full scale: a block whose peak rises above 1 (and above the divisor in
     force) divides the output by that peak, and the divisor returns linearly to 1 over 0.2 s. */
 template <int NumInputs, bool Stereo>
-class AutoMixer final : public AudioBlock
+class AutoMixer final : public BlockType<AutoMixer<NumInputs, Stereo>, AudioBlock>
 {
 public:
+    static constexpr const char* typeCategory = AudioBlock::audioCategory;
     static constexpr int channelsPerInput = Stereo ? 2 : 1;
     static constexpr const char* typeName =
         NumInputs == 4  ? (Stereo ? "Auto Mixer 4s->1s" : "Auto Mixer 4m->1m")
@@ -20,7 +22,6 @@ public:
 
     AutoMixer();
 
-    juce::PluginDescription getPluginDescriptionX() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     bool refreshActive() override;
 
@@ -28,7 +29,7 @@ public:
     double getDivisor() const noexcept { return divisor.getCurrentValue(); }
 
 private:
-    static BusesProperties makeBuses();
+    static juce::AudioProcessor::BusesProperties makeBuses();
     void process (juce::AudioBuffer<float>& audio, ValueBuffers& values) override;
 
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> divisor;

@@ -11,17 +11,12 @@ namespace deduvave
 {
 
 Click::Click()
-    : StreamingBlock (typeName, { 0, 2, 1, 0 }, { "Trigger Input" }, {}, { "Trigger" }, {},
+    : BlockType (typeName, { 0, 2, 1, 0 }, { "Trigger Input" }, {}, { "Trigger" }, {},
                   BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true), false)
 {
     attachVar ("ClickSound", clickSound);
     setProperty ("ClickSound", ClickSounds::choiceOf (ClickSounds::entries().getReference (0)), true);
     setProperty ("ClickSoundCustomPath", juce::String(), false);
-}
-
-juce::PluginDescription Click::getPluginDescriptionX() const
-{
-    return getPluginDescription (typeName, false, false, audioCategory);
 }
 
 void Click::onPropertySet (const juce::String& name, const juce::var&)

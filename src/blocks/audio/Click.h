@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "blocks/audio/StreamingBlock.h"
 
 namespace deduvave
@@ -8,14 +9,14 @@ namespace deduvave
 /** "Click": plays a short sound from its start whenever its trigger's last value in a block
     is above 0: one of the built-in click sounds, or a sound file of the user's ("Custom").
     A sound that cannot be loaded leaves the one before in place, and says why. */
-class Click final : public StreamingBlock
+class Click final : public BlockType<Click, StreamingBlock>
 {
 public:
+    static constexpr const char* typeCategory = StreamingBlock::audioCategory;
     static constexpr const char* typeName = "Click";
 
     Click();
 
-    juce::PluginDescription getPluginDescriptionX() const override;
     void onPropertySet (const juce::String& name, const juce::var& value) override;
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
 

@@ -9,7 +9,7 @@ namespace deduvave
 {
 
 Gain::Gain()
-    : AudioBlock (typeName, { 1, 1, 1, 0 },
+    : BlockType (typeName, { 1, 1, 1, 0 },
                   { "Audio Input", "Gain" }, { "Audio Output" }, { "AudioIn", "Gain" }, { "AudioOut" },
                   BusesProperties().withInput ("Input", juce::AudioChannelSet::mono(), true)
                                    .withOutput ("Output 1", juce::AudioChannelSet::mono(), true))
@@ -26,11 +26,6 @@ Gain::Gain()
 
     setProperty ("Level", 1.0, true);
     setLastValue (0, 1.0);
-}
-
-juce::PluginDescription Gain::getPluginDescriptionX() const
-{
-    return getPluginDescription (typeName, false, false, audioCategory);
 }
 
 bool Gain::refreshActive()

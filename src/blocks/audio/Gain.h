@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "blocks/audio/AudioBlock.h"
 
 namespace deduvave
@@ -8,15 +9,15 @@ namespace deduvave
 /** "Gain": scales one audio channel by its control value times its "Level" (0 to 10), which
     an Alt-drag on the block also changes (0.01 per pixel). The factor changes at block
     boundaries only; removing the control wire brings the control back to 1. */
-class Gain final : public AudioBlock
+class Gain final : public BlockType<Gain, AudioBlock>
 {
 public:
+    static constexpr const char* typeCategory = AudioBlock::audioCategory;
     static constexpr const char* typeName = "Gain";
     static constexpr double maxLevel = 10.0;
 
     Gain();
 
-    juce::PluginDescription getPluginDescriptionX() const override;
     bool isCompactViewDefault() override { return true; }
     bool refreshActive() override;
     void onPortDisconnected (int index, bool isInput, SignalType type) override;

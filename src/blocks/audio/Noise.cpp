@@ -4,15 +4,10 @@ namespace deduvave
 {
 
 Noise::Noise()
-    : AudioBlock (typeName, { 0, 1, 0, 0 }, {}, { "Output" }, {}, { "Output" },
+    : BlockType (typeName, { 0, 1, 0, 0 }, {}, { "Output" }, {}, { "Output" },
                   BusesProperties().withOutput ("Output", juce::AudioChannelSet::mono(), true))
 {
     random.setSeedRandomly();
-}
-
-juce::PluginDescription Noise::getPluginDescriptionX() const
-{
-    return getPluginDescription (typeName, false, false, dspCategory);
 }
 
 bool Noise::refreshActive()

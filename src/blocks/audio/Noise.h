@@ -1,19 +1,20 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "blocks/audio/AudioBlock.h"
 
 namespace deduvave
 {
 
 /** "Noise": full-scale white noise, uniform in [-1, 1), on one audio output. */
-class Noise final : public AudioBlock
+class Noise final : public BlockType<Noise, AudioBlock>
 {
 public:
+    static constexpr const char* typeCategory = AudioBlock::dspCategory;
     static constexpr const char* typeName = "Noise";
 
     Noise();
 
-    juce::PluginDescription getPluginDescriptionX() const override;
     bool isCompactViewDefault() override { return true; }
     bool refreshActive() override;
 

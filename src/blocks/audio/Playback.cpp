@@ -11,7 +11,7 @@ namespace deduvave
 {
 
 Playback::Playback()
-    : StreamingBlock (typeName, { 0, 2, 3, 1 },
+    : BlockType (typeName, { 0, 2, 3, 1 },
                   { "Play", "Stop", "Set position" }, { "Out 1", "Out 2", "Position" },
                   { "Play", "Stop", "SetPos" }, { "Out1", "Out2", "Position" },
                   BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true), true)
@@ -20,11 +20,6 @@ Playback::Playback()
     // Present from the start, so that the audio thread's writes never add a name.
     setProperty (playFromName, 0.0, false);
     setProperty ("PlaybackPosition", 0.0, false);
-}
-
-juce::PluginDescription Playback::getPluginDescriptionX() const
-{
-    return getPluginDescription (typeName, false, false, audioCategory);
 }
 
 void Playback::onPropertySet (const juce::String& name, const juce::var& value)

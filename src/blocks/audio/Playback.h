@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "blocks/audio/StreamingBlock.h"
 
 namespace deduvave
@@ -8,14 +9,14 @@ namespace deduvave
 /** "Playback": streams a sound file or web address ("SoundPath") to two audio outputs,
     decoded in the callback and resampled to the device rate. Value inputs start, stop and
     position it; a value output reports its position in seconds. */
-class Playback final : public StreamingBlock
+class Playback final : public BlockType<Playback, StreamingBlock>
 {
 public:
+    static constexpr const char* typeCategory = StreamingBlock::audioCategory;
     static constexpr const char* typeName = "Playback";
 
     Playback();
 
-    juce::PluginDescription getPluginDescriptionX() const override;
     void onPropertySet (const juce::String& name, const juce::var& value) override;
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
 

@@ -19,7 +19,7 @@ namespace
 }
 
 Sampler::Sampler()
-    : SoundBlock (typeName, { 2, 1, 4, 1 },
+    : BlockType (typeName, { 2, 1, 4, 1 },
                   { "Amplitude Modulation\n\nInput for amplitude modulation.\nRange: [ 0 ... 1 ]",
                     "Audio Input\n\nWrites into internal audio buffer from this input",
                     "Recording date\n\nRecording into internal buffer starts whenever a positive value appears on this port",
@@ -47,11 +47,6 @@ Sampler::Sampler()
     setProperty ("Loop", false, false);
     setProperty ("Reverse", false, false);
     setProperty ("StopOnGateOff", false, false);
-}
-
-juce::PluginDescription Sampler::getPluginDescriptionX() const
-{
-    return getPluginDescription (typeName, false, false, audioCategory);
 }
 
 void Sampler::prepareToPlay (double sampleRate, int maximumBlockSize)

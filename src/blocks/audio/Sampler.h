@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "blocks/audio/AudioThreadSlot.h"
 #include "blocks/audio/SoundBlock.h"
 
@@ -14,9 +15,10 @@ namespace deduvave
     A sound plays at its true pitch whatever its sample rate; the play position always stays
     inside the sound; the recording is capped and its buffers are made when the block is
     prepared, never while it records. */
-class Sampler final : public SoundBlock
+class Sampler final : public BlockType<Sampler, SoundBlock>
 {
 public:
+    static constexpr const char* typeCategory = SoundBlock::audioCategory;
     static constexpr const char* typeName = "Sampler";
     static constexpr double maxRecordSeconds = 30.0;
 
@@ -31,7 +33,6 @@ public:
 
     Sampler();
 
-    juce::PluginDescription getPluginDescriptionX() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void onPortConnected (int index, bool isInput, SignalType type) override;
     void onPortDisconnected (int index, bool isInput, SignalType type) override;

@@ -46,7 +46,7 @@ namespace
 }
 
 WaveGen::WaveGen()
-    : AudioBlock (typeName, { 0, 1, numInputs, 0 },
+    : BlockType (typeName, { 0, 1, numInputs, 0 },
                   { "Frequency", "Amplitude", "FM", "AM", "Duty cycle (pulse width in %) \\ skew factor", "Sync", "Phase" },
                   { "Output" },
                   { "Freq", "Amp", "FM", "AM", "Width", "Sync", "Phase" }, { "Out" },
@@ -75,11 +75,6 @@ const juce::StringArray& WaveGen::waveformNames()
 {
     static const juce::StringArray names { "Sine", "Sawtooth", "Rectangular", "Triangle" };
     return names;
-}
-
-juce::PluginDescription WaveGen::getPluginDescriptionX() const
-{
-    return getPluginDescription (typeName, false, false, dspCategory);
 }
 
 bool WaveGen::isAudioType (Input input)

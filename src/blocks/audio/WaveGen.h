@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "blocks/audio/AudioBlock.h"
 
 #include <array>
@@ -12,16 +13,16 @@ namespace deduvave
     and a change of kind rebuilds the pins through the pin-change protocol (processing
     suspended). The phase is single precision and stays within (-pi, pi] at block ends, in
     either direction, whatever the inputs: values that are no finite number are ignored. */
-class WaveGen final : public AudioBlock
+class WaveGen final : public BlockType<WaveGen, AudioBlock>
 {
 public:
+    static constexpr const char* typeCategory = AudioBlock::dspCategory;
     static constexpr const char* typeName = "Wave Gen";
 
     enum Input { frequency = 0, amplitude, fm, am, width, sync, phaseInput, numInputs };
 
     WaveGen();
 
-    juce::PluginDescription getPluginDescriptionX() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     bool refreshActive() override;
     void onPropertySet (const juce::String& name, const juce::var& value) override;

@@ -12,8 +12,8 @@ enum Pin { gatePin = 0, attackPin, decayPin, sustainPin, releasePin };
 // An ADSR on a constant 1.0 audio input; the sink gets the shaped audio (0) and the envelope (1).
 struct EnvelopeRig
 {
-    explicit EnvelopeRig (Setup s = { 48000.0, 512, false })
-        : setup (s), g (s.rate, 512, s.doublePrecision),
+    explicit EnvelopeRig (RunSetup s = { 48000.0, 512, false })
+        : setup (s), g (s),
           source (g.add<SourceBlock> (1, 0, 5)), sink (g.add<SinkBlock> (2, 0, 0)),
           adsr (g.make<ADSR> ("ADSR"))
     {
@@ -38,7 +38,7 @@ struct EnvelopeRig
     const std::vector<float>& env() const { return sink.audio[1]; }
     double now() const { return (double) g.samplesRun; }
 
-    Setup setup;
+    RunSetup setup;
     AudioGraph g;
     SourceBlock& source;
     SinkBlock& sink;
@@ -47,15 +47,15 @@ struct EnvelopeRig
 
 TEST (ADSR, SegmentsEndOnTheSampleThatReachesTheirTargetInEverySetup)
 {
-    for (const auto& s : allSetups())
+    for (const auto& s : RunSetup::matrix())
     {
-        SCOPED_TRACE (s.name());
+        SCOPED_TRACE (s.describe().toStdString());
         EnvelopeRig rig (s);
         rig.times (100.0, 100.0, 0.5, 100.0);
         rig.gate (1.0, 0.0);
-        runFor (rig.g, s, (juce::int64) (s.rate * 0.3));
+        rig.g.render ((juce::int64) (s.sampleRate * 0.3));
 
-        const double perMs = s.rate / 1000.0;
+        const double perMs = s.sampleRate / 1000.0;
         const auto attackEnd = (size_t) (100.0 * perMs);
         const auto& env = rig.env();
         for (size_t i : { (size_t) 0, attackEnd / 2, attackEnd - 1 })

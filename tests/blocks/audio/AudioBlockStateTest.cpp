@@ -1,4 +1,5 @@
 #include "AudioGraph.h"
+#include "engine/ThreadChecks.h"
 
 #include "blocks/audio/Gain.h"
 #include "blocks/audio/WaveGen.h"
@@ -77,6 +78,7 @@ TEST (AudioBlockState, AHandWrittenProjectOpensAndItsBlocksRunAsWritten)
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;
     float peak = 0.0f;
+    const ScopedAudioThread audioThread;   // these callbacks stand for the device's
     for (int b = 0; b < 40; ++b)
     {
         audio.clear();

@@ -1,4 +1,5 @@
 #include "AudioGraph.h"
+#include "engine/ThreadChecks.h"
 
 #include "blocks/audio/Gain.h"
 #include "blocks/audio/WaveGen.h"
@@ -52,6 +53,7 @@ TEST (AudioBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
         g.run (100);
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
+        const ScopedAudioThread audioThread;   // these callbacks stand for the device's
         const ScopedAllocationCounter allocations;
         for (int b = 100; b < blocks; ++b)
             g.graph.processBlock (buffer, midi);
@@ -79,6 +81,7 @@ TEST (AudioBlocksSteadyState, TheWidestMixerAllocatesNothingOfItsOwn)
     ValueBuffers values;
     midi.ensureStorageAllocated (1);
     values.ensureStorageAllocated (1);
+    const ScopedAudioThread audioThread;   // these calls stand for the graph's
     for (int b = 0; b < 50; ++b)
     {
         for (int c = 0; c < 32; ++c)
@@ -120,6 +123,7 @@ TEST (AudioBlocksCrossThread, LevelsAndWaveformsWrittenWhileAnotherThreadRenders
     std::atomic<int> rendered { 0 };
     std::thread audio ([&]
     {
+        const ScopedAudioThread audioThread;
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
         while (! stop.load())

@@ -11,8 +11,8 @@ namespace
 template <typename Mixer>
 struct MixerRig
 {
-    explicit MixerRig (Setup s = { 48000.0, 512, false }, int prepared = 512)
-        : setup (s), g (s.rate, prepared, s.doublePrecision),
+    explicit MixerRig (RunSetup s = { 48000.0, 512, false }, int prepared = 512)
+        : setup (s), g (s),
           source (g.add<SourceBlock> (inputs, 0, 0)), sink (g.add<SinkBlock> (outputs, 0, 0)),
           mixer (g.make<Mixer> (Mixer::typeName))
     {
@@ -33,7 +33,7 @@ struct MixerRig
                                                              : std::is_same_v<Mixer, AutoMixer8m> || std::is_same_v<Mixer, AutoMixer8s> ? 8 : 16);
     static constexpr int outputs = Mixer::channelsPerInput;
 
-    Setup setup;
+    RunSetup setup;
     AudioGraph g;
     SourceBlock& source;
     SinkBlock& sink;
@@ -94,12 +94,12 @@ TEST (AutoMixer, AStereoMixerAppliesOneDivisorDrivenByTheLouderSide)
 template <typename Mixer>
 void expectSumsAndLimitsInEverySetup (float level)
 {
-    for (const auto& s : allSetups())
+    for (const auto& s : RunSetup::matrix())
     {
-        SCOPED_TRACE (std::string (Mixer::typeName) + ", " + s.name());
+        SCOPED_TRACE (std::string (Mixer::typeName) + ", " + s.describe().toStdString());
         MixerRig<Mixer> rig (s);
         rig.levels (level, level / 2.0f);
-        runFor (rig.g, s, (juce::int64) (s.rate / 2));
+        rig.g.render ((juce::int64) (s.sampleRate / 2));
         const float sumLeft = level * MixerRig<Mixer>::inputs / MixerRig<Mixer>::outputs;
         const auto& left = rig.sink.audio[0];
 

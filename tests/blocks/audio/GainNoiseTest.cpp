@@ -12,8 +12,8 @@ namespace
 // A Gain between a source of constant audio and a sink, its control from a value source.
 struct GainRig
 {
-    explicit GainRig (Setup s = { 48000.0, 64, false })
-        : setup (s), g (s.rate, 512, s.doublePrecision),
+    explicit GainRig (RunSetup s = { 48000.0, 64, false })
+        : setup (s), g (s),
           source (g.add<SourceBlock> (1, 0, 1)), sink (g.add<SinkBlock> (1, 0, 0)),
           gain (g.make<Gain> ("Gain"))
     {
@@ -27,11 +27,11 @@ struct GainRig
     /** Runs and returns the output level at the end. */
     float runAndRead (juce::int64 samples = 2048)
     {
-        runFor (g, setup, samples);
+        g.render (samples);
         return sink.audio[0].back();
     }
 
-    Setup setup;
+    RunSetup setup;
     AudioGraph g;
     SourceBlock& source;
     SinkBlock& sink;
@@ -40,9 +40,9 @@ struct GainRig
 
 TEST (Gain, ScalesByLevelTimesTheLastControlOfABlockInEverySetup)
 {
-    for (const auto& s : allSetups())
+    for (const auto& s : RunSetup::matrix())
     {
-        SCOPED_TRACE (s.name());
+        SCOPED_TRACE (s.describe().toStdString());
         GainRig rig (s);
         EXPECT_FLOAT_EQ (rig.runAndRead(), 0.5f) << "level 1, control 1 at the start: unchanged";
 
@@ -145,17 +145,17 @@ TEST (Gain, IsActiveOnlyWithItsInputAndOutputWired)
 
 TEST (Noise, FullScaleWhiteNoiseThatDiffersBetweenBlocksInEverySetup)
 {
-    for (const auto& s : allSetups())
+    for (const auto& s : RunSetup::matrix())
     {
-        SCOPED_TRACE (s.name());
-        AudioGraph g (s.rate, 512, s.doublePrecision);
+        SCOPED_TRACE (s.describe().toStdString());
+        AudioGraph g (s);
         auto& a = g.make ("Noise");
         auto& b = g.make ("Noise");
         auto& sink = g.add<SinkBlock> (2, 0, 0);
         g.wire (a, 0, sink, 0);
         g.wire (b, 0, sink, 1);
         g.prepare();
-        runFor (g, s, 20000);
+        g.render (20000);
 
         double sum = 0.0;
         int same = 0;

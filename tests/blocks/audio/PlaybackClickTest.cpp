@@ -1,4 +1,5 @@
 #include "PlaybackRig.h"
+#include "engine/ThreadChecks.h"
 #include "TestSounds.h"
 
 #include "blocks/audio/Click.h"
@@ -219,6 +220,7 @@ TEST (SoundBlocksSteadyState, PlayingClicksFilesAndSamplesAllocateNothing)
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
+    const ScopedAudioThread audioThread;   // these callbacks stand for the device's
     const ScopedAllocationCounter allocations;
     for (int b = 0; b < 400; ++b)
         g.graph.processBlock (buffer, midi);
@@ -242,6 +244,7 @@ TEST (SoundBlocksCrossThread, SoundsSwappedByLoadsWhileAnotherThreadPlaysThem)
     std::atomic<int> rendered { 0 };
     std::thread audio ([&]
     {
+        const ScopedAudioThread audioThread;
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         while (! stop.load())

@@ -25,8 +25,8 @@ struct PinRelay : juce::ActionListener
 
 struct WaveRig
 {
-    explicit WaveRig (Setup s = { 44100.0, 64, false })
-        : setup (s), g (s.rate, 512, s.doublePrecision),
+    explicit WaveRig (RunSetup s = { 44100.0, 64, false })
+        : setup (s), g (s),
           source (g.add<SourceBlock> (1, 0, 7)), sink (g.add<SinkBlock> (1, 0, 0)),
           wave (g.make<WaveGen> ("Wave Gen"))
     {
@@ -39,7 +39,7 @@ struct WaveRig
     void at (WaveGen::Input input, double value, double time = 0.0) { source.scheduleValue ((int) input, value, time); }
     const std::vector<float>& out() const { return sink.audio[0]; }
 
-    Setup setup;
+    RunSetup setup;
     AudioGraph g;
     SourceBlock& source;
     SinkBlock& sink;
@@ -48,15 +48,15 @@ struct WaveRig
 
 TEST (WaveGen, SineStartsAtTheSpecifiedSamplesAndThePhaseStaysInRangeInEverySetup)
 {
-    for (const auto& s : allSetups())
+    for (const auto& s : RunSetup::matrix())
     {
-        SCOPED_TRACE (s.name());
+        SCOPED_TRACE (s.describe().toStdString());
         WaveRig rig (s);
         rig.at (WaveGen::frequency, 440.0);
         rig.at (WaveGen::amplitude, 1.0);
-        runFor (rig.g, s, (juce::int64) (s.rate / 10) + 1000);
+        rig.g.render ((juce::int64) (s.sampleRate / 10) + 1000);
 
-        if (s.rate == 44100.0)
+        if (s.sampleRate == 44100.0)
         {
             const float expected[] { 0.0f, 0.0626483f, 0.1250505f, 0.1869614f };
             for (size_t i = 0; i < 4; ++i)
@@ -65,7 +65,7 @@ TEST (WaveGen, SineStartsAtTheSpecifiedSamplesAndThePhaseStaysInRangeInEverySetu
 
         // 44 cycles in 0.1 s: 88 sign changes, wherever the callbacks split.
         int crossings = 0;
-        const auto n = (size_t) (s.rate / 10);
+        const auto n = (size_t) (s.sampleRate / 10);
         for (size_t i = 1; i < n; ++i)
             crossings += (rig.out()[i - 1] < 0.0f) != (rig.out()[i] < 0.0f) ? 1 : 0;
         EXPECT_NEAR (crossings, 88, 1);
