@@ -2,16 +2,31 @@
 
 #include "blocks/audio/AudioBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
+#include "blocks/midi/VerticalToggleButton.h"
 #include "blocks/value/ValueBlocks.h"
+#include "catalogue/BlockCatalogue.h"
 
 namespace deduvave
 {
 
-void BlockFamilies::registerAll (BlockTypeRegistry& registry)
+BlockTypeRegistry BlockFamilies::makeRegistry()
 {
+    BlockTypeRegistry registry ([] (const juce::String& name) { return BlockCatalogue::findRow (name) != nullptr; });
     AudioBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);
+    return registry;
+}
+
+void BlockFamilies::installSharedLooks (int themeId, juce::ApplicationProperties& settings)
+{
+    VerticalToggleButton::create();
+    VerticalToggleButton::getInstance()->setTheme (themeId, settings);
+}
+
+void BlockFamilies::releaseSharedLooks()
+{
+    VerticalToggleButton::releaseSharedInstance();
 }
 
 } // namespace deduvave
