@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -123,7 +124,7 @@ namespace
         /** Takes the master's output for the check. */
         struct Tap final : InternalPlugin
         {
-            Tap() : InternalPlugin ("Tap", 0, 0, {}, {}, {}, {}, BusesProperties()) {}
+            Tap() : InternalPlugin ("Tap", 0, 0, {}, {}, {}, {}, BusesProperties().withInput ("Input", juce::AudioChannelSet::mono(), true)) {}
             int getNumAudioIns() const override { return 1; }
             using InternalPlugin::processBlockInternal;
             void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers&) override
@@ -158,17 +159,18 @@ namespace
 
         allocations = 0;
         counting = true;
+        const auto start = std::chrono::steady_clock::now();
         for (auto _ : state)
             rig.render();
+        const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         counting = false;
 
         if (tap == nullptr || ! (tap->peak > 0.1f) || ! std::isfinite (tap->peak))
             state.SkipWithError ("the voices did not sound");
 
         const double deadlineSeconds = blockSize / sampleRate;
-        // Elapsed time over (blocks x deadline / 100): the share of each block's deadline used.
-        state.counters["pct_of_deadline"] = benchmark::Counter ((double) state.iterations() * deadlineSeconds / 100.0,
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        // The share of each block's real-time deadline that rendering it took, on this one core.
+        state.counters["pct_of_deadline"] = 100.0 * elapsed / ((double) state.iterations() * deadlineSeconds);
         state.counters["allocations"] = (double) allocations.load();
         state.counters["peak"] = tap != nullptr ? tap->peak : 0.0f;
     }
