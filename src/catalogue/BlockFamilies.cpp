@@ -3,6 +3,7 @@
 #include "blocks/audio/AudioBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "blocks/midi/VerticalToggleButton.h"
+#include "blocks/timing/TimingBlocks.h"
 #include "blocks/value/ValueBlocks.h"
 #include "catalogue/BlockCatalogue.h"
 
@@ -14,6 +15,7 @@ BlockTypeRegistry BlockFamilies::makeRegistry()
     BlockTypeRegistry registry ([] (const juce::String& name) { return BlockCatalogue::findRow (name) != nullptr; });
     AudioBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
+    TimingBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);
     return registry;
 }

@@ -6,7 +6,6 @@
 #include "catalogue/BlockFamilies.h"
 #include "engine/BlockTypeRegistry.h"
 #include "engine/InternalPlugin.h"
-#include "scripting/expression/GVariables.h"
 
 namespace deduvave
 {
