@@ -1,5 +1,6 @@
 #include "catalogue/BlockFamilies.h"
 
+#include "blocks/audio/AudioBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "blocks/midi/VerticalToggleButton.h"
 #include "blocks/timing/TimingBlocks.h"
@@ -12,6 +13,7 @@ namespace deduvave
 BlockTypeRegistry BlockFamilies::makeRegistry()
 {
     BlockTypeRegistry registry ([] (const juce::String& name) { return BlockCatalogue::findRow (name) != nullptr; });
+    AudioBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
     TimingBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);

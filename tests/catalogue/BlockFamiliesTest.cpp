@@ -18,7 +18,7 @@ TEST (BlockFamilies, RegistryTakesOnlyCatalogueNamesAndEachOnce)
     auto registry = BlockFamilies::makeRegistry();
     const auto before = registry.getTypeNames();
     ASSERT_TRUE (before.contains ("MIDI Ch Filter"));
-    ASSERT_FALSE (before.contains ("Gain"));
+    ASSERT_FALSE (before.contains ("Macro"));
 
     registry.add ("MIDI Ch Filter ", makeNothing);   // no catalogue row: refused
     registry.add ("Sine Wave", makeNothing);
@@ -26,8 +26,8 @@ TEST (BlockFamilies, RegistryTakesOnlyCatalogueNamesAndEachOnce)
     EXPECT_EQ (registry.getTypeNames(), before);
     EXPECT_NE (registry.create ("MIDI Ch Filter"), nullptr);
 
-    registry.add ("Gain", makeNothing);              // catalogued, not built yet: taken
-    EXPECT_TRUE (registry.contains ("Gain"));
+    registry.add ("Macro", makeNothing);             // catalogued, not built yet: taken
+    EXPECT_TRUE (registry.contains ("Macro"));
 }
 
 // The README's "Block types" section is the one hand-written list of what this build makes;

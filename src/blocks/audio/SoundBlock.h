@@ -1,0 +1,74 @@
+#pragma once
+
+#include "blocks/audio/AudioBlock.h"
+#include "blocks/audio/UrlFetch.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace deduvave
+{
+
+/** What the blocks that play recorded sound share: their own format manager, loading a sound
+    named by a path (or, where allowed, fetched from a web address without blocking anyone),
+    a status line saying why a sound could not be loaded, Alt-click requests counted for the
+    audio thread, and activity while an audio output is wired. */
+class SoundBlock : public AudioBlock
+{
+public:
+    SoundBlock (const juce::String& typeName, Pins pins,
+                juce::StringArray inputNames, juce::StringArray outputNames,
+                juce::StringArray inputLabels, juce::StringArray outputLabels,
+                const BusesProperties& buses, bool fetchesWebAddresses);
+
+    bool refreshActive() override;
+
+    /** Why the last sound could not be loaded; empty after a load that worked. Message thread. */
+    const juce::String& getStatus() const noexcept { return status; }
+
+    /** True while a web address is being fetched. Message thread. */
+    bool isFetching() const { return fetch.isBusy(); }
+
+    juce::AudioFormatManager& getFormats() noexcept { return formats; }
+
+protected:
+    /** A sound that opened: its reader, and the bytes it reads from when it came from the web. */
+    struct Opened
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        std::unique_ptr<juce::MemoryBlock> bytes;
+    };
+
+    /** Opens the sound a path text names: a file at once, a web address later (the answer
+        comes through soundOpened or soundFailed, on the message thread). */
+    void loadSound (const juce::String& text);
+
+    /** Opens a file only (no web addresses); false with the status set when it fails. */
+    bool loadFile (const juce::File& file, const juce::String& text);
+
+    virtual void soundOpened (Opened sound) = 0;
+    virtual void soundFailed() = 0;
+
+    void setStatus (const juce::String& text);
+
+    /** Counts a click on the "Play" or "Stop" row for the audio thread; false for other names. */
+    bool countRowButton (const juce::String& name);
+    int takePlayRowRequests() noexcept { return playRowRequests.exchange (0, std::memory_order_acq_rel); }
+    int takeStopRowRequests() noexcept { return stopRowRequests.exchange (0, std::memory_order_acq_rel); }
+
+    /** Alt-click requests not handled yet; the audio thread takes them all at once. */
+    int takePlayRequests() noexcept { return pendingPlayRequests.exchange (0, std::memory_order_acq_rel); }
+    void addPlayRequest() noexcept { pendingPlayRequests.fetch_add (1, std::memory_order_acq_rel); }
+
+private:
+    void fetched (const juce::String& url, juce::MemoryBlock bytes, const juce::String& error);
+
+    juce::AudioFormatManager formats;
+    UrlFetch fetch;
+    const bool fetchesWeb;
+    juce::String status, fetchingUrl;
+    std::atomic<int> pendingPlayRequests { 0 }, playRowRequests { 0 }, stopRowRequests { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundBlock)
+};
+
+} // namespace deduvave

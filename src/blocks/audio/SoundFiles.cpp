@@ -1,0 +1,87 @@
+#include "blocks/audio/SoundFiles.h"
+
+namespace deduvave
+{
+
+juce::File SoundFiles::getApplicationFolder()
+{
+    // The kernel's link names the executable absolutely; the library's answer can be relative
+    // to the working folder the program started in, and so move when that folder changes.
+    const auto link = juce::File ("/proc/self/exe").getLinkedTarget();
+    const auto exe = link.existsAsFile() ? link : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return exe.getParentDirectory();
+}
+
+juce::File SoundFiles::resolvePath (const juce::String& text)
+{
+    const auto first = text.isEmpty() ? (juce::juce_wchar) 0 : text[0];
+    if (first == '/' || first == '~')
+        return juce::File (text);
+
+    return getApplicationFolder().getChildFile (text);
+}
+
+bool SoundFiles::isExistingFile (const juce::File& file)
+{
+    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+}
+
+bool SoundFiles::isWebAddress (const juce::String& text)
+{
+    // Only texts that say so: a missing "song.wav" would pass the library's guess (a short
+    // "top-level domain") and be fetched from the web instead of being reported missing.
+    return text.startsWithIgnoreCase ("http://") || text.startsWithIgnoreCase ("https://")
+        || text.startsWithIgnoreCase ("www.");
+}
+
+std::unique_ptr<juce::AudioFormatReader> SoundFiles::openFile (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+        if (! stream->openedOk())
+            continue;
+
+        // The format takes the stream, and deletes it when it cannot read it.
+        if (auto* reader = format->createReaderFor (stream.release(), true))
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+    }
+
+    return {};
+}
+
+std::unique_ptr<juce::AudioFormatReader> SoundFiles::openMemory (juce::AudioFormatManager& formats, const juce::MemoryBlock& bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto stream = std::make_unique<juce::MemoryInputStream> (bytes, false);
+        if (auto* reader = formats.getKnownFormat (i)->createReaderFor (stream.get(), false))
+        {
+            // The reader owns its stream from now on.
+            stream.release();
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        }
+    }
+
+    return {};
+}
+
+juce::String SoundFiles::describeFailure (const juce::String& text, const juce::File& file)
+{
+    if (text.isEmpty())
+        return "No sound file chosen";
+    if (file.isDirectory())
+        return "\"" + text + "\" is a folder, not a sound file";
+    if (! file.existsAsFile())
+        return "The sound file \"" + text + "\" does not exist";
+    return "The sound file \"" + text + "\" could not be read (no known sound format)";
+}
+
+} // namespace deduvave

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace deduvave
+{
+
+/** How the sound blocks name and open sound files. Message thread. */
+struct SoundFiles
+{
+    /** "/..." and "~/..." are absolute; anything else is relative to the folder that holds the
+        application's executable (never the working folder). An empty text names that folder. */
+    static juce::File resolvePath (const juce::String& text);
+
+    /** The folder relative paths start from: the executable's, found the same way whatever
+        the working folder is. */
+    static juce::File getApplicationFolder();
+
+    /** A file that exists and is no folder. */
+    static bool isExistingFile (const juce::File& file);
+
+    /** True for texts the blocks fetch from the web ("http://", "https://", "www."...). */
+    static bool isWebAddress (const juce::String& text);
+
+    /** Offers the file to the manager's formats in turn (each by its extension); the first
+        reader wins. Null when none reads it. */
+    static std::unique_ptr<juce::AudioFormatReader> openFile (juce::AudioFormatManager& formats, const juce::File& file);
+
+    /** Offers bytes to every format in turn, whatever they are called. The reader reads from
+        the memory it is given, which must outlive it. Null when none reads it. */
+    static std::unique_ptr<juce::AudioFormatReader> openMemory (juce::AudioFormatManager& formats, const juce::MemoryBlock& bytes);
+
+    /** Why a file could not be opened, in the words the blocks show. */
+    static juce::String describeFailure (const juce::String& text, const juce::File& file);
+};
+
+} // namespace deduvave

@@ -1,0 +1,229 @@
+#include "AudioGraph.h"
+#include "TestSounds.h"
+
+#include "blocks/audio/Sampler.h"
+
+namespace deduvave::test
+{
+namespace
+{
+
+// A Sampler with its four value inputs and both audio inputs fed by a source.
+struct SamplerRig
+{
+    explicit SamplerRig (double rate = 44100.0)
+        : g (rate, 256), source (g.add<SourceBlock> (2, 0, 4)), sink (g.add<SinkBlock> (1, 0, 1)),
+          sampler (g.make<Sampler> ("Sampler"))
+    {
+        for (int pin = 0; pin < 4; ++pin)
+            g.wire (source, GraphHarness::value (pin), sampler, GraphHarness::value (pin));
+        g.wire (sampler, 0, sink, 0);
+        g.wire (sampler, GraphHarness::value (0), sink, GraphHarness::value (0));
+        g.prepare();
+    }
+
+    void load (const juce::File& f) { sampler.setProperty ("SoundPath", f.getFullPathName()); deliverPendingMessages(); }
+    void set (const juce::String& name, const juce::var& v) { sampler.setProperty (name, v); deliverPendingMessages(); }
+    void at (Sampler::Input pin, double value, double offset = 0.0) { source.scheduleValue ((int) pin, value, (double) g.samplesRun + offset); }
+    const std::vector<float>& out() const { return sink.audio[0]; }
+    size_t now() const { return (size_t) g.samplesRun; }
+
+    AudioGraph g;
+    SourceBlock& source;
+    SinkBlock& sink;
+    Sampler& sampler;
+};
+
+TEST (Sampler, ASoundPlaysAtItsTruePitchAtAnyRateAndPitchChangesTheSpeed)
+{
+    TestSounds sounds;
+    const auto file = sounds.sine ("s48.wav", 500.0, 1.0, 48000);
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        SamplerRig rig (rate);
+        rig.load (file);
+        ASSERT_NE (rig.sampler.getSound(), nullptr);
+        EXPECT_EQ (rig.sampler.getSound()->forward.getNumSamples(), 48000);
+
+        rig.at (Sampler::gateInput, 1.0);
+        rig.g.run ((int) (rate * 0.2 / 256));
+        EXPECT_NEAR (frequencyOf (rig.out(), 100, rig.now(), rate), 500.0, 1.5);
+        EXPECT_NEAR (peakOf (rig.out(), 100), 0.5f, 0.02f);
+
+        const auto from = rig.now();
+        rig.at (Sampler::pitchInput, 81.0);   // an octave up from the base pitch 69
+        rig.g.run ((int) (rate * 0.1 / 256));
+        EXPECT_NEAR (rig.sampler.getSpeedRatio(), std::pow (1.059463094359295, 12.0), 1e-12);
+        EXPECT_NEAR (frequencyOf (rig.out(), from + 300, rig.now(), rate), 1000.0, 3.0);
+
+        rig.g.unwire (rig.source, GraphHarness::value (Sampler::pitchInput), rig.sampler, GraphHarness::value (Sampler::pitchInput));
+        rig.g.run (2);
+        EXPECT_EQ (rig.sampler.getSpeedRatio(), 1.0) << "removing the Pitch wire brings the speed back to 1";
+    }
+}
+
+TEST (Sampler, PositionsStayInsideTheSoundWhateverAsksOtherwise)
+{
+    TestSounds sounds;
+    SamplerRig rig (96000.0);   // above the file's rate: positions in seconds reach past the end
+    rig.load (sounds.sine ("short.wav", 1000.0, 0.1, 44100));
+    const auto length = rig.sampler.getSound()->forward.getNumSamples();
+
+    struct Case { const char* what; std::function<void()> ask; };
+    const Case cases[] {
+        { "Start from 1", [&] { rig.set ("PlayFrom", 1.0); rig.at (Sampler::gateInput, 1.0); } },
+        { "a position past the end", [&] { rig.at (Sampler::gateInput, 1.0); rig.at (Sampler::positionInput, 50.0, 1); } },
+        { "a negative position", [&] { rig.at (Sampler::gateInput, 1.0); rig.at (Sampler::positionInput, -4.0, 1); } },
+        { "a position that is no number", [&] { rig.at (Sampler::gateInput, 1.0); rig.at (Sampler::positionInput, std::nan (""), 1); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.ask();
+        rig.g.run (1);
+        EXPECT_GE (rig.sampler.getPosition(), 0) << c.what;
+        EXPECT_LE (rig.sampler.getPosition(), length) << c.what;
+        for (float v : rig.out())
+            ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 1.0f) << c.what;
+        rig.g.run (2);
+    }
+
+    deliverPendingMessages();
+    EXPECT_GE ((double) rig.sampler.getProperty ("PlayFrom"), 0.0);
+    EXPECT_LE ((double) rig.sampler.getProperty ("PlayFrom"), 1.0);
+}
+
+TEST (Sampler, PositionWithoutASoundLeavesStartFromAlone)
+{
+    SamplerRig rig;
+    rig.set ("PlayFrom", 0.4);
+    rig.at (Sampler::positionInput, 3.0);
+    rig.at (Sampler::gateInput, 1.0);
+    rig.g.run (2);
+    deliverPendingMessages();
+    EXPECT_EQ ((double) rig.sampler.getProperty ("PlayFrom"), 0.4) << "no 0 / 0";
+    EXPECT_EQ (peakOf (rig.out()), 0.0f);
+}
+
+TEST (Sampler, LoopWrapsWithoutAGapAndOnceStopsAtTheEnd)
+{
+    TestSounds sounds;
+    SamplerRig rig;
+    rig.load (sounds.sine ("loop.wav", 441.0, 0.1, 44100));   // 44.1 whole cycles: no step at the seam
+    rig.set ("Loop", true);
+    rig.at (Sampler::gateInput, 1.0);
+    rig.g.run (60);
+    EXPECT_LT (rig.sampler.getPosition(), 4410);
+    EXPECT_TRUE (rig.sampler.isPlaying());
+    EXPECT_GT (peakOf (rig.out(), 13000, 15000), 0.45f) << "still sounding after three rounds";
+
+    rig.set ("Loop", false);
+    const auto events = rig.sink.values[0].size();
+    rig.g.run (40);
+    EXPECT_FALSE (rig.sampler.isPlaying());
+    EXPECT_EQ (rig.sampler.getPosition(), 4410);
+    EXPECT_EQ (peakOf (rig.out(), rig.out().size() - 2000), 0.0f);
+    const auto& positions = rig.sink.values[0];
+    ASSERT_GT (positions.size(), events);
+    EXPECT_NEAR (positions.back().value, 0.1, 1e-9) << "the end is reported once";
+    EXPECT_LT (positions.size(), events + 20);
+}
+
+TEST (Sampler, AStereoFileIsMixedToMonoAndReverseContinuesAtTheSameIndex)
+{
+    TestSounds sounds;
+    ASSERT_TRUE (sounds.run ("sox -n -r 44100 -c 2 st.wav synth 0.5 sine 1000 vol 0.6 remix 1 0"));
+    SamplerRig rig;
+    rig.load (sounds.file ("st.wav"));
+    ASSERT_NE (rig.sampler.getSound(), nullptr);
+    EXPECT_NEAR (rig.sampler.getSound()->forward.getMagnitude (0, 0, 22050), 0.3f, 0.01f) << "(L + R) x 0.5";
+
+    const auto& sound = *rig.sampler.getSound();
+    for (int i : { 0, 100, 22049 })
+        EXPECT_EQ (sound.reversed.getSample (0, i), sound.forward.getSample (0, 22049 - i));
+
+    rig.at (Sampler::gateInput, 1.0);
+    rig.g.run (4);
+    const auto at = rig.sampler.getPosition();
+    rig.set ("Reverse", true);
+    rig.g.run (1);
+    EXPECT_EQ (rig.sampler.getPosition(), at + 256);
+}
+
+TEST (Sampler, RecordsItsSecondInputCappedAndPlaysTheRecording)
+{
+    SamplerRig rig;
+    rig.source.setLevel (1, 0.25f);
+    rig.g.wire (rig.source, 1, rig.sampler, 1);
+    rig.set ("SoundSource", 1);
+
+    rig.at (Sampler::recordInput, 1.0);
+    rig.g.run (10);
+    EXPECT_EQ (rig.sampler.getRecordedCount(), 2560);
+
+    // a last Record event that is positive starts again from 0; a last one of 0 records nothing
+    rig.at (Sampler::recordInput, 1.0);
+    rig.g.run (2);
+    EXPECT_EQ (rig.sampler.getRecordedCount(), 512);
+    rig.at (Sampler::recordInput, 1.0);
+    rig.at (Sampler::recordInput, 0.0, 5);
+    rig.g.run (2);
+    EXPECT_EQ (rig.sampler.getRecordedCount(), 512);
+
+    rig.at (Sampler::gateInput, 1.0);
+    rig.g.run (1);
+    EXPECT_NEAR (peakOf (rig.out(), rig.out().size() - 250), 0.25f, 1e-4) << "the recording plays";
+
+    // recording stops at its cap and never grows
+    rig.at (Sampler::recordInput, 1.0);
+    rig.g.run ((int) (Sampler::maxRecordSeconds * 44100 / 256) + 20);
+    EXPECT_EQ (rig.sampler.getRecordedCount(), (juce::int64) (Sampler::maxRecordSeconds * 44100));
+
+    // preparing again empties the recording and its count together
+    rig.g.graph.releaseResources();
+    rig.g.prepare();
+    rig.at (Sampler::recordInput, 0.0);
+    rig.g.run (1);
+    EXPECT_EQ (rig.sampler.getRecordedCount(), 0);
+}
+
+TEST (Sampler, GatesBasePitchAndRowsFollowTheirRules)
+{
+    TestSounds sounds;
+    SamplerRig rig;
+    rig.load (sounds.sine ("g.wav", 1000.0, 1.0, 44100));
+
+    rig.at (Sampler::gateInput, 1.0);
+    rig.at (Sampler::gateInput, 0.0, 1);
+    rig.g.run (1);
+    EXPECT_FALSE (rig.sampler.isPlaying()) << "the last gate counts; 0 is no start";
+
+    rig.set ("StopOnGateOff", true);
+    rig.at (Sampler::gateInput, 1.0);
+    rig.g.run (3);
+    EXPECT_TRUE (rig.sampler.isPlaying()) << "blocks without gate events do not stop";
+    rig.at (Sampler::gateInput, -1.0);
+    rig.g.run (1);
+    EXPECT_FALSE (rig.sampler.isPlaying());
+
+    for (auto [typed, kept] : { std::pair<double, double> { 200.0, 127.0 }, { -5.0, 0.0 }, { 60.0, 60.0 } })
+    {
+        rig.set ("BasePitch", typed);
+        EXPECT_EQ ((double) rig.sampler.getProperty ("BasePitch"), kept);
+    }
+    rig.at (Sampler::pitchInput, 0.0);   // counts as 0.0001
+    rig.g.run (1);
+    EXPECT_NEAR (rig.sampler.getSpeedRatio(), std::pow (1.059463094359295, 0.0001 - 60.0), 1e-12);
+
+    rig.sampler.onPropertySet ("Play", juce::var());
+    rig.g.run (1);
+    EXPECT_TRUE (rig.sampler.isPlaying());
+    rig.sampler.onPropertySet ("Stop", juce::var());
+    rig.g.run (1);
+    EXPECT_FALSE (rig.sampler.isPlaying());
+}
+
+} // namespace
+} // namespace deduvave::test
