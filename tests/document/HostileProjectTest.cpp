@@ -1,6 +1,7 @@
 // Project files that once crashed, hung or changed the user's project, written by hand in
 // the project format.
 
+#include "support/GraphHarness.h"
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
 #include "document/ProjectXmlValues.h"
@@ -201,7 +202,7 @@ TEST (HostileProject, RealPluginsKeepTheirMainBusesAndRun)
                     for (int i = 0; i < 256; ++i)
                         audio.setSample (ch, i, 0.5f * std::sin (0.03f * (float) (block * 256 + i)));
 
-                graph.processBlock (audio, midi);
+                GraphHarness::render (graph, audio, midi);
             }
 
             graph.releaseResources();

@@ -2,6 +2,7 @@
 // opens renders, saves, and reopens to the same graph. DEDUVAVE_FUZZ_FILES sets how many
 // files (a few hundred by default; scripts/sanitize opens thousands).
 
+#include "support/GraphHarness.h"
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
 
@@ -349,7 +350,7 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
         {
             audio.clear();
             midi.clear();
-            graph.processBlock (audio, midi);
+            GraphHarness::render (graph, audio, midi);
         }
 
         ASSERT_TRUE (doc.saveDocument (resaved).wasOk()) << where;
