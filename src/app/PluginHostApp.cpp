@@ -1,5 +1,6 @@
 #include "app/PluginHostApp.h"
 #include "app/AppSettings.h"
+#include "blocks/midi/SimpleToggleButton.h"
 #include "blocks/midi/VerticalToggleButton.h"
 #include "ui/look/ColourTheme.h"
 #include "ui/look/CustomLookAndFeel.h"
@@ -107,6 +108,8 @@ void PluginHostApp::installLooks()
     CustomLookAndFeel::getSharedInstance().setTheme (themeId, *settings);
     VerticalToggleButton::create();
     VerticalToggleButton::getInstance()->setTheme (themeId, *settings);
+    SimpleToggleButton::create();
+    SimpleToggleButton::getInstance()->setTheme (themeId, *settings);
     juce::LookAndFeel::setDefaultLookAndFeel (&CustomLookAndFeel::getSharedInstance());
 }
 
@@ -114,6 +117,7 @@ void PluginHostApp::releaseLooks()
 {
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     VerticalToggleButton::releaseSharedInstance();
+    SimpleToggleButton::releaseSharedInstance();
     IconFactory::release();
     CustomLookAndFeel::releaseSharedInstance();
 }

@@ -19,6 +19,9 @@ const char* const familyTypes[] {
     "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1", "MIDI Splitter 1x2", "MIDI Splitter 1x4",
     "MIDI Splitter 1x8", "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Ch Splitter", "MIDI Ch Filter",
     "MIDI Ch Remap", "MIDI Filter", "MIDI Notes Filter", "MIDI Velocity Amplifier", "MIDI Zones",
+    "Gate", "Switch 1->2", "Switch 2->1", "MIDI Patchbay 4x4", "MIDI Patchbay 8x8", "Send", "Receive", "Macro",
+    "Macro Input (MIDI)", "Macro Output (MIDI)", "Macro Input (Audio)", "Macro Output (Audio)",
+    "Macro Input (Value)", "Macro Output (Value)",
 };
 
 TEST (MidiBlockState, EveryTypeRoundTripsItsParameters)
@@ -54,6 +57,41 @@ TEST (MidiBlockState, EveryTypeRoundTripsItsParameters)
             EXPECT_FLOAT_EQ (restored->getParameters()[i]->getValue(), parameters[i]->getValue()) << "parameter " << i;
             EXPECT_NE (parameters[i]->getValue(), parameters[i]->getDefaultValue()) << "parameter " << i << " left at default";
         }
+    }
+}
+
+TEST (MidiBlockState, DamagedOrOutOfRangeStateNeverLeavesARangeOrHalfRestoresABlock)
+{
+    InternalPluginFormat format (nullptr);
+
+    for (auto* type : familyTypes)
+    {
+        SCOPED_TRACE (type);
+        auto original = make (format, type);
+        for (auto* p : original->getParameters())
+            p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+        juce::MemoryBlock state;
+        original->getStateInformation (state);
+
+        // Cut short: refused whole, the block keeps its defaults and its pins.
+        auto damaged = make (format, type);
+        const auto pinsBefore = damaged->getNumMidiIns() + damaged->getNumValueIns() + damaged->getNumAudioIns();
+        damaged->setStateInformation (state.getData(), (int) state.getSize() / 2);
+        for (auto* p : damaged->getParameters())
+            EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue());
+        EXPECT_EQ (damaged->getNumMidiIns() + damaged->getNumValueIns() + damaged->getNumAudioIns(), pinsBefore);
+
+        // Every value far out of range or no number: each parameter ends inside its range.
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            xml->setAttribute (xml->getAttributeName (i), i % 3 == 0 ? "7.5" : i % 3 == 1 ? "-3" : "nan");
+        juce::MemoryBlock wild;
+        juce::AudioProcessor::copyXmlToBinary (*xml, wild);
+        auto clamped = make (format, type);
+        clamped->setStateInformation (wild.getData(), (int) wild.getSize());
+        for (auto* p : clamped->getParameters())
+            EXPECT_TRUE (p->getValue() >= 0.0f && p->getValue() <= 1.0f);
     }
 }
 
