@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/MidiBufferWriter.h"
+#include "blocks/midi/MidiBlocks.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/InternalPlugin.h"
@@ -158,11 +159,8 @@ namespace
 
     void midiFamilyEveryTypeSideBySide (benchmark::State& state)
     {
-        const char* const types[] {
-            "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1", "MIDI Splitter 1x2", "MIDI Splitter 1x4",
-            "MIDI Splitter 1x8", "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Ch Splitter", "MIDI Ch Filter",
-            "MIDI Ch Remap", "MIDI Filter", "MIDI Notes Filter", "MIDI Velocity Amplifier", "MIDI Zones",
-        };
+        BlockTypeRegistry family;   // every type the family registers
+        MidiBlocks::registerTypes (family);
 
         const juce::ScopedJuceInitialiser_GUI juceInit;
         {
@@ -176,7 +174,7 @@ namespace
             outputNode->setMidiOutput (sink);
             auto output = graph.addNode (std::move (outputNode))->nodeID;
 
-            for (auto* type : types)
+            for (const auto& type : family.getTypeNames())
             {
                 auto instance = format.createInstance (type, {}, sampleRate, blockSize);
                 for (auto* p : instance->getParameters())   // every zone on, "All but" mode on

@@ -57,12 +57,12 @@ void GraphHarness::queueMidi (AudioGraphIOProcessor& inputNode, const juce::Midi
     inputNode.handleIncomingMidiMessage (nullptr, stamped);
 }
 
-void GraphHarness::prepare()
+void GraphHarness::prepare (int settleMilliseconds)
 {
     player.deviceAboutToStart (options.sampleRate, options.blockSize, options.numInputs, options.numOutputs);
     player.setDoublePrecisionProcessing (options.doublePrecision);
     player.setProcessor (&graph);
-    settle();
+    settle (settleMilliseconds);
     graph.rebuildNow();
 }
 

@@ -71,8 +71,9 @@ public:
         in seconds); it comes out of the node in the next block. */
     static void queueMidi (AudioGraphIOProcessor& inputNode, const juce::MidiMessage& message);
 
-    /** Prepares the graph as the player does (channels, rate, block size, precision) and builds it. */
-    void prepare();
+    /** Prepares the graph as the player does (channels, rate, block size, precision) and builds it,
+        after letting the message loop run for a while (or only delivering what is posted). */
+    void prepare (int settleMilliseconds = 10);
 
     /** Delivers posted notifications and pending rebuilds. */
     void settle (int milliseconds = 10);

@@ -16,15 +16,16 @@ inline void pumpMessages (int milliseconds = 20)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Pumps the message loop until the condition holds or the timeout passes. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
+/** Pumps the message loop until the condition holds or the timeout passes, looking again after
+    each `stepMs` of pumping (0: after each batch of messages). */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000, int stepMs = 5)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        pumpMessages (5);
+        pumpMessages (stepMs);
     }
     return true;
 }
@@ -37,7 +38,7 @@ inline void deliverPendingMessages()
 {
     auto delivered = std::make_shared<std::atomic<bool>> (false);
     juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    EXPECT_TRUE (pumpUntil ([&] { return delivered->load(); }, 10000)) << "the message loop is stuck";
+    EXPECT_TRUE (pumpUntil ([&] { return delivered->load(); }, 10000, 0)) << "the message loop is stuck";
 }
 
 } // namespace deduvave::test

@@ -1,4 +1,4 @@
-#include "RunShapes.h"
+#include "support/FamilyRig.h"
 
 #include "blocks/midi/MidiSwitch.h"
 
@@ -7,28 +7,27 @@ namespace deduvave::test
 namespace
 {
 
-using Events = std::vector<Event>;
 using Bytes = std::vector<juce::uint8>;
 
 struct Setting { const char* parameter; float value; };
 
 struct Timed { int input; juce::int64 time; Bytes bytes; };
 
-void sendAll (MidiBlockRig& rig, const std::vector<Timed>& events)
+void sendAll (FamilyRig& rig, const std::vector<Timed>& events)
 {
     for (auto& e : events)
-        rig.send (e.input, e.bytes, e.time);
+        rig.sendMidi (e.input, e.bytes, e.time);
 }
 
 /** A block of the type with the settings, fed the events and run for the blocks. */
-std::unique_ptr<MidiBlockRig> runWith (const char* type, const std::vector<Setting>& settings,
-                                       const std::vector<Timed>& events, int numBlocks)
+std::unique_ptr<FamilyRig> runWith (const char* type, const std::vector<Setting>& settings,
+                                    const std::vector<Timed>& events, int numBlocks)
 {
-    auto rig = std::make_unique<MidiBlockRig> (type);
+    auto rig = std::make_unique<FamilyRig> (type);   // 256-sample callbacks
     for (auto& s : settings)
         rig->set (s.parameter, s.value);
     sendAll (*rig, events);
-    rig->run (numBlocks);
+    rig->render (numBlocks * 256);
     return rig;
 }
 
@@ -74,7 +73,7 @@ TEST (Gate, OpensForExactlyTheAudioBlocksThatCarryItsControlMessage)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.why);
-        EXPECT_EQ (runWith ("Gate", c.settings, c.in, 3)->out (0), c.out);
+        EXPECT_EQ (runWith ("Gate", c.settings, c.in, 3)->midiOut (0), c.out);
     }
 }
 
@@ -87,14 +86,13 @@ TEST (Gate, BehavesAlikeAtEveryRateBlockSizeSplitAndPrecision)
                                   { 0, 6010, cc }, { 0, 6010, { 0xF8 } } };
     const Events expected { event (10, note), event (10, cc), event (6010, cc), event (6010, { 0xF8 }) };
 
-    for (auto& shape : allRunShapes())
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& setup)
     {
-        SCOPED_TRACE (shape.describe());
-        MidiBlockRig rig ("Gate", shape.options());
+        FamilyRig rig ("Gate", setup);
         sendAll (rig, in);
-        shape.run (rig.harness, 7000);
-        EXPECT_EQ (rig.out (0), expected);
-    }
+        rig.render (7000);
+        EXPECT_EVENTS (expected, rig.midiOut (0));
+    });
 }
 
 //==============================================================================
@@ -135,8 +133,8 @@ TEST (Switches, TheLastControlMessageOfABlockMovesTheWholeBlock)
     {
         SCOPED_TRACE (c.why);
         const auto rig = runWith ("Switch 1->2", c.settings, c.in, 8);
-        EXPECT_EQ (rig->out (0), c.out1);
-        EXPECT_EQ (rig->out (1), c.out2);
+        EXPECT_EQ (rig->midiOut (0), c.out1);
+        EXPECT_EQ (rig->midiOut (1), c.out2);
     }
 }
 
@@ -147,7 +145,7 @@ TEST (Switches, TwoToOnePassesTheSelectedInputAndDropsTheOther)
                               { { 0, 1, one }, { 1, 2, two },                              // position 0: input 1
                                 { 2, 256, b }, { 0, 256 + 1, one }, { 1, 256 + 2, two },   // B: input 2
                                 { 2, 512, a }, { 0, 512 + 3, one } }, 3);                  // A: back to input 1
-    EXPECT_EQ (rig->out (0), (Events { event (1, one), event (256 + 2, two), event (512 + 3, one) }))
+    EXPECT_EQ (rig->midiOut (0), (Events { event (1, one), event (256 + 2, two), event (512 + 3, one) }))
         << "what the unselected input carried is gone, not delivered when the switch moves";
 }
 
@@ -156,22 +154,22 @@ TEST (Switches, ANewOrRestoredSwitchStartsAtPositionZero)
     for (auto* type : { "Switch 1->2", "Switch 2->1" })
     {
         SCOPED_TRACE (type);
-        MidiBlockRig rig (type);
+        FamilyRig rig (type);
         const int control = rig.block->getNumMidiIns() - 1;
-        rig.send (control, { 0xB0, 1, 0 }, 1);   // defaults: toggles to 1
-        rig.run();
+        rig.sendMidi (control, { 0xB0, 1, 0 }, 1);   // defaults: toggles to 1
+        rig.render (256);
         ASSERT_EQ (rig.block->getNumMidiIns() == 2 ? dynamic_cast<Switch1_2*> (rig.block)->getPosition()
                                                    : dynamic_cast<Switch2_1*> (rig.block)->getPosition(), 1);
 
         juce::MemoryBlock state;
         rig.block->getStateInformation (state);
 
-        MidiBlockRig restored (type);
+        FamilyRig restored (type);
         restored.block->setStateInformation (state.getData(), (int) state.getSize());
-        restored.send (0, { 0x90, 60, 1 }, 3);
-        restored.run();
+        restored.sendMidi (0, { 0x90, 60, 1 }, 3);
+        restored.render (256);
         EXPECT_EQ (restored.outputsUsed(), std::vector<int> { 0 });
-        EXPECT_EQ (restored.out (0), (Events { event (3, { 0x90, 60, 1 }) }));
+        EXPECT_EQ (restored.midiOut (0), (Events { event (3, { 0x90, 60, 1 }) }));
     }
 }
 
@@ -182,17 +180,16 @@ TEST (Switches, BehaveAlikeAtEveryRateBlockSizeSplitAndPrecision)
     const std::vector<Timed> in { { 0, 10, note }, { 1, 2010, b }, { 0, 2010, note }, { 0, 3000, note },
                                   { 1, 4010, a }, { 0, 4010, note }, { 1, 6010, { 0xF8 } }, { 0, 6010, note } };
 
-    for (auto& shape : allRunShapes())
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& setup)
     {
-        SCOPED_TRACE (shape.describe());
-        MidiBlockRig rig ("Switch 1->2", shape.options());
+        FamilyRig rig ("Switch 1->2", setup);
         for (auto& s : aLowBHigh)
             rig.set (s.parameter, s.value);
         sendAll (rig, in);
-        shape.run (rig.harness, 7000);
-        EXPECT_EQ (rig.out (0), (Events { event (10, note), event (4010, note), event (6010, note) }));
-        EXPECT_EQ (rig.out (1), (Events { event (2010, note), event (3000, note) }));
-    }
+        rig.render (7000);
+        EXPECT_EVENTS ((Events { event (10, note), event (4010, note), event (6010, note) }), rig.midiOut (0));
+        EXPECT_EVENTS ((Events { event (2010, note), event (3000, note) }), rig.midiOut (1));
+    });
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "MidiBlockRig.h"
+#include "support/FamilyRig.h"
 
 namespace deduvave::test
 {
@@ -63,38 +63,46 @@ TEST (MIDITypeFilter, SortsByKindWithinRangesAndPassesEverythingThru)
         { "all but: a clock leaves everywhere but real time", { 0xF8 }, { { "AllButMode", 1 } }, allBut (realTime) },
     };
 
-    for (auto& c : cases)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& setup)
     {
-        SCOPED_TRACE (c.why);
-        MidiBlockRig rig ("MIDI Filter");
-        for (auto& [id, value] : c.settings)
-            rig.set (id, value);
-        rig.send (0, c.message, 17);
-        rig.run();
+        const auto time = setup.samples (0.0125);
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (c.why);
+            FamilyRig rig ("MIDI Filter", setup);
+            for (auto& [id, value] : c.settings)
+                rig.set (id, value);
+            rig.sendMidi (0, c.message, time);
+            rig.render (time + 1);
 
-        EXPECT_EQ (rig.outputsUsed(), c.outputs);
-        for (int j : rig.outputsUsed())
-            EXPECT_EQ (rig.out (j), (std::vector<Event> { event (17, c.message) })) << "output " << j;
-    }
+            EXPECT_EQ (rig.outputsUsed(), c.outputs);
+            for (int j : rig.outputsUsed())
+                EXPECT_EVENTS ((Events { event (time, c.message) }), rig.midiOut (j)) << "output " << j;
+        }
+    });
 }
 
 TEST (MIDITypeFilter, ThruCarriesEveryEventOnceInOrderInBothModes)
 {
-    for (float mode : { 0.0f, 1.0f })
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
     {
-        MidiBlockRig rig ("MIDI Filter");
-        rig.set ("AllButMode", mode);
-        rig.set ("channelRangeMax", 3);
-        std::vector<Event> sent;
-        for (int i = 0; i < 40; ++i)
+        for (float mode : { 0.0f, 1.0f })
         {
-            const std::vector<juce::uint8> m { (juce::uint8) (0x90 + i % 16), (juce::uint8) i, (juce::uint8) (i % 3) };
-            rig.send (0, m, i * 6);
-            sent.push_back (event (i * 6, m));
+            FamilyRig rig ("MIDI Filter", setup);
+            rig.set ("AllButMode", mode);
+            rig.set ("channelRangeMax", 3);
+            Events sent;
+            for (int i = 0; i < 40; ++i)
+            {
+                const std::vector<juce::uint8> m { (juce::uint8) (0x90 + i % 16), (juce::uint8) i, (juce::uint8) (i % 3) };
+                const auto time = setup.samples (0.0003 * i);   // several to a 64-sample callback at every rate
+                rig.sendMidi (0, m, time);
+                sent.push_back (event (time, m));
+            }
+            rig.render (setup.samples (0.02));
+            EXPECT_EVENTS (sent, rig.midiOut (thru)) << "mode " << mode;
         }
-        rig.run();
-        EXPECT_EQ (rig.out (thru), sent) << "mode " << mode;
-    }
+    });
 }
 
 } // namespace

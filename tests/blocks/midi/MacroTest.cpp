@@ -117,10 +117,9 @@ TEST (MacroPinsInGraph, PortsInsideAMacroBecomeItsPinsInKindOrder)
     each kind; the wires name the macro as their visible end. */
 TEST (MacroPinsInGraph, DataCrossesTheMacroBoundaryUnchangedAtEveryRateBlockSizeSplitAndPrecision)
 {
-    for (auto& shape : allRunShapes())
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
     {
-        SCOPED_TRACE (shape.describe());
-        MacroGraph g (shape);
+        MacroGraph g (setup);
 
         auto& source = g.add<SourceBlock> (1, 1, 1);
         auto& sink = g.add<SinkBlock> (1, 1, 1);
@@ -158,7 +157,7 @@ TEST (MacroPinsInGraph, DataCrossesTheMacroBoundaryUnchangedAtEveryRateBlockSize
             source.scheduleMidi (0, juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), t);
             source.scheduleValue (0, 0.5 + (double) t, (double) t);
         }
-        shape.run (g, 2000);
+        g.render (2000);
 
         std::vector<juce::int64> times;
         for (auto& e : sink.midi[0])
@@ -172,7 +171,7 @@ TEST (MacroPinsInGraph, DataCrossesTheMacroBoundaryUnchangedAtEveryRateBlockSize
         EXPECT_EQ (valuesOf (sink.values[0]), (std::vector<double> { 0.5, 5.5, 1000.5, 1999.5 }));
         ASSERT_GE (sink.audio[0].size(), 2000u);
         EXPECT_FLOAT_EQ (sink.audio[0][1999], 0.25f) << "the audio ports pass their one mono channel";
-    }
+    });
 }
 
 TEST (MacroPinsInGraph, APinTheMacroLacksGivesNoWireEnd)

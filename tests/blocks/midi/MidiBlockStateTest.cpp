@@ -1,8 +1,5 @@
-#include "catalogue/InternalPluginFormat.h"
-#include "engine/InternalPlugin.h"
-#include "MidiBlockRig.h"
-
-#include <gtest/gtest.h>
+#include "blocks/midi/MidiBlocks.h"
+#include "support/FamilyRig.h"
 
 namespace deduvave::test
 {
@@ -15,22 +12,15 @@ std::unique_ptr<InternalPlugin> make (InternalPluginFormat& format, const juce::
     return std::unique_ptr<InternalPlugin> (dynamic_cast<InternalPlugin*> (instance.release()));
 }
 
-const char* const familyTypes[] {
-    "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1", "MIDI Splitter 1x2", "MIDI Splitter 1x4",
-    "MIDI Splitter 1x8", "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Ch Splitter", "MIDI Ch Filter",
-    "MIDI Ch Remap", "MIDI Filter", "MIDI Notes Filter", "MIDI Velocity Amplifier", "MIDI Zones",
-    "Gate", "Switch 1->2", "Switch 2->1", "MIDI Patchbay 4x4", "MIDI Patchbay 8x8", "Send", "Receive", "Macro",
-    "Macro Input (MIDI)", "Macro Output (MIDI)", "Macro Input (Audio)", "Macro Output (Audio)",
-    "Macro Input (Value)", "Macro Output (Value)",
-};
-
 TEST (MidiBlockState, EveryTypeRoundTripsItsParameters)
 {
     InternalPluginFormat format (nullptr);
 
-    for (auto* type : familyTypes)
+    const auto family = FamilyRig::typesOf (MidiBlocks::registerTypes);
+    ASSERT_FALSE (family.isEmpty());
+    for (auto& type : family)
     {
-        SCOPED_TRACE (type);
+        SCOPED_TRACE (type.toStdString());
         auto original = make (format, type);
         ASSERT_NE (original, nullptr);
 
@@ -64,9 +54,9 @@ TEST (MidiBlockState, DamagedOrOutOfRangeStateNeverLeavesARangeOrHalfRestoresABl
 {
     InternalPluginFormat format (nullptr);
 
-    for (auto* type : familyTypes)
+    for (auto& type : FamilyRig::typesOf (MidiBlocks::registerTypes))
     {
-        SCOPED_TRACE (type);
+        SCOPED_TRACE (type.toStdString());
         auto original = make (format, type);
         for (auto* p : original->getParameters())
             p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
@@ -97,7 +87,7 @@ TEST (MidiBlockState, DamagedOrOutOfRangeStateNeverLeavesARangeOrHalfRestoresABl
 
 TEST (MidiBlockState, RemapStoresTheTargetNormalised)
 {
-    MidiBlockRig rig ("MIDI Ch Remap");
+    FamilyRig rig ("MIDI Ch Remap");
     rig.set ("Channel3", 10.0f);
 
     juce::MemoryBlock state;
@@ -113,19 +103,22 @@ TEST (MidiBlockState, ARestoredBlockBehavesAsTheSavedOne)
 {
     juce::MemoryBlock state;
     {
-        MidiBlockRig saved ("MIDI Zones");
+        FamilyRig saved ("MIDI Zones");
         saved.set ("Ch1Active", 0);
         saved.set ("Ch4Active", 1);
         saved.set ("Ch4Min", 40);
         saved.block->getStateInformation (state);
     }
 
-    MidiBlockRig rig ("MIDI Zones");
-    rig.block->setStateInformation (state.getData(), (int) state.getSize());
-    rig.send (0, { 0x90, 39, 100 }, 0);
-    rig.send (0, { 0x90, 40, 100 }, 1);
-    rig.run();
-    EXPECT_EQ (rig.out (0), (std::vector<Event> { event (1, { 0x93, 40, 100 }) }));
+    forEachSetup (RunSetup::matrix(), [&state] (const RunSetup& s)
+    {
+        FamilyRig rig ("MIDI Zones", s);
+        rig.block->setStateInformation (state.getData(), (int) state.getSize());
+        rig.sendMidi (0, { 0x90, 39, 100 }, s.ms (1));
+        rig.sendMidi (0, { 0x90, 40, 100 }, s.ms (2));
+        rig.render (s.ms (3));
+        EXPECT_EVENTS ((Events { event (s.ms (2), { 0x93, 40, 100 }) }), rig.midiOut (0));
+    });
 }
 
 } // namespace

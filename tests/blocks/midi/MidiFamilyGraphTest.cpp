@@ -1,8 +1,9 @@
 // Properties every type of the family must have in a running graph: the output does not depend on
 // how the stream is cut into blocks or on the sample precision, a restored block behaves exactly as
 // the one it was saved from, and nothing allocates once the graph is warm.
-#include "MidiBlockRig.h"
+#include "blocks/midi/MidiBlocks.h"
 #include "support/AllocationCounter.h"
+#include "support/FamilyRig.h"
 
 #include <algorithm>
 #include <malloc.h>
@@ -12,15 +13,28 @@ namespace deduvave::test
 namespace
 {
 
-using Outputs = std::vector<std::vector<Event>>;
+using Outputs = std::vector<Events>;
 
-const char* const familyTypes[] {
-    "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1", "MIDI Splitter 1x2", "MIDI Splitter 1x4",
-    "MIDI Splitter 1x8", "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Ch Splitter", "MIDI Ch Filter",
-    "MIDI Ch Remap", "MIDI Filter", "MIDI Notes Filter", "MIDI Velocity Amplifier", "MIDI Zones",
-};
+juce::StringArray familyTypes()
+{
+    const auto types = FamilyRig::typesOf (MidiBlocks::registerTypes);
+    EXPECT_FALSE (types.isEmpty());
+    return types;
+}
 
 bool isMerger (const juce::String& type)  { return type.startsWith ("MIDI Merger"); }
+
+// The gate and the switches act on whole audio blocks, as they are meant to: their own tests
+// cover them over the rates and splits with events that no split can part.
+bool actsOnWholeBlocks (const juce::String& type)  { return type == "Gate" || type.startsWith ("Switch "); }
+
+// Macros and the audio and value ports carry no MIDI: the macro tests cover them.
+bool producesMidi (const juce::String& type)
+{
+    InternalPluginFormat format (nullptr);
+    const auto block = format.createInstance (type, {}, 48000.0, 256);
+    return block != nullptr && block->producesMidi();
+}
 
 struct Sent
 {
@@ -74,16 +88,16 @@ void scatterParameters (InternalPlugin& block, juce::int64 seed)
         p->setValueNotifyingHost (random.nextFloat());
 }
 
-Outputs render (MidiBlockRig& rig, const std::vector<Sent>& sent, int totalSamples, int samplesPerCallback)
+Outputs render (FamilyRig& rig, const std::vector<Sent>& sent, int totalSamples)
 {
     for (auto& s : sent)
-        rig.send (s.input, s.bytes, s.time);
+        rig.sendMidi (s.input, s.bytes, s.time);
 
-    rig.harness.run ((totalSamples + samplesPerCallback - 1) / samplesPerCallback, samplesPerCallback);
+    rig.render (totalSamples);
 
     Outputs outputs;
     for (int j = 0; j < rig.block->getNumMidiOuts(); ++j)
-        outputs.push_back (rig.out (j));
+        outputs.push_back (rig.midiOut (j));
     return outputs;
 }
 
@@ -97,51 +111,42 @@ size_t countEvents (const Outputs& outputs)
 
 constexpr int totalSamples = 4096;
 
-TEST (MidiFamilyInGraph, OutputDoesNotDependOnBlockSizeCallbackSplitOrPrecision)
+TEST (MidiFamilyInGraph, OutputDoesNotDependOnRateCallbackSplitOrPrecision)
 {
-    struct Setup { GraphHarness::Options options; int callback; const char* name; };
-    const Setup setups[] {
-        { { 48000.0, 256, 2, 2, false }, 256, "256-sample blocks" },
-        { { 44100.0, 64, 2, 2, false }, 64, "64-sample blocks" },
-        { { 48000.0, 512, 2, 2, false }, 700, "700-sample callbacks cut into 512 + 188" },
-        { { 96000.0, 1024, 2, 2, true }, 1024, "1024-sample blocks in double precision" },
-        { { 48000.0, 128, 2, 2, false }, 37, "37-sample callbacks" },
-    };
-
-    for (const juce::String type : familyTypes)
+    for (const auto& type : familyTypes())
     {
-        if (isMerger (type))
-            continue;   // a merger's shift is held at each block's end: covered by its own tests
+        if (isMerger (type) || actsOnWholeBlocks (type) || ! producesMidi (type))
+            continue;   // a merger's shift is held at each callback's end: covered by its own tests
 
-        SCOPED_TRACE (type);
+        SCOPED_TRACE (type.toStdString());
         Outputs reference;
 
-        for (auto& setup : setups)
+        forEachSetup (RunSetup::matrix(), [&] (const RunSetup& setup)
         {
-            SCOPED_TRACE (setup.name);
-            MidiBlockRig rig (type, setup.options);
+            FamilyRig rig (type, setup);
             ASSERT_NE (rig.block, nullptr);
             scatterParameters (*rig.block, 7);
-            const auto outputs = render (rig, mixture (rig.block->getNumMidiIns(), totalSamples, 300, 11), totalSamples, setup.callback);
+            const auto outputs = render (rig, mixture (rig.block->getNumMidiIns(), totalSamples, 300, 11), totalSamples);
 
             if (reference.empty())
             {
                 reference = outputs;
                 EXPECT_GT (countEvents (reference), 0u) << "the scattered settings let something through";
+                return;
             }
-            else
-            {
-                EXPECT_EQ (outputs, reference);
-            }
-        }
+
+            ASSERT_EQ (outputs.size(), reference.size());
+            for (size_t j = 0; j < outputs.size(); ++j)
+                EXPECT_EVENTS (reference[j], outputs[j]) << "output " << j << ", against " << RunSetup::matrix().front();
+        });
     }
 }
 
 TEST (MidiFamilyInGraph, EveryTypeRestoredFromItsStateBehavesAsTheSavedBlock)
 {
-    for (const juce::String type : familyTypes)
+    for (const auto& type : familyTypes())
     {
-        SCOPED_TRACE (type);
+        SCOPED_TRACE (type.toStdString());
         const auto sent = mixture (8, totalSamples, 200, 23);
         const auto inputsOf = [&sent] (int numInputs)
         {
@@ -150,34 +155,37 @@ TEST (MidiFamilyInGraph, EveryTypeRestoredFromItsStateBehavesAsTheSavedBlock)
             return own;
         };
 
-        MidiBlockRig saved (type);
+        FamilyRig saved (type);
         ASSERT_NE (saved.block, nullptr);
         scatterParameters (*saved.block, 31);
         juce::MemoryBlock state;
         saved.block->getStateInformation (state);
-        const auto expected = render (saved, inputsOf (saved.block->getNumMidiIns()), totalSamples, 256);
+        const auto expected = render (saved, inputsOf (saved.block->getNumMidiIns()), totalSamples);
 
-        MidiBlockRig restored (type);
+        FamilyRig restored (type);
         restored.block->setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (render (restored, inputsOf (restored.block->getNumMidiIns()), totalSamples, 256), expected);
+        const auto got = render (restored, inputsOf (restored.block->getNumMidiIns()), totalSamples);
+        ASSERT_EQ (got.size(), expected.size());
+        for (size_t j = 0; j < got.size(); ++j)
+            EXPECT_EVENTS (expected[j], got[j]) << "output " << j;
 
         // The saved settings matter: a block left at its defaults does something else.
         if (! saved.block->getParameters().isEmpty())
         {
-            MidiBlockRig fresh (type);
-            EXPECT_NE (render (fresh, inputsOf (fresh.block->getNumMidiIns()), totalSamples, 256), expected);
+            FamilyRig fresh (type);
+            EXPECT_NE (render (fresh, inputsOf (fresh.block->getNumMidiIns()), totalSamples), expected);
         }
     }
 }
 
 TEST (MidiFamilyInGraph, StateOfAnotherTypeOrNoXmlRestoresNothing)
 {
-    MidiBlockRig zones ("MIDI Zones");
+    FamilyRig zones ("MIDI Zones");
     scatterParameters (*zones.block, 5);
     juce::MemoryBlock zonesState;
     zones.block->getStateInformation (zonesState);
 
-    MidiBlockRig notes ("MIDI Notes Filter");   // same parameter IDs, another tag
+    FamilyRig notes ("MIDI Notes Filter");   // same parameter IDs, another tag
     const juce::uint8 garbage[] { 0x00, 0x42, 0xFF, 0x13 };
     notes.block->setStateInformation (zonesState.getData(), (int) zonesState.getSize());
     notes.block->setStateInformation (garbage, (int) sizeof (garbage));
@@ -190,19 +198,15 @@ TEST (MidiFamilyInGraph, StateOfAnotherTypeOrNoXmlRestoresNothing)
 TEST (MidiFamilyInGraph, NoTypeAllocatesOnTheAudioThreadOnceWarm)
 {
     constexpr int blockSize = 64, warmUp = 50, counted = 250;
-    GraphHarness h ({ 48000.0, blockSize, 2, 2, false });
-    InternalPluginFormat format (nullptr);
+    FamilyRig h ({ 48000.0, blockSize, false, 1 });
 
     auto& source = h.add<SourceBlock> (0, 8, 0);
     auto& sink = h.add<PassBlock> (0, 16, 0);
     std::vector<InternalPlugin*> blocks;
 
-    for (auto* type : familyTypes)
+    for (const auto& type : familyTypes())
     {
-        auto instance = format.createInstance (type, {}, 48000.0, blockSize);
-        auto* block = dynamic_cast<InternalPlugin*> (instance.get());
-        ASSERT_NE (block, nullptr) << type;
-        h.graph.addNode (std::move (instance));
+        auto* block = &h.make (type);
         blocks.push_back (block);
 
         for (int i = 0; i < block->getNumMidiIns(); ++i)

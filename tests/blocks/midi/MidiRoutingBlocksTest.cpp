@@ -1,27 +1,29 @@
-#include "MidiBlockRig.h"
+#include "support/FamilyRig.h"
 
 namespace deduvave::test
 {
 namespace
 {
 
-using Events = std::vector<Event>;
-
 TEST (MidiSplitters, CopyTheInputToEveryOutput)
 {
-    for (int outputs : { 2, 4, 8 })
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& s)
     {
-        SCOPED_TRACE (outputs);
-        MidiBlockRig rig ("MIDI Splitter 1x" + juce::String (outputs));
-        rig.send (0, { 0x90, 60, 100 }, 5);
-        rig.send (0, { 0xF0, 0x7D, 0x01, 0xF7 }, 5);
-        rig.send (0, { 0xB3, 7, 90 }, 255);
-        rig.run();
+        for (int outputs : { 2, 4, 8 })
+        {
+            SCOPED_TRACE (outputs);
+            FamilyRig rig ("MIDI Splitter 1x" + juce::String (outputs), s);
+            rig.sendMidi (0, { 0x90, 60, 100 }, s.ms (1));
+            rig.sendMidi (0, { 0xF0, 0x7D, 0x01, 0xF7 }, s.ms (1));
+            rig.sendMidi (0, { 0xB3, 7, 90 }, s.ms (5));
+            rig.render (s.ms (6));
 
-        const Events expected { event (5, { 0x90, 60, 100 }), event (5, { 0xF0, 0x7D, 0x01, 0xF7 }), event (255, { 0xB3, 7, 90 }) };
-        for (int j = 0; j < outputs; ++j)
-            EXPECT_EQ (rig.out (j), expected) << "output " << j;
-    }
+            const Events expected { event (s.ms (1), { 0x90, 60, 100 }), event (s.ms (1), { 0xF0, 0x7D, 0x01, 0xF7 }),
+                                    event (s.ms (5), { 0xB3, 7, 90 }) };
+            for (int j = 0; j < outputs; ++j)
+                EXPECT_EVENTS (expected, rig.midiOut (j)) << "output " << j;
+        }
+    });
 }
 
 TEST (MidiMergers, JoinInputsShiftedByTheirIndexInInputOrder)
@@ -41,47 +43,58 @@ TEST (MidiMergers, JoinInputsShiftedByTheirIndexInInputOrder)
           { event (255, { 0x90, 60, 1 }), event (255, { 0x90, 67, 1 }) }, "input 7 at 250 is held at 255, after input 0" },
     };
 
-    for (auto& c : cases)
+    // A merger holds a shifted event at the end of its callback: the times are those of 256-sample callbacks.
+    forEachSetup (RunSetup::atCallbackSize (256), [&] (const RunSetup& s)
     {
-        SCOPED_TRACE (c.why);
-        MidiBlockRig rig (c.type);
-        for (auto [input, time] : c.sent)
-            rig.send (input, { 0x90, (juce::uint8) (60 + input), 1 }, time);
-        rig.run (2);
-        EXPECT_EQ (rig.out (0), c.expected);
-    }
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (c.why);
+            FamilyRig rig (c.type, s);
+            for (auto [input, time] : c.sent)
+                rig.sendMidi (input, { 0x90, (juce::uint8) (60 + input), 1 }, time);
+            rig.render (512);
+            EXPECT_EVENTS (c.expected, rig.midiOut (0));
+        }
+    });
 }
 
 TEST (MidiMergers, ShiftAndClampFollowTheBlockSizeOfEachPass)
 {
     // 64-sample blocks, and callbacks of 200 samples that the render cuts into 64-sample pieces.
-    for (int callback : { 64, 200 })
+    forEachSetup (RunSetup::atCallbackSize (64), [] (const RunSetup& s)
     {
-        SCOPED_TRACE (callback);
-        MidiBlockRig rig ("MIDI Merger 4x1", { 44100.0, 64, 2, 2, false });
-        rig.send (3, { 0x90, 63, 1 }, 62);    // 62 + 3 passes the piece's end: held at 63
-        rig.send (1, { 0x90, 61, 1 }, 64 + 5);
-        rig.send (0, { 0x90, 60, 1 }, 64 + 6);
-        rig.harness.run (2, callback);
-        EXPECT_EQ (rig.out (0), (Events { event (63, { 0x90, 63, 1 }), event (70, { 0x90, 60, 1 }), event (70, { 0x90, 61, 1 }) }));
-    }
+        for (int callback : { 64, 200 })
+        {
+            SCOPED_TRACE (callback);
+            FamilyRig rig ("MIDI Merger 4x1", s);
+            rig.sendMidi (3, { 0x90, 63, 1 }, 62);    // 62 + 3 passes the piece's end: held at 63
+            rig.sendMidi (1, { 0x90, 61, 1 }, 64 + 5);
+            rig.sendMidi (0, { 0x90, 60, 1 }, 64 + 6);
+            rig.run (2, callback);
+            EXPECT_EVENTS ((Events { event (63, { 0x90, 63, 1 }), event (70, { 0x90, 60, 1 }), event (70, { 0x90, 61, 1 }) }),
+                           rig.midiOut (0));
+        }
+    });
 }
 
 TEST (MidiChannelSplitter, SortsChannelMessagesByChannelAndDropsSystemMessages)
 {
-    MidiBlockRig rig ("MIDI Ch Splitter");
-    rig.send (0, { 0x9F, 60, 100 }, 1);
-    rig.send (0, { 0xC0, 5 }, 2);
-    rig.send (0, { 0xB4, 7, 90 }, 3);
-    rig.send (0, { 0xF0, 0x7D, 0xF7 }, 4);
-    rig.send (0, { 0xF8 }, 5);
-    rig.send (0, { 0xFF }, 6);
-    rig.run();
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& s)
+    {
+        FamilyRig rig ("MIDI Ch Splitter", s);
+        rig.sendMidi (0, { 0x9F, 60, 100 }, s.ms (1));
+        rig.sendMidi (0, { 0xC0, 5 }, s.ms (2));
+        rig.sendMidi (0, { 0xB4, 7, 90 }, s.ms (3));
+        rig.sendMidi (0, { 0xF0, 0x7D, 0xF7 }, s.ms (4));
+        rig.sendMidi (0, { 0xF8 }, s.ms (5));
+        rig.sendMidi (0, { 0xFF }, s.ms (6));
+        rig.render (s.ms (7));
 
-    EXPECT_EQ (rig.outputsUsed(), (std::vector<int> { 0, 4, 15 }));
-    EXPECT_EQ (rig.out (15), (Events { event (1, { 0x9F, 60, 100 }) }));
-    EXPECT_EQ (rig.out (0), (Events { event (2, { 0xC0, 5 }) }));
-    EXPECT_EQ (rig.out (4), (Events { event (3, { 0xB4, 7, 90 }) }));
+        EXPECT_EQ (rig.outputsUsed(), (std::vector<int> { 0, 4, 15 }));
+        EXPECT_EVENTS ((Events { event (s.ms (1), { 0x9F, 60, 100 }) }), rig.midiOut (15));
+        EXPECT_EVENTS ((Events { event (s.ms (2), { 0xC0, 5 }) }), rig.midiOut (0));
+        EXPECT_EVENTS ((Events { event (s.ms (3), { 0xB4, 7, 90 }) }), rig.midiOut (4));
+    });
 }
 
 TEST (MidiTransposers, ShiftEachOutputByOneMoreSemitoneWrappingAround)
@@ -93,78 +106,94 @@ TEST (MidiTransposers, ShiftEachOutputByOneMoreSemitoneWrappingAround)
         { "MIDI Transposer Up", 0, 6, 7 },      { "MIDI Transposer Down", 5, 11, 121 },
         { "MIDI Transposer Down", 0, 0, 127 },  { "MIDI Transposer Down", 64, 4, 59 },
     };
-    for (auto& c : cases)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        SCOPED_TRACE (juce::String (c.type) + " " + juce::String (c.note) + " on " + juce::String (c.output));
-        MidiBlockRig rig (c.type);
-        rig.send (0, { 0x93, (juce::uint8) c.note, 77 }, 9);
-        rig.run();
-        EXPECT_EQ (rig.out (c.output), (Events { event (9, { 0x93, (juce::uint8) c.expected, 77 }) }));
-    }
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.type) + " " + juce::String (c.note) + " on " + juce::String (c.output));
+            FamilyRig rig (c.type, s);
+            rig.sendMidi (0, { 0x93, (juce::uint8) c.note, 77 }, s.ms (2));
+            rig.render (s.ms (3));
+            EXPECT_EVENTS ((Events { event (s.ms (2), { 0x93, (juce::uint8) c.expected, 77 }) }), rig.midiOut (c.output));
+        }
+    });
 }
 
 TEST (MidiTransposers, TwelveEventsPerNoteMessageAndNothingElse)
 {
-    for (auto* type : { "MIDI Transposer Up", "MIDI Transposer Down" })
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& s)
     {
-        SCOPED_TRACE (type);
-        MidiBlockRig rig (type);
-        rig.send (0, { 0x90, 60, 100 }, 0);
-        rig.send (0, { 0x90, 60, 0 }, 1);      // Note On with velocity 0
-        rig.send (0, { 0x81, 62, 30 }, 2);
-        rig.send (0, { 0xA0, 60, 10 }, 3);     // poly pressure
-        rig.send (0, { 0xB0, 1, 10 }, 3);
-        rig.send (0, { 0xE0, 0, 64 }, 3);
-        rig.send (0, { 0xF8 }, 3);
-        rig.run();
-
-        for (int j = 0; j < 12; ++j)
+        for (auto* type : { "MIDI Transposer Up", "MIDI Transposer Down" })
         {
-            const auto events = rig.out (j);
-            ASSERT_EQ (events.size(), 3u) << "output " << j;
-            EXPECT_EQ (events[1].bytes[0], 0x90);
-            EXPECT_EQ (events[1].bytes[2], 0);
-            EXPECT_EQ (events[2].bytes[0], 0x81);
-            EXPECT_EQ (events[2].time, 2);
+            SCOPED_TRACE (type);
+            FamilyRig rig (type, s);
+            rig.sendMidi (0, { 0x90, 60, 100 }, s.ms (0));
+            rig.sendMidi (0, { 0x90, 60, 0 }, s.ms (1));      // Note On with velocity 0
+            rig.sendMidi (0, { 0x81, 62, 30 }, s.ms (2));
+            rig.sendMidi (0, { 0xA0, 60, 10 }, s.ms (3));     // poly pressure
+            rig.sendMidi (0, { 0xB0, 1, 10 }, s.ms (3));
+            rig.sendMidi (0, { 0xE0, 0, 64 }, s.ms (3));
+            rig.sendMidi (0, { 0xF8 }, s.ms (3));
+            rig.render (s.ms (4));
+
+            for (int j = 0; j < 12; ++j)
+            {
+                const auto events = rig.midiOut (j);
+                ASSERT_EQ (events.size(), 3u) << "output " << j;
+                EXPECT_EQ (events[1].bytes[0], 0x90);
+                EXPECT_EQ (events[1].bytes[2], 0);
+                EXPECT_EQ (events[2].bytes[0], 0x81);
+                EXPECT_EQ (events[2].time, (double) s.ms (2));
+            }
         }
-    }
+    });
 }
 
-TEST (MidiRoutingBlocks, WorkInDoublePrecisionToo)
+TEST (MidiRoutingBlocks, TakeHostMidiAndFeedAnOutputPortInBothPrecisions)
 {
-    // Host MIDI in, a transposer, a MIDI output port: the graph rendering doubles.
-    GraphHarness h ({ 48000.0, 256, 2, 2, true });
-    InternalPluginFormat format (nullptr);
-    auto& in = h.addDevice (AudioGraphIOProcessor::midiInputHostNode);
-    auto& out = h.addDevice (AudioGraphIOProcessor::midiOutputNode, "Port");
-    juce::ReferenceCountedObjectPtr<RecordingMidiSink> port (new RecordingMidiSink());
-    out.setMidiOutput (port);
+    // Host MIDI in, a transposer, a MIDI output port.
+    forEachSetup (RunSetup::atCallbackSize (256), [] (const RunSetup& s)
+    {
+        FamilyRig rig (s);
+        auto& in = rig.addDevice (AudioGraphIOProcessor::midiInputHostNode);
+        auto& out = rig.addDevice (AudioGraphIOProcessor::midiOutputNode, "Port");
+        juce::ReferenceCountedObjectPtr<RecordingMidiSink> port (new RecordingMidiSink());
+        out.setMidiOutput (port);
+        auto& block = rig.make ("MIDI Transposer Down");
+        ASSERT_TRUE (rig.connect (in, GraphHarness::midi (0), block, GraphHarness::midi (0)));
+        ASSERT_TRUE (rig.connect (block, GraphHarness::midi (11), out, GraphHarness::midi (0)));
+        rig.prepare();
 
-    auto transposer = format.createInstance ("MIDI Transposer Down", {}, 48000.0, 256);
-    auto& block = *transposer;
-    h.graph.addNode (std::move (transposer));
-    ASSERT_TRUE (h.connect (in, GraphHarness::midi (0), block, GraphHarness::midi (0)));
-    ASSERT_TRUE (h.connect (block, GraphHarness::midi (11), out, GraphHarness::midi (0)));
-    h.prepare();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90), 7);
+        if (s.doublePrecision)
+        {
+            juce::AudioBuffer<double> audio (2, 256);
+            rig.graph.processBlock (audio, midi);
+        }
+        else
+        {
+            juce::AudioBuffer<float> audio (2, 256);
+            rig.graph.processBlock (audio, midi);
+        }
 
-    juce::AudioBuffer<double> audio (2, 256);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90), 7);
-    h.graph.processBlock (audio, midi);
-
-    ASSERT_EQ (port->messages.size(), 1u);
-    EXPECT_EQ (port->messages[0].getNoteNumber(), 52);
-    EXPECT_EQ (port->messages[0].getChannel(), 2);
+        ASSERT_EQ (port->messages.size(), 1u);
+        EXPECT_EQ (port->messages[0].getNoteNumber(), 52);
+        EXPECT_EQ (port->messages[0].getChannel(), 2);
+    });
 }
 
 TEST (MidiRoutingBlocks, NothingInNothingOut)
 {
-    for (auto* type : { "MIDI Splitter 1x8", "MIDI Merger 8x1", "MIDI Ch Splitter", "MIDI Transposer Up" })
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& s)
     {
-        MidiBlockRig rig (type);
-        rig.run (3);
-        EXPECT_TRUE (rig.outputsUsed().empty()) << type;
-    }
+        for (auto* type : { "MIDI Splitter 1x8", "MIDI Merger 8x1", "MIDI Ch Splitter", "MIDI Transposer Up" })
+        {
+            FamilyRig rig (type, s);
+            rig.render (s.ms (20));
+            EXPECT_TRUE (rig.outputsUsed().empty()) << type;
+        }
+    });
 }
 
 
@@ -200,46 +229,51 @@ TEST (MidiRoutingBlocks, EventsOutsideTheBlockLeaveOnlyThroughOutputZeroUnchange
         { "MIDI Ch Filter", { { "Channel6", 0.0f } }, {} },
         { "MIDI Notes Filter", { { "Ch6Max", 10.0f } }, {} },
     };
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.type);
-        GraphHarness h ({ 48000.0, 256, 2, 2, false });
-        InternalPluginFormat format (nullptr);
-        auto instance = format.createInstance (c.type, {}, 48000.0, 256);
-        auto& block = dynamic_cast<InternalPlugin&> (*instance);
-        h.graph.addNode (std::move (instance));
-        auto& emitter = h.add<StrayEmitter>();
-        auto& sink = h.add<SinkBlock> (0, block.getNumMidiOuts(), 0);
-        ASSERT_TRUE (h.connect (emitter, GraphHarness::midi (0), block, GraphHarness::midi (0)));
-        for (int j = 0; j < block.getNumMidiOuts(); ++j)
-            ASSERT_TRUE (h.connect (block, GraphHarness::midi (j), sink, GraphHarness::midi (j)));
-        for (auto& [id, value] : c.settings)
-            for (auto* p : block.getParameters())
-                if (auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p); ranged.getParameterID() == id)
-                    ranged.setValueNotifyingHost (ranged.convertTo0to1 (value));
-        h.prepare();
-        h.run (2);
 
-        std::vector<int> inBlockOutputs;
-        for (int j = 0; j < block.getNumMidiOuts(); ++j)
+    // The stray sits two samples past the first callback, the other note at sample 3 inside it.
+    std::vector<RunSetup> setups;
+    for (auto& s : RunSetup::matrix())
+        if (s.callback >= 64)
+            setups.push_back (s);
+
+    forEachSetup (setups, [&] (const RunSetup& s)
+    {
+        for (auto& c : cases)
         {
-            int strays = 0;
-            for (auto& e : sink.midi[(size_t) j])
+            SCOPED_TRACE (c.type);
+            FamilyRig rig (s);
+            auto& block = rig.make (c.type);
+            auto& emitter = rig.add<StrayEmitter>();
+            auto& sink = rig.add<SinkBlock> (0, block.getNumMidiOuts(), 0);
+            ASSERT_TRUE (rig.connect (emitter, GraphHarness::midi (0), block, GraphHarness::midi (0)));
+            for (int j = 0; j < block.getNumMidiOuts(); ++j)
+                ASSERT_TRUE (rig.connect (block, GraphHarness::midi (j), sink, GraphHarness::midi (j)));
+            for (auto& [id, value] : c.settings)
+                for (auto* p : block.getParameters())
+                    if (auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p); ranged.getParameterID() == id)
+                        ranged.setValueNotifyingHost (ranged.convertTo0to1 (value));
+            rig.prepare();
+            rig.run (2);
+
+            std::vector<int> inBlockOutputs;
+            for (int j = 0; j < block.getNumMidiOuts(); ++j)
             {
-                if (e.time == 3)
+                int strays = 0;
+                for (auto& e : FamilyRig::midiOf (sink, j))
                 {
-                    inBlockOutputs.push_back (j);
-                    continue;
+                    if (e.time == 3)
+                    {
+                        inBlockOutputs.push_back (j);
+                        continue;
+                    }
+                    ++strays;
+                    EXPECT_EVENTS ((Events { event (s.callback + 2, { 0x95, 61, 100 }) }), (Events { e }));
                 }
-                ++strays;
-                EXPECT_EQ (e.time, 256 + 2);
-                const std::vector<juce::uint8> bytes (e.message.getRawData(), e.message.getRawData() + e.message.getRawDataSize());
-                EXPECT_EQ (bytes, (std::vector<juce::uint8> { 0x95, 61, 100 })) << e.message.getDescription();
+                EXPECT_EQ (strays, j == 0 ? 1 : 0) << "output " << j;
             }
-            EXPECT_EQ (strays, j == 0 ? 1 : 0) << "output " << j;
+            EXPECT_EQ (inBlockOutputs, c.inBlockOutputs);
         }
-        EXPECT_EQ (inBlockOutputs, c.inBlockOutputs);
-    }
+    });
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "MidiBlockRig.h"
+#include "support/FamilyRig.h"
 #include "document/DocumentFixture.h"
 
 #include "blocks/midi/Macro.h"

@@ -1,18 +1,17 @@
-#include "RunShapes.h"
+#include "support/FamilyRig.h"
 
 namespace deduvave::test
 {
 namespace
 {
 
-using Events = std::vector<Event>;
 
 juce::String crosspoint (int input, int output)   // counted from 1
 {
     return "I" + juce::String (input) + "O" + juce::String (output);
 }
 
-void setAll (MidiBlockRig& rig, int n, bool on)
+void setAll (FamilyRig& rig, int n, bool on)
 {
     for (int a = 1; a <= n; ++a)
         for (int b = 1; b <= n; ++b)
@@ -20,10 +19,10 @@ void setAll (MidiBlockRig& rig, int n, bool on)
 }
 
 // Input k (from 0) sends a note numbered 60 + k at position 10 + k.
-void sendOnEveryInput (MidiBlockRig& rig, int n)
+void sendOnEveryInput (FamilyRig& rig, int n)
 {
     for (int k = 0; k < n; ++k)
-        rig.send (k, { 0x90, (juce::uint8) (60 + k), 1 }, 10 + k);
+        rig.sendMidi (k, { 0x90, (juce::uint8) (60 + k), 1 }, 10 + k);
 }
 
 Event noteFrom (int input)   // from 0
@@ -36,12 +35,12 @@ TEST (Patchbays, ANewPatchbayConnectsEachInputToItsOwnOutputOnly)
     for (int n : { 4, 8 })
     {
         SCOPED_TRACE (n);
-        MidiBlockRig rig (n == 4 ? "MIDI Patchbay 4x4" : "MIDI Patchbay 8x8");
+        FamilyRig rig (n == 4 ? "MIDI Patchbay 4x4" : "MIDI Patchbay 8x8");
         ASSERT_EQ (rig.block->getParameters().size(), n * n);
         sendOnEveryInput (rig, n);
-        rig.run();
+        rig.render (256);
         for (int k = 0; k < n; ++k)
-            EXPECT_EQ (rig.out (k), (Events { noteFrom (k) })) << "output " << k;
+            EXPECT_EQ (rig.midiOut (k), (Events { noteFrom (k) })) << "output " << k;
     }
 }
 
@@ -59,69 +58,68 @@ TEST (Patchbays, CrosspointsFanOutAndMergeInTimeOrder)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.why);
-        MidiBlockRig rig ("MIDI Patchbay 4x4");
+        FamilyRig rig ("MIDI Patchbay 4x4");
         setAll (rig, 4, false);
         for (auto [a, b] : c.on)
             rig.set (crosspoint (a, b), 1.0f);
         sendOnEveryInput (rig, 4);
-        rig.run();
+        rig.render (256);
         for (int b = 0; b < 4; ++b)
-            EXPECT_EQ (rig.out (b), c.out[(size_t) b]) << "output " << b;
+            EXPECT_EQ (rig.midiOut (b), c.out[(size_t) b]) << "output " << b;
     }
 }
 
 TEST (Patchbays, EqualPositionsKeepInputOrderAndTwoRoutesCarryAMessageTwice)
 {
-    MidiBlockRig rig ("MIDI Patchbay 8x8");
+    FamilyRig rig ("MIDI Patchbay 8x8");
     setAll (rig, 8, false);
     rig.set ("I2O1", 1.0f);
     rig.set ("I1O1", 1.0f);
     const std::vector<juce::uint8> shared { 0xB0, 7, 100 };
-    rig.send (1, { 0x90, 2, 1 }, 30);
-    rig.send (0, { 0x90, 1, 1 }, 30);
-    rig.send (0, shared, 40);
-    rig.send (1, shared, 40);
-    rig.send (1, { 0x90, 3, 1 }, 255);
-    rig.run();
-    EXPECT_EQ (rig.out (0), (Events { event (30, { 0x90, 1, 1 }), event (30, { 0x90, 2, 1 }),
+    rig.sendMidi (1, { 0x90, 2, 1 }, 30);
+    rig.sendMidi (0, { 0x90, 1, 1 }, 30);
+    rig.sendMidi (0, shared, 40);
+    rig.sendMidi (1, shared, 40);
+    rig.sendMidi (1, { 0x90, 3, 1 }, 255);
+    rig.render (256);
+    EXPECT_EQ (rig.midiOut (0), (Events { event (30, { 0x90, 1, 1 }), event (30, { 0x90, 2, 1 }),
                                       event (40, shared), event (40, shared), event (255, { 0x90, 3, 1 }) }));
 }
 
 TEST (Patchbays, ACrosspointAtExactlyOneHalfIsOn)
 {
-    MidiBlockRig rig ("MIDI Patchbay 4x4");
+    FamilyRig rig ("MIDI Patchbay 4x4");
     auto* i1o3 = rig.block->getParameters()[2];
     i1o3->setValue (0.5f);
     auto* i1o1 = rig.block->getParameters()[0];
     i1o1->setValue (0.49f);
     sendOnEveryInput (rig, 4);
-    rig.run();
-    EXPECT_EQ (rig.out (2), (Events { noteFrom (0), noteFrom (2) }));
-    EXPECT_EQ (rig.out (0), Events {});
+    rig.render (256);
+    EXPECT_EQ (rig.midiOut (2), (Events { noteFrom (0), noteFrom (2) }));
+    EXPECT_EQ (rig.midiOut (0), Events {});
 }
 
 TEST (Patchbays, BehaveAlikeAtEveryRateBlockSizeSplitAndPrecision)
 {
-    for (auto& shape : allRunShapes())
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
     {
-        SCOPED_TRACE (shape.describe());
-        MidiBlockRig rig ("MIDI Patchbay 4x4", shape.options());
+        FamilyRig rig ("MIDI Patchbay 4x4", setup);
         rig.set ("I1O2", 1.0f);
         rig.set ("I3O2", 1.0f);
         rig.set ("I2O2", 0.0f);
         for (juce::int64 t : { 0, 63, 64, 999, 1000, 1001, 2500 })
             for (int k = 0; k < 4; ++k)
-                rig.send (k, { 0x90, (juce::uint8) k, 1 }, t);
-        shape.run (rig.harness, 3000);
+                rig.sendMidi (k, { 0x90, (juce::uint8) k, 1 }, t);
+        rig.render (3000);
 
         Events out2;
         for (juce::int64 t : { 0, 63, 64, 999, 1000, 1001, 2500 })
             for (int k : { 0, 2 })
                 out2.push_back (event (t, { 0x90, (juce::uint8) k, 1 }));
-        EXPECT_EQ (rig.out (1), out2);
-        EXPECT_EQ (rig.out (3).size(), 7u);
-        EXPECT_TRUE (rig.out (2).size() == 7u && rig.out (0).size() == 7u);
-    }
+        EXPECT_EQ (rig.midiOut (1), out2);
+        EXPECT_EQ (rig.midiOut (3).size(), 7u);
+        EXPECT_TRUE (rig.midiOut (2).size() == 7u && rig.midiOut (0).size() == 7u);
+    });
 }
 
 } // namespace

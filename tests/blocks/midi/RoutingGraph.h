@@ -1,10 +1,9 @@
 #pragma once
 
-#include "RunShapes.h"
-#include "../value/PinChangeRelay.h"
+#include "support/FamilyRig.h"
+#include "support/PinChangeRelay.h"
 
 #include "blocks/midi/MacroPins.h"
-#include "blocks/midi/MidiBlocks.h"
 
 namespace deduvave::test
 {
@@ -16,19 +15,12 @@ inline const juce::StringArray routingTypes {
     "Macro Input (Value)", "Macro Output (Value)",
 };
 
-/** A graph that makes blocks of both families by type name, and plays the canvas's part for
+/** A graph of the family rig that plays the canvas's part for
     send, receive and macro blocks: their node properties, their pin changes (PinChangeRelay)
     and the wires to a macro's pins. */
-struct RoutingGraph : ValueGraph
+struct RoutingGraph : FamilyRig
 {
-    explicit RoutingGraph (double rate = 48000.0, int blockSize = 256, bool doublePrecision = false)
-        : ValueGraph (rate, blockSize)
-    {
-        options.doublePrecision = doublePrecision;
-        MidiBlocks::registerTypes (registry);
-    }
-
-    explicit RoutingGraph (const RunShape& shape) : RoutingGraph (shape.sampleRate, shape.preparedSize, shape.doublePrecision) {}
+    explicit RoutingGraph (const RunSetup& setup = {}) : FamilyRig (setup) {}
 
     /** A Send or Receive of a name and kind. */
     InternalPlugin& teleport (const char* type, const juce::String& displayName, int kind = midiSignal)

@@ -6,6 +6,7 @@
 #include "engine/TeleportLinks.h"
 #include "engine/ThreadChecks.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 
 #include <thread>
 
@@ -18,7 +19,7 @@ namespace
     with a Send joined to a Receive. */
 struct BusyGraph : RoutingGraph
 {
-    BusyGraph() : RoutingGraph (48000.0, 64)
+    BusyGraph() : RoutingGraph ({ 48000.0, 64, false, 1 })
     {
         source.setLevel (0, 0.5f);
 
@@ -74,7 +75,7 @@ TEST (MidiRoutingSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
     g.schedule (0, 400);
     RoutingGraph::reserve (g.sink, 400, 64);
 
-    g.run (100);   // warm-up
+    g.render (100 * 64);   // warm-up
     juce::AudioBuffer<float> audio (2, 64);
     juce::MidiBuffer midi;
     {
@@ -93,7 +94,7 @@ TEST (MidiRoutingSteadyState, EditsOnTheMessageThreadWhileTheAudioThreadRenders)
     BusyGraph g;
     g.schedule (0, 4000);
     RoutingGraph::reserve (g.sink, 4000, 64);
-    g.run (20);   // warm-up on this thread
+    g.render (20 * 64);   // warm-up on this thread
 
     auto& patchbay = dynamic_cast<MIDIPatchbay4&> (*g.blocks[3]);
     auto& switch12 = dynamic_cast<Switch1_2&> (*g.blocks[1]);

@@ -170,7 +170,7 @@ TEST (Teleports, TheFirstWireOfAnotherKindSwitchesBothPinsAndTheLinksFollow)
 
     values.scheduleValue (0, 0.25, g.samplesRun + 3);
     values.scheduleValue (0, 0.75, g.samplesRun + 200);
-    g.run (1);
+    g.render (256);
     ASSERT_EQ (sink.values[0].size(), 2u);
     EXPECT_EQ (valuesOf (sink.values[0]), (std::vector<double> { 0.25, 0.75 }));
     EXPECT_EQ (sink.values[0][1].time - sink.values[0][0].time, 197.0);
@@ -195,10 +195,9 @@ TEST (Teleports, StateBringsBackTheKind)
     Receive of another name stays silent. */
 TEST (Teleports, MidiAudioAndValuesCrossUnchangedAtEveryRateBlockSizeSplitAndPrecision)
 {
-    for (auto& shape : allRunShapes())
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
     {
-        SCOPED_TRACE (shape.describe());
-        TeleportGraph g (shape);
+        TeleportGraph g (setup);
 
         auto& source = g.add<SourceBlock> (1, 1, 1);
         auto& sink = g.add<SinkBlock> (1, 3, 2);
@@ -225,7 +224,7 @@ TEST (Teleports, MidiAudioAndValuesCrossUnchangedAtEveryRateBlockSizeSplitAndPre
             source.scheduleMidi (0, juce::MidiMessage::controllerEvent (1, 7, (int) (t % 100)), t);
             source.scheduleValue (0, (double) t, (double) t);
         }
-        shape.run (g, 2048);
+        g.render (2048);
 
         std::vector<juce::int64> times;
         for (auto& e : sink.midi[0])
@@ -239,7 +238,7 @@ TEST (Teleports, MidiAudioAndValuesCrossUnchangedAtEveryRateBlockSizeSplitAndPre
         ASSERT_GE (sink.audio[0].size(), 2048u);
         EXPECT_FLOAT_EQ (sink.audio[0][100], 0.5f);
         EXPECT_FLOAT_EQ (sink.audio[0][2047], 0.5f);
-    }
+    });
 }
 
 TEST (Teleports, ASendWithoutReceivePassesToItsOwnOutput)
@@ -252,7 +251,7 @@ TEST (Teleports, ASendWithoutReceivePassesToItsOwnOutput)
     g.wire (send, GraphHarness::midi (0), sink, GraphHarness::midi (0));
     g.prepare();
     source.scheduleMidi (0, juce::MidiMessage::noteOn (3, 1, (juce::uint8) 1), 77);
-    g.run (1);
+    g.render (256);
     ASSERT_EQ (sink.midi[0].size(), 1u);
     EXPECT_EQ (sink.midi[0][0].time, 77);
 }

@@ -1,4 +1,5 @@
-#include "ValueGraph.h"
+#include "support/FamilyRig.h"
+#include "support/MessagePump.h"
 
 #include "blocks/value/Clock.h"
 #include "blocks/value/ClockEditor.h"
@@ -12,7 +13,7 @@ namespace
     already has: the write changes nothing, and the field must still come back to that value. */
 TEST (ClockEditorFollow, AFractionFieldTypedBeyondTheRangeShowsTheClampedValue)
 {
-    ValueGraph g (48000.0, 512);
+    FamilyRig g ({ 48000.0, 512, false, 1 });
     auto& clock = g.make<Clock> ("Clock");
     g.prepare();
 
@@ -53,7 +54,7 @@ TEST (ClockEditorFollow, AFractionFieldTypedBeyondTheRangeShowsTheClampedValue)
 /*  The sliders round to their step: showing a value must not store the rounded one. */
 TEST (ClockEditorFollow, LookingAtTheClockNeverChangesIt)
 {
-    ValueGraph g (48000.0, 512);
+    FamilyRig g ({ 48000.0, 512, false, 1 });
     auto& clock = g.make<Clock> ("Clock");
     g.prepare();
     Clock::writeParameter (clock.getFrequencyParameter(), 1.0f / 6.0f);

@@ -1,4 +1,5 @@
-#include "ValueGraph.h"
+#include "blocks/value/ValueBlocks.h"
+#include "support/FamilyRig.h"
 
 #include "blocks/value/Clock.h"
 #include "blocks/value/Const.h"
@@ -21,68 +22,74 @@ size_t heapBytesInUse()
     return info.uordblks + info.hblkhd;   // small blocks, and the large ones mapped on their own
 }
 
-const juce::StringArray allTypes { "Abs", "Add", "Subtract", "Multiply", "Divide", "Constant", "Readout",
-                                   "Iterator", "Accumulator", "Trigger", "MIDI Trigger", "Pack MIDI",
-                                   "Unpack MIDI", "MIDI Note Gate", "MIDI->Gate", "Audio->Value", "Buffer",
-                                   "Monitor\\Debugger", "Clock", "Random", "Geiger", "Smoother",
-                                   "Conditional Gate", "Distributor", "Selector", "Fun1", "Fun2" };
-
 TEST (ValueBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
 {
-    ValueGraph g (48000.0, 64);
-    auto& source = g.add<SourceBlock> (1, 1, 8);
-    source.setLevel (0, 0.5f);
-    auto& sink = g.add<PassBlock> (2, 1, 8);
-
-    for (const auto& name : allTypes)
+    // Counted at one rate and callback size, in both precisions.
+    forEachSetup (RunSetup::only (48000.0, 64), [] (const RunSetup& s)
     {
-        auto& block = g.make (name);
-        if (name == "Clock")
-            block.getParameters()[Clock::masterClockIndex]->setValueNotifyingHost (0.0f);
-        if (block.getNumAudioIns() > 0)
-            g.wire (source, 0, block, 0);
-        if (block.getNumMidiIns() > 0)
-            g.wire (source, GraphHarness::midi (0), block, GraphHarness::midi (0));
-        for (int pin = 0; pin < juce::jmin (8, block.getNumValueIns()); ++pin)
-            g.wire (source, GraphHarness::value (pin), block, GraphHarness::value (pin));
-        if (block.getNumAudioOuts() > 0)
-            g.wire (block, 0, sink, 0);
-        if (block.getNumMidiOuts() > 0)
-            g.wire (block, GraphHarness::midi (0), sink, GraphHarness::midi (0));
-        for (int pin = 0; pin < juce::jmin (8, block.getNumValueOuts()); ++pin)
-            g.wire (block, GraphHarness::value (pin), sink, GraphHarness::value (pin));
-    }
-    g.prepare();
+        FamilyRig g (s);
+        auto& source = g.add<SourceBlock> (1, 1, 8);
+        source.setLevel (0, 0.5f);
+        auto& sink = g.add<PassBlock> (2, 1, 8);
 
-    // busy inputs: a note on and off, and values on every pin, every block (pin 0 changes the
-    // Clock's tempo and pin 1 its frequency in every pass, so parameters are written here too)
-    constexpr int blocks = 400;
-    for (juce::int64 b = 0; b < blocks; ++b)
-    {
-        source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), b * 64 + 3);
-        source.scheduleMidi (0, juce::MidiMessage::noteOff (1, 60), b * 64 + 40);
-        for (int pin = 0; pin < 8; ++pin)
-            source.scheduleValue (pin, (pin == 0 ? 100.0 : 1.0) + (double) ((b + pin) % 5), b * 64 + 5 * pin);
-    }
+        const auto allTypes = FamilyRig::typesOf (ValueBlocks::registerTypes);
+        ASSERT_EQ (allTypes.size(), 27);
+        for (const auto& name : allTypes)
+        {
+            auto& block = g.make (name);
+            if (name == "Clock")
+                block.getParameters()[Clock::masterClockIndex]->setValueNotifyingHost (0.0f);
+            if (block.getNumAudioIns() > 0)
+                g.wire (source, 0, block, 0);
+            if (block.getNumMidiIns() > 0)
+                g.wire (source, GraphHarness::midi (0), block, GraphHarness::midi (0));
+            for (int pin = 0; pin < juce::jmin (8, block.getNumValueIns()); ++pin)
+                g.wire (source, GraphHarness::value (pin), block, GraphHarness::value (pin));
+            if (block.getNumAudioOuts() > 0)
+                g.wire (block, 0, sink, 0);
+            if (block.getNumMidiOuts() > 0)
+                g.wire (block, GraphHarness::midi (0), sink, GraphHarness::midi (0));
+            for (int pin = 0; pin < juce::jmin (8, block.getNumValueOuts()); ++pin)
+                g.wire (block, GraphHarness::value (pin), sink, GraphHarness::value (pin));
+        }
+        g.prepare();
 
-    g.run (100);   // warm-up: buffers reach their working size
-    juce::AudioBuffer<float> buffer (2, 64);
-    juce::MidiBuffer midi;
-    const auto heapBefore = heapBytesInUse();
-    {
-        const ScopedAllocationCounter allocations;
-        for (int b = 100; b < blocks; ++b)
-            g.graph.processBlock (buffer, midi);
-        EXPECT_EQ (allocations.getCount(), 0u);
-    }
-    // no buffer grew (the room is for the odd timer message another thread posts meanwhile;
-    // a buffer that grows adds kilobytes)
-    EXPECT_LE (heapBytesInUse(), heapBefore + 1024);
+        // busy inputs: a note on and off, and values on every pin, every block (pin 0 changes the
+        // Clock's tempo and pin 1 its frequency in every pass, so parameters are written here too)
+        constexpr int blocks = 400;
+        for (juce::int64 b = 0; b < blocks; ++b)
+        {
+            source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), b * 64 + 3);
+            source.scheduleMidi (0, juce::MidiMessage::noteOff (1, 60), b * 64 + 40);
+            for (int pin = 0; pin < 8; ++pin)
+                source.scheduleValue (pin, (pin == 0 ? 100.0 : 1.0) + (double) ((b + pin) % 5), b * 64 + 5 * pin);
+        }
+
+        g.run (100);   // warm-up: buffers reach their working size
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::AudioBuffer<double> doubleBuffer (2, 64);
+        juce::MidiBuffer midi;
+        const auto heapBefore = heapBytesInUse();
+        {
+            const ScopedAllocationCounter allocations;
+            for (int b = 100; b < blocks; ++b)
+            {
+                if (s.doublePrecision)
+                    g.graph.processBlock (doubleBuffer, midi);
+                else
+                    g.graph.processBlock (buffer, midi);
+            }
+            EXPECT_EQ (allocations.getCount(), 0u);
+        }
+        // no buffer grew (the room is for the odd timer message another thread posts meanwhile;
+        // a buffer that grows adds kilobytes)
+        EXPECT_LE (heapBytesInUse(), heapBefore + 1024);
+    });
 }
 
 TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
 {
-    ValueGraph g (48000.0, 64);
+    FamilyRig g ({ 48000.0, 64, false, 1 });
     auto& constant = g.make<Const> ("Constant");
     auto& sink = g.add<SinkBlock> (0, 0, 1);
     g.wire (constant, GraphHarness::value (0), sink, GraphHarness::value (0));

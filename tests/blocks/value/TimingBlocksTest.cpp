@@ -1,4 +1,5 @@
-#include "ValueGraph.h"
+#include "support/FamilyRig.h"
+#include "support/MessagePump.h"
 
 #include "blocks/value/Buffer.h"
 #include "blocks/value/Clock.h"
@@ -13,8 +14,8 @@ namespace
 
 struct BufferRig
 {
-    explicit BufferRig (int mode, int blockSize = 64)
-        : g (48000.0, blockSize), source (g.add<SourceBlock> (0, 0, 3)),
+    BufferRig (const RunSetup& s, int mode)
+        : g (s), source (g.add<SourceBlock> (0, 0, 3)),
           buffer (g.make<Buffer> ("Buffer")), sink (g.add<SinkBlock> (0, 0, 1))
     {
         for (int pin = 0; pin < 3; ++pin)
@@ -24,7 +25,7 @@ struct BufferRig
         g.prepare();
     }
 
-    ValueGraph g;
+    FamilyRig g;
     SourceBlock& source;
     Buffer& buffer;
     SinkBlock& sink;
@@ -32,80 +33,96 @@ struct BufferRig
 
 TEST (Buffer, DelayLinesBySamplesTimeAndBlocks)
 {
-    struct Case { const char* name; int mode; double delay; juce::int64 in; double expectedTime; };
-    const Case cases[] {
-        { "samples", Buffer::samples, 100, 10, 110 },
-        { "milliseconds", Buffer::timeMs, 1, 10, 58 },
-        { "blocks", Buffer::blocks, 2, 5, 133 },
-        { "negative delay", Buffer::samples, -5, 20, 20 },
-    };
-    for (const auto& c : cases)
+    // The delay in milliseconds is in samples at 48 kHz; the one in blocks counts 64-sample callbacks.
+    forEachSetup (RunSetup::only (48000.0, 64), [&] (const RunSetup& s)
     {
-        BufferRig rig (c.mode);
-        rig.source.scheduleValue (2, c.delay, 0);
-        rig.source.scheduleValue (0, 42, c.in);
-        rig.g.run (4);
-        ASSERT_EQ (rig.sink.values[0].size(), 1u) << c.name;
-        EXPECT_EQ (rig.sink.values[0][0].time, c.expectedTime) << c.name;
-        EXPECT_EQ (rig.sink.values[0][0].value, 42.0) << c.name;
-    }
+        struct Case { const char* name; int mode; double delay; juce::int64 in; double expectedTime; };
+        const Case cases[] {
+            { "samples", Buffer::samples, 100, 10, 110 },
+            { "milliseconds", Buffer::timeMs, 1, 10, 58 },
+            { "blocks", Buffer::blocks, 2, 5, 133 },
+            { "negative delay", Buffer::samples, -5, 20, 20 },
+        };
+        for (const auto& c : cases)
+        {
+            BufferRig rig (s, c.mode);
+            rig.source.scheduleValue (2, c.delay, 0);
+            rig.source.scheduleValue (0, 42, c.in);
+            rig.g.run (4);
+            ASSERT_EQ (rig.sink.values[0].size(), 1u) << c.name;
+            EXPECT_EQ (rig.sink.values[0][0].time, c.expectedTime) << c.name;
+            EXPECT_EQ (rig.sink.values[0][0].value, 42.0) << c.name;
+        }
+    });
 }
 
 TEST (Buffer, QueuedTriggersReleaseOneEachInOrder)
 {
-    BufferRig rig (Buffer::triggerQueued);
-    for (int v = 1; v <= 3; ++v)
-        rig.source.scheduleValue (0, v, v);
-    rig.source.scheduleValue (1, 0, 7);
-    rig.source.scheduleValue (1, 0, 30);
-    rig.g.run (1);
-    EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 1, 2 }));
-    EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 7, 30 }));
-    EXPECT_EQ (rig.buffer.getNumHeld(), 1);
+    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
+    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    {
+        BufferRig rig (s, Buffer::triggerQueued);
+        for (int v = 1; v <= 3; ++v)
+            rig.source.scheduleValue (0, v, v);
+        rig.source.scheduleValue (1, 0, 7);
+        rig.source.scheduleValue (1, 0, 30);
+        rig.g.run (1);
+        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 1, 2 }));
+        EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 7, 30 }));
+        EXPECT_EQ (rig.buffer.getNumHeld(), 1);
+    });
 }
 
 TEST (Buffer, CountedTriggersReleaseAndALateReleaseComesNextBlock)
 {
-    BufferRig rig (Buffer::trigger);
-    rig.source.scheduleValue (2, 2, 0);
-    rig.source.scheduleValue (0, 5, 1);
-    rig.source.scheduleValue (1, 0, 2);            // does not count for a value of its own block
-    rig.source.scheduleValue (1, 0, 64 + 3);
-    rig.source.scheduleValue (1, 0, 64 + 20);       // the second trigger releases at its time + 1
-    rig.source.scheduleValue (0, 6, 64 + 30);
-    rig.source.scheduleValue (1, 0, 128 + 5);
-    rig.source.scheduleValue (1, 0, 128 + 63);      // releases at 64: outside this block
-    rig.g.run (3);
-    EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 5 }));
-    EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 64 + 21 }));
-    rig.g.run (1);
-    EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 5, 6 }));
-    EXPECT_EQ (rig.sink.values[0][1].time, 192.0);   // delivered at the start of the next block
+    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
+    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    {
+        BufferRig rig (s, Buffer::trigger);
+        rig.source.scheduleValue (2, 2, 0);
+        rig.source.scheduleValue (0, 5, 1);
+        rig.source.scheduleValue (1, 0, 2);            // does not count for a value of its own block
+        rig.source.scheduleValue (1, 0, 64 + 3);
+        rig.source.scheduleValue (1, 0, 64 + 20);       // the second trigger releases at its time + 1
+        rig.source.scheduleValue (0, 6, 64 + 30);
+        rig.source.scheduleValue (1, 0, 128 + 5);
+        rig.source.scheduleValue (1, 0, 128 + 63);      // releases at 64: outside this block
+        rig.g.run (3);
+        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 5 }));
+        EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 64 + 21 }));
+        rig.g.run (1);
+        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 5, 6 }));
+        EXPECT_EQ (rig.sink.values[0][1].time, 192.0);   // delivered at the start of the next block
 
-    BufferRig straight (Buffer::trigger);            // "Delay" 0: straight through
-    straight.source.scheduleValue (0, 8, 9);
-    straight.g.run (1);
-    EXPECT_EQ (timesOf (straight.sink.values[0]), (std::vector<double> { 9 }));
+        BufferRig straight (s, Buffer::trigger);            // "Delay" 0: straight through
+        straight.source.scheduleValue (0, 8, 9);
+        straight.g.run (1);
+        EXPECT_EQ (timesOf (straight.sink.values[0]), (std::vector<double> { 9 }));
+    });
 }
 
 TEST (Buffer, HeldValuesSurviveStraightThroughPasses)
 {
-    BufferRig rig (Buffer::trigger);
-    rig.source.scheduleValue (2, 1, 0);
-    rig.source.scheduleValue (0, 5, 1);
-    rig.source.scheduleValue (2, 0, 64);             // straight through for a while
-    rig.source.scheduleValue (0, 6, 64 + 2);
-    rig.source.scheduleValue (2, 1, 128 + 64);
-    rig.source.scheduleValue (1, 0, 128 + 64 + 4);
-    rig.g.run (4);
-    EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 6, 5 }));
+    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
+    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    {
+        BufferRig rig (s, Buffer::trigger);
+        rig.source.scheduleValue (2, 1, 0);
+        rig.source.scheduleValue (0, 5, 1);
+        rig.source.scheduleValue (2, 0, 64);             // straight through for a while
+        rig.source.scheduleValue (0, 6, 64 + 2);
+        rig.source.scheduleValue (2, 1, 128 + 64);
+        rig.source.scheduleValue (1, 0, 128 + 64 + 4);
+        rig.g.run (4);
+        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 6, 5 }));
+    });
 }
 
 //==============================================================================
 struct ClockRig
 {
-    explicit ClockRig (int blockSize = 512)
-        : g (48000.0, blockSize), source (g.add<SourceBlock> (0, 0, 2)),
+    explicit ClockRig (const RunSetup& s)
+        : g (s), source (g.add<SourceBlock> (0, 0, 2)),
           clock (g.make<Clock> ("Clock")), sink (g.add<SinkBlock> (0, 0, 1))
     {
         g.wire (source, GraphHarness::value (0), clock, GraphHarness::value (0));
@@ -114,7 +131,7 @@ struct ClockRig
         g.prepare();
     }
 
-    ValueGraph g;
+    FamilyRig g;
     SourceBlock& source;
     Clock& clock;
     SinkBlock& sink;
@@ -122,7 +139,8 @@ struct ClockRig
 
 TEST (Clock, PeriodsAndCouplingOfTempoAndFrequency)
 {
-    ClockRig rig;
+    const RunSetup s;   // nothing is rendered
+    ClockRig rig (s);
     auto& c = rig.clock;
     Clock::writeParameter (c.getBpmParameter(), 121.0f);
     Clock::writeParameter (c.getBpmParameter(), 120.0f);
@@ -152,78 +170,95 @@ TEST (Clock, PeriodsAndCouplingOfTempoAndFrequency)
 
 TEST (Clock, FreeRunningTicksAtFractionalSampleTimes)
 {
-    ClockRig rig;
-    Clock::writeParameter (rig.clock.getMasterClockParameter(), 0.0f);   // restarts the phase: one period from now
-    rig.g.run (100);
-    ASSERT_GE (rig.sink.values[0].size(), 2u);
-    EXPECT_EQ (rig.sink.values[0][0].time, 24000.0);    // block 46, time 448
-    EXPECT_EQ (rig.sink.values[0][1].time, 48000.0);
+    // A tempo gives its period in samples at 48 kHz, over 512-sample callbacks.
+    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    {
+        ClockRig rig (s);
+        Clock::writeParameter (rig.clock.getMasterClockParameter(), 0.0f);   // restarts the phase: one period from now
+        rig.g.run (100);
+        ASSERT_GE (rig.sink.values[0].size(), 2u);
+        EXPECT_EQ (rig.sink.values[0][0].time, 24000.0);    // block 46, time 448
+        EXPECT_EQ (rig.sink.values[0][1].time, 48000.0);
 
-    Clock::writeParameter (rig.clock.getSubdivisionParameter(), 7.0f);
-    rig.sink.values[0].clear();
-    rig.g.run (10);
-    ASSERT_GE (rig.sink.values[0].size(), 2u);
-    EXPECT_NEAR (rig.sink.values[0][1].time - rig.sink.values[0][0].time, 1000.0, 1.0e-3);
-    EXPECT_NE (rig.sink.values[0][0].time, std::floor (rig.sink.values[0][0].time));
+        Clock::writeParameter (rig.clock.getSubdivisionParameter(), 7.0f);
+        rig.sink.values[0].clear();
+        rig.g.run (10);
+        ASSERT_GE (rig.sink.values[0].size(), 2u);
+        EXPECT_NEAR (rig.sink.values[0][1].time - rig.sink.values[0][0].time, 1000.0, 1.0e-3);
+        EXPECT_NE (rig.sink.values[0][0].time, std::floor (rig.sink.values[0][0].time));
+    });
 }
 
 TEST (Clock, ATempoInputChangingEveryPassKeepsTheClockTicking)
 {
-    ClockRig rig;
-    Clock::writeParameter (rig.clock.getMasterClockParameter(), 0.0f);
-    for (int block = 0; block < 200; ++block)
-        rig.source.scheduleValue (0, block % 2 == 0 ? 100.0 : 101.0, block * 512);
-    rig.g.run (200);
-    // about 200 * 512 / 28800 ticks at a tempo near 100: a restart on every change would give none
-    EXPECT_GE (rig.sink.values[0].size(), 3u);
+    // A tempo gives its period in samples at 48 kHz, over 512-sample callbacks.
+    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    {
+        ClockRig rig (s);
+        Clock::writeParameter (rig.clock.getMasterClockParameter(), 0.0f);
+        for (int block = 0; block < 200; ++block)
+            rig.source.scheduleValue (0, block % 2 == 0 ? 100.0 : 101.0, block * 512);
+        rig.g.run (200);
+        // about 200 * 512 / 28800 ticks at a tempo near 100: a restart on every change would give none
+        EXPECT_GE (rig.sink.values[0].size(), 3u);
 
-    ClockRig clamped;
-    Clock::writeParameter (clamped.clock.getMasterClockParameter(), 0.0f);
-    for (int block = 0; block < 200; ++block)
-        clamped.source.scheduleValue (0, 1000.0, block * 512);        // clamped to 400 once, then equal
-    clamped.g.run (200);
-    EXPECT_GE (clamped.sink.values[0].size(), 10u);
-    EXPECT_FLOAT_EQ (clamped.clock.getBpmParameter().get(), 400.0f);
+        ClockRig clamped (s);
+        Clock::writeParameter (clamped.clock.getMasterClockParameter(), 0.0f);
+        for (int block = 0; block < 200; ++block)
+            clamped.source.scheduleValue (0, 1000.0, block * 512);        // clamped to 400 once, then equal
+        clamped.g.run (200);
+        EXPECT_GE (clamped.sink.values[0].size(), 10u);
+        EXPECT_FLOAT_EQ (clamped.clock.getBpmParameter().get(), 400.0f);
+    });
 }
 
 TEST (Clock, OnlyTheNewestTempoEventOfAPassAndTheFrequencyWins)
 {
-    ClockRig rig;
-    rig.source.scheduleValue (0, 100.0, 0);
-    rig.source.scheduleValue (0, 130.0, 10);
-    rig.g.run (1);
-    EXPECT_FLOAT_EQ (rig.clock.getBpmParameter().get(), 130.0f);
+    // A tempo gives its period in samples at 48 kHz, over 512-sample callbacks.
+    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    {
+        ClockRig rig (s);
+        rig.source.scheduleValue (0, 100.0, 0);
+        rig.source.scheduleValue (0, 130.0, 10);
+        rig.g.run (1);
+        EXPECT_FLOAT_EQ (rig.clock.getBpmParameter().get(), 130.0f);
 
-    rig.source.scheduleValue (0, 90.0, 512);
-    rig.source.scheduleValue (1, 4.0, 512);
-    rig.g.run (1);
-    EXPECT_NEAR (rig.clock.getPeriodMs(), 250.0f, 1.0e-3f);
+        rig.source.scheduleValue (0, 90.0, 512);
+        rig.source.scheduleValue (1, 4.0, 512);
+        rig.g.run (1);
+        EXPECT_NEAR (rig.clock.getPeriodMs(), 250.0f, 1.0e-3f);
+    });
 }
 
 TEST (Clock, LockedToTheTransport)
 {
-    ClockRig rig;
-    Clock::writeParameter (rig.clock.getSubdivisionParameter(), 2.0f);   // 1/16
-    rig.g.runThroughPlayer (4);
-    EXPECT_TRUE (rig.sink.values[0].empty());                          // transport stopped
+    // A tempo gives its period in samples at 48 kHz, over 512-sample callbacks.
+    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    {
+        ClockRig rig (s);
+        Clock::writeParameter (rig.clock.getSubdivisionParameter(), 2.0f);   // 1/16
+        rig.g.runThroughPlayer (4);
+        EXPECT_TRUE (rig.sink.values[0].empty());                          // transport stopped
 
-    rig.g.player.setTempo (120.0);
-    rig.g.player.transportPlay (true);
-    rig.g.runThroughPlayer (94);                                        // one second at 48 kHz
-    const auto& ticks = rig.sink.values[0];
-    ASSERT_GE (ticks.size(), 8u);
-    EXPECT_NEAR (ticks[0].time, 2048.0, 1.0e-6);                        // the first block played starts on a tick
-    for (size_t k = 1; k < ticks.size(); ++k)
-        EXPECT_NEAR (ticks[k].time - ticks[k - 1].time, 6000.0, 1.0e-6);
+        rig.g.player.setTempo (120.0);
+        rig.g.player.transportPlay (true);
+        rig.g.runThroughPlayer (94);                                        // one second at 48 kHz
+        const auto& ticks = rig.sink.values[0];
+        ASSERT_GE (ticks.size(), 8u);
+        EXPECT_NEAR (ticks[0].time, 2048.0, 1.0e-6);                        // the first block played starts on a tick
+        for (size_t k = 1; k < ticks.size(); ++k)
+            EXPECT_NEAR (ticks[k].time - ticks[k - 1].time, 6000.0, 1.0e-6);
+    });
 }
 
 TEST (Clock, TapTempo)
 {
+    const RunSetup s;   // nothing is rendered
     EXPECT_FLOAT_EQ (Clock::tappedTempo (100.0f, 1000.0, 1500.0), 104.0f);
     EXPECT_FLOAT_EQ (Clock::tappedTempo (104.0f, 1500.0, 2000.0), 107.2f);
     EXPECT_FLOAT_EQ (Clock::tappedTempo (104.0f, 1500.0, 7500.0), 104.0f);
 
-    ClockRig rig;
+    ClockRig rig (s);
     Clock::writeParameter (rig.clock.getBpmParameter(), 100.0f);
     std::unique_ptr<juce::AudioProcessorEditor> editor (rig.clock.createEditor());
     auto& clockEditor = dynamic_cast<Clock::ClockEditor&> (*editor);
@@ -239,7 +274,8 @@ TEST (Clock, TapTempo)
 
 TEST (Clock, EditorControlsWriteTheParameters)
 {
-    ClockRig rig;
+    const RunSetup s;   // nothing is rendered
+    ClockRig rig (s);
     Clock::writeParameter (rig.clock.getBpmParameter(), 100.0f);
     std::unique_ptr<juce::AudioProcessorEditor> editor (rig.clock.createEditor());
     auto& e = dynamic_cast<Clock::ClockEditor&> (*editor);
@@ -290,83 +326,91 @@ TEST (Clock, EditorControlsWriteTheParameters)
 //==============================================================================
 TEST (Random, IntegersWithinInclusiveBoundsAndNumbersBelowOne)
 {
-    ValueGraph g;
-    auto& source = g.add<SourceBlock> (0, 0, 1);
-    auto& random = g.make<Random> ("Random");
-    auto& sink = g.add<SinkBlock> (0, 0, 2);
-    random.setSeed (1234);
-    g.wire (source, GraphHarness::value (0), random, GraphHarness::value (0));
-    g.wire (random, GraphHarness::value (1), sink, GraphHarness::value (1));   // the float output: nothing extra
-    g.prepare();
-    for (int i = 0; i < 300; ++i)
-        source.scheduleValue (0, i % 2 == 0 ? 0.0 : -1.0, i);
-    g.run (5);
-    ASSERT_EQ (sink.values[1].size(), 300u);
-    for (auto& e : sink.values[1])
+    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
+    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
     {
-        EXPECT_GE (e.value, 0.0);
-        EXPECT_LT (e.value, 1.0);
-    }
+        FamilyRig g (s);
+        auto& source = g.add<SourceBlock> (0, 0, 1);
+        auto& random = g.make<Random> ("Random");
+        auto& sink = g.add<SinkBlock> (0, 0, 2);
+        random.setSeed (1234);
+        g.wire (source, GraphHarness::value (0), random, GraphHarness::value (0));
+        g.wire (random, GraphHarness::value (1), sink, GraphHarness::value (1));   // the float output: nothing extra
+        g.prepare();
+        for (int i = 0; i < 300; ++i)
+            source.scheduleValue (0, i % 2 == 0 ? 0.0 : -1.0, i);
+        g.run (5);
+        ASSERT_EQ (sink.values[1].size(), 300u);
+        for (auto& e : sink.values[1])
+        {
+            EXPECT_GE (e.value, 0.0);
+            EXPECT_LT (e.value, 1.0);
+        }
 
-    g.wire (random, GraphHarness::value (0), sink, GraphHarness::value (0));   // the integer output: one pair
-    random.altClicked();
-    random.altClicked();
-    source.scheduleValue (0, 1, g.samplesRun + 3);
-    g.run (1);
-    ASSERT_EQ (sink.values[0].size(), 4u);   // the trigger's pair, then the wire's and the two clicks'
-    for (auto& e : sink.values[0])
-    {
-        EXPECT_GE (e.value, 0.0);
-        EXPECT_LE (e.value, 127.0);
-        EXPECT_EQ (e.value, std::floor (e.value));
-    }
-
-    struct Case { juce::var low, high; double expected; };
-    const Case cases[] { { 5, 5, 5 }, { 10, 3, 10 } };
-    for (const auto& c : cases)
-    {
-        random.setProperty ("Low", c.low, true);
-        random.setProperty ("High", c.high, true);
-        sink.values[0].clear();
-        source.scheduleValue (0, 1, g.samplesRun);
+        g.wire (random, GraphHarness::value (0), sink, GraphHarness::value (0));   // the integer output: one pair
+        random.altClicked();
+        random.altClicked();
+        source.scheduleValue (0, 1, g.samplesRun + 3);
         g.run (1);
-        ASSERT_EQ (sink.values[0].size(), 1u);
-        EXPECT_EQ (sink.values[0][0].value, c.expected);
-    }
+        ASSERT_EQ (sink.values[0].size(), 4u);   // the trigger's pair, then the wire's and the two clicks'
+        for (auto& e : sink.values[0])
+        {
+            EXPECT_GE (e.value, 0.0);
+            EXPECT_LE (e.value, 127.0);
+            EXPECT_EQ (e.value, std::floor (e.value));
+        }
 
-    random.setProperty ("High", 3.7, true);
-    random.setProperty ("Low", -2.5, true);
-    EXPECT_EQ ((int) random.getProperty ("High"), 3);
-    EXPECT_EQ ((int) random.getProperty ("Low"), -2);
-    EXPECT_EQ (random.getProperty ("High").toString(), "3");
+        struct Case { juce::var low, high; double expected; };
+        const Case cases[] { { 5, 5, 5 }, { 10, 3, 10 } };
+        for (const auto& c : cases)
+        {
+            random.setProperty ("Low", c.low, true);
+            random.setProperty ("High", c.high, true);
+            sink.values[0].clear();
+            source.scheduleValue (0, 1, g.samplesRun);
+            g.run (1);
+            ASSERT_EQ (sink.values[0].size(), 1u);
+            EXPECT_EQ (sink.values[0][0].value, c.expected);
+        }
+
+        random.setProperty ("High", 3.7, true);
+        random.setProperty ("Low", -2.5, true);
+        EXPECT_EQ ((int) random.getProperty ("High"), 3);
+        EXPECT_EQ ((int) random.getProperty ("Low"), -2);
+        EXPECT_EQ (random.getProperty ("High").toString(), "3");
+    });
 }
 
 TEST (Random, TheSameSeedGivesTheSameDraws)
 {
-    std::vector<double> runs[2];
-    for (auto& drawn : runs)
+    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
+    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
     {
-        ValueGraph g;
-        auto& source = g.add<SourceBlock> (0, 0, 1);
-        auto& random = g.make<Random> ("Random");
-        auto& sink = g.add<SinkBlock> (0, 0, 2);
-        random.setSeed (42);
-        g.wire (source, GraphHarness::value (0), random, GraphHarness::value (0));
-        g.wire (random, GraphHarness::value (1), sink, GraphHarness::value (1));
-        g.prepare();
-        for (int i = 0; i < 20; ++i)
-            source.scheduleValue (0, 1, i);
-        g.run (1);
-        drawn = valuesOf (sink.values[1]);
-    }
-    EXPECT_EQ (runs[0].size(), 20u);
-    EXPECT_EQ (runs[0], runs[1]);
+        std::vector<double> runs[2];
+        for (auto& drawn : runs)
+        {
+            FamilyRig g (s);
+            auto& source = g.add<SourceBlock> (0, 0, 1);
+            auto& random = g.make<Random> ("Random");
+            auto& sink = g.add<SinkBlock> (0, 0, 2);
+            random.setSeed (42);
+            g.wire (source, GraphHarness::value (0), random, GraphHarness::value (0));
+            g.wire (random, GraphHarness::value (1), sink, GraphHarness::value (1));
+            g.prepare();
+            for (int i = 0; i < 20; ++i)
+                source.scheduleValue (0, 1, i);
+            g.run (1);
+            drawn = valuesOf (sink.values[1]);
+        }
+        EXPECT_EQ (runs[0].size(), 20u);
+        EXPECT_EQ (runs[0], runs[1]);
+    });
 }
 
 struct GeigerRig
 {
-    GeigerRig (bool alternating)
-        : source (g.add<SourceBlock> (0, 0, 2)), geiger (g.make<Geiger> ("Geiger")), sink (g.add<SinkBlock> (0, 0, 2))
+    GeigerRig (const RunSetup& s, bool alternating)
+        : g (s), source (g.add<SourceBlock> (0, 0, 2)), geiger (g.make<Geiger> ("Geiger")), sink (g.add<SinkBlock> (0, 0, 2))
     {
         geiger.setSeed (99);
         geiger.setProperty ("Alternating", alternating, true);
@@ -379,7 +423,7 @@ struct GeigerRig
         source.scheduleValue (1, 1.0, 0);   // probability 1
     }
 
-    ValueGraph g;
+    FamilyRig g;
     SourceBlock& source;
     Geiger& geiger;
     SinkBlock& sink;
@@ -387,31 +431,39 @@ struct GeigerRig
 
 TEST (Geiger, PeaksWithOnAndOffAndAnOffPastTheBlockEndComesNext)
 {
-    GeigerRig rig (false);
-    rig.source.scheduleValue (0, 1, 10);
-    rig.source.scheduleValue (0, 1, 20);
-    rig.source.scheduleValue (0, 2, 63);
-    rig.g.run (2);
-    EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 1, 1, 2 }));
-    EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 10, 20, 63 }));
-    EXPECT_EQ (timesOf (rig.sink.values[1]), (std::vector<double> { 11, 21, 64 }));
-    EXPECT_EQ (valuesOf (rig.sink.values[1]), (std::vector<double> { 0, 0, 0 }));
+    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
+    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    {
+        GeigerRig rig (s, false);
+        rig.source.scheduleValue (0, 1, 10);
+        rig.source.scheduleValue (0, 1, 20);
+        rig.source.scheduleValue (0, 2, 63);
+        rig.g.run (2);
+        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 1, 1, 2 }));
+        EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 10, 20, 63 }));
+        EXPECT_EQ (timesOf (rig.sink.values[1]), (std::vector<double> { 11, 21, 64 }));
+        EXPECT_EQ (valuesOf (rig.sink.values[1]), (std::vector<double> { 0, 0, 0 }));
+    });
 }
 
 TEST (Geiger, AlternatingAndProbabilityZero)
 {
-    GeigerRig rig (true);
-    for (int i = 0; i < 4; ++i)
-        rig.source.scheduleValue (0, 5, 10 * (i + 1));
-    rig.g.run (1);
-    EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 10, 30 }));
-    EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 5, 5 }));
-    EXPECT_EQ (timesOf (rig.sink.values[1]), (std::vector<double> { 20, 40 }));
+    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
+    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    {
+        GeigerRig rig (s, true);
+        for (int i = 0; i < 4; ++i)
+            rig.source.scheduleValue (0, 5, 10 * (i + 1));
+        rig.g.run (1);
+        EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 10, 30 }));
+        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 5, 5 }));
+        EXPECT_EQ (timesOf (rig.sink.values[1]), (std::vector<double> { 20, 40 }));
 
-    rig.g.unwire (rig.source, GraphHarness::value (1), rig.geiger, GraphHarness::value (1));   // probability 0 now
-    rig.source.scheduleValue (0, 5, 64 + 3);
-    rig.g.run (1);
-    EXPECT_EQ (rig.sink.values[0].size(), 2u);
+        rig.g.unwire (rig.source, GraphHarness::value (1), rig.geiger, GraphHarness::value (1));   // probability 0 now
+        rig.source.scheduleValue (0, 5, 64 + 3);
+        rig.g.run (1);
+        EXPECT_EQ (rig.sink.values[0].size(), 2u);
+    });
 }
 
 } // namespace

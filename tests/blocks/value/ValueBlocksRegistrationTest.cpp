@@ -1,4 +1,7 @@
-#include "ValueGraph.h"
+#include "blocks/value/ValueBlocks.h"
+#include "scripting/expression/GVariables.h"
+#include "support/FamilyRig.h"
+#include "support/MessagePump.h"
 
 #include "blocks/value/Clock.h"
 #include "catalogue/BlockCatalogue.h"
@@ -12,11 +15,7 @@ namespace deduvave::test
 namespace
 {
 
-const juce::StringArray allTypes { "Abs", "Add", "Subtract", "Multiply", "Divide", "Constant", "Readout",
-                                   "Iterator", "Accumulator", "Trigger", "MIDI Trigger", "Pack MIDI",
-                                   "Unpack MIDI", "MIDI Note Gate", "MIDI->Gate", "Audio->Value", "Buffer",
-                                   "Monitor\\Debugger", "Clock", "Random", "Geiger", "Smoother",
-                                   "Conditional Gate", "Distributor", "Selector", "Fun1", "Fun2" };
+juce::StringArray allTypes()  { return FamilyRig::typesOf (ValueBlocks::registerTypes); }
 
 TEST (ValueBlocks, EveryTypeIsCreatedByItsNameAndDescribesItselfAsTheCatalogueDoes)
 {
@@ -25,7 +24,7 @@ TEST (ValueBlocks, EveryTypeIsCreatedByItsNameAndDescribesItselfAsTheCatalogueDo
     ValueBlocks::registerTypes (registry);
     EXPECT_EQ (registry.getTypeNames().size(), 27);
 
-    for (const auto& name : allTypes)
+    for (const auto& name : allTypes())
     {
         auto block = registry.create (name, globals);
         ASSERT_NE (block, nullptr) << name;
@@ -44,7 +43,7 @@ TEST (ValueBlocks, EveryTypeIsCreatedByItsNameAndDescribesItselfAsTheCatalogueDo
 
 TEST (ValueBlocks, NewBlocksHaveTheirPinsAndDefaults)
 {
-    ValueGraph g;
+    FamilyRig g;
     struct Case { const char* name; int midiIns, midiOuts, valueIns, valueOuts, audioIns, audioOuts; bool active; };
     const Case cases[] {
         { "Abs", 0, 0, 1, 1, 0, 0, true },        { "Constant", 0, 0, 0, 1, 0, 0, true },
@@ -103,7 +102,7 @@ TEST (ValueBlocks, StateRoundTripRestoresPropertiesParametersAndPins)
         { "Fun2", "SignalType2", 0 },
     };
 
-    ValueGraph g;
+    FamilyRig g;
     for (const auto& c : cases)
     {
         auto& original = g.make (c.name);
@@ -141,8 +140,8 @@ TEST (ValueBlocks, StateRoundTripRestoresPropertiesParametersAndPins)
 
 TEST (ValueBlocks, EveryTypeRestoresItsOwnStateExactly)
 {
-    ValueGraph g;
-    for (const auto& name : allTypes)
+    FamilyRig g;
+    for (const auto& name : allTypes())
     {
         auto& original = g.make (name);
         juce::MemoryBlock state;
@@ -171,8 +170,8 @@ TEST (ValueBlocks, InspectorRows)
         { "Smoother", 2 }, { "Conditional Gate", 1 }, { "Distributor", 2 }, { "Selector", 2 }, { "Fun1", 2 },
         { "Fun2", 3 } };
 
-    ValueGraph g;
-    for (const auto& name : allTypes)
+    FamilyRig g;
+    for (const auto& name : allTypes())
     {
         auto& block = g.make (name);
         PropertyListBuilder rows;
@@ -197,7 +196,7 @@ TEST (ValueBlocks, InspectorRows)
 
 TEST (ValueBlocks, EditorsAreDrawn)
 {
-    ValueGraph g;
+    FamilyRig g;
     for (const char* name : { "Clock", "Monitor\\Debugger" })
     {
         auto& block = g.make (name);

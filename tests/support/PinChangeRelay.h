@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ValueGraph.h"
 #include "engine/PinKindChange.h"
+#include "support/FamilyRig.h"
 
 namespace deduvave::test
 {
@@ -11,7 +11,7 @@ namespace deduvave::test
 class PinChangeRelay : private juce::ActionListener
 {
 public:
-    PinChangeRelay (ValueGraph& graphToUse, InternalPlugin& blockToUse, bool deliverAtOnce = true)
+    PinChangeRelay (FamilyRig& graphToUse, InternalPlugin& blockToUse, bool deliverAtOnce = true)
         : g (graphToUse), block (blockToUse), immediate (deliverAtOnce)
     {
         block.getCustomActions().addActionListener (this);
@@ -54,7 +54,7 @@ private:
             while (deliverNext()) {}
     }
 
-    ValueGraph& g;
+    FamilyRig& g;
     InternalPlugin& block;
     bool immediate;
 };

@@ -1,0 +1,151 @@
+#include "support/FamilyRig.h"
+
+#include "support/MessagePump.h"
+
+namespace deduvave::test
+{
+
+FamilyRig::FamilyRig (const RunSetup& s)
+    : GraphHarness (Options { s.sampleRate, s.preparedBlockSize(), 2, 2, s.doublePrecision }),
+      setup (s), random ((juce::int64) s.seed)
+{
+}
+
+FamilyRig::FamilyRig (const juce::String& typeName, const RunSetup& s) : FamilyRig (s)
+{
+    block = &make (typeName);
+    source = &add<SourceBlock> (block->getNumAudioIns(), block->getNumMidiIns(), block->getNumValueIns());
+    sink = &add<SinkBlock> (block->getNumAudioOuts(), block->getNumMidiOuts(), block->getNumValueOuts());
+
+    const auto wireEach = [this] (int count, const juce::AudioProcessor& from, const juce::AudioProcessor& to, int (*pin) (int))
+    {
+        for (int k = 0; k < count; ++k)
+            EXPECT_TRUE (connect (from, pin (k), to, pin (k)));
+    };
+    const auto audio = [] (int channel) { return channel; };
+
+    wireEach (block->getNumAudioIns(), *source, *block, audio);
+    wireEach (block->getNumMidiIns(), *source, *block, midi);
+    wireEach (block->getNumValueIns(), *source, *block, value);
+    wireEach (block->getNumAudioOuts(), *block, *sink, audio);
+    wireEach (block->getNumMidiOuts(), *block, *sink, midi);
+    wireEach (block->getNumValueOuts(), *block, *sink, value);
+
+    prepare();
+}
+
+FamilyRig::~FamilyRig()
+{
+    // The blocks hold the factory's script globals: they go before the factory does.
+    player.setProcessor (nullptr);
+    graph.clear();
+}
+
+void FamilyRig::wire (const juce::AudioProcessor& from, int sourceChannel, const juce::AudioProcessor& to, int destChannel)
+{
+    EXPECT_TRUE (connect (from, sourceChannel, to, destChannel));
+    deliver();
+    if (graph.isPreparedToRender())
+        graph.rebuildNow();
+}
+
+void FamilyRig::unwire (const juce::AudioProcessor& from, int sourceChannel, const juce::AudioProcessor& to, int destChannel)
+{
+    EXPECT_TRUE (disconnect (from, sourceChannel, to, destChannel));
+    deliver();
+    if (graph.isPreparedToRender())
+        graph.rebuildNow();
+}
+
+void FamilyRig::prepare()
+{
+    GraphHarness::prepare (0);
+}
+
+void FamilyRig::deliver()
+{
+    deliverPendingMessages();
+}
+
+void FamilyRig::renderUntil (juce::int64 end)
+{
+    while (samplesRun < end)
+    {
+        const auto size = setup.callback == RunSetup::randomSplit ? 1 + random.nextInt (RunSetup::maxRandomCallback)
+                                                                  : setup.callback;
+        run (1, (int) std::min<juce::int64> (size, end - samplesRun));
+    }
+}
+
+void FamilyRig::sendMidi (int port, std::vector<juce::uint8> bytes, juce::int64 time)
+{
+    source->scheduleMidi (port, juce::MidiMessage (bytes.data(), (int) bytes.size()), time);
+}
+
+void FamilyRig::sendValue (int pin, double v, juce::int64 time)
+{
+    source->scheduleValue (pin, v, (double) time);
+}
+
+void FamilyRig::set (const juce::String& parameterId, float plainValue)
+{
+    for (auto* p : block->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == parameterId)
+        {
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (plainValue));
+            return;
+        }
+    ADD_FAILURE() << "no parameter " << parameterId;
+}
+
+juce::StringArray FamilyRig::typesOf (void (*registerTypes) (BlockTypeRegistry&))
+{
+    BlockTypeRegistry registry;
+    registerTypes (registry);
+    return registry.getTypeNames();
+}
+
+Events FamilyRig::midiOf (const SinkBlock& s, int port)
+{
+    Events events;
+    for (auto& e : s.midi[(size_t) port])
+        events.push_back (event (e.time, { e.message.getRawData(), e.message.getRawData() + e.message.getRawDataSize() }));
+    return events;
+}
+
+Events FamilyRig::valuesOf (const SinkBlock& s, int pin)
+{
+    Events events;
+    for (auto& e : s.values[(size_t) pin])
+        events.push_back (valueEvent (e.time, e.value));
+    return events;
+}
+
+Events FamilyRig::midiOut (int port) const     { return midiOf (*sink, port); }
+Events FamilyRig::valueOut (int pin) const     { return valuesOf (*sink, pin); }
+
+const std::vector<float>& FamilyRig::audioOut (int channel) const
+{
+    return sink->audio[(size_t) channel];
+}
+
+std::vector<int> FamilyRig::outputsUsed() const
+{
+    std::vector<int> used;
+    for (int j = 0; j < (int) sink->midi.size(); ++j)
+        if (! sink->midi[(size_t) j].empty())
+            used.push_back (j);
+    return used;
+}
+
+void FamilyRig::clearRecorded()
+{
+    for (auto& port : sink->midi)
+        port.clear();
+    for (auto& pin : sink->values)
+        pin.clear();
+    for (auto& channel : sink->audio)
+        channel.clear();
+}
+
+} // namespace deduvave::test

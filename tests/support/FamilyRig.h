@@ -1,0 +1,97 @@
+#pragma once
+
+#include "catalogue/InternalPluginFormat.h"
+#include "engine/InternalPlugin.h"
+#include "support/Event.h"
+#include "support/GraphHarness.h"
+#include "support/RunSetup.h"
+
+#include <stdexcept>
+
+namespace deduvave::test
+{
+
+/** The test rig of every block family: builds blocks by type name through the real factory,
+    wires them into a real graph (sources feed MIDI, value and audio events at absolute sample
+    times, sinks record what comes out), and renders through the graph's processBlock the way a
+    RunSetup says (rate, callback sizes, precision).
+
+    One block with a source on every input and a sink on every output:
+
+        forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
+        {
+            FamilyRig rig ("MIDI Ch Filter", setup);
+            rig.sendMidi (0, { 0x90, 60, 100 }, setup.samples (0.5));
+            rig.render (setup.samples (1.0));
+            EXPECT_EVENTS (rig.midiOut (0), (Events { event (setup.samples (0.5), { 0x90, 60, 100 }) }));
+        });
+
+    Or a graph of its own: make() blocks, add<SourceBlock>/add<SinkBlock>, wire(), prepare(). */
+class FamilyRig : public GraphHarness
+{
+public:
+    explicit FamilyRig (const RunSetup& setup = {});
+    FamilyRig (const juce::String& typeName, const RunSetup& setup = {});
+    ~FamilyRig();
+
+    /** Makes a block of a type through the factory and adds it to the graph. */
+    template <typename Block = InternalPlugin>
+    Block& make (const juce::String& typeName)
+    {
+        auto instance = format.createInstance (typeName, {}, setup.sampleRate, setup.preparedBlockSize());
+        auto* typed = dynamic_cast<Block*> (instance.get());
+        if (typed == nullptr)
+            throw std::logic_error ("the factory cannot make a " + typeName.toStdString() + " of that class");
+        graph.addNode (std::move (instance));
+        return *typed;
+    }
+
+    /** Wires (or unwires), delivers the connection notifications, and rebuilds a prepared graph. */
+    void wire (const juce::AudioProcessor& source, int sourceChannel, const juce::AudioProcessor& dest, int destChannel);
+    void unwire (const juce::AudioProcessor& source, int sourceChannel, const juce::AudioProcessor& dest, int destChannel);
+
+    /** Prepares the graph as the player does for the setup, without waiting on the clock. */
+    void prepare();
+
+    /** Delivers every message posted so far. */
+    static void deliver();
+
+    /** Renders until the absolute sample `end`, in callbacks of the setup's size (or its seeded
+        random sizes); the last callback is cut short to end there, so that a test can change
+        something at an exact sample whatever the split. */
+    void renderUntil (juce::int64 end);
+    void render (juce::int64 numSamples)  { renderUntil (samplesRun + numSamples); }
+
+    // With one block (made by the constructor that takes a type name):
+    void sendMidi (int port, std::vector<juce::uint8> bytes, juce::int64 time);
+    void sendValue (int pin, double value, juce::int64 time);
+
+    /** Sets a parameter by its ID to a plain value, as an editor or host would. */
+    void set (const juce::String& parameterId, float plainValue);
+
+    Events midiOut (int port) const;
+    Events valueOut (int pin) const;
+    const std::vector<float>& audioOut (int channel) const;
+
+    /** The MIDI outputs that carried anything, in order. */
+    std::vector<int> outputsUsed() const;
+    void clearRecorded();
+
+    /** The type names a family registers (its registerTypes), from a fresh registry. */
+    static juce::StringArray typesOf (void (*registerTypes) (BlockTypeRegistry&));
+
+    /** What a sink recorded, as event lists. */
+    static Events midiOf (const SinkBlock& sink, int port);
+    static Events valuesOf (const SinkBlock& sink, int pin);
+
+    const RunSetup setup;
+    InternalPluginFormat format { nullptr };
+    InternalPlugin* block = nullptr;
+    SourceBlock* source = nullptr;
+    SinkBlock* sink = nullptr;
+
+private:
+    juce::Random random;
+};
+
+} // namespace deduvave::test
