@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/InternalPlugin.h"
+#include "engine/ThreadChecks.h"
 
 namespace
 {
@@ -68,6 +69,8 @@ namespace
         deduvave::ValueBuffer events (2 * eventsPerInput);
         for (int e = 0; e < eventsPerInput; ++e)
             events.addEvent ((double) e, (double) (e * (blockSize / eventsPerInput)));
+
+        const deduvave::ScopedAudioThread audioThread;   // the device's callback would mark it
 
         for (auto _ : state)
         {

@@ -13,6 +13,7 @@
 #include "engine/AudioProcessorGraph.h"
 #include "engine/EventMerge.h"
 #include "engine/InternalPlugin.h"
+#include "engine/ThreadChecks.h"
 
 namespace
 {
@@ -183,6 +184,7 @@ namespace
             // quadratic refill is the harness's cost, not either graph's.
             deduvave::EventMerge::copy (midi, blockMidi);
             audio.clear();
+            const deduvave::ScopedAudioThread audioThread;
             graph.processBlock (audio, midi);
             benchmark::DoNotOptimize (audio.getReadPointer (0));
         }

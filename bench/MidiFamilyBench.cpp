@@ -13,6 +13,7 @@
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/InternalPlugin.h"
+#include "engine/ThreadChecks.h"
 
 // JUCE's containers allocate through malloc and realloc, so allocations are counted there, and
 // only on the thread that armed the count.
@@ -117,7 +118,7 @@ namespace
 
             // Check once that the chain does what it should.
             refill();
-            graph.processBlock (audio, midi);
+            { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
             if (sink->received != eventsPerBlock || sink->correct != eventsPerBlock)
             {
                 state.SkipWithError ("the chain did not pass every note transposed");
@@ -131,7 +132,7 @@ namespace
                 refill();
                 const auto start = std::chrono::steady_clock::now();
                 countingArmed = true;
-                graph.processBlock (audio, midi);
+                { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
                 countingArmed = false;
                 rendering += std::chrono::steady_clock::now() - start;
                 benchmark::DoNotOptimize (midi.data.getRawDataPointer());
@@ -223,7 +224,7 @@ namespace
             {
                 midi.clear();
                 midi.addEvents (input, 0, -1, 0);
-                graph.processBlock (audio, midi);
+                { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
             }
 
             const auto allocationsBefore = allocationCount;
@@ -233,7 +234,7 @@ namespace
                 midi.clear();
                 midi.addEvents (input, 0, -1, 0);
                 countingArmed = true;
-                graph.processBlock (audio, midi);
+                { const deduvave::ScopedAudioThread audioThread; graph.processBlock (audio, midi); }
                 countingArmed = false;
             }
 

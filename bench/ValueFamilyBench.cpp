@@ -17,6 +17,7 @@
 #include "blocks/value/TwoInputArithmetic.h"
 #include "blocks/value/ValueAbs.h"
 #include "engine/AudioProcessorGraph.h"
+#include "engine/ThreadChecks.h"
 
 namespace
 {
@@ -152,7 +153,7 @@ namespace
             eventsHandledPerBlock = eventsPerBlock * (1 + numChains * chainLength + 2 * (numChains - 1) + numAbs + 1);
         }
 
-        void render() { graph.processBlock (buffer, midi); }
+        void render() { const deduvave::ScopedAudioThread audioThread; graph.processBlock (buffer, midi); }
 
         Graph graph;
         juce::AudioBuffer<float> buffer { 2, blockSize };

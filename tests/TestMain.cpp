@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/ThreadCheckFailures.h"
+
 // One JUCE GUI context for the whole test process: the main thread is the
-// message thread, and tests pump it with pumpMessages().
+// message thread, and tests pump it with pumpMessages(). A failed thread check
+// fails the test that caused it.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+    ::testing::UnitTest::GetInstance()->listeners().Append (new deduvave::test::ThreadCheckFailures());
     return RUN_ALL_TESTS();
 }

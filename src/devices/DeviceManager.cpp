@@ -90,14 +90,8 @@ DeviceManager::~DeviceManager()
 {
     deleteCurrentDevice();
 
-    // The inputs deliver to the handler, so they go before it; the outputs are closed so that
-    // a node still holding one sends nothing.
-    enabledMidiInputs.clear();
-
-    for (auto* output : enabledMidiOutputs)
-        output->close();
-
-    enabledMidiOutputs.clear();
+    // The inputs deliver to the handler, so they go before it.
+    midiPorts.closeAll();
 
     for (auto* type : availableDeviceTypes)
         type->removeListener (callbackHandler.get());
@@ -116,6 +110,7 @@ void DeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODevice
 
 void DeviceManager::createDeviceTypesIfNeeded()
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     if (! availableDeviceTypes.isEmpty())
         return;
 
@@ -137,6 +132,7 @@ void DeviceManager::createDeviceTypesIfNeeded()
 
 void DeviceManager::scanDevicesIfNeeded()
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     if (! listNeedsScanning)
         return;
 
@@ -228,6 +224,7 @@ juce::String DeviceManager::setCurrentAudioDeviceType (const juce::String& typeN
 //==============================================================================
 void DeviceManager::setNumChannelsNeeded (int numInputs, int numOutputs) noexcept
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     numInputChansNeeded = juce::jmax (0, numInputs);
     numOutputChansNeeded = juce::jmax (0, numOutputs);
 }
@@ -603,162 +600,40 @@ void DeviceManager::audioDeviceListChanged()
 void DeviceManager::setMidiInputEnabled (const juce::String& name, bool enabled, bool saveAndNotify)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    const auto found = isMidiInputEnabled (name);
 
-    if (found && enabled)
-        return;
-
-    if (found)
-    {
-        // Destroying a port stops it and waits for a delivery in progress.
-        for (auto i = enabledMidiInputs.size(); i-- > 0;)
-            if (enabledMidiInputs[i]->getName() == name)
-                enabledMidiInputs.erase (enabledMidiInputs.begin() + (std::ptrdiff_t) i);
-    }
-    else if (enabled && midiPorts.getInputNames().contains (name))
-    {
-        if (auto port = midiPorts.openInput (name, *callbackHandler))
-        {
-            port->start();
-            enabledMidiInputs.push_back (std::move (port));
-        }
-    }
-
-    if (saveAndNotify)
+    if (midiPorts.setInputEnabled (name, enabled, *callbackHandler) && saveAndNotify)
     {
         updateXml();
         sendChangeMessage();
     }
-}
-
-bool DeviceManager::isMidiInputEnabled (const juce::String& name) const
-{
-    return std::any_of (enabledMidiInputs.begin(), enabledMidiInputs.end(),
-                        [&] (auto& port) { return port->getName() == name; });
-}
-
-juce::StringArray DeviceManager::getEnabledMidiInputs() const
-{
-    juce::StringArray names;
-
-    for (auto& port : enabledMidiInputs)
-        names.add (port->getName());
-
-    return names;
 }
 
 void DeviceManager::setMidiOutputEnabled (const juce::String& name, bool enabled, bool saveAndNotify)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    const auto found = isMidiOutputEnabled (name);
 
-    if (found && enabled)
-        return;
-
-    if (found)
-    {
-        for (int i = enabledMidiOutputs.size(); --i >= 0;)
-        {
-            if (auto* port = enabledMidiOutputs.getObjectPointerUnchecked (i); port->getName() == name)
-            {
-                port->close();   // a node still holding it now sends nothing
-                enabledMidiOutputs.remove (i);
-            }
-        }
-    }
-    else if (enabled && midiPorts.getOutputNames().contains (name))
-    {
-        if (auto port = midiPorts.openOutput (name))
-            enabledMidiOutputs.add (port);
-    }
-
-    if (saveAndNotify)
+    if (midiPorts.setOutputEnabled (name, enabled) && saveAndNotify)
     {
         updateXml();
         sendChangeMessage();
     }
 }
 
-bool DeviceManager::isMidiOutputEnabled (const juce::String& name) const
-{
-    return getMidiOutputSink (name) != nullptr;
-}
-
-juce::StringArray DeviceManager::getEnabledMidiOutputs() const
-{
-    juce::StringArray names;
-
-    for (auto* port : enabledMidiOutputs)
-        names.add (port->getName());
-
-    return names;
-}
-
-MidiOutputSink::Ptr DeviceManager::getMidiOutputSink (const juce::String& name) const
-{
-    for (auto* port : enabledMidiOutputs)
-        if (port->getName() == name)
-            return MidiOutputSink::Ptr (port);
-
-    return {};
-}
-
-juce::Array<MidiOutputSink::Ptr> DeviceManager::getEnabledMidiOutputSinks() const
-{
-    juce::Array<MidiOutputSink::Ptr> sinks;
-
-    for (auto* port : enabledMidiOutputs)
-        sinks.add (MidiOutputSink::Ptr (port));
-
-    return sinks;
-}
-
 void DeviceManager::addMidiInputCallback (const juce::String& deviceName, juce::MidiInputCallback* callback)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    jassert (callback != nullptr);
-
-    if (callback == nullptr)
-        return;
-
-    removeMidiInputCallback (deviceName, callback);
-
-    if (deviceName.isNotEmpty() && ! isMidiInputEnabled (deviceName))
-        return;
-
-    const juce::ScopedLock sl (midiCallbackLock);
-    midiCallbacks.add ({ deviceName, callback });
+    midiPorts.addCallback (deviceName, callback);
 }
 
 void DeviceManager::removeMidiInputCallback (const juce::String& deviceName, juce::MidiInputCallback* callback)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-
-    for (int i = midiCallbacks.size(); --i >= 0;)
-    {
-        const auto& info = midiCallbacks.getReference (i);
-
-        if (info.deviceName == deviceName && (callback == nullptr || info.callback == callback))
-        {
-            const juce::ScopedLock sl (midiCallbackLock);
-            midiCallbacks.remove (i);
-        }
-    }
+    midiPorts.removeCallback (deviceName, callback);
 }
 
 void DeviceManager::handleIncomingMidiMessageInt (MidiInputPort& source, const juce::MidiMessage& message)
 {
-    if (message.getRawDataSize() > 0 && message.getRawData()[0] == 0xfe)
-        return;   // active sensing
-
-    const auto sourceName = source.getName();
-    auto* juceInput = source.getJuceInput();
-
-    const juce::ScopedLock sl (midiCallbackLock);
-
-    for (auto& info : midiCallbacks)
-        if (info.deviceName.isEmpty() || info.deviceName == sourceName)
-            info.callback->handleIncomingMidiMessage (juceInput, message);
+    midiPorts.deliver (source, message);
 }
 
 //==============================================================================

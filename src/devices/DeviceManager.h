@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/MidiPortLayer.h"
+#include "devices/EnabledMidiPorts.h"
 #include "engine/MidiOutputSink.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -15,7 +15,7 @@ namespace deduvave
     - the device's callback (audio thread), which runs the audio callbacks under
       the audio callback lock;
     - incoming MIDI (each input's own thread), which reaches the MIDI input
-      callbacks under the MIDI callback lock.
+      callbacks under the enabled ports' callback lock.
     The two locks are never held together.
 
     Errors are returned as texts, empty meaning success; nothing is thrown or shown.
@@ -134,19 +134,19 @@ public:
         With saveAndNotify the setup record is rebuilt and a change message sent,
         unless the input was enabled already and stays so. */
     void setMidiInputEnabled (const juce::String& name, bool enabled, bool saveAndNotify = true);
-    bool isMidiInputEnabled (const juce::String& name) const;
-    juce::StringArray getEnabledMidiInputs() const;
+    bool isMidiInputEnabled (const juce::String& name) const  { return midiPorts.isInputEnabled (name); }
+    juce::StringArray getEnabledMidiInputs() const            { return midiPorts.getEnabledInputs(); }
 
     /** The same for an output. A disabled output is closed at once: a node that still holds
         its sink afterwards sends nothing, and never to a freed device. */
     void setMidiOutputEnabled (const juce::String& name, bool enabled, bool saveAndNotify = true);
-    bool isMidiOutputEnabled (const juce::String& name) const;
-    juce::StringArray getEnabledMidiOutputs() const;
+    bool isMidiOutputEnabled (const juce::String& name) const  { return midiPorts.isOutputEnabled (name); }
+    juce::StringArray getEnabledMidiOutputs() const            { return midiPorts.getEnabledOutputs(); }
 
     /** The enabled output of that name, or null. */
-    MidiOutputSink::Ptr getMidiOutputSink (const juce::String& name) const;
+    MidiOutputSink::Ptr getMidiOutputSink (const juce::String& name) const  { return midiPorts.getOutputSink (name); }
     /** Every enabled output, in the order they were enabled. */
-    juce::Array<MidiOutputSink::Ptr> getEnabledMidiOutputSinks() const;
+    juce::Array<MidiOutputSink::Ptr> getEnabledMidiOutputSinks() const      { return midiPorts.getEnabledOutputSinks(); }
 
     /** Registers the callback for the enabled input of that name ("" = every input); nothing
         happens when that input is not enabled. A pair is never registered twice. */
@@ -166,12 +166,6 @@ private:
     class CallbackHandler;
     friend class CallbackHandler;
     friend class DeviceSetupRecord;
-
-    struct MidiCallbackInfo
-    {
-        juce::String deviceName;
-        juce::MidiInputCallback* callback = nullptr;
-    };
 
     void audioDeviceIOCallbackInt (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                                    int numSamples, const juce::AudioIODeviceCallbackContext& context);
@@ -197,14 +191,10 @@ private:
     bool listNeedsScanning = true;
     juce::AudioBuffer<float> tempBuffer;
 
-    MidiPortLayer midiPorts;
-    juce::StringArray midiInsFromXml;
-    std::vector<std::unique_ptr<MidiInputPort>> enabledMidiInputs;
-    juce::Array<MidiCallbackInfo> midiCallbacks;
-    juce::StringArray midiOutsFromXml;
-    juce::ReferenceCountedArray<MidiOutputPort> enabledMidiOutputs;
+    EnabledMidiPorts midiPorts;
+    juce::StringArray midiInsFromXml, midiOutsFromXml;   // the ports the restored record named
 
-    juce::CriticalSection audioCallbackLock, midiCallbackLock;
+    juce::CriticalSection audioCallbackLock;
     LevelMeter::Ptr inputLevelGetter { new LevelMeter() };
     std::unique_ptr<CallbackHandler> callbackHandler;
 

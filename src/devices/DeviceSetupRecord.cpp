@@ -98,10 +98,10 @@ std::unique_ptr<juce::XmlElement> DeviceSetupRecord::create (const DeviceManager
             xml->setAttribute ("audioDeviceOutChans", setup.outputChannels.toString (2, 1));
     }
 
-    const auto presentIns = manager.midiInsFromXml.isEmpty() ? juce::StringArray() : manager.midiPorts.getInputNames();
+    const auto presentIns = manager.midiInsFromXml.isEmpty() ? juce::StringArray() : manager.getMidiInputDeviceNames();
     addMidiChildren (*xml, "MIDIINPUT", manager.getEnabledMidiInputs(), manager.midiInsFromXml, presentIns);
 
-    const auto presentOuts = manager.midiOutsFromXml.isEmpty() ? juce::StringArray() : manager.midiPorts.getOutputNames();
+    const auto presentOuts = manager.midiOutsFromXml.isEmpty() ? juce::StringArray() : manager.getMidiOutputDeviceNames();
     addMidiChildren (*xml, "MIDIOUTPUT", manager.getEnabledMidiOutputs(), manager.midiOutsFromXml, presentOuts);
 
     return xml;
@@ -176,13 +176,13 @@ juce::String DeviceSetupRecord::restore (DeviceManager& manager, const juce::Xml
     const auto error = manager.setAudioDeviceSetup (setup, true);
 
     manager.midiInsFromXml = childNames (*record, "MIDIINPUT");
-    const auto presentIns = manager.midiPorts.getInputNames();
+    const auto presentIns = manager.getMidiInputDeviceNames();
 
     for (auto& name : presentIns)
         manager.setMidiInputEnabled (name, isNamedIn (name, manager.midiInsFromXml, presentIns), true);
 
     manager.midiOutsFromXml = childNames (*record, "MIDIOUTPUT");
-    const auto presentOuts = manager.midiPorts.getOutputNames();
+    const auto presentOuts = manager.getMidiOutputDeviceNames();
 
     for (auto& name : presentOuts)
         manager.setMidiOutputEnabled (name, isNamedIn (name, manager.midiOutsFromXml, presentOuts), true);

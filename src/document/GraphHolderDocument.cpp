@@ -54,6 +54,7 @@ juce::String GraphHolderDocument::getDocumentTitle()
 
 juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     projectXml = ProjectFile::parseProject (file);
 
     if (projectXml == nullptr)
@@ -64,6 +65,7 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 
 juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     auto root = createXml();
     auto* presetsXml = root->createNewChildElement ("FilterPresets");
 
@@ -129,6 +131,7 @@ bool GraphHolderDocument::isProcessingEnabled() const
 
 void GraphHolderDocument::setProcessingEnabled (bool enabled)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     graph.suspendProcessing (! enabled);
 }
 

@@ -66,6 +66,7 @@ bool GraphHolderDocument::addFilterCallback (std::unique_ptr<juce::AudioPluginIn
 
 void GraphHolderDocument::setNodePosition (NodeID nodeId, juce::Point<int> position)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     if (auto* node = graph.getNodeForId (nodeId))
     {
         node->setProperty ("xAsInt", juce::jmax (0, position.x), false);

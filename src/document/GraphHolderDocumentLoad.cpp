@@ -262,6 +262,7 @@ void GraphHolderDocument::readDocumentProperties (const juce::XmlElement& root)
 
 juce::StringArray GraphHolderDocument::checkAndFixUuids()
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     juce::StringArray uuids;
     std::set<juce::String> seen;
 

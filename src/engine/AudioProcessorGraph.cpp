@@ -210,6 +210,8 @@ bool AudioProcessorGraph::removeNode (NodeID id)
 
 void AudioProcessorGraph::disconnectNode (NodeID id)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
     if (auto* node = getNodeForId (id))
     {
         std::vector<Connection> wires;
@@ -224,10 +226,7 @@ void AudioProcessorGraph::clear()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
-    for (int i = offlineNodes.size(); --i >= 0;)
-        offlineNodes.remove (i);
-
-    pools.clear();
+    offline.clear();
 
     // No block is told about its wires, but the link records go: a posted notification that runs
     // later must not follow them to nodes that are gone.
@@ -493,6 +492,8 @@ bool AudioProcessorGraph::isAnInputTo (const Node& source, const Node& dest, int
 
 void AudioProcessorGraph::updateConnectionProperties (const Connection& c)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
     if (auto* source = getNodeForId (c.source.nodeID))
         for (auto& r : source->outputs)
             if (r.otherNode != nullptr && r.otherNode->nodeID == c.destination.nodeID && r.otherChannel == c.destination.channelIndex)
@@ -513,55 +514,23 @@ void AudioProcessorGraph::updateConnectionProperties (const Connection& c)
 }
 
 //==============================================================================
-juce::ReferenceCountedArray<AudioProcessorGraph::Node>& AudioProcessorGraph::getPool (const juce::String& poolKey)
-{
-    return pools[poolKey];
-}
-
 void AudioProcessorGraph::prepareOfflineNode (Node& node)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     node.prepare (getSampleRate(), getBlockSize(), this, getProcessingPrecision());
 }
 
-AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForUuid (const juce::String& uuid, bool offline, bool usePool,
+AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForUuid (const juce::String& uuid, bool offlineList, bool usePool,
                                                                 const juce::String& poolKey)
 {
-    auto find = [&uuid] (const juce::ReferenceCountedArray<Node>& list) -> Node*
-    {
-        for (auto* n : list)
-            if (n->getProperty ("uuid").toString() == uuid)
-                return n;
-        return nullptr;
-    };
-
-    if (! offline)
-        return find (nodes);
-
-    if (! usePool)
-        return find (offlineNodes);
-
-    const auto it = pools.find (poolKey);
-    return poolKey.isEmpty() || it == pools.end() ? nullptr : find (it->second);
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    return offlineList ? offline.find (uuid, usePool, poolKey) : OfflineNodePools::findByUuid (nodes, uuid);
 }
 
 void AudioProcessorGraph::removeFromOffline (const juce::String& poolKey, const juce::String& uuid)
 {
-    const auto it = pools.find (poolKey);
-
-    if (it == pools.end())
-        return;
-
-    if (uuid.isEmpty())
-    {
-        pools.erase (it);
-        return;
-    }
-
-    auto& pool = it->second;
-    for (int i = pool.size(); --i >= 0;)
-        if (pool.getUnchecked (i)->getProperty ("uuid").toString() == uuid)
-            pool.remove (i);
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    offline.remove (poolKey, uuid);
 }
 
 //==============================================================================
@@ -622,6 +591,7 @@ void AudioProcessorGraph::performEdit (std::function<void (AudioProcessorGraph&)
 //==============================================================================
 void AudioProcessorGraph::rebuildNow()
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     cancelPendingUpdate();
     handleAsyncUpdate();
 }
@@ -696,6 +666,7 @@ void AudioProcessorGraph::buildRenderingSequence()
 
 void AudioProcessorGraph::prepareToPlay (double, int)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     std::unique_ptr<RenderSequenceFloat> oldFloat;
     std::unique_ptr<RenderSequenceDouble> oldDouble;
     {
@@ -709,6 +680,7 @@ void AudioProcessorGraph::prepareToPlay (double, int)
 
 void AudioProcessorGraph::releaseResources()
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     preparedFlag.store (0);
     {
         // Waits for a render in flight; afterwards none starts until the next rebuild.
@@ -724,6 +696,8 @@ void AudioProcessorGraph::releaseResources()
 template <typename FloatType>
 void AudioProcessorGraph::render (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi)
 {
+    DEDUVAVE_ASSERT_AUDIO_THREAD;
+
     if (preparedFlag.load() == 0 && juce::MessageManager::existsAndIsCurrentThread())
         rebuildNow();
 
@@ -747,7 +721,6 @@ void AudioProcessorGraph::render (juce::AudioBuffer<FloatType>& buffer, juce::Mi
 
         if (preparedFlag.load() == 1 && pending == 0 && sequence != nullptr && sequence->getBlockSize() > 0)
         {
-            const ScopedAudioThread audioThread;
             sequence->perform (buffer, midi, &piecePlayHead);
             return;
         }

@@ -13,6 +13,7 @@
 #include "engine/GraphConnection.h"
 #include "engine/GraphNode.h"
 #include "engine/GraphRenderSequence.h"
+#include "engine/OfflineNodePools.h"
 #include "engine/PiecePlayHead.h"
 
 namespace deduvave
@@ -27,9 +28,9 @@ namespace deduvave
     Threads:
     - Every edit, query and the rebuild run on the message thread. Edits made elsewhere (scripts)
       go through performEdit(), which brings them there.
-    - processBlock() runs on the audio thread. It reads the pending-change counter, then runs the
-      current render sequence under the render lock, which the message thread holds only to swap
-      sequences in or out. While a change is pending, or after prepareToPlay() until the rebuild,
+    - processBlock() runs on the audio thread, which its caller has marked (ScopedAudioThread). It
+      reads the pending-change counter, then runs the current render sequence under the render
+      lock, which the message thread holds only to swap sequences in or out. While a change is pending, or after prepareToPlay() until the rebuild,
       the output is silence and empty MIDI. Retired sequences (and with them removed nodes) are
       freed on the message thread.
     - Connect and disconnect notifications (the blocks' connection hooks) are posted to the message
@@ -102,9 +103,9 @@ public:
 
     //==============================================================================
     // Offline pools: prepared nodes kept outside the live graph for presets.
-    juce::ReferenceCountedArray<Node>& getOfflineNodes() noexcept   { return offlineNodes; }
+    juce::ReferenceCountedArray<Node>& getOfflineNodes() noexcept   { return offline.getSharedNodes(); }
     /** The pool under a key, made empty when new. */
-    juce::ReferenceCountedArray<Node>& getPool (const juce::String& poolKey);
+    juce::ReferenceCountedArray<Node>& getPool (const juce::String& poolKey)  { return offline.getPool (poolKey); }
     /** Prepares a node built for the offline list or a pool with the graph's settings. */
     void prepareOfflineNode (Node& node);
     Node* getNodeForUuid (const juce::String& uuid, bool offline, bool usePool, const juce::String& poolKey);
@@ -166,9 +167,9 @@ private:
     template <typename FloatType>
     void render (juce::AudioBuffer<FloatType>&, juce::MidiBuffer&);
 
-    juce::ReferenceCountedArray<Node> nodes, offlineNodes;
+    juce::ReferenceCountedArray<Node> nodes;
     std::unordered_map<juce::uint32, Node*> nodesById;   // the live nodes; IDs are unique
-    std::map<juce::String, juce::ReferenceCountedArray<Node>> pools;
+    OfflineNodePools offline;
     NodeID highestNodeID;
 
     std::unique_ptr<RenderSequenceFloat> floatSequence;

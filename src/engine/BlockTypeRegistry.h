@@ -26,11 +26,12 @@ public:
         once; anything else is a programming error and is ignored. */
     void add (const char* typeName, Creator creator);
 
-    /** Registers a block class whose constructor takes no argument. */
+    /** Registers a block class by the type name it states (`Block::typeName`); its
+        constructor takes no argument. */
     template <typename Block>
-    void add (const char* typeName)
+    void add()
     {
-        add (typeName, [] (GVariables&) -> std::unique_ptr<InternalPlugin> { return std::make_unique<Block>(); });
+        add (Block::typeName, [] (GVariables&) -> std::unique_ptr<InternalPlugin> { return std::make_unique<Block>(); });
     }
 
     bool contains (const juce::String& typeName) const;

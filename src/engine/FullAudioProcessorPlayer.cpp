@@ -19,6 +19,9 @@ FullAudioProcessorPlayer::FullAudioProcessorPlayer()
     position.setIsRecording (false);
     position.setIsLooping (false);
     published = position;
+
+    // Checks that fail on the audio threads this player runs on get logged from the message thread.
+    ThreadChecks::startLogFlushing();
 }
 
 FullAudioProcessorPlayer::~FullAudioProcessorPlayer()
@@ -38,6 +41,8 @@ void FullAudioProcessorPlayer::prepareProcessor (juce::AudioProcessor& p)
 
 void FullAudioProcessorPlayer::setProcessor (juce::AudioProcessor* newProcessor)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
     if (newProcessor == processor)
         return;
 
@@ -58,6 +63,8 @@ void FullAudioProcessorPlayer::setProcessor (juce::AudioProcessor* newProcessor)
 
 void FullAudioProcessorPlayer::setDoublePrecisionProcessing (bool doublePrecision)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
     if (doublePrecision == isDoublePrecision)
         return;
 
@@ -71,6 +78,8 @@ void FullAudioProcessorPlayer::setDoublePrecisionProcessing (bool doublePrecisio
 
 void FullAudioProcessorPlayer::deviceAboutToStart (double newRate, int newBlockSize, int numIns, int numOuts)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
     {
         const juce::ScopedLock sl (lock);
         sampleRate = newRate;
@@ -104,6 +113,7 @@ void FullAudioProcessorPlayer::audioDeviceAboutToStart (juce::AudioIODevice* dev
 
 void FullAudioProcessorPlayer::audioDeviceStopped()
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (lock);
 
     if (processor != nullptr && isPrepared)

@@ -203,6 +203,7 @@ template <typename FloatType>
 void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi,
                                               PiecePlayHead* playHead) noexcept
 {
+    DEDUVAVE_ASSERT_AUDIO_THREAD;
     const auto numSamples = buffer.getNumSamples();
 
     // Never cut into empty pieces: a sequence without a usable size renders nothing.

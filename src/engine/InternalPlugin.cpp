@@ -1,4 +1,5 @@
 #include "engine/InternalPlugin.h"
+#include "engine/BlockStateFormat.h"
 #include "engine/MidiBufferWriter.h"
 
 #include <cmath>
@@ -318,6 +319,7 @@ void InternalPlugin::drainPendingZeroEvents() noexcept
 template <typename FloatType>
 void InternalPlugin::runFrame (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers* values)
 {
+    DEDUVAVE_ASSERT_AUDIO_THREAD;
     const int numSamples = audio.getNumSamples();
 
     // Take the one-shot flag before the owed events: a hook publishes the event first, so a
@@ -400,6 +402,7 @@ void InternalPlugin::clearEventBuffers (MidiBuffers& midi, ValueBuffers* values,
 template <typename FloatType>
 void InternalPlugin::runBypassed (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers* values)
 {
+    DEDUVAVE_ASSERT_AUDIO_THREAD;
     const int numSamples = audio.getNumSamples();
 
     if (values != nullptr && getNumValueIns() > 0)
@@ -453,17 +456,9 @@ void InternalPlugin::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& m
             continue;
 
         if (internal != nullptr)
-        {
-            internal->clear();   // keeps its storage
-
-            // The source is in time order: append in one pass (MidiBuffer::addEvents scans from
-            // the front for every event).
-            MidiBufferWriter writer (*internal);
-            for (const auto event : *source)
-                if (event.samplePosition >= 0 && event.samplePosition < numSamples)
-                    writer.add (event);
-        }
-        MidiBufferWriter::removeWindow (*source, 0, numSamples);
+            MidiBufferWriter::moveWindow (*source, *internal, numSamples);
+        else
+            MidiBufferWriter::removeWindow (*source, 0, numSamples);
     }
 
     for (int i = 0; i < getNumValueIns(); ++i)
@@ -501,6 +496,7 @@ void InternalPlugin::takeInputs (juce::AudioBuffer<double>& a, MidiBuffers& m, V
 
 void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
     refreshPinLayout();
 
@@ -626,19 +622,7 @@ bool InternalPlugin::canApplyBusCountChange (bool isInput, bool isAdding, BusPro
 
 juce::String InternalPlugin::stateTagFor (const juce::String& blockName)
 {
-    auto tag = "PLUGINSETTINGS" + blockName.removeCharacters (" -><()\\/");
-
-    // Names with other characters that XML does not allow in a tag ("+", "*", "!=") could not
-    // be read back; only for those, each such character becomes '_'.
-    if (! juce::XmlElement::isValidXmlName (tag))
-    {
-        juce::String safe;
-        for (auto c : tag)
-            safe << (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '.' ? c : (juce::juce_wchar) '_');
-        tag = safe;
-    }
-
-    return tag;
+    return BlockStateFormat::tagFor (blockName);
 }
 
 juce::String InternalPlugin::getStateTag() const
@@ -648,49 +632,12 @@ juce::String InternalPlugin::getStateTag() const
 
 void InternalPlugin::addStateInformation (juce::XmlElement& element)
 {
-    for (auto* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            if (const auto id = withId->getParameterID(); juce::XmlElement::isValidXmlName (id))
-                element.setAttribute (id, (double) parameter->getValue());
-
-    auto* propertiesElement = element.createNewChildElement ("PROPERTIES");
-    for (auto& property : getProperties())
-    {
-        const auto propertyName = property.name.toString();
-
-        // A name XML cannot hold would make the whole state unreadable.
-        if (juce::XmlElement::isValidXmlName (propertyName))
-            propertiesElement->setAttribute (property.name, property.value.toString());
-        else
-            jassertfalse;
-    }
+    BlockStateFormat::write (*this, *this, element);
 }
 
 std::unique_ptr<juce::XmlElement> InternalPlugin::parseStateBlob (const void* data, int sizeInBytes)
 {
-    // The library's binary XML: a magic number, the text's length, the text and a 0 byte.
-    // Its own reader parses a cut-off text leniently and returns what it got, so check the
-    // length and insist on a clean parse: a damaged state is refused whole.
-    constexpr juce::uint32 magicXmlNumber = 0x21324356;
-
-    if (data == nullptr || sizeInBytes <= 8)
-        return {};
-
-    const auto* bytes = static_cast<const char*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != magicXmlNumber)
-        return {};
-
-    const auto textLength = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (textLength <= 0 || textLength > (juce::int64) sizeInBytes - 8)
-        return {};
-
-    juce::XmlDocument document (juce::String::fromUTF8 (bytes + 8, (int) textLength));
-    auto element = document.getDocumentElement();
-
-    if (document.getLastParseError().isNotEmpty())
-        return {};
-
-    return element;
+    return BlockStateFormat::parse (data, sizeInBytes);
 }
 
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
@@ -708,36 +655,7 @@ void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
 
     // A blob that does not parse, or that another block type wrote, changes nothing.
     if (element != nullptr && element->getTagName().equalsIgnoreCase (getStateTag()))
-    {
-        for (auto* parameter : getParameters())
-        {
-            auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
-            if (withId == nullptr || withId->getParameterID().isEmpty())
-                continue;
-
-            auto value = (double) parameter->getValue();
-            const auto id = withId->getParameterID();
-            if (juce::XmlElement::isValidXmlName (id) && element->hasAttribute (id))
-                value = element->getStringAttribute (id).getDoubleValue();
-
-            // Parameters are normalised; a value outside that range is bad input, not an order.
-            if (! std::isfinite (value))
-                value = (double) parameter->getValue();
-
-            parameter->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, value));
-        }
-
-        for (auto* child : element->getChildIterator())
-        {
-            if (! child->getTagName().equalsIgnoreCase ("PROPERTIES"))
-                continue;
-
-            for (int i = 0; i < child->getNumAttributes(); ++i)
-                setProperty (child->getAttributeName (i), juce::var (child->getAttributeValue (i)), true);
-
-            break;
-        }
-    }
+        BlockStateFormat::read (*this, *this, *element);
 
     // Blocks whose pins follow their properties rebuild them now, whatever was read.
     if (customActions != nullptr && customActions->portsHook)

@@ -34,8 +34,8 @@ using ValueBuffers = juce::Array<ValueBuffer*>;
 
     Threads:
     - construction, connection hooks, custom actions, state: message thread;
-    - the frame, takeInputs() and processBlockInternal(): audio thread; the frame never
-      allocates and never locks;
+    - the frame, takeInputs() and processBlockInternal(): audio thread (the frame checks the
+      mark, one thread-local read a block); the frame never allocates and never locks;
     - pin activity and the active / one-shot flags are atomics: any thread may read them.
 */
 class InternalPlugin : public juce::AudioPluginInstance,

@@ -108,4 +108,21 @@ void MidiBufferWriter::addWithByte (const juce::MidiMessageMetadata& event, int 
     add (message, event.numBytes, event.samplePosition);
 }
 
+void MidiBufferWriter::moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples)
+{
+    to.clear();   // keeps its storage
+    MidiBufferWriter writer (to);
+
+    // Events arrive in time order: each is appended, never searched for.
+    for (auto it = from.findNextSamplePosition (0); it != from.cend(); ++it)
+    {
+        const auto event = *it;
+        if (event.samplePosition >= numSamples)
+            break;
+        writer.add (event);
+    }
+
+    removeWindow (from, 0, numSamples);
+}
+
 } // namespace deduvave

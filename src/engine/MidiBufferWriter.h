@@ -39,6 +39,11 @@ public:
         block would allocate again.) Audio thread. */
     static void removeWindow (juce::MidiBuffer& buffer, int start, int numSamples);
 
+    /** Input intake in linear time: empties `to` (keeping its storage) and moves the events of
+        `from` at positions [0, numSamples) into it; events outside stay in `from`. Audio thread;
+        allocates only when `to` outgrows its reserved storage. */
+    static void moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples);
+
 private:
     static constexpr int headerSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
 

@@ -219,6 +219,7 @@ void ProcessorWithProperties::internalSetProperty (const juce::String& name, con
 
 juce::NamedValueSet ProcessorWithProperties::getProperties()
 {
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     // Copy the entries into room made outside the lock (copying names and vars only counts
     // references), so that an audio-thread set never waits while this thread allocates.
     std::vector<juce::NamedValueSet::NamedValue> entries;
@@ -324,12 +325,14 @@ void ProcessorWithProperties::flushPendingPropertyChanges()
 
 juce::ChangeBroadcaster* ProcessorWithProperties::getPropertyBroadcaster (const juce::String& name)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     auto found = propertyBroadcasters.find (name);
     return found != propertyBroadcasters.end() ? found->second.get() : nullptr;
 }
 
 juce::String ProcessorWithProperties::findPropertyNameOf (const juce::ChangeBroadcaster* broadcaster) const
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     for (auto& entry : propertyBroadcasters)
         if (entry.second.get() == broadcaster)
             return entry.first;
@@ -339,6 +342,7 @@ juce::String ProcessorWithProperties::findPropertyNameOf (const juce::ChangeBroa
 
 void ProcessorWithProperties::removeListenerFromAllBroadcasters (juce::ChangeListener* listener)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     for (auto& entry : propertyBroadcasters)
         entry.second->removeChangeListener (listener);
 }

@@ -4,6 +4,7 @@
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
+#include "support/GraphHarness.h"
 
 using namespace deduvave;
 
@@ -48,7 +49,7 @@ struct BinderFixture
         juce::MidiBuffer midi;
         for (int i = 0; i < 4; ++i)
         {
-            graph.processBlock (audio, midi);
+            deduvave::test::GraphHarness::render (graph, audio, midi);
             juce::Thread::sleep (5);
         }
 

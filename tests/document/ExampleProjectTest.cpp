@@ -1,5 +1,6 @@
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
+#include "support/GraphHarness.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -35,7 +36,7 @@ TEST (ExampleProject, WelcomeOpensCompletelyAndPassesMidiThrough)
     {
         audio.clear();
         midi.clear();
-        graph.processBlock (audio, midi);
+        deduvave::test::GraphHarness::render (graph, audio, midi);
         juce::Thread::sleep (5);
     }
 

@@ -1,4 +1,5 @@
 #include "document/DocumentFixture.h"
+#include "support/GraphHarness.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -106,7 +107,7 @@ TEST (LoaderFuzz, FourHundredMutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGr
         graph.rebuildNow();
         audio.clear();
         midi.clear();
-        graph.processBlock (audio, midi);
+        deduvave::test::GraphHarness::render (graph, audio, midi);
         EXPECT_TRUE (doc.saveDocument (f.folder.getChildFile ("resaved.ndg")).wasOk());
         pumpMessages (1);
     }

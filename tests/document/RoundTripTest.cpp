@@ -1,5 +1,6 @@
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
+#include "support/GraphHarness.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -47,7 +48,7 @@ struct Project
             input->queueMessageNow (juce::MidiMessage::noteOn (1 + block % 4, 40 + block, (juce::uint8) (30 + block)));
         }
 
-        doc->getGraph().processBlock (audio, midi);
+        deduvave::test::GraphHarness::render (doc->getGraph(), audio, midi);
         return audio;
     }
 };

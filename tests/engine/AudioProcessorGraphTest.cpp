@@ -2,6 +2,7 @@
 
 #include "support/GraphHarness.h"
 #include "support/MessagePump.h"
+#include "engine/ThreadChecks.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -370,6 +371,7 @@ TEST (AudioProcessorGraph, RemovingADeviceNodeWhileRenderingIsSafe)
     std::atomic<bool> stop { false };
     auto renderer = std::thread ([&]
     {
+        const deduvave::ScopedAudioThread audioThread;
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
         while (! stop)

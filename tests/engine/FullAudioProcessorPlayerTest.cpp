@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GraphHarness.h"
+#include "engine/ThreadChecks.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -324,6 +325,7 @@ TEST (FullAudioProcessorPlayer, ZeroBlockSizeAndNonRealtimeNeverHang)
     std::atomic<bool> done { false };
     auto renderer = std::thread ([&]
     {
+        const deduvave::ScopedAudioThread audioThread;
         const juce::ScopedLock sl (h.graph.getCallbackLock());
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;

@@ -8,6 +8,7 @@
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "support/TestBlock.h"
+#include "support/ThreadCheckFailures.h"
 
 using namespace deduvave;
 using test::TestBlock;
@@ -51,6 +52,8 @@ namespace
 
         void run (bool bypassed = false)
         {
+            const ScopedAudioThread audioThread;
+
             if (bypassed)
                 block.processBlockBypassed (io.audio, io.midi, io.values);
             else
@@ -191,7 +194,7 @@ TEST (InternalPlugin, KeyedPinsShowActivityAtTheirKeyPositions)
     TestBlockIO io;
     io.midiStorage[0].addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 10);
     io.valueStorage[1].addEvent (0.25, 20.0);
-    block.processBlock (io.audio, io.midi, io.values);
+    test::onAudioThread ([&] { block.processBlock (io.audio, io.midi, io.values); });
 
     const std::pair<int, double> expectedInputs[] = { { 0, 100.0 }, { 1, 100.0 }, { 2, 0.0 }, { 3, 0.0 }, { 4, 0.0 } };
     for (auto [pin, ms] : expectedInputs)
@@ -205,13 +208,13 @@ TEST (InternalPlugin, KeyedPinsShowActivityAtTheirKeyPositions)
     block.setPinKeys ({ "m.0", "v.1" }, {});
     io.clearAll();
     io.valueStorage[1].addEvent (0.5, 3.0);
-    block.processBlock (io.audio, io.midi, io.values);
+    test::onAudioThread ([&] { block.processBlock (io.audio, io.midi, io.values); });
     EXPECT_EQ (block.getPinActivity (1, true), 100.0);
 
     block.setPinKeys ({}, {});
     io.clearAll();
     io.valueStorage[1].addEvent (0.5, 3.0);
-    block.processBlock (io.audio, io.midi, io.values);
+    test::onAudioThread ([&] { block.processBlock (io.audio, io.midi, io.values); });
     EXPECT_EQ (block.getPinActivity (4, true), 100.0);   // audio 0, MIDI 1-2, values 3-4
     EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (1, valueSignal, true), 4);
 }
@@ -350,12 +353,12 @@ TEST_F (Frame, MissingBuffersAndNonFiniteTimesAreHarmless)
     MidiBuffers noMidi;
     ValueBuffers noValues;
     io.fillAudio (1.0f);
-    block.processBlock (io.audio, noMidi, noValues);
+    test::onAudioThread ([&] { block.processBlock (io.audio, noMidi, noValues); });
     EXPECT_EQ (block.runs, 1);
     EXPECT_EQ (io.audio.getSample (0, 0), 0.5f);
-    block.processBlockBypassed (io.audio, noMidi, noValues);
+    test::onAudioThread ([&] { block.processBlockBypassed (io.audio, noMidi, noValues); });
     block.setActive (false);
-    block.processBlock (io.audio, noMidi, noValues);
+    test::onAudioThread ([&] { block.processBlock (io.audio, noMidi, noValues); });
     EXPECT_EQ (io.audio.getMagnitude (0, 0, 512), 0.0f);
     block.setActive (true);
 
@@ -439,12 +442,12 @@ TEST_F (Frame, TheSingleBufferEntryPointRunsTheMidiFrame)
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.5f), 0);
     juce::AudioBuffer<float> audio (1, 256);
     audio.clear();
-    block.processBlock (audio, midi);
+    test::onAudioThread ([&] { block.processBlock (audio, midi); });
     EXPECT_EQ (block.getPinActivity (midiPinA, true), 100.0);
     EXPECT_EQ (block.runs, 0);   // the test block implements the value form only
 
     block.setActive (false);
-    block.processBlock (audio, midi);
+    test::onAudioThread ([&] { block.processBlock (audio, midi); });
     EXPECT_TRUE (midi.isEmpty());
 }
 
@@ -514,6 +517,7 @@ TEST_F (Frame, ConnectionHooksOnTheMessageThreadRaceTheFrameSafely)
         while (! stop.load())
         {
             audioIO.clearAll();
+            const ScopedAudioThread audioThreadMark;
             block.processBlock (audioIO.audio, audioIO.midi, audioIO.values);
             (void) block.getPinActivity (valuePinB, true);
             frames.fetch_add (1);

@@ -102,5 +102,32 @@ TEST (MidiBufferWriter, RemovesAWindowLikeClearButKeepsTheStorage)
     }
 }
 
+// The intake of every block: what lies inside the block moves, in order, into the emptied
+// target; what lies before or after it stays in the port buffer for the output.
+TEST (MidiBufferWriter, MovesTheBlocksWindowIntoTheEmptiedTarget)
+{
+    juce::MidiBuffer port, target;
+    port.addEvent (juce::MidiMessage::noteOn (1, 10, (juce::uint8) 1), -2);
+    port.addEvent (juce::MidiMessage::noteOn (1, 11, (juce::uint8) 1), 0);
+    port.addEvent (juce::MidiMessage::noteOn (1, 12, (juce::uint8) 1), 5);
+    port.addEvent (juce::MidiMessage::noteOff (1, 12), 5);
+    port.addEvent (juce::MidiMessage::controllerEvent (2, 7, 100), 63);
+    port.addEvent (juce::MidiMessage::midiClock(), 64);
+    target.addEvent (juce::MidiMessage::noteOn (3, 1, (juce::uint8) 1), 1);   // from the last block
+    target.ensureSize (4096);
+    const auto* storage = target.data.begin();
+
+    auto expectedInside = eventsOf (port);
+    expectedInside.erase (expectedInside.begin());
+    expectedInside.pop_back();
+    const auto expectedLeft = std::vector { eventsOf (port).front(), eventsOf (port).back() };
+
+    MidiBufferWriter::moveWindow (port, target, 64);
+
+    EXPECT_EQ (eventsOf (target), expectedInside);
+    EXPECT_EQ (eventsOf (port), expectedLeft);
+    EXPECT_EQ (target.data.begin(), storage) << "the target keeps its storage";
+}
+
 } // namespace
 } // namespace deduvave

@@ -235,7 +235,7 @@ TEST (RenderSequence, ACallbackLongerThanThePreparedSizeRunsInPiecesWithTheirOwn
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 600);
     const auto before = midi.data;
-    h.graph.processBlock (buffer, midi);
+    deduvave::test::GraphHarness::render (h.graph, buffer, midi);
 
     EXPECT_EQ (sink.blockSizes, (std::vector<int> { 256, 256, 256, 232 }));
     ASSERT_EQ (sink.midi[0].size(), 1u);

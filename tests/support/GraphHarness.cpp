@@ -1,6 +1,7 @@
 #include "support/GraphHarness.h"
 
 #include "support/MessagePump.h"
+#include "engine/ThreadChecks.h"
 
 namespace deduvave::test
 {
@@ -87,6 +88,20 @@ void GraphHarness::collect (const float* const* channels, int numChannels, int n
     samplesRun += numSamples;
 }
 
+template <typename FloatType>
+void GraphHarness::render (AudioProcessorGraph& graph, juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi)
+{
+    // Building is message-thread work, done before the device calls in the running program.
+    if (! graph.isPreparedToRender())
+        graph.rebuildNow();
+
+    const ScopedAudioThread audioThread;
+    graph.processBlock (buffer, midi);
+}
+
+template void GraphHarness::render (AudioProcessorGraph&, juce::AudioBuffer<float>&, juce::MidiBuffer&);
+template void GraphHarness::render (AudioProcessorGraph&, juce::AudioBuffer<double>&, juce::MidiBuffer&);
+
 void GraphHarness::run (int numCallbacks, int samplesPerCallback)
 {
     const auto n = samplesPerCallback > 0 ? samplesPerCallback : options.blockSize;
@@ -101,7 +116,7 @@ void GraphHarness::run (int numCallbacks, int samplesPerCallback)
             fillInput (in, options.numInputs);
             juce::AudioBuffer<double> buffer (channels, n);
             buffer.makeCopyOf (in);
-            graph.processBlock (buffer, midi);
+            render (graph, buffer, midi);
             in.makeCopyOf (buffer);
             collect (in.getArrayOfReadPointers(), channels, n);
         }
@@ -109,7 +124,7 @@ void GraphHarness::run (int numCallbacks, int samplesPerCallback)
         {
             juce::AudioBuffer<float> buffer (channels, n);
             fillInput (buffer, options.numInputs);
-            graph.processBlock (buffer, midi);
+            render (graph, buffer, midi);
             collect (buffer.getArrayOfReadPointers(), channels, n);
         }
     }

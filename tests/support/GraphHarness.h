@@ -81,6 +81,11 @@ public:
     /** The audio fed to the graph's input channels: f (channel, absolute sample). Default silence. */
     std::function<float (int channel, juce::int64 sample)> input;
 
+    /** One callback of a graph as the audio thread runs it: under the audio-thread mark, with the
+        sequence built beforehand on this (the message) thread if it has none yet. */
+    template <typename FloatType>
+    static void render (AudioProcessorGraph& graph, juce::AudioBuffer<FloatType>& buffer, juce::MidiBuffer& midi);
+
     /** Runs blocks of `samplesPerCallback` (default: the prepared size) through graph.processBlock
         on this thread and appends the output channels to `output`. */
     void run (int numCallbacks, int samplesPerCallback = 0);

@@ -8,7 +8,7 @@ namespace deduvave
 
 /** "MIDI Ch Filter": passes the channel messages of the channels switched on and removes
     every system message. */
-class MIDIChFilter final : public MidiOnlyBlock<1, 1>
+class MIDIChFilter final : public BlockType<MIDIChFilter, MidiOnlyBlock<1, 1>>
 {
 public:
     static constexpr const char* typeName = "MIDI Ch Filter";

@@ -6,7 +6,7 @@ namespace deduvave
 {
 
 MIDIChModifier::MIDIChModifier()
-    : MidiOnlyBlock<1, 1> (typeName, { "Input" }, { "Output" }, { "In" }, { "Out" })
+    : BlockType (typeName, { "Input" }, { "Output" }, { "In" }, { "Out" })
 {
     for (int n = 1; n <= 16; ++n)
         channels[(size_t) n - 1] = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("Channel" + juce::String (n),

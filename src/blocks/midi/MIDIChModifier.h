@@ -8,7 +8,7 @@ namespace deduvave
 
 /** "MIDI Ch Remap": moves every channel message to the channel chosen for its own channel and
     removes every system message. */
-class MIDIChModifier final : public MidiOnlyBlock<1, 1>
+class MIDIChModifier final : public BlockType<MIDIChModifier, MidiOnlyBlock<1, 1>>
 {
 public:
     static constexpr const char* typeName = "MIDI Ch Remap";

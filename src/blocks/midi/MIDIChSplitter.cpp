@@ -6,9 +6,9 @@ namespace deduvave
 {
 
 MIDIChSplitter::MIDIChSplitter()
-    : MidiOnlyBlock<1, 16> (typeName,
-                            { "Input signal" }, numberedPinNames ("Channel ", 16),
-                            { "In" },           numberedPinNames ("Ch", 16))
+    : BlockType (typeName,
+                 { "Input signal" }, numberedPinNames ("Channel ", 16),
+                 { "In" },           numberedPinNames ("Ch", 16))
 {
 }
 

@@ -7,7 +7,7 @@ namespace deduvave
 
 /** "MIDI Ch Splitter": sorts channel messages onto 16 outputs, one per MIDI channel; system
     messages are dropped. */
-class MIDIChSplitter final : public MidiOnlyBlock<1, 16>
+class MIDIChSplitter final : public BlockType<MIDIChSplitter, MidiOnlyBlock<1, 16>>
 {
 public:
     static constexpr const char* typeName = "MIDI Ch Splitter";

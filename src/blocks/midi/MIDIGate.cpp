@@ -6,18 +6,13 @@ namespace deduvave
 {
 
 MIDIGate::MIDIGate()
-    : MidiOnlyBlock<1, 1> (typeName, { "Input/Gate signal" }, { "Output" }, { "In/Ctrl" }, { "Out" })
+    : BlockType (typeName, { "Input/Gate signal" }, { "Output" }, { "In/Ctrl" }, { "Out" })
 {
     std::array<juce::AudioParameterInt*, MessageCondition::numParameters> bound {};
     auto made = MessageCondition::makeParameters ({});
     for (size_t i = 0; i < made.size(); ++i)
         bound[i] = addBlockParameter (std::move (made[i]));
     condition.bind (bound);
-}
-
-juce::PluginDescription MIDIGate::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription (typeName, true, true, category);
 }
 
 void MIDIGate::processMidi (int numSamples, MidiBuffers& ports)

@@ -7,9 +7,9 @@ namespace deduvave
 
 template <int NumInputs>
 MIDIMerger<NumInputs>::MIDIMerger()
-    : MidiOnlyBlock<NumInputs, 1> (typeName,
-                                   numberedPinNames ("In Port ", NumInputs), { "Merged signal" },
-                                   numberedPinNames ("In", NumInputs),       { "Out" })
+    : BlockType<MIDIMerger, MidiOnlyBlock<NumInputs, 1>> (typeName,
+          numberedPinNames ("In Port ", NumInputs), { "Merged signal" },
+          numberedPinNames ("In", NumInputs),       { "Out" })
 {
 }
 

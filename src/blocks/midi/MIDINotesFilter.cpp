@@ -6,7 +6,7 @@ namespace deduvave
 {
 
 MIDINotesFilter::MIDINotesFilter()
-    : MidiOnlyBlock<1, 1> (typeName, { "Input" }, { "Output" }, { "In" }, { "Out" })
+    : BlockType (typeName, { "Input" }, { "Output" }, { "In" }, { "Out" })
 {
     for (int n = 1; n <= 16; ++n)
     {

@@ -8,7 +8,7 @@ namespace deduvave
 
 /** "MIDI Notes Filter": passes note messages whose note lies in their channel's range
     (bounds inclusive) and removes everything else. */
-class MIDINotesFilter final : public MidiOnlyBlock<1, 1>
+class MIDINotesFilter final : public BlockType<MIDINotesFilter, MidiOnlyBlock<1, 1>>
 {
 public:
     static constexpr const char* typeName = "MIDI Notes Filter";

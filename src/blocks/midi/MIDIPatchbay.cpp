@@ -7,7 +7,7 @@ namespace deduvave
 
 template <int N>
 MIDIPatchbay<N>::MIDIPatchbay()
-    : MidiOnlyBlock<N, N> (typeName, numberedPinNames ("In Port ", N), numberedPinNames ("Out Port ", N),
+    : BlockType<MIDIPatchbay, MidiOnlyBlock<N, N>> (typeName, numberedPinNames ("In Port ", N), numberedPinNames ("Out Port ", N),
                            numberedPinNames ("In", N), numberedPinNames ("Out", N))
 {
     crosspoints.resize ((size_t) (N * N));

@@ -13,7 +13,7 @@ namespace deduvave
     arrives on the inputs whose crosspoint to it is on; at equal positions the lower input
     comes first. A new block connects input k to output k only. */
 template <int N>
-class MIDIPatchbay final : public MidiOnlyBlock<N, N>
+class MIDIPatchbay final : public BlockType<MIDIPatchbay<N>, MidiOnlyBlock<N, N>>
 {
 public:
     static constexpr const char* typeName = N == 4 ? "MIDI Patchbay 4x4" : "MIDI Patchbay 8x8";

@@ -7,9 +7,9 @@ namespace deduvave
 
 template <int NumOutputs>
 MIDISplitter<NumOutputs>::MIDISplitter()
-    : MidiOnlyBlock<1, NumOutputs> (typeName,
-                                    { "Input signal" }, numberedPinNames ("Out Port ", NumOutputs),
-                                    { "In" },           numberedPinNames ("Out", NumOutputs))
+    : BlockType<MIDISplitter, MidiOnlyBlock<1, NumOutputs>> (typeName,
+          { "Input signal" }, numberedPinNames ("Out Port ", NumOutputs),
+          { "In" },           numberedPinNames ("Out", NumOutputs))
 {
 }
 

@@ -17,14 +17,14 @@ namespace
 
 template <TransposeDirection Direction>
 MIDITransposer<Direction>::MIDITransposer()
-    : MidiOnlyBlock<1, 12> (typeName, { "Input notes" }, intervalNames, { "In" }, intervalLabels)
+    : BlockType<MIDITransposer, MidiOnlyBlock<1, 12>> (typeName, { "Input notes" }, intervalNames, { "In" }, intervalLabels)
 {
 }
 
 template <TransposeDirection Direction>
 void MIDITransposer<Direction>::processMidi (int numSamples, MidiBuffers& ports)
 {
-    const auto& input = captureInput (0, numSamples, ports);
+    const auto& input = this->captureInput (0, numSamples, ports);
 
     MidiBufferWriters<12> outputs (ports);
 

@@ -11,7 +11,7 @@ enum class TransposeDirection { up = 1, down = -1 };
     output i shifted by i + 1 semitones, wrapping around within 0..127. Every other message is
     dropped. */
 template <TransposeDirection Direction>
-class MIDITransposer final : public MidiOnlyBlock<1, 12>
+class MIDITransposer final : public BlockType<MIDITransposer<Direction>, MidiOnlyBlock<1, 12>>
 {
 public:
     static constexpr const char* typeName = Direction == TransposeDirection::up ? "MIDI Transposer Up"

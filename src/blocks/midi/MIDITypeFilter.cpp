@@ -41,7 +41,7 @@ namespace
 }
 
 MIDITypeFilter::MIDITypeFilter()
-    : MidiOnlyBlock<1, 13> (typeName, { "Input signal" }, kindNames, { "In" }, kindLabels)
+    : BlockType (typeName, { "Input signal" }, kindNames, { "In" }, kindLabels)
 {
     channelRangeMin = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("channelRangeMin", "Lower channel", 1, 16, 1));
     channelRangeMax = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("channelRangeMax", "Upper channel", 1, 16, 16));

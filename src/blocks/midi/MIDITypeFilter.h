@@ -9,7 +9,7 @@ namespace deduvave
     channel range and two data-byte ranges, and passes every event unchanged to a 13th output,
     "Thru". In "All but" mode each kind output passes everything but the matching events of
     its own kind. */
-class MIDITypeFilter final : public MidiOnlyBlock<1, 13>
+class MIDITypeFilter final : public BlockType<MIDITypeFilter, MidiOnlyBlock<1, 13>>
 {
 public:
     static constexpr const char* typeName = "MIDI Filter";

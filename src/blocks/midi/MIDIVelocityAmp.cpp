@@ -7,7 +7,7 @@ namespace deduvave
 {
 
 MIDIVelocityAmp::MIDIVelocityAmp()
-    : MidiOnlyBlock<1, 1> (typeName, { "Input signal" }, { "Output signal" }, { "In" }, { "Out" })
+    : BlockType (typeName, { "Input signal" }, { "Output signal" }, { "In" }, { "Out" })
 {
     rangeMin        = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("rangeMin", "Lowest velocity", 0, 127, 0));
     rangeMax        = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("rangeMax", "Highest velocity", 0, 127, 127));

@@ -7,7 +7,7 @@ namespace deduvave
 
 /** "MIDI Velocity Amplifier": maps note velocities linearly into a range, then multiplies
     them by a factor; every message passes, treated or not. */
-class MIDIVelocityAmp final : public MidiOnlyBlock<1, 1>
+class MIDIVelocityAmp final : public BlockType<MIDIVelocityAmp, MidiOnlyBlock<1, 1>>
 {
 public:
     static constexpr const char* typeName = "MIDI Velocity Amplifier";

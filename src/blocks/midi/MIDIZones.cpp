@@ -6,7 +6,7 @@ namespace deduvave
 {
 
 MIDIZones::MIDIZones()
-    : MidiOnlyBlock<1, 1> (typeName, { "Input" }, { "Output" }, { "In" }, { "Out" })
+    : BlockType (typeName, { "Input" }, { "Output" }, { "In" }, { "Out" })
 {
     for (int k = 1; k <= 16; ++k)
     {

@@ -9,7 +9,7 @@ namespace deduvave
 /** "MIDI Zones": up to 16 note ranges, zone k sending on channel k. A note goes out once per
     active zone holding it, any other channel message once per active zone; system messages
     are removed. */
-class MIDIZones final : public MidiOnlyBlock<1, 1>
+class MIDIZones final : public BlockType<MIDIZones, MidiOnlyBlock<1, 1>>
 {
 public:
     static constexpr const char* typeName = "MIDI Zones";

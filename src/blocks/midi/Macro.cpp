@@ -6,13 +6,8 @@ namespace deduvave
 {
 
 Macro::Macro()
-    : InternalPlugin (typeName, 0, 0, 0, 0, {}, {}, {}, {}, BusesProperties())
+    : BlockType (typeName, 0, 0, 0, 0, {}, {}, {}, {}, BusesProperties())
 {
-}
-
-juce::PluginDescription Macro::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription (typeName, false, false, category);
 }
 
 void Macro::setPinCounts (const PinCounts& c)

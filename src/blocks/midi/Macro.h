@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/InternalPlugin.h"
+#include "engine/BlockType.h"
 
 namespace deduvave
 {
@@ -9,16 +9,13 @@ namespace deduvave
     node ID. The graph itself stays flat: the Macro block processes nothing, and its pins are
     those of the macro port blocks inside it (MacroPins writes its counts), while every wire
     to one of its pins really ends on the port block. A new macro has no pins. */
-class Macro final : public InternalPlugin
+class Macro final : public BlockType<Macro, InternalPlugin>
 {
 public:
     static constexpr const char* typeName = "Macro";
-    static constexpr const char* category = "Macro";
+    static constexpr const char* typeCategory = "Macro";
 
     Macro();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     struct PinCounts
     {

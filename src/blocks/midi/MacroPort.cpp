@@ -8,22 +8,16 @@ juce::AudioProcessor::BusesProperties MacroPort<Kind, IsInput>::buses()
 {
     if (Kind != audioSignal)
         return {};
-    return BusesProperties().withInput ("Input", juce::AudioChannelSet::mono(), true)
+    return juce::AudioProcessor::BusesProperties().withInput ("Input", juce::AudioChannelSet::mono(), true)
                             .withOutput ("Output", juce::AudioChannelSet::mono(), true);
 }
 
 template <SignalType Kind, bool IsInput>
 MacroPort<Kind, IsInput>::MacroPort()
-    : InternalPlugin (typeName, Kind == midiSignal ? 1 : 0, Kind == midiSignal ? 1 : 0,
+    : BlockType<MacroPort, InternalPlugin> (typeName, Kind == midiSignal ? 1 : 0, Kind == midiSignal ? 1 : 0,
                       Kind == valueSignal ? 1 : 0, Kind == valueSignal ? 1 : 0,
                       { "In Port" }, { "Out Port" }, { "In" }, { "Out" }, buses())
 {
-}
-
-template <SignalType Kind, bool IsInput>
-juce::PluginDescription MacroPort<Kind, IsInput>::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription (typeName, Kind == midiSignal, Kind == midiSignal, category);
 }
 
 template class MacroPort<midiSignal, true>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/InternalPlugin.h"
+#include "engine/BlockType.h"
 
 namespace deduvave
 {
@@ -10,21 +10,20 @@ namespace deduvave
     one buffer). Inside a macro, each stands for one pin of the Macro block, an input port for
     an input pin and an output port for an output pin (MacroPins maps the two). */
 template <SignalType Kind, bool IsInput>
-class MacroPort final : public InternalPlugin
+class MacroPort final : public BlockType<MacroPort<Kind, IsInput>, InternalPlugin>
 {
 public:
     static constexpr const char* typeName =
         Kind == midiSignal  ? (IsInput ? "Macro Input (MIDI)"  : "Macro Output (MIDI)")
       : Kind == audioSignal ? (IsInput ? "Macro Input (Audio)" : "Macro Output (Audio)")
                             : (IsInput ? "Macro Input (Value)" : "Macro Output (Value)");
-    static constexpr const char* category = "Macro";
+    static constexpr const char* typeCategory = "Macro";
+    static constexpr bool typeAcceptsMidi = Kind == midiSignal;
+    static constexpr bool typeProducesMidi = Kind == midiSignal;
     static constexpr SignalType kind = Kind;
     static constexpr bool isInputPort = IsInput;
 
     MacroPort();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     int getNumMidiIns() const override   { return Kind == midiSignal ? 1 : 0; }
     int getNumMidiOuts() const override  { return Kind == midiSignal ? 1 : 0; }
@@ -39,7 +38,7 @@ public:
 
 private:
     /** One mono input bus "Input" and one mono output bus "Output" for the audio ports. */
-    static BusesProperties buses();
+    static juce::AudioProcessor::BusesProperties buses();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroPort)
 };

@@ -21,46 +21,37 @@
 namespace deduvave
 {
 
-namespace
-{
-    template <typename Block>
-    void add (BlockTypeRegistry& registry)
-    {
-        registry.add<Block> (Block::typeName);
-    }
-}
-
 void MidiBlocks::registerTypes (BlockTypeRegistry& registry)
 {
-    add<MIDIMerger2> (registry);
-    add<MIDIMerger4> (registry);
-    add<MIDIMerger8> (registry);
-    add<MIDISplitter2> (registry);
-    add<MIDISplitter4> (registry);
-    add<MIDISplitter8> (registry);
-    add<MIDITransposerUp> (registry);
-    add<MIDITransposerDown> (registry);
-    add<MIDIChSplitter> (registry);
-    add<MIDIChFilter> (registry);
-    add<MIDIChModifier> (registry);
-    add<MIDITypeFilter> (registry);
-    add<MIDINotesFilter> (registry);
-    add<MIDIVelocityAmp> (registry);
-    add<MIDIZones> (registry);
-    add<MIDIGate> (registry);
-    add<Switch1_2> (registry);
-    add<Switch2_1> (registry);
-    add<MIDIPatchbay4> (registry);
-    add<MIDIPatchbay8> (registry);
-    add<Send> (registry);
-    add<Receive> (registry);
-    add<Macro> (registry);
-    add<MacroInput> (registry);
-    add<MacroOutput> (registry);
-    add<MacroInputAudio> (registry);
-    add<MacroOutputAudio> (registry);
-    add<MacroInputValue> (registry);
-    add<MacroOutputValue> (registry);
+    registry.add<MIDIMerger2>();
+    registry.add<MIDIMerger4>();
+    registry.add<MIDIMerger8>();
+    registry.add<MIDISplitter2>();
+    registry.add<MIDISplitter4>();
+    registry.add<MIDISplitter8>();
+    registry.add<MIDITransposerUp>();
+    registry.add<MIDITransposerDown>();
+    registry.add<MIDIChSplitter>();
+    registry.add<MIDIChFilter>();
+    registry.add<MIDIChModifier>();
+    registry.add<MIDITypeFilter>();
+    registry.add<MIDINotesFilter>();
+    registry.add<MIDIVelocityAmp>();
+    registry.add<MIDIZones>();
+    registry.add<MIDIGate>();
+    registry.add<Switch1_2>();
+    registry.add<Switch2_1>();
+    registry.add<MIDIPatchbay4>();
+    registry.add<MIDIPatchbay8>();
+    registry.add<Send>();
+    registry.add<Receive>();
+    registry.add<Macro>();
+    registry.add<MacroInput>();
+    registry.add<MacroOutput>();
+    registry.add<MacroInputAudio>();
+    registry.add<MacroOutputAudio>();
+    registry.add<MacroInputValue>();
+    registry.add<MacroOutputValue>();
 }
 
 } // namespace deduvave

@@ -1,21 +1,18 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "engine/InternalPlugin.h"
+#include "engine/MidiBufferWriter.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
 
-/** Input capture in linear time (events arrive in order, so each is appended, never searched
-    for): empties `captured`, moves the events of `port` inside [0, numSamples) into it and
-    returns it. Audio thread; no allocation while `captured` has room. */
-const juce::MidiBuffer& captureMidiInput (juce::MidiBuffer& captured, juce::MidiBuffer& port, int numSamples);
-
 /** Base of the blocks that have only MIDI pins, a fixed number of each.
 
     Reports the pin counts as constants and runs one MIDI routine in both sample precisions
     (MIDI work does not depend on it). Input i and output i share port buffer i.
-    Subclasses implement processMidi only.
+    Types derive from BlockType<Type, MidiOnlyBlock<Ins, Outs>> and implement processMidi only.
 
     Threads: the block's parameters are JUCE parameters holding atomic values; editors and
     restored state write them on the message thread and processMidi reads them on the audio
@@ -27,6 +24,10 @@ public:
     static constexpr int numMidiIns = NumMidiIns;
     static constexpr int numMidiOuts = NumMidiOuts;
     static constexpr int numPorts = NumMidiIns > NumMidiOuts ? NumMidiIns : NumMidiOuts;
+
+    // The family is described by its MIDI pins; the category follows from them.
+    static constexpr bool typeAcceptsMidi = NumMidiIns > 0;
+    static constexpr bool typeProducesMidi = NumMidiOuts > 0;
 
     int getNumMidiIns() const override  { return NumMidiIns; }
     int getNumMidiOuts() const override { return NumMidiOuts; }
@@ -78,7 +79,9 @@ protected:
         stay in the port buffer and so leave through output i unchanged. */
     const juce::MidiBuffer& captureInput (int index, int numSamples, MidiBuffers& ports)
     {
-        return captureMidiInput (*this->internalMidiBuffers.getUnchecked (index), *ports.getUnchecked (index), numSamples);
+        auto& captured = *this->internalMidiBuffers.getUnchecked (index);
+        MidiBufferWriter::moveWindow (*ports.getUnchecked (index), captured, numSamples);
+        return captured;
     }
 
 private:

@@ -31,19 +31,13 @@ namespace
 
 template <int SignalInputs>
 MidiSwitch<SignalInputs>::MidiSwitch()
-    : MidiOnlyBlock<SignalInputs + 1, 3 - SignalInputs> (typeName,
+    : BlockType<MidiSwitch, MidiOnlyBlock<SignalInputs + 1, 3 - SignalInputs>> (typeName,
           inputNames (oneToTwo), oneToTwo ? juce::StringArray { "Output 1", "Output 2" } : juce::StringArray { "Output" },
           inputLabels (oneToTwo), oneToTwo ? juce::StringArray { "Out1", "Out2" } : juce::StringArray { "Out" })
 {
     const auto add = [this] (std::unique_ptr<juce::AudioParameterInt> p) { return this->addBlockParameter (std::move (p)); };
     bindCondition (conditionA, MessageCondition::makeParameters ("A"), add);
     bindCondition (conditionB, MessageCondition::makeParameters ("B"), add);
-}
-
-template <int SignalInputs>
-juce::PluginDescription MidiSwitch<SignalInputs>::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription (typeName, true, true, category);
 }
 
 template <int SignalInputs>

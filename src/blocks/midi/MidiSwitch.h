@@ -17,18 +17,15 @@ namespace deduvave
     - "Switch 2->1" (SignalInputs 2): input `position` goes to output 0; the other input's
       events are dropped. */
 template <int SignalInputs>
-class MidiSwitch final : public MidiOnlyBlock<SignalInputs + 1, 3 - SignalInputs>
+class MidiSwitch final : public BlockType<MidiSwitch<SignalInputs>, MidiOnlyBlock<SignalInputs + 1, 3 - SignalInputs>>
 {
 public:
     static constexpr bool oneToTwo = SignalInputs == 1;
     static constexpr const char* typeName = oneToTwo ? "Switch 1->2" : "Switch 2->1";
-    static constexpr const char* category = "MIDI Logic";
+    static constexpr const char* typeCategory = "MIDI Logic";
     static constexpr int controlInput = SignalInputs;
 
     MidiSwitch();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;

@@ -5,15 +5,13 @@
 namespace deduvave
 {
 
-template <bool IsSend>
-Teleport<IsSend>::ThisCustomActions::ThisCustomActions (Teleport& block)
+TeleportBlock::ThisCustomActions::ThisCustomActions (TeleportBlock& block)
     : CustomActions (block)
 {
     portsHook = [&block] (const juce::String&) { return block.rebuildPins(); };
 }
 
-template <bool IsSend>
-Teleport<IsSend>::Teleport()
+TeleportBlock::TeleportBlock (const char* typeName)
     // One staging buffer of each kind, and the owed-zero slot of a value input, whatever kind
     // the pins take later: the frame's bookkeeping finds them in every kind.
     : InternalPlugin (typeName, 1, 1, 1, 0, { "In Port" }, { "Out Port" }, { "In" }, { "Out" }, BusesProperties())
@@ -23,28 +21,19 @@ Teleport<IsSend>::Teleport()
     numMidiIns = numMidiOuts = 1;
 }
 
-template <bool IsSend>
-juce::PluginDescription Teleport<IsSend>::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription (typeName, false, false, category);
-}
-
-template <bool IsSend>
-SignalType Teleport<IsSend>::getKind()
+SignalType TeleportBlock::getKind()
 {
     const auto kind = (int) getProperty ("SignalType", (int) midiSignal);
     return kind == valueSignal ? valueSignal : kind == midiSignal ? midiSignal : audioSignal;
 }
 
-template <bool IsSend>
-void Teleport<IsSend>::onPortConnected (int index, bool isInput, SignalType type)
+void TeleportBlock::onPortConnected (int index, bool isInput, SignalType type)
 {
     InternalPlugin::onPortConnected (index, isInput, type);
     setProperty ("SignalType", (int) type, true);   // the change, if any, asks for new pins
 }
 
-template <bool IsSend>
-void Teleport<IsSend>::onPropertySet (const juce::String& name, const juce::var& value)
+void TeleportBlock::onPropertySet (const juce::String& name, const juce::var& value)
 {
     if (name != "SignalType")
         return;
@@ -64,8 +53,7 @@ void Teleport<IsSend>::onPropertySet (const juce::String& name, const juce::var&
     actions.sendActionNow ("refreshPorts");
 }
 
-template <bool IsSend>
-juce::String Teleport<IsSend>::rebuildPins()
+juce::String TeleportBlock::rebuildPins()
 {
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     const auto kind = getKind();
@@ -103,8 +91,5 @@ juce::String Teleport<IsSend>::rebuildPins()
     getCustomActions().sendActionNow ("postRefreshPorts");
     return {};
 }
-
-template class Teleport<true>;
-template class Teleport<false>;
 
 } // namespace deduvave

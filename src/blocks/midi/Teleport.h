@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "engine/CustomActions.h"
 #include "engine/InternalPlugin.h"
 
@@ -15,24 +16,17 @@ namespace deduvave
     (onPortConnected sets "SignalType"; the change asks for a pin change with "refreshPorts",
     and the pin-change action rebuilds the pins, then sends "postRefreshPorts"). Pin changes run
     on the message thread with processing suspended (PinKindChange), or on a restore. */
-template <bool IsSend>
-class Teleport final : public InternalPlugin
+class TeleportBlock : public InternalPlugin
 {
 public:
-    static constexpr const char* typeName = IsSend ? "Send" : "Receive";
-    static constexpr const char* category = "Teleport";
+    static constexpr const char* typeCategory = "Teleport";
 
     /** The custom actions with the pin-change action filled. */
     class ThisCustomActions final : public CustomActions
     {
     public:
-        explicit ThisCustomActions (Teleport& block);
+        explicit ThisCustomActions (TeleportBlock& block);
     };
-
-    Teleport();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     bool isUniversal (int, bool) override   { return true; }
     bool isCompactViewDefault() override    { return true; }
@@ -47,8 +41,20 @@ public:
         "postRefreshPorts". Returns "" (no pin was removed). Message thread. */
     juce::String rebuildPins();
 
+protected:
+    explicit TeleportBlock (const char* typeName);
+
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Teleport)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TeleportBlock)
+};
+
+template <bool IsSend>
+class Teleport final : public BlockType<Teleport<IsSend>, TeleportBlock>
+{
+public:
+    static constexpr const char* typeName = IsSend ? "Send" : "Receive";
+
+    Teleport() : BlockType<Teleport, TeleportBlock> (typeName) {}
 };
 
 using Send = Teleport<true>;

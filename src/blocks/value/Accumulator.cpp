@@ -7,8 +7,8 @@ namespace deduvave
 {
 
 Accumulator::Accumulator()
-    : ValueBlock ("Accumulator", 0, 0, 1, 1, { "Value Input" }, { "Accumulated" }, { "Value" }, { "Acc" },
-                  BusesProperties())
+    : BlockType (typeName, 0, 0, 1, 1, { "Value Input" }, { "Accumulated" }, { "Value" }, { "Acc" },
+                 BusesProperties())
 {
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
         .withLabel ([this] { return juce::String (shown.get()); }, true)
@@ -17,11 +17,6 @@ Accumulator::Accumulator()
     attachVar ("Mode", modeValue);
     setProperty ("Mode", 0, true);
     setProperty ("Value", 0, true);
-}
-
-juce::PluginDescription Accumulator::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Accumulator", false, false, eventsCategory);
 }
 
 void Accumulator::setTotal (double v)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "blocks/value/PendingCount.h"
 #include "blocks/value/ShownValue.h"
-#include "blocks/value/RequestedValue.h"
+#include "engine/PendingCount.h"
+#include "engine/RequestedValue.h"
 
 namespace deduvave
 {
@@ -13,13 +13,11 @@ namespace deduvave
     thread sets it (Mode, Reset, a restored or entered Value) only by a request taken at
     the start of the next pass, and the audio thread's own display writes of "Value" are
     never fed back into the total. */
-class Accumulator final : public ValueBlock
+class Accumulator final : public BlockType<Accumulator, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Accumulator";
     Accumulator();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     bool isCompactViewDefault() override { return true; }
 

@@ -6,20 +6,15 @@ namespace deduvave
 {
 
 AudioToValue::AudioToValue()
-    : ValueBlock ("Audio->Value", 0, 0, 1, 1, { "Input", "Trigger/clock input" }, { "Output" },
-                  { "In", "Trig" }, { "Out" },
-                  BusesProperties().withInput ("Input", juce::AudioChannelSet::mono(), true))
+    : BlockType (typeName, 0, 0, 1, 1, { "Input", "Trigger/clock input" }, { "Output" },
+                 { "In", "Trig" }, { "Out" },
+                 BusesProperties().withInput ("Input", juce::AudioChannelSet::mono(), true))
 {
     ValueBlockActions::install (*this, ValueBlockActions::Hooks().withAltClick ([this] { altClicked(); }));
     setActiveFlag (false);
     attachVar ("Mode", modeValue);
     setProperty ("Mode", (int) triggered, false);
     setProperty ("Rate", 25, false);
-}
-
-juce::PluginDescription AudioToValue::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Audio->Value", false, false, universalCategory);
 }
 
 bool AudioToValue::refreshActive()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "blocks/value/PendingCount.h"
+#include "engine/PendingCount.h"
 
 namespace deduvave
 {
@@ -9,16 +9,14 @@ namespace deduvave
 /** "Audio->Value": sends the samples of a mono audio input as value events, every
     sample ("Audio rate"), at a rate in hertz ("Custom rate") or once per trigger event
     ("Triggered"). Active only while its audio input is wired. */
-class AudioToValue final : public ValueBlock
+class AudioToValue final : public BlockType<AudioToValue, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Audio->Value";
+    static constexpr const char* typeCategory = universalCategory;
     enum Mode { audioRate = 0, customRate = 1, triggered = 2 };
 
     AudioToValue();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
-
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
     bool refreshActive() override;

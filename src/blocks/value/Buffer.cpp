@@ -6,15 +6,10 @@
 namespace deduvave
 {
 
-juce::PluginDescription Buffer::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Buffer", false, false, eventsCategory);
-}
-
 Buffer::Buffer()
-    : ValueBlock ("Buffer", 0, 0, 3, 1,
-                  { "Incoming events to be delayed", "Trigger", "Delay" }, { "Buffered messages" },
-                  { "In", "Trigger", "Delay" }, { "Buffered" }, BusesProperties())
+    : BlockType (typeName, 0, 0, 3, 1,
+                 { "Incoming events to be delayed", "Trigger", "Delay" }, { "Buffered messages" },
+                 { "In", "Trigger", "Delay" }, { "Buffered" }, BusesProperties())
 {
     attachVar ("Mode", modeValue);
     setProperty ("Mode", 0, false);

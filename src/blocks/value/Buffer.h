@@ -9,15 +9,13 @@ namespace deduvave
     after a delay in milliseconds, samples or blocks, after a number of trigger events,
     or one per trigger event from a queue. Its output events carry sample times.
     A release that falls past the end of a block leaves at the start of the next one. */
-class Buffer final : public ValueBlock
+class Buffer final : public BlockType<Buffer, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Buffer";
     enum Mode { timeMs = 0, samples = 1, blocks = 2, triggerQueued = 3, trigger = 4 };
 
     Buffer();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     void prepareToPlay (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

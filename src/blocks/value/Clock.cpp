@@ -17,8 +17,8 @@ namespace
 }
 
 Clock::Clock()
-    : ValueBlock ("Clock", 0, 0, 2, 1, { "BPM", "Frequency" }, { "Clock out" }, { "BPM", "Freq" }, { "ClkOut" },
-                  BusesProperties())
+    : BlockType (typeName, 0, 0, 2, 1, { "BPM", "Frequency" }, { "Clock out" }, { "BPM", "Freq" }, { "ClkOut" },
+                 BusesProperties())
 {
     const auto& names = getSubdivisionNames();
     const auto range = [] (float start, float end) { return juce::NormalisableRange<float> (start, end, 0.0f, 1.0f); };
@@ -37,11 +37,6 @@ Clock::~Clock()
 {
     for (auto* p : std::initializer_list<juce::AudioProcessorParameter*> { frequency, bpm, subdivision, masterClock, numerator, denominator })
         p->removeListener (this);
-}
-
-juce::PluginDescription Clock::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Clock", false, false, eventsCategory);
 }
 
 const juce::StringArray& Clock::getSubdivisionNames()

@@ -14,18 +14,15 @@ namespace deduvave
     free-running phase belongs to the audio thread, and a message-thread change only asks
     for a restart. A change made by the inputs keeps the phase (the remaining time is
     rescaled), so a clock driven by a changing tempo keeps ticking. */
-class Clock final : public ValueBlock, private juce::AudioProcessorParameter::Listener
+class Clock final : public BlockType<Clock, ValueBlock>, private juce::AudioProcessorParameter::Listener
 {
 public:
+    static constexpr const char* typeName = "Clock";
     enum ParameterIndex { subdivisionIndex = 0, frequencyIndex, bpmIndex, masterClockIndex, numeratorIndex, denominatorIndex };
     static constexpr int customSubdivision = 8;
 
     Clock();
     ~Clock() override;
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
-
 
     void prepareToPlay (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

@@ -16,7 +16,7 @@ namespace
 }
 
 Const::Const()
-    : ValueBlock ("Constant", 0, 0, 0, 1, {}, { "Value Output" }, {}, { "Value" }, BusesProperties())
+    : BlockType (typeName, 0, 0, 0, 1, {}, { "Value Output" }, {}, { "Value" }, BusesProperties())
 {
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
         .withLabel ([this] { return juce::String (currentValue); }, false)
@@ -34,11 +34,6 @@ Const::~Const()
 {
     // A prompt left open must not call back into a deleted block.
     delete prompt.getComponent();
-}
-
-juce::PluginDescription Const::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Constant", false, false, eventsCategory);
 }
 
 void Const::queue (double v) noexcept

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "blocks/value/SpscQueue.h"
+#include "engine/SpscQueue.h"
 
 namespace deduvave
 {
@@ -9,14 +9,12 @@ namespace deduvave
 /** "Constant": holds one number and sends it when it changes, when asked to (Alt-press,
     the prompt) and when a wire is attached to its output. Values queued on the message
     thread reach the audio thread through a bounded lock-free queue. */
-class Const final : public ValueBlock
+class Const final : public BlockType<Const, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Constant";
     Const();
     ~Const() override;
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     bool isCompactViewDefault() override { return true; }
 

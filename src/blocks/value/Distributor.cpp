@@ -7,8 +7,8 @@ namespace deduvave
 {
 
 Distributor::Distributor()
-    : PinChangingBlock ("Distributor", { "Ctrl", "Input" }, { "Output 1", "Output 2" },
-                        { "Ctrl", "In" }, { "Out1", "Out2" })
+    : BlockType (typeName, { "Ctrl", "Input" }, { "Output 1", "Output 2" },
+                 { "Ctrl", "In" }, { "Out1", "Out2" })
 {
     installPinChangeActions ({});
     attachVar ("SignalType", signalType);
@@ -17,11 +17,6 @@ Distributor::Distributor()
     pendingOutputs = 2;
     buildPinKeys (valueSignal, 2);
     refreshPorts ({});
-}
-
-juce::PluginDescription Distributor::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Distributor", false, false, universalCategory);
 }
 
 int Distributor::pinNumberOf (double control) noexcept

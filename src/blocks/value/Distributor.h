@@ -7,15 +7,14 @@ namespace deduvave
 
 /** "Distributor": sends its one signal input (value, MIDI or mono audio) to the output
     picked by the newest control value (counted from 1); 1 to 16 outputs. */
-class Distributor final : public PinChangingBlock
+class Distributor final : public BlockType<Distributor, PinChangingBlock>
 {
 public:
+    static constexpr const char* typeName = "Distributor";
     static constexpr int maxOutputs = 16;
 
     Distributor();
 
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
     bool isCompactViewDefault() override { return true; }
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

@@ -6,7 +6,7 @@ namespace deduvave
 {
 
 Fun1::Fun1()
-    : PinChangingBlock ("Fun1", { "Input" }, { "Output" }, { "In" }, { "Out" })
+    : BlockType (typeName, { "Input" }, { "Output" }, { "In" }, { "Out" })
 {
     ValueFunctions::reseedRandomly();
     installPinChangeActions (ValueBlockActions::Hooks()
@@ -20,11 +20,6 @@ Fun1::Fun1()
     attachVar ("SignalType", signalType);
     setProperty ("SignalType", (int) valueSignal, false);
     refreshPorts ({});
-}
-
-juce::PluginDescription Fun1::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Fun1", false, false, universalCategory);
 }
 
 juce::String Fun1::getLabelText() const

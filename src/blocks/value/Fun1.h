@@ -1,21 +1,20 @@
 #pragma once
 
 #include "blocks/value/PinChangingBlock.h"
-#include "blocks/value/PendingCount.h"
 #include "blocks/value/ValueFunctions.h"
+#include "engine/PendingCount.h"
 
 namespace deduvave
 {
 
 /** "Fun1": one of 16 functions of one argument applied to a value signal (event by event)
     or a mono audio signal (sample by sample). Runs only while both its pins are wired. */
-class Fun1 final : public PinChangingBlock
+class Fun1 final : public BlockType<Fun1, PinChangingBlock>
 {
 public:
+    static constexpr const char* typeName = "Fun1";
     Fun1();
 
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
     bool isCompactViewDefault() override { return true; }
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

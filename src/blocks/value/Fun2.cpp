@@ -6,7 +6,7 @@ namespace deduvave
 {
 
 Fun2::Fun2()
-    : PinChangingBlock ("Fun2", { "Input 1", "Input 2" }, { "Output" }, { "In1", "In2" }, { "Out" })
+    : BlockType (typeName, { "Input 1", "Input 2" }, { "Output" }, { "In1", "In2" }, { "Out" })
 {
     installPinChangeActions (ValueBlockActions::Hooks()
         .withLabel ([this] { return getLabelText(); }, false)
@@ -20,11 +20,6 @@ Fun2::Fun2()
     setProperty ("SignalType1", (int) valueSignal, false);
     setProperty ("SignalType2", (int) valueSignal, false);
     refreshPorts ({});
-}
-
-juce::PluginDescription Fun2::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Fun2", false, false, universalCategory);
 }
 
 Fun2::InputMode Fun2::modeFor (int kind1, int kind2) noexcept

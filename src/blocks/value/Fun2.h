@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/value/PinChangingBlock.h"
-#include "blocks/value/PendingCount.h"
 #include "blocks/value/ValueFunctions.h"
+#include "engine/PendingCount.h"
 
 namespace deduvave
 {
@@ -10,15 +10,14 @@ namespace deduvave
 /** "Fun2": one of 18 functions of two arguments applied to two inputs, each a value pin
     or a mono audio pin; the output is a value pin when both inputs are, else audio.
     Runs only while an input and the output are wired. */
-class Fun2 final : public PinChangingBlock
+class Fun2 final : public BlockType<Fun2, PinChangingBlock>
 {
 public:
+    static constexpr const char* typeName = "Fun2";
     enum InputMode { bothValues = 0, valueThenAudio = 1, audioThenValue = 2, bothAudio = 3 };
 
     Fun2();
 
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
     bool isCompactViewDefault() override { return true; }
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

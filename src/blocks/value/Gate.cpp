@@ -6,19 +6,14 @@ namespace deduvave
 {
 
 Gate::Gate()
-    : PinChangingBlock ("Conditional Gate",
-                        { "Signal Input", "Control Input 1", "Control Input 2" }, { "Output" },
-                        { "SignalIn", "CtrlIn1", "CtrlIn2" }, { "Out" })
+    : BlockType (typeName,
+                 { "Signal Input", "Control Input 1", "Control Input 2" }, { "Output" },
+                 { "SignalIn", "CtrlIn1", "CtrlIn2" }, { "Out" })
 {
     installPinChangeActions ({});
     attachVar ("SignalType", signalType);
     setProperty ("SignalType", (int) valueSignal, false);
     refreshPorts ({});
-}
-
-juce::PluginDescription Gate::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Conditional Gate", false, false, universalCategory);
 }
 
 juce::String Gate::refreshPorts (const juce::String&)

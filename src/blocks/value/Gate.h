@@ -7,13 +7,11 @@ namespace deduvave
 
 /** "Conditional Gate": passes a signal of a chosen kind (value, MIDI or mono audio) while
     its two control inputs carry approximately equal values. */
-class Gate final : public PinChangingBlock
+class Gate final : public BlockType<Gate, PinChangingBlock>
 {
 public:
+    static constexpr const char* typeName = "Conditional Gate";
     Gate();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
     void onPropertySet (const juce::String& name, const juce::var& value) override;

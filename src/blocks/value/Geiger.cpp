@@ -7,17 +7,12 @@ namespace deduvave
 {
 
 Geiger::Geiger()
-    : ValueBlock ("Geiger", 0, 0, 2, 2, { "Clock Input", "Probability" }, { "On Output", "Off Output" },
-                  { "ClockIn", "Prob" }, { "OnOut", "OffOut" }, BusesProperties())
+    : BlockType (typeName, 0, 0, 2, 2, { "Clock Input", "Probability" }, { "On Output", "Off Output" },
+                 { "ClockIn", "Prob" }, { "OnOut", "OffOut" }, BusesProperties())
 {
     random.setSeedRandomly();
     attachVar ("Alternating", alternatingValue);
     setProperty ("Alternating", false, true);
-}
-
-juce::PluginDescription Geiger::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Geiger", false, false, eventsCategory);
 }
 
 void Geiger::onPropertySet (const juce::String& name, const juce::var& value)

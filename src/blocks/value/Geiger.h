@@ -9,13 +9,11 @@ namespace deduvave
     read from its second input; a peak is an "on" followed one sample later by an "off",
     or, alternating, an "on" and an "off" in turn. An "off" that falls past the end of a
     block leaves at the start of the next one. */
-class Geiger final : public ValueBlock
+class Geiger final : public BlockType<Geiger, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Geiger";
     Geiger();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     bool isCompactViewDefault() override { return true; }
 

@@ -7,9 +7,9 @@ namespace deduvave
 {
 
 Iterator::Iterator()
-    : ValueBlock ("Iterator", 0, 0, 3, 1,
-                  { "Clock Input", "Reset", "Run/Stop" }, { "Value Output" },
-                  { "Clock", "Reset", "Run" }, { "Value" }, BusesProperties())
+    : BlockType (typeName, 0, 0, 3, 1,
+                 { "Clock Input", "Reset", "Run/Stop" }, { "Value Output" },
+                 { "Clock", "Reset", "Run" }, { "Value" }, BusesProperties())
 {
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
         .withLabel ([this] { return juce::String (shown.get()); }, true));
@@ -22,11 +22,6 @@ Iterator::Iterator()
     setProperty ("Value", 0, true);
     setProperty ("Mode", false, true);
     setProperty ("Repeat", true, true);
-}
-
-juce::PluginDescription Iterator::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Iterator", false, false, eventsCategory);
 }
 
 void Iterator::moveTo (double v)

@@ -2,7 +2,7 @@
 
 #include "blocks/value/ValueBlock.h"
 #include "blocks/value/ShownValue.h"
-#include "blocks/value/RequestedValue.h"
+#include "engine/RequestedValue.h"
 
 namespace deduvave
 {
@@ -13,14 +13,11 @@ namespace deduvave
     The audio thread owns the position and direction. The message thread changes them
     only by requests taken at the start of the next pass, and the audio thread's own
     display writes of "Value" are never fed back into the position. */
-class Iterator final : public ValueBlock
+class Iterator final : public BlockType<Iterator, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Iterator";
     Iterator();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
-
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
     void onPropertySet (const juce::String& name, const juce::var& value) override;

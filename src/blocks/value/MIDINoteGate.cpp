@@ -5,16 +5,11 @@ namespace deduvave
 {
 
 MIDINoteGate::MIDINoteGate()
-    : ValueBlock ("MIDI Note Gate", 1, 0, 0, 5,
-                  { "MIDI In" },
-                  { "Gate Trigger", "Note On Trigger with Pitch", "Note Off Trigger with Pitch", "Note On Velocity", "Note Off Velocity" },
-                  { "MIDI In" }, { "GateTrig", "OnPitch", "OffPitch", "OnVel", "OffVel" }, BusesProperties())
+    : BlockType (typeName, 1, 0, 0, 5,
+                 { "MIDI In" },
+                 { "Gate Trigger", "Note On Trigger with Pitch", "Note Off Trigger with Pitch", "Note On Velocity", "Note Off Velocity" },
+                 { "MIDI In" }, { "GateTrig", "OnPitch", "OffPitch", "OnVel", "OffVel" }, BusesProperties())
 {
-}
-
-juce::PluginDescription MIDINoteGate::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("MIDI Note Gate", true, false, eventsCategory);
 }
 
 void MIDINoteGate::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& values)

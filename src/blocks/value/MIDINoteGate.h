@@ -6,13 +6,12 @@ namespace deduvave
 {
 
 /** "MIDI Note Gate": Note On and Note Off messages become pitch, velocity and gate values. */
-class MIDINoteGate final : public ValueBlock
+class MIDINoteGate final : public BlockType<MIDINoteGate, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "MIDI Note Gate";
+    static constexpr bool typeAcceptsMidi = true;
     MIDINoteGate();
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
-
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
 

@@ -5,9 +5,9 @@ namespace deduvave
 {
 
 MonitorDebugger::MonitorDebugger()
-    : ValueBlock ("Monitor\\Debugger", 0, 0, 8, 0,
-                  { "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8" }, {},
-                  { "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8" }, {}, BusesProperties())
+    : BlockType (typeName, 0, 0, 8, 0,
+                 { "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8" }, {},
+                 { "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8" }, {}, BusesProperties())
 {
     startTimer (50);
 }
@@ -15,11 +15,6 @@ MonitorDebugger::MonitorDebugger()
 MonitorDebugger::~MonitorDebugger()
 {
     stopTimer();
-}
-
-juce::PluginDescription MonitorDebugger::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Monitor\\Debugger", false, false, eventsCategory);
 }
 
 void MonitorDebugger::prepareToPlay (double sampleRate, int blockSize)

@@ -2,7 +2,7 @@
 
 #include "blocks/value/ValueBlock.h"
 #include "blocks/value/MonitorLog.h"
-#include "blocks/value/SpscQueue.h"
+#include "engine/SpscQueue.h"
 
 namespace deduvave
 {
@@ -12,15 +12,12 @@ namespace deduvave
     The audio thread records into a bounded lock-free queue; a message-thread timer moves
     the records into a bounded log, whether or not the editor is open, so memory stays
     bounded (the oldest records are dropped). */
-class MonitorDebugger final : public ValueBlock, private juce::Timer
+class MonitorDebugger final : public BlockType<MonitorDebugger, ValueBlock>, private juce::Timer
 {
 public:
+    static constexpr const char* typeName = "Monitor\\Debugger";
     MonitorDebugger();
     ~MonitorDebugger() override;
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
-
 
     void prepareToPlay (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

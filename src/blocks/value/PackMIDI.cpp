@@ -18,15 +18,10 @@ namespace
 }
 
 PackMIDI::PackMIDI()
-    : ValueBlock ("Pack MIDI", 0, 1, 5, 0,
-                  { "Trigger", "Status", "Channel", "Data 1", "Data 2" }, { "MIDI Output" },
-                  { "Trig", "Status", "Channel", "Data 1", "Data 2" }, { "MIDI Out" }, BusesProperties())
+    : BlockType (typeName, 0, 1, 5, 0,
+                 { "Trigger", "Status", "Channel", "Data 1", "Data 2" }, { "MIDI Output" },
+                 { "Trig", "Status", "Channel", "Data 1", "Data 2" }, { "MIDI Out" }, BusesProperties())
 {
-}
-
-juce::PluginDescription PackMIDI::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Pack MIDI", false, true, eventsCategory);
 }
 
 int PackMIDI::makeBytes (double s, double c, double d1, double d2, juce::uint8 (&bytes)[3]) noexcept

@@ -6,13 +6,12 @@ namespace deduvave
 {
 
 /** "Pack MIDI": one MIDI message from five value inputs per trigger event. */
-class PackMIDI final : public ValueBlock
+class PackMIDI final : public BlockType<PackMIDI, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Pack MIDI";
+    static constexpr bool typeProducesMidi = true;
     PackMIDI();
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
-
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
 

@@ -18,6 +18,9 @@ public:
         int midiIns = 0, midiOuts = 0, audioIns = 0, audioOuts = 0, valueIns = 0, valueOuts = 0;
     };
 
+    /** Blocks whose pins change kind file themselves under "Universal". */
+    static constexpr const char* typeCategory = universalCategory;
+
     /** The most value inputs a block of this kind can have (room for their owed zeros). */
     static constexpr int maxValueInputs = 17;
 

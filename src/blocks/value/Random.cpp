@@ -8,18 +8,13 @@ namespace deduvave
 {
 
 Random::Random()
-    : ValueBlock ("Random", 0, 0, 1, 2, { "Trigger" }, { "Random integer number", "Random floating-point number" },
-                  { "Trig" }, { "Integer", "Float" }, BusesProperties())
+    : BlockType (typeName, 0, 0, 1, 2, { "Trigger" }, { "Random integer number", "Random floating-point number" },
+                 { "Trig" }, { "Integer", "Float" }, BusesProperties())
 {
     random.setSeedRandomly();
     ValueBlockActions::install (*this, ValueBlockActions::Hooks().withAltClick ([this] { altClicked(); }));
     setProperty ("Low", 0, false);
     setProperty ("High", 127, false);
-}
-
-juce::PluginDescription Random::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Random", false, false, eventsCategory);
 }
 
 void Random::onPortConnected (int index, bool isInput, SignalType type)

@@ -1,20 +1,18 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "blocks/value/PendingCount.h"
+#include "engine/PendingCount.h"
 
 namespace deduvave
 {
 
 /** "Random": each trigger event gives a random integer between "Low" and "High"
     (inclusive) and a random number in [0, 1), each on its own output. */
-class Random final : public ValueBlock
+class Random final : public BlockType<Random, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Random";
     Random();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     bool isCompactViewDefault() override { return true; }
 

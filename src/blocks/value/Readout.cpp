@@ -7,16 +7,11 @@ namespace deduvave
 {
 
 Readout::Readout()
-    : ValueBlock ("Readout", 0, 0, 1, 0, { "Value Input" }, {}, { "Value" }, {}, BusesProperties())
+    : BlockType (typeName, 0, 0, 1, 0, { "Value Input" }, {}, { "Value" }, {}, BusesProperties())
 {
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
         .withLabel ([this] { return juce::String (shown.get()); }, true));
     setProperty ("Value", 0, false);
-}
-
-juce::PluginDescription Readout::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Readout", false, false, eventsCategory);
 }
 
 void Readout::setValue (double v)

@@ -9,13 +9,11 @@ namespace deduvave
 /** "Readout": shows the newest value arriving at its input on the block's label and in
     its read-only property "Value". The audio thread only publishes; the property and the
     label follow on the message thread. */
-class Readout final : public ValueBlock
+class Readout final : public BlockType<Readout, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Readout";
     Readout();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     bool isCompactViewDefault() override { return true; }
 

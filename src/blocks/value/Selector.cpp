@@ -6,8 +6,8 @@ namespace deduvave
 {
 
 Selector::Selector()
-    : PinChangingBlock ("Selector", { "Ctrl", "Input 1", "Input 2" }, { "Output" },
-                        { "Ctrl", "In1", "In2" }, { "Out" })
+    : BlockType (typeName, { "Ctrl", "Input 1", "Input 2" }, { "Output" },
+                 { "Ctrl", "In1", "In2" }, { "Out" })
 {
     installPinChangeActions ({});
     attachVar ("SignalType", signalType);
@@ -16,11 +16,6 @@ Selector::Selector()
     pendingInputs = 2;
     updateInsOrder (valueSignal, 2);
     refreshPorts ({});
-}
-
-juce::PluginDescription Selector::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Selector", false, false, universalCategory);
 }
 
 void Selector::updateInsOrder (SignalType kind, int numInputs)

@@ -7,15 +7,14 @@ namespace deduvave
 
 /** "Selector": passes the signal input (value, MIDI or mono audio) picked by the newest
     control value (counted from 1) to its one output; 1 to 16 inputs. */
-class Selector final : public PinChangingBlock
+class Selector final : public BlockType<Selector, PinChangingBlock>
 {
 public:
+    static constexpr const char* typeName = "Selector";
     static constexpr int maxInputs = 16;
 
     Selector();
 
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
     bool isCompactViewDefault() override { return true; }
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

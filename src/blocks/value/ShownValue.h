@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocks/value/PublishedValue.h"
 #include "blocks/value/ValueBlock.h"
+#include "engine/PublishedValue.h"
 
 namespace deduvave
 {

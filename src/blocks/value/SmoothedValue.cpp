@@ -7,18 +7,13 @@ namespace deduvave
 {
 
 SmoothedValue::SmoothedValue()
-    : PinChangingBlock ("Smoother", { "Value Input" }, { "Smoothed Output" }, { "ValueIn" }, { "AudioOut" })
+    : BlockType (typeName, { "Value Input" }, { "Smoothed Output" }, { "ValueIn" }, { "AudioOut" })
 {
     installPinChangeActions ({});
     setProperty ("TransitionTime", 50.0, false);
     attachVar ("InputType", inputType);
     setProperty ("InputType", (int) valueSignal, false);
     refreshPorts ({});
-}
-
-juce::PluginDescription SmoothedValue::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Smoother", false, false, universalCategory);
 }
 
 int SmoothedValue::stepsFor (double ms, double sampleRate) noexcept

@@ -10,13 +10,12 @@ namespace deduvave
     current level, lasting "TransitionTime" milliseconds.
     The ramp state belongs to the audio thread; a new transition time reaches it as a
     request taken at the start of the next pass. */
-class SmoothedValue final : public PinChangingBlock
+class SmoothedValue final : public BlockType<SmoothedValue, PinChangingBlock>
 {
 public:
+    static constexpr const char* typeName = "Smoother";
     SmoothedValue();
 
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
     bool isCompactViewDefault() override { return true; }
 
     void prepareToPlay (double sampleRate, int blockSize) override;

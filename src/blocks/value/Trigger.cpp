@@ -6,18 +6,18 @@ namespace deduvave
 {
 
 Trigger::Trigger()
-    : ValueBlock ("Trigger", 0, 0, 2, 2,
-                  { "Trigger Input", "Value Input" }, { "Triggered Input Value", "Auxiliary Triggered Output" },
-                  { "Trig", "ValueIn" }, { "ValueOut", "AuxOut" }, BusesProperties()),
+    : BlockType (typeName, 0, 0, 2, 2,
+                 { "Trigger Input", "Value Input" }, { "Triggered Input Value", "Auxiliary Triggered Output" },
+                 { "Trig", "ValueIn" }, { "ValueOut", "AuxOut" }, BusesProperties()),
       withMidi (false)
 {
     installActionsAndProperties();
 }
 
-Trigger::Trigger (MidiTriggerTag)
-    : ValueBlock ("MIDI Trigger", 1, 1, 2, 2,
-                  { "MIDI Trigger", "Value Trigger", "Value Input" }, { "MIDI Output", "Value Output", "Aux Output" },
-                  { "MIDITrig", "ValTrig", "ValueIn" }, { "MIDIOut", "ValueOut", "AuxOut" }, BusesProperties()),
+Trigger::Trigger (const char* midiTriggerTypeName)
+    : BlockType (midiTriggerTypeName, 1, 1, 2, 2,
+                 { "MIDI Trigger", "Value Trigger", "Value Input" }, { "MIDI Output", "Value Output", "Aux Output" },
+                 { "MIDITrig", "ValTrig", "ValueIn" }, { "MIDIOut", "ValueOut", "AuxOut" }, BusesProperties()),
       withMidi (true)
 {
     installActionsAndProperties();
@@ -28,21 +28,6 @@ void Trigger::installActionsAndProperties()
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
         .withAltDoubleClick ([this] { altDoubleClicked(); }));
     setProperty ("Aux", 0, false);
-}
-
-juce::PluginDescription Trigger::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Trigger", false, false, eventsCategory);
-}
-
-juce::PluginDescription MIDITrigger::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("MIDI Trigger", true, true, eventsCategory);
-}
-
-juce::PluginDescription Trigger::getPluginDescriptionX() const
-{
-    return withMidi ? MIDITrigger::getPluginDescription() : getPluginDescription();
 }
 
 void Trigger::onPropertySet (const juce::String& name, const juce::var& value)

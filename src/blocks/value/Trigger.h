@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "blocks/value/PendingCount.h"
+#include "engine/PendingCount.h"
 
 namespace deduvave
 {
@@ -10,14 +10,11 @@ namespace deduvave
     the auxiliary number "Aux", whenever a trigger arrives. MIDI Trigger is also triggered
     by any MIDI message and puts a timing-clock byte (0xF8) on its MIDI output per trigger.
     An Alt-double-click triggers once by hand. */
-class Trigger : public ValueBlock
+class Trigger : public BlockType<Trigger, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Trigger";
     Trigger();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override;
-
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
     void onPropertySet (const juce::String& name, const juce::var& value) override;
@@ -27,8 +24,8 @@ public:
     void altDoubleClicked() noexcept { pendingClicks.add(); }
 
 protected:
-    struct MidiTriggerTag {};
-    explicit Trigger (MidiTriggerTag);
+    /** MIDI Trigger's form: a MIDI input and output besides the value pins. */
+    explicit Trigger (const char* midiTriggerTypeName);
 
 private:
     void installActionsAndProperties();
@@ -40,11 +37,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Trigger)
 };
 
-class MIDITrigger final : public Trigger
+class MIDITrigger final : public BlockType<MIDITrigger, Trigger>
 {
 public:
-    MIDITrigger() : Trigger (MidiTriggerTag {}) {}
-    static juce::PluginDescription getPluginDescription();
+    static constexpr const char* typeName = "MIDI Trigger";
+    static constexpr bool typeAcceptsMidi = true;
+    static constexpr bool typeProducesMidi = true;
+    MIDITrigger() : BlockType (typeName) {}
 };
 
 } // namespace deduvave

@@ -27,11 +27,6 @@ TwoInputArithmetic::TwoInputArithmetic (const juce::String& typeName, Operation 
                                           .withAltClick ([this] { altClicked(); }));
 }
 
-juce::PluginDescription TwoInputArithmetic::getPluginDescriptionX() const
-{
-    return InternalPlugin::getPluginDescription (getName(), false, false, eventsCategory);
-}
-
 double TwoInputArithmetic::apply (double a, double b) const noexcept
 {
     switch (operation)
@@ -89,10 +84,5 @@ void TwoInputArithmetic::onPortDisconnected (int index, bool isInput, SignalType
         && type == valueSignal && isInput && index >= 0)
         requestLastValueReset (index);
 }
-
-juce::PluginDescription Sum::getPluginDescription()      { return InternalPlugin::getPluginDescription ("Add", false, false, eventsCategory); }
-juce::PluginDescription Subtract::getPluginDescription() { return InternalPlugin::getPluginDescription ("Subtract", false, false, eventsCategory); }
-juce::PluginDescription Multiply::getPluginDescription() { return InternalPlugin::getPluginDescription ("Multiply", false, false, eventsCategory); }
-juce::PluginDescription Divide::getPluginDescription()   { return InternalPlugin::getPluginDescription ("Divide", false, false, eventsCategory); }
 
 } // namespace deduvave

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "blocks/value/PendingCount.h"
+#include "engine/PendingCount.h"
 
 namespace deduvave
 {
@@ -15,10 +15,7 @@ class TwoInputArithmetic : public ValueBlock
 public:
     enum class Operation { add, subtract, multiply, divide };
 
-    TwoInputArithmetic (const juce::String& typeName, Operation, const juce::String& label);
-
     bool isCompactViewDefault() override { return true; }
-    juce::PluginDescription getPluginDescriptionX() const override;
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
     void onPortDisconnected (int index, bool isInput, SignalType type) override;
@@ -28,6 +25,9 @@ public:
     /** Message thread: one more result at the end of the next pass. */
     void altClicked() noexcept { pendingClicks.add(); }
 
+protected:
+    TwoInputArithmetic (const juce::String& typeName, Operation, const juce::String& label);
+
 private:
     const Operation operation;
     PendingCount pendingClicks;
@@ -35,32 +35,32 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TwoInputArithmetic)
 };
 
-class Sum final : public TwoInputArithmetic
+class Sum final : public BlockType<Sum, TwoInputArithmetic>
 {
 public:
-    Sum() : TwoInputArithmetic ("Add", Operation::add, "+") {}
-    static juce::PluginDescription getPluginDescription();
+    static constexpr const char* typeName = "Add";
+    Sum() : BlockType (typeName, Operation::add, "+") {}
 };
 
-class Subtract final : public TwoInputArithmetic
+class Subtract final : public BlockType<Subtract, TwoInputArithmetic>
 {
 public:
-    Subtract() : TwoInputArithmetic ("Subtract", Operation::subtract, "-") {}
-    static juce::PluginDescription getPluginDescription();
+    static constexpr const char* typeName = "Subtract";
+    Subtract() : BlockType (typeName, Operation::subtract, "-") {}
 };
 
-class Multiply final : public TwoInputArithmetic
+class Multiply final : public BlockType<Multiply, TwoInputArithmetic>
 {
 public:
-    Multiply() : TwoInputArithmetic ("Multiply", Operation::multiply, "*") {}
-    static juce::PluginDescription getPluginDescription();
+    static constexpr const char* typeName = "Multiply";
+    Multiply() : BlockType (typeName, Operation::multiply, "*") {}
 };
 
-class Divide final : public TwoInputArithmetic
+class Divide final : public BlockType<Divide, TwoInputArithmetic>
 {
 public:
-    Divide() : TwoInputArithmetic ("Divide", Operation::divide, "/") {}
-    static juce::PluginDescription getPluginDescription();
+    static constexpr const char* typeName = "Divide";
+    Divide() : BlockType (typeName, Operation::divide, "/") {}
 };
 
 } // namespace deduvave

@@ -22,30 +22,19 @@ namespace
 }
 
 UnpackMIDI::UnpackMIDI()
-    : ValueBlock ("Unpack MIDI", 1, 0, 0, 5,
-                  { "MIDI In" }, { "Status", "Channel", "Data 1", "Data 2", "Gate" },
-                  { "MIDI In" }, { "Status", "Channel", "Data 1", "Data 2", "Gate" }, BusesProperties()),
+    : BlockType (typeName, 1, 0, 0, 5,
+                 { "MIDI In" }, { "Status", "Channel", "Data 1", "Data 2", "Gate" },
+                 { "MIDI In" }, { "Status", "Channel", "Data 1", "Data 2", "Gate" }, BusesProperties()),
       withGate (true)
 {
 }
 
-UnpackMIDI::UnpackMIDI (WithoutGate)
-    : ValueBlock ("MIDI->Gate", 1, 0, 0, 4,
-                  { "MIDI Input" }, { "Gate", "Data 1", "Data 2" },
-                  { "MIDI In" }, { "Gate", "Data1", "Data2" }, BusesProperties()),
+UnpackMIDI::UnpackMIDI (const char* withoutGateTypeName)
+    : BlockType (withoutGateTypeName, 1, 0, 0, 4,
+                 { "MIDI Input" }, { "Gate", "Data 1", "Data 2" },
+                 { "MIDI In" }, { "Gate", "Data1", "Data2" }, BusesProperties()),
       withGate (false)
 {
-}
-
-juce::PluginDescription UnpackMIDI::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Unpack MIDI", true, false, eventsCategory);
-}
-
-juce::PluginDescription UnpackMIDI::getPluginDescriptionX() const
-{
-    return withGate ? getPluginDescription()
-                    : InternalPlugin::getPluginDescription ("MIDI->Gate", true, false, eventsCategory);
 }
 
 void UnpackMIDI::forgetHeldNotes() noexcept

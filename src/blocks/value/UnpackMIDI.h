@@ -1,28 +1,27 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "blocks/value/PendingCount.h"
+#include "engine/PendingCount.h"
 
 namespace deduvave
 {
 
 /** "Unpack MIDI" (and "MIDI->Gate" without the gate): each channel message becomes
     status, channel and data values; Unpack MIDI also keeps a note gate. */
-class UnpackMIDI : public ValueBlock
+class UnpackMIDI : public BlockType<UnpackMIDI, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Unpack MIDI";
+    static constexpr bool typeAcceptsMidi = true;
     UnpackMIDI();
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override;
-
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
     void onPortConnected (int index, bool isInput, SignalType type) override;
     void onPortDisconnected (int index, bool isInput, SignalType type) override;
 
 protected:
-    struct WithoutGate {};
-    explicit UnpackMIDI (WithoutGate);
+    /** MIDI->Gate's form: no gate output. */
+    explicit UnpackMIDI (const char* withoutGateTypeName);
 
 private:
     void forgetHeldNotes() noexcept;
@@ -36,10 +35,11 @@ private:
 };
 
 /** "MIDI->Gate": made only when a project names it; Unpack MIDI without the gate. */
-class MIDIToGate final : public UnpackMIDI
+class MIDIToGate final : public BlockType<MIDIToGate, UnpackMIDI>
 {
 public:
-    MIDIToGate() : UnpackMIDI (WithoutGate {}) {}
+    static constexpr const char* typeName = "MIDI->Gate";
+    MIDIToGate() : BlockType (typeName) {}
 };
 
 } // namespace deduvave

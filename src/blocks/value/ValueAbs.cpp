@@ -6,13 +6,8 @@ namespace deduvave
 {
 
 ValueAbs::ValueAbs()
-    : ValueBlock ("Abs", 0, 0, 1, 1, { "Input" }, { "Output" }, { "In" }, { "Out" }, BusesProperties())
+    : BlockType (typeName, 0, 0, 1, 1, { "Input" }, { "Output" }, { "In" }, { "Out" }, BusesProperties())
 {
-}
-
-juce::PluginDescription ValueAbs::getPluginDescription()
-{
-    return InternalPlugin::getPluginDescription ("Abs", false, false, eventsCategory);
 }
 
 void ValueAbs::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& values)

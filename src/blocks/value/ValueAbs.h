@@ -6,13 +6,11 @@ namespace deduvave
 {
 
 /** "Abs": every input event leaves as its absolute value at the step time. */
-class ValueAbs final : public ValueBlock
+class ValueAbs final : public BlockType<ValueAbs, ValueBlock>
 {
 public:
+    static constexpr const char* typeName = "Abs";
     ValueAbs();
-
-    static juce::PluginDescription getPluginDescription();
-    juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     bool isCompactViewDefault() override { return true; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockType.h"
 #include "engine/InternalPlugin.h"
 #include "engine/SignalType.h"
 #include "engine/ValueBuffer.h"
@@ -27,6 +28,9 @@ public:
 
     static constexpr const char* eventsCategory = "Events";
     static constexpr const char* universalCategory = "Universal";
+
+    /** The family's types file themselves under "Events" unless they say otherwise. */
+    static constexpr const char* typeCategory = eventsCategory;
 
     /** Time of the last event in the buffer plus 1, or 0 when it is empty. */
     static double stepTime (const ValueBuffer& buffer) noexcept;

@@ -24,48 +24,38 @@
 #include "blocks/value/ValueAbs.h"
 #include "engine/BlockTypeRegistry.h"
 
-
 namespace deduvave
 {
 
-namespace
-{
-    template <typename Block>
-    void add (BlockTypeRegistry& registry, const char* typeName)
-    {
-        registry.add<Block> (typeName);
-    }
-}
-
 void ValueBlocks::registerTypes (BlockTypeRegistry& registry)
 {
-    add<ValueAbs> (registry, "Abs");
-    add<Sum> (registry, "Add");
-    add<Subtract> (registry, "Subtract");
-    add<Multiply> (registry, "Multiply");
-    add<Divide> (registry, "Divide");
-    add<Const> (registry, "Constant");
-    add<Readout> (registry, "Readout");
-    add<Iterator> (registry, "Iterator");
-    add<Accumulator> (registry, "Accumulator");
-    add<Trigger> (registry, "Trigger");
-    add<MIDITrigger> (registry, "MIDI Trigger");
-    add<PackMIDI> (registry, "Pack MIDI");
-    add<UnpackMIDI> (registry, "Unpack MIDI");
-    add<MIDINoteGate> (registry, "MIDI Note Gate");
-    add<MIDIToGate> (registry, "MIDI->Gate");
-    add<AudioToValue> (registry, "Audio->Value");
-    add<Buffer> (registry, "Buffer");
-    add<MonitorDebugger> (registry, "Monitor\\Debugger");
-    add<Clock> (registry, "Clock");
-    add<Random> (registry, "Random");
-    add<Geiger> (registry, "Geiger");
-    add<SmoothedValue> (registry, "Smoother");
-    add<Gate> (registry, "Conditional Gate");
-    add<Distributor> (registry, "Distributor");
-    add<Selector> (registry, "Selector");
-    add<Fun1> (registry, "Fun1");
-    add<Fun2> (registry, "Fun2");
+    registry.add<ValueAbs>();
+    registry.add<Sum>();
+    registry.add<Subtract>();
+    registry.add<Multiply>();
+    registry.add<Divide>();
+    registry.add<Const>();
+    registry.add<Readout>();
+    registry.add<Iterator>();
+    registry.add<Accumulator>();
+    registry.add<Trigger>();
+    registry.add<MIDITrigger>();
+    registry.add<PackMIDI>();
+    registry.add<UnpackMIDI>();
+    registry.add<MIDINoteGate>();
+    registry.add<MIDIToGate>();
+    registry.add<AudioToValue>();
+    registry.add<Buffer>();
+    registry.add<MonitorDebugger>();
+    registry.add<Clock>();
+    registry.add<Random>();
+    registry.add<Geiger>();
+    registry.add<SmoothedValue>();
+    registry.add<Gate>();
+    registry.add<Distributor>();
+    registry.add<Selector>();
+    registry.add<Fun1>();
+    registry.add<Fun2>();
 }
 
 } // namespace deduvave

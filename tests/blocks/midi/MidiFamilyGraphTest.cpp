@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include "support/GraphHarness.h"
 
 namespace deduvave::test
 {
@@ -233,7 +234,7 @@ TEST (MidiFamilyInGraph, NoTypeAllocatesOnTheAudioThreadOnceWarm)
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer hostMidi;
     for (int b = 0; b < warmUp; ++b)
-        h.graph.processBlock (audio, hostMidi);
+        deduvave::test::GraphHarness::render (h.graph, audio, hostMidi);
 
     // The captured input buffers must keep the storage they were given when prepared.
     struct Storage { const void* data; size_t size; };
@@ -253,7 +254,7 @@ TEST (MidiFamilyInGraph, NoTypeAllocatesOnTheAudioThreadOnceWarm)
     {
         const ScopedAllocationCounter allocations;
         for (int b = 0; b < counted; ++b)
-            h.graph.processBlock (audio, hostMidi);
+            deduvave::test::GraphHarness::render (h.graph, audio, hostMidi);
         EXPECT_EQ (allocations.getCount(), 0u);
     }
 

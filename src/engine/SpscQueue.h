@@ -7,9 +7,22 @@
 namespace deduvave
 {
 
-/** A bounded single-producer single-consumer queue of trivially copyable items on a
-    fixed array. Neither side allocates, locks or waits: a full queue refuses the push
-    and counts the loss. One thread may push and one other thread may pop. */
+/** A bounded single-producer single-consumer queue of trivially copyable items on a fixed
+    array, for handing events from one thread to another (message thread to audio thread or
+    back).
+
+    Contract:
+    - one thread pushes (tryPush) and one other thread pops (tryPop, popAll); getNumReady and
+      getNumDropped may be read from anywhere;
+    - neither side allocates, locks or waits; a full queue refuses the item, counts it as
+      dropped and returns false at once: the producer decides what a refusal means (nothing is
+      lost silently, the count shows it);
+    - items leave in the order they were pushed.
+
+    Memory order: the fifo's read and write positions are sequentially consistent atomics;
+    the producer moves its position only after writing the item, and the consumer reads an item
+    only after seeing that position, so the position publishes the item. The drop count is a
+    relaxed statistic and publishes nothing. */
 template <typename Item, int capacity>
 class SpscQueue
 {

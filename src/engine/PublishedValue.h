@@ -7,10 +7,21 @@
 namespace deduvave
 {
 
-/** Carries the newest of a stream of values from the audio thread to the message
-    thread without waiting or allocating: the audio thread stores and marks; a timer on
-    the message thread hands only the newest value to the callback, coalescing bursts
-    (an audio-rate input would otherwise flood the message queue). */
+/** Carries the newest of a stream of values from the audio thread to the message thread.
+
+    Contract:
+    - one thread publishes (usually the audio thread; any single thread will do): it stores
+      and marks, never allocates, locks or waits;
+    - the message thread owns the object (construction, destruction, flush) and receives the
+      values: a timer hands the callback only the newest value published since the last
+      delivery. Bursts coalesce on purpose (an audio-rate input would otherwise flood the
+      message queue); values in between are skipped, never queued, so nothing can fill up;
+    - the newest value is always delivered; a value published while a delivery reads it may
+      be delivered again by the next one, so the receiver treats it as a state to show, not
+      an event to count. Nothing is delivered when nothing was published.
+
+    Memory order: the value is stored relaxed, then the flag with release; the message thread
+    takes the flag with acquire before reading the value, so the flag publishes the value. */
 class PublishedValue : private juce::Timer
 {
 public:
@@ -23,7 +34,7 @@ public:
 
     ~PublishedValue() override { stopTimer(); }
 
-    /** Any thread; never blocks. */
+    /** The publishing thread; never blocks or allocates. */
     void publish (double value) noexcept
     {
         latest.store (value, std::memory_order_relaxed);

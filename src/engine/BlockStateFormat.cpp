@@ -1,0 +1,106 @@
+#include "engine/BlockStateFormat.h"
+
+#include <cmath>
+
+#include "engine/ProcessorWithProperties.h"
+
+namespace deduvave
+{
+
+juce::String BlockStateFormat::tagFor (const juce::String& blockName)
+{
+    auto tag = "PLUGINSETTINGS" + blockName.removeCharacters (" -><()\\/");
+
+    // Names with other characters that XML does not allow in a tag ("+", "*", "!=") could not
+    // be read back; only for those, each such character becomes '_'.
+    if (! juce::XmlElement::isValidXmlName (tag))
+    {
+        juce::String safe;
+        for (auto c : tag)
+            safe << (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '.' ? c : (juce::juce_wchar) '_');
+        tag = safe;
+    }
+
+    return tag;
+}
+
+void BlockStateFormat::write (juce::AudioProcessor& processor, ProcessorWithProperties& properties, juce::XmlElement& element)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (const auto id = withId->getParameterID(); juce::XmlElement::isValidXmlName (id))
+                element.setAttribute (id, (double) parameter->getValue());
+
+    auto* propertiesElement = element.createNewChildElement ("PROPERTIES");
+    for (auto& property : properties.getProperties())
+    {
+        const auto propertyName = property.name.toString();
+
+        // A name XML cannot hold would make the whole state unreadable.
+        if (juce::XmlElement::isValidXmlName (propertyName))
+            propertiesElement->setAttribute (property.name, property.value.toString());
+        else
+            jassertfalse;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> BlockStateFormat::parse (const void* data, int sizeInBytes)
+{
+    // The library's binary XML: a magic number, the text's length, the text and a 0 byte.
+    // Its own reader parses a cut-off text leniently and returns what it got, so check the
+    // length and insist on a clean parse: a damaged state is refused whole.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magicXmlNumber)
+        return {};
+
+    const auto textLength = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (textLength <= 0 || textLength > (juce::int64) sizeInBytes - 8)
+        return {};
+
+    juce::XmlDocument document (juce::String::fromUTF8 (bytes + 8, (int) textLength));
+    auto element = document.getDocumentElement();
+
+    if (document.getLastParseError().isNotEmpty())
+        return {};
+
+    return element;
+}
+
+void BlockStateFormat::read (juce::AudioProcessor& processor, ProcessorWithProperties& properties, const juce::XmlElement& element)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+        if (withId == nullptr || withId->getParameterID().isEmpty())
+            continue;
+
+        auto value = (double) parameter->getValue();
+        const auto id = withId->getParameterID();
+        if (juce::XmlElement::isValidXmlName (id) && element.hasAttribute (id))
+            value = element.getStringAttribute (id).getDoubleValue();
+
+        // Parameters are normalised; a value outside that range is bad input, not an order.
+        if (! std::isfinite (value))
+            value = (double) parameter->getValue();
+
+        parameter->setValueNotifyingHost ((float) juce::jlimit (0.0, 1.0, value));
+    }
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("PROPERTIES"))
+            continue;
+
+        for (int i = 0; i < child->getNumAttributes(); ++i)
+            properties.setProperty (child->getAttributeName (i), juce::var (child->getAttributeValue (i)), true);
+
+        break;
+    }
+}
+
+} // namespace deduvave

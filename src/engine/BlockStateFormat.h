@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <memory>
+
+namespace deduvave
+{
+
+class ProcessorWithProperties;
+
+/** The saved state of a block: one XML element in the library's binary XML wrapping, tagged
+    after the block's name, holding the parameters with IDs as attributes (normalised values)
+    and every property as text in a "PROPERTIES" child. Block types with more state add items
+    of their own to the same element.
+
+    Threads: never the audio thread (it allocates); the block decides the rest. */
+class BlockStateFormat
+{
+public:
+    /** "PLUGINSETTINGS" + the block name without " -><()\\/"; any character XML does not
+        allow in a tag becomes '_'. */
+    static juce::String tagFor (const juce::String& blockName);
+
+    /** Adds the parameter attributes and the "PROPERTIES" child to an element the caller made. */
+    static void write (juce::AudioProcessor& processor, ProcessorWithProperties& properties, juce::XmlElement& element);
+
+    /** Parses a blob written by copyXmlToBinary(); null when it is cut off, damaged or not
+        such a blob. */
+    static std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
+
+    /** Restores parameters (each one is set and notified, kept when the element lacks it) and
+        properties (notifying) from an element of the right tag. */
+    static void read (juce::AudioProcessor& processor, ProcessorWithProperties& properties, const juce::XmlElement& element);
+};
+
+} // namespace deduvave
