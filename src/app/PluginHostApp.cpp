@@ -1,7 +1,6 @@
 #include "app/PluginHostApp.h"
 #include "app/AppSettings.h"
-#include "blocks/midi/SimpleToggleButton.h"
-#include "blocks/midi/VerticalToggleButton.h"
+#include "catalogue/BlockFamilies.h"
 #include "ui/look/ColourTheme.h"
 #include "ui/look/CustomLookAndFeel.h"
 #include "ui/look/IconFactory.h"
@@ -106,18 +105,14 @@ void PluginHostApp::installLooks()
 
     CustomLookAndFeel::create();
     CustomLookAndFeel::getSharedInstance().setTheme (themeId, *settings);
-    VerticalToggleButton::create();
-    VerticalToggleButton::getInstance()->setTheme (themeId, *settings);
-    SimpleToggleButton::create();
-    SimpleToggleButton::getInstance()->setTheme (themeId, *settings);
+    BlockFamilies::installSharedLooks (themeId, *settings);
     juce::LookAndFeel::setDefaultLookAndFeel (&CustomLookAndFeel::getSharedInstance());
 }
 
 void PluginHostApp::releaseLooks()
 {
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    VerticalToggleButton::releaseSharedInstance();
-    SimpleToggleButton::releaseSharedInstance();
+    BlockFamilies::releaseSharedLooks();
     IconFactory::release();
     CustomLookAndFeel::releaseSharedInstance();
 }

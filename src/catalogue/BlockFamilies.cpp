@@ -1,15 +1,34 @@
 #include "catalogue/BlockFamilies.h"
 
 #include "blocks/midi/MidiBlocks.h"
+#include "blocks/midi/SimpleToggleButton.h"
+#include "blocks/midi/VerticalToggleButton.h"
 #include "blocks/value/ValueBlocks.h"
+#include "catalogue/BlockCatalogue.h"
 
 namespace deduvave
 {
 
-void BlockFamilies::registerAll (BlockTypeRegistry& registry)
+BlockTypeRegistry BlockFamilies::makeRegistry()
 {
+    BlockTypeRegistry registry ([] (const juce::String& name) { return BlockCatalogue::findRow (name) != nullptr; });
     MidiBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);
+    return registry;
+}
+
+void BlockFamilies::installSharedLooks (int themeId, juce::ApplicationProperties& settings)
+{
+    VerticalToggleButton::create();
+    VerticalToggleButton::getInstance()->setTheme (themeId, settings);
+    SimpleToggleButton::create();
+    SimpleToggleButton::getInstance()->setTheme (themeId, settings);
+}
+
+void BlockFamilies::releaseSharedLooks()
+{
+    VerticalToggleButton::releaseSharedInstance();
+    SimpleToggleButton::releaseSharedInstance();
 }
 
 } // namespace deduvave

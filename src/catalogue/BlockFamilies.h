@@ -1,15 +1,25 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
+
+#include "engine/BlockTypeRegistry.h"
+
 namespace deduvave
 {
 
-class BlockTypeRegistry;
-
-/** The list of block families whose types the factory can build. A new family adds one line
-    to registerAll: its own registration function, which lists its types in its own folder. */
+/** The block families this build has: the one place above the families that names them.
+    A new family adds one line to each function here (see src/README.md). Message thread. */
 struct BlockFamilies
 {
-    static void registerAll (BlockTypeRegistry& registry);
+    /** A registry holding every family's types. It accepts only the catalogue's type names,
+        so a family registering a name the catalogue does not know is caught here. */
+    static BlockTypeRegistry makeRegistry();
+
+    /** Start-up: the looks that the families' editors share, in the application's theme. */
+    static void installSharedLooks (int themeId, juce::ApplicationProperties& settings);
+
+    /** Shut-down: releases what installSharedLooks made. Every editor must be gone. */
+    static void releaseSharedLooks();
 };
 
 } // namespace deduvave

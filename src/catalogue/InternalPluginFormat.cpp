@@ -10,9 +10,9 @@ namespace deduvave
 {
 
 InternalPluginFormat::InternalPluginFormat (juce::ApplicationProperties* settings)
-    : appProperties (settings)
+    : appProperties (settings),
+      registry (BlockFamilies::makeRegistry())
 {
-    BlockFamilies::registerAll (registry);
 }
 
 InternalPluginFormat::~InternalPluginFormat() = default;
@@ -32,7 +32,7 @@ std::unique_ptr<juce::AudioPluginInstance> InternalPluginFormat::createInstance 
                                                                                  const juce::String& /*category*/,
                                                                                  double sampleRate, int blockSize)
 {
-    auto block = registry.create (name, globalVariables);
+    auto block = registry.create (name);
 
     if (block == nullptr)
         return nullptr;

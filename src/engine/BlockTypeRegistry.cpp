@@ -1,18 +1,22 @@
 #include "engine/BlockTypeRegistry.h"
 
-#include "catalogue/BlockCatalogue.h"
 #include "engine/InternalPlugin.h"
 
 namespace deduvave
 {
 
+BlockTypeRegistry::BlockTypeRegistry (NameCheck check) noexcept
+    : acceptsName (check)
+{
+}
+
 void BlockTypeRegistry::add (const char* typeName, Creator creator)
 {
     const juce::String name (typeName);
 
-    if (creator == nullptr || BlockCatalogue::findRow (name) == nullptr || creators.count (name) != 0)
+    if (creator == nullptr || (acceptsName != nullptr && ! acceptsName (name)) || creators.count (name) != 0)
     {
-        jassertfalse;   // not a catalogued type name, or registered twice
+        jassertfalse;   // a name the owner does not know, or registered twice
         return;
     }
 
@@ -24,10 +28,10 @@ bool BlockTypeRegistry::contains (const juce::String& typeName) const
     return creators.count (typeName) != 0;
 }
 
-std::unique_ptr<InternalPlugin> BlockTypeRegistry::create (const juce::String& typeName, GVariables& globals) const
+std::unique_ptr<InternalPlugin> BlockTypeRegistry::create (const juce::String& typeName) const
 {
     const auto found = creators.find (typeName);
-    return found != creators.end() ? found->second (globals) : nullptr;
+    return found != creators.end() ? found->second() : nullptr;
 }
 
 juce::StringArray BlockTypeRegistry::getTypeNames() const

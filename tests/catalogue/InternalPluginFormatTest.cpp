@@ -10,23 +10,6 @@ namespace deduvave
 namespace
 {
 
-// The block types this build makes. Each family that lands adds its names here, and the
-// README lists the rest as not yet available.
-const std::set<juce::String> creatableTypes {
-    "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1",
-    "MIDI Splitter 1x2", "MIDI Splitter 1x4", "MIDI Splitter 1x8",
-    "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Ch Splitter",
-    "MIDI Ch Filter", "MIDI Ch Remap", "MIDI Filter",
-    "MIDI Notes Filter", "MIDI Velocity Amplifier", "MIDI Zones",
-    "Gate", "Switch 1->2", "Switch 2->1", "MIDI Patchbay 4x4", "MIDI Patchbay 8x8", "Send", "Receive",
-    "Macro", "Macro Input (MIDI)", "Macro Output (MIDI)", "Macro Input (Audio)", "Macro Output (Audio)",
-    "Macro Input (Value)", "Macro Output (Value)",
-    "Abs", "Add", "Subtract", "Multiply", "Divide", "Constant", "Readout",
-    "Iterator", "Accumulator", "Trigger", "MIDI Trigger", "Pack MIDI", "Unpack MIDI",
-    "MIDI Note Gate", "MIDI->Gate", "Audio->Value", "Buffer", "Monitor\\Debugger", "Clock",
-    "Random", "Geiger", "Smoother", "Conditional Gate", "Distributor", "Selector", "Fun1", "Fun2",
-};
-
 // Reaches the format manager's entry point directly, to see the callback run in place.
 struct ExposedFormat : InternalPluginFormat
 {
@@ -99,7 +82,11 @@ TEST_F (FormatFixture, WalksTheCatalogueAndMakesExactlyTheBuiltTypes)
         }
     }
 
-    EXPECT_EQ (made, creatableTypes);
+    // The registry's list is the one the README is checked against: it must be what the
+    // factory really makes, and hold nothing the catalogue does not list.
+    const auto built = format.getBuiltTypeNames();
+    EXPECT_FALSE (built.isEmpty());
+    EXPECT_EQ (made, std::set<juce::String> (built.begin(), built.end()));
 }
 
 TEST_F (FormatFixture, UnknownNamesYieldNullAndTheInvalidNameText)
@@ -147,7 +134,7 @@ TEST_F (FormatFixture, CategoryPlaysNoPartInWhichBlockIsBuilt)
 
 TEST_F (FormatFixture, InstancesDescribeThemselvesAsTheirRow)
 {
-    for (auto& name : creatableTypes)
+    for (auto& name : format.getBuiltTypeNames())
     {
         auto block = create (name);
         ASSERT_NE (block, nullptr);

@@ -6,7 +6,6 @@
 #include "catalogue/BlockFamilies.h"
 #include "engine/BlockTypeRegistry.h"
 #include "engine/InternalPlugin.h"
-#include "scripting/expression/GVariables.h"
 
 namespace deduvave
 {
@@ -22,9 +21,7 @@ juce::String xmlOf (const juce::PluginDescription& description)
 // entry for the type, for every type the families build.
 TEST (BlockType, EveryBuiltTypeDescribesItselfExactlyAsTheCatalogueDoes)
 {
-    BlockTypeRegistry registry;
-    BlockFamilies::registerAll (registry);
-    GVariables globals;
+    auto registry = BlockFamilies::makeRegistry();
 
     const auto names = registry.getTypeNames();
     ASSERT_GE (names.size(), 42);
@@ -35,7 +32,7 @@ TEST (BlockType, EveryBuiltTypeDescribesItselfExactlyAsTheCatalogueDoes)
         ASSERT_NE (row, nullptr) << name;
         const auto expected = xmlOf (BlockCatalogue::describe (*row));
 
-        auto block = registry.create (name, globals);
+        auto block = registry.create (name);
         ASSERT_NE (block, nullptr) << name;
         EXPECT_EQ (block->getName(), name);
         EXPECT_EQ (xmlOf (block->getPluginDescriptionX()), expected) << name;
@@ -50,10 +47,9 @@ TEST (BlockType, TheStaticDescriptionIsTheInstancesAndTheRegistryUsesTheClassNam
 {
     BlockTypeRegistry registry;
     registry.add<MIDISplitter4>();
-    GVariables globals;
 
     EXPECT_EQ (registry.getTypeNames(), juce::StringArray ("MIDI Splitter 1x4"));
-    auto block = registry.create (MIDISplitter4::typeName, globals);
+    auto block = registry.create (MIDISplitter4::typeName);
     ASSERT_NE (dynamic_cast<MIDISplitter4*> (block.get()), nullptr);
     EXPECT_EQ (xmlOf (MIDISplitter4::getPluginDescription()), xmlOf (block->getPluginDescriptionX()));
 }
@@ -62,13 +58,11 @@ TEST (BlockType, TheStaticDescriptionIsTheInstancesAndTheRegistryUsesTheClassNam
 // instrument flag and the uid that a saved project holds do not follow the pins.
 TEST (BlockType, ABlockWhosePinsChangeKindKeepsItsTypesDescription)
 {
-    BlockTypeRegistry registry;
-    BlockFamilies::registerAll (registry);
-    GVariables globals;
+    auto registry = BlockFamilies::makeRegistry();
 
     for (const char* name : { "Conditional Gate", "Distributor", "Selector" })
     {
-        auto block = registry.create (name, globals);
+        auto block = registry.create (name);
         auto* changing = dynamic_cast<PinChangingBlock*> (block.get());
         ASSERT_NE (changing, nullptr) << name;
         const auto before = xmlOf (block->getPluginDescriptionX());

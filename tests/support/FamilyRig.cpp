@@ -2,6 +2,8 @@
 
 #include "support/MessagePump.h"
 
+#include <algorithm>
+
 namespace deduvave::test
 {
 
@@ -73,8 +75,46 @@ void FamilyRig::renderUntil (juce::int64 end)
     {
         const auto size = setup.callback == RunSetup::randomSplit ? 1 + random.nextInt (RunSetup::maxRandomCallback)
                                                                   : setup.callback;
-        run (1, (int) std::min<juce::int64> (size, end - samplesRun));
+        const auto length = (int) std::min<juce::int64> (size, end - samplesRun);
+        for (int start = 0; start < length; start += setup.preparedBlockSize())
+            passStarts.push_back (samplesRun + start);
+        run (1, length);
     }
+}
+
+juce::int64 FamilyRig::passStart (juce::int64 time) const
+{
+    const auto after = std::upper_bound (passStarts.begin(), passStarts.end(), time);
+    if (after == passStarts.begin() || time >= samplesRun)
+    {
+        ADD_FAILURE() << "sample " << time << " has not been rendered";
+        return -1;
+    }
+    return *std::prev (after);
+}
+
+juce::int64 FamilyRig::passEnd (juce::int64 time) const
+{
+    const auto after = std::upper_bound (passStarts.begin(), passStarts.end(), time);
+    return after == passStarts.end() ? samplesRun : *after;
+}
+
+Events FamilyRig::stepped (const std::vector<Caused>& values) const
+{
+    std::vector<Caused> inPassOrder (values);
+    std::stable_sort (inPassOrder.begin(), inPassOrder.end(),
+                      [this] (const Caused& a, const Caused& b) { return passStart (a.time) < passStart (b.time); });
+
+    Events events;
+    juce::int64 pass = -1, step = 0;
+    for (const auto& v : inPassOrder)
+    {
+        const auto start = passStart (v.time);
+        step = start == pass ? step + 1 : 0;
+        pass = start;
+        events.push_back (valueEvent ((double) (start + step), v.value));
+    }
+    return events;
 }
 
 void FamilyRig::sendMidi (int port, std::vector<juce::uint8> bytes, juce::int64 time)

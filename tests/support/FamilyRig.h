@@ -62,7 +62,32 @@ public:
     void renderUntil (juce::int64 end);
     void render (juce::int64 numSamples)  { renderUntil (samplesRun + numSamples); }
 
+    /** Where each pass the graph ran began (rendered through renderUntil): a callback longer than
+        the prepared size is cut into pieces of that size, and a block stamps its step times from
+        the start of the piece it runs in. */
+    std::vector<juce::int64> passStarts;
+    juce::int64 passStart (juce::int64 time) const;
+    juce::int64 passEnd (juce::int64 time) const;
+    bool samePass (juce::int64 a, juce::int64 b) const   { return passStart (a) == passStart (b); }
+
+    /** A value a block sends, and the sample of the event (or of the pass) that causes it. */
+    struct Caused { juce::int64 time; double value; };
+
+    /** What an output that stamps values at step times carries for these: each value at the start
+        of the pass that holds its cause plus the number of values before it in that pass, in the
+        order given within a pass. */
+    Events stepped (const std::vector<Caused>& values) const;
+
     // With one block (made by the constructor that takes a type name):
+    template <typename Block>
+    Block& blockAs() const
+    {
+        auto* typed = dynamic_cast<Block*> (block);
+        if (typed == nullptr)
+            throw std::logic_error ("the rig's block is not of that class");
+        return *typed;
+    }
+
     void sendMidi (int port, std::vector<juce::uint8> bytes, juce::int64 time);
     void sendValue (int pin, double value, juce::int64 time);
 

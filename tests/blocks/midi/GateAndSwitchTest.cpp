@@ -173,6 +173,22 @@ TEST (Switches, ANewOrRestoredSwitchStartsAtPositionZero)
     }
 }
 
+TEST (Switches, ARestoredSwitchKeepsItsConditions)
+{
+    // A controller 1 on channel 1: condition A alone with the saved settings (position 0), both
+    // conditions with the defaults (a toggle to position 1).
+    const std::vector<Timed> in { { 1, 5, { 0xB0, 1, 0 } }, { 0, 6, { 0x90, 60, 1 } } };
+    juce::MemoryBlock state;
+    runWith ("Switch 1->2", aLowBHigh, {}, 1)->block->getStateInformation (state);
+
+    FamilyRig restored ("Switch 1->2");
+    restored.block->setStateInformation (state.getData(), (int) state.getSize());
+    sendAll (restored, in);
+    restored.render (256);
+    EXPECT_EQ (restored.outputsUsed(), std::vector<int> { 0 });
+    EXPECT_EQ (runWith ("Switch 1->2", {}, in, 1)->outputsUsed(), std::vector<int> { 1 }) << "the defaults would switch";
+}
+
 TEST (Switches, BehaveAlikeAtEveryRateBlockSizeSplitAndPrecision)
 {
     // Control groups 2000 samples apart: no block of up to 1000 samples holds two of them.

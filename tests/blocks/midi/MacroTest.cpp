@@ -1,6 +1,7 @@
 #include "RoutingGraph.h"
 
 #include "blocks/midi/Macro.h"
+#include "support/ThreadCheckFailures.h"
 
 namespace deduvave::test
 {
@@ -61,8 +62,11 @@ TEST (MacroBlocks, PortsAndTheMacroAreBuiltAsTheStructureEditorExpects)
     events.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 3);
     MidiBuffers none;
     ValueBuffers noValues;
-    macro.processBlock (audio, none, noValues);
-    macro.processBlockBypassed (audio, none, noValues);
+    onAudioThread ([&]
+    {
+        macro.processBlock (audio, none, noValues);
+        macro.processBlockBypassed (audio, none, noValues);
+    });
     EXPECT_EQ (audio.getSample (0, 5), 0.5f);
     EXPECT_EQ (events.getNumEvents(), 1);
 }

@@ -170,8 +170,10 @@ TEST (MidiFamilyInGraph, EveryTypeRestoredFromItsStateBehavesAsTheSavedBlock)
         for (size_t j = 0; j < got.size(); ++j)
             EXPECT_EVENTS (expected[j], got[j]) << "output " << j;
 
-        // The saved settings matter: a block left at its defaults does something else.
-        if (! saved.block->getParameters().isEmpty())
+        // The saved settings matter: a block left at its defaults does something else. (A random
+        // stream seldom ends a switch's block on a control message that moves it: the switch
+        // tests restore conditions that a stream made for them tells apart.)
+        if (! saved.block->getParameters().isEmpty() && ! type.startsWith ("Switch "))
         {
             FamilyRig fresh (type);
             EXPECT_NE (render (fresh, inputsOf (fresh.block->getNumMidiIns()), totalSamples), expected);

@@ -169,12 +169,12 @@ TEST (MidiRoutingBlocks, TakeHostMidiAndFeedAnOutputPortInBothPrecisions)
         if (s.doublePrecision)
         {
             juce::AudioBuffer<double> audio (2, 256);
-            rig.graph.processBlock (audio, midi);
+            GraphHarness::render (rig.graph, audio, midi);
         }
         else
         {
             juce::AudioBuffer<float> audio (2, 256);
-            rig.graph.processBlock (audio, midi);
+            GraphHarness::render (rig.graph, audio, midi);
         }
 
         ASSERT_EQ (port->messages.size(), 1u);

@@ -81,7 +81,7 @@ TEST (MidiRoutingSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
     {
         const ScopedAllocationCounter allocations;
         for (int b = 100; b < 400; ++b)
-            g.graph.processBlock (audio, midi);
+            GraphHarness::render (g.graph, audio, midi);
         EXPECT_EQ (allocations.getCount(), 0u);
     }
     EXPECT_GT (g.sink.midi[0].size(), 1000u) << "the blocks were busy";

@@ -11,200 +11,172 @@ namespace deduvave::test
 namespace
 {
 
-struct Timed { int pin; double time, value; };
+using Caused = FamilyRig::Caused;
+struct Timed { int pin; juce::int64 time; double value; };
 
-/** Source (two value outputs) -> block -> sink; the events are fed in the first block. */
-Events runTwoInputs (const RunSetup& s, const char* type, const std::vector<Timed>& feed, int clicks = 0, int blocks = 1)
+/** A block of the family with its inputs fed, rendered over the first 16 samples. */
+struct TwoInputs : FamilyRig
 {
-    FamilyRig g (s);
-    auto& source = g.add<SourceBlock> (0, 0, 2);
-    auto& block = g.make<TwoInputArithmetic> (type);
-    auto& sink = g.add<SinkBlock> (0, 0, 1);
-    g.wire (source, GraphHarness::value (0), block, GraphHarness::value (0));
-    g.wire (source, GraphHarness::value (1), block, GraphHarness::value (1));
-    g.wire (block, GraphHarness::value (0), sink, GraphHarness::value (0));
-    g.prepare();
-
-    for (const auto& e : feed)
-        source.scheduleValue (e.pin, e.value, e.time);
-    for (int i = 0; i < clicks; ++i)
-        block.altClicked();
-    g.run (blocks);
-    return FamilyRig::valuesOf (sink, 0);
-}
+    TwoInputs (const RunSetup& s, const char* type, const std::vector<Timed>& feed, int clicks = 0)
+        : FamilyRig (type, s)
+    {
+        for (const auto& e : feed)
+            sendValue (e.pin, e.value, e.time);
+        for (int i = 0; i < clicks; ++i)
+            blockAs<TwoInputArithmetic>().altClicked();
+        render (16);
+    }
+};
 
 TEST (TwoInputArithmetic, PairsEachEventWithTheOtherInput)
 {
-    // values come out at the step times of a callback: 64-sample callbacks at every rate
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    // A pass pairs the events it holds; events in passes of their own meet the other input's last value.
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        struct Case { const char* name; const char* type; std::vector<Timed> feed; std::vector<double> expected; };
+        struct Case { const char* name; const char* type; std::vector<Timed> feed; std::vector<Caused> together, apart; };
         const Case cases[] {
-            { "same time: input 2 skipped", "Multiply", { { 0, 5, 2 }, { 1, 5, 3 } }, { 6 } },
-            { "input 2 earlier: newest used", "Multiply", { { 0, 5, 2 }, { 1, 3, 3 } }, { 6 } },
-            { "input 2 later: both answered", "Multiply", { { 0, 5, 2 }, { 1, 7, 3 } }, { 6, 6 } },
-            { "only input 2: input 1 is 0", "Subtract", { { 1, 3, 4 }, { 1, 9, 5 } }, { -4, -5 } },
-            { "operand order kept", "Divide", { { 1, 2, 4 }, { 0, 8, 2 } }, { 0.5 } },
-            { "sum", "Add", { { 0, 1, 2 }, { 1, 1, 3 } }, { 5 } },
+            { "same time: input 2 skipped", "Multiply", { { 0, 5, 2 }, { 1, 5, 3 } }, { { 5, 6 } }, {} },
+            { "input 2 earlier: newest used", "Multiply", { { 0, 5, 2 }, { 1, 3, 3 } }, { { 5, 6 } }, { { 3, 0 }, { 5, 6 } } },
+            { "input 2 later: both answered", "Multiply", { { 0, 5, 2 }, { 1, 7, 3 } }, { { 5, 6 }, { 7, 6 } }, { { 5, 0 }, { 7, 6 } } },
+            { "only input 2: input 1 is 0", "Subtract", { { 1, 3, 4 }, { 1, 9, 5 } }, { { 3, -4 }, { 9, -5 } }, {} },
+            { "operand order kept", "Divide", { { 1, 2, 4 }, { 0, 8, 2 } }, { { 8, 0.5 } }, { { 2, 0 }, { 8, 0.5 } } },
+            { "sum", "Add", { { 0, 1, 2 }, { 1, 1, 3 } }, { { 1, 5 } }, {} },
         };
         for (const auto& c : cases)
         {
-            const auto out = runTwoInputs (s, c.type, c.feed);
-            EXPECT_EQ (valuesOf (out), c.expected) << c.name;
-            for (size_t k = 0; k < out.size(); ++k)
-                EXPECT_EQ (out[k].time, (double) k) << c.name;   // step times 0, 1, 2, ...
+            TwoInputs rig (s, c.type, c.feed);
+            const auto together = rig.samePass (c.feed.front().time, c.feed.back().time) || c.apart.empty();
+            EXPECT_EVENTS (rig.stepped (together ? c.together : c.apart), rig.valueOut (0)) << c.name;
         }
     });
 }
 
 TEST (TwoInputArithmetic, AltClicksRepeatTheNewestResultAfterTheEventResults)
 {
-    // values come out at the step times of a callback: 64-sample callbacks at every rate
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        const auto out = runTwoInputs (s, "Add", { { 0, 2, 1 }, { 1, 4, 10 } }, 3);
-        EXPECT_EQ (valuesOf (out), (std::vector<double> { 11, 11, 11, 11, 11 }));   // two from events, three clicks
+        // The clicks are answered at the end of the first pass, with the newest values it has seen.
+        TwoInputs rig (s, "Add", { { 0, 0, 1 }, { 1, 4, 10 } }, 3);
+        const auto expected = rig.samePass (0, 4) ? std::vector<Caused> { { 0, 11 }, { 4, 11 }, { 0, 11 }, { 0, 11 }, { 0, 11 } }
+                                                  : std::vector<Caused> { { 0, 1 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 4, 11 } };
+        EXPECT_EVENTS (rig.stepped (expected), rig.valueOut (0));
 
-        const auto idle = runTwoInputs (s, "Divide", {}, 1);
-        ASSERT_EQ (idle.size(), 1u);
-        EXPECT_TRUE (std::isnan (idle[0].value));   // 0 / 0
-        EXPECT_EQ (valuesOf (runTwoInputs (s, "Multiply", {}, 2)), (std::vector<double> { 0, 0 }));
+        TwoInputs idle (s, "Divide", {}, 1);
+        EXPECT_EVENTS (idle.stepped ({ { 0, std::nan ("") } }), idle.valueOut (0));   // 0 / 0
+        TwoInputs multiply (s, "Multiply", {}, 2);
+        EXPECT_EVENTS (multiply.stepped ({ { 0, 0 }, { 0, 0 } }), multiply.valueOut (0));
     });
 }
 
 TEST (TwoInputArithmetic, RemovedWireZeroesMultiplyButNotAdd)
 {
-    // values come out at the step times of a callback: 64-sample callbacks at every rate
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         for (const char* type : { "Multiply", "Add" })
         {
-            FamilyRig g (s);
-            auto& source = g.add<SourceBlock> (0, 0, 2);
+            FamilyRig g (type, s);
             auto& other = g.add<SourceBlock> (0, 0, 1);
-            auto& block = g.make<TwoInputArithmetic> (type);
-            auto& sink = g.add<SinkBlock> (0, 0, 1);
-            g.wire (source, GraphHarness::value (0), block, GraphHarness::value (0));
-            g.wire (source, GraphHarness::value (1), block, GraphHarness::value (1));
-            g.wire (other, GraphHarness::value (0), block, GraphHarness::value (1));
-            g.wire (block, GraphHarness::value (0), sink, GraphHarness::value (0));
-            g.prepare();
+            g.wire (other, GraphHarness::value (0), *g.block, GraphHarness::value (1));
 
-            source.scheduleValue (1, 4, 0);
-            g.run (1);
-            g.unwire (other, GraphHarness::value (0), block, GraphHarness::value (1));   // one of two wires
-            source.scheduleValue (0, 3, 64 + 10);
-            g.run (1);
+            g.sendValue (1, 4, 0);
+            g.render (64);
+            g.unwire (other, GraphHarness::value (0), *g.block, GraphHarness::value (1));   // one of two wires
+            g.sendValue (0, 3, 64 + 10);
+            g.render (64);
 
-            ASSERT_EQ (sink.values[0].size(), 2u) << type;
-            EXPECT_EQ (sink.values[0][1].value, std::string (type) == "Multiply" ? 0.0 : 7.0) << type;
+            const auto multiply = std::string (type) == "Multiply";
+            EXPECT_EVENTS (g.stepped ({ { 0, multiply ? 0.0 : 4.0 }, { 74, multiply ? 0.0 : 7.0 } }), g.valueOut (0)) << type;
         }
     });
 }
 
 TEST (TwoInputArithmetic, RemovingTheLastWireRunsAnInactiveBlockOnceWithAZero)
 {
-    // values come out at the step times of a callback: 64-sample callbacks at every rate
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (0, 0, 2);
-        auto& block = g.make<TwoInputArithmetic> ("Add");
-        auto& sink = g.add<SinkBlock> (0, 0, 1);
-        g.wire (source, GraphHarness::value (0), block, GraphHarness::value (0));
-        g.wire (source, GraphHarness::value (1), block, GraphHarness::value (1));
-        g.wire (block, GraphHarness::value (0), sink, GraphHarness::value (0));
-        g.prepare();
-        source.scheduleValue (0, 5, 0);
-        source.scheduleValue (1, 2, 1);
-        g.run (1);
-        block.setActive (false);
-        g.unwire (source, GraphHarness::value (0), block, GraphHarness::value (0));
-        g.run (2);
-        EXPECT_EQ (valuesOf (sink.values[0]), (std::vector<double> { 7, 7, 2 }));
+        FamilyRig g ("Add", s);
+        g.sendValue (0, 5, 0);
+        g.sendValue (1, 2, 1);
+        g.render (64);
+        g.block->setActive (false);
+        g.unwire (*g.source, GraphHarness::value (0), *g.block, GraphHarness::value (0));
+        g.render (128);
+
+        // the zero on input 1 is answered at the start of the next pass, and only there
+        auto expected = g.samePass (0, 1) ? std::vector<Caused> { { 0, 7 }, { 1, 7 } } : std::vector<Caused> { { 0, 5 }, { 1, 7 } };
+        expected.push_back ({ 64, 2 });
+        EXPECT_EVENTS (g.stepped (expected), g.valueOut (0));
     });
 }
 
 TEST (ValueAbs, EmitsAbsoluteValuesAtStepTimes)
 {
-    // values come out at the step times of a callback: 64-sample callbacks at every rate
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (0, 0, 1);
-        auto& abs = g.make ("Abs");
-        auto& sink = g.add<SinkBlock> (0, 0, 1);
-        g.wire (source, GraphHarness::value (0), abs, GraphHarness::value (0));
-        g.wire (abs, GraphHarness::value (0), sink, GraphHarness::value (0));
-        g.prepare();
-        source.scheduleValue (0, -2, 10);
-        source.scheduleValue (0, 0, 20);
-        source.scheduleValue (0, 3.5, 30);
-        g.run (1);
-        EXPECT_EQ (valuesOf (sink.values[0]), (std::vector<double> { 2, 0, 3.5 }));
-        EXPECT_EQ (timesOf (sink.values[0]), (std::vector<double> { 0, 1, 2 }));
+        FamilyRig g ("Abs", s);
+        g.sendValue (0, -2, 10);
+        g.sendValue (0, 0, 20);
+        g.sendValue (0, 3.5, 30);
+        g.render (40);
+        EXPECT_EVENTS (g.stepped ({ { 10, 2 }, { 20, 0 }, { 30, 3.5 } }), g.valueOut (0));
     });
 }
 
 TEST (Const, SendsOnChangeOnRequestAndOnEveryNewWire)
 {
-    // values come out at the step times of a callback: 64-sample callbacks at every rate
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    // What is queued between passes leaves in the next pass, at its step times 0, 1, 2, ...
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& constant = g.make<Const> ("Constant");
-        auto& sink = g.add<SinkBlock> (0, 0, 1);
+        FamilyRig g ("Constant", s);
+        auto& constant = g.blockAs<Const>();
         auto& sink2 = g.add<SinkBlock> (0, 0, 1);
         g.prepare();
-        g.wire (constant, GraphHarness::value (0), sink, GraphHarness::value (0));
-        g.run (1);
-        EXPECT_EQ (valuesOf (sink.values[0]), (std::vector<double> { 0 }));   // a new wire sends the value
+        g.render (64);
+        EXPECT_EVENTS (g.stepped ({ { 0, 0 } }), g.valueOut (0));   // a new wire sends the value
 
         constant.setProperty ("Value", 4, true);       // inspector
         constant.setProperty ("Value", 4, true);       // unchanged: nothing
-        g.run (1);
-        EXPECT_EQ (valuesOf (sink.values[0]), (std::vector<double> { 0, 4 }));
+        g.render (64);
+        EXPECT_EVENTS (g.stepped ({ { 0, 0 }, { 64, 4 } }), g.valueOut (0));
         EXPECT_EQ (constant.getCustomActions().labelHook(), "4");
 
         constant.applyPromptText ("12abc");
         constant.applyPromptText ("abc");
         constant.applyPromptText ("abc");               // unchanged, but a confirmed prompt always sends
         g.wire (constant, GraphHarness::value (0), sink2, GraphHarness::value (0));
-        g.run (1);
-        EXPECT_EQ (valuesOf (sink.values[0]), (std::vector<double> { 0, 4, 12, 0, 0, 0 }));
-        EXPECT_EQ (valuesOf (sink2.values[0]), (std::vector<double> { 12, 0, 0, 0 }));
-        EXPECT_EQ (timesOf (sink2.values[0]), (std::vector<double> { 128, 129, 130, 131 }));
+        g.render (64);
+        const std::vector<Caused> third { { 128, 12 }, { 128, 0 }, { 128, 0 }, { 128, 0 } };
+        auto all = std::vector<Caused> { { 0, 0 }, { 64, 4 } };
+        all.insert (all.end(), third.begin(), third.end());
+        EXPECT_EVENTS (g.stepped (all), g.valueOut (0));
+        EXPECT_EVENTS (g.stepped (third), FamilyRig::valuesOf (sink2, 0));
     });
 }
 
 TEST (Const, TheValueFinallyHeldArrivesAfterTheQueueOverflowed)
 {
-    // values come out at the step times of a callback: 64-sample callbacks at every rate
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& constant = g.make<Const> ("Constant");
-        auto& sink = g.add<SinkBlock> (0, 0, 1);
-        g.wire (constant, GraphHarness::value (0), sink, GraphHarness::value (0));
-        g.prepare();
-        g.run (1);
-        sink.values[0].clear();
+        FamilyRig g ("Constant", s);
+        auto& constant = g.blockAs<Const>();
+        g.render (64);
+        g.clearRecorded();
 
         // an Alt-drag over 2000 pixels while nothing renders
         for (int i = 1; i <= 2000; ++i)
             constant.setValue (i, false);
         EXPECT_GT (constant.getNumDroppedValues(), 0);
-        g.run (1);
+        g.render (1);
 
-        const auto received = valuesOf (sink.values[0]);
+        const auto received = valuesOf (g.valueOut (0));
         ASSERT_FALSE (received.empty());
         EXPECT_EQ (received.back(), 2000.0);
         for (size_t k = 1; k < received.size(); ++k)
             EXPECT_LT (received[k - 1], received[k]);
         EXPECT_EQ ((int) received.size(), 2000 - constant.getNumDroppedValues() + 1);   // the queued ones, then the newest
 
-        g.run (2);
-        EXPECT_EQ (sink.values[0].size(), received.size());   // and it is sent once
+        g.render (128);
+        EXPECT_EQ (g.valueOut (0).size(), received.size());   // and it is sent once
     });
 }
 
@@ -224,25 +196,21 @@ TEST (Const, AltDragFollowsTheAxisOfLargerMovement)
 
 TEST (Readout, ShowsTheNewestValueAndZeroWhenItsWireGoes)
 {
-    // values come out at the step times of a callback: 64-sample callbacks at every rate
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (0, 0, 1);
-        auto& readout = g.make<Readout> ("Readout");
-        g.wire (source, GraphHarness::value (0), readout, GraphHarness::value (0));
-        g.prepare();
-        source.scheduleValue (0, 1, 3);
-        source.scheduleValue (0, 2.5, 9);
-        g.run (1);
+        FamilyRig g ("Readout", s);
+        auto& readout = g.blockAs<Readout>();
+        g.sendValue (0, 1, 3);
+        g.sendValue (0, 2.5, 9);
+        g.render (16);
         readout.syncDisplay();
         EXPECT_EQ (readout.getShownValue(), 2.5);
         EXPECT_EQ (readout.getProperty ("Value").toString(), "2.5");
         EXPECT_EQ (readout.getCustomActions().labelHook(), "2.5");
 
-        g.unwire (source, GraphHarness::value (0), readout, GraphHarness::value (0));
+        g.unwire (*g.source, GraphHarness::value (0), readout, GraphHarness::value (0));
         EXPECT_EQ (readout.getShownValue(), 0.0);
-        g.run (2);
+        g.render (128);
         readout.syncDisplay();
         EXPECT_EQ (readout.getShownValue(), 0.0);
     });

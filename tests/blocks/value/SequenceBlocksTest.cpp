@@ -4,251 +4,274 @@
 #include "blocks/value/Iterator.h"
 #include "blocks/value/Trigger.h"
 
+#include <algorithm>
+
 namespace deduvave::test
 {
 namespace
 {
 
-/** An Iterator fed clock events (one per sample from the given block on) with Run held at 1. */
-struct IteratorRig
+using Caused = FamilyRig::Caused;
+
+/** An Iterator fed clock events (one per sample from a given sample on) with Run held at 1. */
+struct IteratorRig : FamilyRig
 {
     IteratorRig (const RunSetup& s, std::initializer_list<std::pair<const char*, juce::var>> properties, bool run = true)
-        : g (s), source (g.add<SourceBlock> (0, 0, 3)), iterator (g.make<Iterator> ("Iterator")), sink (g.add<SinkBlock> (0, 0, 1))
+        : FamilyRig ("Iterator", s), iterator (blockAs<Iterator>())
     {
-        for (int pin = 0; pin < 3; ++pin)
-            g.wire (source, GraphHarness::value (pin), iterator, GraphHarness::value (pin));
-        g.wire (iterator, GraphHarness::value (0), sink, GraphHarness::value (0));
         for (auto& p : properties)
             iterator.setProperty (p.first, p.second, true);
-        g.prepare();
         if (run)
-            source.scheduleValue (2, 1.0, 0);
+            sendValue (2, 1.0, 0);
     }
 
-    std::vector<double> clock (int ticks, juce::int64 from = 0)
+    /** Ticks once a sample from `from`, renders past them, and returns all the output carried. */
+    Events clock (int ticks, juce::int64 from = 0)
     {
         for (int i = 0; i < ticks; ++i)
-            source.scheduleValue (0, 1.0, from + i);
-        g.run ((int) ((from + ticks) / 64 + 1 - g.samplesRun / 64));
-        return valuesOf (sink.values[0]);
+            sendValue (0, 1.0, from + i);
+        renderUntil (from + ticks + 8);
+        return valueOut (0);
     }
 
-    FamilyRig g;
-    SourceBlock& source;
+    /** The ticks from `from` on, each sending the next of `values`. */
+    static std::vector<Caused> ticking (juce::int64 from, std::vector<double> values)
+    {
+        std::vector<Caused> caused;
+        for (auto v : values)
+            caused.push_back ({ from++, v });
+        return caused;
+    }
+
+    /** A stopped Iterator answers the first tick of every later pass with its last value. */
+    void addStoppedTicks (std::vector<Caused>& expected, juce::int64 stoppedAt, juce::int64 from, int ticks, double last) const
+    {
+        auto pass = passStart (stoppedAt);
+        for (auto t = from; t < from + ticks; ++t)
+            if (passStart (t) != pass)
+                expected.push_back ({ pass = passStart (t), last });
+    }
+
     Iterator& iterator;
-    SinkBlock& sink;
 };
 
 TEST (Iterator, StepsBetweenItsBounds)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        struct Case { const char* name; int step; bool pingPong, repeat; int ticks; std::vector<double> expected; };
+        struct Case { const char* name; int step; bool pingPong, repeat; std::vector<double> expected; };
         const Case cases[] {
-            { "one way", 2, false, true, 8, { 0, 2, 4, 6, 8, 10, 0, 2 } },
-            { "ping-pong", 2, true, true, 13, { 0, 2, 4, 6, 8, 10, 8, 6, 4, 2, 0, 2, 4 } },
-            { "ping-pong overshoot", 3, true, true, 11, { 0, 3, 6, 9, 7, 4, 1, 3, 6, 9, 7 } },
-            { "no repeat stops", 3, false, false, 6, { 0, 3, 6, 9 } },
+            { "one way", 2, false, true, { 0, 2, 4, 6, 8, 10, 0, 2 } },
+            { "ping-pong", 2, true, true, { 0, 2, 4, 6, 8, 10, 8, 6, 4, 2, 0, 2, 4 } },
+            { "ping-pong overshoot", 3, true, true, { 0, 3, 6, 9, 7, 4, 1, 3, 6, 9, 7 } },
         };
         for (const auto& c : cases)
         {
             IteratorRig rig (s, { { "End", 10 }, { "Step", c.step }, { "Mode", c.pingPong }, { "Repeat", c.repeat } });
-            EXPECT_EQ (rig.clock (c.ticks), c.expected) << c.name;
+            const auto out = rig.clock ((int) c.expected.size());
+            EXPECT_EVENTS (rig.stepped (IteratorRig::ticking (0, c.expected)), out) << c.name;
         }
+
+        // Without repeat the ticks after the stop are ignored, but for the first of each later pass.
+        IteratorRig stops (s, { { "End", 10 }, { "Step", 3 }, { "Repeat", false } });
+        const auto out = stops.clock (6);
+        auto expected = IteratorRig::ticking (0, { 0, 3, 6, 9 });
+        stops.addStoppedTicks (expected, 3, 4, 2, 9);
+        EXPECT_EVENTS (stops.stepped (expected), out) << "no repeat stops";
     });
 }
 
 TEST (Iterator, StoppedAtTheEndEmitsTheLastValueOncePerRunningPass)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         IteratorRig rig (s, { { "End", 10 }, { "Step", 3 }, { "Repeat", false } });
         rig.clock (6);
-        EXPECT_EQ (rig.clock (3, 64), (std::vector<double> { 0, 3, 6, 9, 9 }));
+        const auto out = rig.clock (3, 64);
+        auto expected = IteratorRig::ticking (0, { 0, 3, 6, 9 });
+        rig.addStoppedTicks (expected, 3, 4, 2, 9);
+        rig.addStoppedTicks (expected, 3, 64, 3, 9);
+        EXPECT_EVENTS (rig.stepped (expected), out);
+        EXPECT_EQ (std::count (out.begin() + 4, out.end(), Event { (double) rig.passStart (64), {}, 9 }), 1);
     });
 }
 
 TEST (Iterator, NeedsAPositiveRunValue)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         IteratorRig unwired (s, {}, false);
         EXPECT_TRUE (unwired.clock (4).empty());
 
         IteratorRig stopped (s, {});
-        stopped.source.scheduleValue (2, 1.0, 64 + 1);
-        stopped.source.scheduleValue (2, 0.0, 64 + 2);
-        EXPECT_TRUE (stopped.clock (3, 64 + 10).empty());   // the pass's last Run value is 0
+        stopped.sendValue (2, 1.0, 64 + 1);
+        stopped.sendValue (2, 0.0, 64 + 2);
+        EXPECT_TRUE (stopped.clock (3, 64 + 10).empty());   // the last Run value is 0, in that pass or before it
     });
 }
 
 TEST (Iterator, ItsOwnDisplayWritesNeverRewindThePosition)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         IteratorRig rig (s, {});
         rig.clock (5);
         rig.iterator.syncDisplay();           // "Value" becomes 4 on the message thread
         EXPECT_EQ (rig.iterator.getProperty ("Value").toString(), "4.0");
-        rig.g.settle (5);
-        EXPECT_EQ (rig.clock (3, 64), (std::vector<double> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+        rig.settle (5);
+        auto expected = IteratorRig::ticking (0, { 0, 1, 2, 3, 4 });
+        auto more = IteratorRig::ticking (64, { 5, 6, 7 });
+        expected.insert (expected.end(), more.begin(), more.end());
+        EXPECT_EVENTS (rig.stepped (expected), rig.clock (3, 64));
 
         rig.iterator.setProperty ("Value", 50, true);    // an outside write moves it
-        EXPECT_EQ (rig.clock (2, 128), (std::vector<double> { 0, 1, 2, 3, 4, 5, 6, 7, 50, 51 }));
+        more = IteratorRig::ticking (128, { 50, 51 });
+        expected.insert (expected.end(), more.begin(), more.end());
+        EXPECT_EVENTS (rig.stepped (expected), rig.clock (2, 128));
 
         rig.iterator.onPropertySet ("Reset", {});
-        EXPECT_EQ (rig.clock (1, 192).back(), 0.0);
+        EXPECT_EQ (rig.clock (1, 192).back().value, 0.0);
     });
 }
 
 TEST (Iterator, ResetInputRestartsAfterThisPassesClockEvents)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         IteratorRig rig (s, {});
         rig.clock (3);
-        rig.source.scheduleValue (1, 1.0, 64);
-        EXPECT_EQ (rig.clock (2, 65), (std::vector<double> { 0, 1, 2, 3, 4 }));
-        EXPECT_EQ (rig.clock (1, 128).back(), 0.0);
+        rig.sendValue (1, 1.0, 64);
+        rig.clock (2, 65);
+        rig.clock (1, 128);
+
+        // clock events in the reset's pass step on from the old position; the next pass starts over
+        auto expected = IteratorRig::ticking (0, { 0, 1, 2 });
+        double position = 3;
+        bool restarted = false;
+        for (juce::int64 t : { 65, 66, 128 })
+        {
+            if (! restarted && ! rig.samePass (64, t))
+                position = 0, restarted = true;
+            expected.push_back ({ t, position++ });
+        }
+        EXPECT_EVENTS (rig.stepped (expected), rig.valueOut (0));
     });
 }
 
-struct AccumulatorRig
-{
-    explicit AccumulatorRig (const RunSetup& s)
-        : g (s), source (g.add<SourceBlock> (0, 0, 1)), accumulator (g.make<Accumulator> ("Accumulator")), sink (g.add<SinkBlock> (0, 0, 1))
-    {
-        g.wire (source, GraphHarness::value (0), accumulator, GraphHarness::value (0));
-        g.wire (accumulator, GraphHarness::value (0), sink, GraphHarness::value (0));
-        g.prepare();
-    }
-
-    FamilyRig g;
-    SourceBlock& source;
-    Accumulator& accumulator;
-    SinkBlock& sink;
-};
-
 TEST (Accumulator, AddsOrMultipliesAndRepeatsOnClicks)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        AccumulatorRig add (s);
-        add.source.scheduleValue (0, 1.5, 2);
-        add.source.scheduleValue (0, -0.5, 5);
-        add.g.run (1);
-        add.accumulator.altClicked();
-        add.accumulator.altClicked();
-        add.g.run (1);
-        EXPECT_EQ (valuesOf (add.sink.values[0]), (std::vector<double> { 1.5, 1, 1, 1 }));
+        FamilyRig add ("Accumulator", s);
+        add.sendValue (0, 1.5, 2);
+        add.sendValue (0, -0.5, 5);
+        add.render (64);
+        add.blockAs<Accumulator>().altClicked();
+        add.blockAs<Accumulator>().altClicked();
+        add.render (64);
+        EXPECT_EVENTS (add.stepped ({ { 2, 1.5 }, { 5, 1 }, { 64, 1 }, { 64, 1 } }), add.valueOut (0));
 
-        AccumulatorRig multiply (s);
-        multiply.accumulator.setProperty ("Mode", 1, true);
-        EXPECT_EQ (multiply.accumulator.getShownTotal(), 1.0);      // the identity of the mode, at once
-        multiply.source.scheduleValue (0, 2, 1);
-        multiply.source.scheduleValue (0, 0, 2);
-        multiply.source.scheduleValue (0, 3, 3);
-        multiply.g.run (1);
-        EXPECT_EQ (valuesOf (multiply.sink.values[0]), (std::vector<double> { 2, 2, 6 }));
+        FamilyRig multiply ("Accumulator", s);
+        auto& accumulator = multiply.blockAs<Accumulator>();
+        accumulator.setProperty ("Mode", 1, true);
+        EXPECT_EQ (accumulator.getShownTotal(), 1.0);      // the identity of the mode, at once
+        multiply.sendValue (0, 2, 1);
+        multiply.sendValue (0, 0, 2);
+        multiply.sendValue (0, 3, 3);
+        multiply.render (64);
+        EXPECT_EVENTS (multiply.stepped ({ { 1, 2 }, { 2, 2 }, { 3, 6 } }), multiply.valueOut (0));
     });
 }
 
 TEST (Accumulator, ItsOwnDisplayWritesNeverSetTheTotalBack)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        AccumulatorRig rig (s);
-        rig.source.scheduleValue (0, 1, 1);
-        rig.source.scheduleValue (0, 1, 2);
-        rig.g.run (1);
-        rig.accumulator.syncDisplay();
-        EXPECT_EQ (rig.accumulator.getProperty ("Value").toString(), "2.0");
-        rig.source.scheduleValue (0, 1, 64);
-        rig.g.run (1);
-        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 1, 2, 3 }));
+        FamilyRig rig ("Accumulator", s);
+        auto& accumulator = rig.blockAs<Accumulator>();
+        rig.sendValue (0, 1, 1);
+        rig.sendValue (0, 1, 2);
+        rig.render (64);
+        accumulator.syncDisplay();
+        EXPECT_EQ (accumulator.getProperty ("Value").toString(), "2.0");
+        rig.sendValue (0, 1, 64);
+        rig.render (64);
+        EXPECT_EVENTS (rig.stepped ({ { 1, 1 }, { 2, 2 }, { 64, 3 } }), rig.valueOut (0));
 
-        rig.accumulator.onPropertySet ("Reset", {});
-        rig.source.scheduleValue (0, 5, 128);
-        rig.g.run (1);
-        EXPECT_EQ (rig.sink.values[0].back().value, 5.0);
+        accumulator.onPropertySet ("Reset", {});
+        rig.sendValue (0, 5, 128);
+        rig.render (64);
+        EXPECT_EQ (rig.valueOut (0).back().value, 5.0);
     });
+}
+
+/** The newest value of a trigger block's input 2 as a pass sees it: its last event in that pass or before. */
+double newestSeen (const FamilyRig& rig, const std::vector<Caused>& input, juce::int64 time)
+{
+    double v = 0;
+    for (const auto& e : input)
+        if (rig.passStart (e.time) <= rig.passStart (time))
+            v = e.value;
+    return v;
 }
 
 TEST (Trigger, SendsTheNewestValueOfThePassAndAux)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (0, 0, 2);
-        auto& trigger = g.make<Trigger> ("Trigger");
-        auto& sink = g.add<SinkBlock> (0, 0, 2);
-        for (int pin = 0; pin < 2; ++pin)
-        {
-            g.wire (source, GraphHarness::value (pin), trigger, GraphHarness::value (pin));
-            g.wire (trigger, GraphHarness::value (pin), sink, GraphHarness::value (pin));
-        }
-        trigger.setProperty ("Aux", 7, true);
-        g.prepare();
+        FamilyRig g ("Trigger", s);
+        g.block->setProperty ("Aux", 7, true);
+        const std::vector<Caused> input { { 10, 1 }, { 50, 2 } };
+        for (const auto& e : input)
+            g.sendValue (1, e.value, e.time);
+        g.sendValue (0, -3, 20);      // any value triggers
+        g.sendValue (0, 0, 30);
+        g.render (64);
+        g.blockAs<Trigger>().altDoubleClicked();
+        g.render (64);
 
-        source.scheduleValue (1, 1, 10);
-        source.scheduleValue (1, 2, 50);
-        source.scheduleValue (0, -3, 20);      // any value triggers
-        source.scheduleValue (0, 0, 30);
-        g.run (1);
-        trigger.altDoubleClicked();
-        g.run (1);
-
-        EXPECT_EQ (valuesOf (sink.values[0]), (std::vector<double> { 2, 2, 2 }));
-        EXPECT_EQ (timesOf (sink.values[0]), (std::vector<double> { 0, 1, 64 }));
-        EXPECT_EQ (valuesOf (sink.values[1]), (std::vector<double> { 7, 7, 7 }));
+        EXPECT_EVENTS (g.stepped ({ { 20, newestSeen (g, input, 20) }, { 30, newestSeen (g, input, 30) }, { 64, 2 } }), g.valueOut (0));
+        EXPECT_EVENTS (g.stepped ({ { 20, 7 }, { 30, 7 }, { 64, 7 } }), g.valueOut (1));
     });
 }
 
 TEST (MIDITrigger, ClockBytePerTriggerAndNoAuxForAClick)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        FamilyRig g (s);
-        auto& source = g.add<SourceBlock> (0, 1, 2);
-        auto& trigger = g.make<Trigger> ("MIDI Trigger");
-        auto& sink = g.add<SinkBlock> (0, 1, 2);
-        g.wire (source, GraphHarness::midi (0), trigger, GraphHarness::midi (0));
-        g.wire (trigger, GraphHarness::midi (0), sink, GraphHarness::midi (0));
-        for (int pin = 0; pin < 2; ++pin)
-        {
-            g.wire (source, GraphHarness::value (pin), trigger, GraphHarness::value (pin));
-            g.wire (trigger, GraphHarness::value (pin), sink, GraphHarness::value (pin));
-        }
-        g.prepare();
-
-        source.scheduleValue (1, 9, 0);
-        source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), 10);
-        source.scheduleMidi (0, juce::MidiMessage::controllerEvent (1, 7, 100), 30);
-        source.scheduleValue (0, 1, 40);
-        source.scheduleValue (0, 1, 50);
-        g.run (1);
+        FamilyRig g ("MIDI Trigger", s);
+        g.sendValue (1, 9, 0);
+        g.sendMidi (0, { 0x90, 60, 64 }, 10);
+        g.sendMidi (0, { 0xb0, 7, 100 }, 30);
+        g.sendValue (0, 1, 40);
+        g.sendValue (0, 1, 50);
+        g.render (64);
         for (int i = 0; i < 3; ++i)
-            trigger.altDoubleClicked();
-        g.run (1);
+            g.blockAs<Trigger>().altDoubleClicked();
+        g.render (64);
 
-        std::vector<juce::int64> positions;
-        for (auto& e : sink.midi[0])
-        {
-            EXPECT_EQ (e.message.getRawData()[0], 0xf8);
-            positions.push_back (e.time);
-        }
-        EXPECT_EQ (positions, (std::vector<juce::int64> { 0, 1, 10, 30, 64, 65, 66 }));
-        EXPECT_EQ (valuesOf (sink.values[0]), (std::vector<double> (7, 9.0)));
-        EXPECT_EQ (sink.values[1].size(), 4u);
+        // A MIDI trigger's clock byte keeps its position; the i-th value trigger or click of a pass
+        // puts it at position i of that pass (the clicks counting down to 0).
+        Events clockBytes;
+        const auto midiAt = [&] (juce::int64 t) { clockBytes.push_back (event (t, { 0xf8 })); };
+        const auto valueTriggers = g.stepped ({ { 40, 0 }, { 50, 0 } });
+        midiAt (10);
+        midiAt (30);
+        for (const auto& e : valueTriggers)
+            midiAt ((juce::int64) e.time);
+        std::stable_sort (clockBytes.begin(), clockBytes.end(), [] (const Event& a, const Event& b) { return a.time < b.time; });
+        for (int k = 0; k < 3; ++k)
+            midiAt (std::min<juce::int64> (64 + k, g.passEnd (64) - 1));   // a position past the pass lands on its last sample
+        EXPECT_EVENTS (clockBytes, g.midiOut (0));
+
+        const std::vector<Caused> triggers { { 10, 9 }, { 30, 9 }, { 40, 9 }, { 50, 9 } };
+        auto withClicks = triggers;
+        withClicks.insert (withClicks.end(), 3, { 64, 9 });
+        EXPECT_EVENTS (g.stepped (withClicks), g.valueOut (0));
+        auto aux = triggers;
+        for (auto& e : aux)
+            e.value = 0;
+        EXPECT_EVENTS (g.stepped (aux), g.valueOut (1));
     });
 }
 

@@ -75,9 +75,9 @@ TEST (ValueBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
             for (int b = 100; b < blocks; ++b)
             {
                 if (s.doublePrecision)
-                    g.graph.processBlock (doubleBuffer, midi);
+                    GraphHarness::render (g.graph, doubleBuffer, midi);
                 else
-                    g.graph.processBlock (buffer, midi);
+                    GraphHarness::render (g.graph, buffer, midi);
             }
             EXPECT_EQ (allocations.getCount(), 0u);
         }
@@ -105,10 +105,10 @@ TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
         juce::MidiBuffer midi;
         while (! done.load())
         {
-            g.graph.processBlock (buffer, midi);
+            GraphHarness::render (g.graph, buffer, midi);
             ++blocksRun;
         }
-        g.graph.processBlock (buffer, midi);
+        GraphHarness::render (g.graph, buffer, midi);
     });
 
     // Bursts of 100 (well inside the queue), each followed by a couple of audio blocks: on a

@@ -12,109 +12,109 @@ namespace deduvave::test
 namespace
 {
 
-struct BufferRig
+struct BufferRig : FamilyRig
 {
-    BufferRig (const RunSetup& s, int mode)
-        : g (s), source (g.add<SourceBlock> (0, 0, 3)),
-          buffer (g.make<Buffer> ("Buffer")), sink (g.add<SinkBlock> (0, 0, 1))
+    BufferRig (const RunSetup& s, int mode) : FamilyRig ("Buffer", s), buffer (blockAs<Buffer>())
     {
-        for (int pin = 0; pin < 3; ++pin)
-            g.wire (source, GraphHarness::value (pin), buffer, GraphHarness::value (pin));
-        g.wire (buffer, GraphHarness::value (0), sink, GraphHarness::value (0));
         buffer.setProperty ("Mode", mode, true);
-        g.prepare();
     }
 
-    FamilyRig g;
-    SourceBlock& source;
     Buffer& buffer;
-    SinkBlock& sink;
 };
 
-TEST (Buffer, DelayLinesBySamplesTimeAndBlocks)
+TEST (Buffer, DelayLinesBySamplesAndTime)
 {
-    // The delay in milliseconds is in samples at 48 kHz; the one in blocks counts 64-sample callbacks.
-    forEachSetup (RunSetup::only (48000.0, 64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
-        struct Case { const char* name; int mode; double delay; juce::int64 in; double expectedTime; };
+        struct Case { const char* name; int mode; double delay; juce::int64 in, expectedTime; };
         const Case cases[] {
             { "samples", Buffer::samples, 100, 10, 110 },
-            { "milliseconds", Buffer::timeMs, 1, 10, 58 },
-            { "blocks", Buffer::blocks, 2, 5, 133 },
+            { "milliseconds", Buffer::timeMs, 1, 10, 10 + (juce::int64) (s.sampleRate / 1000.0) },
             { "negative delay", Buffer::samples, -5, 20, 20 },
         };
         for (const auto& c : cases)
         {
             BufferRig rig (s, c.mode);
-            rig.source.scheduleValue (2, c.delay, 0);
-            rig.source.scheduleValue (0, 42, c.in);
-            rig.g.run (4);
-            ASSERT_EQ (rig.sink.values[0].size(), 1u) << c.name;
-            EXPECT_EQ (rig.sink.values[0][0].time, c.expectedTime) << c.name;
-            EXPECT_EQ (rig.sink.values[0][0].value, 42.0) << c.name;
+            rig.sendValue (2, c.delay, 0);
+            rig.sendValue (0, 42, c.in);
+            rig.render (256);
+            EXPECT_EVENTS ((Events { valueEvent ((double) c.expectedTime, 42) }), rig.valueOut (0)) << c.name;
         }
     });
 }
 
+TEST (Buffer, DelayLineByBlocks)
+{
+    // A delay in blocks is as long as the callbacks: every rate and precision at each fixed size.
+    for (int callback : { 1, 64, 256, 1000 })
+        forEachSetup (RunSetup::atCallbackSize (callback), [&] (const RunSetup& s)
+        {
+            BufferRig rig (s, Buffer::blocks);
+            rig.sendValue (2, 2, 0);
+            rig.sendValue (0, 42, 5);
+            rig.render (5 + 2 * callback + 1);
+            EXPECT_EVENTS ((Events { valueEvent (5.0 + 2 * callback, 42) }), rig.valueOut (0));
+        });
+}
+
 TEST (Buffer, QueuedTriggersReleaseOneEachInOrder)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         BufferRig rig (s, Buffer::triggerQueued);
         for (int v = 1; v <= 3; ++v)
-            rig.source.scheduleValue (0, v, v);
-        rig.source.scheduleValue (1, 0, 7);
-        rig.source.scheduleValue (1, 0, 30);
-        rig.g.run (1);
-        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 1, 2 }));
-        EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 7, 30 }));
+            rig.sendValue (0, v, v);
+        rig.sendValue (1, 0, 7);
+        rig.sendValue (1, 0, 30);
+        rig.render (64);
+        EXPECT_EVENTS ((Events { valueEvent (7, 1), valueEvent (30, 2) }), rig.valueOut (0));
         EXPECT_EQ (rig.buffer.getNumHeld(), 1);
     });
 }
 
 TEST (Buffer, CountedTriggersReleaseAndALateReleaseComesNextBlock)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
+    // Which triggers count, and where a release lands, is defined per callback: the cases are laid out for 64.
     forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
     {
         BufferRig rig (s, Buffer::trigger);
-        rig.source.scheduleValue (2, 2, 0);
-        rig.source.scheduleValue (0, 5, 1);
-        rig.source.scheduleValue (1, 0, 2);            // does not count for a value of its own block
-        rig.source.scheduleValue (1, 0, 64 + 3);
-        rig.source.scheduleValue (1, 0, 64 + 20);       // the second trigger releases at its time + 1
-        rig.source.scheduleValue (0, 6, 64 + 30);
-        rig.source.scheduleValue (1, 0, 128 + 5);
-        rig.source.scheduleValue (1, 0, 128 + 63);      // releases at 64: outside this block
-        rig.g.run (3);
-        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 5 }));
-        EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 64 + 21 }));
-        rig.g.run (1);
-        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 5, 6 }));
-        EXPECT_EQ (rig.sink.values[0][1].time, 192.0);   // delivered at the start of the next block
+        rig.sendValue (2, 2, 0);
+        rig.sendValue (0, 5, 1);
+        rig.sendValue (1, 0, 2);            // does not count for a value of its own block
+        rig.sendValue (1, 0, 64 + 3);
+        rig.sendValue (1, 0, 64 + 20);       // the second trigger releases at its time + 1
+        rig.sendValue (0, 6, 64 + 30);
+        rig.sendValue (1, 0, 128 + 5);
+        rig.sendValue (1, 0, 128 + 63);      // releases at 64: outside this block
+        rig.render (3 * 64);
+        EXPECT_EQ (valuesOf (rig.valueOut (0)), (std::vector<double> { 5 }));
+        EXPECT_EQ (timesOf (rig.valueOut (0)), (std::vector<double> { 64 + 21 }));
+        rig.render (64);
+        EXPECT_EQ (valuesOf (rig.valueOut (0)), (std::vector<double> { 5, 6 }));
+        EXPECT_EQ (rig.valueOut (0)[1].time, 192.0);   // delivered at the start of the next block
 
         BufferRig straight (s, Buffer::trigger);            // "Delay" 0: straight through
-        straight.source.scheduleValue (0, 8, 9);
-        straight.g.run (1);
-        EXPECT_EQ (timesOf (straight.sink.values[0]), (std::vector<double> { 9 }));
+        straight.sendValue (0, 8, 9);
+        straight.render (64);
+        EXPECT_EQ (timesOf (straight.valueOut (0)), (std::vector<double> { 9 }));
     });
 }
 
 TEST (Buffer, HeldValuesSurviveStraightThroughPasses)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    // The newest Delay value of a callback applies to all of it: each change needs a callback of its own.
+    for (int callback : { 1, 64 })
+        forEachSetup (RunSetup::atCallbackSize (callback), [&] (const RunSetup& s)
     {
         BufferRig rig (s, Buffer::trigger);
-        rig.source.scheduleValue (2, 1, 0);
-        rig.source.scheduleValue (0, 5, 1);
-        rig.source.scheduleValue (2, 0, 64);             // straight through for a while
-        rig.source.scheduleValue (0, 6, 64 + 2);
-        rig.source.scheduleValue (2, 1, 128 + 64);
-        rig.source.scheduleValue (1, 0, 128 + 64 + 4);
-        rig.g.run (4);
-        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 6, 5 }));
+        rig.sendValue (2, 1, 0);
+        rig.sendValue (0, 5, 1);
+        rig.sendValue (2, 0, 64);             // straight through for a while
+        rig.sendValue (0, 6, 64 + 2);
+        rig.sendValue (2, 1, 128 + 64);
+        rig.sendValue (1, 0, 128 + 64 + 4);
+        rig.render (4 * 64);
+        EXPECT_EVENTS ((Events { valueEvent (66, 6), valueEvent (196, 5) }), rig.valueOut (0));
     });
 }
 
@@ -326,8 +326,7 @@ TEST (Clock, EditorControlsWriteTheParameters)
 //==============================================================================
 TEST (Random, IntegersWithinInclusiveBoundsAndNumbersBelowOne)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         FamilyRig g (s);
         auto& source = g.add<SourceBlock> (0, 0, 1);
@@ -339,7 +338,7 @@ TEST (Random, IntegersWithinInclusiveBoundsAndNumbersBelowOne)
         g.prepare();
         for (int i = 0; i < 300; ++i)
             source.scheduleValue (0, i % 2 == 0 ? 0.0 : -1.0, i);
-        g.run (5);
+        g.render (5 * 64);
         ASSERT_EQ (sink.values[1].size(), 300u);
         for (auto& e : sink.values[1])
         {
@@ -351,7 +350,7 @@ TEST (Random, IntegersWithinInclusiveBoundsAndNumbersBelowOne)
         random.altClicked();
         random.altClicked();
         source.scheduleValue (0, 1, g.samplesRun + 3);
-        g.run (1);
+        g.render (64);
         ASSERT_EQ (sink.values[0].size(), 4u);   // the trigger's pair, then the wire's and the two clicks'
         for (auto& e : sink.values[0])
         {
@@ -368,7 +367,7 @@ TEST (Random, IntegersWithinInclusiveBoundsAndNumbersBelowOne)
             random.setProperty ("High", c.high, true);
             sink.values[0].clear();
             source.scheduleValue (0, 1, g.samplesRun);
-            g.run (1);
+            g.render (64);
             ASSERT_EQ (sink.values[0].size(), 1u);
             EXPECT_EQ (sink.values[0][0].value, c.expected);
         }
@@ -383,8 +382,7 @@ TEST (Random, IntegersWithinInclusiveBoundsAndNumbersBelowOne)
 
 TEST (Random, TheSameSeedGivesTheSameDraws)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         std::vector<double> runs[2];
         for (auto& drawn : runs)
@@ -399,7 +397,7 @@ TEST (Random, TheSameSeedGivesTheSameDraws)
             g.prepare();
             for (int i = 0; i < 20; ++i)
                 source.scheduleValue (0, 1, i);
-            g.run (1);
+            g.render (64);
             drawn = valuesOf (sink.values[1]);
         }
         EXPECT_EQ (runs[0].size(), 20u);
@@ -407,62 +405,50 @@ TEST (Random, TheSameSeedGivesTheSameDraws)
     });
 }
 
-struct GeigerRig
+struct GeigerRig : FamilyRig
 {
-    GeigerRig (const RunSetup& s, bool alternating)
-        : g (s), source (g.add<SourceBlock> (0, 0, 2)), geiger (g.make<Geiger> ("Geiger")), sink (g.add<SinkBlock> (0, 0, 2))
+    GeigerRig (const RunSetup& s, bool alternating) : FamilyRig ("Geiger", s), geiger (blockAs<Geiger>())
     {
         geiger.setSeed (99);
         geiger.setProperty ("Alternating", alternating, true);
-        for (int pin = 0; pin < 2; ++pin)
-        {
-            g.wire (source, GraphHarness::value (pin), geiger, GraphHarness::value (pin));
-            g.wire (geiger, GraphHarness::value (pin), sink, GraphHarness::value (pin));
-        }
-        g.prepare();
-        source.scheduleValue (1, 1.0, 0);   // probability 1
+        sendValue (1, 1.0, 0);   // probability 1
     }
 
-    FamilyRig g;
-    SourceBlock& source;
     Geiger& geiger;
-    SinkBlock& sink;
 };
 
 TEST (Geiger, PeaksWithOnAndOffAndAnOffPastTheBlockEndComesNext)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         GeigerRig rig (s, false);
-        rig.source.scheduleValue (0, 1, 10);
-        rig.source.scheduleValue (0, 1, 20);
-        rig.source.scheduleValue (0, 2, 63);
-        rig.g.run (2);
-        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 1, 1, 2 }));
-        EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 10, 20, 63 }));
-        EXPECT_EQ (timesOf (rig.sink.values[1]), (std::vector<double> { 11, 21, 64 }));
-        EXPECT_EQ (valuesOf (rig.sink.values[1]), (std::vector<double> { 0, 0, 0 }));
+        rig.sendValue (0, 1, 10);
+        rig.sendValue (0, 1, 20);
+        rig.sendValue (0, 2, 63);
+        rig.render (2 * 64);
+        EXPECT_EQ (valuesOf (rig.valueOut (0)), (std::vector<double> { 1, 1, 2 }));
+        EXPECT_EQ (timesOf (rig.valueOut (0)), (std::vector<double> { 10, 20, 63 }));
+        EXPECT_EQ (timesOf (rig.valueOut (1)), (std::vector<double> { 11, 21, 64 }));
+        EXPECT_EQ (valuesOf (rig.valueOut (1)), (std::vector<double> { 0, 0, 0 }));
     });
 }
 
 TEST (Geiger, AlternatingAndProbabilityZero)
 {
-    // Values come out at the step times of a callback, and events are placed per 64-sample callback.
-    forEachSetup (RunSetup::atCallbackSize (64), [&] (const RunSetup& s)
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
         GeigerRig rig (s, true);
         for (int i = 0; i < 4; ++i)
-            rig.source.scheduleValue (0, 5, 10 * (i + 1));
-        rig.g.run (1);
-        EXPECT_EQ (timesOf (rig.sink.values[0]), (std::vector<double> { 10, 30 }));
-        EXPECT_EQ (valuesOf (rig.sink.values[0]), (std::vector<double> { 5, 5 }));
-        EXPECT_EQ (timesOf (rig.sink.values[1]), (std::vector<double> { 20, 40 }));
+            rig.sendValue (0, 5, 10 * (i + 1));
+        rig.render (64);
+        EXPECT_EQ (timesOf (rig.valueOut (0)), (std::vector<double> { 10, 30 }));
+        EXPECT_EQ (valuesOf (rig.valueOut (0)), (std::vector<double> { 5, 5 }));
+        EXPECT_EQ (timesOf (rig.valueOut (1)), (std::vector<double> { 20, 40 }));
 
-        rig.g.unwire (rig.source, GraphHarness::value (1), rig.geiger, GraphHarness::value (1));   // probability 0 now
-        rig.source.scheduleValue (0, 5, 64 + 3);
-        rig.g.run (1);
-        EXPECT_EQ (rig.sink.values[0].size(), 2u);
+        rig.unwire (*rig.source, GraphHarness::value (1), rig.geiger, GraphHarness::value (1));   // probability 0 now
+        rig.sendValue (0, 5, 64 + 3);
+        rig.render (64);
+        EXPECT_EQ (rig.valueOut (0).size(), 2u);
     });
 }
 

@@ -20,13 +20,12 @@ juce::StringArray allTypes()  { return FamilyRig::typesOf (ValueBlocks::register
 TEST (ValueBlocks, EveryTypeIsCreatedByItsNameAndDescribesItselfAsTheCatalogueDoes)
 {
     BlockTypeRegistry registry;
-    GVariables globals;
     ValueBlocks::registerTypes (registry);
     EXPECT_EQ (registry.getTypeNames().size(), 27);
 
     for (const auto& name : allTypes())
     {
-        auto block = registry.create (name, globals);
+        auto block = registry.create (name);
         ASSERT_NE (block, nullptr) << name;
         EXPECT_EQ (block->getName(), name);
 
