@@ -3,6 +3,7 @@
 #include "blocks/midi/MidiBlocks.h"
 #include "blocks/midi/SimpleToggleButton.h"
 #include "blocks/midi/VerticalToggleButton.h"
+#include "blocks/timing/TimingBlocks.h"
 #include "blocks/value/ValueBlocks.h"
 #include "catalogue/BlockCatalogue.h"
 
@@ -13,6 +14,7 @@ BlockTypeRegistry BlockFamilies::makeRegistry()
 {
     BlockTypeRegistry registry ([] (const juce::String& name) { return BlockCatalogue::findRow (name) != nullptr; });
     MidiBlocks::registerTypes (registry);
+    TimingBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);
     return registry;
 }

@@ -21,7 +21,7 @@ juce::String xmlOf (const juce::PluginDescription& description)
 // entry for the type, for every type the families build.
 TEST (BlockType, EveryBuiltTypeDescribesItselfExactlyAsTheCatalogueDoes)
 {
-    auto registry = BlockFamilies::makeRegistry();
+    const auto registry = BlockFamilies::makeRegistry();
 
     const auto names = registry.getTypeNames();
     ASSERT_GE (names.size(), 42);
@@ -58,7 +58,7 @@ TEST (BlockType, TheStaticDescriptionIsTheInstancesAndTheRegistryUsesTheClassNam
 // instrument flag and the uid that a saved project holds do not follow the pins.
 TEST (BlockType, ABlockWhosePinsChangeKindKeepsItsTypesDescription)
 {
-    auto registry = BlockFamilies::makeRegistry();
+    const auto registry = BlockFamilies::makeRegistry();
 
     for (const char* name : { "Conditional Gate", "Distributor", "Selector" })
     {

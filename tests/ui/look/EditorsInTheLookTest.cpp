@@ -14,6 +14,13 @@
 #include "blocks/midi/MIDIVelocityAmp.h"
 #include "blocks/midi/MIDIZones.h"
 #include "blocks/midi/VerticalToggleButton.h"
+#include "blocks/timing/MIDIClock.h"
+#include "blocks/timing/MIDIDelay.h"
+#include "blocks/timing/MIDINRPN.h"
+#include "blocks/timing/MIDIProgram.h"
+#include "blocks/timing/MIDISendMessage.h"
+#include "blocks/timing/MIDITransport.h"
+#include "blocks/timing/TimeDisplay.h"
 #include "blocks/value/Clock.h"
 #include "blocks/value/Iterator.h"
 #include "blocks/value/MonitorDebugger.h"
@@ -21,6 +28,7 @@
 #include "engine/PropertyListBuilder.h"
 #include "ui/look/CustomLookAndFeel.h"
 #include "ui/look/LookTestSupport.h"
+#include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
 
 namespace deduvave
@@ -73,25 +81,7 @@ namespace
         return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);
     }
 
-    template <typename Type>
-    void collect (juce::Component& root, std::vector<Type*>& found)
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* typed = dynamic_cast<Type*> (child))
-                found.push_back (typed);
-
-            collect (*child, found);
-        }
-    }
-
-    template <typename Type>
-    std::vector<Type*> allOf (juce::Component& root)
-    {
-        std::vector<Type*> found;
-        collect (root, found);
-        return found;
-    }
+    using test::allOf;
 
     /** Every component below the root draws with the system's look (or a look derived from it). */
     void expectSystemLookEverywhere (juce::Component& root, const juce::String& what)
@@ -211,6 +201,13 @@ TEST (EditorsInTheLook, BlockEditorsAndDevicesDialogInEachTheme)
             shots.push_back (editorShot<MIDIPatchbay8> ("MIDI Patchbay 8x8", look, 250));
             shots.push_back (editorShot<Clock> ("Clock", look));
             shots.push_back (editorShot<MonitorDebugger> ("Monitor\\Debugger", look));
+            shots.push_back (editorShot<MIDIProgram> ("MIDI Program", look));
+            shots.push_back (editorShot<MIDISendMessage> ("MIDI Send Message", look));
+            shots.push_back (editorShot<MIDINRPN> ("MIDI (N)RPN", look));
+            shots.push_back (editorShot<MIDIClock> ("MIDI Clock", look));
+            shots.push_back (editorShot<MIDITransport> ("MIDI Transport", look));
+            shots.push_back (editorShot<MIDIDelay> ("MIDI Delay", look));
+            shots.push_back (editorShot<TimeDisplay> ("Time Display", look));
 
             // A value block's inspector rows in a panel of the default look.
             {

@@ -1,0 +1,51 @@
+#include "blocks/timing/HeldMessages.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    constexpr int eventHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+}
+
+void HeldMessages::reserve()
+{
+    held.ensureSize ((size_t) capacityBytes);
+    spare.ensureSize ((size_t) capacityBytes);
+}
+
+bool HeldMessages::add (const juce::uint8* data, int numBytes, int position) noexcept
+{
+    if (bytesHeld + numBytes + eventHeaderBytes > capacityBytes)
+    {
+        dropped.fetch_add (1, std::memory_order_relaxed);
+        return false;
+    }
+    held.addEvent (data, numBytes, juce::jmax (0, position));
+    bytesHeld = held.data.size();
+    return true;
+}
+
+void HeldMessages::releaseBlock (juce::MidiBuffer& out, int numSamples) noexcept
+{
+    rebuild ([&] (juce::MidiBuffer& later)
+    {
+        for (const auto m : held)
+        {
+            if (m.samplePosition < numSamples)
+                out.addEvent (m.data, m.numBytes, m.samplePosition);
+            else
+                later.addEvent (m.data, m.numBytes, m.samplePosition - numSamples);   // in order: appended
+        }
+    });
+}
+
+void HeldMessages::releaseAll (juce::MidiBuffer& out, int position) noexcept
+{
+    for (const auto m : held)
+        out.addEvent (m.data, m.numBytes, position);
+    held.clear();
+    bytesHeld = 0;
+}
+
+} // namespace deduvave

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "blocks/timing/TriggeredSender.h"
+#include "engine/BlockType.h"
+
+namespace deduvave
+{
+
+/** "MIDI Program": a program change on one channel, optionally preceded by bank selects
+    (controller 0, then controller 32). */
+class MIDIProgram final : public BlockType<MIDIProgram, TriggeredSender>
+{
+public:
+    static constexpr const char* typeName = "MIDI Program";
+    MIDIProgram();
+
+    juce::AudioProcessorEditor* createEditor() override;
+
+    juce::AudioParameterInt* program = nullptr;
+    juce::AudioParameterInt* channel = nullptr;
+    juce::AudioParameterInt* bankLSB = nullptr;
+    juce::AudioParameterInt* bankMSB = nullptr;
+    juce::AudioParameterBool* sendBankMSB = nullptr;
+    juce::AudioParameterBool* sendBankLSB = nullptr;
+
+    class MIDIProgramEditor;
+
+private:
+    void makeMessages (MessageSink& sink, Caller) override;
+};
+
+} // namespace deduvave

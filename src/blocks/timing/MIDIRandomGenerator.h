@@ -1,0 +1,46 @@
+#pragma once
+
+#include "blocks/timing/TimingBlock.h"
+#include "engine/BlockType.h"
+
+namespace deduvave
+{
+
+/** "MIDI Random Generator": each time it fires, one random channel message on each of its nine
+    outputs (one per message kind, the trigger's kind on output 8, a random kind on output 9),
+    with channel and data random, manual or copied from the trigger. It fires on every trigger
+    message, or in free mode by chance, "probability" times per second on average.
+
+    Audio thread only; the generator's seed is not saved. */
+class MIDIRandomGenerator final : public BlockType<MIDIRandomGenerator, TimingBlock>
+{
+public:
+    static constexpr const char* typeCategory = "MIDI Generator";
+    static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
+    static constexpr const char* typeName = "MIDI Random Generator";
+    MIDIRandomGenerator();
+
+    /** Makes the draws repeatable (tests). Message thread, before processing. */
+    void setSeed (juce::int64 seed) { random.setSeed (seed); }
+
+    juce::AudioParameterBool* useInputAsClock = nullptr;
+    juce::AudioParameterFloat* probability = nullptr;
+    juce::AudioParameterBool* isChanRand = nullptr;
+    juce::AudioParameterInt* chanNum = nullptr;
+    juce::AudioParameterBool* isData1Rand = nullptr;
+    juce::AudioParameterInt* data1Num = nullptr;
+    juce::AudioParameterBool* isData2Rand = nullptr;
+    juce::AudioParameterInt* data2Num = nullptr;
+
+private:
+    struct Fields { int channel, data1, data2; };
+
+    void process (int numSamples, MidiBuffers& ports) override;
+    void fire (const juce::MidiMessageMetadata* trigger, int numSamples, MidiBuffers& ports);
+    Fields pick (const juce::MidiMessageMetadata* trigger);
+    int below (int n) { return n > 0 ? random.nextInt (n) : 0; }
+
+    juce::Random random;
+};
+
+} // namespace deduvave

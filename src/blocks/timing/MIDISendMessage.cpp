@@ -1,0 +1,170 @@
+#include "blocks/timing/MIDISendMessage.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    // Reads a token as an unsigned hexadecimal number: leading white space and a 0x prefix
+    // skipped, stopping at the first other character; no digits read 0.
+    juce::uint8 readHexToken (const juce::String& token)
+    {
+        auto p = token.getCharPointer();
+        while (! p.isEmpty() && p.isWhitespace())
+            ++p;
+        if (*p == '0' && (p[1] == 'x' || p[1] == 'X'))
+            p += 2;
+
+        juce::uint32 value = 0;
+        for (; ! p.isEmpty(); ++p)
+        {
+            const int digit = juce::CharacterFunctions::getHexDigitValue (*p);
+            if (digit < 0)
+                break;
+            value = (value << 4) | (juce::uint32) digit;
+        }
+        return (juce::uint8) (value & 0xff);
+    }
+
+    int standardLength (int statusByte)
+    {
+        return (statusByte >= 0xc0 && statusByte <= 0xdf) ? 2 : 3;
+    }
+}
+
+MIDISendMessage::MIDISendMessage()
+    : BlockType (typeName)
+{
+    using Int = juce::AudioParameterInt;
+    status     = addBlockParameter (std::make_unique<Int> ("Status", "Status", 8, 15, 11));
+    channel    = addBlockParameter (std::make_unique<Int> ("Channel", "Channel", 1, 16, 1));
+    data1      = addBlockParameter (std::make_unique<Int> ("Data1", "Data1", 0, 127, 0));
+    data2      = addBlockParameter (std::make_unique<Int> ("Data2", "Data2", 0, 127, 0));
+    sendOnLoad = addBlockParameter (std::make_unique<juce::AudioParameterBool> ("SendOnLoad", "SendOnLoad", false));
+}
+
+MIDISendMessage::CustomMessage MIDISendMessage::parseCustomMessage (const juce::String& text)
+{
+    const auto cleaned = text.trim().removeCharacters ("\n\r\t");
+    CustomMessage m;
+    if (cleaned.isEmpty())
+        return m;
+
+    juce::StringArray tokens;
+    tokens.addTokens (cleaned, " ", "\"");
+    if (tokens.isEmpty() || tokens.size() > CustomMessage::maxBytes)
+        return m;
+
+    for (int i = 0; i < tokens.size(); ++i)
+        m.bytes[(size_t) i] = readHexToken (tokens[i]);
+
+    const int n = tokens.size();
+    const int first = m.bytes[0];
+    const bool valid = n > 3 || first >= 0xf0 || (first >= 0x80 && n == standardLength (first));
+    m.size = valid ? n : 0;
+    return m;
+}
+
+std::pair<juce::String, bool> MIDISendMessage::formatHexText (const juce::String& text, int caret)
+{
+    const auto t = text.toUpperCase();
+    juce::String u;
+    int k = 0;
+    bool moveCaret = false;
+
+    for (int i = 0; i < t.length(); ++i)
+    {
+        const auto x = t[i];
+        if (x == '\n')
+        {
+            if (i > 0 && t[i - 1] == ' ')
+                u << x;
+            continue;
+        }
+
+        if (k % 3 == 2)
+        {
+            if (x != ' ')
+            {
+                u << ' ';
+                ++k;
+                if (caret == i + 1)
+                    moveCaret = true;
+            }
+            u << x;
+            ++k;
+        }
+        else if (x != ' ')
+        {
+            u << x;
+            ++k;
+        }
+    }
+
+    const int len = u.length();
+    if (len >= 2 && u[len - 1] != ' ' && u[len - 1] != '\n' && u[len - 2] != ' ' && u[len - 2] != '\n')
+    {
+        u << ' ';
+        moveCaret = true;
+    }
+    return { u, moveCaret };
+}
+
+void MIDISendMessage::setCustomText (const juce::String& text)
+{
+    const juce::ScopedLock sl (textLock);
+    customText = text;
+    parsed = parseCustomMessage (text);
+    forAudio.back() = parsed;
+    forAudio.publish();
+}
+
+juce::String MIDISendMessage::getCustomText() const
+{
+    const juce::ScopedLock sl (textLock);
+    return customText;
+}
+
+void MIDISendMessage::makeMessages (MessageSink& sink, Caller caller)
+{
+    const int kind = status->get();
+
+    if (kind == 15)
+    {
+        if (caller == Caller::audioThread)
+        {
+            const auto& m = forAudio.latest();
+            if (m.size > 0)
+                sink.add (m.bytes.data(), m.size);
+        }
+        else
+        {
+            const juce::ScopedLock sl (textLock);
+            if (parsed.size > 0)
+                sink.add (parsed.bytes.data(), parsed.size);
+        }
+        return;
+    }
+
+    const juce::uint8 bytes[] { (juce::uint8) (kind * 16 + channel->get() - 1), (juce::uint8) data1->get(), (juce::uint8) data2->get() };
+    sink.add (bytes, (kind == 12 || kind == 13) ? 2 : 3);
+}
+
+void MIDISendMessage::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement xml (getStateTag());
+    addStateInformation (xml);
+    xml.setAttribute ("customMessage", getCustomText());
+    copyXmlToBinary (xml, destData);
+}
+
+void MIDISendMessage::setStateInformation (const void* data, int sizeInBytes)
+{
+    InternalPlugin::setStateInformation (data, sizeInBytes);
+
+    if (auto xml = parseStateBlob (data, sizeInBytes))
+        if (xml->getTagName().equalsIgnoreCase (getStateTag()) && xml->hasAttribute ("customMessage"))
+            setCustomText (xml->getStringAttribute ("customMessage"));
+}
+
+} // namespace deduvave
