@@ -2,6 +2,7 @@
 
 #include "blocks/audio/AudioBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
+#include "blocks/midi/SimpleToggleButton.h"
 #include "blocks/midi/VerticalToggleButton.h"
 #include "blocks/timing/TimingBlocks.h"
 #include "blocks/value/ValueBlocks.h"
@@ -24,11 +25,14 @@ void BlockFamilies::installSharedLooks (int themeId, juce::ApplicationProperties
 {
     VerticalToggleButton::create();
     VerticalToggleButton::getInstance()->setTheme (themeId, settings);
+    SimpleToggleButton::create();
+    SimpleToggleButton::getInstance()->setTheme (themeId, settings);
 }
 
 void BlockFamilies::releaseSharedLooks()
 {
     VerticalToggleButton::releaseSharedInstance();
+    SimpleToggleButton::releaseSharedInstance();
 }
 
 } // namespace deduvave

@@ -1,6 +1,7 @@
 #include "engine/PinKindChange.h"
 
 #include "engine/InternalPlugin.h"
+#include "engine/TeleportLinks.h"
 #include "engine/ThreadChecks.h"
 
 #include <map>
@@ -102,6 +103,8 @@ bool PinKindChange::handleMessage (AudioProcessorGraph& graph, AudioProcessorGra
     if (message == "postRefreshPorts")
     {
         graph.removeIllegalConnections();
+        if (TeleportLinks::isTeleport (block))
+            TeleportLinks::update (graph);   // its links follow its new kind
         if (graph.isPreparedToRender())
             graph.rebuildNow();
         graph.sendChangeMessage();

@@ -12,7 +12,8 @@ namespace deduvave
       hold, but never taking over one held for another reason), then the block's
       pin-change action runs and rebuilds the pins;
     - "postRefreshPorts": wires that no longer fit the pins are removed (those on pins
-      that kept their kind and index stay), the render sequence is rebuilt, and
+      that kept their kind and index stay), a send or receive block's hidden links are
+      made again for its new kind (TeleportLinks), the render sequence is rebuilt, and
       processing resumes when the last pin change under way has ended.
 
     While a change is under way the player outputs silence. A block removed in the middle

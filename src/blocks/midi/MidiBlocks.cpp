@@ -10,6 +10,12 @@
 #include "blocks/midi/MIDITypeFilter.h"
 #include "blocks/midi/MIDIVelocityAmp.h"
 #include "blocks/midi/MIDIZones.h"
+#include "blocks/midi/MIDIGate.h"
+#include "blocks/midi/MIDIPatchbay.h"
+#include "blocks/midi/Macro.h"
+#include "blocks/midi/MacroPort.h"
+#include "blocks/midi/MidiSwitch.h"
+#include "blocks/midi/Teleport.h"
 #include "engine/BlockTypeRegistry.h"
 
 namespace deduvave
@@ -32,6 +38,20 @@ void MidiBlocks::registerTypes (BlockTypeRegistry& registry)
     registry.add<MIDINotesFilter>();
     registry.add<MIDIVelocityAmp>();
     registry.add<MIDIZones>();
+    registry.add<MIDIGate>();
+    registry.add<Switch1_2>();
+    registry.add<Switch2_1>();
+    registry.add<MIDIPatchbay4>();
+    registry.add<MIDIPatchbay8>();
+    registry.add<Send>();
+    registry.add<Receive>();
+    registry.add<Macro>();
+    registry.add<MacroInput>();
+    registry.add<MacroOutput>();
+    registry.add<MacroInputAudio>();
+    registry.add<MacroOutputAudio>();
+    registry.add<MacroInputValue>();
+    registry.add<MacroOutputValue>();
 }
 
 } // namespace deduvave

@@ -69,9 +69,18 @@ TEST (MidiBlockConstruction, PinsNamesAndParameterCounts)
         { "MIDI Notes Filter", 1, 1, 32, list ({ "Input" }), list ({ "Output" }), list ({ "In" }), list ({ "Out" }), "PLUGINSETTINGSMIDINotesFilter" },
         { "MIDI Velocity Amplifier", 1, 1, 5, list ({ "Input signal" }), list ({ "Output signal" }), list ({ "In" }), list ({ "Out" }), "PLUGINSETTINGSMIDIVelocityAmplifier" },
         { "MIDI Zones", 1, 1, 48, list ({ "Input" }), list ({ "Output" }), list ({ "In" }), list ({ "Out" }), "PLUGINSETTINGSMIDIZones" },
+        { "Gate", 1, 1, 6, list ({ "Input/Gate signal" }), list ({ "Output" }), list ({ "In/Ctrl" }), list ({ "Out" }), "PLUGINSETTINGSGate" },
+        { "Switch 1->2", 2, 2, 12, list ({ "Input signal", "Switching signal" }), list ({ "Output 1", "Output 2" }),
+          list ({ "In", "Control" }), list ({ "Out1", "Out2" }), "PLUGINSETTINGSSwitch12" },
+        { "Switch 2->1", 3, 1, 12, list ({ "Input 1", "Input 2", "Switching signal" }), list ({ "Output" }),
+          list ({ "In1", "In2", "Control" }), list ({ "Out" }), "PLUGINSETTINGSSwitch21" },
+        { "MIDI Patchbay 4x4", 4, 4, 16, numbered ("In Port ", 4), numbered ("Out Port ", 4), numbered ("In", 4), numbered ("Out", 4), "PLUGINSETTINGSMIDIPatchbay4x4" },
+        { "MIDI Patchbay 8x8", 8, 8, 64, numbered ("In Port ", 8), numbered ("Out Port ", 8), numbered ("In", 8), numbered ("Out", 8), "PLUGINSETTINGSMIDIPatchbay8x8" },
     };
 
-    juce::StringArray covered;
+    // Blocks whose pins are not MIDI only, or change kind, have construction tests of their own.
+    juce::StringArray covered { "Send", "Receive", "Macro", "Macro Input (MIDI)", "Macro Output (MIDI)", "Macro Input (Audio)",
+                                "Macro Output (Audio)", "Macro Input (Value)", "Macro Output (Value)" };
     for (auto& c : cases)
         covered.add (c.type);
     auto family = test::FamilyRig::typesOf (MidiBlocks::registerTypes);
@@ -139,6 +148,18 @@ TEST (MidiBlockConstruction, ParameterIdsNamesRangesAndDefaults)
         { "MIDI Zones", 2, "Ch1Active", "Channel 1 Active", 0, 1, 1 },
         { "MIDI Zones", 5, "Ch2Active", "Channel 2 Active", 0, 1, 0 },
         { "MIDI Zones", 47, "Ch16Active", "Channel 16 Active", 0, 1, 0 },
+        { "Gate", 0, "Status", "Status", 8, 14, 11 },
+        { "Gate", 1, "Channel", "Channel", 1, 16, 1 },
+        { "Gate", 3, "Data1Max", "Data1Max", 0, 127, 127 },
+        { "Gate", 4, "Data2Min", "Data2Min", 0, 127, 0 },
+        { "Switch 1->2", 0, "StatusA", "StatusA", 8, 14, 11 },
+        { "Switch 1->2", 7, "ChannelB", "ChannelB", 1, 16, 1 },
+        { "Switch 2->1", 11, "Data2MaxB", "Data2MaxB", 0, 127, 127 },
+        { "MIDI Patchbay 4x4", 0, "I1O1", "I1O1", 0, 1, 1 },
+        { "MIDI Patchbay 4x4", 1, "I1O2", "I1O2", 0, 1, 0 },
+        { "MIDI Patchbay 4x4", 4, "I2O1", "I2O1", 0, 1, 0 },
+        { "MIDI Patchbay 8x8", 63, "I8O8", "I8O8", 0, 1, 1 },
+        { "MIDI Patchbay 8x8", 9, "I2O2", "I2O2", 0, 1, 1 },
     };
 
     for (auto& c : cases)
@@ -159,6 +180,12 @@ TEST (MidiBlockConstruction, ParameterIdsNamesRangesAndDefaults)
     auto zones = make (format, "MIDI Zones");
     for (int k = 1; k < 16; ++k)
         EXPECT_EQ (zones->getParameters()[3 * k + 2]->getValue(), 0.0f) << k;
+    for (int n : { 4, 8 })
+    {
+        auto patchbay = make (format, "MIDI Patchbay " + juce::String (n) + "x" + juce::String (n));
+        for (int k = 0; k < n * n; ++k)
+            EXPECT_EQ (patchbay->getParameters()[k]->getValue(), k / n == k % n ? 1.0f : 0.0f) << n << ": crosspoint " << k;
+    }
     auto remap = make (format, "MIDI Ch Remap");
     for (int n = 0; n < 16; ++n)
         EXPECT_FLOAT_EQ (dynamic_cast<juce::RangedAudioParameter*> (remap->getParameters()[n])->convertFrom0to1 (remap->getParameters()[n]->getValue()), (float) n + 1);

@@ -1,10 +1,15 @@
 #include "blocks/midi/MIDIChFilter.h"
 #include "blocks/midi/MIDIChModifier.h"
+#include "blocks/midi/MIDIGate.h"
+#include "blocks/midi/MIDIPatchbay.h"
+#include "blocks/midi/MidiSwitch.h"
+#include "blocks/midi/MidiSwitchEditor.h"
 #include "blocks/midi/MIDINotesFilter.h"
 #include "blocks/midi/MIDITypeFilter.h"
 #include "blocks/midi/MIDIVelocityAmp.h"
 #include "blocks/midi/MIDIZones.h"
 #include "blocks/midi/NoteRangeRow.h"
+#include "blocks/midi/SimpleToggleButton.h"
 #include "blocks/midi/VerticalToggleButton.h"
 #include "engine/RangeSlider.h"
 #include "support/MessagePump.h"
@@ -66,6 +71,7 @@ struct EditorFixture : ::testing::Test
     {
         pumpMessages (10);
         VerticalToggleButton::deleteInstance();
+        SimpleToggleButton::deleteInstance();
     }
 };
 
@@ -317,6 +323,105 @@ TEST (NoteRangeRow, NoteNamesWithSharpsAndMiddleCInOctaveThree)
                          { 60.9, "C3" }, { -1.0, "" }, { 128.0, "" } };
     for (auto& c : cases)
         EXPECT_EQ (NoteRangeRow::noteName (c.value), c.name) << c.value;
+}
+
+TEST_F (MidiBlockEditors, GateEditorShowsCcUntilItsFirstTickThenFollowsAndWritesTheCondition)
+{
+    MIDIGate gate;
+    gate.condition.status().setValueNotifyingHost (gate.condition.status().convertTo0to1 (13.0f));   // channel pressure
+    gate.condition.data1Max().setValueNotifyingHost (gate.condition.data1Max().convertTo0to1 (99.0f));
+    std::unique_ptr<juce::AudioProcessorEditor> editor (gate.createEditor());
+    ASSERT_EQ (editor->getBounds().getWidth(), 400);
+    ASSERT_EQ (editor->getHeight(), 150);
+
+    auto boxes = childrenOf<juce::ComboBox> (*editor);
+    auto ranges = childrenOf<RangeSlider> (*editor);
+    auto channels = plainSliders (*editor);
+    ASSERT_EQ (boxes.size(), 1u);
+    ASSERT_EQ (ranges.size(), 2u);
+    ASSERT_EQ (channels.size(), 1u);
+    EXPECT_EQ (boxes[0]->getSelectedId(), 11) << "\"CC\" until the first tick";
+    EXPECT_EQ (boxes[0]->getBounds(), juce::Rectangle<int> (100, 20, 120, 24));
+    EXPECT_EQ (ranges[0]->getBounds(), juce::Rectangle<int> (100, 80, 230, 24));
+
+    ASSERT_TRUE (pumpUntil ([&] { return boxes[0]->getSelectedId() == 13; }));
+    EXPECT_FALSE (ranges[1]->isVisible()) << "one data byte: the second range is hidden";
+    ASSERT_TRUE (pumpUntil ([&] { return (int) ranges[0]->getMaxValue() == 99; }));
+
+    juce::Label* readout = nullptr;
+    for (auto* label : childrenOf<juce::Label> (*editor))
+        if (label->getBounds() == juce::Rectangle<int> (340, 80, 60, 24))
+            readout = label;
+    ASSERT_NE (readout, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return readout->getText() == "0:99"; })) << readout->getText();
+
+    channels[0]->setValue (7.0, juce::sendNotificationSync);
+    EXPECT_EQ (gate.condition.channel().get(), 7);
+    boxes[0]->setSelectedId (9, juce::sendNotificationSync);
+    EXPECT_EQ (gate.condition.status().get(), 9);
+    EXPECT_TRUE (ranges[1]->isVisible());
+}
+
+TEST_F (MidiBlockEditors, SwitchEditorsHaveTwoColumnsUnderTheirHeadings)
+{
+    struct Case { std::function<InternalPlugin*()> make; const char* a; const char* b; };
+    const Case cases[] { { [] { return new Switch1_2(); }, "Out 1 switch", "Out 2 switch" },
+                         { [] { return new Switch2_1(); }, "In 1 switch", "In 2 switch" } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.a);
+        std::unique_ptr<InternalPlugin> block (c.make());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (block->createEditor());
+        auto* switchEditor = dynamic_cast<MidiSwitchEditor*> (editor.get());
+        ASSERT_NE (switchEditor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 640);
+        EXPECT_EQ (editor->getHeight(), 200);
+        EXPECT_EQ (switchEditor->headingA.getText(), c.a);
+        EXPECT_EQ (switchEditor->headingB.getText(), c.b);
+        EXPECT_EQ (switchEditor->headingB.getBounds(), juce::Rectangle<int> (440, 20, 200, 32));
+        EXPECT_EQ (switchEditor->columnB.channel.getBounds(), juce::Rectangle<int> (434, 100, 181, 24));
+        EXPECT_EQ (switchEditor->columnA.data2Readout.getBounds(), juce::Rectangle<int> (240, 160, 60, 24));
+
+        // Column B writes condition B only.
+        switchEditor->columnB.kind.setSelectedId (12, juce::sendNotificationSync);
+        switchEditor->columnB.channel.setValue (16.0, juce::sendNotificationSync);
+        auto* typedA = dynamic_cast<juce::AudioParameterInt*> (block->getParameters()[0]);
+        auto* typedB = dynamic_cast<juce::AudioParameterInt*> (block->getParameters()[6]);
+        auto* channelB = dynamic_cast<juce::AudioParameterInt*> (block->getParameters()[7]);
+        EXPECT_EQ (typedA->get(), 11);
+        EXPECT_EQ (typedB->get(), 12);
+        EXPECT_EQ (channelB->get(), 16);
+        EXPECT_FALSE (switchEditor->columnB.data2.isVisible());
+        EXPECT_FALSE (switchEditor->columnB.data2Caption.isVisible());
+        EXPECT_TRUE (switchEditor->columnB.data2Readout.isVisible());
+        EXPECT_TRUE (switchEditor->columnA.data2.isVisible());
+    }
+}
+
+TEST_F (MidiBlockEditors, PatchbayTogglesFollowAndWriteTheirCrosspoints)
+{
+    MIDIPatchbay4 patchbay;
+    const auto crosspoint = [&] (int k) -> juce::AudioProcessorParameter& { return *patchbay.crosspoints[(size_t) k]; };
+    crosspoint (1).setValue (0.5f);   // from outside the editor: counts as on
+    std::unique_ptr<juce::AudioProcessorEditor> editor (patchbay.createEditor());
+    EXPECT_EQ (editor->getWidth(), 155);
+    EXPECT_EQ (&editor->getLookAndFeel(), SimpleToggleButton::instance);
+
+    auto toggles = childrenOf<juce::ToggleButton> (*editor);
+    ASSERT_EQ (toggles.size(), 16u);
+    EXPECT_EQ (toggles[5]->getBounds(), juce::Rectangle<int> (64, 34, 30, 30));
+    EXPECT_FALSE (toggles[0]->getToggleState()) << "unticked until the first tick";
+
+    ASSERT_TRUE (pumpUntil ([&] { return toggles[0]->getToggleState(); }));
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (toggles[(size_t) k]->getToggleState(), k == 1 || k % 5 == 0) << k;
+
+    toggles[2]->triggerClick();
+    toggles[0]->triggerClick();
+    test::deliverPendingMessages();
+    EXPECT_EQ (crosspoint (2).getValue(), 1.0f);
+    EXPECT_EQ (crosspoint (0).getValue(), 0.0f);
 }
 
 } // namespace

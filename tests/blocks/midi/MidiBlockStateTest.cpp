@@ -50,6 +50,41 @@ TEST (MidiBlockState, EveryTypeRoundTripsItsParameters)
     }
 }
 
+TEST (MidiBlockState, DamagedOrOutOfRangeStateNeverLeavesARangeOrHalfRestoresABlock)
+{
+    InternalPluginFormat format (nullptr);
+
+    for (auto& type : FamilyRig::typesOf (MidiBlocks::registerTypes))
+    {
+        SCOPED_TRACE (type.toStdString());
+        auto original = make (format, type);
+        for (auto* p : original->getParameters())
+            p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+        juce::MemoryBlock state;
+        original->getStateInformation (state);
+
+        // Cut short: refused whole, the block keeps its defaults and its pins.
+        auto damaged = make (format, type);
+        const auto pinsBefore = damaged->getNumMidiIns() + damaged->getNumValueIns() + damaged->getNumAudioIns();
+        damaged->setStateInformation (state.getData(), (int) state.getSize() / 2);
+        for (auto* p : damaged->getParameters())
+            EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue());
+        EXPECT_EQ (damaged->getNumMidiIns() + damaged->getNumValueIns() + damaged->getNumAudioIns(), pinsBefore);
+
+        // Every value far out of range or no number: each parameter ends inside its range.
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            xml->setAttribute (xml->getAttributeName (i), i % 3 == 0 ? "7.5" : i % 3 == 1 ? "-3" : "nan");
+        juce::MemoryBlock wild;
+        juce::AudioProcessor::copyXmlToBinary (*xml, wild);
+        auto clamped = make (format, type);
+        clamped->setStateInformation (wild.getData(), (int) wild.getSize());
+        for (auto* p : clamped->getParameters())
+            EXPECT_TRUE (p->getValue() >= 0.0f && p->getValue() <= 1.0f);
+    }
+}
+
 TEST (MidiBlockState, RemapStoresTheTargetNormalised)
 {
     FamilyRig rig ("MIDI Ch Remap");

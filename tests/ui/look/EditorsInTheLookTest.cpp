@@ -5,6 +5,10 @@
 
 #include "blocks/midi/MIDIChFilter.h"
 #include "blocks/midi/MIDIChModifier.h"
+#include "blocks/midi/MIDIGate.h"
+#include "blocks/midi/MIDIPatchbay.h"
+#include "blocks/midi/MidiSwitch.h"
+#include "blocks/midi/SimpleToggleButton.h"
 #include "blocks/midi/MIDINotesFilter.h"
 #include "blocks/midi/MIDITypeFilter.h"
 #include "blocks/midi/MIDIVelocityAmp.h"
@@ -43,12 +47,15 @@ namespace
               previousUsages (std::exchange (CustomLookAndFeel::usages, 0))
         {
             VerticalToggleButton::deleteInstance();
+            SimpleToggleButton::deleteInstance();
             ColourTheme::writeDefaultCustomThemeIfAbsent (settings.settings);
 
             CustomLookAndFeel::create();
             VerticalToggleButton::create();
             CustomLookAndFeel::instance->setTheme (themeId, settings.settings);
             VerticalToggleButton::instance->setTheme (themeId, settings.settings);
+            SimpleToggleButton::create();
+            SimpleToggleButton::instance->setTheme (themeId, settings.settings);
             juce::LookAndFeel::setDefaultLookAndFeel (CustomLookAndFeel::instance);
         }
 
@@ -57,6 +64,7 @@ namespace
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
             test::pumpMessages (10);
             VerticalToggleButton::deleteInstance();
+            SimpleToggleButton::deleteInstance();
             delete std::exchange (CustomLookAndFeel::instance, previous);
             CustomLookAndFeel::usages = previousUsages;
         }
@@ -186,6 +194,11 @@ TEST (EditorsInTheLook, BlockEditorsAndDevicesDialogInEachTheme)
             shots.push_back (editorShot<MIDITypeFilter> ("MIDI Type Filter", look));
             shots.push_back (editorShot<MIDIVelocityAmp> ("MIDI Velocity Amplifier", look));
             shots.push_back (editorShot<MIDIZones> ("MIDI Zones", look));
+            shots.push_back (editorShot<MIDIGate> ("Gate", look, 250));
+            shots.push_back (editorShot<Switch1_2> ("Switch 1->2", look, 250));
+            shots.push_back (editorShot<Switch2_1> ("Switch 2->1", look, 250));
+            shots.push_back (editorShot<MIDIPatchbay4> ("MIDI Patchbay 4x4", look, 250));
+            shots.push_back (editorShot<MIDIPatchbay8> ("MIDI Patchbay 8x8", look, 250));
             shots.push_back (editorShot<Clock> ("Clock", look));
             shots.push_back (editorShot<MonitorDebugger> ("Monitor\\Debugger", look));
             shots.push_back (editorShot<MIDIProgram> ("MIDI Program", look));
