@@ -18,7 +18,12 @@ TEST (BlockFamilies, RegistryTakesOnlyCatalogueNamesAndEachOnce)
     auto registry = BlockFamilies::makeRegistry();
     const auto before = registry.getTypeNames();
     ASSERT_TRUE (before.contains ("MIDI Ch Filter"));
-    ASSERT_FALSE (before.contains ("Macro"));
+
+    // A catalogued type no family builds yet, found rather than named, so that it stays one.
+    juce::String unbuilt;
+    for (const auto& row : BlockCatalogue::getRows())
+        if (! before.contains (row.typeName))
+            unbuilt = row.typeName;
 
     registry.add ("MIDI Ch Filter ", makeNothing);   // no catalogue row: refused
     registry.add ("Sine Wave", makeNothing);
@@ -26,8 +31,10 @@ TEST (BlockFamilies, RegistryTakesOnlyCatalogueNamesAndEachOnce)
     EXPECT_EQ (registry.getTypeNames(), before);
     EXPECT_NE (registry.create ("MIDI Ch Filter"), nullptr);
 
-    registry.add ("Macro", makeNothing);             // catalogued, not built yet: taken
-    EXPECT_TRUE (registry.contains ("Macro"));
+    if (unbuilt.isEmpty())
+        return;   // every catalogued type is built
+    registry.add (unbuilt.toRawUTF8(), makeNothing);  // catalogued, not built yet: taken
+    EXPECT_TRUE (registry.contains (unbuilt));
 }
 
 // The README's "Block types" section is the one hand-written list of what this build makes;
