@@ -3,6 +3,7 @@
 // share of the real-time deadline of one block on one core, and the heap allocations made while
 // rendering after warm-up. The output is checked: it must sound and stay finite.
 #include <benchmark/benchmark.h>
+#include "BenchMain.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -16,26 +17,7 @@
 #include "blocks/audio/WaveGen.h"
 #include "engine/AudioProcessorGraph.h"
 
-namespace
-{
-    thread_local bool counting = false;
-    std::atomic<long long> allocations { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    if (counting)
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size)                 { return operator new (size); }
-void operator delete (void* p) noexcept                 { std::free (p); }
-void operator delete[] (void* p) noexcept               { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept    { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept  { std::free (p); }
+#include "BenchAllocations.h"
 
 namespace
 {
@@ -178,13 +160,4 @@ namespace
 
 BENCHMARK (BM_SixtyFourVoicesIntoAutoMixers)->Unit (benchmark::kMicrosecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DEDUVAVE_BENCHMARK_MAIN()

@@ -2,6 +2,7 @@
 // pass-through processors (2 audio channels, 1 MIDI port; ours also carry a value pin), 64 MIDI
 // events per 256-sample block; and one rebuild of a 1000-node, 2000-wire graph.
 #include <benchmark/benchmark.h>
+#include "BenchMain.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
@@ -331,13 +332,4 @@ BENCHMARK (BM_JuceFan)->Arg (500)->Iterations (2)->Unit (benchmark::kMillisecond
 BENCHMARK (BM_OurRebuild1000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_JuceRebuild1000)->Iterations (3)->Unit (benchmark::kMillisecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DEDUVAVE_BENCHMARK_MAIN()

@@ -4,6 +4,7 @@
 // block and per value event handled, and the heap allocations (and heap growth) made while
 // rendering after warm-up.
 #include <benchmark/benchmark.h>
+#include "BenchMain.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -19,27 +20,7 @@
 #include "engine/AudioProcessorGraph.h"
 #include "engine/ThreadChecks.h"
 
-namespace
-{
-    // Counts heap allocations made on a thread while it is marked as rendering.
-    thread_local bool counting = false;
-    std::atomic<long long> allocations { 0 };
-}
-
-void* operator new (std::size_t size)
-{
-    if (counting)
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size)                 { return operator new (size); }
-void operator delete (void* p) noexcept                 { std::free (p); }
-void operator delete[] (void* p) noexcept               { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept    { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept  { std::free (p); }
+#include "BenchAllocations.h"
 
 namespace
 {
@@ -189,13 +170,4 @@ namespace
 
 BENCHMARK (BM_ValueFamilyGraph)->Arg (1)->Arg (4)->Arg (16)->Unit (benchmark::kMicrosecond);
 
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DEDUVAVE_BENCHMARK_MAIN()
