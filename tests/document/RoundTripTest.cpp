@@ -220,7 +220,16 @@ TEST (RoundTrip, ASavedProjectReloadsEqualAndProcessesExactlyLikeTheOriginal)
             for (int i = 0; i < blockSize; ++i)
                 ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << " channel " << ch << " sample " << i;
 
-        ASSERT_EQ (original.sink->received, reloaded.sink->received) << "block " << block;
+        // The same messages in the same order. Where in its block each one lands follows the
+        // wall clock (the input queue stamps a message when it is queued), so a slow machine
+        // may move it: positions are left out.
+        const auto withoutPositions = [] (juce::StringArray messages)
+        {
+            for (auto& m : messages)
+                m = m.upToLastOccurrenceOf (" @", false, false);
+            return messages;
+        };
+        ASSERT_EQ (withoutPositions (original.sink->received), withoutPositions (reloaded.sink->received)) << "block " << block;
     }
 
     EXPECT_GT (original.sink->received.size(), 5);
