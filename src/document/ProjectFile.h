@@ -23,7 +23,7 @@ namespace ProjectFile
         over the bytes, without recursion. */
     bool isSafeToParse (const char* text, size_t numBytes) noexcept;
 
-    /** Parses a project file; null unless it is well-formed XML whose root tag is
+    /** Parses a project file; null unless it is well-formed UTF-8 and XML whose root tag is
         "FILTERGRAPH" (compared ignoring case) and isSafeToParse accepts its text. */
     std::unique_ptr<juce::XmlElement> parseProject (const juce::File& file);
 

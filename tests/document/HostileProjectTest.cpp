@@ -98,6 +98,9 @@ TEST (HostileProject, DeepNestingIsRefusedBeforeParsingAndTheOpenProjectStays)
         { "nested inside a preset", project ("<FilterPresets><FilterPreset>" + repeated ("<FILTERGRAPH>", 20000)) },
         { "quotes and comments do not hide the nesting",
           project (repeated ("<t a=\"/>\" b='>'><!-- </t> -->", 300)) },
+        { "a stray quote the parser does not read as one", project ("<t a\"/>" + repeated ("<n>", 30000)) },
+        { "an attribute without a quoted value", project ("<t a=" + repeated ("<n>", 30000)) },
+        { "names with letters beyond ASCII", project (repeated (juce::String (juce::CharPointer_UTF8 ("<t \xc3\xa9=\"x\">")), 300)) },
         { "an entity that names itself", "<?xml version=\"1.0\"?><!DOCTYPE FILTERGRAPH [<!ENTITY e \"&e;\">]>"
                                          "<FILTERGRAPH a=\"&e;\"/>" },
         { "a document type that names another file", "<!DOCTYPE FILTERGRAPH SYSTEM \"/etc/passwd\"><FILTERGRAPH/>" },

@@ -310,7 +310,9 @@ TEST (AudioProcessorGraph, OfflinePoolsAndUuids)
 
 TEST (AudioProcessorGraph, PanicReachesDeviceOutputsAndHostedPluginsWithTimesInSeconds)
 {
-    H h ({ 44100.0, 256, 0, 2 });
+    // At 1 kHz the device queue's window of 32 blocks is 8 s: a slow sanitizer build on a
+    // loaded machine queues 2,064 messages well inside it (at 44.1 kHz it was 0.19 s).
+    H h ({ 1000.0, 256, 0, 2 });
     auto& plugin = h.add<FakeHostedPlugin>();
     auto& out = h.addDevice (AudioGraphIOProcessor::midiOutputNode, "Port");
     auto& aggregated = h.addDevice (AudioGraphIOProcessor::midiAggregatedOutputNode);
@@ -322,7 +324,7 @@ TEST (AudioProcessorGraph, PanicReachesDeviceOutputsAndHostedPluginsWithTimesInS
     EXPECT_TRUE (h.nodeOf (plugin).getInboundMidiCopy().isEmpty());   // posted
 
     // The port's messages are stamped when they are queued, and a device's queue keeps only
-    // what a few blocks can hold: the block that takes them is rendered by the message right
+    // what 32 blocks can hold: the block that takes them is rendered by the message right
     // after panic's own, not after a pause that a loaded machine may stretch.
     juce::MidiBuffer inbound;
     std::atomic<bool> rendered { false };
