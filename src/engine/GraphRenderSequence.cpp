@@ -14,6 +14,32 @@ namespace deduvave
 
 using OpKind = RenderPlan::OpKind;
 
+namespace
+{
+    /*  The library's view keeps its table of channel pointers inline below 32 channels and
+        allocates it from there on, each time it is made or pointed elsewhere. So wide views are
+        made once at prepare time, owning room for the prepared size, and only their pointers are
+        rewritten per block: their own samples go unused. */
+    constexpr int wideChannels = 32;
+
+    template <typename T>
+    juce::AudioBuffer<T>& pointView (juce::AudioBuffer<T>& view, T* const* channels, int numChannels,
+                                     int offset, int numSamples) noexcept
+    {
+        if (view.getNumChannels() != numChannels || view.getNumSamples() != numSamples)
+        {
+            view.setNotClear();   // no clearing of samples nobody reads
+            view.setSize (numChannels, numSamples, false, false, true);
+        }
+
+        auto** table = const_cast<T**> (view.getArrayOfWritePointers());
+        for (int c = 0; c < numChannels; ++c)
+            table[c] = channels[c] + offset;
+
+        return view;
+    }
+}
+
 /*  What the render reads for a node every block, kept small and contiguous: a long chain walks the
     steps in order and touches little else. The rest of a node's share lives in its StepDetails. */
 template <typename FloatType>
@@ -40,6 +66,7 @@ struct GraphRenderSequence<FloatType>::StepDetails
     std::vector<int> audioSlots, midiSlots, valueSlots;
     int firstChannel = 0;                // in the channel table
     juce::AudioBuffer<float> scratch;    // the double sequence's copy for a single-precision processor
+    juce::AudioBuffer<FloatType> wideView;   // the step's view from wideChannels up, made at prepare time
 
     // Hosted plug-ins: what the value pins last reported, and this block's changes.
     std::vector<float> lastParameterValues;
@@ -126,6 +153,7 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
     currentOutput.setSize (std::max (8, numDeviceChannels), blockSize);
     currentOutput.clear();
     currentInput = nullptr;
+    pieceView.setSize (numDeviceChannels >= wideChannels ? numDeviceChannels : 0, blockSize);
 
     midiPool.clear();
     midiPool.resize ((size_t) numMidiSlots);
@@ -173,6 +201,9 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         if constexpr (std::is_same_v<FloatType, double>)
             d.scratch.setSize ((int) d.audioSlots.size(), blockSize);
 
+        if (step.numChannels >= wideChannels)
+            d.wideView.setSize (step.numChannels, blockSize);
+
         const auto numParameters = step.block == nullptr && step.io == nullptr ? step.processor->getParameters().size() : 0;
         d.lastParameterValues.resize ((size_t) numParameters, 0.0f);
         d.pendingChanges.reserve ((size_t) numParameters + 1);
@@ -216,16 +247,26 @@ void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buff
         return;
     }
 
+    const auto numChannels = buffer.getNumChannels();
+    const auto wide = numChannels >= wideChannels && numChannels <= pieceView.getNumChannels();
+
     for (int start = 0; start < numSamples; start += blockSize)
     {
         const auto length = std::min (blockSize, numSamples - start);
-        juce::AudioBuffer<FloatType> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         EventMerge::copyWindow (splitMidi, midi, start, length);
 
         if (playHead != nullptr)
             playHead->setPieceOffset (start, sampleRate);
 
-        performBlock (piece, splitMidi, playHead);
+        if (wide)
+        {
+            performBlock (pointView (pieceView, buffer.getArrayOfWritePointers(), numChannels, start, length), splitMidi, playHead);
+        }
+        else
+        {
+            juce::AudioBuffer<FloatType> piece (buffer.getArrayOfWritePointers(), numChannels, start, length);
+            performBlock (piece, splitMidi, playHead);
+        }
     }
 
     if (playHead != nullptr)
@@ -362,7 +403,22 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
     }
 
     // The channel pointers were taken from the pool at prepare time (it is not resized after).
-    juce::AudioBuffer<FloatType> audio (step.channelData, step.numChannels, numSamples);
+    if (step.numChannels < wideChannels)
+    {
+        juce::AudioBuffer<FloatType> audio (step.channelData, step.numChannels, numSamples);
+        processWith (step, audio, hostMidi);
+    }
+    else
+    {
+        processWith (step, pointView (step.details->wideView, step.channelData, step.numChannels, 0, numSamples), hostMidi);
+    }
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::processWith (ProcessStep& step, juce::AudioBuffer<FloatType>& audio,
+                                                  const juce::MidiBuffer& hostMidi) noexcept
+{
+    auto& processor = *step.processor;
 
     step.node->takeInboundMidi (step.midiList.getRawDataPointer(), step.midiList.size());
 
@@ -381,9 +437,17 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
 }
 
 template <typename FloatType>
-juce::AudioBuffer<float> GraphRenderSequence<FloatType>::toSinglePrecision (ProcessStep& step, juce::AudioBuffer<FloatType>& audio) noexcept
+juce::AudioBuffer<float>& GraphRenderSequence<FloatType>::toSinglePrecision (ProcessStep& step, juce::AudioBuffer<FloatType>& audio) noexcept
 {
     const auto n = audio.getNumSamples();
+    auto& scratch = step.details->scratch;
+
+    // Handed over whole rather than through a view, which from 32 channels up would allocate.
+    if (scratch.getNumSamples() != n)
+    {
+        scratch.setNotClear();
+        scratch.setSize (audio.getNumChannels(), n, false, false, true);
+    }
 
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
@@ -393,7 +457,7 @@ juce::AudioBuffer<float> GraphRenderSequence<FloatType>::toSinglePrecision (Proc
             dest[i] = (float) src[i];
     }
 
-    return juce::AudioBuffer<float> (step.details->scratch.getArrayOfWritePointers(), audio.getNumChannels(), n);
+    return scratch;
 }
 
 template <typename FloatType>
@@ -421,7 +485,7 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
     {
         if (! block.isUsingDoublePrecision())
         {
-            auto single = toSinglePrecision (step, audio);
+            auto& single = toSinglePrecision (step, audio);
 
             if (bypassed)
                 block.processBlockBypassed (single, step.midiList, step.valueList);
@@ -453,7 +517,7 @@ void GraphRenderSequence<FloatType>::callOther (ProcessStep& step, juce::AudioBu
         {
             if (! processor.isUsingDoublePrecision())
             {
-                auto single = toSinglePrecision (step, audio);
+                auto& single = toSinglePrecision (step, audio);
                 step.io->processBlockInGraph (single, midi, AudioGraphIOProcessor::DeviceAudio<float> { nullptr, nullptr, &hostMidi });
                 fromSinglePrecision (step, audio);
                 return;
@@ -468,7 +532,7 @@ void GraphRenderSequence<FloatType>::callOther (ProcessStep& step, juce::AudioBu
     {
         if (! processor.isUsingDoublePrecision())
         {
-            auto single = toSinglePrecision (step, audio);
+            auto& single = toSinglePrecision (step, audio);
             if (bypassed) processor.processBlockBypassed (single, midi);
             else          processor.processBlock (single, midi);
             fromSinglePrecision (step, audio);

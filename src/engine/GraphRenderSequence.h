@@ -73,10 +73,11 @@ private:
 
     void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
     void process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi, PiecePlayHead* playHead) noexcept;
+    void processWith (ProcessStep&, juce::AudioBuffer<FloatType>& audio, const juce::MidiBuffer& hostMidi) noexcept;
     void processBlock (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept;
     void processOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
     void callOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
-    juce::AudioBuffer<float> toSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
+    juce::AudioBuffer<float>& toSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
     void fromSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
 
     std::vector<RenderPlan::Op> ops;
@@ -92,6 +93,7 @@ private:
     double sampleRate = 0.0;
 
     juce::AudioBuffer<FloatType> renderingBuffer, currentOutput;
+    juce::AudioBuffer<FloatType> pieceView;   // the pieces of a wide device buffer, made at prepare time
     const juce::AudioBuffer<FloatType>* currentInput = nullptr;
     std::vector<juce::MidiBuffer> midiPool;
     std::vector<ValueBuffer> valuePool;

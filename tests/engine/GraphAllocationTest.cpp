@@ -121,3 +121,71 @@ TEST (GraphAllocation, FiftyBlocksRenderAThousandCallbacksWithoutAllocating)
     EXPECT_GT (port->messages.size(), 1000u);
     EXPECT_GT (std::abs (out.getSample (0, 100)), 0.0f);
 }
+
+// From 32 channels up the library's buffer view keeps its channel table on the heap: a node that
+// wide, and a device that wide, must still render without allocating, in either precision, with
+// callbacks shorter than the prepared size and longer ones cut into pieces.
+template <typename FloatType>
+void wideNodesRenderWithoutAllocating()
+{
+    constexpr int blockSize = 64, wide = 34;
+    H h ({ 48000.0, blockSize, wide, wide, std::is_same_v<FloatType, double> });
+
+    auto& audioIn = h.addDevice (IO::audioInputNode);
+    auto& audioOut = h.addDevice (IO::audioOutputNode);
+    auto& pass = h.add<PassBlock> (wide, 0, 0);
+    auto& plugin = h.add<FakeHostedPlugin> (0, 0, wide, 0, false, false);   // single precision only
+    plugin.gain = 0.5f;
+    for (int c = 0; c < wide; ++c)
+    {
+        h.connect (audioIn, c, pass, c);
+        h.connect (pass, c, plugin, c);
+        h.connect (plugin, c, audioOut, c);
+    }
+    h.prepare();
+
+    juce::AudioBuffer<FloatType> buffer (wide, 3 * blockSize);
+    juce::MidiBuffer midi;
+    const int sizes[] { blockSize, 17, 3 * blockSize, 1, blockSize - 1, 2 * blockSize + 5 };
+    auto input = [] (int c, int i) { return (FloatType) ((c + 1) * 0.01 + (i % 7) * 0.001); };
+    int wrong = 0;
+
+    auto callback = [&] (int n)
+    {
+        buffer.setSize (wide, n, false, false, true);   // within what it holds: no allocation
+        for (int c = 0; c < wide; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, input (c, i));
+
+        H::render (h.graph, buffer, midi);
+
+        for (int c = 0; c < wide; ++c)
+            for (int i = 0; i < n; ++i)
+                wrong += std::abs (buffer.getSample (c, i) - input (c, i) * (FloatType) 0.5) > (FloatType) 1.0e-6 ? 1 : 0;
+    };
+
+    for (int b = 0; b < 12; ++b)
+        callback (sizes[b % 6]);
+
+    size_t allocations = 0;
+    {
+        const ScopedAllocationCounter counter;
+        for (int b = 0; b < 600; ++b)
+            callback (sizes[b % 6]);
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (wrong, 0);   // every channel went through both wide nodes, in every piece
+    EXPECT_GE (plugin.runs, 612);
+}
+
+TEST (GraphAllocation, WideNodesRenderWithoutAllocating)
+{
+    wideNodesRenderWithoutAllocating<float>();
+}
+
+TEST (GraphAllocation, WideNodesRenderWithoutAllocatingInDoublePrecision)
+{
+    wideNodesRenderWithoutAllocating<double>();
+}

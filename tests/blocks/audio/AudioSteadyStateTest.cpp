@@ -58,11 +58,7 @@ TEST (AudioBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
         for (int b = 100; b < blocks; ++b)
             g.graph.processBlock (buffer, midi);
 
-        // The graph hands a block its channels as a library buffer view, which allocates its
-        // table of channel pointers from 32 channels up: a cost of the frame, not of the block,
-        // for the one type with 32 (the block itself is counted on its own below).
-        if (type != "Auto Mixer 16s->1s")
-            EXPECT_EQ (allocations.getCount(), 0u) << type;
+        EXPECT_EQ (allocations.getCount(), 0u) << type;
     }
 }
 
