@@ -67,9 +67,10 @@ void ValueBlock::applyLastValueResets() noexcept
             setLastValue (k, 0.0);
 }
 
-int ValueBlock::wireKey (SignalType type, int index, bool isInput) noexcept
+std::int64_t ValueBlock::wireKey (SignalType type, int index, bool isInput) noexcept
 {
-    return ((int) type + index) * 2 + (isInput ? 1 : 0);
+    // 64 bits: a wire from outside may name any int as its pin, and this must never overflow.
+    return ((std::int64_t) type + index) * 2 + (isInput ? 1 : 0);
 }
 
 void ValueBlock::onPortConnected (int index, bool isInput, SignalType type)

@@ -6,6 +6,7 @@
 #include "engine/ValueBuffer.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 
 namespace deduvave
@@ -91,10 +92,10 @@ protected:
     void setOutputPinNames (const juce::StringArray& names, const juce::StringArray& labels);
 
 private:
-    static int wireKey (SignalType type, int index, bool isInput) noexcept;
+    static std::int64_t wireKey (SignalType type, int index, bool isInput) noexcept;
 
     std::atomic<juce::uint32> lastValueResets { 0 };
-    std::map<int, int> wireCounts;   // message thread
+    std::map<std::int64_t, int> wireCounts;   // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueBlock)
 };
