@@ -3,42 +3,6 @@
 namespace deduvave
 {
 
-VerticalToggleButton* VerticalToggleButton::instance = nullptr;
-int VerticalToggleButton::usages = 0;
-
-VerticalToggleButton* VerticalToggleButton::getInstance()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (instance == nullptr)
-    {
-        instance = new VerticalToggleButton();
-        ++usages;
-    }
-    return instance;
-}
-
-void VerticalToggleButton::create()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (instance == nullptr)
-        instance = new VerticalToggleButton();
-    ++usages;
-}
-
-void VerticalToggleButton::releaseSharedInstance()
-{
-    if (usages == 1)
-        deleteInstance();
-}
-
-void VerticalToggleButton::deleteInstance()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    delete instance;
-    instance = nullptr;
-    usages = 0;
-}
-
 void VerticalToggleButton::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/midi/SharedLook.h"
 #include "ui/look/CustomLookAndFeel.h"
 
 namespace deduvave
@@ -8,25 +9,19 @@ namespace deduvave
 /** Toggle look (the system's look otherwise) with the tick box in the bottom-left corner and the text above it, for
     rows of narrow, tall switches (the channel filter's 16 channels).
 
-    One shared instance for the whole application. Message thread only. */
-class VerticalToggleButton : public CustomLookAndFeel
+    One shared instance (SharedLook). Message thread only. */
+class VerticalToggleButton : public CustomLookAndFeel,
+                             public SharedLook<VerticalToggleButton>
 {
 public:
-    /** The shared instance, created on first use (which counts as one usage). */
-    static VerticalToggleButton* getInstance();
-
-    /** Start-up: creates the shared instance when there is none and counts one usage. */
-    static void create();
-
-    /** Shut-down: deletes the shared instance when its use count is exactly 1. Every
-        component using it must be gone. */
-    static void releaseSharedInstance();
-
-    /** Deletes the shared instance whatever its count (tests). */
-    static void deleteInstance();
-
-    static VerticalToggleButton* instance;
-    static int usages;
+    // The system's look has a shared instance of its own: these name this look's.
+    using Shared = SharedLook<VerticalToggleButton>;
+    using Shared::instance;
+    using Shared::usages;
+    using Shared::getInstance;
+    using Shared::create;
+    using Shared::releaseSharedInstance;
+    using Shared::deleteInstance;
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
                            bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
