@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocks/timing/MidiHandOver.h"
+#include "engine/MidiHandOver.h"
 #include "blocks/timing/TimingBlock.h"
 #include "engine/BlockType.h"
 

@@ -2,7 +2,7 @@
 
 #include "blocks/timing/TimingBlock.h"
 #include "engine/BlockType.h"
-#include "blocks/timing/TripleBuffer.h"
+#include "engine/TripleBuffer.h"
 
 namespace deduvave
 {

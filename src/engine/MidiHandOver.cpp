@@ -1,4 +1,4 @@
-#include "blocks/timing/MidiHandOver.h"
+#include "engine/MidiHandOver.h"
 
 namespace deduvave
 {
