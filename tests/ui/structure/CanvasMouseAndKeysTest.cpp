@@ -1,0 +1,119 @@
+#include "ui/structure/CanvasRig.h"
+
+#include "catalogue/BlockCatalogue.h"
+
+namespace deduvave::test
+{
+
+namespace
+{
+    constexpr int midi0 = (int) midiSignal;
+}
+
+TEST (CanvasMouse, RubberBandSelectsTheBlocksItOverlapsWithTheirWires)
+{
+    CanvasRig rig;
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto b = rig.add ("MIDI Transposer Up", 64, 256);
+    const auto far = rig.add ("MIDI Transposer Down", 480, 384);
+    rig.connect (a, midi0, b, midi0);
+    rig.connect (b, midi0, far, midi0);
+    rig.settle();
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    // From empty canvas left of the blocks to a point inside block b.
+    rig.drag ({ 20, 30 }, rig.blockCentre (b));
+    EXPECT_FALSE (rig.canvas->isRubberBandActive());
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), (juce::Array<GraphNodeID> { a, b }));
+    EXPECT_EQ (rig.canvas->getSelectedConnections().size(), 2) << "both wires touch a selected block";
+
+    // A press on the empty canvas clears it; a band without width selects nothing.
+    rig.drag ({ 20, 30 }, { 20, 500 });
+    EXPECT_EQ (rig.canvas->getSelection().getNumSelected(), 0);
+}
+
+TEST (CanvasMouse, BlocksOfOtherLevelsAreNeverCaughtByTheBand)
+{
+    CanvasRig rig;
+    const auto macro = rig.add ("Macro", 400, 64);
+    const auto inner = rig.add ("MIDI Transposer Up", 64, 64, (int) macro.uid);
+    rig.settle();
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    rig.drag ({ 20, 20 }, { 300, 300 });
+    EXPECT_TRUE (rig.canvas->getSelectedNodes().isEmpty());
+    juce::ignoreUnused (inner);
+}
+
+TEST (CanvasKeys, ArrowsMoveTheSelectedBlocksByTheGridOrByOnePixel)
+{
+    CanvasRig rig;
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    rig.settle();
+
+    rig.key (juce::KeyPress::leftKey);   // nothing selected: consumed, nothing moves
+    EXPECT_EQ (rig.doc->getNodePosition (a), juce::Point<int> (64, 64));
+    EXPECT_FALSE (rig.doc->hasChangedSinceSaved());
+
+    rig.canvas->getSelection().selectOnly (rig.block (a));
+    struct Step { bool grid; int key; juce::ModifierKeys mods; juce::Point<int> expected; };
+    const Step steps[] = {
+        { true,  juce::KeyPress::rightKey, {},                                  { 96, 64 } },
+        { true,  juce::KeyPress::downKey,  juce::ModifierKeys::shiftModifier,   { 96, 65 } },
+        { false, juce::KeyPress::upKey,    {},                                  { 96, 64 } },
+        { false, juce::KeyPress::leftKey,  juce::ModifierKeys::shiftModifier,   { 64, 64 } },
+        { true,  juce::KeyPress::upKey,    {},                                  { 64, 32 } },
+        { true,  juce::KeyPress::upKey,    {},                                  { 64, 0 } },
+        { true,  juce::KeyPress::upKey,    {},                                  { 64, 0 } },   // never negative
+    };
+    for (auto& s : steps)
+    {
+        rig.settings.getUserSettings()->setValue ("useGrid", s.grid);
+        EXPECT_TRUE (rig.canvas->keyPressed (juce::KeyPress (s.key, s.mods, 0)));
+        EXPECT_EQ (rig.doc->getNodePosition (a), s.expected);
+        EXPECT_EQ (rig.block (a)->getPosition(), s.expected);
+    }
+    EXPECT_TRUE (rig.doc->hasChangedSinceSaved()) << "a move by keys marks the project changed";
+    EXPECT_FALSE (rig.canvas->keyPressed (juce::KeyPress ('x')));
+}
+
+TEST (CanvasMenu, TheBlockMenuOffersEveryBuiltTypeAndAddsItAtThePoint)
+{
+    CanvasRig rig;
+    juce::Array<juce::PluginDescription> catalogue;
+    BlockCatalogue::appendAllTypes (catalogue);
+    ASSERT_EQ (rig.canvas->getBuiltInDescriptions().size(), catalogue.size());
+    for (int i = 0; i < catalogue.size(); ++i)
+        EXPECT_EQ (rig.canvas->descriptionForMenuResult (StructurePanel::blockMenuBase + i).name, catalogue[i].name);
+    EXPECT_TRUE (rig.canvas->descriptionForMenuResult (StructurePanel::blockMenuBase + catalogue.size()).name.isEmpty());
+
+    juce::PluginDescription transposer;
+    for (auto& d : catalogue)
+        if (d.name == "MIDI Transposer Up")
+            transposer = d;
+    rig.canvas->addPluginAction ({ 200, 150 }, transposer);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.canvas->getBlocks().size() == 1; }));
+    auto* added = rig.canvas->getBlocks()[0];
+    EXPECT_EQ (rig.doc->getNodePosition (added->getNodeId()), juce::Point<int> (200, 150));
+    EXPECT_TRUE (added->isSelected()) << "the new block is the selection";
+}
+
+TEST (CanvasMenu, ARightClickOnEmptyCanvasOpensTheBlockMenu)
+{
+    CanvasRig rig;
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+    rig.mouse ({ 300, 200 }, {});
+    rig.mouse ({ 300, 200 }, juce::ModifierKeys::rightButtonModifier);
+    rig.mouse ({ 300, 200 }, {});
+    auto* modal = juce::ModalComponentManager::getInstance();
+    EXPECT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() > 0; })) << "no menu came up";
+    EXPECT_FALSE (rig.canvas->isRubberBandActive());
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }));
+    EXPECT_TRUE (rig.canvas->getBlocks().isEmpty()) << "a dismissed menu adds nothing";
+}
+
+} // namespace deduvave::test
