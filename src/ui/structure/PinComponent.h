@@ -10,9 +10,11 @@ namespace deduvave
 class GraphHolderDocument;
 class StructurePanel;
 
-/** One pin of a block: its identity in the graph, its connected state and colour (set by the
-    canvas synchronisation) and its shown activity. A press starts a wire drag on the canvas.
-    Message thread. */
+/** One pin of a block: a marker whose shape tells its kind and direction, its label, and a
+    tooltip with its number, name and note. A press starts a wire drag on the canvas; its menu
+    renames it, restores its default name or edits its note. Label and note are properties of
+    the pin's graph node (for a Macro block's pin, the port block's), so they are saved with the
+    project and survive every rebuild of the pins. Message thread. */
 class PinComponent : public juce::Component,
                      public juce::SettableTooltipClient,
                      private juce::Timer
@@ -25,6 +27,20 @@ public:
 
     /** The key under which the pin's label and note are stored on the node: "InPin.3." ... */
     const juce::String& getPropertyPrefix() const noexcept    { return propertyPrefix; }
+    const juce::String& getDefaultLabel() const noexcept      { return defaultLabel; }
+    const juce::String& getBaseTooltip() const noexcept       { return baseTooltip; }
+    /** The stored label, else the default one. */
+    juce::String getLabel() const;
+    /** The pin's kind (audio, MIDI, value). */
+    SignalType getKind() const noexcept;
+    /** The marker's fill for the pin's current state. */
+    juce::Colour getMarkerColour() const;
+
+    enum MenuItems { renameItem = 1, defaultNameItem = 2, noteItem = 3 };
+    juce::PopupMenu buildPopupMenu() const;
+    void showPopupMenu();
+    /** Runs a menu choice, as the menu does when it closes. */
+    void handleMenuResult (int result);
 
     void paint (juce::Graphics& g) override;
     void mouseEnter (const juce::MouseEvent& e) override;
@@ -45,10 +61,15 @@ public:
 
 private:
     void timerCallback() override;
+    GraphNode* findNode() const;
+    juce::String notePart (const GraphNode& node, const juce::String& note) const;
+    juce::Path makeMarker() const;
 
+    juce::Font font { 11.0f, juce::Font::plain };
     StructurePanel& panel;
     GraphHolderDocument* document;
-    juce::String propertyPrefix;
+    std::unique_ptr<juce::PopupMenu> menu;
+    juce::String defaultLabel, baseTooltip, propertyPrefix;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PinComponent)
 };

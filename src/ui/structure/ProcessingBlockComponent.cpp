@@ -1,52 +1,196 @@
 #include "ui/structure/ProcessingBlockComponent.h"
 
+#include "catalogue/InternalPluginFormat.h"
 #include "document/GraphHolderDocument.h"
+#include "engine/AudioGraphIOProcessor.h"
 #include "engine/InternalPlugin.h"
+#include "ui/look/IconFactory.h"
+#include "ui/structure/FilterButton.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/StructurePanel.h"
 
 namespace deduvave
 {
 
-std::atomic<int> ProcessingBlockComponent::suspensions { 0 };
-
 namespace
 {
-    constexpr int pinStrip = 12;
-    constexpr int pinSpacing = 16;
-    constexpr int leftMargin = 28;
+    constexpr int maxLabelWidthForTabs = 265;
+
+    float textWidthOf (const juce::Font& font, const juce::String& text)
+    {
+        return std::ceil (font.getStringWidthFloat (text));
+    }
 }
 
+//==============================================================================
+juce::Colour ProcessingBlockComponent::defaultColourFor (const juce::String& category, const juce::String& name)
+{
+    static const std::pair<const char*, juce::uint32> byCategory[] = {
+        { "MIDI Input", 0xff4d6a75 }, { "MIDI Output", 0xffc65a3c }, { "Audio Input", 0xff4d6a75 },
+        { "Audio Output", 0xffc65a3c }, { "MIDI Transformer", 0xff1c5741 }, { "MIDI Generator", 0xffdeaf3a },
+        { "MIDI Monitor", 0xfff2e1ab }
+    };
+    for (const auto& [key, argb] : byCategory)
+        if (category == key)
+            return juce::Colour (argb);
+
+    if (category == "External")
+        return juce::Colours::darkgrey;
+    if (name == "Macro Input (MIDI)" || name == "Macro Input (Audio)" || name == "Macro Input (Value)" || name == "Receive")
+        return juce::Colour (0xff4d6a75);
+    if (name == "Macro Output (MIDI)" || name == "Macro Output (Audio)" || name == "Macro Output (Value)" || name == "Send")
+        return juce::Colour (0xffc65a3c);
+    if (category == "Macro")
+        return juce::Colour (0xff957dad);
+    if (category == "MIDI Logic")
+        return juce::Colour (0xff723e19);
+    if (category == "Audio")
+        return juce::Colour (0xffaa1111);
+    return juce::Colours::lightgrey;
+}
+
+juce::String ProcessingBlockComponent::colourToText (juce::Colour colour)
+{
+    return juce::String::toHexString ((juce::int64) colour.getARGB());
+}
+
+bool ProcessingBlockComponent::isNodeBypassed (const GraphNode* node)
+{
+    if (node == nullptr)
+        return false;
+    if (auto* p = node->getProcessor())
+        if (auto* bypass = p->getBypassParameter())
+            return bypass->getValue() != 0.0f;
+    return node->isBypassed();
+}
+
+//==============================================================================
 ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id)
     : PropertyComponentsExposer ("ProcessingBlockComponent"),
       canvas (c), document (&c.getDocument()), nodeId (id)
 {
     auto* node = getNode();
     jassert (node != nullptr);
-    if (node == nullptr)
+    if (node == nullptr || node->getProcessor() == nullptr)
         return;
 
     nodeUuid = node->getProperty ("uuid", {}).toString();
     processor = node->getProcessor();
-    if (processor != nullptr)
-        node->setProperty ("NameID", processor->getName() + " | " + juce::String (id.uid), false);
+    auto* block = node->getInternalPlugin();
 
-    blockColour = juce::Colour::fromString (node->getProperty ("dominantColour", "ff4d6a75").toString());
+    if (block != nullptr)
+    {
+        description = block->getPluginDescriptionX();
+        block->getCustomActions().addActionListener (this);
+        listensToActions = true;
+        block->mainHostWindowHandleStateChanged (canvas.getMainWindow());
+    }
+    else if (auto* io = node->getIOProcessor())
+    {
+        io->fillInPluginDescription (description);
+    }
+    else
+    {
+        description.category = "External";
+        description.name = processor->getName();
+    }
 
-    nameLabel.setInterceptsMouseClicks (false, false);
-    nameLabel.setFont (juce::Font (13.0f, juce::Font::bold));
+    if ((bypassParameter = processor->getBypassParameter()) != nullptr)
+        bypassParameter->addListener (this);
+
+    const auto defaultColour = colourToText (defaultColourFor (description.category, processor->getName()));
+    blockColour = juce::Colour::fromString (node->getProperty ("dominantColour", defaultColour).toString());
+    node->setProperty ("dominantColour", colourToText (blockColour), true);
+    node->setProperty ("NameID", processor->getName() + " | " + juce::String (id.uid), true);
+
+    const auto iconKey = description.pluginFormatName == "I/O" ? description.category
+                       : description.pluginFormatName == "Internal" ? description.name
+                       : juce::String ("External");
+    if ((icon = IconFactory::createIcon (iconKey)) != nullptr)
+    {
+        icon->replaceColour (juce::Colours::black, getIconColour());
+        icon->setInterceptsMouseClicks (false, false);
+        addChildComponent (*icon);
+    }
+
+    powerButton = std::make_unique<FilterButton> ("A", blockColour, false, false, false, false);
+    powerButton->setClickingTogglesState (true);
+    powerButton->addListener (this);
+    powerButton->addMouseListener (this, false);
+    addAndMakeVisible (*powerButton);
+
+    if (processor->hasEditor() || ! processor->getParameters().isEmpty() || processor->getName() == "Macro")
+    {
+        editButton = std::make_unique<FilterButton> ("E", blockColour, false, false, true, false);
+        editButton->addListener (this);
+        editButton->addMouseListener (this, false);
+        addAndMakeVisible (*editButton);
+    }
+
+    const bool bypassed = isNodeBypassed (node);
+    powerButton->setToggleState (bypassed, juce::dontSendNotification);
+    powerButton->setBypassedLook (bypassed);
+    if (editButton != nullptr)
+        editButton->setBypassedLook (bypassed);
+
+    setPaintingIsUnclipped (true);
+    setDisplayName (node->getProperty ("displayName", {}).toString(), false);
+
+    nameLabel.setColour (juce::Label::textColourId, getIconColour());
+    if (block != nullptr)
+        labelFont.setStyleFlags (block->isActive() ? juce::Font::bold : juce::Font::italic);
+    nameLabel.setFont (labelFont);
     nameLabel.setBorderSize ({});
-    nameLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.85f));
+    nameLabel.setInterceptsMouseClicks (false, false);
+    nameLabel.setText (labelTextFor (getDisplayName(), true), juce::dontSendNotification);
     addAndMakeVisible (nameLabel);
+
     nameChanged();
     updatePins();
+
+    if (canvas.getOrientation() == 0)
+    {
+        powerButton->setBounds (1, 29, 27, 26);
+        if (editButton != nullptr)
+            editButton->setBounds (1, 56, 27, 27);
+    }
+
+    const bool startCompact = node->getProperties().contains ("compactView") ? (bool) node->getProperty ("compactView", false)
+                            : block != nullptr && block->isCompactViewDefault();
+    toggleCompactView (startCompact, true, true);
+    updateShape();
+
+    document->addActionListener (this);
+
+    if (block != nullptr && block->getCustomActions().portsHook)
+    {
+        actionListenerCallback ("refreshPorts");
+        actionListenerCallback ("postRefreshPorts");
+    }
 }
 
 ProcessingBlockComponent::~ProcessingBlockComponent()
 {
-    canvas.getSelection().deselect (this);
-    const juce::ScopedLock lock (canvas.getComponentLock());
-    pins.clear();
+    {
+        const juce::ScopedLock lock (canvas.getComponentLock());
+        canvas.getSelection().deselect (this);
+
+        auto* node = getNode();
+        if (node == nullptr && nodeUuid.isNotEmpty())
+            node = canvas.getGraph().getNodeForUuid (nodeUuid, true, false, {});
+
+        // Only a node that still holds our processor may be told we stop listening.
+        if (node != nullptr && node->getProcessor() == processor && processor != nullptr)
+        {
+            if (bypassParameter != nullptr)
+                bypassParameter->removeListener (this);
+            if (listensToActions)
+                if (auto* block = node->getInternalPlugin())
+                    block->getCustomActions().removeActionListener (this);
+        }
+        document->removeActionListener (this);
+    }
+    deletePins();
 }
 
 GraphNode* ProcessingBlockComponent::getNode() const
@@ -54,51 +198,121 @@ GraphNode* ProcessingBlockComponent::getNode() const
     return document->getGraph().getNodeForId (nodeId);
 }
 
-void ProcessingBlockComponent::setParentMacro (ProcessingBlockComponent* macro)
+juce::Colour ProcessingBlockComponent::getIconColour() const
 {
-    parentMacro = macro;
+    return darkenedBy (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), 0.8f);
 }
+
+int ProcessingBlockComponent::getPositionOffset() const
+{
+    if (! hasInputs())
+        return 0;
+    if (canvas.getOrientation() == 0)
+        return 14;
+    return compact ? 7 : 0;
+}
+
+//==============================================================================
+// Names
 
 juce::String ProcessingBlockComponent::getDisplayName() const
 {
-    if (auto* node = getNode())
-    {
-        const auto shown = node->getProperty ("displayName", {}).toString();
-        if (shown.isNotEmpty())
-            return shown;
-    }
-    return processor != nullptr ? processor->getName() : juce::String();
+    auto* node = getNode();
+    if (node == nullptr)
+        return {};
+    const auto fallback = node->getProcessor() != nullptr ? node->getProcessor()->getName() : juce::String();
+    return node->getProperty ("displayName", fallback).toString();
 }
 
-void ProcessingBlockComponent::setDisplayName (const juce::String& name, bool force)
+juce::String ProcessingBlockComponent::labelTextFor (const juce::String& displayName, bool atConstruction) const
 {
     if (auto* node = getNode())
-        node->setProperty ("displayName", name, true);
+        if (auto* block = node->getInternalPlugin())
+            if (auto& hook = block->getCustomActions().labelHook)
+            {
+                const auto text = hook();
+                if (atConstruction && text.isEmpty())
+                    return displayName;
+                return (block->getCustomActions().labelWithName ? displayName + " = " : juce::String()) + text;
+            }
+    return displayName;
+}
+
+void ProcessingBlockComponent::setDisplayName (const juce::String& newName, bool force)
+{
+    auto* node = getNode();
+    if (node == nullptr || (! force && newName == getDisplayName()))
+        return;
+
+    auto name = newName;
+    if (name.isEmpty())
+        name = node->getProcessor() != nullptr ? node->getProcessor()->getName() : juce::String();
+
+    node->setProperty ("displayName", name, true);
+    nameLabel.setText (labelTextFor (name, false), juce::dontSendNotification);
     nameChanged();
+}
+
+juce::String ProcessingBlockComponent::getShortenedName() const
+{
+    auto text = nameLabel.getText();
+    while (text.isNotEmpty() && textWidthOf (labelFont, text) >= (float) maxLabelWidthForTabs)
+        text = text.length() < 2 ? juce::String() : text.dropLastCharacters (1);
+    return text;
 }
 
 void ProcessingBlockComponent::nameChanged()
 {
-    nameLabel.setText (getDisplayName(), juce::dontSendNotification);
+    if (processor == nullptr)
+        return;
+
     updateSize (false);
+    updatePinsPositions();
+    canvas.updateComponents ((juce::int64) nodeId.uid);
+
+    const auto processorName = processor->getName();
+    if (processorName.startsWith ("Macro ") && parentMacro != nullptr)
+        parentMacro->updateMacroPorts (true);
+    if (processorName == "Send" || processorName == "Receive")
+        canvas.updateTeleports();
 }
+
+//==============================================================================
+// Geometry
 
 bool ProcessingBlockComponent::updateSize (bool keepWidth)
 {
-    const auto textWidth = nameLabel.getFont().getStringWidth (nameLabel.getText());
-    const int ins = numAudioIns + numMidiIns + numValueIns;
-    const int outs = numAudioOuts + numMidiOuts + numValueOuts;
-    int w = 0, h = 0;
+    const bool vertical = canvas.getOrientation() == 0;
+    const float fontHeight = compact ? 10.0f : 13.0f;
+    if (labelFont.getHeight() != fontHeight)
+        labelFont.setHeight (fontHeight);
 
-    if (canvas.getOrientation() == 0)
+    const int textW = (int) textWidthOf (labelFont, nameLabel.getText());
+    const int in = hasInputs() ? 1 : 0, out = hasOutputs() ? 1 : 0;
+    const int ins = numAudioIns + numMidiIns + numValueIns, outs = numAudioOuts + numMidiOuts + numValueOuts;
+    const int numPins = ins + outs;
+    const int hasIcon = icon != nullptr ? 1 : 0;
+
+    int w = 0, h = 0;
+    if (vertical && ! compact)
     {
-        w = juce::jmax (textWidth + leftMargin + 12, leftMargin + pinSpacing * juce::jmax (ins, outs) + 8, 100);
-        h = 60;
+        w = juce::jmax (juce::jmin (textW, 262) + 38, juce::jmax (numPins * 20, 4) + 28);
+        h = 94;
+    }
+    else if (vertical)
+    {
+        w = juce::jmax (juce::jmin (textW, 290) + 10, juce::jmax (numPins * 6, 30) + 2);
+        h = 24;
+    }
+    else if (! compact)
+    {
+        w = juce::jmax (juce::jmin (textW + 14 * in + 14 * out, 296) + 4, 78 * in + 78 * out);
+        h = juce::jmax (15, juce::jmax (ins, outs) * 15) + 15;
     }
     else
     {
-        w = juce::jmax (textWidth + 40, 110);
-        h = juce::jmax (44, pinStrip + pinSpacing * juce::jmax (ins, outs) + 8);
+        w = juce::jmax (juce::jmin (textW + 7 * in + 7 * out, 298) + 2, 13 * in + 13 * out + 20 * hasIcon);
+        h = juce::jmax (hasIcon ? 31 : 17, juce::jmax (ins, outs) * 6 + 12);
     }
 
     if (keepWidth)
@@ -106,192 +320,197 @@ bool ProcessingBlockComponent::updateSize (bool keepWidth)
 
     const bool changed = w != getWidth() || h != getHeight();
     setSize (w, h);
+
+    const int fh = (int) fontHeight;
+    if (vertical && ! compact)
+    {
+        nameLabel.setJustificationType (juce::Justification::bottomLeft);
+        nameLabel.setBounds (30, 2, w - 32, fh);
+    }
+    else if (vertical)
+    {
+        nameLabel.setJustificationType (juce::Justification::horizontallyCentred);
+        nameLabel.setBounds (2, 2, w - 4, fh);
+    }
+    else if (! compact)
+    {
+        nameLabel.setJustificationType (juce::Justification::bottomLeft);
+        nameLabel.setBounds (in ? 16 : 2, 0, w - 14 * in - 14 * out - 2, fh);
+    }
+    else
+    {
+        nameLabel.setJustificationType (juce::Justification::horizontallyCentred);
+        nameLabel.setBounds (in ? 7 : 0, 0, w - 7 * in - 7 * out, fh);
+    }
+    nameLabel.setFont (labelFont);
+
+    placeIcon();
+    updateShape();
     return changed;
 }
 
-void ProcessingBlockComponent::updateShape() { repaint(); }
-
-void ProcessingBlockComponent::toggleCompactView (bool shouldBeCompact, bool, bool)
+void ProcessingBlockComponent::placeIcon()
 {
-    compact = shouldBeCompact;
-    updatePinsPositions();
+    if (icon == nullptr)
+        return;
+
+    if (canvas.getOrientation() == 0)
+    {
+        icon->setTransformToFit ({ 4.0f, 4.0f, 20.0f, 20.0f }, juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    const int W = getWidth(), H = getHeight();
+    const int m = juce::jmin (H, 11);
+    const int x0 = hasInputs() ? juce::jmin (W, 7) : 0;
+    const int r = W - x0;
+    const int a = hasOutputs() ? (r < 7 ? 0 : r - 7) : r;
+    const juce::Rectangle<float> box ((float) (x0 + (a - 16) / 2), (float) (m + (H - m - 16) / 2), 16.0f, 16.0f);
+    icon->setTransformToFit (box, juce::RectanglePlacement::centred);
 }
 
-void ProcessingBlockComponent::updatePins()
+void ProcessingBlockComponent::updateShape()
 {
-    auto* node = getNode();
-    if (node == nullptr || node->getProcessor() == nullptr)
+    framePath.clear();
+    bodyPath.clear();
+
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const bool vertical = canvas.getOrientation() == 0;
+    const float in = hasInputs() ? 1.0f : 0.0f, out = hasOutputs() ? 1.0f : 0.0f;
+
+    if (vertical && ! compact)
+    {
+        const float r = juce::jmin ((W - 30.0f) / 2.0f, 4.0f);
+        framePath.startNewSubPath (29.0f, 1.0f);
+        framePath.lineTo (W - 1.0f - r, 1.0f);
+        framePath.cubicTo (W - 1.0f - 0.45f * r, 1.0f, W - 1.0f, 2.8f, W - 1.0f, 5.0f);
+        framePath.lineTo (W - 1.0f, 69.0f);
+        framePath.lineTo (29.0f, 69.0f);
+        framePath.closeSubPath();
+
+        framePath.startNewSubPath (1.0f, 5.0f);
+        framePath.cubicTo (1.0f, 2.8f, 2.8f, 1.0f, 5.0f, 1.0f);
+        framePath.lineTo (29.0f, 1.0f);
+        framePath.lineTo (29.0f, 28.0f);
+        framePath.lineTo (1.0f, 28.0f);
+        framePath.closeSubPath();
+
+        if (editButton == nullptr)
+        {
+            bodyPath.startNewSubPath (1.0f, 56.0f);
+            bodyPath.lineTo (28.0f, 56.0f);
+            bodyPath.lineTo (28.0f, 83.0f);
+            bodyPath.lineTo (5.0f, 83.0f);
+            bodyPath.cubicTo (2.8f, 83.0f, 1.0f, 81.2f, 1.0f, 79.0f);
+            bodyPath.closeSubPath();
+        }
+
+        bodyPath.startNewSubPath (29.0f, 70.0f);
+        bodyPath.lineTo (W - 1.0f, 70.0f);
+        bodyPath.lineTo (W - 1.0f, 79.0f);
+        bodyPath.cubicTo (W - 1.0f, 81.2f, W - 1.0f - 0.45f * r, 83.0f, W - 1.0f - r, 83.0f);
+        bodyPath.lineTo (29.0f, 83.0f);
+        bodyPath.closeSubPath();
+    }
+    else if (vertical)
+    {
+        const float a = H - 3.0f, t = 2.0f * a / 3.0f - 1.0f;
+        framePath.addRoundedRectangle (1.0f, 1.0f, W - 2.0f, t, 4.0f, 4.0f, true, true, false, false);
+        bodyPath.addRoundedRectangle (1.0f, t + 1.0f, W - 2.0f, a / 3.0f - 2.0f, 4.0f, 4.0f, false, false, true, true);
+    }
+    else
+    {
+        const float strip = compact ? 7.0f : 14.0f;       // width of a pin column's marker strip
+        const float bar = compact ? 8.0f : 12.0f;         // width of the coloured side bar
+        const float top = compact ? 10.0f : 14.0f;        // height of the name strip
+        auto addRect = [] (juce::Path& p, float x, float y, float w, float h)
+        {
+            p.addRectangle (juce::Rectangle<float> (x, y, w, h).withWidth (std::abs (w)).withX (w < 0 ? x + w : x));
+        };
+        addRect (framePath, strip * in, 0.0f, W - strip * in - strip * out, top);
+        addRect (framePath, (strip + bar) * in, top + 1.0f, W - (strip + bar) * (in + out), H - 1.0f);
+        if (in > 0)
+            addRect (bodyPath, strip, top + 1.0f, bar, H - 1.0f);
+        if (out > 0)
+            addRect (bodyPath, W - strip - bar, top + 1.0f, bar, H - 1.0f);
+    }
+    repaint();
+}
+
+void ProcessingBlockComponent::toggleCompactView (bool shouldBeCompact, bool useGiven, bool force)
+{
+    const bool newState = useGiven ? shouldBeCompact : ! compact;
+    if (useGiven && newState == compact && ! force)
         return;
 
-    const auto counts = node->getPinCounts();
-    if (counts.audioIns == numAudioIns && counts.audioOuts == numAudioOuts && counts.midiIns == numMidiIns
-        && counts.midiOuts == numMidiOuts && counts.valueIns == numValueIns && counts.valueOuts == numValueOuts
-        && ! pins.isEmpty())
-        return;
+    compact = newState;
+    if (auto* node = getNode())
+        node->setProperty ("compactView", compact, true);
 
-    numAudioIns = counts.audioIns;   numAudioOuts = counts.audioOuts;
-    numMidiIns = counts.midiIns;     numMidiOuts = counts.midiOuts;
-    numValueIns = counts.valueIns;   numValueOuts = counts.valueOuts;
-    buildPins();
+    const bool vertical = canvas.getOrientation() == 0;
+    if (icon != nullptr)
+        icon->setVisible (vertical ? ! compact : compact);
+    if (powerButton != nullptr)
+        powerButton->setVisible (vertical && ! compact);
+    if (editButton != nullptr)
+        editButton->setVisible (vertical && ! compact);
+
     updateSize (false);
     updatePinsPositions();
+    canvas.updateComponents ((juce::int64) nodeId.uid);
 }
-
-void ProcessingBlockComponent::buildPins()
-{
-    const juce::ScopedLock lock (canvas.getComponentLock());
-    pins.clear();
-    auto* block = getNode()->getInternalPlugin();
-
-    auto addSide = [&] (bool isInput, int audio, int midi, int value)
-    {
-        int index = 0;
-        auto add = [&] (int channel)
-        {
-            AudioProcessorGraph::NodeAndChannel end (nodeId, channel);
-            if (block != nullptr)
-            {
-                const auto& names = isInput ? block->getInputPinNames() : block->getOutputPinNames();
-                const auto& labels = isInput ? block->getInputPinLabels() : block->getOutputPinLabels();
-                end.pinName = names[index];
-                end.pinLabel = labels[index];
-            }
-            const bool universal = block != nullptr && block->isUniversal (index, isInput);
-            auto* pin = pins.add (new PinComponent (canvas, end, isInput, index, universal));
-            addAndMakeVisible (pin);
-            ++index;
-        };
-        for (int i = 0; i < audio; ++i) add (i);
-        for (int i = 0; i < midi; ++i)  add ((int) midiSignal + i);
-        for (int i = 0; i < value; ++i) add ((int) valueSignal + i);
-    };
-
-    addSide (true, numAudioIns, numMidiIns, numValueIns);
-    addSide (false, numAudioOuts, numMidiOuts, numValueOuts);
-}
-
-void ProcessingBlockComponent::updatePinsPositions()
-{
-    const bool vertical = canvas.getOrientation() == 0;
-    for (auto* pin : pins)
-    {
-        pin->compact = compact;
-        const int i = pin->index;
-        if (vertical)
-            pin->setBounds (leftMargin + i * pinSpacing, pin->isInput ? 0 : getHeight() - pinStrip, pinSpacing - 2, pinStrip);
-        else
-            pin->setBounds (pin->isInput ? 0 : getWidth() - pinStrip, pinStrip + i * pinSpacing, pinStrip, pinSpacing - 2);
-    }
-}
-
-void ProcessingBlockComponent::updateMacroPorts (bool) {}
-
-juce::Point<float> ProcessingBlockComponent::getPinPos (int channelIndex, bool isInput) const
-{
-    for (auto* pin : pins)
-    {
-        if (pin->isInput != isInput || pin->pin.channelIndex != channelIndex)
-            continue;
-        const auto r = pin->getBounds().toFloat() + getPosition().toFloat();
-        if (canvas.getOrientation() == 0)
-            return { r.getCentreX(), isInput ? r.getY() : r.getBottom() };
-        return { isInput ? r.getX() : r.getRight(), r.getCentreY() };
-    }
-    return { -10000.0f, -10000.0f };
-}
-
-void ProcessingBlockComponent::buttonClicked (juce::Button*) {}
-
-juce::String ProcessingBlockComponent::getTooltip()
-{
-    return description.name.isNotEmpty() ? description.name : getDisplayName();
-}
-
-void ProcessingBlockComponent::mouseDown (const juce::MouseEvent&)
-{
-    if (! isSelected())
-    {
-        canvas.updateComponents ((juce::int64) nodeId.uid);
-        canvas.getSelection().selectOnly (this);
-    }
-    for (auto* block : canvas.getBlocks())
-        if (block->isSelected())
-            block->dragStart = canvas.getDocument().getNodePosition (block->nodeId);
-}
-
-void ProcessingBlockComponent::mouseDrag (const juce::MouseEvent& e)
-{
-    if (e.mods.isPopupMenu() || e.getDistanceFromDragStart() == 0)
-        return;
-    const auto delta = e.getOffsetFromDragStart();
-    const bool snap = canvas.isUsingGrid() != e.mods.isShiftDown();
-    auto snapped = [snap] (int v)
-    {
-        const int line = (int) std::floor ((v + StructurePanel::snapDistance) / (double) StructurePanel::gridSize) * StructurePanel::gridSize;
-        return snap && std::abs (v - line) <= StructurePanel::snapDistance ? line : v;
-    };
-    for (auto* block : canvas.getBlocks())
-        if (block->isSelected())
-        {
-            const auto p = block->dragStart + delta;
-            canvas.getDocument().setNodePosition (block->nodeId, { snapped (p.x), snapped (p.y) });
-            canvas.updateComponents ((juce::int64) block->nodeId.uid);
-        }
-}
-
-void ProcessingBlockComponent::mouseUp (const juce::MouseEvent& e)
-{
-    if (e.mouseWasDraggedSinceMouseDown() && e.getDistanceFromDragStart() > 0)
-    {
-        canvas.getDocument().changed();
-        canvas.shrinkPanel();
-    }
-}
-
-void ProcessingBlockComponent::mouseEnter (const juce::MouseEvent&) { repaint(); }
-void ProcessingBlockComponent::mouseExit (const juce::MouseEvent&)  { repaint(); }
 
 bool ProcessingBlockComponent::hitTest (int x, int y)
 {
-    return x >= 0 && y >= 0 && x < getWidth() && y < getHeight();
+    for (auto* child : getChildren())
+        if (child->getBounds().contains (x, y))
+            return true;
+
+    if (canvas.getOrientation() == 0)
+        return y >= 0 && y < getHeight() - 10 && x < getWidth();
+    const int in = hasInputs() ? 14 : 0, out = hasOutputs() ? 14 : 0;
+    return x >= in && x < getWidth() - out && y >= 0 && y < getHeight();
 }
 
 void ProcessingBlockComponent::paint (juce::Graphics& g)
 {
-    const auto body = getLocalBounds().toFloat().reduced (1.0f, (float) pinStrip * 0.5f);
-    g.setColour (blockColour);
-    g.fillRoundedRectangle (body, 6.0f);
-    g.setColour (isSelected() ? juce::Colours::whitesmoke : blockColour.brighter (0.4f));
-    g.drawRoundedRectangle (body, 6.0f, isSelected() ? 2.0f : 1.0f);
+    const bool bypassed = isNodeBypassed (getNode());
+    const auto alpha = (juce::uint8) (bypassed ? 0x3f : 0xff);
+
+    auto frame = juce::Colour (0xff999999);
+    if (isMouseButtonDown() || isSelected())
+        frame = brightenedBy (frame, 0.9f);
+    else if (isMouseOverOrDragging (true))
+        frame = brightenedBy (frame, 0.4f);
+
+    g.setColour (frame.withAlpha (alpha));
+    g.fillPath (framePath);
+    g.setColour (bypassed ? blockColour.withAlpha (alpha) : blockColour);
+    g.fillPath (bodyPath);
 }
 
 void ProcessingBlockComponent::resized()
 {
-    nameLabel.setBounds (getLocalBounds().reduced (6, pinStrip).withTrimmedLeft (canvas.getOrientation() == 0 ? leftMargin - 6 : 8));
-    updatePinsPositions();
+    update (true);
 }
 
 void ProcessingBlockComponent::update (bool)
 {
-    setTopLeftPosition (canvas.getDocument().getNodePosition (nodeId));
+    const auto p = document->getNodePosition (nodeId);
+    setTopLeftPosition (p.x + getPositionOffset(), p.y);
 }
 
-void ProcessingBlockComponent::timerCallback (int) {}
-void ProcessingBlockComponent::actionListenerCallback (const juce::String&) {}
-void ProcessingBlockComponent::createPropertyEditors (PropertyListBuilder&, WithProperties*) {}
-void ProcessingBlockComponent::onPropertySet (const juce::String&, const juce::var&) {}
-
-void ProcessingBlockComponent::internalSetProperty (const juce::String& name, const juce::var& value)
+juce::String ProcessingBlockComponent::getTooltip()
 {
+    auto text = description.name + ": " + InternalPluginFormat::getHelp (description.name, description.category)
+              + "\n\nBlock ID: " + juce::String (nodeId.uid) + "   Label: " + getDisplayName();
     if (auto* node = getNode())
-        node->setProperty (name, value, false);
-}
-
-juce::var ProcessingBlockComponent::internalGetProperty (const juce::String& name, const juce::var& defaultValue) const
-{
-    if (auto* node = getNode())
-        return node->getProperty (name, defaultValue);
-    return defaultValue;
+    {
+        const auto note = node->getProperty ("Note", {}).toString();
+        if (note.isNotEmpty())
+            text << "\n\nNote: " << note;
+    }
+    return text;
 }
 
 } // namespace deduvave

@@ -2,8 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <atomic>
 
+#include "document/PluginGUIType.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/PropertyComponentsExposer.h"
 #include "ui/structure/ComponentWithProperties.h"
@@ -19,7 +19,11 @@ class StructurePanel;
 
 /** One graph node on the canvas: a coloured body with its label, icon, power and edit
     buttons, and its pins. It holds the node's id, never the node, and looks the node up when
-    it needs it; name, colour, note, compact view and position live as node properties.
+    it needs it; name, colour, note, compact view, bypass and position live as node
+    properties, so they travel with the project, undo snapshots and the clipboard.
+
+    Everything that runs later (menu choices, prompts, posted messages) holds the component
+    through a SafePointer and finds the node again by id, so it does nothing once either is gone.
     Message thread. */
 class ProcessingBlockComponent : public juce::Button::Listener,
                                  public juce::MultiTimer,
@@ -46,17 +50,39 @@ public:
     /** The live node, or null when it left the graph. */
     GraphNode* getNode() const;
     StructurePanel& getCanvas() const noexcept                    { return canvas; }
+    const juce::PluginDescription& getDescription() const noexcept { return description; }
+    juce::Colour getBlockColour() const noexcept                  { return blockColour; }
+    juce::Label& getNameLabel() noexcept                          { return nameLabel; }
+    FilterButton* getPowerButton() const noexcept                 { return powerButton.get(); }
+    FilterButton* getEditButton() const noexcept                  { return editButton.get(); }
+    juce::Drawable* getIcon() const noexcept                      { return icon.get(); }
+    const juce::Path& getFramePath() const noexcept               { return framePath; }
+    const juce::Path& getBodyPath() const noexcept                { return bodyPath; }
 
     ProcessingBlockComponent* getParentMacro() const noexcept    { return parentMacro; }
     void setParentMacro (ProcessingBlockComponent* macro);
+    bool haveMacroPortsChanged() const noexcept                   { return macroPortsChanged; }
 
     const juce::OwnedArray<PinComponent>& getPins() const noexcept  { return pins; }
     bool isCompact() const noexcept                               { return compact; }
+    bool hasInputs() const noexcept   { return numAudioIns + numMidiIns + numValueIns > 0; }
+    bool hasOutputs() const noexcept  { return numAudioOuts + numMidiOuts + numValueOuts > 0; }
+    /** How far the component's left edge lies right of its node position. */
+    int getPositionOffset() const;
+
+    /** The node's bypass: its processor's bypass parameter when it has one, else its flag. */
+    static bool isNodeBypassed (const GraphNode* node);
+    /** The canonical text of a colour in "dominantColour": lower-case ARGB hex, no prefix. */
+    static juce::String colourToText (juce::Colour colour);
+    /** The colour a block starts with, by its description's category and its processor's name. */
+    static juce::Colour defaultColourFor (const juce::String& category, const juce::String& processorName);
 
     //==============================================================================
     juce::String getDisplayName() const;
     void setDisplayName (const juce::String& name, bool force);
     void nameChanged();
+    /** The label text cut to fit a tab (narrower than 265 pixels in the label font). */
+    juce::String getShortenedName() const;
     bool updateSize (bool keepWidth);
     void updateShape();
     void toggleCompactView (bool shouldBeCompact, bool useGiven, bool force);
@@ -70,6 +96,31 @@ public:
     /** The canvas point where a wire ends at the pin with that channel on that side;
         (-10000, -10000) when no such pin exists. */
     juce::Point<float> getPinPos (int channelIndex, bool isInput) const;
+
+    //==============================================================================
+    // What the user does with the block
+    void showPopupMenu (const juce::MouseEvent* e);
+    /** Runs a context menu choice (as the menu does when it closes). */
+    void handleMenuResult (int result, const juce::MouseEvent* e);
+    void renameBlock();
+    void editNote();
+    /** The power button's switch: node bypass, "bypassed" property, both buttons' look, and for
+        a Macro block every block inside it. */
+    void setBypass (bool shouldBeBypassed);
+
+    // Editors (until the workspace brings tabs, every editor opens in a window)
+    void showWindow (PluginGUIType kind, bool inWindow);
+    void showEditor (bool windowPreferred, bool toggle);
+    void detachEditorToWindow();
+
+    enum MenuItems
+    {
+        deleteItem = 1, disconnectItem = 2, toggleBypassItem = 3, toggleCompactItem = 4, renameItem = 5,
+        exportItem = 6, noteItem = 7, showAsTabItem = 10, showProgramsItem = 11, showParametersItem = 12,
+        showAsWindowItem = 13, configureItem = 14, configureIOItem = 20
+    };
+    /** The context menu as it would open now (for the menu itself and its tests). */
+    juce::PopupMenu buildPopupMenu (bool withMouseEvent) const;
 
     //==============================================================================
     void buttonClicked (juce::Button* button) override;
@@ -92,11 +143,20 @@ public:
     void internalSetProperty (const juce::String& name, const juce::var& value) override;
     juce::var internalGetProperty (const juce::String& name, const juce::var& defaultValue) const override;
 
-    /** Counts the blocks that hold processing suspended while they rebuild pins. */
-    static std::atomic<int> suspensions;
+    /** The grid rule of a block drag: each axis snaps when within 8 pixels of a 32-pixel line;
+        for a block with inputs the component's left edge, 14 right of x, is what snaps. */
+    static juce::Point<int> snapToGrid (juce::Point<int> p, bool blockHasInputs);
 
 private:
     void buildPins();
+    void deletePins();
+    void placeIcon();
+    void refreshLabel();
+    void refreshPorts (const juce::String& message);
+    void handleAttach (const juce::String& message);
+    juce::Colour getIconColour() const;
+    juce::String labelTextFor (const juce::String& displayName, bool atConstruction) const;
+    bool canShowEditor() const;
 
     StructurePanel& canvas;
     GraphHolderDocument* document;
@@ -106,11 +166,18 @@ private:
     juce::String nodeUuid;
     juce::Label nameLabel;
     juce::AudioProcessor* processor = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
+    bool listensToActions = false;
     ProcessingBlockComponent* parentMacro = nullptr;
+    std::unique_ptr<FilterButton> powerButton, editButton;
     bool macroPortsChanged = false;
     juce::Point<int> dragStart;
+    juce::Font labelFont { 13.0f, juce::Font::bold };
+    std::unique_ptr<juce::PopupMenu> popupMenu;
+    std::unique_ptr<juce::Drawable> icon;
     bool compact = false;
     juce::PluginDescription description;
+    juce::Path framePath, bodyPath;
     juce::Colour blockColour;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProcessingBlockComponent)

@@ -1,0 +1,283 @@
+// Which pins a block shows, where they sit, and where wires end on them.
+#include "ui/structure/ProcessingBlockComponent.h"
+
+#include "blocks/midi/Macro.h"
+#include "document/GraphHolderDocument.h"
+#include "engine/AudioGraphIOProcessor.h"
+#include "engine/InternalPlugin.h"
+#include "ui/structure/PinComponent.h"
+#include "ui/structure/StructurePanel.h"
+
+namespace deduvave
+{
+
+void ProcessingBlockComponent::deletePins()
+{
+    for (int i = pins.size(); --i >= 0;)
+    {
+        removeChildComponent (pins.getUnchecked (i));
+        pins.remove (i);
+    }
+}
+
+void ProcessingBlockComponent::updatePins()
+{
+    const juce::ScopedLock lock (canvas.getComponentLock());
+
+    auto* node = getNode();
+    if (node == nullptr || node->getProcessor() == nullptr)
+        return;   // the canvas drops this component at its next synchronisation
+
+    auto* p = node->getProcessor();
+    const int before[] = { numAudioIns, numAudioOuts, numMidiIns, numMidiOuts, numValueIns, numValueOuts };
+
+    if (auto* block = node->getInternalPlugin())
+    {
+        numAudioIns = block->getNumAudioIns();    numMidiIns = block->getNumMidiIns();
+        numAudioOuts = block->getNumAudioOuts();  numMidiOuts = block->getNumMidiOuts();
+        numValueIns = block->getNumValueIns();    numValueOuts = block->getNumValueOuts();
+    }
+    else
+    {
+        numAudioIns = p->getTotalNumInputChannels();
+        numAudioOuts = p->getTotalNumOutputChannels();
+        numMidiIns = p->acceptsMidi() ? 1 : 0;
+        numMidiOuts = p->producesMidi() ? 1 : 0;
+        if (auto* io = node->getIOProcessor())
+        {
+            if (io->getType() == AudioGraphIOProcessor::parametersInputHostNode)
+                numValueOuts = 2;
+            else if (io->getType() == AudioGraphIOProcessor::parametersOutputHostNode)
+                numValueIns = 2;
+        }
+        else
+        {
+            numValueIns = numValueOuts = 2;
+        }
+    }
+
+    const auto name = p->getName();
+    if (name.startsWith ("Macro Input ") || name == "Receive")
+        numAudioIns = numMidiIns = numValueIns = 0;
+    else if (name.startsWith ("Macro Output ") || name == "Send")
+        numAudioOuts = numMidiOuts = numValueOuts = 0;
+
+    updateSize (false);
+
+    const int after[] = { numAudioIns, numAudioOuts, numMidiIns, numMidiOuts, numValueIns, numValueOuts };
+    if (! std::equal (std::begin (before), std::end (before), std::begin (after)))
+    {
+        deletePins();
+        buildPins();
+    }
+    updatePinsPositions();
+}
+
+void ProcessingBlockComponent::buildPins()
+{
+    auto* node = getNode();
+    auto add = [this] (AudioProcessorGraph::NodeAndChannel end, bool isInput, int index, bool universal)
+    {
+        auto* pin = pins.add (new PinComponent (canvas, std::move (end), isInput, index, universal));
+        addAndMakeVisible (pin);
+    };
+
+    if (auto* block = node->getInternalPlugin())
+    {
+        for (const bool isInput : { true, false })
+        {
+            const auto& names = isInput ? block->getInputPinNames() : block->getOutputPinNames();
+            const auto& shortNames = isInput ? block->getInputPinLabels() : block->getOutputPinLabels();
+            auto endAt = [&] (int channel, int index)
+            {
+                AudioProcessorGraph::NodeAndChannel end (nodeId, channel, {}, 0);
+                end.pinName = index < names.size() ? names[index] : juce::String();
+                end.pinLabel = index < shortNames.size() ? shortNames[index] : end.pinName;
+                return end;
+            };
+
+            const auto& keys = isInput ? block->getInputPinKeys() : block->getOutputPinKeys();
+            if (! keys.isEmpty())
+            {
+                int audio = 0, midi = 0, value = 0;
+                for (int p = 0; p < keys.size(); ++p)
+                {
+                    const auto kind = keys[p][0];
+                    if (kind == 'a')      add (endAt (audio++, p), isInput, p, false);
+                    else if (kind == 'm') add (endAt ((int) midiSignal + midi++, p), isInput, p, false);
+                    else if (kind == 'v') add (endAt ((int) valueSignal + value++, p), isInput, p, false);
+                }
+                continue;
+            }
+
+            const int audio = isInput ? numAudioIns : numAudioOuts;
+            const int midi = isInput ? numMidiIns : numMidiOuts;
+            const int value = isInput ? numValueIns : numValueOuts;
+            int index = 0;
+            auto addRun = [&] (int first, int count)
+            {
+                for (int k = 0; k < count; ++k, ++index)
+                    add (endAt (first + k, index), isInput, index, block->isUniversal (index, isInput));
+            };
+            addRun (0, audio);
+            addRun ((int) midiSignal, midi);
+            addRun ((int) valueSignal, value);
+        }
+        return;
+    }
+
+    auto* io = node->getIOProcessor();
+    for (const bool isInput : { true, false })
+    {
+        int index = 0;
+        auto addNamed = [&] (int channel, int visibleChannel, const char* pinName, const char* shortName)
+        {
+            AudioProcessorGraph::NodeAndChannel end (nodeId, channel, {}, visibleChannel);
+            end.pinName = pinName;
+            end.pinLabel = shortName;
+            add (std::move (end), isInput, index++, false);
+        };
+
+        const int audio = isInput ? numAudioIns : numAudioOuts;
+        for (int k = 0; k < audio; ++k)
+            addNamed (k, -1, "", "");
+
+        const bool midi = isInput ? node->getProcessor()->acceptsMidi() : node->getProcessor()->producesMidi();
+        if (io != nullptr)
+        {
+            if (midi)
+                addNamed ((int) midiSignal, 0, isInput ? "To MIDI Output" : "From MIDI Input", isInput ? "To Out" : "From In");
+            const auto valueKind = isInput ? AudioGraphIOProcessor::parametersOutputHostNode : AudioGraphIOProcessor::parametersInputHostNode;
+            if (io->getType() != valueKind)
+                continue;
+        }
+        else if (midi)
+        {
+            addNamed ((int) midiSignal, 0, isInput ? "MIDI Input" : "MIDI Output", isInput ? "MIDI In" : "MIDI Out");
+        }
+        addNamed ((int) valueSignal, 0, "Parameter Index", "ParamIdx");
+        addNamed ((int) valueSignal + 1, 0, "Parameter Value", "ParamVal");
+    }
+}
+
+void ProcessingBlockComponent::updateMacroPorts (bool force)
+{
+    auto* node = getNode();
+    auto* macro = node != nullptr ? dynamic_cast<Macro*> (node->getProcessor()) : nullptr;
+    if (macro == nullptr || (! macroPortsChanged && ! force))
+        return;
+
+    macroPortsChanged = false;
+    numAudioIns = numAudioOuts = numMidiIns = numMidiOuts = numValueIns = numValueOuts = 0;
+    {
+        const juce::ScopedLock lock (canvas.getComponentLock());
+        deletePins();
+    }
+
+    struct Walk { const char* prefix; bool isInput; int base; int* count; };
+    const Walk walks[] = {
+        { "Macro Input (Audio)",  true,  0,                 &numAudioIns },
+        { "Macro Input (MIDI)",   true,  (int) midiSignal,  &numMidiIns },
+        { "Macro Input (Value)",  true,  (int) valueSignal, &numValueIns },
+        { "Macro Output (Audio)", false, 0,                 &numAudioOuts },
+        { "Macro Output (MIDI)",  false, (int) midiSignal,  &numMidiOuts },
+        { "Macro Output (Value)", false, (int) valueSignal, &numValueOuts },
+    };
+
+    int inIndex = 1, outIndex = 1;
+    for (const auto& walk : walks)
+    {
+        for (auto* port : canvas.getBlocks())
+        {
+            if (port->getParentMacro() != this)
+                continue;
+            auto* portNode = port->getNode();
+            if (portNode == nullptr || portNode->getProcessor() == nullptr
+                || ! portNode->getProcessor()->getName().startsWith (walk.prefix))
+                continue;
+
+            AudioProcessorGraph::NodeAndChannel end (port->getNodeId(), walk.base, nodeId, walk.base + (*walk.count)++);
+            end.pinName = end.pinLabel = port->getDisplayName();
+            auto& index = walk.isInput ? inIndex : outIndex;
+            auto* pin = pins.add (new PinComponent (canvas, std::move (end), walk.isInput, index++, false));
+            addAndMakeVisible (pin);
+        }
+    }
+
+    Macro::PinCounts counts;
+    counts.audioIns = numAudioIns;   counts.midiIns = numMidiIns;   counts.valueIns = numValueIns;
+    counts.audioOuts = numAudioOuts; counts.midiOuts = numMidiOuts; counts.valueOuts = numValueOuts;
+    macro->setPinCounts (counts);
+
+    updateSize (false);
+    updatePinsPositions();
+}
+
+void ProcessingBlockComponent::updatePinsPositions()
+{
+    auto* node = getNode();
+    if (node == nullptr || node->getProcessor() == nullptr)
+        return;
+
+    const int W = getWidth(), H = getHeight();
+    const int N = numAudioIns + numAudioOuts + numMidiIns + numMidiOuts + numValueIns + numValueOuts;
+    const int I = numAudioIns + numMidiIns + numValueIns;
+    const int O = numAudioOuts + numMidiOuts + numValueOuts;
+
+    int i = 0, ins = 0, outs = 0;
+    for (auto* pin : pins)
+    {
+        if (canvas.getOrientation() == 0)
+        {
+            if (! compact)
+            {
+                const double s = (double) (W - 28) / juce::jmax (1, N);
+                pin->setBounds ((int) (i * s + 28), 15, (int) s, 78);
+            }
+            else
+            {
+                pin->setBounds ((int) ((double) W * (i + 1) / (N + 1) - 3), H - 10, 6, 6);
+            }
+        }
+        else
+        {
+            const int row = pin->isInput ? ins : outs;
+            const int x = pin->isInput ? 0 : (I > 0 ? (W + 1) / 2 : 0);
+            const int w = (pin->isInput ? O : I) > 0 ? W / 2 : W;
+            pin->setBounds (x, compact ? 6 * row + 12 : 15 * row + 15, w, compact ? 6 : 15);
+        }
+        (pin->isInput ? ins : outs)++;
+        ++i;
+
+        if (pin->compact != compact)
+        {
+            pin->compact = compact;
+            pin->repaint();
+        }
+    }
+}
+
+juce::Point<float> ProcessingBlockComponent::getPinPos (int key, bool isInput) const
+{
+    for (auto* pin : pins)
+    {
+        if (pin->isInput != isInput)
+            continue;
+        const int pinKey = pin->pin.visibleNodeID.isValid() ? pin->pin.visibleChannelIndex : pin->pin.channelIndex;
+        if (pinKey != key)
+            continue;
+
+        const auto r = pin->getBounds();
+        juce::Point<int> p;
+        if (canvas.getOrientation() == 0)
+            p = { r.getX() + r.getWidth() / 2, r.getBottom() };
+        else if (! compact)
+            p = { isInput ? r.getX() + 11 : r.getRight() - 11, r.getY() + r.getHeight() / 2 + 1 };
+        else
+            p = { isInput ? r.getX() + 6 : r.getRight() - 6, r.getY() + r.getHeight() / 2 };
+        return (p + getPosition()).toFloat();
+    }
+    return { -10000.0f, -10000.0f };
+}
+
+} // namespace deduvave
