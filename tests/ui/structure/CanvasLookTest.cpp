@@ -57,15 +57,15 @@ TEST (CanvasLook, BlocksAndWiresInBothOrientations)
 
         // The selected audio wire shows its colour along its path.
         auto* audio = rig.wire (click, 0, gain, 0);
+        // Wires leave and reach pins at the blocks' bottom edges in the vertical orientation,
+        // so the curve may sag well below both ends: search the area around them.
         const auto a = audio->getStart(), b = audio->getEnd();
+        const auto area = juce::Rectangle<float> (a, b).expanded (60.0f, 320.0f).toNearestInt()
+                              .getIntersection (image.getBounds());
         bool found = false;
-        for (float t = 0.3f; t <= 0.7f && ! found; t += 0.05f)
-            for (int dx = -6; dx <= 6 && ! found; ++dx)
-                for (int dy = -60; dy <= 140 && ! found; ++dy)
-                {
-                    const auto p = a + (b - a) * t;
-                    found = image.getPixelAt ((int) p.x + dx, (int) p.y + dy).getARGB() == colours[2];
-                }
+        for (int y = area.getY(); y < area.getBottom() && ! found; ++y)
+            for (int x = area.getX(); x < area.getRight() && ! found; ++x)
+                found = image.getPixelAt (x, y).getARGB() == colours[2];
         EXPECT_TRUE (found) << "no pixel of the audio wire's colour near its path";
     }
 }

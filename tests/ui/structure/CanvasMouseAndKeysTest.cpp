@@ -73,7 +73,7 @@ TEST (CanvasKeys, ArrowsMoveTheSelectedBlocksByTheGridOrByOnePixel)
         rig.settings.getUserSettings()->setValue ("useGrid", s.grid);
         EXPECT_TRUE (rig.canvas->keyPressed (juce::KeyPress (s.key, s.mods, 0)));
         EXPECT_EQ (rig.doc->getNodePosition (a), s.expected);
-        EXPECT_EQ (rig.block (a)->getPosition(), s.expected);
+        EXPECT_EQ (rig.block (a)->getPosition(), s.expected + juce::Point<int> (rig.block (a)->getPositionOffset(), 0));
     }
     EXPECT_TRUE (rig.doc->hasChangedSinceSaved()) << "a move by keys marks the project changed";
     EXPECT_FALSE (rig.canvas->keyPressed (juce::KeyPress ('x')));

@@ -32,7 +32,7 @@ TEST (CanvasSync, BlocksWiresAndPinStatesFollowTheGraph)
     {
         ASSERT_NE (rig.block (id), nullptr);
         EXPECT_TRUE (rig.block (id)->isVisible());
-        EXPECT_EQ (rig.block (id)->getPosition(), rig.doc->getNodePosition (id));
+        EXPECT_EQ (rig.block (id)->getPosition(), rig.doc->getNodePosition (id) + juce::Point<int> (rig.block (id)->getPositionOffset(), 0));
     }
 
     // Every connection has a component; the hidden one is never shown.

@@ -30,8 +30,8 @@ struct WireDragRig : CanvasRig
     {
         up = add ("MIDI Transposer Up", 64, 64);
         down = add ("MIDI Transposer Down", 64, 256);
-        constant = add ("Constant", 320, 64);
-        send = add ("Send", 320, 256);
+        constant = add ("Constant", 448, 64);
+        send = add ("Send", 448, 256);
         settle();
     }
 
