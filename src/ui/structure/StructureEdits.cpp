@@ -215,9 +215,24 @@ void StructureEdits::removeNode (NodeID id)
     }
 }
 
+void StructureEdits::onMessageThread (std::function<void()> edit)
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return edit();
+
+    juce::WeakReference<StructureEdits> weak (this);
+    juce::MessageManager::callAsync ([weak, edit = std::move (edit)]
+    {
+        if (weak.get() != nullptr)
+            edit();
+    });
+}
+
 void StructureEdits::deleteSelection()
 {
-    const juce::MessageManagerLock lock;
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return onMessageThread ([this] { deleteSelection(); });
+
     const auto wires = selection.connections;
     const auto blocks = selection.nodes;
 
@@ -256,12 +271,18 @@ void StructureEdits::deleteSelectedConnections()
 
 void StructureEdits::addConnection (const GraphConnection& connection)
 {
-    perform (std::make_unique<Undoable::Action> (*this, [this, connection] { document.getGraph().addConnection (connection); }));
+    onMessageThread ([this, connection]
+    {
+        perform (std::make_unique<Undoable::Action> (*this, [this, connection] { document.getGraph().addConnection (connection); }));
+    });
 }
 
 void StructureEdits::removeConnection (const GraphConnection& connection)
 {
-    perform (std::make_unique<Undoable::Action> (*this, [this, connection] { document.getGraph().removeConnection (connection); }));
+    onMessageThread ([this, connection]
+    {
+        perform (std::make_unique<Undoable::Action> (*this, [this, connection] { document.getGraph().removeConnection (connection); }));
+    });
 }
 
 void StructureEdits::moveBlocks (const juce::Array<NodeID>& nodes, juce::Point<int> delta)

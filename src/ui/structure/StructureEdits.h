@@ -16,7 +16,10 @@ namespace deduvave
 
     It knows no components. The canvas tells it the level it shows (as the Macro block's node
     ID, 0 for the top level), the selection (node IDs and wires), the last press point and its
-    size; edits tell the canvas back through the callbacks. Message thread. */
+    size; edits tell the canvas back through the callbacks.
+
+    Message thread; the edits scripts may ask for (add and remove a wire, delete the
+    selection) may be called from any thread and are then posted to the message thread. */
 class StructureEdits
 {
 public:
@@ -135,6 +138,8 @@ public:
     void select (Selection newSelection);
 
 private:
+    /** Runs the edit now on the message thread, else posts it there (dropped when this is gone). */
+    void onMessageThread (std::function<void()> edit);
     void report (const juce::String& title, const juce::String& message) const;
     void pasteNow (const juce::XmlElement& element, juce::Point<int> offset);
     void finishAddedBlock (NodeID id, NodeID parent, juce::Point<int> position);

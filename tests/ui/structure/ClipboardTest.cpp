@@ -25,8 +25,8 @@ TEST (StructureClipboard, PastesAreFreshCopiesWithTheirInnerWiresCentredOnThePre
     const auto b = f.add ("MIDI Transposer Up", { 200, 100 });
     const auto c = f.add ("MIDI Transposer Up", { 400, 0 });
     f.edits.getBlockSize = [] (ID) { return juce::Point<int> (100, 40); };
-    f.edits.addConnection (EditsFixture::midiWire (a, b));
-    f.edits.addConnection (EditsFixture::midiWire (b, c));
+    f.wire (a, b);
+    f.wire (b, c);
 
     f.select ({ a, b }, { EditsFixture::midiWire (b, c) });
     f.edits.copy();
@@ -70,9 +70,7 @@ TEST (StructureClipboard, CutThenPasteInsideAMacroAndPortsLeftOutAtTheTop)
     EditsFixture f;
     const auto a = f.add ("MIDI Transposer Up", { 0, 0 });
     const auto b = f.add ("MIDI Transposer Up", { 100, 0 });
-    f.select ({ b });
-    f.edits.toggleMacro();
-    const auto macro = f.parentOf (b);
+    const auto macro = f.makeMacro ({ b });
 
     // cut: gone at once, back in one step with the same uuid
     const auto uuid = f.uuidOf (a);
@@ -112,10 +110,8 @@ TEST (StructureClipboard, CopyingAMacroCopiesItsContentsIntoTheNewMacro)
     EditsFixture f;
     const auto a = f.add ("MIDI Transposer Up", { 0, 0 });
     const auto b = f.add ("MIDI Transposer Up", { 100, 0 });
-    f.edits.addConnection (EditsFixture::midiWire (a, b));
-    f.select ({ a, b });
-    f.edits.toggleMacro();
-    const auto macro = f.parentOf (a);
+    f.wire (a, b);
+    const auto macro = f.makeMacro ({ a, b });
 
     f.select ({ macro });
     EXPECT_EQ (f.edits.createSelectionXml()->getNumChildElements(), 4);   // three blocks, one wire

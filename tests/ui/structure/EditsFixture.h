@@ -44,6 +44,17 @@ struct EditsFixture : DocumentFixture
         return made;
     }
 
+    /** Makes a macro of the blocks with the command, and returns it. */
+    ID makeMacro (juce::Array<ID> blocks)
+    {
+        select (blocks);
+        edits.toggleMacro();
+        return parentOf (blocks.getFirst());
+    }
+
+    /** Wires a MIDI output to a MIDI input with the edit a wire drop makes. */
+    void wire (ID from, ID to)                      { edits.addConnection (midiWire (from, to)); }
+
     void select (juce::Array<ID> nodes, std::vector<GraphConnection> wires = {})
     {
         edits.setSelection ({ std::move (nodes), std::move (wires) });

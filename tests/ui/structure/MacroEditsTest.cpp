@@ -35,8 +35,8 @@ TEST (StructureMacro, MakeAndDissolveRoundTrip)
     const auto c = f.add ("MIDI Transposer Up", { 500, 100 });
     const auto send = f.add ("Send", { 100, 400 });
     const auto receive = f.add ("Receive", { 500, 400 });
-    f.edits.addConnection (EditsFixture::midiWire (a, b));
-    f.edits.addConnection (EditsFixture::midiWire (b, c));
+    f.wire (a, b);
+    f.wire (b, c);
 
     // Send and Receive joined by a hidden link under the name the first one got.
     EXPECT_EQ (f.node (send)->getProperty ("displayName").toString(), "Tp");
@@ -86,9 +86,7 @@ TEST (StructureMacro, PortsGiveTheMacroPinsAndGoOrMoveWhenItIsDissolved)
     EditsFixture f;
     const auto source = f.add ("MIDI Transposer Up", { 0, 0 });
     const auto a = f.add ("MIDI Transposer Up", { 100, 100 });
-    f.select ({ a });
-    f.edits.toggleMacro();
-    const auto outer = f.parentOf (a);
+    const auto outer = f.makeMacro ({ a });
 
     f.edits.showLevel (outer);
     const auto port = f.add ("Macro Input (MIDI)", { 0, 0 });
@@ -119,9 +117,7 @@ TEST (StructureMacro, PortsGiveTheMacroPinsAndGoOrMoveWhenItIsDissolved)
 
     // nested: make a macro of the outer macro (with another block: a Macro block alone would be
     // dissolved), then dissolve the outer one from inside the new one
-    f.select ({ outer, source });
-    f.edits.toggleMacro();
-    const auto top = f.parentOf (outer);
+    const auto top = f.makeMacro ({ outer, source });
     ASSERT_TRUE (top.isValid());
     f.edits.showLevel (outer);
     f.select ({ a });

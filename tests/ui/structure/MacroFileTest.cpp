@@ -37,7 +37,7 @@ TEST (MacroFiles, ExportedMacroImportsIntoAnotherProject)
     EditsFixture f;
     const auto a = f.add ("MIDI Transposer Up", { 0, 0 });
     const auto b = f.add ("MIDI Transposer Up", { 100, 0 });
-    f.edits.addConnection (EditsFixture::midiWire (a, b));
+    f.wire (a, b);
     f.select ({ a, b });
     f.edits.toggleMacro();
 

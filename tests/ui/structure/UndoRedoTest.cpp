@@ -1,5 +1,7 @@
 #include "ui/structure/EditsFixture.h"
 
+#include <thread>
+
 using namespace deduvave;
 using namespace deduvave::test;
 
@@ -25,7 +27,7 @@ TEST (StructureUndoRedo, EverySnapshotComesBackStepByStep)
 
     step ("add", [&] { a = f.add ("MIDI Transposer Up", { 100, 100 }); });
     step ("add", [&] { b = f.add ("MIDI Transposer Up", { 300, 100 }); });
-    step ("wire", [&] { f.edits.addConnection (EditsFixture::midiWire (a, b)); });
+    step ("wire", [&] { f.wire (a, b); });
     step ("move", [&] { f.edits.moveBlocks ({ a }, { 32, 0 }); });
     step ("paste", [&] { f.select ({ a, b }); f.edits.copy(); f.edits.setLastPressPoint ({ 600, 400 }); f.edits.paste(); });
     step ("make macro", [&] { f.edits.toggleMacro(); });
@@ -60,7 +62,7 @@ TEST (StructureUndoRedo, RedoOfAnAddedBlockKeepsItsIdentityForTheStepsAfterIt)
     const auto a = f.add ("MIDI Transposer Up", { 0, 0 });
     const auto b = f.add ("MIDI Transposer Up", { 0, 200 });
     const auto uuid = f.uuidOf (b);
-    f.edits.addConnection (EditsFixture::midiWire (a, b));
+    f.wire (a, b);
     ASSERT_TRUE (f.wired (a, midiSignal, b, midiSignal));
 
     f.undo.undo();
@@ -79,9 +81,7 @@ TEST (StructureUndoRedo, RedoShowsTheLevelTheEditWasMadeOn)
 {
     EditsFixture f;
     const auto a = f.add ("MIDI Transposer Up", { 0, 0 });
-    f.select ({ a });
-    f.edits.toggleMacro();
-    const auto macro = f.parentOf (a);
+    const auto macro = f.makeMacro ({ a });
     ASSERT_TRUE (macro.isValid());
 
     int levelChanges = 0;
@@ -115,13 +115,9 @@ TEST (StructureUndoRedo, DeletingBlocksWiresAndMacroContentsIsOneStep)
     const auto c = f.add ("MIDI Transposer Up", { 200, 0 });
     const auto d = f.add ("MIDI Transposer Up", { 200, 200 });
     const auto e = f.add ("MIDI Transposer Up", { 300, 200 });
-    f.edits.addConnection (EditsFixture::midiWire (a, b));
-    f.select ({ d });
-    f.edits.toggleMacro();
-    const auto inner = f.parentOf (d);
-    f.select ({ inner, e });
-    f.edits.toggleMacro();
-    const auto outer = f.parentOf (inner);
+    f.wire (a, b);
+    const auto inner = f.makeMacro ({ d });
+    const auto outer = f.makeMacro ({ inner, e });
     ASSERT_TRUE (outer.isValid() && inner.isValid());
 
     const auto before = f.project();
@@ -173,4 +169,40 @@ TEST (StructureUndoRedo, BypassMovePropertyAndDeviceDuplicates)
     f.project();
     EXPECT_EQ (f.undo.getUndoDescriptions().size(), steps);
     EXPECT_EQ (f.graph().getNumNodes(), 1);
+}
+
+// A block whose processor is still being made when its step is undone never appears.
+TEST (StructureUndoRedo, UndoBeforeTheBlockArrivedDropsIt)
+{
+    EditsFixture f;
+    const auto before = f.project();
+    int added = 0;
+    f.edits.addBlock (blockTypeNamed (f.formats, "MIDI Transposer Up"), { 10, 10 }, [&] (GraphNodeID) { ++added; });
+    ASSERT_EQ (f.graph().getNumNodes(), 0) << "the block came at once: nothing to check";
+    f.undo.undo();
+
+    EXPECT_EQ (f.project(), before);
+    EXPECT_EQ (f.graph().getNumNodes(), 0);
+    EXPECT_EQ (added, 0);
+    EXPECT_TRUE (f.doc->getGraph().getConnections().empty());
+}
+
+// Script controls ask for wire edits from their own threads: they are made on the message thread.
+TEST (StructureUndoRedo, WireEditsFromAnotherThreadArePosted)
+{
+    EditsFixture f;
+    const auto a = f.add ("MIDI Transposer Up", { 0, 0 });
+    const auto b = f.add ("MIDI Transposer Up", { 0, 200 });
+
+    std::thread script ([&] { f.edits.addConnection (EditsFixture::midiWire (a, b)); });
+    script.join();
+    EXPECT_TRUE (f.wired (a, midiSignal, b, midiSignal));
+
+    f.select ({ b });
+    std::thread deleter ([&] { f.edits.deleteSelection(); });
+    deleter.join();
+    f.project();
+    EXPECT_EQ (f.node (b), nullptr);
+    f.undo.undo();
+    EXPECT_TRUE (f.wired (a, midiSignal, b, midiSignal));
 }
