@@ -152,6 +152,14 @@ void StructureEdits::addBlock (const juce::PluginDescription& description, juce:
     }));
 }
 
+void StructureEdits::addBlockAtRandomPlace (const juce::PluginDescription& description, std::function<void (NodeID)> added)
+{
+    auto& random = juce::Random::getSystemRandom();
+    const auto x = random.nextFloat() * 0.6f + 0.3f;
+    const auto y = random.nextFloat() * 0.6f + 0.3f;
+    addBlock (description, { juce::roundToInt ((float) canvasSize.x * x), juce::roundToInt ((float) canvasSize.y * y) }, std::move (added));
+}
+
 void StructureEdits::finishAddedBlock (NodeID id, NodeID parent, juce::Point<int> position)
 {
     auto& graph = document.getGraph();

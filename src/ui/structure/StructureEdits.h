@@ -77,6 +77,9 @@ public:
         A device node that the graph already has adds nothing. */
     void addBlock (const juce::PluginDescription& description, juce::Point<int> position,
                    std::function<void (NodeID)> added = {});
+    /** The same at a random place in the middle 60 % of the canvas (a block dropped into an
+        editor tab, whose editor the caller opens from `added`). */
+    void addBlockAtRandomPlace (const juce::PluginDescription& description, std::function<void (NodeID)> added = {});
     /** Deletes the selected wires and blocks (with the blocks inside selected macros). */
     void deleteSelection();
     void deleteSelectedConnections();

@@ -160,6 +160,16 @@ TEST (StructureUndoRedo, BypassMovePropertyAndDeviceDuplicates)
     EXPECT_FALSE (f.node (a)->isBypassed());
     EXPECT_FALSE ((bool) f.node (a)->getProperty ("bypassed"));
 
+    // A block dropped into an editor tab lands somewhere in the middle 60 % of the canvas.
+    f.edits.setCanvasSize ({ 1000, 500 });
+    GraphNodeID dropped;
+    f.edits.addBlockAtRandomPlace (blockTypeNamed (f.formats, "MIDI Transposer Up"), [&] (GraphNodeID id) { dropped = id; });
+    ASSERT_TRUE (pumpUntil ([&] { return dropped.isValid(); }));
+    EXPECT_TRUE (juce::Rectangle<int> (300, 150, 601, 301).contains (f.doc->getNodePosition (dropped)))
+        << f.doc->getNodePosition (dropped).toString();
+    f.undo.undo();
+    f.project();
+
     // A device node the graph already has is not added again, and no step is filed.
     juce::PluginDescription io;
     io.pluginFormatName = "I/O";
