@@ -123,33 +123,38 @@ void StructureEdits::addBlock (const juce::PluginDescription& description, juce:
             if (node->getProcessor()->getName().equalsIgnoreCase (description.descriptiveName))
                 return;
 
-    juce::WeakReference<StructureEdits> weak (this);
-
-    perform (std::make_unique<Undoable::Action> (*this, [this, weak, description, position, added]
+    // The block joins the level shown when the step is made.
+    perform (std::make_unique<Undoable::Action> (*this, [this, description, position, added]
     {
-        const auto parent = currentMacro;
-        const auto generation = restoreCount;
-
-        document.addPlugin (description, position, {}, [weak, parent, position, generation, added] (NodeID id)
-        {
-            auto* self = weak.get();
-
-            if (self == nullptr)
-                return;
-
-            // Undone (or redone) before the processor was ready: the block is not wanted.
-            if (self->restoreCount != generation)
-            {
-                self->removeNode (id);
-                return;
-            }
-
-            self->finishAddedBlock (id, parent, position);
-
-            if (added != nullptr)
-                added (id);
-        });
+        createNewPlugin (description, position, currentMacro, {}, added);
     }));
+}
+
+void StructureEdits::createNewPlugin (const juce::PluginDescription& description, juce::Point<int> position, NodeID parent,
+                                      NodeID nodeId, std::function<void (NodeID)> added)
+{
+    juce::WeakReference<StructureEdits> weak (this);
+    const auto generation = restoreCount;
+
+    document.addPlugin (description, position, nodeId, [weak, parent, position, generation, added] (NodeID id)
+    {
+        auto* self = weak.get();
+
+        if (self == nullptr)
+            return;
+
+        // Undone (or redone) before the processor was ready: the block is not wanted.
+        if (self->restoreCount != generation)
+        {
+            self->removeNode (id);
+            return;
+        }
+
+        self->finishAddedBlock (id, parent, position);
+
+        if (added != nullptr)
+            added (id);
+    });
 }
 
 void StructureEdits::addBlockAtRandomPlace (const juce::PluginDescription& description, std::function<void (NodeID)> added)
@@ -168,7 +173,7 @@ void StructureEdits::finishAddedBlock (NodeID id, NodeID parent, juce::Point<int
     if (node == nullptr)
         return;
 
-    if (parent.isValid() && graph.getNodeForId (parent) != nullptr)
+    if (ClipboardXml::isMacro (graph.getNodeForId (parent)))
     {
         node->setProperty ("parentMacro", (int) parent.uid, true);
         MacroPins::update (graph, parent);

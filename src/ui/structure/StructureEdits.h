@@ -126,6 +126,13 @@ public:
     //==============================================================================
     // Used by the edits and the undo steps
 
+    /** Adds a block now, not as an undo step of its own (dropped files, scripts, and the body
+        of addBlock): the processor is made asynchronously; then the block joins the macro
+        `parent` (0: the top level), a send or receive block joins the last link, the block is
+        centred on the point and selected, and `added` gets its ID. A block whose processor
+        arrives after an undo or redo is dropped. */
+    void createNewPlugin (const juce::PluginDescription& description, juce::Point<int> position, NodeID parent,
+                          NodeID nodeId, std::function<void (NodeID)> added = {});
     /** Removes a block now (not an undo step): Macro blocks with their contents; each node is
         queued for undocking before it goes. */
     void removeNode (NodeID node);
