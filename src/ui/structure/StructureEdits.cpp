@@ -35,6 +35,25 @@ void StructureEdits::showLevel (NodeID macro)
         onLevelChanged();
 }
 
+juce::String StructureEdits::getLevelLabel() const
+{
+    juce::String text;
+    std::set<juce::uint32> seen;   // a file may make a macro its own ancestor
+
+    for (auto macro = currentMacro; macro.isValid() && seen.insert (macro.uid).second; macro = getParentMacroOf (macro))
+    {
+        auto* node = document.getGraph().getNodeForId (macro);
+
+        if (node == nullptr)
+            break;
+
+        const auto name = node->getProperty ("displayName").toString();
+        text = " -> " + (name.isNotEmpty() ? name : node->getProcessor()->getName()) + text;
+    }
+
+    return "Top" + text;
+}
+
 GraphNodeID StructureEdits::getParentMacroOf (NodeID id) const
 {
     if (auto* node = document.getGraph().getNodeForId (id))

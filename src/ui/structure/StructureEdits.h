@@ -40,6 +40,9 @@ public:
     /** Sets the level the canvas shows; a node that is no Macro block of the graph means the
         top level. Tells onLevelChanged when the level changes. */
     void showLevel (NodeID macro);
+    /** The breadcrumb of the level shown: "Top", then " -> " and a macro's shown name
+        ("displayName", else its type) for each level down to it: "Top -> A -> B". */
+    juce::String getLevelLabel() const;
     /** The Macro block a node belongs to ("parentMacro"), 0 for the top level or an unknown node. */
     NodeID getParentMacroOf (NodeID node) const;
 

@@ -159,3 +159,25 @@ TEST (StructureMacro, EmptySelectionAndFailedMacroChangeNothing)
     EXPECT_EQ (edits.getSelection().nodes, selection.nodes);
     EXPECT_FALSE (undo.canUndo());
 }
+
+TEST (StructureMacro, LevelLabelNamesTheMacrosDownToTheLevelShown)
+{
+    EditsFixture f;
+    const auto a = f.add ("MIDI Transposer Up", { 0, 0 });
+    const auto b = f.add ("MIDI Transposer Up", { 100, 0 });
+    const auto inner = f.makeMacro ({ a });
+    const auto outer = f.makeMacro ({ inner, b });
+    f.edits.setNodeProperty (outer, "displayName", "A");
+    f.edits.setNodeProperty (inner, "displayName", "B");
+
+    const std::pair<ID, const char*> cases[] = { { {}, "Top" }, { outer, "Top -> A" }, { inner, "Top -> A -> B" } };
+
+    for (auto [level, label] : cases)
+    {
+        f.edits.showLevel (level);
+        EXPECT_EQ (f.edits.getLevelLabel(), label);
+    }
+
+    f.edits.setNodeProperty (inner, "displayName", juce::var());
+    EXPECT_EQ (f.edits.getLevelLabel(), "Top -> A -> Macro");
+}
