@@ -36,6 +36,11 @@ void BlockStateFormat::write (juce::AudioProcessor& processor, ProcessorWithProp
     {
         const auto propertyName = property.name.toString();
 
+        // A void value marks a property as gone (a restore clears it so): written as "" it
+        // would come back as a real, empty property.
+        if (property.value.isVoid())
+            continue;
+
         // A name XML cannot hold would make the whole state unreadable.
         if (juce::XmlElement::isValidXmlName (propertyName))
             propertiesElement->setAttribute (property.name, property.value.toString());

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <memory>
+
+namespace deduvave
+{
+
+/** Macro files (".ndm"): the block XML of one Macro block and everything inside it, as text
+    with the XML header, lines wrapped at 60 characters and CR LF line ends. */
+struct MacroFile
+{
+    static constexpr const char* filePattern = "*.ndm";
+
+    static juce::XmlElement::TextFormat textFormat();
+
+    /** Writes the element; fails, saying so, when the file could not be written. */
+    static juce::Result write (const juce::XmlElement& element, const juce::File& file);
+
+    /** Reads a file; null, with the reason in `error`, when it is missing or no XML. */
+    static std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String& error);
+};
+
+} // namespace deduvave

@@ -1,0 +1,537 @@
+#include "ui/structure/StructureEdits.h"
+#include "ui/structure/ClipboardXml.h"
+#include "ui/structure/MacroEdits.h"
+#include "ui/structure/MacroFile.h"
+#include "ui/structure/Undoable.h"
+#include "blocks/midi/MacroPins.h"
+#include "engine/TeleportLinks.h"
+#include "engine/ThreadChecks.h"
+
+#include <set>
+#include <tuple>
+
+namespace deduvave
+{
+
+StructureEdits::StructureEdits (GraphHolderDocument& d, juce::UndoManager& u)
+    : document (d), undoManager (u)
+{
+}
+
+StructureEdits::~StructureEdits() = default;
+
+//==============================================================================
+void StructureEdits::showLevel (NodeID macro)
+{
+    if (! ClipboardXml::isMacro (document.getGraph().getNodeForId (macro)))
+        macro = {};
+
+    if (macro == currentMacro)
+        return;
+
+    currentMacro = macro;
+
+    if (onLevelChanged != nullptr)
+        onLevelChanged();
+}
+
+juce::String StructureEdits::getLevelLabel() const
+{
+    juce::String text;
+    std::set<juce::uint32> seen;   // a file may make a macro its own ancestor
+
+    for (auto macro = currentMacro; macro.isValid() && seen.insert (macro.uid).second; macro = getParentMacroOf (macro))
+    {
+        auto* node = document.getGraph().getNodeForId (macro);
+
+        if (node == nullptr)
+            break;
+
+        const auto name = node->getProperty ("displayName").toString();
+        text = " -> " + (name.isNotEmpty() ? name : node->getProcessor()->getName()) + text;
+    }
+
+    return "Top" + text;
+}
+
+GraphNodeID StructureEdits::getParentMacroOf (NodeID id) const
+{
+    if (auto* node = document.getGraph().getNodeForId (id))
+        return ClipboardXml::parentOf (*node);
+
+    return {};
+}
+
+void StructureEdits::select (Selection newSelection)
+{
+    selection = std::move (newSelection);
+
+    if (onSelectionChanged != nullptr)
+        onSelectionChanged();
+}
+
+void StructureEdits::perform (std::unique_ptr<juce::UndoableAction> action, bool beginsStep)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (beginsStep)
+        undoManager.beginNewTransaction();
+
+    undoManager.perform (action.release());
+}
+
+void StructureEdits::editFinished()
+{
+    document.changed();
+
+    if (onEdited != nullptr)
+        onEdited();
+}
+
+void StructureEdits::report (const juce::String& title, const juce::String& message) const
+{
+    if (document.showAlert != nullptr)
+        document.showAlert (title, message);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> StructureEdits::createSettledSnapshot() const
+{
+    auto xml = document.createXml();
+    auto& graph = document.getGraph();
+
+    // A removed wire stays in the link records until the graph's posted removal runs; the
+    // snapshot holds the wires as they will be.
+    std::set<std::tuple<juce::uint32, int, juce::uint32, int>> live;
+
+    for (auto* node : graph.getNodes())
+        for (auto& r : node->outputs)
+            if (r.otherNode != nullptr && graph.getNodeForId (r.otherNode->nodeID) == r.otherNode)
+                live.insert ({ node->nodeID.uid, r.thisChannel, r.otherNode->nodeID.uid, r.otherChannel });
+
+    for (int i = xml->getNumChildElements(); --i >= 0;)
+    {
+        auto* e = xml->getChildElement (i);
+
+        if (e->getTagName() == "CONNECTION"
+             && live.count ({ (juce::uint32) e->getIntAttribute ("srcFilter"), e->getIntAttribute ("srcChannel"),
+                              (juce::uint32) e->getIntAttribute ("dstFilter"), e->getIntAttribute ("dstChannel") }) == 0)
+            xml->removeChildElement (e, true);
+    }
+
+    return xml;
+}
+
+void StructureEdits::restore (const juce::XmlElement& snapshot)
+{
+    ++restoreCount;
+    select ({});
+    document.restoreFromXmlPreserving (snapshot, {});
+
+    // The level shown may have gone with the restore (an undone macro): show the top level.
+    showLevel (currentMacro);
+    editFinished();
+}
+
+//==============================================================================
+void StructureEdits::addBlock (const juce::PluginDescription& description, juce::Point<int> position,
+                               std::function<void (NodeID)> added)
+{
+    if (description.pluginFormatName == "I/O")
+        for (auto* node : document.getGraph().getNodes())
+            if (node->getProcessor()->getName().equalsIgnoreCase (description.descriptiveName))
+                return;
+
+    // The block joins the level shown when the step is made.
+    perform (std::make_unique<Undoable::Action> (*this, [this, description, position, added]
+    {
+        createNewPlugin (description, position, currentMacro, {}, added);
+    }));
+}
+
+void StructureEdits::createNewPlugin (const juce::PluginDescription& description, juce::Point<int> position, NodeID parent,
+                                      NodeID nodeId, std::function<void (NodeID)> added)
+{
+    juce::WeakReference<StructureEdits> weak (this);
+    const auto generation = restoreCount;
+
+    document.addPlugin (description, position, nodeId, [weak, parent, position, generation, added] (NodeID id)
+    {
+        auto* self = weak.get();
+
+        if (self == nullptr)
+            return;
+
+        // Undone (or redone) before the processor was ready: the block is not wanted.
+        if (self->restoreCount != generation)
+        {
+            self->removeNode (id);
+            return;
+        }
+
+        self->finishAddedBlock (id, parent, position);
+
+        if (added != nullptr)
+            added (id);
+    });
+}
+
+void StructureEdits::addBlockAtRandomPlace (const juce::PluginDescription& description, std::function<void (NodeID)> added)
+{
+    auto& random = juce::Random::getSystemRandom();
+    const auto x = random.nextFloat() * 0.6f + 0.3f;
+    const auto y = random.nextFloat() * 0.6f + 0.3f;
+    addBlock (description, { juce::roundToInt ((float) canvasSize.x * x), juce::roundToInt ((float) canvasSize.y * y) }, std::move (added));
+}
+
+void StructureEdits::finishAddedBlock (NodeID id, NodeID parent, juce::Point<int> position)
+{
+    auto& graph = document.getGraph();
+    auto* node = graph.getNodeForId (id);
+
+    if (node == nullptr)
+        return;
+
+    if (ClipboardXml::isMacro (graph.getNodeForId (parent)))
+    {
+        node->setProperty ("parentMacro", (int) parent.uid, true);
+        MacroPins::update (graph, parent);
+    }
+
+    if (TeleportLinks::isTeleport (node->getProcessor()))
+    {
+        // A new send or receive block joins the link of the last one in the graph, and its
+        // signal kind unless that carries MIDI.
+        GraphNode* last = nullptr;
+
+        for (int i = graph.getNumNodes(); --i >= 0 && last == nullptr;)
+            if (auto* other = graph.getNode (i); other != node && TeleportLinks::isTeleport (other->getProcessor()))
+                last = other;
+
+        if (last == nullptr)
+        {
+            node->setProperty ("displayName", "Tp", true);
+        }
+        else
+        {
+            node->setProperty ("displayName", last->getProperty ("displayName", last->getProcessor()->getName()), true);
+            const auto kind = last->getProperty ("SignalType");
+
+            if ((int) kind != (int) midiSignal)
+                node->setProperty ("SignalType", kind, true);
+        }
+
+        TeleportLinks::update (graph);
+    }
+
+    const auto size = getBlockSize != nullptr ? getBlockSize (id) : juce::Point<int>();
+    document.setNodePosition (id, position - size / 2);
+    select ({ { id }, {} });
+    editFinished();
+}
+
+void StructureEdits::removeNode (NodeID id)
+{
+    auto& graph = document.getGraph();
+
+    // A Macro block goes with everything inside it, nested macros too, the innermost first.
+    const auto doomed = ClipboardXml::withContents (graph, { id });
+
+    for (int i = doomed.size(); --i >= 0;)
+    {
+        // The workspace closes the block's editor tabs while the node still exists.
+        document.removedNodeIds.add (doomed[i]);
+        document.sendSynchronousChangeMessage();
+        document.removePluginEditor (doomed[i]);
+        graph.removeNode (doomed[i]);
+    }
+}
+
+void StructureEdits::onMessageThread (std::function<void()> edit)
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return edit();
+
+    juce::WeakReference<StructureEdits> weak (this);
+    juce::MessageManager::callAsync ([weak, edit = std::move (edit)]
+    {
+        if (weak.get() != nullptr)
+            edit();
+    });
+}
+
+void StructureEdits::deleteSelection()
+{
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return onMessageThread ([this] { deleteSelection(); });
+
+    const auto wires = selection.connections;
+    const auto blocks = selection.nodes;
+
+    if (! wires.empty())
+        deleteSelectedConnections();
+
+    if (! blocks.isEmpty())
+    {
+        perform (std::make_unique<Undoable::Action> (*this, [this, blocks]
+        {
+            for (auto id : blocks)
+                removeNode (id);
+
+            select ({});
+        }), wires.empty());
+    }
+}
+
+void StructureEdits::deleteSelectedConnections()
+{
+    const auto wires = selection.connections;
+
+    if (wires.empty())
+        return;
+
+    perform (std::make_unique<Undoable::Action> (*this, [this, wires]
+    {
+        for (const auto& c : wires)
+            document.getGraph().removeConnection (c);
+
+        auto rest = selection;
+        rest.connections.clear();
+        select (rest);
+    }));
+}
+
+void StructureEdits::addConnection (const GraphConnection& connection)
+{
+    onMessageThread ([this, connection]
+    {
+        perform (std::make_unique<Undoable::Action> (*this, [this, connection] { document.getGraph().addConnection (connection); }));
+    });
+}
+
+void StructureEdits::removeConnection (const GraphConnection& connection)
+{
+    onMessageThread ([this, connection]
+    {
+        perform (std::make_unique<Undoable::Action> (*this, [this, connection] { document.getGraph().removeConnection (connection); }));
+    });
+}
+
+void StructureEdits::moveBlocks (const juce::Array<NodeID>& nodes, juce::Point<int> delta)
+{
+    perform (std::make_unique<Undoable::Action> (*this, [this, nodes, delta]
+    {
+        for (auto id : nodes)
+            if (document.getGraph().getNodeForId (id) != nullptr)
+                document.setNodePosition (id, document.getNodePosition (id) + delta);
+    }));
+}
+
+void StructureEdits::beginGesture()
+{
+    gestureBefore = createSettledSnapshot();
+}
+
+void StructureEdits::endGesture()
+{
+    if (gestureBefore == nullptr)
+        return;
+
+    auto before = std::move (gestureBefore);
+    auto after = createSettledSnapshot();
+
+    if (before->isEquivalentTo (after.get(), false))
+        return;
+
+    perform (std::make_unique<Undoable::StateAction> (*this, std::move (before), std::move (after)));
+    editFinished();
+}
+
+void StructureEdits::setNodeProperty (NodeID id, const juce::String& name, const juce::var& value)
+{
+    perform (std::make_unique<Undoable::Action> (*this, [this, id, name, value]
+    {
+        if (auto* node = document.getGraph().getNodeForId (id))
+            node->setProperty (name, value, true);
+    }));
+}
+
+void StructureEdits::toggleBypass (NodeID id)
+{
+    perform (std::make_unique<Undoable::Action> (*this, [this, id]
+    {
+        if (auto* node = document.getGraph().getNodeForId (id))
+        {
+            const auto bypass = ! node->isBypassed();
+            node->setBypassed (bypass);
+            node->setProperty ("bypassed", bypass, true);
+        }
+    }));
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> StructureEdits::createSelectionXml() const
+{
+    return document.createXml (ClipboardXml::withContents (document.getGraph(), selection.nodes));
+}
+
+void StructureEdits::copy()
+{
+    clipboard = createSelectionXml();
+}
+
+void StructureEdits::cut()
+{
+    copy();
+    deleteSelection();
+}
+
+void StructureEdits::paste (const juce::XmlElement* xml, juce::Point<int> offset)
+{
+    if (xml == nullptr)
+        xml = clipboard.get();
+
+    if (xml == nullptr)
+        return;
+
+    // The step keeps its own copy: a later copy does not change it.
+    auto element = std::make_shared<juce::XmlElement> (*xml);
+    perform (std::make_unique<Undoable::Action> (*this, [this, element, offset] { pasteNow (*element, offset); }));
+}
+
+void StructureEdits::pasteNow (const juce::XmlElement& element, juce::Point<int> offset)
+{
+    select ({});
+    const auto pasted = ClipboardXml::paste (document, element, currentMacro);
+
+    if (! pasted.problems.isEmpty())
+        report (TRANS ("Some blocks were left out"), pasted.problems.joinIntoString ("\n"));
+
+    // The blocks that land on the level shown are centred on the press point; blocks inside
+    // pasted macros keep their places on their own levels.
+    juce::Array<NodeID> shown;
+
+    for (auto id : pasted.nodes)
+        if (getParentMacroOf (id) == currentMacro)
+            shown.add (id);
+
+    const auto box = ClipboardXml::boundsOfPositions (document, shown);
+    lastPress += offset;
+    const auto delta = lastPress - juce::Point<int> ((box.getX() + box.getRight()) / 2, (box.getY() + box.getBottom()) / 2);
+
+    for (auto id : shown)
+    {
+        const auto size = getBlockSize != nullptr ? getBlockSize (id) : juce::Point<int>();
+        document.setNodePosition (id, document.getNodePosition (id) + delta - size / 2);
+    }
+
+    select ({ shown, {} });
+}
+
+//==============================================================================
+void StructureEdits::toggleMacro()
+{
+    if (selection.isEmpty())
+        return;
+
+    auto before = createSettledSnapshot();
+    auto& graph = document.getGraph();
+    MacroEdits::Outcome outcome;
+
+    if (currentMacro.isValid())
+    {
+        const auto parent = getParentMacroOf (currentMacro);
+        outcome = MacroEdits::dissolve (*this, currentMacro);
+        showLevel (parent);
+        select ({ outcome.members, {} });
+    }
+    else if (selection.size() == 1 && selection.nodes.size() == 1
+              && ClipboardXml::isMacro (graph.getNodeForId (selection.nodes.getFirst())))
+    {
+        outcome = MacroEdits::dissolve (*this, selection.nodes.getFirst());
+        select ({ outcome.members, {} });
+    }
+    else
+    {
+        outcome = MacroEdits::make (*this, selection.nodes, canvasSize);
+
+        if (outcome.changed)
+            select ({ { outcome.macro }, {} });
+    }
+
+    if (! outcome.changed)
+        return;
+
+    auto after = createSettledSnapshot();
+
+    if (before->toString() != after->toString())
+        perform (std::make_unique<Undoable::StateAction> (*this, std::move (before), std::move (after)));
+
+    editFinished();
+}
+
+juce::Result StructureEdits::exportMacro (NodeID macro, const juce::File& file)
+{
+    if (! macro.isValid() && selection.size() == 1 && selection.nodes.size() == 1)
+        macro = selection.nodes.getFirst();
+
+    if (! ClipboardXml::isMacro (document.getGraph().getNodeForId (macro)))
+        return juce::Result::fail ("Select one Macro block to export");
+
+    const auto element = document.createXml (ClipboardXml::withContents (document.getGraph(), { macro }));
+    const auto written = MacroFile::write (*element, file);
+
+    if (written.failed())
+        report (TRANS ("Couldn't export macro"), written.getErrorMessage());
+
+    return written;
+}
+
+juce::Result StructureEdits::importMacro (const juce::File& file)
+{
+    juce::String error;
+    const auto element = MacroFile::read (file, error);
+
+    if (element == nullptr)
+    {
+        report (TRANS ("Couldn't import macro"), error);
+        return juce::Result::fail (error);
+    }
+
+    paste (element.get());
+    return juce::Result::ok();
+}
+
+void StructureEdits::exportMacroWithChooser (NodeID macro)
+{
+    if (! macro.isValid() && selection.size() == 1 && selection.nodes.size() == 1)
+        macro = selection.nodes.getFirst();
+
+    if (! ClipboardXml::isMacro (document.getGraph().getNodeForId (macro)))
+        return;
+
+    chooser = std::make_unique<juce::FileChooser> ("Export macro block into a file",
+                                                   juce::File::getCurrentWorkingDirectory(), MacroFile::filePattern, true);
+    juce::WeakReference<StructureEdits> weak (this);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                          [weak, macro] (const juce::FileChooser& fc)
+                          {
+                              if (auto* self = weak.get(); self != nullptr && fc.getResult() != juce::File())
+                                  self->exportMacro (macro, fc.getResult());
+                          });
+}
+
+void StructureEdits::importMacroWithChooser()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Choose a macro file to import...",
+                                                   juce::File::getCurrentWorkingDirectory(), MacroFile::filePattern, true);
+    juce::WeakReference<StructureEdits> weak (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [weak] (const juce::FileChooser& fc)
+                          {
+                              if (auto* self = weak.get(); self != nullptr && fc.getResult() != juce::File())
+                                  self->importMacro (fc.getResult());
+                          });
+}
+
+} // namespace deduvave

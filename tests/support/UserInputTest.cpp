@@ -1,0 +1,93 @@
+#include "Display.h"
+#include "UserInput.h"
+
+#include <gtest/gtest.h>
+
+using namespace deduvave::test;
+
+namespace
+{
+/** Records what reaches it, as a canvas would see it. */
+struct Pad : public juce::Component
+{
+    juce::Array<juce::Point<int>> drags;
+    juce::Point<int> down, up;
+    int doubleClicks = 0;
+    bool rightDown = false;
+    juce::Array<juce::KeyPress> keys;
+
+    Pad() { setWantsKeyboardFocus (true); }
+    void mouseDown (const juce::MouseEvent& e) override { down = e.getPosition(); rightDown = e.mods.isRightButtonDown(); }
+    void mouseDrag (const juce::MouseEvent& e) override { drags.add (e.getPosition()); }
+    void mouseUp (const juce::MouseEvent& e) override   { up = e.getPosition(); }
+    void mouseDoubleClick (const juce::MouseEvent&) override { ++doubleClicks; }
+    bool keyPressed (const juce::KeyPress& k) override  { keys.add (k); return true; }
+};
+
+struct Window : public juce::Component
+{
+    Pad pad;
+    juce::TextButton button { "Press" };
+
+    Window()
+    {
+        addAndMakeVisible (pad);
+        addAndMakeVisible (button);
+        setBounds (100, 100, 400, 300);
+        pad.setBounds (50, 40, 300, 200);
+        button.setBounds (10, 260, 80, 24);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        setVisible (true);
+    }
+};
+} // namespace
+
+TEST (UserInput, MouseAndKeysReachComponentsThroughTheWindow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (the suite runs under Xvfb)";
+
+    Window window;
+    int pressed = 0;
+    window.button.onClick = [&] { ++pressed; };
+
+    UserInput::click (window.button, { 40, 12 });
+    EXPECT_EQ (pressed, 1);
+
+    UserInput::drag (window.pad, { 10, 20 }, { 110, 70 });
+    EXPECT_EQ (window.pad.down, juce::Point<int> (10, 20));
+    EXPECT_EQ (window.pad.up, juce::Point<int> (110, 70));
+    ASSERT_FALSE (window.pad.drags.isEmpty());
+    EXPECT_EQ (window.pad.drags.getLast(), juce::Point<int> (110, 70));
+
+    UserInput::rightClick (window.pad, { 5, 5 });
+    EXPECT_TRUE (window.pad.rightDown);
+
+    UserInput::doubleClick (window.pad, { 30, 30 });
+    EXPECT_EQ (window.pad.doubleClicks, 1);
+
+    EXPECT_TRUE (UserInput::key (window.pad, juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0)));
+    ASSERT_EQ (window.pad.keys.size(), 1);
+    EXPECT_EQ (window.pad.keys[0], juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0));
+}
+
+TEST (UserInput, ChoosesItemsOfAnOpenMenuAndItsSubmenu)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (the suite runs under Xvfb)";
+
+    Window window;
+    juce::PopupMenu sub;
+    sub.addItem (21, "Deep item");
+    juce::PopupMenu menu;
+    menu.addItem (1, "First");
+    menu.addSubMenu ("More", sub);
+
+    int chosen = -1;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&window.pad), [&] (int r) { chosen = r; });
+
+    EXPECT_EQ (UserInput::findMenuItem ("Missing"), nullptr);
+    ASSERT_TRUE (UserInput::chooseMenuItem ({ "More", "Deep item" }));
+    EXPECT_TRUE (pumpUntil ([&] { return chosen != -1; }));
+    EXPECT_EQ (chosen, 21);
+}
