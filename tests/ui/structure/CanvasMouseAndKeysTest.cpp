@@ -117,3 +117,28 @@ TEST (CanvasMenu, ARightClickOnEmptyCanvasOpensTheBlockMenu)
 }
 
 } // namespace deduvave::test
+
+namespace deduvave::test
+{
+
+TEST (CanvasKeys, AClickOnABlockSelectsItAndTheArrowKeysThenMoveIt)
+{
+    CanvasRig rig;
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto b = rig.add ("MIDI Transposer Up", 320, 64);
+    rig.settle();
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    rig.press (rig.blockCentre (a));
+    rig.release (rig.blockCentre (a));
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { a });
+
+    auto* peer = rig.window->getPeer();
+    rig.window->toFront (true);
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    EXPECT_EQ (rig.doc->getNodePosition (a), juce::Point<int> (64, 96));
+    EXPECT_EQ (rig.doc->getNodePosition (b), juce::Point<int> (320, 64));
+}
+
+} // namespace deduvave::test
