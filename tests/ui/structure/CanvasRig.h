@@ -48,6 +48,17 @@ struct CanvasMouse
             dragTo (from + (to - from) * step / 4, extra);
         release (to);
     }
+
+    void doubleClick (juce::Point<int> p)
+    {
+        auto* peer = canvas()->getPeer();
+        const auto inPeer = peer->getComponent().getLocalPoint (canvas(), p).toFloat();
+        eventTime += 500;
+        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys(),
+                           juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime += 40);
+    }
 };
 
 /** A project document with a canvas showing it in its viewport (800 x 600), the user settings
@@ -152,6 +163,7 @@ struct CanvasRig : DocumentFixture
     void dragTo (juce::Point<int> p, juce::ModifierKeys extra = {})    { driver.dragTo (p, extra); }
     void release (juce::Point<int> p)                                 { driver.release (p); }
     void drag (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys extra = {})  { driver.drag (from, to, extra); }
+    void doubleClick (juce::Point<int> p)                             { driver.doubleClick (p); }
 
     void key (int keyCode, juce::ModifierKeys mods = {})
     {
