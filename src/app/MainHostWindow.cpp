@@ -14,7 +14,9 @@ juce::String MainHostWindow::getApplicationName()
 }
 
 MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
-    : DocumentWindow (getApplicationName(), juce::Colours::black, DocumentWindow::allButtons, true),
+    : DocumentWindow (getApplicationName(),
+                      juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                      DocumentWindow::allButtons, true),
       settings (appSettings)
 {
     auto* internalFormat = new InternalPluginFormat (&settings);

@@ -157,6 +157,9 @@ void ConnectorComponent::paint (juce::Graphics& g)
     const auto colour = juce::Colour (connection.colour).withAlpha ((juce::uint8) (isSelected() ? 255 : 145));
     if (g.getClipBounds().isEmpty() || wirePath.isEmpty())
         return;
+    // The renderer sizes its scan tables by the clip: keep it to the wire, not the canvas.
+    if (! g.reduceClipRegion (wirePath.getBounds().getSmallestIntegerContainer().expanded (1)))
+        return;
     g.setColour (colour);
     g.fillPath (wirePath);
 }
@@ -164,6 +167,8 @@ void ConnectorComponent::paint (juce::Graphics& g)
 bool ConnectorComponent::hitTest (int x, int y)
 {
     const juce::Point<float> p ((float) x, (float) y);
+    if (! hitPath.getBounds().expanded (1.0f).contains (p))   // every wire spans the canvas: most points miss
+        return false;
     const auto origin = getPosition().toFloat();
     return hitPath.contains (p, 1.0f)
         && p.getDistanceFrom (start - origin) > 0.0f

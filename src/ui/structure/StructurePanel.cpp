@@ -91,6 +91,8 @@ StructurePanel::~StructurePanel()
     document.removeChangeListener (this);
     draggedWire.reset();
     selection.deselectAll();
+    wiresByKey.clear();
+    blocksById.clear();
     for (int i = blocks.size(); --i >= 0;)
         blocks.remove (i);
     for (int i = wires.size(); --i >= 0;)

@@ -214,7 +214,7 @@ private:
     // synchronisation steps
     void refreshOne (NodeID nodeId);
     void fullSync();
-    void refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node);
+    void refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle);
     bool isOnShownLevel (NodeID nodeId) const;
     void deleteBlock (ProcessingBlockComponent* block);
     void deleteWire (ConnectorComponent* wire);
@@ -257,8 +257,21 @@ private:
     juce::Point<int> lastMouseDown, longPressPoint;
     juce::Array<juce::PluginDescription> builtInDescriptions;
 
-    // lookups rebuilt with the components: node id -> block, wire key -> wire
+    /** A wire's identity: source node and channel, destination node and channel. */
+    struct WireKey
+    {
+        juce::uint32 source, destination;
+        int sourceChannel, destinationChannel;
+        static WireKey of (const Connection& c) noexcept;
+        bool operator== (const WireKey& o) const noexcept;
+    };
+    struct WireKeyHash { size_t operator() (const WireKey& k) const noexcept; };
+
+    void addWire (ConnectorComponent* wire);
+
+    // kept with the components, so a synchronisation finds each in constant time
     std::unordered_map<juce::uint32, ProcessingBlockComponent*> blocksById;
+    std::unordered_map<WireKey, ConnectorComponent*, WireKeyHash> wiresByKey;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StructurePanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StructurePanel)

@@ -7,41 +7,32 @@
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
-#include <unordered_map>
 
 namespace deduvave
 {
 
+StructurePanel::WireKey StructurePanel::WireKey::of (const Connection& c) noexcept
+{
+    return { c.source.nodeID.uid, c.destination.nodeID.uid, c.source.channelIndex, c.destination.channelIndex };
+}
+
+bool StructurePanel::WireKey::operator== (const WireKey& o) const noexcept
+{
+    return source == o.source && destination == o.destination
+        && sourceChannel == o.sourceChannel && destinationChannel == o.destinationChannel;
+}
+
+size_t StructurePanel::WireKeyHash::operator() (const WireKey& k) const noexcept
+{
+    auto mix = [] (size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
+    auto h = mix (0, k.source);
+    h = mix (h, k.destination);
+    h = mix (h, (juce::uint32) k.sourceChannel);
+    return mix (h, (juce::uint32) k.destinationChannel);
+}
+
 namespace
 {
-    struct WireKey
-    {
-        juce::uint32 source, destination;
-        int sourceChannel, destinationChannel;
-        bool operator== (const WireKey& o) const noexcept
-        {
-            return source == o.source && destination == o.destination
-                && sourceChannel == o.sourceChannel && destinationChannel == o.destinationChannel;
-        }
-    };
-
-    struct WireKeyHash
-    {
-        size_t operator() (const WireKey& k) const noexcept
-        {
-            auto h = (size_t) k.source * 0x9e3779b97f4a7c15ull;
-            h ^= (size_t) k.destination + 0x9e3779b9 + (h << 6) + (h >> 2);
-            h ^= (size_t) (juce::uint32) k.sourceChannel + 0x9e3779b9 + (h << 6) + (h >> 2);
-            h ^= (size_t) (juce::uint32) k.destinationChannel + 0x9e3779b9 + (h << 6) + (h >> 2);
-            return h;
-        }
-    };
-
-    WireKey keyOf (const GraphConnection& c)
-    {
-        return { c.source.nodeID.uid, c.destination.nodeID.uid, c.source.channelIndex, c.destination.channelIndex };
-    }
-
     bool touchesNode (const GraphConnection& c, GraphNodeID id)
     {
         return c.source.nodeID == id || c.destination.nodeID == id
@@ -92,7 +83,16 @@ void StructurePanel::deleteBlock (ProcessingBlockComponent* block)
 
 void StructurePanel::deleteWire (ConnectorComponent* wire)
 {
+    const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
+    if (found != wiresByKey.end() && found->second == wire)
+        wiresByKey.erase (found);
     wires.removeObject (wire);
+}
+
+void StructurePanel::addWire (ConnectorComponent* wire)
+{
+    wires.add (wire);
+    wiresByKey[WireKey::of (wire->getConnection())] = wire;
 }
 
 void StructurePanel::fullSync()
@@ -152,6 +152,7 @@ void StructurePanel::fullSync()
 
     // 5. levels and pins
     auto* current = getCurrentMacro();
+    const auto idle = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
     for (auto* block : blocks)
     {
         auto* node = graph.getNodeForId (block->getNodeId());
@@ -164,7 +165,7 @@ void StructurePanel::fullSync()
         {
             addAndMakeVisible (block);
             block->update (false);
-            refreshPinStates (*block, *node);
+            refreshPinStates (*block, *node, idle);
         }
         else
         {
@@ -175,55 +176,65 @@ void StructurePanel::fullSync()
     // 6.
     graph.removeIllegalConnections();
 
-    // 7. wires: one component per connection, shown when both shown ends are on this level
-    std::unordered_map<WireKey, ConnectorComponent*, WireKeyHash> wiresByKey;
-    wiresByKey.reserve ((size_t) wires.size());
-    for (auto* wire : wires)
-        wiresByKey.emplace (keyOf (wire->getConnection()), wire);
-
-    for (auto& c : graph.getConnections())
-    {
-        auto& slot = wiresByKey[keyOf (c)];
-        if (slot == nullptr)
+    // 7. wires: one component per connection, shown when both shown ends are on this level.
+    // Walked from the link records (each wire once, as its source's outgoing record).
+    for (auto* node : graph.getNodes())
+        for (auto& link : node->outputs)
         {
-            slot = wires.add (new ConnectorComponent (*this));
-            slot->setConnection (c);
+            if (link.otherNode == nullptr)
+                continue;
+            const WireKey key { node->nodeID.uid, link.otherNode->nodeID.uid, link.thisChannel, link.otherChannel };
+            auto found = wiresByKey.find (key);
+            ConnectorComponent* wire = found != wiresByKey.end() ? found->second : nullptr;
+            if (wire == nullptr)
+            {
+                Connection c ({ node->nodeID, link.thisChannel },
+                              { link.otherNode->nodeID, link.otherChannel, link.visibleOtherNode, link.visibleOtherChannel });
+                for (auto& back : link.otherNode->inputs)
+                    if (back.otherNode == node && back.thisChannel == link.otherChannel && back.otherChannel == link.thisChannel)
+                    {
+                        c.source.visibleNodeID = back.visibleOtherNode;
+                        c.source.visibleChannelIndex = back.visibleOtherChannel;
+                        break;
+                    }
+                c.colour = link.colour;
+                c.tension = link.tension;
+                c.hidden = link.hidden;
+                c.isMutable = link.isMutable;
+                wire = new ConnectorComponent (*this);
+                wire->setConnection (c);
+                addWire (wire);
+            }
+
+            if (link.hidden)
+            {
+                wire->setVisible (false);
+                continue;
+            }
+
+            const auto& c = wire->getConnection();
+            auto shown = [this] (const AudioProcessorGraph::NodeAndChannel& end)
+            {
+                return isOnShownLevel (end.visibleNodeID.isValid() ? end.visibleNodeID : end.nodeID);
+            };
+            if (! shown (c.source) || ! shown (c.destination))
+            {
+                wire->setVisible (false);
+                continue;
+            }
+
+            addChildComponent (wire);
+            wire->setVisible (showConnectors);
+            wire->setBounds (0, 0, getWidth(), getHeight());
+            wire->update (false);
         }
-        auto* wire = slot;
-
-        if (c.hidden)
-        {
-            wire->setVisible (false);
-            continue;
-        }
-
-        auto shown = [this] (const AudioProcessorGraph::NodeAndChannel& end)
-        {
-            return isOnShownLevel (end.visibleNodeID.isValid() ? end.visibleNodeID : end.nodeID);
-        };
-        if (! shown (c.source) || ! shown (c.destination))
-        {
-            wire->setVisible (false);
-            continue;
-        }
-
-        addChildComponent (wire);
-        wire->setVisible (showConnectors);
-        wire->setBounds (0, 0, getWidth(), getHeight());
-        wire->update (false);
-    }
 
     // 8.
     shrinkPanel();
 }
 
-void StructurePanel::refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node)
+void StructurePanel::refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle)
 {
-    const auto idle = [] (const PinComponent& pin)
-    {
-        return pin.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
-    };
-
     for (auto* pin : block.getPins())
     {
         // A Macro block's pin shows the links of the port block it stands for.
@@ -241,7 +252,7 @@ void StructurePanel::refreshPinStates (ProcessingBlockComponent& block, const Gr
                 }
 
         const bool connected = first != nullptr && ! first->hidden;
-        const auto colour = connected ? juce::Colour (first->colour) : idle (*pin);
+        const auto colour = connected ? juce::Colour (first->colour) : idle;
         if (connected != pin->connected || colour != pin->colour)
         {
             pin->connected = connected;
@@ -268,6 +279,7 @@ void StructurePanel::cleanUp (bool deleteComponents)
     if (deleteComponents)
     {
         draggedWire.reset();
+        wiresByKey.clear();
         for (int i = wires.size(); --i >= 0;)
             wires.remove (i);
         for (int i = blocks.size(); --i >= 0;)

@@ -28,7 +28,12 @@ void StructurePanel::beginConnectorDrag (NodeAndChannel source, NodeAndChannel d
 {
     auto* picked = dynamic_cast<ConnectorComponent*> (e.eventComponent);
     if (picked != nullptr && wires.contains (picked))
+    {
+        const auto found = wiresByKey.find (WireKey::of (picked->getConnection()));
+        if (found != wiresByKey.end() && found->second == picked)
+            wiresByKey.erase (found);
         wires.removeObject (picked, false);
+    }
 
     if (draggedWire.get() != picked)
         draggedWire.reset (picked);
@@ -192,8 +197,12 @@ void StructurePanel::endDraggingConnector (const juce::MouseEvent& e)
     kept.source = c.source;
     kept.destination = c.destination;
     kept.isMutable = c.isMutable;
-    wires.add (draggedWire.release());
-    addConnectionAction (kept);
+    const auto dropped = kept;
+    if (wiresByKey.count (WireKey::of (dropped)) != 0)
+        draggedWire.reset();   // the pins are joined already: that wire shows the connection
+    else
+        addWire (draggedWire.release());
+    addConnectionAction (dropped);
 }
 
 //==============================================================================

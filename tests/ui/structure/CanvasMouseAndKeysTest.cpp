@@ -33,7 +33,7 @@ TEST (CanvasMouse, RubberBandSelectsTheBlocksItOverlapsWithTheirWires)
     EXPECT_EQ (rig.canvas->getSelection().getNumSelected(), 0);
 }
 
-TEST (CanvasMouse, BlocksOfOtherLevelsAreNeverCaughtByTheBand)
+TEST (CanvasMouse, TheBandCatchesOnlyTheShownLevelAndADoubleClickOnEmptyCanvasLeavesIt)
 {
     CanvasRig rig;
     const auto macro = rig.add ("Macro", 400, 64);
@@ -44,7 +44,18 @@ TEST (CanvasMouse, BlocksOfOtherLevelsAreNeverCaughtByTheBand)
 
     rig.drag ({ 20, 20 }, { 300, 300 });
     EXPECT_TRUE (rig.canvas->getSelectedNodes().isEmpty());
-    juce::ignoreUnused (inner);
+
+    // Inside the macro the band finds the inner block; a double click on empty canvas leaves.
+    rig.canvas->goInsideMacro (rig.block (macro));
+    rig.drag ({ 20, 20 }, { 300, 300 });
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { inner });
+    rig.doubleClick ({ 600, 500 });
+    EXPECT_EQ (rig.canvas->getCurrentMacro(), nullptr);
+    EXPECT_EQ (rig.canvas->getMacroLevelText(), "Top");
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { macro }) << "the macro just left is selected";
+
+    rig.doubleClick ({ 600, 500 });   // at the top: nothing changes
+    EXPECT_EQ (rig.canvas->getMacroLevelText(), "Top");
 }
 
 TEST (CanvasKeys, ArrowsMoveTheSelectedBlocksByTheGridOrByOnePixel)
@@ -114,6 +125,31 @@ TEST (CanvasMenu, ARightClickOnEmptyCanvasOpensTheBlockMenu)
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }));
     EXPECT_TRUE (rig.canvas->getBlocks().isEmpty()) << "a dismissed menu adds nothing";
+}
+
+} // namespace deduvave::test
+
+namespace deduvave::test
+{
+
+TEST (CanvasKeys, AClickOnABlockSelectsItAndTheArrowKeysThenMoveIt)
+{
+    CanvasRig rig;
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto b = rig.add ("MIDI Transposer Up", 320, 64);
+    rig.settle();
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    rig.press (rig.blockCentre (a));
+    rig.release (rig.blockCentre (a));
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { a });
+
+    auto* peer = rig.window->getPeer();
+    rig.window->toFront (true);
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    EXPECT_EQ (rig.doc->getNodePosition (a), juce::Point<int> (64, 96));
+    EXPECT_EQ (rig.doc->getNodePosition (b), juce::Point<int> (320, 64));
 }
 
 } // namespace deduvave::test

@@ -15,6 +15,52 @@
 namespace deduvave::test
 {
 
+/** Mouse events sent through the peer of the window that shows a canvas, at canvas points,
+    so they take the path a user's mouse takes (hit tests, the component under the mouse). */
+struct CanvasMouse
+{
+    std::function<juce::Component*()> canvas;
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+
+    void mouse (juce::Point<int> canvasPoint, juce::ModifierKeys mods)
+    {
+        auto* c = canvas();
+        auto* peer = c->getPeer();
+        const auto inPeer = peer->getComponent().getLocalPoint (c, canvasPoint).toFloat();
+        eventTime += 500;   // far apart: no double clicks unless asked for
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
+    }
+
+    void press (juce::Point<int> p, juce::ModifierKeys extra = {})
+    {
+        mouse (p, {});
+        mouse (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier));
+    }
+    void dragTo (juce::Point<int> p, juce::ModifierKeys extra = {})   { mouse (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier)); }
+    void release (juce::Point<int> p)                                { mouse (p, {}); }
+
+    /** A press, a drag in a few steps, a release. */
+    void drag (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys extra = {})
+    {
+        press (from, extra);
+        for (int step = 1; step <= 4; ++step)
+            dragTo (from + (to - from) * step / 4, extra);
+        release (to);
+    }
+
+    void doubleClick (juce::Point<int> p)
+    {
+        auto* peer = canvas()->getPeer();
+        const auto inPeer = peer->getComponent().getLocalPoint (canvas(), p).toFloat();
+        eventTime += 500;
+        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys(),
+                           juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime += 40);
+    }
+};
+
 /** A project document with a canvas showing it in its viewport (800 x 600), the user settings
     in the fixture's temporary folder. Blocks are real block types added through the document;
     wires go through the graph. */
@@ -112,31 +158,12 @@ struct CanvasRig : DocumentFixture
         return window->getPeer() != nullptr;
     }
 
-    void mouse (juce::Point<int> canvasPoint, juce::ModifierKeys mods)
-    {
-        auto* peer = window->getPeer();
-        const auto inPeer = peer->getComponent().getLocalPoint (canvas.get(), canvasPoint).toFloat();
-        eventTime += 500;   // far apart: no double clicks unless asked for
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
-    }
-
-    void press (juce::Point<int> p, juce::ModifierKeys extra = {})
-    {
-        mouse (p, {});
-        mouse (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier));
-    }
-    void dragTo (juce::Point<int> p, juce::ModifierKeys extra = {})   { mouse (p, extra.withFlags (juce::ModifierKeys::leftButtonModifier)); }
-    void release (juce::Point<int> p)                                { mouse (p, {}); }
-
-    /** A press, a drag in a few steps, a release. */
-    void drag (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys extra = {})
-    {
-        press (from, extra);
-        for (int step = 1; step <= 4; ++step)
-            dragTo (from + (to - from) * step / 4, extra);
-        release (to);
-    }
+    void mouse (juce::Point<int> canvasPoint, juce::ModifierKeys mods)  { driver.mouse (canvasPoint, mods); }
+    void press (juce::Point<int> p, juce::ModifierKeys extra = {})     { driver.press (p, extra); }
+    void dragTo (juce::Point<int> p, juce::ModifierKeys extra = {})    { driver.dragTo (p, extra); }
+    void release (juce::Point<int> p)                                 { driver.release (p); }
+    void drag (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys extra = {})  { driver.drag (from, to, extra); }
+    void doubleClick (juce::Point<int> p)                             { driver.doubleClick (p); }
 
     void key (int keyCode, juce::ModifierKeys mods = {})
     {
@@ -157,7 +184,7 @@ struct CanvasRig : DocumentFixture
     juce::KnownPluginList known;
     std::unique_ptr<StructurePanel> canvas;
     std::unique_ptr<juce::DocumentWindow> window;
-    juce::int64 eventTime = juce::Time::currentTimeMillis();
+    CanvasMouse driver { [this]() -> juce::Component* { return canvas.get(); } };
 };
 
 } // namespace deduvave::test
