@@ -15,7 +15,7 @@ juce::Colour darkenedBy (juce::Colour c, float amount)
 juce::Colour brightenedBy (juce::Colour c, float amount)
 {
     const auto f = 1.0f / (1.0f + amount);
-    auto up = [f] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) * f)); };
+    auto up = [f] (juce::uint8 v) { return (juce::uint8) (255.0f - (float) (255 - v) * f); };
     return juce::Colour (up (c.getRed()), up (c.getGreen()), up (c.getBlue()), c.getAlpha());
 }
 

@@ -428,11 +428,14 @@ void ProcessingBlockComponent::updateShape()
             p.addRectangle (juce::Rectangle<float> (x, y, w, h).withWidth (std::abs (w)).withX (w < 0 ? x + w : x));
         };
         addRect (framePath, strip * in, 0.0f, W - strip * in - strip * out, top);
-        addRect (framePath, (strip + bar) * in, top + 1.0f, W - (strip + bar) * (in + out), H - 1.0f);
+        // The lower part ends at the component's bottom edge: drawn past it, a moved block
+        // would leave a trail, since only its bounds are repainted.
+        const float lower = H - top - 1.0f;
+        addRect (framePath, (strip + bar) * in, top + 1.0f, W - (strip + bar) * (in + out), lower);
         if (in > 0)
-            addRect (bodyPath, strip, top + 1.0f, bar, H - 1.0f);
+            addRect (bodyPath, strip, top + 1.0f, bar, lower);
         if (out > 0)
-            addRect (bodyPath, W - strip - bar, top + 1.0f, bar, H - 1.0f);
+            addRect (bodyPath, W - strip - bar, top + 1.0f, bar, lower);
     }
     repaint();
 }

@@ -20,6 +20,12 @@ RenameDialog::RenameDialog()
     // Return confirms like a click on OK, posted as the click would be; never a line break.
     textEditor.setReturnKeyStartsNewLine (false);
     textEditor.onReturnKey = [this] { okButton.triggerClick(); };
+    // The field keeps Escape from the window, so it closes the window itself: no answer.
+    textEditor.onEscapeKey = [this]
+    {
+        if (auto* w = window.getComponent())
+            w->exitModalState (1);
+    };
 }
 
 RenameDialog::~RenameDialog()

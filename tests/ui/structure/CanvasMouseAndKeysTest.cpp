@@ -141,8 +141,10 @@ TEST (CanvasKeys, AClickOnABlockSelectsItAndTheArrowKeysThenMoveIt)
     if (! rig.showInWindow())
         GTEST_SKIP() << "no display";
 
-    rig.press (rig.blockCentre (a));
-    rig.release (rig.blockCentre (a));
+    // The title row: in the vertical full view the pins cover the rest of the name area.
+    const auto title = rig.block (a)->getPosition() + juce::Point<int> (10, 8);
+    rig.press (title);
+    rig.release (title);
     EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { a });
 
     auto* peer = rig.window->getPeer();
