@@ -16,10 +16,11 @@ namespace
 
 PinComponent* StructurePanel::findPinAt (juce::Point<int> canvasPoint) const
 {
-    for (auto* block : blocks)
-        if (block->isVisible() && block->getBounds().contains (canvasPoint))
-            if (auto* pin = dynamic_cast<PinComponent*> (block->getComponentAt (canvasPoint - block->getPosition())))
-                return pin;
+    // Topmost first: where blocks overlap, the pin the user sees is the one that takes the drop.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* block = dynamic_cast<ProcessingBlockComponent*> (getChildComponent (i)))
+            if (block->isVisible() && block->getBounds().contains (canvasPoint))
+                return dynamic_cast<PinComponent*> (block->getComponentAt (canvasPoint - block->getPosition()));
     return nullptr;
 }
 

@@ -36,7 +36,8 @@ TEST (MainWindowCanvas, ShowsTheExampleProjectAndTakesAWireDrawnByMouse)
         ASSERT_NE (node, nullptr);
         auto* block = canvas->findBlock (node->nodeID);
         ASSERT_NE (block, nullptr);
-        EXPECT_EQ (block->getPosition(), juce::Point<int> (filter->getIntAttribute ("xAsInt"), filter->getIntAttribute ("yAsInt")))
+        // A block with inputs sits right of its node position (the pins' margin).
+        EXPECT_EQ (block->getPosition(), juce::Point<int> (filter->getIntAttribute ("xAsInt") + block->getPositionOffset(), filter->getIntAttribute ("yAsInt")))
             << filter->getChildByName ("PLUGIN")->getStringAttribute ("name");
     }
 
