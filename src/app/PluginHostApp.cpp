@@ -27,6 +27,10 @@ void PluginHostApp::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainHostWindow> (*settings);
     mainWindow->setPermissions();
+
+    // Before any project opens: a project reopens the editor windows it saved open.
+    pluginWindows = std::make_unique<PluginWindows> (*mainWindow->getDocument(), *settings);
+    mainWindow->getDocument()->setPluginWindowHost (pluginWindows.get());
     mainWindow->setVisible (true);
 
     // The project opens once the message loop runs, as the start-up's last step.
@@ -92,6 +96,10 @@ void PluginHostApp::shutdown()
     if (mainWindow != nullptr)
         mainWindow->tryToQuitApplication (false);
 
+    if (mainWindow != nullptr && pluginWindows != nullptr)
+        mainWindow->getDocument()->setPluginWindowHost (nullptr);
+
+    pluginWindows.reset();
     mainWindow.reset();
     releaseLooks();
     settings.reset();   // writes pending settings now, whatever the save delay

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/MainHostWindow.h"
+#include "document/PluginWindows.h"
 
 namespace deduvave
 {
@@ -41,6 +42,7 @@ private:
 
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<MainHostWindow> mainWindow;
+    std::unique_ptr<PluginWindows> pluginWindows;   // the nodes' editor windows
     juce::File startupProject;
 };
 
