@@ -13,7 +13,8 @@ namespace deduvave
 
     Command line: the first argument naming an existing file is the start-up project.
     "--quit-after-ms=N" makes the application quit by itself N ms after start-up (for
-    automated runs); it prints one line saying what it ran. */
+    automated runs); it prints one line saying what it ran (project, blocks, wires, device,
+    audio callbacks, blocks left out, editor windows open). */
 class PluginHostApp : public juce::JUCEApplication,
                       private juce::AsyncUpdater,
                       private juce::Timer
