@@ -345,6 +345,19 @@ void FilterIOConfigurationWindow::InputOutputConfig::applyEnableToggle()
     }
 }
 
+void FilterIOConfigurationWindow::InputOutputConfig::refreshBothPanels()
+{
+    // A bus added or removed on one side may change what the other side supports.
+    for (auto* panel : { this, owner.getOtherPanel (*this) })
+    {
+        if (panel != nullptr)
+        {
+            panel->updateBusButtons();
+            panel->updateBusLayout();
+        }
+    }
+}
+
 void FilterIOConfigurationWindow::InputOutputConfig::addColumn()
 {
     auto& p = owner.processor;
@@ -354,16 +367,7 @@ void FilterIOConfigurationWindow::InputOutputConfig::addColumn()
         owner.keepStopped();
 
         if (p.addBus (isInput))
-        {
-            updateBusButtons();
-            updateBusLayout();
-
-            if (auto* other = owner.getOtherPanel (*this))
-            {
-                other->updateBusButtons();
-                other->updateBusLayout();
-            }
-        }
+            refreshBothPanels();
     }
 
     owner.update();
@@ -382,15 +386,7 @@ void FilterIOConfigurationWindow::InputOutputConfig::removeColumn()
         return;
 
     currentBus = juce::jmin (currentBus, p.getBusCount (isInput) - 1);
-    updateBusButtons();
-    updateBusLayout();
-
-    if (auto* other = owner.getOtherPanel (*this))
-    {
-        other->updateBusButtons();
-        other->updateBusLayout();
-    }
-
+    refreshBothPanels();
     owner.update();
 }
 

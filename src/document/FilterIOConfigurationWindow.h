@@ -81,6 +81,7 @@ public:
         void applyEnableToggle();
         juce::AudioProcessor::Bus* currentBusObject() const;
         void refreshOther();
+        void refreshBothPanels();
 
         FilterIOConfigurationWindow& owner;
         juce::Label ioTitle { "ioLabel" }, nameLabel, nameTitle { "nameLabel" }, layoutTitle { "layoutLabel" };

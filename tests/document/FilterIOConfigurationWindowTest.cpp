@@ -191,6 +191,8 @@ TEST (FilterIOConfigurationWindow, StopsTheProcessorWhileOpenAndAlwaysPreparesAn
     PluginWindowRig probe;
     if (probe.zamPlugin ("ZamComp"))
         cases.push_back ({ "zam-plugins VST3", [] (PluginWindowRig& r) -> GraphNode& { return r.add (*r.zamPlugin ("ZamComp")); } });
+    if (probe.zamLv2Plugin ("ZamComp"))
+        cases.push_back ({ "zam-plugins LV2", [] (PluginWindowRig& r) -> GraphNode& { return r.add (*r.zamLv2Plugin ("ZamComp")); } });
 
     for (auto& c : cases)
     {

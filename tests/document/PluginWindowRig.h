@@ -78,10 +78,25 @@ struct PluginWindowRig
         if (bundle.exists())
             vst3->findAllTypesForFile (found, bundle.getFullPathName());
 
-        if (found.isEmpty())
-            return std::nullopt;
+        return found.isEmpty() ? std::nullopt : std::optional<juce::PluginDescription> (*found[0]);
+    }
 
-        return *found[0];
+    /** The same plug-in as an LV2, or none. */
+    std::optional<juce::PluginDescription> zamLv2Plugin (const juce::String& name)
+    {
+        if (lv2 == nullptr)
+        {
+            lv2 = new juce::LV2PluginFormat();
+            f.formats.addFormat (lv2);
+        }
+
+        juce::OwnedArray<juce::PluginDescription> found;
+
+        for (auto& uri : lv2->searchPathsForPlugins (lv2->getDefaultLocationsToSearch(), false, false))
+            if (uri.endsWith (":" + name) || uri.endsWith ("/" + name))   // "urn:zamaudio:ZamComp"
+                lv2->findAllTypesForFile (found, uri);
+
+        return found.isEmpty() ? std::nullopt : std::optional<juce::PluginDescription> (*found[0]);
     }
 
     DocumentFixture f;
@@ -89,6 +104,7 @@ struct PluginWindowRig
     std::unique_ptr<PluginWindows> windows;
     GraphHolderDocument* installedOn = nullptr;
     juce::VST3PluginFormat* vst3 = nullptr;
+    juce::LV2PluginFormat* lv2 = nullptr;
 };
 
 } // namespace deduvave::test

@@ -49,6 +49,8 @@ TEST (PluginWindows, EveryNodeOpensInAWindowOfEachKindThatKeepsItsKeysAndClosesB
 
     if (auto zam = rig.zamPlugin ("ZamComp"))
         nodes.push_back (&rig.add (*zam));
+    if (auto zam = rig.zamLv2Plugin ("ZamDelay"))
+        nodes.push_back (&rig.add (*zam));
 
     for (auto* node : nodes)
     {
@@ -69,6 +71,18 @@ TEST (PluginWindows, EveryNodeOpensInAWindowOfEachKindThatKeepsItsKeysAndClosesB
             window->setBounds (60 + 10 * (int) type, 70, window->getWidth() + 7, window->getHeight() + 5);
             pumpMessages (20);
             EXPECT_TRUE (isOpenKey (*node, type));
+
+            // Off the top by its pin button: same editor, same place and size (a plug-in's
+            // native editor view too, which moves into the window made anew).
+            auto* content = window->getContentComponent();
+            const auto before = window->getBounds();
+            ASSERT_TRUE (window->isAlwaysOnTop());
+            PeerMouse::clickCentre (*window->getAlwaysOnTopButton());
+            pumpMessages (30);
+            EXPECT_FALSE (window->isAlwaysOnTop());
+            EXPECT_FALSE ((bool) node->getProperty (WindowKeys::alwaysOnTop (type), true));
+            EXPECT_EQ (window->getContentComponent(), content);
+            EXPECT_EQ (window->getBounds(), before);
             EXPECT_EQ (intKey (*node, WindowKeys::lastX (type)), window->getX());
             EXPECT_EQ (intKey (*node, WindowKeys::lastY (type)), window->getY());
             EXPECT_EQ (intKey (*node, WindowKeys::lastW (type)), window->getWidth());
