@@ -200,6 +200,37 @@ TEST (PluginWindows, WindowsReopenWhereTheyWereAfterSaveAndLoad)
     }
 }
 
+TEST (PluginWindows, UndoAndRedoReopenAndCloseWindowsWhereTheSnapshotHadThem)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    PluginWindowRig rig;
+    auto& doc = *rig.f.doc;
+    auto& node = rig.addBlock ("MIDI Velocity Amplifier");
+    const auto id = node.nodeID;
+    auto* window = rig.windows->getOrCreatePluginWindow (node, Generic);
+    ASSERT_NE (window, nullptr);
+    window->setBounds (77, 88, window->getWidth() + 20, window->getHeight() + 10);
+    const auto bounds = window->getBounds();
+    const auto withWindow = doc.createXml();
+
+    PeerMouse::clickCentre (*window->getCloseButton());
+    const auto withoutWindow = doc.createXml();
+    ASSERT_EQ (rig.windows->getNumWindows(), 0);
+
+    doc.restoreFromXmlPreserving (*withWindow, {});
+    deliverPendingMessages();
+    window = rig.windows->findWindow (id, Generic);
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getBounds(), bounds);
+    EXPECT_TRUE (isOpenKey (*doc.getGraph().getNodeForId (id), Generic));
+
+    doc.restoreFromXmlPreserving (*withoutWindow, {});
+    deliverPendingMessages();
+    EXPECT_EQ (rig.windows->getNumWindows(), 0);
+}
+
 TEST (PluginWindows, AHandWrittenProjectOpensItsWindowsWhereTheFileSays)
 {
     if (! hasDisplay())
