@@ -27,6 +27,10 @@ void PluginHostApp::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainHostWindow> (*settings);
     mainWindow->setPermissions();
+
+    // Before any project opens: a project reopens the editor windows it saved open.
+    pluginWindows = std::make_unique<PluginWindows> (*mainWindow->getDocument(), *settings);
+    mainWindow->getDocument()->setPluginWindowHost (pluginWindows.get());
     mainWindow->setVisible (true);
 
     // The project opens once the message loop runs, as the start-up's last step.
@@ -66,7 +70,8 @@ void PluginHostApp::reportRun()
                     + juce::String ((int) graph.getConnections().size()) + " wires; audio device \""
                     + (device != nullptr ? device->getName() : juce::String ("none")) + "\", "
                     + juce::String (mainWindow->getAudioCallbackCount()) + " audio callbacks; "
-                    + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out\n";
+                    + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out; "
+                    + juce::String (pluginWindows != nullptr ? pluginWindows->getNumWindows() : 0) + " editor windows open\n";
     std::fputs (line.toRawUTF8(), stdout);
     std::fflush (stdout);
 }
@@ -92,6 +97,10 @@ void PluginHostApp::shutdown()
     if (mainWindow != nullptr)
         mainWindow->tryToQuitApplication (false);
 
+    if (mainWindow != nullptr && pluginWindows != nullptr)
+        mainWindow->getDocument()->setPluginWindowHost (nullptr);
+
+    pluginWindows.reset();
     mainWindow.reset();
     releaseLooks();
     settings.reset();   // writes pending settings now, whatever the save delay

@@ -146,6 +146,27 @@ TEST (ApplicationRun, APluginOutsideTheStandardFoldersIsLeftOutAndReported)
     EXPECT_TRUE (r.output.contains ("1 left out")) << r.output;
 }
 
+TEST (ApplicationRun, EditorWindowsSavedOpenReopenWithTheProjectAndCloseAtQuit)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    // The channel filter's own editor and its bus layout window were open when the project was
+    // saved; the MIDI input's window was too, but a device node opens no editor window.
+    AppRun r;
+    auto text = r.example.loadFileAsString();
+    const juce::String filter ("displayName=\"Channel filter\" uid=\"2\"");
+    const juce::String input ("uuid=\"9dc4894fb25b4bb193ee5d8736b0ce1a\"");
+    ASSERT_TRUE (text.contains (filter) && text.contains (input));
+    text = text.replace (filter, filter + " uiopen_Normal=\"1\" uiLastX_Normal=\"50\" uiLastY_Normal=\"60\" uiopen_IO=\"1\"")
+               .replace (input, input + " uiopen_Normal=\"1\"");
+    const auto project = r.home.getChildFile ("windows.ndg");
+    ASSERT_TRUE (project.replaceWithText (text));
+
+    EXPECT_EQ (r.run ({ project.getFullPathName(), "--quit-after-ms=1500" }), 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("; 2 editor windows open")) << r.output;
+}
+
 TEST (ApplicationRun, StartupProjectFallsBackByTheRule)
 {
     if (! haveDisplay())

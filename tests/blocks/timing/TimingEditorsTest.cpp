@@ -44,6 +44,8 @@ void type (juce::TextEditor& field, const juce::String& keys)
 void enter (juce::TextEditor& field, const juce::String& text)
 {
     field.setText (text);
+    // The change message is posted: wait for it rather than for a time a loaded machine may miss.
+    deliverPendingMessages();
     pumpMessages (30);
 }
 
