@@ -3,7 +3,7 @@
 #include "document/FilterIOConfigurationWindow.h"
 #include "support/GraphHarness.h"
 #include "support/MessagePump.h"
-#include "support/PeerMouse.h"
+#include "support/UserInput.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -115,24 +115,24 @@ TEST (FilterIOConfigurationWindow, EveryChangeReachesTheProcessorAndCostsTheNode
     ASSERT_EQ (rig.wires(), 2);
 
     // "-" with a single bus changes nothing, wires included.
-    PeerMouse::clickCentre (*inputs.getBusSelector().getButtonForColumn (NumberedBoxes::minusId));
+    UserInput::clickCentre (*inputs.getBusSelector().getButtonForColumn (NumberedBoxes::minusId));
     EXPECT_EQ (rig.processor->getBusCount (true), 1);
     EXPECT_EQ (rig.wires(), 2);
     EXPECT_TRUE (rig.changedNodes.isEmpty());
 
     // "+" adds a bus, and the node loses its wires and gets its pins rebuilt.
-    PeerMouse::clickCentre (*inputs.getBusSelector().getButtonForColumn (NumberedBoxes::plusId));
+    UserInput::clickCentre (*inputs.getBusSelector().getButtonForColumn (NumberedBoxes::plusId));
     EXPECT_EQ (rig.processor->getBusCount (true), 2);
     EXPECT_EQ (rig.wires(), 0);
     EXPECT_EQ (rig.changedNodes, juce::Array<juce::uint32> (rig.node->nodeID.uid));
     ASSERT_NE (inputs.getBusSelector().getButtonForColumn (2), nullptr);
 
     // Bus 2 picked by its button; switched off by the toggle.
-    PeerMouse::clickCentre (*inputs.getBusSelector().getButtonForColumn (2));
+    UserInput::clickCentre (*inputs.getBusSelector().getButtonForColumn (2));
     EXPECT_EQ (inputs.getSelectedBus(), 1);
     EXPECT_EQ (inputs.getBusName().getText(), rig.processor->getBus (true, 1)->getName());
     ASSERT_TRUE (rig.f.doc->getGraph().addConnection ({ { rig.other->nodeID, 0 }, { rig.node->nodeID, 0 } }));
-    PeerMouse::clickCentre (inputs.getEnableToggle());
+    UserInput::clickCentre (inputs.getEnableToggle());
     EXPECT_FALSE (rig.processor->getBus (true, 1)->isEnabled());
     EXPECT_FALSE (inputs.getEnableToggle().getToggleState());
     EXPECT_EQ (rig.wires(), 0);
@@ -142,7 +142,7 @@ TEST (FilterIOConfigurationWindow, EveryChangeReachesTheProcessorAndCostsTheNode
     inputs.getLayoutChoice().setSelectedId (4, juce::sendNotificationSync);
     EXPECT_FALSE (rig.processor->getBus (true, 1)->isEnabled());
     EXPECT_EQ (rig.processor->getBus (true, 1)->getLastEnabledLayout().size(), 4);
-    PeerMouse::clickCentre (inputs.getEnableToggle());
+    UserInput::clickCentre (inputs.getEnableToggle());
     EXPECT_EQ (rig.processor->getBus (true, 1)->getCurrentLayout().size(), 4);
 
     // The output side's layout choice changes the main output.
@@ -150,7 +150,7 @@ TEST (FilterIOConfigurationWindow, EveryChangeReachesTheProcessorAndCostsTheNode
     EXPECT_EQ (rig.processor->getMainBusNumOutputChannels(), 1);
 
     // "-" removes the last bus and keeps the selection within the buses left.
-    PeerMouse::clickCentre (*inputs.getBusSelector().getButtonForColumn (NumberedBoxes::minusId));
+    UserInput::clickCentre (*inputs.getBusSelector().getButtonForColumn (NumberedBoxes::minusId));
     EXPECT_EQ (rig.processor->getBusCount (true), 1);
     EXPECT_EQ (inputs.getSelectedBus(), 0);
     EXPECT_TRUE (inputs.getBusSelector().getButtonForColumn (1)->getToggleState());
@@ -166,12 +166,12 @@ TEST (FilterIOConfigurationWindow, ARefusedChangeLeavesTheProcessorAsItWas)
     EXPECT_FALSE (inputs.getEnableToggle().isEnabled()) << "a bus that cannot be disabled";
 
     inputs.getEnableToggle().setEnabled (true);
-    PeerMouse::clickCentre (inputs.getEnableToggle());
+    UserInput::clickCentre (inputs.getEnableToggle());
     EXPECT_TRUE (inputs.getEnableToggle().getToggleState()) << "springs back";
     EXPECT_TRUE (rig.processor->getBus (true, 0)->isEnabled());
 
     // "+" is off: a click on it neither adds a bus nor costs the node its wires.
-    PeerMouse::clickCentre (*inputs.getBusSelector().getButtonForColumn (NumberedBoxes::plusId));
+    UserInput::clickCentre (*inputs.getBusSelector().getButtonForColumn (NumberedBoxes::plusId));
     EXPECT_EQ (rig.processor->getBusCount (true), 1);
     EXPECT_EQ (rig.wires(), 2);
 }
@@ -215,7 +215,7 @@ TEST (FilterIOConfigurationWindow, StopsTheProcessorWhileOpenAndAlwaysPreparesAn
         outputs.getLayoutChoice().setSelectedId (outputs.getLayoutChoice().getSelectedId() == 1 ? 2 : 1, juce::sendNotificationSync);
         EXPECT_TRUE (processor->isSuspended());
 
-        PeerMouse::clickCentre (*window->getCloseButton());
+        UserInput::clickCentre (*window->getCloseButton());
         EXPECT_FALSE (processor->isSuspended());
         EXPECT_TRUE (node.isPrepared());
         EXPECT_EQ (processor->getSampleRate(), 44100.0);

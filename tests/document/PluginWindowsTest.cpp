@@ -2,7 +2,7 @@
 #include "document/FilterIOConfigurationWindow.h"
 #include "document/ProgramAudioProcessorEditor.h"
 #include "support/MessagePump.h"
-#include "support/PeerMouse.h"
+#include "support/UserInput.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -77,7 +77,7 @@ TEST (PluginWindows, EveryNodeOpensInAWindowOfEachKindThatKeepsItsKeysAndClosesB
             auto* content = window->getContentComponent();
             const auto before = window->getBounds();
             ASSERT_TRUE (window->isAlwaysOnTop());
-            PeerMouse::clickCentre (*window->getAlwaysOnTopButton());
+            UserInput::clickCentre (*window->getAlwaysOnTopButton());
             pumpMessages (30);
             EXPECT_FALSE (window->isAlwaysOnTop());
             EXPECT_FALSE ((bool) node->getProperty (WindowKeys::alwaysOnTop (type), true));
@@ -98,7 +98,7 @@ TEST (PluginWindows, EveryNodeOpensInAWindowOfEachKindThatKeepsItsKeysAndClosesB
             auto* window = rig.windows->findWindow (node->nodeID, type);
             ASSERT_NE (window, nullptr);
             juce::Component::SafePointer<juce::Component> editor (window->getContentComponent());
-            PeerMouse::clickCentre (*window->getCloseButton());
+            UserInput::clickCentre (*window->getCloseButton());
             EXPECT_EQ (rig.windows->findWindow (node->nodeID, type), nullptr);
             EXPECT_EQ (editor, nullptr);
             EXPECT_FALSE (isOpenKey (*node, type));
@@ -136,7 +136,7 @@ TEST (PluginWindows, AFirstWindowOpensNearTheTopLeftAtItsEditorsSizeAndOnTopAsTh
         EXPECT_EQ (window->getAlwaysOnTopButton()->getToggleState(), c.onTop);
 
         // The pin button turns it round and the node remembers that over the setting.
-        PeerMouse::clickCentre (*window->getAlwaysOnTopButton());
+        UserInput::clickCentre (*window->getAlwaysOnTopButton());
         EXPECT_EQ (window->isAlwaysOnTop(), ! c.onTop);
         EXPECT_EQ ((bool) node.getProperty (WindowKeys::alwaysOnTop (Normal), c.onTop), ! c.onTop);
     }
@@ -164,11 +164,11 @@ TEST (PluginWindows, WindowsReopenWhereTheyWereAfterSaveAndLoad)
         window->setBounds (p.bounds);
         p.bounds = window->getBounds();   // an editor of fixed size keeps its size
         if (p.pinClicked)
-            PeerMouse::clickCentre (*window->getAlwaysOnTopButton());
+            UserInput::clickCentre (*window->getAlwaysOnTopButton());
     }
 
     // One more, closed by its button before saving: it stays closed.
-    PeerMouse::clickCentre (*rig.windows->getOrCreatePluginWindow (velocity, Generic)->getCloseButton());
+    UserInput::clickCentre (*rig.windows->getOrCreatePluginWindow (velocity, Generic)->getCloseButton());
     pumpMessages (30);
 
     const auto file = rig.f.folder.getChildFile ("windows.ndg");
@@ -215,7 +215,7 @@ TEST (PluginWindows, UndoAndRedoReopenAndCloseWindowsWhereTheSnapshotHadThem)
     const auto bounds = window->getBounds();
     const auto withWindow = doc.createXml();
 
-    PeerMouse::clickCentre (*window->getCloseButton());
+    UserInput::clickCentre (*window->getCloseButton());
     const auto withoutWindow = doc.createXml();
     ASSERT_EQ (rig.windows->getNumWindows(), 0);
 
@@ -305,7 +305,7 @@ TEST (PluginWindows, NoEditorOutlivesItsProcessorWhicheverWayItCloses)
         switch (c.way)
         {
             case Way::closeButton:
-                PeerMouse::clickCentre (*window->getCloseButton());
+                UserInput::clickCentre (*window->getCloseButton());
                 rig.f.doc->getGraph().removeNode (id);
                 break;
             case Way::nodeDeleted:
@@ -380,7 +380,7 @@ TEST (PluginWindows, TheAttachButtonAsksTheDocumentToDockTheEditor)
     PluginWindowRig rig;
     rig.f.doc->addActionListener (&listener);
     auto& node = rig.addBlock ("Gain");
-    PeerMouse::clickCentre (*rig.windows->getOrCreatePluginWindow (node, Programs)->getAttachButton());
+    UserInput::clickCentre (*rig.windows->getOrCreatePluginWindow (node, Programs)->getAttachButton());
     EXPECT_TRUE (pumpUntil ([&] { return ! listener.messages.isEmpty(); }));
     EXPECT_EQ (listener.messages, juce::StringArray ("attach_" + juce::String (node.nodeID.uid)));
 

@@ -2,7 +2,7 @@
 #include "document/ProgramAudioProcessorEditor.h"
 #include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
-#include "support/PeerMouse.h"
+#include "support/UserInput.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -71,7 +71,7 @@ TEST (ProgramList, AClickOnARowSelectsThatProgram)
 
     for (int pick : { 2, 0, 3 })
     {
-        PeerMouse::clickCentre (*rows[(size_t) pick]);
+        UserInput::clickCentre (*rows[(size_t) pick]);
         EXPECT_EQ (processor->getCurrentProgram(), pick);
 
         for (auto* row : rows)
