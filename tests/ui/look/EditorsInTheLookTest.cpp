@@ -16,7 +16,9 @@
 #include "blocks/midi/VerticalToggleButton.h"
 #include "blocks/timing/MIDIClock.h"
 #include "blocks/timing/MIDIDelay.h"
+#include "blocks/timing/MIDIKeyboard.h"
 #include "blocks/timing/MIDINRPN.h"
+#include "blocks/timing/MIDIPlayer.h"
 #include "blocks/timing/MIDIProgram.h"
 #include "blocks/timing/MIDISendMessage.h"
 #include "blocks/timing/MIDITransport.h"
@@ -208,6 +210,8 @@ TEST (EditorsInTheLook, BlockEditorsAndDevicesDialogInEachTheme)
             shots.push_back (editorShot<MIDITransport> ("MIDI Transport", look));
             shots.push_back (editorShot<MIDIDelay> ("MIDI Delay", look));
             shots.push_back (editorShot<TimeDisplay> ("Time Display", look));
+            shots.push_back (editorShot<MIDIPlayer> ("MIDI Player", look));
+            shots.push_back (editorShot<MIDIKeyboard> ("MIDI Keyboard", look));
 
             // A value block's inspector rows in a panel of the default look.
             {
