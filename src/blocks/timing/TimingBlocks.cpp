@@ -9,6 +9,7 @@
 #include "blocks/timing/MIDIProgram.h"
 #include "blocks/timing/MIDIRandomGenerator.h"
 #include "blocks/timing/MIDISendMessage.h"
+#include "blocks/timing/MIDISysEx.h"
 #include "blocks/timing/MIDITransport.h"
 #include "blocks/timing/TimeDisplay.h"
 #include "engine/BlockTypeRegistry.h"
@@ -28,7 +29,7 @@ namespace
 void TimingBlocks::registerTypes (BlockTypeRegistry& registry)
 {
     add<MIDIProgram, MIDISendMessage, MIDINRPN, MIDIClock, MIDITransport,
-        MIDIDelay, MIDIBuffer, MIDIRandomGenerator, TimeDisplay, MIDIPlayer, MIDIKeyboard> (registry);
+        MIDIDelay, MIDIBuffer, MIDIRandomGenerator, TimeDisplay, MIDIPlayer, MIDIKeyboard, MIDISysEx> (registry);
 }
 
 } // namespace deduvave

@@ -11,7 +11,7 @@ namespace
 {
 
 const char* const timingTypes[] { "MIDI Program", "MIDI Send Message", "MIDI (N)RPN", "MIDI Clock", "MIDI Transport",
-                                  "MIDI Delay", "MIDI Buffer", "MIDI Random Generator", "Time Display", "MIDI Player", "MIDI Keyboard" };
+                                  "MIDI Delay", "MIDI Buffer", "MIDI Random Generator", "Time Display", "MIDI Player", "MIDI Keyboard", "MIDI SysEx Operator" };
 
 std::unique_ptr<InternalPlugin> make (const juce::String& type)
 {

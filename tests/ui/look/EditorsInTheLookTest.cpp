@@ -21,6 +21,7 @@
 #include "blocks/timing/MIDIPlayer.h"
 #include "blocks/timing/MIDIProgram.h"
 #include "blocks/timing/MIDISendMessage.h"
+#include "blocks/timing/MIDISysEx.h"
 #include "blocks/timing/MIDITransport.h"
 #include "blocks/timing/TimeDisplay.h"
 #include "blocks/value/Clock.h"
@@ -212,6 +213,7 @@ TEST (EditorsInTheLook, BlockEditorsAndDevicesDialogInEachTheme)
             shots.push_back (editorShot<TimeDisplay> ("Time Display", look));
             shots.push_back (editorShot<MIDIPlayer> ("MIDI Player", look));
             shots.push_back (editorShot<MIDIKeyboard> ("MIDI Keyboard", look));
+            shots.push_back (editorShot<MIDISysEx> ("MIDI SysEx Operator", look));
 
             // A value block's inspector rows in a panel of the default look.
             {
