@@ -115,15 +115,17 @@ void MIDISysEx::process (int, MidiBuffers& ports)
             capturedDropped.fetch_add (1);
             continue;
         }
-        const auto write = [this] (const void* from, int n)
+        // Length and bytes in one write: the reader sees the whole message or none of it.
+        const auto scope = captureFifo.write (size + (int) sizeof (int));
+        int written = 0;
+        const auto put = [&] (const juce::uint8* from, int n)
         {
-            const auto scope = captureFifo.write (n);
-            const auto* in = static_cast<const juce::uint8*> (from);
-            std::copy_n (in, scope.blockSize1, captureRing.data() + scope.startIndex1);
-            std::copy_n (in + scope.blockSize1, scope.blockSize2, captureRing.data() + scope.startIndex2);
+            for (int i = 0; i < n; ++i, ++written)
+                captureRing[(size_t) (written < scope.blockSize1 ? scope.startIndex1 + written
+                                                                 : scope.startIndex2 + written - scope.blockSize1)] = from[i];
         };
-        write (&size, (int) sizeof (int));
-        write (m.data, size);
+        put (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (int));
+        put (m.data, size);
     }
 }
 

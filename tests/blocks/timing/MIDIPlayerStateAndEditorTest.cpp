@@ -13,13 +13,6 @@ namespace deduvave::test
 namespace
 {
 
-juce::String stateBlob (const juce::String& xml)
-{
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), blob);
-    return blob.toBase64Encoding();
-}
-
 TEST (MIDIPlayerState, SavesThePathAndComesBackStoppedAtTheStart)
 {
     MidiTestFiles files;
@@ -62,10 +55,7 @@ TEST (MIDIPlayerState, AHandWrittenProjectLoadsTheFileOrSaysWhyNot)
     MidiTestFiles files;
     const auto filter = [] (int uid, const juce::String& stateXml)
     {
-        return "<FILTER uid=\"" + juce::String (uid) + "\" uuid=\"p" + juce::String (uid) + "\"><PLUGIN name=\"MIDI Player\""
-             " descriptiveName=\"MIDI Player\" format=\"Internal\" category=\"MIDI Generator\" manufacturer=\"Deduvave\""
-             " version=\"1.5.3\" file=\"MIDI Player\" uid=\"0\" isInstrument=\"1\" numInputs=\"0\" numOutputs=\"0\" isShell=\"0\"/>"
-             "<STATE>" + stateBlob (stateXml) + "</STATE></FILTER>";
+        return DocumentFixture::blockFilter (uid, "p" + juce::String (uid), "MIDI Player", "MIDI Generator", stateXml);
     };
     const auto missing = files.file ("type0").getSiblingFile ("gone.mid").getFullPathName();
 

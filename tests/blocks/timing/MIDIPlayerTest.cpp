@@ -348,27 +348,17 @@ TEST (MIDIPlayerBlock, PlaysWithoutAllocatingOnceWarm)
 {
     // Looping, with seeks and track changes from the editor's side now and then.
     MidiTestFiles files;
-    GraphHarness g ({ 48000.0, 256, 2, 2, false });
-    InternalPluginFormat format { nullptr };
-    auto instance = format.createInstance ("MIDI Player", {}, 48000.0, 256);
-    auto& player = dynamic_cast<MIDIPlayer&> (*instance);
-    g.graph.addNode (std::move (instance));
-    auto& source = g.add<SourceBlock> (0, 1, 0);
-    auto& sink = g.add<PassBlock> (0, 1, 0);
-    g.connect (source, GraphHarness::midi (0), player, GraphHarness::midi (0));
-    g.connect (player, GraphHarness::midi (0), sink, GraphHarness::midi (0));
-    g.prepare();
+    PassThroughRig rig ("MIDI Player", 256);
+    auto& player = rig.as<MIDIPlayer>();
     for (juce::int64 k = 0; k < 3000; ++k)
-        source.scheduleMidi (0, juce::MidiMessage::midiClock(), k * 256 + 11);   // ignored by the control input
+        rig.source->scheduleMidi (0, juce::MidiMessage::midiClock(), k * 256 + 11);   // ignored by the control input
 
     ASSERT_TRUE (player.loadMIDIFile (files.file ("type1")).wasOk());
     player.setLooping (true);
     player.play();
 
-    juce::AudioBuffer<float> in (2, 256), out (2, 256);
-    const auto callback = [&] { g.player.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 256, {}); };
     for (int k = 0; k < 1000; ++k)   // a full loop and more: every buffer at its working size
-        callback();
+        rig.callback();
     for (int k = 0; k < 2000; ++k)
     {
         if (k % 300 == 0)
@@ -376,7 +366,7 @@ TEST (MIDIPlayerBlock, PlaysWithoutAllocatingOnceWarm)
         if (k % 700 == 0)
             player.selectTrack (k / 700 % 4);
         const ScopedAllocationCounter allocations;
-        callback();
+        rig.callback();
         ASSERT_EQ (allocations.getCount(), 0u) << "callback " << k;
     }
     EXPECT_TRUE (player.isPlaying());

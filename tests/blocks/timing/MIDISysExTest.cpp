@@ -183,13 +183,10 @@ TEST (MIDISysExBlock, StateAndAHandWrittenProjectBringTheListBack)
     rig.run();
     EXPECT_EQ (rig.out (0), (std::vector<Event> { event (4, { 0xf0, 0x11, 0xf7 }) }));
 
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<PLUGINSETTINGSMIDISysExOperator sysExText=\"F0 7E 7F 06 01 F7 &#10;90 3C 64 &#10;\"/>"), blob);
     DocumentFixture f;
-    const auto text = "<FILTERGRAPH><FILTER uid=\"1\" uuid=\"s1\"><PLUGIN name=\"MIDI SysEx Operator\" descriptiveName=\"MIDI SysEx Operator\""
-                      " format=\"Internal\" category=\"MIDI Generator\" manufacturer=\"Deduvave\" version=\"1.5.3\" file=\"MIDI SysEx Operator\""
-                      " uid=\"0\" isInstrument=\"1\" numInputs=\"0\" numOutputs=\"0\" isShell=\"0\"/><STATE>" + blob.toBase64Encoding()
-                    + "</STATE></FILTER></FILTERGRAPH>";
+    const auto text = "<FILTERGRAPH>" + DocumentFixture::blockFilter (1, "s1", "MIDI SysEx Operator", "MIDI Generator",
+                                                                      "<PLUGINSETTINGSMIDISysExOperator sysExText=\"F0 7E 7F 06 01 F7 &#10;90 3C 64 &#10;\"/>")
+                    + "</FILTERGRAPH>";
     ASSERT_TRUE (f.open (*f.doc, f.writeFile ("sysex.ndg", text)).wasOk()) << f.doc->getLastLoadProblems().joinIntoString ("\n");
     auto* loaded = dynamic_cast<MIDISysEx*> (f.doc->getGraph().getNodeForUuid ("s1", false, false, {})->getProcessor());
     ASSERT_NE (loaded, nullptr);
@@ -199,19 +196,9 @@ TEST (MIDISysExBlock, StateAndAHandWrittenProjectBringTheListBack)
 TEST (MIDISysExBlock, SendsAndCapturesWithoutAllocatingOnceWarm)
 {
     // Into a block that only passes MIDI on: a recording sink would allocate for long SysEx.
-    GraphHarness g ({ 48000.0, 512, 2, 2, false });
-    InternalPluginFormat format { nullptr };
-    auto instance = format.createInstance ("MIDI SysEx Operator", {}, 48000.0, 512);
-    auto& block = dynamic_cast<MIDISysEx&> (*instance);
-    g.graph.addNode (std::move (instance));
-    auto& source = g.add<SourceBlock> (0, 2, 0);
-    auto& sink = g.add<PassBlock> (0, 2, 0);
-    for (int i = 0; i < 2; ++i)
-    {
-        g.connect (source, GraphHarness::midi (i), block, GraphHarness::midi (i));
-        g.connect (block, GraphHarness::midi (i), sink, GraphHarness::midi (i));
-    }
-    g.prepare();
+    PassThroughRig rig ("MIDI SysEx Operator", 512);
+    auto& block = rig.as<MIDISysEx>();
+    auto& source = *rig.source;
 
     block.setSysEx ("F0 7E 7F 06 01 F7 \nF0 43 10 4C 00 00 7E 00 F7 \n");
     block.editorOpened();
@@ -222,8 +209,6 @@ TEST (MIDISysExBlock, SendsAndCapturesWithoutAllocatingOnceWarm)
         source.scheduleMidi (0, juce::MidiMessage (longSysEx, (int) sizeof (longSysEx)), k * 512 + 99);
     }
 
-    juce::AudioBuffer<float> in (2, 512), out (2, 512);
-    const auto callback = [&] { g.player.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 512, {}); };
     for (int k = 0; k < 780; ++k)
     {
         if (k % 50 == 0)
@@ -232,7 +217,7 @@ TEST (MIDISysExBlock, SendsAndCapturesWithoutAllocatingOnceWarm)
             EXPECT_TRUE (block.takeCaptured().isNotEmpty() || k == 0);
         }
         const ScopedAllocationCounter allocations;
-        callback();
+        rig.callback();
         if (k >= 200)
             ASSERT_EQ (allocations.getCount(), 0u) << "callback " << k;
     }

@@ -128,17 +128,7 @@ TEST (TimingBlockState, AHandWrittenProjectRestoresTheBlocks)
 {
     const auto filter = [] (int uid, const juce::String& type, const juce::String& category, const juce::String& stateXml)
     {
-        juce::String state;
-        if (stateXml.isNotEmpty())
-        {
-            juce::MemoryBlock blob;
-            juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (stateXml), blob);
-            state = "<STATE>" + blob.toBase64Encoding() + "</STATE>";
-        }
-        return "<FILTER uid=\"" + juce::String (uid) + "\" uuid=\"t" + juce::String (uid) + "\"><PLUGIN name=\"" + type
-             + "\" descriptiveName=\"" + type + "\" format=\"Internal\" category=\"" + category + "\" manufacturer=\"Deduvave\""
-             + " version=\"1.5.3\" file=\"" + type + "\" uid=\"0\" isInstrument=\"1\" numInputs=\"0\" numOutputs=\"0\" isShell=\"0\"/>"
-             + state + "</FILTER>";
+        return DocumentFixture::blockFilter (uid, "t" + juce::String (uid), type, category, stateXml);
     };
 
     DocumentFixture f;
