@@ -112,30 +112,31 @@ TEST (MIDIPlayerBlock, PlaysEveryEventOfRealFilesAtItsSample)
 
 TEST (MIDIPlayerBlock, EventsNeverFallAtOrPastTheBlockEnd)
 {
-    // Driven directly, to see positions within the block: 44.1 kHz and a factor of 0.7 put the
-    // file's events between samples, some just before a block's end.
+    // Driven directly, to see positions within the block: 7-sample blocks at 44.1 kHz and a
+    // factor of 0.73 put the file's events between samples, many in a block's last half sample.
+    constexpr int n = 7;
     MidiTestFiles files;
     InternalPluginFormat format { nullptr };
-    auto instance = format.createInstance ("MIDI Player", {}, 44100.0, 512);
+    auto instance = format.createInstance ("MIDI Player", {}, 44100.0, n);
     auto& player = dynamic_cast<MIDIPlayer&> (*instance);
-    player.prepareToPlay (44100.0, 512);
-    player.tempoFactor->setValueNotifyingHost (player.tempoFactor->convertTo0to1 (0.7f));
+    player.prepareToPlay (44100.0, n);
+    player.tempoFactor->setValueNotifyingHost (player.tempoFactor->convertTo0to1 (0.73f));
     ASSERT_TRUE (player.loadMIDIFile (files.file ("type1")).wasOk());
     player.play();
 
-    juce::AudioBuffer<float> audio (0, 512);
+    juce::AudioBuffer<float> audio (0, n);
     juce::MidiBuffer port;
     MidiBuffers ports;
     ports.add (&port);
     int written = 0;
-    for (int block = 0; block < 2000 && (block == 0 || player.isPlaying()); ++block)
+    for (int block = 0; block < 1000000 && (block == 0 || player.isPlaying()); ++block)
     {
         port.clear();
         player.processBlockInternal (audio, ports);
         for (const auto m : port)
         {
             ASSERT_GE (m.samplePosition, 0);
-            ASSERT_LT (m.samplePosition, 512) << "block " << block;
+            ASSERT_LT (m.samplePosition, n) << "block " << block;
             written += isBurstMessage ({ m.data, m.data + m.numBytes }) ? 0 : 1;
         }
     }
