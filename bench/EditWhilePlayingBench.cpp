@@ -81,12 +81,11 @@ struct Editor
 {
     explicit Editor (BenchProject& p) : project (p)
     {
+        // Kept here: opening the project again replaces the document's preset list.
         for (int i = 0; i < 2; ++i)
         {
-            auto* preset = project.doc->presets.elements.add (new GraphHolderDocument::PresetsModel::PresetElement());
-            preset->graphXml = *project.doc->createXml();
-            preset->uuid = juce::Uuid().toString();
-            preset->name = "preset " + juce::String (i);
+            presets.add (project.doc->createXml());
+            presetUuids.add (juce::Uuid().toString());
             project.addMerger ({ 10, 10 });   // the second preset differs by a block
         }
 
@@ -125,8 +124,8 @@ struct Editor
         }
         else if (kind < 95)
         {
-            const auto& preset = *doc.presets.elements[random.nextInt (doc.presets.elements.size())];
-            doc.restoreFromXmlPreserving (preset.graphXml, preset.uuid);
+            const auto which = random.nextInt (presets.size());
+            doc.restoreFromXmlPreserving (*presets[which], presetUuids[which]);
         }
         else if (kind < 99)
         {
@@ -141,6 +140,8 @@ struct Editor
     BenchProject& project;
     juce::Random random { 13 };
     std::unique_ptr<juce::XmlElement> snapshot;
+    juce::OwnedArray<juce::XmlElement> presets;
+    juce::StringArray presetUuids;
 };
 
 double lastEditSeconds = 5.0;
@@ -167,6 +168,8 @@ void editWhilePlaying (benchmark::State& state)
     device.start (&callback);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);   // prepared and rendering
 
+    double seconds = 0.0;
+
     for (auto _ : state)
     {
         callback.recording = true;
@@ -188,6 +191,7 @@ void editWhilePlaying (benchmark::State& state)
         }
 
         callback.recording = false;
+        seconds += std::chrono::duration<double> (Clock::now() - start).count();
     }
 
     device.stop();
@@ -196,9 +200,11 @@ void editWhilePlaying (benchmark::State& state)
 
     std::vector<double> d (callback.durations.begin(), callback.durations.begin() + callback.count.load());
 
-    if (d.empty())
+    // The silent device keeps its pace whatever the message thread does: a round that made far
+    // fewer callbacks than its length asks for measured a stalled device, not the callback.
+    if ((double) d.size() < 0.5 * seconds * sampleRate / blockSize)
     {
-        state.SkipWithError ("the device made no callbacks");
+        state.SkipWithError ("the device made too few callbacks");
         return;
     }
 
