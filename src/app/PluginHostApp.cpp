@@ -1,5 +1,6 @@
 #include "app/PluginHostApp.h"
 #include "app/AppSettings.h"
+#include "app/DisplayCheck.h"
 #include "catalogue/BlockFamilies.h"
 #include "ui/look/ColourTheme.h"
 #include "ui/look/CustomLookAndFeel.h"
@@ -21,6 +22,15 @@ int PluginHostApp::findQuitAfterMs (const juce::StringArray& arguments)
 
 void PluginHostApp::initialise (const juce::String&)
 {
+    if (! DisplayCheck::isAvailable())
+    {
+        std::fputs ((DisplayCheck::missingDisplayMessage() + "\n").toRawUTF8(), stderr);
+        std::fflush (stderr);
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     settings = std::make_unique<juce::ApplicationProperties>();
     settings->setStorageParameters (AppSettings::makeOptions());
     installLooks();
@@ -91,6 +101,9 @@ void PluginHostApp::systemRequestedQuit()
 
 void PluginHostApp::shutdown()
 {
+    if (settings == nullptr)
+        return;   // it never started: no display
+
     stopTimer();
     cancelPendingUpdate();
 
