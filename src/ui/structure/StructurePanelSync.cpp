@@ -330,6 +330,8 @@ void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
     else if (auto* devices = dynamic_cast<DeviceManager*> (source))
     {
         const auto setup = devices->getAudioDeviceSetup();
+        if (setup.sampleRate <= 0 || setup.bufferSize <= 0)
+            return;   // no device open: nothing to prepare for
         for (auto* block : blocks)
             if (auto* node = block->getNode())
                 if (auto* processor = node->getProcessor())
