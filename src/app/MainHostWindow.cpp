@@ -14,7 +14,9 @@ juce::String MainHostWindow::getApplicationName()
 }
 
 MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
-    : DocumentWindow (getApplicationName(), juce::Colours::black, DocumentWindow::allButtons, true),
+    : DocumentWindow (getApplicationName(),
+                      juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                      DocumentWindow::allButtons, true),
       settings (appSettings)
 {
     auto* internalFormat = new InternalPluginFormat (&settings);
@@ -28,10 +30,14 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     document->getPlayer().setProcessor (&document->getGraph());
     document->addChangeListener (this);
 
-    summary.setJustificationType (juce::Justification::centred);
-    summary.setColour (juce::Label::textColourId, juce::Colours::white);
-    summary.setSize (800, 600);
-    setContentNonOwned (&summary, false);
+    canvas = std::make_unique<StructurePanel> (*document, knownPlugins, settings.getUserSettings());
+    canvas->setAllowMultipleWires (settings.getUserSettings()->getBoolValue ("allowMultipleWires", false));
+    canvas->setShowConnectors (settings.getUserSettings()->getBoolValue ("showConnectors", true));
+    canvas->getViewport().setSize (800, 600);
+    setContentNonOwned (&canvas->getViewport(), false);
+    canvas->setMainWindow (this);
+    canvas->updateComponents (-1);
+    deviceManager.addChangeListener (canvas.get());   // a new device setup prepares every block again
 
     setResizable (true, false);
     setResizeLimits (800, 600, 10000, 10000);
@@ -44,6 +50,8 @@ MainHostWindow::~MainHostWindow()
 {
     tryToQuitApplication (false);
     clearContentComponent();
+    deviceManager.removeChangeListener (canvas.get());
+    canvas.reset();
 }
 
 //==============================================================================
@@ -85,7 +93,10 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
 
     if (result.wasOk())
     {
+        canvas->cleanUp (true);
         document->load();
+        canvas->setBoundsFromProperties();
+        canvas->updateComponents (-1);
 
         // The transport follows the project until the transport bar takes it over.
         auto& player = document->getPlayer();
@@ -158,6 +169,8 @@ void MainHostWindow::tryToQuitApplication (bool quitAfter)
     for (auto& name : deviceManager.getMidiOutputDeviceNames())
         deviceManager.setMidiOutputEnabled (name, false, false);
 
+    if (canvas != nullptr)
+        canvas->setMainWindow (nullptr);
     document->getPlayer().setProcessor (nullptr);
     graph.releaseResources();
     document->removeChangeListener (this);
@@ -177,11 +190,6 @@ void MainHostWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
 void MainHostWindow::updateTitle()
 {
     setName (makeMainWindowTitle (document->getFile(), getApplicationName()));
-
-    const auto& graph = document->getGraph();
-    summary.setText (document->getDocumentTitle() + "\n" + juce::String (graph.getNodes().size()) + " blocks, "
-                         + juce::String ((int) graph.getConnections().size()) + " wires",
-                     juce::dontSendNotification);
 }
 
 void MainHostWindow::storeWindowBounds()

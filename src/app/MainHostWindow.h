@@ -7,6 +7,7 @@
 #include "devices/DeviceManager.h"
 #include "document/GraphHolderDocument.h"
 #include "ui/look/DocumentWindow.h"
+#include "ui/structure/StructurePanel.h"
 
 namespace deduvave
 {
@@ -49,6 +50,8 @@ public:
     void activeWindowStatusChanged() override {}
 
     GraphHolderDocument* getDocument() noexcept                { return document.get(); }
+    /** The canvas shown in the window (null after quitting). */
+    StructurePanel* getCanvas() noexcept                        { return canvas.get(); }
     DeviceManager& getDeviceManager() noexcept                 { return deviceManager; }
     juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
 
@@ -82,7 +85,7 @@ private:
     std::unique_ptr<GraphHolderDocument> document;
     std::unique_ptr<DeviceNodeBinder> deviceNodes;
     IOPluginFormat* deviceFormat = nullptr;
-    juce::Label summary;
+    std::unique_ptr<StructurePanel> canvas;   // after the document: it watches it
     CallbackCounter callbackCounter;
     bool playerAttached = false, quitting = false, quitDone = false;
 

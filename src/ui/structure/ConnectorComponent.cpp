@@ -1,0 +1,289 @@
+#include "ui/structure/ConnectorComponent.h"
+
+#include "engine/PropertyListBuilder.h"
+#include "engine/SliderPropertyComponent.h"
+#include "engine/ColourButtonPropertyComponent.h"
+#include "ui/structure/PinComponent.h"
+#include "ui/structure/ProcessingBlockComponent.h"
+#include "ui/structure/StructurePanel.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    constexpr float missingPin = -10000.0f;
+
+    juce::Colour darkened (juce::Colour c)
+    {
+        return c.darker (0.8f);
+    }
+}
+
+ConnectorComponent::ConnectorComponent (StructurePanel& canvas)
+    : PropertyComponentsExposer ("ConnectorComponent"), panel (canvas)
+{
+    connection.colour = juce::Colours::white.getARGB();
+    setBounds (0, 0, panel.getWidth(), panel.getHeight());
+    panel.addComponentListener (this);
+}
+
+ConnectorComponent::~ConnectorComponent()
+{
+    panel.removeComponentListener (this);
+    panel.getSelection().deselect (this);
+}
+
+void ConnectorComponent::setConnection (const Connection& newConnection)
+{
+    connection = newConnection;
+    setProperty ("Tension", getProperty ("Tension", -connection.tension), true);
+    setProperty ("Colour", getProperty ("Colour", juce::String::toHexString ((int) connection.colour)), true);
+}
+
+bool ConnectorComponent::touches (AudioProcessorGraph::NodeID nodeId) const noexcept
+{
+    const auto& c = connection;
+    const auto shownSource = c.source.visibleNodeID.isValid() ? c.source.visibleNodeID : c.source.nodeID;
+    const auto shownDestination = c.destination.visibleNodeID.isValid() ? c.destination.visibleNodeID : c.destination.nodeID;
+    return shownSource == nodeId || shownDestination == nodeId;
+}
+
+int ConnectorComponent::kindOfChannels (const Connection& c)
+{
+    auto channelOf = [] (const AudioProcessorGraph::NodeAndChannel& end)
+    {
+        return end.channelIndex >= 0 ? end.channelIndex : end.visibleChannelIndex;
+    };
+    const int s = channelOf (c.source), d = channelOf (c.destination);
+    auto isMidi = [] (int ch) { return ch >= (int) midiSignal && ch < (int) valueSignal; };
+    if (isMidi (s) || isMidi (d))
+        return midiSignal;
+    if (s >= (int) valueSignal || d >= (int) valueSignal)
+        return valueSignal;
+    return audioSignal;
+}
+
+juce::Point<float> ConnectorComponent::sourcePosition() const
+{
+    const auto& e = connection.source;
+    const auto shown = e.visibleNodeID.isValid() ? e.visibleNodeID : e.nodeID;
+    const auto channel = e.visibleNodeID.isValid() ? e.visibleChannelIndex : e.channelIndex;
+    if (auto* block = panel.findBlock (shown))
+        return block->getPinPos (channel, false);
+    return start;
+}
+
+juce::Point<float> ConnectorComponent::destinationPosition() const
+{
+    const auto& e = connection.destination;
+    const auto shown = e.visibleNodeID.isValid() ? e.visibleNodeID : e.nodeID;
+    const auto channel = e.visibleNodeID.isValid() ? e.visibleChannelIndex : e.channelIndex;
+    if (auto* block = panel.findBlock (shown))
+        return block->getPinPos (channel, true);
+    return end;
+}
+
+void ConnectorComponent::update (int kind, bool force)
+{
+    // A loose end (node 0) follows the point the drag stored.
+    const auto a = connection.source.nodeID.isValid() ? sourcePosition() : start;
+    const auto b = connection.destination.nodeID.isValid() ? destinationPosition() : end;
+    if (a == start && b == end && ! force)
+        return;
+
+    const float d = a.getDistanceFrom (b);
+    sag = juce::jmax (15, (int) ((float) (connection.tension + 450) - 5.0f * std::sqrt (juce::jmin (800.0f, d))));
+
+    if (kind != -1 && kind != signalKind)
+    {
+        signalKind = kind;
+        resized (kind);
+    }
+    else if (signalKind == -1)
+        resized();
+    else
+        resized (signalKind);
+
+    repaint();
+}
+
+void ConnectorComponent::resized()
+{
+    resized (kindOfChannels (connection));
+}
+
+void ConnectorComponent::resized (int kind)
+{
+    const auto a = connection.source.nodeID.isValid() ? sourcePosition() : start;
+    const auto b = connection.destination.nodeID.isValid() ? destinationPosition() : end;
+    if (a.x == missingPin || b.x == missingPin)
+    {
+        setVisible (false);
+        return;
+    }
+
+    start = a;
+    end = b;
+    drawnKind = kind;
+    const auto origin = getPosition().toFloat();
+    const auto la = a - origin, lb = b - origin;
+
+    juce::Path centre;
+    centre.startNewSubPath (la);
+    if (panel.getOrientation() != 0)
+        centre.lineTo (lb);
+    else
+        centre.cubicTo (la.x, la.y + (float) sag, lb.x, lb.y + (float) sag, lb.x, lb.y);
+
+    juce::PathStrokeType (12.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createStrokedPath (hitPath, centre, {}, 1.0f);
+
+    wirePath.clear();
+    if (kind == (int) midiSignal || kind == (int) valueSignal)
+    {
+        const bool midi = kind == (int) midiSignal;
+        const float dashes[] = { midi ? 1.0f : 8.0f, midi ? 2.0f : 3.0f };
+        juce::PathStrokeType (midi ? 5.0f : 3.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+            .createDashedStroke (wirePath, centre, dashes, 2, {}, 1.0f);
+    }
+    else
+    {
+        juce::PathStrokeType (2.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+            .createStrokedPath (wirePath, centre, {}, 1.0f);
+    }
+}
+
+void ConnectorComponent::componentMovedOrResized (juce::Component& c, bool, bool wasResized)
+{
+    if (&c == &panel && wasResized)
+        setBounds (0, 0, panel.getWidth(), panel.getHeight());
+}
+
+void ConnectorComponent::paint (juce::Graphics& g)
+{
+    const auto colour = juce::Colour (connection.colour).withAlpha ((juce::uint8) (isSelected() ? 255 : 145));
+    if (g.getClipBounds().isEmpty() || wirePath.isEmpty())
+        return;
+    // The renderer sizes its scan tables by the clip: keep it to the wire, not the canvas.
+    if (! g.reduceClipRegion (wirePath.getBounds().getSmallestIntegerContainer().expanded (1)))
+        return;
+    g.setColour (colour);
+    g.fillPath (wirePath);
+}
+
+bool ConnectorComponent::hitTest (int x, int y)
+{
+    const juce::Point<float> p ((float) x, (float) y);
+    if (! hitPath.getBounds().expanded (1.0f).contains (p))   // every wire spans the canvas: most points miss
+        return false;
+    const auto origin = getPosition().toFloat();
+    return hitPath.contains (p, 1.0f)
+        && p.getDistanceFrom (start - origin) > 0.0f
+        && p.getDistanceFrom (end - origin) > 0.0f;
+}
+
+void ConnectorComponent::timerCallback()
+{
+    stopTimer();
+    showPopupMenu();
+}
+
+void ConnectorComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        showPopupMenu();
+    dragging = false;
+    panel.getSelection().selectOnly (this);
+    sendChangeMessage();
+}
+
+void ConnectorComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragging)
+    {
+        panel.dragConnector (e);
+        return;
+    }
+    if (e.mods.isPopupMenu() || e.getDistanceFromDragStart() < 4)
+        return;
+
+    // Picking up the nearer end: the wire leaves the graph and that end follows the mouse.
+    panel.getSelection().deselect (this);
+    const auto p = e.getEventRelativeTo (&panel).getMouseDownPosition().toFloat();
+    const bool nearSource = p.getDistanceFrom (start) < p.getDistanceFrom (end);
+    auto kept = connection;
+    panel.deleteConnectionAction (connection);
+    AudioProcessorGraph::NodeAndChannel loose;
+    if (nearSource)
+        kept.source = loose;
+    else
+        kept.destination = loose;
+    dragging = true;
+    panel.beginConnectorDrag (kept.source, kept.destination, false, false, e);
+}
+
+void ConnectorComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (dragging)
+        panel.endDraggingConnector (e);
+}
+
+void ConnectorComponent::showPopupMenu()
+{
+    menu = std::make_unique<juce::PopupMenu>();
+    menu->addItem (1, "Delete");
+    juce::Component::SafePointer<StructurePanel> canvas (&panel);
+    juce::Component::SafePointer<ConnectorComponent> self (this);
+    menu->showMenuAsync ({}, [canvas, self] (int result)
+    {
+        if (result == 1 && canvas != nullptr && self != nullptr)
+        {
+            canvas->getSelection().selectOnly (self.getComponent());
+            canvas->deleteConnectionsAction();
+        }
+    });
+}
+
+void ConnectorComponent::createPropertyEditors (PropertyListBuilder& builder, WithProperties*)
+{
+    builder.add (new ColourButtonPropertyComponent (this, "Colour", "Colour", true, false));
+    builder.add (new SliderPropertyComponent (this, "Tension", "Tension", -400.0, 400.0, 1.0, false, false));
+}
+
+void ConnectorComponent::onPropertySet (const juce::String& name, const juce::var& value)
+{
+    if (name == "Colour")
+    {
+        connection.colour = juce::Colour::fromString (value.toString()).getARGB();
+        panel.getGraph().updateConnectionProperties (connection);
+        update (-1, true);
+        recolourPins();
+    }
+    else if (name == "Tension")
+    {
+        connection.tension = -(int) value;
+        panel.getGraph().updateConnectionProperties (connection);
+        update (-1, true);
+    }
+}
+
+void ConnectorComponent::recolourPins()
+{
+    auto recolour = [this] (const AudioProcessorGraph::NodeAndChannel& e, bool isInput)
+    {
+        if (auto* block = panel.findBlock (e.nodeID))
+            for (auto* pin : block->getPins())
+                if (pin->isInput == isInput && pin->pin.nodeID == e.nodeID && pin->pin.channelIndex == e.channelIndex)
+                {
+                    pin->colour = pin->connected ? juce::Colour (connection.colour)
+                                                 : darkened (pin->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+                    pin->repaint();
+                    break;
+                }
+    };
+    recolour (connection.source, false);
+    recolour (connection.destination, true);
+}
+
+} // namespace deduvave

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "engine/AudioProcessorGraph.h"
+#include "engine/PropertyComponentsExposer.h"
+#include "ui/structure/ComponentWithProperties.h"
+#include "ui/structure/Selectable.h"
+
+namespace deduvave
+{
+
+class StructurePanel;
+
+/** One connection drawn as a wire across the whole canvas: a hanging curve (vertical wiring)
+    or a straight line (horizontal), solid for audio, dotted for MIDI, dashed for values, in
+    the wire's colour. Its "Colour" and "Tension" properties are written back into the graph.
+    Also the wire that follows the mouse while a pin is dragged. Message thread. */
+class ConnectorComponent : public juce::SettableTooltipClient,
+                           public juce::Timer,
+                           public Selectable,
+                           public juce::ComponentListener,
+                           public PropertyComponentsExposer,
+                           public ComponentWithProperties
+{
+public:
+    using Connection = AudioProcessorGraph::Connection;
+
+    explicit ConnectorComponent (StructurePanel& canvas);
+    ~ConnectorComponent() override;
+
+    void setConnection (const Connection& newConnection);
+    const Connection& getConnection() const noexcept           { return connection; }
+    Connection& getConnectionForDrag() noexcept                { return connection; }
+
+    /** Recomputes the geometry; kind -1 keeps the kind the wire has. */
+    void update (int kind, bool force);
+    void update (bool force) override                          { update (-1, force); }
+    void resized (int kind);
+    void resized() override;
+    void showPopupMenu();
+
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void paint (juce::Graphics& g) override;
+    bool hitTest (int x, int y) override;
+    void timerCallback() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
+    void onPropertySet (const juce::String& name, const juce::var& value) override;
+
+    /** The kind the wire is drawn as: fixed during a drag over a universal pin, else from its channels. */
+    int getDrawnKind() const noexcept                          { return drawnKind; }
+    int getSag() const noexcept                                { return sag; }
+    const juce::Path& getWirePath() const noexcept             { return wirePath; }
+    juce::Point<float> getStart() const noexcept               { return start; }
+    juce::Point<float> getEnd() const noexcept                 { return end; }
+    /** Whether the wire is drawn to that block: its shown source or shown destination (the
+        visible node when set, else the real one) is the block's node. */
+    bool touches (AudioProcessorGraph::NodeID nodeId) const noexcept;
+    /** The kind derived from the channels (MIDI, else value, else audio). */
+    static int kindOfChannels (const Connection& c);
+
+    juce::Point<float> start, end;
+    bool dragging = false;
+    bool sourcePinUniversal = false, destinationPinUniversal = false;
+    int signalKind = -1;
+
+private:
+    juce::Point<float> sourcePosition() const;
+    juce::Point<float> destinationPosition() const;
+    void recolourPins();
+
+    StructurePanel& panel;
+    Connection connection;
+    juce::Path wirePath, hitPath;
+    int sag = 200;
+    int drawnKind = 0;
+    std::unique_ptr<juce::PopupMenu> menu;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectorComponent)
+};
+
+} // namespace deduvave

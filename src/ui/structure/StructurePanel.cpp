@@ -1,0 +1,519 @@
+#include "ui/structure/StructurePanel.h"
+
+#include "catalogue/BlockCatalogue.h"
+#include "engine/InternalPlugin.h"
+#include "ui/structure/ConnectorComponent.h"
+#include "ui/structure/PinComponent.h"
+#include "ui/structure/ProcessingBlockComponent.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    bool isTouchDevice()
+    {
+        return juce::Desktop::getInstance().getMainMouseSource().isTouch();
+    }
+}
+
+//==============================================================================
+void StructurePanel::Grid::paint (juce::Graphics& g)
+{
+    juce::Colour base = juce::Colours::transparentBlack;
+    if (auto* lf = dynamic_cast<juce::LookAndFeel_V4*> (&getLookAndFeel()))
+        base = lf->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground);
+
+    g.setColour (base.contrasting (0.777f).withSaturation (0.333f).withAlpha ((juce::uint8) 0x66));
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    for (int x = gridSize; x < getWidth(); x += gridSize)
+        g.fillRect (juce::Rectangle<float> ((float) x, 0.0f, 0.25f, h));
+    for (int y = gridSize; y < getHeight(); y += gridSize)
+        g.fillRect (juce::Rectangle<float> (0.0f, (float) y, w, 0.25f));
+}
+
+void StructurePanel::PanelViewport::resized()
+{
+    if (auto* viewed = getViewedComponent())
+    {
+        viewed->setBounds (viewed->getX(), viewed->getY(),
+                           juce::jmax (getWidth(), viewed->getWidth()), juce::jmax (getHeight(), viewed->getHeight()));
+        if (auto* canvas = dynamic_cast<StructurePanel*> (viewed))
+            if (! canvas->getBlocks().isEmpty())
+                canvas->shrinkPanel();
+    }
+    juce::Viewport::resized();
+}
+
+void StructurePanel::PanelViewport::visibleAreaChanged (const juce::Rectangle<int>& area)
+{
+    if (auto* canvas = dynamic_cast<StructurePanel*> (getViewedComponent()))
+    {
+        canvas->setLevelProperty ("panelX", area.getX());
+        canvas->setLevelProperty ("panelY", area.getY());
+    }
+}
+
+//==============================================================================
+StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList& known, juce::PropertySet* userSettings)
+    : document (doc),
+      viewport (std::make_unique<PanelViewport>()),
+      knownPlugins (known),
+      settings (userSettings),
+      selection (*this)
+{
+    grid.setOpaque (false);
+    document.addChangeListener (this);
+    getGraph().addChangeListener (this);
+
+    viewport->setViewedComponent (this, false);
+    viewport->setName ("Structure");
+    setPortsActivityTimer();
+
+    addAndMakeVisible (grid, 0);
+    grid.setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (true);
+
+    addAndMakeVisible (macroLevelLabel);
+    macroLevelLabel.setInterceptsMouseClicks (false, false);
+    macroLevelLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    macroLevelLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha ((juce::uint8) 0x4c));
+    macroLevelLabel.setText ("Top", juce::dontSendNotification);
+    macroLevelLabel.setFont (juce::Font (12.0f));
+}
+
+StructurePanel::~StructurePanel()
+{
+    stopTimer (longPressTimer);
+    stopTimer (activityTimer);
+    viewport->setViewedComponent (nullptr, false);
+    getGraph().removeChangeListener (this);
+    document.removeChangeListener (this);
+    draggedWire.reset();
+    selection.deselectAll();
+    wiresByKey.clear();
+    blocksById.clear();
+    for (int i = blocks.size(); --i >= 0;)
+        blocks.remove (i);
+    for (int i = wires.size(); --i >= 0;)
+        wires.remove (i);
+    popupMenu.reset();
+}
+
+juce::Viewport& StructurePanel::getViewport() noexcept   { return *viewport; }
+
+int StructurePanel::getOrientation() const
+{
+    if (auto* own = document.properties.getVarPointer ("orientation"))
+        return (int) *own != 0 ? 1 : 0;
+    return settings != nullptr && settings->getIntValue ("orientation", 0) != 0 ? 1 : 0;
+}
+
+bool StructurePanel::isUsingGrid() const
+{
+    return settings == nullptr || settings->getBoolValue ("useGrid", true);
+}
+
+void StructurePanel::setShowConnectors (bool show)
+{
+    showConnectors = show;
+    updateComponents (-1);
+}
+
+ProcessingBlockComponent* StructurePanel::findBlock (NodeID nodeId) const
+{
+    const auto found = blocksById.find (nodeId.uid);
+    return found != blocksById.end() ? found->second : nullptr;
+}
+
+juce::Array<StructurePanel::NodeID> StructurePanel::getSelectedNodes() const
+{
+    juce::Array<NodeID> ids;
+    for (auto* item : selection)
+        if (auto* block = dynamic_cast<ProcessingBlockComponent*> (item))
+            ids.add (block->getNodeId());
+    return ids;
+}
+
+juce::Array<StructurePanel::Connection> StructurePanel::getSelectedConnections() const
+{
+    juce::Array<Connection> found;
+    for (auto* item : selection)
+        if (auto* wire = dynamic_cast<ConnectorComponent*> (item))
+            found.add (wire->getConnection());
+    return found;
+}
+
+void StructurePanel::tellMenusChanged()
+{
+    for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
+        if (auto* model = dynamic_cast<juce::MenuBarModel*> (p))
+        {
+            model->menuItemsChanged();
+            return;
+        }
+}
+
+//==============================================================================
+void StructurePanel::resized()
+{
+    grid.setBounds (getLocalBounds());
+    macroLevelLabel.setBounds (0, 4, getWidth(), 12);
+    setLevelProperty ("panelWidth", getWidth());
+    setLevelProperty ("panelHeight", getHeight());
+}
+
+void StructurePanel::paint (juce::Graphics& g)
+{
+    if (! rubberBandActive)
+        return;
+    const auto band = juce::Rectangle<float> (rubberBandStart, rubberBandEnd);
+    g.setColour (juce::Colours::whitesmoke.withAlpha ((juce::uint8) 0xbf));
+    g.drawRoundedRectangle (band, 4.0f, 1.5f);
+    g.setColour (juce::Colours::whitesmoke.withAlpha ((juce::uint8) 0x26));
+    g.fillRoundedRectangle (band, 4.0f);
+}
+
+void StructurePanel::shrinkPanel()
+{
+    int w = viewport->getWidth() - viewport->getScrollBarThickness();
+    int h = viewport->getHeight() - viewport->getScrollBarThickness();
+    auto* current = getCurrentMacro();
+    for (auto* block : blocks)
+        if (block->getParentMacro() == current)
+        {
+            w = juce::jmax (w, block->getRight() + gridSize);
+            h = juce::jmax (h, block->getBottom() + gridSize);
+        }
+    setBounds (getX(), getY(), w, h);
+}
+
+//==============================================================================
+void StructurePanel::mouseDown (const juce::MouseEvent& e)
+{
+    lastMouseDown = e.getPosition();
+    if (isTouchDevice())
+    {
+        longPressPoint = lastMouseDown;
+        startTimer (longPressTimer, 750);
+    }
+    if (selection.getNumSelected() > 0)
+        tellMenusChanged();
+    selection.deselectAll();
+
+    if (e.mods.isPopupMenu())
+        showPopupMenu (lastMouseDown);
+    else
+        rubberBandStart = e.position;
+
+    sendChangeMessage();
+}
+
+void StructurePanel::mouseDrag (const juce::MouseEvent& e)
+{
+    if (isTouchDevice() && e.getDistanceFromDragStart() > 5)
+        stopTimer (longPressTimer);
+    if (e.mods.isPopupMenu() || e.getDistanceFromDragStart() == 0)
+        return;
+
+    rubberBandActive = true;
+    rubberBandEnd = e.position;
+    updateRubberBandSelection();
+    repaint();
+}
+
+void StructurePanel::updateRubberBandSelection()
+{
+    if (blocks.isEmpty())
+        return;
+
+    const auto s = rubberBandStart.toInt(), t = rubberBandEnd.toInt();
+    const juce::Rectangle<int> band (juce::jmin (s.x, t.x), juce::jmin (s.y, t.y), std::abs (s.x - t.x), std::abs (s.y - t.y));
+    auto inBand = [&band] (const ProcessingBlockComponent& b)
+    {
+        return b.isVisible() && ! band.isEmpty() && b.getWidth() > 0 && b.getHeight() > 0 && band.intersects (b.getBounds());
+    };
+
+    bool changed = false;
+    if (selection.getNumSelected() > 0)
+        for (auto* block : blocks)
+            if (block->isSelected() && ! inBand (*block))
+            {
+                selection.deselect (block);
+                changed = true;
+            }
+
+    for (auto* block : blocks)
+    {
+        if (! block->isSelected())
+        {
+            if (inBand (*block))
+            {
+                selection.addToSelection (block);
+                changed = true;
+            }
+        }
+        else
+        {
+            for (auto* wire : wires)
+                if (wire->isVisible() && ! wire->isSelected() && wire->touches (block->getNodeId()))
+                    selection.addToSelection (wire);
+        }
+    }
+
+    if (changed)
+        tellMenusChanged();
+}
+
+void StructurePanel::mouseUp (const juce::MouseEvent& e)
+{
+    if (isTouchDevice())
+    {
+        stopTimer (longPressTimer);
+        juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
+    }
+    if (rubberBandActive)
+    {
+        rubberBandActive = false;
+        repaint();
+    }
+    if (e.getNumberOfClicks() == 2)
+        goUp();
+}
+
+bool StructurePanel::keyPressed (const juce::KeyPress& key)
+{
+    const bool step32 = key.getModifiers().isShiftDown() != isUsingGrid();
+    const int s = step32 ? gridSize : 1;
+    juce::Point<int> delta;
+    const int code = key.getKeyCode();
+    if (code == juce::KeyPress::upKey)          delta = { 0, -s };
+    else if (code == juce::KeyPress::downKey)   delta = { 0, s };
+    else if (code == juce::KeyPress::leftKey)   delta = { -s, 0 };
+    else if (code == juce::KeyPress::rightKey)  delta = { s, 0 };
+    else return false;
+
+    for (const auto id : getSelectedNodes())
+        moveNodeAction (id, document.getNodePosition (id) + delta);
+    return true;
+}
+
+//==============================================================================
+const juce::Array<juce::PluginDescription>& StructurePanel::getBuiltInDescriptions()
+{
+    if (builtInDescriptions.isEmpty())
+        BlockCatalogue::appendAllTypes (builtInDescriptions);
+    return builtInDescriptions;
+}
+
+juce::PluginDescription StructurePanel::descriptionForMenuResult (int result)
+{
+    const auto& builtIn = getBuiltInDescriptions();
+    const int n = builtIn.size();
+    if (result >= blockMenuBase && result < blockMenuBase + n)
+        return builtIn.getReference (result - blockMenuBase);
+    if (result >= blockMenuBase + n)
+    {
+        const auto types = knownPlugins.getTypes();
+        const int j = result - blockMenuBase - n;
+        if (j < types.size())
+            return types.getReference (j);
+    }
+    return {};
+}
+
+void StructurePanel::showPopupMenu (juce::Point<int> point)
+{
+    const auto& builtIn = getBuiltInDescriptions();
+    popupMenu = std::make_unique<juce::PopupMenu>();
+
+    // One submenu per category, in the catalogue's order of first appearance.
+    juce::StringArray categories;
+    for (auto& d : builtIn)
+        categories.addIfNotAlreadyThere (d.category);
+    for (auto& category : categories)
+    {
+        juce::PopupMenu sub;
+        for (int i = 0; i < builtIn.size(); ++i)
+            if (builtIn.getReference (i).category == category)
+                sub.addItem (blockMenuBase + i, builtIn.getReference (i).name);
+        popupMenu->addSubMenu (category, sub);
+    }
+
+    const auto types = knownPlugins.getTypes();
+    if (! types.isEmpty())
+    {
+        juce::PopupMenu plugins;
+        for (int j = 0; j < types.size(); ++j)
+            plugins.addItem (blockMenuBase + builtIn.size() + j, types.getReference (j).name);
+        popupMenu->addSubMenu ("Plug-ins", plugins);
+    }
+
+    popupMenu->addItem (importMacroItem, "Import macro from file");
+
+    juce::Component::SafePointer<StructurePanel> self (this);
+    popupMenu->showMenuAsync (juce::PopupMenu::Options(), [self, point] (int result)
+    {
+        if (self == nullptr || result == 0)
+            return;
+        if (result == importMacroItem)
+            self->importModule();
+        else if (result > 0)
+            self->addPluginAction (point, self->descriptionForMenuResult (result));
+    });
+}
+
+void StructurePanel::exportModule()
+{
+    if (exportMacroHandler)
+        exportMacroHandler();
+}
+
+void StructurePanel::importModule()
+{
+    if (importMacroHandler)
+        importMacroHandler();
+}
+
+//==============================================================================
+void StructurePanel::timerCallback (int timerID)
+{
+    if (timerID == longPressTimer)
+    {
+        stopTimer (longPressTimer);
+        showPopupMenu (longPressPoint);
+    }
+    else if (timerID == activityTimer)
+    {
+        refreshActivity();
+    }
+}
+
+void StructurePanel::setPortsActivityTimer (bool)
+{
+    if (settings != nullptr && ! settings->getBoolValue ("showPortsActivity", true))
+        return;
+    if (isTimerRunning (activityTimer) || ! document.isProcessingEnabled())
+        return;
+    setActivityBookkeeping (true);
+    startTimer (activityTimer, 100);
+}
+
+void StructurePanel::stopActivityDisplay()
+{
+    if (! isTimerRunning (activityTimer))
+        return;
+    stopTimer (activityTimer);
+    setActivityBookkeeping (false);
+    for (auto* block : blocks)
+    {
+        for (auto* pin : block->getPins())
+            if (pin->active)
+            {
+                pin->active = false;
+                pin->repaint();
+            }
+    }
+}
+
+void StructurePanel::refreshActivity()
+{
+    const juce::ScopedLock lock (componentLock);
+    auto& graph = getGraph();
+    for (auto* block : blocks)
+    {
+        if (! block->isVisible())
+            continue;
+        auto* node = block->getNode();
+        if (node == nullptr || node->getProcessor() == nullptr)
+            continue;
+
+        int nonAudioIn = 0, nonAudioOut = 0;
+        for (auto* pin : block->getPins())
+        {
+            const int channel = pin->pin.channelIndex >= 0 ? pin->pin.channelIndex : pin->pin.visibleChannelIndex;
+            if (signalTypeOf (channel) == audioSignal)
+                continue;
+            const int nonAudioIndex = pin->isInput ? nonAudioIn++ : nonAudioOut++;
+
+            double activity = 0.0;
+            if (pin->pin.nodeID != block->getNodeId())
+            {
+                // A Macro block's pin stands for the one pin of the port block inside it.
+                if (auto* inner = graph.getNodeForId (pin->pin.nodeID))
+                    if (auto* port = inner->getInternalPlugin())
+                        activity = port->getPinActivity (0, pin->isInput);
+            }
+            else if (auto* internal = node->getInternalPlugin())
+                activity = internal->getPinActivity (pin->index, pin->isInput);
+            else
+                activity = node->getPinActivity (nonAudioIndex, pin->isInput);
+
+            const bool nowActive = activity > 0.0;
+            if (nowActive != pin->active)
+            {
+                pin->active = nowActive;
+                pin->repaint();
+            }
+        }
+    }
+}
+
+void StructurePanel::setActivityBookkeeping (bool enabled)
+{
+    for (auto* block : blocks)
+        if (auto* node = block->getNode())
+        {
+            node->portsActivityEnabled = enabled;
+            if (auto* internal = node->getInternalPlugin())
+                internal->setPortsActivityEnabled (enabled);
+        }
+}
+
+void StructurePanel::setProcessing (bool suspend)
+{
+    if (document.isProcessingEnabled() != suspend)
+        return;
+    document.setProcessingEnabled (! suspend);
+    if (suspend)
+        stopActivityDisplay();
+    else
+        setPortsActivityTimer();
+}
+
+void StructurePanel::activated()
+{
+    tellMenusChanged();
+    if (selection.getNumSelected() > 0)
+    {
+        auto* first = selection.getSelectedItem (0);
+        if (auto* block = dynamic_cast<ProcessingBlockComponent*> (first))
+        {
+            if (block->isShowing())
+                block->grabKeyboardFocus();
+            block->sendChangeMessage();
+        }
+        else if (auto* wire = dynamic_cast<ConnectorComponent*> (first))
+            wire->sendChangeMessage();
+    }
+    else
+        sendChangeMessage();
+    setPortsActivityTimer();
+}
+
+void StructurePanel::deactivated()
+{
+    stopActivityDisplay();
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* StructurePanel::getNextCommandTarget()
+{
+    return findFirstTargetParentComponent();
+}
+
+void StructurePanel::getAllCommands (juce::Array<juce::CommandID>&) {}
+void StructurePanel::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
+bool StructurePanel::perform (const InvocationInfo&) { return false; }
+
+} // namespace deduvave

@@ -1,0 +1,282 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "document/GraphHolderDocument.h"
+#include "ui/structure/SelectedSet.h"
+
+namespace deduvave
+{
+
+class ConnectorComponent;
+class MainHostWindow;
+class PinComponent;
+class ProcessingBlockComponent;
+
+/** The canvas of the structure editor: one block component per graph node and one wire
+    component per connection, of every macro level (those of other levels exist but are
+    hidden). The graph is the truth; the canvas only shows it, keeps the selection, drags
+    wires, and files the user's edits through its undo manager.
+
+    The shown macro level is kept as the Macro block's node id and looked up again after every
+    rebuild, so no pointer to a block component outlives the component.
+
+    Threads: message thread only. Graph edits that may come from elsewhere (script host
+    controls) go through postEdit(), which brings them here. */
+class StructurePanel : public juce::Component,
+                       public juce::ChangeListener,
+                       private juce::MultiTimer,
+                       public juce::ChangeBroadcaster,
+                       public juce::ApplicationCommandTarget
+{
+public:
+    using NodeID = AudioProcessorGraph::NodeID;
+    using Connection = AudioProcessorGraph::Connection;
+    using NodeAndChannel = AudioProcessorGraph::NodeAndChannel;
+
+    static constexpr int gridSize = 32;          // grid lines and the arrow-key step
+    static constexpr int snapDistance = 8;       // a dragged block snaps within this of a line
+    static constexpr int blockMenuBase = 843383797;
+    static constexpr int importMacroItem = -1;
+    enum TimerIds { longPressTimer = 0, activityTimer = 1 };
+
+    /** The document and the list must outlive the canvas; the settings (user settings file:
+        "useGrid", "orientation", "showPortsActivity") may be null, and the defaults hold. */
+    StructurePanel (GraphHolderDocument& document, juce::KnownPluginList& knownPlugins,
+                    juce::PropertySet* settings = nullptr);
+    ~StructurePanel() override;
+
+    //==============================================================================
+    GraphHolderDocument& getDocument() noexcept                { return document; }
+    AudioProcessorGraph& getGraph() noexcept                   { return document.getGraph(); }
+    juce::KnownPluginList& getKnownPluginList() noexcept       { return knownPlugins; }
+    juce::PropertySet* getSettings() const noexcept            { return settings; }
+    juce::UndoManager& getUndoManager() noexcept               { return undoManager; }
+    SelectedSet& getSelection() noexcept                       { return selection; }
+    /** The scrolling frame that shows this canvas (the canvas does not own it; it owns the frame). */
+    juce::Viewport& getViewport() noexcept;
+    /** Held while a block rebuilds its pins and while the activity display walks them. */
+    juce::CriticalSection& getComponentLock() noexcept         { return componentLock; }
+
+    /** 0 vertical (signals flow down), 1 horizontal: the project's "orientation" when it has
+        one, else the user setting (default 0). */
+    int getOrientation() const;
+    /** The user setting "useGrid" (default true). */
+    bool isUsingGrid() const;
+
+    bool getAllowMultipleWires() const noexcept                { return allowMultipleWires; }
+    void setAllowMultipleWires (bool allow) noexcept           { allowMultipleWires = allow; }
+    bool getShowConnectors() const noexcept                    { return showConnectors; }
+    void setShowConnectors (bool show);
+
+    /** The main window as an opaque handle for the blocks (null until the shell sets it). */
+    void setMainWindow (MainHostWindow* window) noexcept      { mainWindow = window; }
+    MainHostWindow* getMainWindow() const noexcept             { return mainWindow; }
+
+    //==============================================================================
+    // Components
+    const juce::OwnedArray<ProcessingBlockComponent>& getBlocks() const noexcept  { return blocks; }
+    const juce::OwnedArray<ConnectorComponent>& getWires() const noexcept         { return wires; }
+    /** The block component of a node, or null. Constant time. */
+    ProcessingBlockComponent* findBlock (NodeID nodeId) const;
+    /** The wire following the mouse during a wire drag, or null. */
+    ConnectorComponent* getDraggedWire() const noexcept       { return draggedWire.get(); }
+
+    //==============================================================================
+    // Synchronisation with the graph
+    /** -1: full synchronisation; a node id: refresh that block and its wires and bring them to
+        the front; anything else: nothing. Nothing at all while the canvas has no width. */
+    void updateComponents (juce::int64 which);
+    /** Restores scroll position and size from the current level's geometry properties. */
+    void setBoundsFromProperties();
+    /** Clears undo history and selection and announces it; with true also deletes every
+        component (before a project load). */
+    void cleanUp (bool deleteComponents);
+    /** Sizes the canvas to the visible area and the blocks of the shown level, plus 32 pixels. */
+    void shrinkPanel();
+    /** Brings the hidden send/receive links in line with the blocks. */
+    void updateTeleports();
+
+    //==============================================================================
+    // Wire dragging (from pins and wire ends)
+    void beginConnectorDrag (NodeAndChannel source, NodeAndChannel destination,
+                             bool sourceUniversal, bool destinationUniversal, const juce::MouseEvent& e);
+    void dragConnector (const juce::MouseEvent& e);
+    void endDraggingConnector (const juce::MouseEvent& e);
+
+    //==============================================================================
+    // Macro levels
+    /** The block of the Macro whose level is shown, or null at the top level. */
+    ProcessingBlockComponent* getCurrentMacro() const;
+    /** The node id of that Macro; invalid at the top level. */
+    NodeID getCurrentMacroId() const noexcept                  { return currentMacroId; }
+    /** Shows the level inside the Macro block (null: the top level). */
+    void goInsideMacro (ProcessingBlockComponent* macro);
+    /** Shows the parent level; nothing at the top level. */
+    void goUp();
+    /** The breadcrumb: "Top", then the names of the Macro blocks down to the shown one. */
+    void updateMacroLevelLabel();
+    juce::String getMacroLevelText() const                     { return macroLevelLabel.getText(); }
+    /** The property set of the shown level (a Macro node's or the document's) for the
+        geometry keys "panelX", "panelY", "panelWidth", "panelHeight". */
+    void setLevelProperty (const juce::String& key, const juce::var& value);
+    juce::var getLevelProperty (const juce::String& key) const;
+
+    //==============================================================================
+    // Selection
+    juce::Array<NodeID> getSelectedNodes() const;
+    juce::Array<Connection> getSelectedConnections() const;
+
+    //==============================================================================
+    // Edits of the canvas (filed through the undo manager)
+    void addPluginAction (juce::Point<int> point, const juce::PluginDescription& description);
+    void createNewPlugin (const juce::PluginDescription& description, juce::Point<int> point,
+                          juce::uint32 parentMacroId = 0, juce::uint32 nodeId = 0,
+                          std::function<void (NodeID)> completion = {});
+    void addConnectionAction (const Connection& connection);
+    void deleteConnectionAction (const Connection& connection);
+    /** Deletes the selected wires' connections. */
+    void deleteConnectionsAction();
+    /** Deletes the selected wires, then the selected blocks. */
+    void deletePluginsAction();
+    /** Moves a block as the arrow keys do: marks the document changed. */
+    void moveNodeAction (NodeID nodeId, juce::Point<int> position);
+
+    /** Runs a graph edit on the message thread: at once there, else posted; dropped when the
+        canvas is gone by then. */
+    void postEdit (std::function<void (StructurePanel&)> edit);
+
+    /** Macro files; their handlers are installed by whoever owns the file format. */
+    void exportModule();
+    void importModule();
+    std::function<void()> exportMacroHandler, importMacroHandler;
+
+    //==============================================================================
+    // Block menu of the empty canvas
+    void showPopupMenu (juce::Point<int> point);
+    /** The built-in descriptions the block menu offers, in menu order. */
+    const juce::Array<juce::PluginDescription>& getBuiltInDescriptions();
+    /** The description a block-menu result stands for (empty when none). */
+    juce::PluginDescription descriptionForMenuResult (int result);
+
+    //==============================================================================
+    // Activity display and processing
+    void setPortsActivityTimer (bool ignored = true);
+    void setProcessing (bool suspend);
+    void activated();
+    void deactivated();
+
+    //==============================================================================
+    // Component
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    // Commands (the command table arrives later; the canvas passes everything on for now)
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    bool isRubberBandActive() const noexcept                   { return rubberBandActive; }
+    juce::Point<int> getLastMouseDownPoint() const noexcept    { return lastMouseDown; }
+
+private:
+    class Grid : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics& g) override;
+    };
+
+    class PanelViewport : public juce::Viewport
+    {
+    public:
+        void resized() override;
+        void visibleAreaChanged (const juce::Rectangle<int>& area) override;
+    };
+
+    void timerCallback (int timerID) override;
+    void stopActivityDisplay();
+    void refreshActivity();
+    void setActivityBookkeeping (bool enabled);
+    void tellMenusChanged();
+
+    // synchronisation steps
+    void refreshOne (NodeID nodeId);
+    void fullSync();
+    void refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle);
+    bool isOnShownLevel (NodeID nodeId) const;
+    void deleteBlock (ProcessingBlockComponent* block);
+    void deleteWire (ConnectorComponent* wire);
+
+    // wire drag helpers
+    PinComponent* findPinAt (juce::Point<int> canvasPoint) const;
+    void dropFailed();
+
+    // rubber band
+    void updateRubberBandSelection();
+
+    // the single places where edits reach the graph (to become undoable actions)
+    void performAddConnection (const Connection& connection);
+    void performRemoveConnection (const Connection& connection);
+    void performRemoveNodes (const juce::Array<NodeID>& nodeIds);
+    void performMove (NodeID nodeId, juce::Point<int> position);
+
+    Grid grid;
+    GraphHolderDocument& document;
+    juce::UndoManager undoManager;
+    NodeID currentMacroId;
+    bool allowMultipleWires = false;
+    juce::CriticalSection componentLock;
+    MainHostWindow* mainWindow = nullptr;
+    int orientationCache = 0;
+    bool showConnectors = true;
+    std::unique_ptr<PanelViewport> viewport;
+    juce::KnownPluginList& knownPlugins;
+    juce::PropertySet* settings;
+    SelectedSet selection;
+    bool wireDragMovesExisting = false;
+    bool allCompact = false;
+    bool rubberBandActive = false;
+    juce::Point<float> rubberBandStart, rubberBandEnd;
+    juce::OwnedArray<ProcessingBlockComponent> blocks;
+    juce::OwnedArray<ConnectorComponent> wires;
+    std::unique_ptr<ConnectorComponent> draggedWire;
+    std::unique_ptr<juce::PopupMenu> popupMenu;
+    juce::Label macroLevelLabel;
+    juce::Point<int> lastMouseDown, longPressPoint;
+    juce::Array<juce::PluginDescription> builtInDescriptions;
+
+    /** A wire's identity: source node and channel, destination node and channel. */
+    struct WireKey
+    {
+        juce::uint32 source, destination;
+        int sourceChannel, destinationChannel;
+        static WireKey of (const Connection& c) noexcept;
+        bool operator== (const WireKey& o) const noexcept;
+    };
+    struct WireKeyHash { size_t operator() (const WireKey& k) const noexcept; };
+
+    void addWire (ConnectorComponent* wire);
+
+    // kept with the components, so a synchronisation finds each in constant time
+    std::unordered_map<juce::uint32, ProcessingBlockComponent*> blocksById;
+    std::unordered_map<WireKey, ConnectorComponent*, WireKeyHash> wiresByKey;
+    // The pins each block had at the last synchronisation: wires can turn illegal only when they change.
+    std::unordered_map<juce::uint32, int> pinCountsSeen;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (StructurePanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StructurePanel)
+};
+
+} // namespace deduvave

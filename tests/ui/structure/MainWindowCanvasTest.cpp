@@ -1,0 +1,91 @@
+#include "app/MainHostWindow.h"
+#include "ui/look/LookTestSupport.h"
+#include "ui/structure/CanvasRig.h"
+
+namespace deduvave::test
+{
+
+/** The real main window with the example project: the canvas in its viewport shows every
+    block where the file puts it and every visible wire, and takes a wire drawn by mouse. */
+TEST (MainWindowCanvas, ShowsTheExampleProjectAndTakesAWireDrawnByMouse)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TempSettings settings;
+    auto window = std::make_unique<MainHostWindow> (settings.settings);
+    const auto example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
+    ASSERT_TRUE (window->openProject (example, false).wasOk());
+    window->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }));
+    deliverPendingMessages();
+
+    auto* canvas = window->getCanvas();
+    auto* doc = window->getDocument();
+    auto& graph = doc->getGraph();
+    ASSERT_NE (canvas, nullptr);
+    EXPECT_EQ (window->getContentComponent(), &canvas->getViewport());
+    ASSERT_GT (graph.getNumNodes(), 0);
+    EXPECT_EQ (canvas->getBlocks().size(), graph.getNumNodes());
+
+    const auto file = juce::parseXML (example);
+    ASSERT_NE (file, nullptr);
+    for (auto* filter : file->getChildWithTagNameIterator ("FILTER"))
+    {
+        auto* node = graph.getNodeForUuid (filter->getStringAttribute ("uuid"), false, false, {});
+        ASSERT_NE (node, nullptr);
+        auto* block = canvas->findBlock (node->nodeID);
+        ASSERT_NE (block, nullptr);
+        EXPECT_EQ (block->getPosition(), juce::Point<int> (filter->getIntAttribute ("xAsInt"), filter->getIntAttribute ("yAsInt")))
+            << filter->getChildByName ("PLUGIN")->getStringAttribute ("name");
+    }
+
+    int shownWires = 0, visibleConnections = 0;
+    for (auto& c : graph.getConnections())
+        visibleConnections += c.hidden ? 0 : 1;
+    for (auto* w : canvas->getWires())
+        shownWires += w->isVisible() ? 1 : 0;
+    EXPECT_EQ (shownWires, visibleConnections);
+
+    // A block from the menu's list at a free place, then a wire drawn to it by mouse.
+    juce::PluginDescription transposer;
+    for (auto& d : canvas->getBuiltInDescriptions())
+        if (d.name == "MIDI Transposer Up")
+            transposer = d;
+    const auto before = graph.getNumNodes();
+    canvas->addPluginAction ({ 544, 192 }, transposer);
+    ASSERT_TRUE (pumpUntil ([&] { return canvas->getBlocks().size() == before + 1; }));
+    auto* added = canvas->getBlocks().getLast();
+    GraphNode* velocity = nullptr;
+    for (auto* node : graph.getNodes())
+        if (node->getProcessor()->getName() == "MIDI Velocity Amplifier")
+            velocity = node;
+    ASSERT_NE (velocity, nullptr);
+
+    auto pinPoint = [canvas] (ProcessingBlockComponent* block, bool isInput)
+    {
+        for (auto* p : block->getPins())
+            if (p->isInput == isInput && signalTypeOf (p->pin.channelIndex) == midiSignal)
+                return canvas->getLocalPoint (p, p->getLocalBounds().getCentre());
+        return juce::Point<int>();
+    };
+    // From the new block's MIDI output to the velocity amplifier's MIDI input.
+    CanvasMouse mouse { [canvas]() -> juce::Component* { return canvas; } };
+    const auto wiresBefore = graph.getConnections().size();
+    mouse.drag (pinPoint (added, false), pinPoint (canvas->findBlock (velocity->nodeID), true));
+    deliverPendingMessages();
+    deliverPendingMessages();
+    EXPECT_EQ (graph.getConnections().size(), wiresBefore + 1);
+    bool joined = false;
+    for (auto& c : graph.getConnections())
+        joined = joined || (c.source.nodeID == added->getNodeId() && c.destination.nodeID == velocity->nodeID);
+    EXPECT_TRUE (joined);
+
+    auto shot = window->createComponentSnapshot (window->getLocalBounds());
+    EXPECT_TRUE (writePng (shot, getPictureFolder().getChildFile ("canvas-main-window-example.png")));
+
+    window.reset();
+    deliverPendingMessages();
+}
+
+} // namespace deduvave::test
