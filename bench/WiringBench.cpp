@@ -32,9 +32,9 @@ namespace
     double addDuplicateWires (int numWires, benchmark::State& state)
     {
         Graph graph;
-        auto* in = graph.addNode (std::make_unique<IO> (IO::midiInputNode, "Keys"));
-        auto* out = graph.addNode (std::make_unique<IO> (IO::midiOutputNode, "Port"));
-        const Graph::Connection wire { { in->nodeID, deduvave::midiSignal }, { out->nodeID, deduvave::midiSignal } };
+        const auto in = graph.addNode (std::make_unique<IO> (IO::midiInputNode, "Keys"));
+        const auto out = graph.addNode (std::make_unique<IO> (IO::midiOutputNode, "Port"));
+        const Graph::Connection wire ({ in->nodeID, (int) deduvave::midiSignal }, { out->nodeID, (int) deduvave::midiSignal });
         deliverPosted();
 
         const auto start = std::chrono::steady_clock::now();

@@ -11,6 +11,12 @@ namespace
 {
     // Room for the messages a panic queues (16 channels x 129 three-byte messages) and more.
     constexpr int queuedMidiBytes = 32768;
+
+    // What a block's MIDI buffer holds without growing, in a graph (and outside, where it is given as much).
+    constexpr int blockMidiBytes = GraphRenderSequence<float>::midiBytesPerBuffer;
+
+    // The longest message a queue takes fits into an empty block buffer.
+    static_assert (MidiIntake::maxMessageBytes + 6 <= blockMidiBytes);
 }
 
 AudioGraphIOProcessor::AudioGraphIOProcessor (int k, const juce::String& name)
@@ -258,7 +264,7 @@ void AudioGraphIOProcessor::process (juce::AudioBuffer<FloatType>& buffer, juce:
 
         case midiInputNode:
         case midiAggregatedInputNode:
-            queue.deliver (midi, n);
+            queue.deliver (midi, n, blockMidiBytes);
             break;
 
         case midiInputHostNode:
@@ -269,7 +275,7 @@ void AudioGraphIOProcessor::process (juce::AudioBuffer<FloatType>& buffer, juce:
         case midiOutputNode:
         case midiAggregatedOutputNode:
             queuedForSending.clear();
-            queue.deliver (queuedForSending, n);
+            queue.deliver (queuedForSending, n, queuedMidiBytes);
             sendToOutputs (queuedForSending);
             sendToOutputs (midi);
             break;
@@ -291,13 +297,13 @@ void AudioGraphIOProcessor::processBlockInGraph (juce::AudioBuffer<double>& b, j
 
 void AudioGraphIOProcessor::processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer& m)
 {
-    m.ensureSize (queuedMidiBytes);   // outside a graph: room for a block of queued messages
+    m.ensureSize (blockMidiBytes);   // outside a graph: the room a graph's buffer has
     process (b, m, DeviceAudio<float> {});
 }
 
 void AudioGraphIOProcessor::processBlock (juce::AudioBuffer<double>& b, juce::MidiBuffer& m)
 {
-    m.ensureSize (queuedMidiBytes);
+    m.ensureSize (blockMidiBytes);
     process (b, m, DeviceAudio<double> {});
 }
 

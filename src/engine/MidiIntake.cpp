@@ -117,7 +117,7 @@ void MidiIntake::copyOut (int at, juce::uint8* dest, int n) const noexcept
     std::memcpy (dest + first, ring.data(), (size_t) (n - first));
 }
 
-int MidiIntake::deliver (juce::MidiBuffer& out, int numSamples) noexcept
+int MidiIntake::deliver (juce::MidiBuffer& out, int numSamples, int bufferBytes) noexcept
 {
     if (numSamples <= 0 || fifo.getNumReady() == 0)
         return 0;
@@ -147,7 +147,7 @@ int MidiIntake::deliver (juce::MidiBuffer& out, int numSamples) noexcept
         if (bytesRead >= discardMark)
         {
             // Only within the storage the buffer has; the rest waits for the next block.
-            if (! raw.isEmpty() && raw.size() + bufferHeaderBytes + numBytes > raw.getNumAllocated())
+            if (! raw.isEmpty() && raw.size() + bufferHeaderBytes + numBytes > bufferBytes)
                 break;
 
             const int dataStart = (start1 + headerBytes) % capacityBytes;

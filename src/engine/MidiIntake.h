@@ -55,9 +55,9 @@ public:
     void discard() noexcept;
 
     /** Audio thread: adds the waiting messages to `out` for a block of numSamples, oldest first,
-        as long as out's reserved storage holds them (an empty buffer always takes one). Returns
-        how many were added. */
-    int deliver (juce::MidiBuffer& out, int numSamples) noexcept;
+        while out stays within `bufferBytes` (the storage reserved for it; an empty buffer always
+        takes one message). Returns how many were added. */
+    int deliver (juce::MidiBuffer& out, int numSamples, int bufferBytes) noexcept;
 
     int getNumRefused() const noexcept    { return refused.load (std::memory_order_relaxed); }
     int getNumTooLong() const noexcept    { return tooLong.load (std::memory_order_relaxed); }

@@ -10,8 +10,10 @@ namespace
     std::atomic<double> fakeSeconds { 1000.0 };
     double fakeClock() noexcept { return fakeSeconds.load(); }
 
+    constexpr int blockBytes = 4096;
+
     /** A block buffer as the render sequence keeps one: storage reserved up front. */
-    juce::MidiBuffer reservedBuffer (int bytes = 4096)
+    juce::MidiBuffer reservedBuffer (int bytes = blockBytes)
     {
         juce::MidiBuffer b;
         b.ensureSize ((size_t) bytes);
@@ -46,7 +48,7 @@ TEST (MidiIntake, MessagesArePlacedByAgeAndAStallOfAnyLengthPutsThemAtTheStartIn
         fakeSeconds = 1000.0 + c.ageInSamples / rate;
 
         auto block = reservedBuffer();
-        EXPECT_EQ (intake.deliver (block, n), 2) << c.ageInSamples;
+        EXPECT_EQ (intake.deliver (block, n, blockBytes), 2) << c.ageInSamples;
 
         std::vector<std::pair<int, bool>> got;
         for (const auto meta : block)
@@ -84,7 +86,7 @@ TEST (MidiIntake, BeyondCapacityMessagesAreRefusedAndCountedAndTheRestArriveInOr
         {
             const deduvave::test::ScopedAllocationCounter counter;
             block.clear();
-            intake.deliver (block, 64);
+            intake.deliver (block, 64, blockBytes);
             allocations += counter.getCount();
         }
 
@@ -131,7 +133,7 @@ TEST (MidiIntake, SysExUpToTheBoundArrivesWholeAndLongerOnesAreRefusedAndCounted
     while (! intake.isEmpty())
     {
         block.clear();
-        ASSERT_GT (intake.deliver (block, 32), 0);
+        ASSERT_GT (intake.deliver (block, 32, blockBytes), 0);
         for (const auto meta : block)
             sizes.push_back (meta.numBytes);
     }
@@ -148,7 +150,7 @@ TEST (MidiIntake, DiscardDropsOnlyWhatWasQueuedBeforeIt)
     intake.push (numbered (3));
 
     auto block = reservedBuffer();
-    EXPECT_EQ (intake.deliver (block, 64), 1);
+    EXPECT_EQ (intake.deliver (block, 64, blockBytes), 1);
     ASSERT_EQ (block.getNumEvents(), 1);
     EXPECT_EQ (numberOf ((*block.begin()).getMessage()), 3);
     EXPECT_EQ (intake.getNumRefused(), 0);
@@ -167,7 +169,7 @@ TEST (MidiIntake, MessagesThatWrapTheRingArriveIntact)
         for (int i = 0; i < 400; ++i)
             ASSERT_TRUE (i % 2 == 0 ? intake.push (sysEx.data(), (int) sysEx.size()) : intake.push (numbered (i)));
 
-        ASSERT_EQ (intake.deliver (block, 64), 400);
+        ASSERT_EQ (intake.deliver (block, 64, 1 << 16), 400);
         int i = 0;
         for (const auto meta : block)
         {
