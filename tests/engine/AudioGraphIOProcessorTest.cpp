@@ -215,17 +215,28 @@ TEST (AudioGraphIOProcessor, MidiFedFromAnotherThreadWhileTheGraphRendersArrives
         ASSERT_EQ (t.port->messages[(size_t) i].getPitchWheelValue() + 16384 * (t.port->messages[(size_t) i].getChannel() - 1), i);
 }
 
-TEST (AudioGraphIOProcessor, ARefusedMessageIsCountedOnTheNode)
+TEST (AudioGraphIOProcessor, RefusedMessagesAreCountedOnTheNodeAndLoggedOnceAndTheRestArrive)
 {
     H h ({ 48000.0, 64, 0, 2 });
     Through t (h);
     h.prepare();
 
+    struct Lines : juce::Logger
+    {
+        void logMessage (const juce::String& m) override { lines.add (m); }
+        juce::StringArray lines;
+    } log;
+    juce::Logger::setCurrentLogger (&log);
+
     const auto capacity = MidiIntake::shortMessageCapacity;
     for (int i = 0; i < capacity + 10; ++i)
         t.in.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (1, 7, i % 128));
+    juce::Logger::setCurrentLogger (nullptr);
 
     EXPECT_EQ (t.in.getMessageQueue().getNumRefused(), 10);
+    // Said once for the run of refusals, naming the node.
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_TRUE (log.lines[0].contains ("\"Keys (in)\" refused")) << log.lines[0];
 
     // What was taken still arrives, in order, a block buffer's worth per block.
     t.port->messages.reserve ((size_t) capacity);

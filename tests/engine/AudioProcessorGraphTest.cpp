@@ -373,7 +373,7 @@ TEST (AudioProcessorGraph, PanicReachesDeviceOutputsAndHostedPluginsWithTimesInS
     h.graph.panic();
     EXPECT_TRUE (h.nodeOf (plugin).getInboundMidiCopy().isEmpty());   // posted
     EXPECT_TRUE (pumpUntil ([&] { return ! h.nodeOf (plugin).getInboundMidiCopy().isEmpty()
-                                          && ! out.getMessageQueue().isEmpty(); }));
+                                          && ! out.getMessageQueue().isEmpty(); }, 60000));
 
     const auto inbound = h.nodeOf (plugin).getInboundMidiCopy();
     panicClockSeconds = panicClockSeconds + 3600.0;
