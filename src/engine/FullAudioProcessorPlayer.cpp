@@ -129,6 +129,7 @@ void FullAudioProcessorPlayer::audioDeviceIOCallbackWithContext (const float* co
 {
     const ScopedAudioThread audioThread;
     const auto numChannels = std::max (numIns, numOuts);
+    const juce::ScopedLock sl (lock);   // the device start and stop resize the buffer under it
 
     // The device's channels as one buffer of our own, sized when the device started: a buffer that
     // referred to the device's pointers would put its channel table on the heap from 32 channels
@@ -145,8 +146,6 @@ void FullAudioProcessorPlayer::audioDeviceIOCallbackWithContext (const float* co
         else
             juce::FloatVectorOperations::clear (dest, numSamples);
     }
-
-    const juce::ScopedLock sl (lock);
 
     if (processor != nullptr)
     {
