@@ -1,5 +1,5 @@
 #pragma once
-// A large project for benchmarks: N blocks of "MIDI Merger 4x1" carrying 2N wires.
+// A large project for the benchmarks: N blocks and 2N wires, saved once.
 
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
@@ -15,7 +15,7 @@ struct BenchProject
     {
         folder.createDirectory();
         juce::PropertiesFile::Options options;
-        options.applicationName = "DocumentBench";
+        options.applicationName = "BenchProject";
         options.filenameSuffix = "settings";
         options.folderName = folder.getFullPathName();
         settings.setStorageParameters (options);
@@ -34,26 +34,31 @@ struct BenchProject
         folder.deleteRecursively();
     }
 
+    /** Adds a "MIDI Merger 4x1" as the canvas does; its id, 0 when it could not be made. */
+    GraphNodeID addMerger (juce::Point<int> position)
+    {
+        if (merger.name.isEmpty())
+        {
+            juce::Array<juce::PluginDescription> types;
+            dynamic_cast<InternalPluginFormat*> (formats.getFormat (0))->getAllTypes (types);
+            for (auto& d : types)
+                if (d.name == "MIDI Merger 4x1")
+                    merger = d;
+        }
+
+        juce::String error;
+        GraphNodeID id;
+        doc->addFilterCallback (formats.createPluginInstance (merger, 48000.0, 256, error), error, position, id);
+        return id;
+    }
+
     // Mergers with four MIDI inputs: block i feeds blocks i + 1 and i + 2 (and, for the
     // first three, i + 3), so N blocks carry 2N wires.
     void build (int numBlocks)
     {
-        juce::Array<juce::PluginDescription> types;
-        dynamic_cast<InternalPluginFormat*> (formats.getFormat (0))->getAllTypes (types);
-        juce::PluginDescription merger;
-        for (auto& d : types)
-            if (d.name == "MIDI Merger 4x1")
-                merger = d;
-
         juce::Array<GraphNodeID> ids;
         for (int i = 0; i < numBlocks; ++i)
-        {
-            juce::String error;
-            GraphNodeID id;
-            doc->addFilterCallback (formats.createPluginInstance (merger, 48000.0, 256, error), error,
-                                    { (i % 20) * 120, (i / 20) * 80 }, id);
-            ids.add (id);
-        }
+            ids.add (addMerger ({ (i % 20) * 120, (i / 20) * 80 }));
 
         auto& graph = doc->getGraph();
         const auto wire = [&] (int from, int to, int input)
@@ -76,6 +81,7 @@ struct BenchProject
     juce::AudioPluginFormatManager formats;
     std::unique_ptr<GraphHolderDocument> doc;
     juce::File file;
+    juce::PluginDescription merger;
 };
 
 } // namespace deduvave::bench

@@ -7,7 +7,7 @@
 namespace
 {
 using namespace deduvave;
-using bench::BenchProject;
+using deduvave::bench::BenchProject;
 
 void openProject (benchmark::State& state)
 {

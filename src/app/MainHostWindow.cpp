@@ -37,6 +37,7 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     setContentNonOwned (&canvas->getViewport(), false);
     canvas->setMainWindow (this);
     canvas->updateComponents (-1);
+    deviceManager.addChangeListener (canvas.get());   // a new device setup prepares every block again
 
     setResizable (true, false);
     setResizeLimits (800, 600, 10000, 10000);
@@ -49,6 +50,7 @@ MainHostWindow::~MainHostWindow()
 {
     tryToQuitApplication (false);
     clearContentComponent();
+    deviceManager.removeChangeListener (canvas.get());
     canvas.reset();
 }
 

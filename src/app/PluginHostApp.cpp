@@ -1,5 +1,6 @@
 #include "app/PluginHostApp.h"
 #include "app/AppSettings.h"
+#include "app/DisplayCheck.h"
 #include "catalogue/BlockFamilies.h"
 #include "ui/look/ColourTheme.h"
 #include "ui/look/CustomLookAndFeel.h"
@@ -21,12 +22,25 @@ int PluginHostApp::findQuitAfterMs (const juce::StringArray& arguments)
 
 void PluginHostApp::initialise (const juce::String&)
 {
+    if (! DisplayCheck::isAvailable())
+    {
+        std::fputs ((DisplayCheck::missingDisplayMessage() + "\n").toRawUTF8(), stderr);
+        std::fflush (stderr);
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     settings = std::make_unique<juce::ApplicationProperties>();
     settings->setStorageParameters (AppSettings::makeOptions());
     installLooks();
 
     mainWindow = std::make_unique<MainHostWindow> (*settings);
     mainWindow->setPermissions();
+
+    // Before any project opens: a project reopens the editor windows it saved open.
+    pluginWindows = std::make_unique<PluginWindows> (*mainWindow->getDocument(), *settings);
+    mainWindow->getDocument()->setPluginWindowHost (pluginWindows.get());
     mainWindow->setVisible (true);
 
     // The project opens once the message loop runs, as the start-up's last step.
@@ -66,7 +80,8 @@ void PluginHostApp::reportRun()
                     + juce::String ((int) graph.getConnections().size()) + " wires; audio device \""
                     + (device != nullptr ? device->getName() : juce::String ("none")) + "\", "
                     + juce::String (mainWindow->getAudioCallbackCount()) + " audio callbacks; "
-                    + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out\n";
+                    + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out; "
+                    + juce::String (pluginWindows != nullptr ? pluginWindows->getNumWindows() : 0) + " editor windows open\n";
     std::fputs (line.toRawUTF8(), stdout);
     std::fflush (stdout);
 }
@@ -86,12 +101,19 @@ void PluginHostApp::systemRequestedQuit()
 
 void PluginHostApp::shutdown()
 {
+    if (settings == nullptr)
+        return;   // it never started: no display
+
     stopTimer();
     cancelPendingUpdate();
 
     if (mainWindow != nullptr)
         mainWindow->tryToQuitApplication (false);
 
+    if (mainWindow != nullptr && pluginWindows != nullptr)
+        mainWindow->getDocument()->setPluginWindowHost (nullptr);
+
+    pluginWindows.reset();
     mainWindow.reset();
     releaseLooks();
     settings.reset();   // writes pending settings now, whatever the save delay

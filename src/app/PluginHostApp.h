@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/MainHostWindow.h"
+#include "document/PluginWindows.h"
 
 namespace deduvave
 {
@@ -12,7 +13,8 @@ namespace deduvave
 
     Command line: the first argument naming an existing file is the start-up project.
     "--quit-after-ms=N" makes the application quit by itself N ms after start-up (for
-    automated runs); it prints one line saying what it ran. */
+    automated runs); it prints one line saying what it ran (project, blocks, wires, device,
+    audio callbacks, blocks left out, editor windows open). */
 class PluginHostApp : public juce::JUCEApplication,
                       private juce::AsyncUpdater,
                       private juce::Timer
@@ -41,6 +43,7 @@ private:
 
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<MainHostWindow> mainWindow;
+    std::unique_ptr<PluginWindows> pluginWindows;   // the nodes' editor windows
     juce::File startupProject;
 };
 

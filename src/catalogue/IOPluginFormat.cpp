@@ -17,7 +17,6 @@ IOPluginFormat::~IOPluginFormat() = default;
 juce::PluginDescription IOPluginFormat::describeKind (int kind, const juce::String& deviceName)
 {
     IO processor (kind, deviceName);
-    processor.juce::MidiMessageCollector::reset (48000.0);
 
     juce::PluginDescription description;
     processor.fillInPluginDescription (description);
@@ -64,7 +63,7 @@ std::unique_ptr<juce::AudioPluginInstance> IOPluginFormat::createInstance (const
         return nullptr;
 
     auto processor = std::make_unique<IO> (kind, name);
-    processor->juce::MidiMessageCollector::reset (sampleRate);
+    processor->resetMessageQueue (sampleRate);
     return processor;
 }
 

@@ -186,6 +186,11 @@ private:
         node cannot have. */
     std::optional<GraphConnection> readWire (const juce::XmlElement& element, const UidMap& idsByUid);
     void preloadPreset (const PresetsModel::PresetElement& preset, juce::StringArray& knownUuids);
+    /** The node's properties from the element's attributes (a block's settings among them only
+        when asked: a block that keeps its own state keeps them too), then the keys the writer
+        normalises ("uid" is the node's ID, bypass, macro membership, position, uuid). */
+    void readNodeAttributes (GraphNode& node, const juce::XmlElement& element, const juce::String& uuid,
+                             bool withBlockSettings);
     void applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow);
     void runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type);
     void removeNodeFromGraph (GraphNode& node);

@@ -141,15 +141,29 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
 
     restoreState (*node->getProcessor());
 
-    const auto* block = node->getInternalPlugin();
+    readNodeAttributes (*node, element, element.hasAttribute ("uuid") ? element.getStringAttribute ("uuid")
+                                                                      : juce::Uuid().toString(), true);
+    applyWindowKeys (*node, element, true);
+    return node;
+}
+
+void GraphHolderDocument::readNodeAttributes (GraphNode& node, const juce::XmlElement& element, const juce::String& uuid,
+                                              bool withBlockSettings)
+{
+    const auto* block = node.getInternalPlugin();
     bool blockSettingChanged = false;
 
     for (int i = 0; i < element.getNumAttributes(); ++i)
     {
         const auto& name = element.getAttributeName (i);
         const auto& value = element.getAttributeValue (i);
-        blockSettingChanged = blockSettingChanged || (block != nullptr && node->getProperty (name, juce::var()).toString() != value);
-        node->setProperty (name, value, false);
+        const bool isSetting = block != nullptr && ! isNodeKey (name);
+
+        if (isSetting && ! withBlockSettings)
+            continue;
+
+        blockSettingChanged = blockSettingChanged || (isSetting && node.getProperty (name, juce::var()).toString() != value);
+        node.setProperty (name, value, false);
     }
 
     // An attribute that disagrees with the block's state (a file not written by us): some
@@ -159,35 +173,29 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
     if (blockSettingChanged)
     {
         juce::MemoryBlock settled;
-        node->getProcessor()->getStateInformation (settled);
-        node->getProcessor()->setStateInformation (settled.getData(), (int) settled.getSize());
+        node.getProcessor()->getStateInformation (settled);
+        node.getProcessor()->setStateInformation (settled.getData(), (int) settled.getSize());
     }
 
-    // The id the node got, not the file's (a duplicate "uid" gets another): a block's state
-    // lists its properties, and a saved and reopened project must read the same.
-    node->setProperty ("uid", juce::String (node->nodeID.uid), false);
+    // The id the node got, not the file's (a duplicate "uid", or a live node holding it on
+    // restore, gives another): a block's state lists its properties, and a saved and
+    // reopened project must read the same.
+    node.setProperty ("uid", juce::String (node.nodeID.uid), false);
 
-    setNodePositionFromXml (*node, element, properties);
-
-    if (element.hasAttribute ("displayName"))
-        node->setProperty ("displayName", element.getStringAttribute ("displayName"), false);
+    setNodePositionFromXml (node, element, properties);
 
     // The keys the writer normalises hold here what it will write, so that reopening a saved
     // project reads the same ("-0.5" is parent 0, "yes" is bypassed).
     const auto bypassed = readBool (element, "bypassed", false);
-    node->setProperty ("bypassed", juce::String (boolText (bypassed)), false);
-    node->setProperty ("parentMacro", juce::String (readInt (element, "parentMacro", 0)), false);
-    node->setBypassed (bypassed);
-    node->setProperty ("compactView", readBool (element, "compactView", false), false);
-    node->setProperty ("uuid", element.hasAttribute ("uuid") ? element.getStringAttribute ("uuid")
-                                                             : juce::Uuid().toString(), false);
+    node.setProperty ("bypassed", juce::String (boolText (bypassed)), false);
+    node.setProperty ("parentMacro", juce::String (readInt (element, "parentMacro", 0)), false);
+    node.setBypassed (bypassed);
+    node.setProperty ("compactView", readBool (element, "compactView", false), false);
+    node.setProperty ("uuid", uuid, false);
 
-    if (node->getProcessor()->getName() == "Macro")
+    if (node.getProcessor()->getName() == "Macro")
         for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
-            node->setProperty (key, readInt (element, key, 0), false);
-
-    applyWindowKeys (*node, element, true);
-    return node;
+            node.setProperty (key, readInt (element, key, 0), false);
 }
 
 bool GraphHolderDocument::hasDeviceNodeNamed (const juce::String& name) const

@@ -164,25 +164,20 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         if (! entry.fromPresetPool)
             restoreStateFrom (firstChildIgnoringCase (e, "STATE"), *node.getProcessor(), node.getProcessor()->getName());
 
-        // The node's properties become the element's: a void value marks a property as
-        // gone (the writer skips it).
+        // The node's own properties become the element's (a void value marks one as gone: the
+        // writer skips it). A block's settings are left to its state: a project may keep them
+        // there alone, and a block from a preset's pool keeps the ones it has.
+        const bool isBlock = node.getInternalPlugin() != nullptr;
+
         for (const auto& p : node.getProperties())
-            if (! e.hasAttribute (p.name.toString()))
-                node.setProperty (p.name.toString(), juce::var(), false);
+        {
+            const auto name = p.name.toString();
 
-        for (int i = 0; i < e.getNumAttributes(); ++i)
-            node.setProperty (e.getAttributeName (i), e.getAttributeValue (i), false);
+            if (! e.hasAttribute (name) && (! isBlock || isNodeKey (name)))
+                node.setProperty (name, juce::var(), false);
+        }
 
-        node.setProperty ("uuid", entry.uuid, false);
-        node.setProperty ("parentMacro", readInt (e, "parentMacro", 0), false);
-        setNodePositionFromXml (node, e, properties);
-        node.setBypassed (readBool (e, "bypassed", false));
-        node.setProperty ("compactView", readBool (e, "compactView", false), false);
-
-        if (node.getProcessor()->getName() == "Macro")
-            for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
-                node.setProperty (key, readInt (e, key, 0), false);
-
+        readNodeAttributes (node, e, entry.uuid, ! entry.fromPresetPool);
         applyWindowKeys (node, e, false);
 
         for (int t = 0; t < numPluginGUITypes; ++t)

@@ -1,5 +1,6 @@
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
+#include "document/PluginGUIType.h"
 
 #include <cmath>
 
@@ -40,6 +41,29 @@ bool isDeviceCategory (const juce::String& category)
     return category.startsWith ("MIDI Input") || category.startsWith ("MIDI Output")
         || category.startsWith ("Audio Input") || category.startsWith ("Audio Output")
         || category == "Parameters";
+}
+
+bool isNodeKey (const juce::String& name)
+{
+    static const juce::StringArray keys { "uid", "uuid", "bypassed", "compactView", "parentMacro", "displayName", "Note",
+                                          "x", "y", "xAsInt", "yAsInt", "panelX", "panelY", "panelWidth", "panelHeight" };
+
+    if (keys.contains (name))
+        return true;
+
+    for (int t = 0; t < numPluginGUITypes; ++t)
+    {
+        const auto type = (PluginGUIType) t;
+
+        for (const auto& key : { WindowKeys::open (type), WindowKeys::alwaysOnTop (type) })
+            if (name == key)
+                return true;
+
+        if (WindowKeys::boundsKeys (type).contains (name))
+            return true;
+    }
+
+    return false;
 }
 
 GraphEditorType editorKindFor (juce::AudioPluginInstance& instance)

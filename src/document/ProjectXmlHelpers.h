@@ -33,6 +33,11 @@ namespace ProjectXmlHelpers
     /** 2 without editor and parameters; 0 for internal blocks and device nodes; else 1. */
     GraphEditorType editorKindFor (juce::AudioPluginInstance& instance);
 
+    /** Whether a property belongs to the node rather than to the block it holds: identity,
+        position, label and note, bypass, compact view, macro membership and view, window
+        keys. A block's other properties are its settings, which its "STATE" carries. */
+    bool isNodeKey (const juce::String& name);
+
     /** "xAsInt"/"yAsInt" from "x"/"y" (fractions of the panel size, older files) or
         from "xAsInt"/"yAsInt". */
     void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, const juce::NamedValueSet& documentProperties);

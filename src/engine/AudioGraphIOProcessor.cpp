@@ -11,13 +11,17 @@ namespace
 {
     // Room for the messages a panic queues (16 channels x 129 three-byte messages) and more.
     constexpr int queuedMidiBytes = 32768;
+
+    // What a block's MIDI buffer holds without growing, in a graph (and outside, where it is given as much).
+    constexpr int blockMidiBytes = GraphRenderSequence<float>::midiBytesPerBuffer;
+
+    // The longest message a queue takes fits into an empty block buffer.
+    static_assert (MidiIntake::maxMessageBytes + 6 <= blockMidiBytes);
 }
 
 AudioGraphIOProcessor::AudioGraphIOProcessor (int k, const juce::String& name)
     : kind (k), deviceName (name)
 {
-    // Until the first prepare, stamps are measured from now, so nothing queued early overflows.
-    juce::MidiMessageCollector::reset (44100.0);
     queuedForSending.ensureSize (queuedMidiBytes);
 }
 
@@ -129,7 +133,7 @@ void AudioGraphIOProcessor::joinGraph (AudioProcessorGraph* graph)
 void AudioGraphIOProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
-    juce::MidiMessageCollector::reset (sampleRate);
+    queue.setSampleRate (sampleRate);
 }
 
 //==============================================================================
@@ -158,28 +162,38 @@ MidiOutputSink::Ptr AudioGraphIOProcessor::getMidiOutput() const
 
 void AudioGraphIOProcessor::queueMessageNow (const juce::MidiMessage& message)
 {
-    juce::MidiMessage stamped (message);
-    // The collector measures stamps in seconds, as juce::MidiInput stamps them.
-    stamped.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
-    addMessageToQueue (stamped);
+    reportRefusals (queue.push (message));
 }
 
 void AudioGraphIOProcessor::queueMessagesNow (const juce::MidiBuffer& messages)
 {
-    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
-
-    for (const auto meta : messages)
-    {
-        auto message = meta.getMessage();
-        message.setTimeStamp (now);
-        addMessageToQueue (message);
-    }
+    reportRefusals (queue.pushAll (messages) == 0);
 }
 
 void AudioGraphIOProcessor::discardQueuedMessages()
 {
-    juce::MidiBuffer discarded;
-    removeNextBlockOfMessages (discarded, 4096);
+    queue.discard();
+}
+
+void AudioGraphIOProcessor::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    // Stamped on arrival by the queue: the device's own stamp may come from another clock.
+    reportRefusals (queue.push (message));
+}
+
+void AudioGraphIOProcessor::reportRefusals (bool accepted)
+{
+    // Once per run of refusals, on the thread that queued (never the audio thread).
+    if (accepted)
+    {
+        refusing.store (false, std::memory_order_relaxed);
+        return;
+    }
+
+    if (! refusing.exchange (true, std::memory_order_relaxed))
+        juce::Logger::writeToLog ("MIDI: \"" + getName() + "\" refused a message (queue full or a SysEx longer than "
+                                  + juce::String (MidiIntake::maxMessageBytes) + " bytes); refused so far: "
+                                  + juce::String (queue.getNumRefused()));
 }
 
 //==============================================================================
@@ -250,8 +264,7 @@ void AudioGraphIOProcessor::process (juce::AudioBuffer<FloatType>& buffer, juce:
 
         case midiInputNode:
         case midiAggregatedInputNode:
-            if (n > 0)
-                removeNextBlockOfMessages (midi, n);
+            queue.deliver (midi, n, blockMidiBytes);
             break;
 
         case midiInputHostNode:
@@ -262,8 +275,7 @@ void AudioGraphIOProcessor::process (juce::AudioBuffer<FloatType>& buffer, juce:
         case midiOutputNode:
         case midiAggregatedOutputNode:
             queuedForSending.clear();
-            if (n > 0)
-                removeNextBlockOfMessages (queuedForSending, n);
+            queue.deliver (queuedForSending, n, queuedMidiBytes);
             sendToOutputs (queuedForSending);
             sendToOutputs (midi);
             break;
@@ -285,11 +297,13 @@ void AudioGraphIOProcessor::processBlockInGraph (juce::AudioBuffer<double>& b, j
 
 void AudioGraphIOProcessor::processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer& m)
 {
+    m.ensureSize (blockMidiBytes);   // outside a graph: the room a graph's buffer has
     process (b, m, DeviceAudio<float> {});
 }
 
 void AudioGraphIOProcessor::processBlock (juce::AudioBuffer<double>& b, juce::MidiBuffer& m)
 {
+    m.ensureSize (blockMidiBytes);
     process (b, m, DeviceAudio<double> {});
 }
 

@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <atomic>
 
+#include "engine/MidiIntake.h"
 #include "engine/MidiOutputSink.h"
 #include "engine/ValueBuffer.h"
 
@@ -14,16 +16,17 @@ class AudioProcessorGraph;
 /** The processor of a device node: where audio from the audio device, MIDI from a MIDI input, or
     MIDI to a MIDI output enters or leaves the graph.
 
-    It is a message collector: MIDI input kinds queue what the device manager delivers (time stamps
-    in seconds, as juce::MidiInput stamps them) until the next block; MIDI output kinds queue what
-    the panic command sends and pass it on before the block's own messages.
+    Each has a message queue of its own (MidiIntake): MIDI input kinds queue what the device manager
+    delivers, stamped on arrival, until the next block, which takes all of it however long the
+    audio stalled; MIDI output kinds queue what the panic command sends and pass it on before the
+    block's own messages. A full queue refuses messages, counts them and says so in the log.
 
     Threads: made and configured on the message thread; the render sequence calls
     processBlockInGraph() on the audio thread; handleIncomingMidiMessage() runs on the MIDI input
     thread. Output sinks are swapped on the message thread under a spin lock that the audio thread
     holds only while it sends, and released there, so a disabled port is never freed under a send. */
 class AudioGraphIOProcessor : public juce::AudioPluginInstance,
-                              public juce::MidiMessageCollector
+                              public juce::MidiInputCallback
 {
 public:
     enum IODeviceType
@@ -78,6 +81,15 @@ public:
     /** Discards everything waiting in the queue. Any thread. */
     void discardQueuedMessages();
 
+    /** Sets the rate at which queued messages are placed into blocks (the graph's, from prepare). */
+    void resetMessageQueue (double sampleRate) noexcept   { queue.setSampleRate (sampleRate); }
+
+    /** The node's message queue, for its counts (and its clock, in tests). */
+    MidiIntake& getMessageQueue() noexcept                { return queue; }
+
+    // ---- juce::MidiInputCallback (MIDI input thread) ----
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
+
     // ---- processing (audio thread) ----
     /** What the render sequence gives a device node: the caller's audio input, the buffer the
         "Audio Output" nodes mix into, and the caller's MIDI for the block, which the "MIDI Input
@@ -116,13 +128,12 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
-    using juce::AudioProcessor::reset;
-    using juce::MidiMessageCollector::reset;
 
 private:
     template <typename FloatType>
     void process (juce::AudioBuffer<FloatType>&, juce::MidiBuffer&, const DeviceAudio<FloatType>&) noexcept;
     void sendToOutputs (const juce::MidiBuffer& midi) noexcept;
+    void reportRefusals (bool accepted);
 
     const int kind;
     const juce::String deviceName;
@@ -132,7 +143,9 @@ private:
     MidiOutputSink::Ptr midiOutput;
     juce::ReferenceCountedArray<MidiOutputSink> midiOutputs;
 
-    juce::MidiBuffer queuedForSending;    // pre-sized at prepare time
+    MidiIntake queue;
+    std::atomic<bool> refusing { false };
+    juce::MidiBuffer queuedForSending;    // pre-sized at construction
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioGraphIOProcessor)
 };

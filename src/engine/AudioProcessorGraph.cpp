@@ -304,11 +304,32 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
                               c.source.visibleChannelIndex, c.colour, c.tension, c.hidden, c.isMutable });
     topologyChanged();
 
-    juce::MessageManager::callAsync ([source, dest, sc = c.source.channelIndex, dc = c.destination.channelIndex]
+    if (openConnectBatch == nullptr)
     {
-        GraphWiringNotifier::notifyConnected (*source, sc, *dest, dc);
-    });
+        openConnectBatch = std::make_shared<std::vector<MadeWire>>();
+        juce::MessageManager::callAsync ([graph = juce::WeakReference<AudioProcessorGraph> (this), batch = openConnectBatch]
+        {
+            if (auto* g = graph.get(); g != nullptr && g->openConnectBatch == batch)
+                g->openConnectBatch = nullptr;
 
+            const auto& wires = *batch;
+
+            for (size_t i = 0; i < wires.size();)
+            {
+                auto& w = wires[i];
+                size_t same = 1;
+
+                while (i + same < wires.size() && wires[i + same].source == w.source && wires[i + same].dest == w.dest
+                       && wires[i + same].sourceChannel == w.sourceChannel && wires[i + same].destChannel == w.destChannel)
+                    ++same;
+
+                GraphWiringNotifier::notifyConnected (*w.source, w.sourceChannel, *w.dest, w.destChannel, (int) same);
+                i += same;
+            }
+        });
+    }
+
+    openConnectBatch->push_back ({ source, dest, c.source.channelIndex, c.destination.channelIndex });
     return true;
 }
 
@@ -333,6 +354,8 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
     // Identical wires all go at once; each removed pair is reported once. The post takes only the
     // pairs that exist now and no other post has claimed, so a wire added again before it runs
     // stays, and wire counts match the real wires.
+    openConnectBatch = nullptr;   // wires made after this removal are told after it
+
     const auto key = std::make_tuple (source.get(), dest.get(), sc, dc);
     auto& claimed = removalsPosted[key];
     const auto toRemove = existing - claimed;
@@ -350,8 +373,7 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
         const auto removed = std::min (toRemove, (std::ptrdiff_t) std::count_if (source->outputs.begin(), source->outputs.end(),
                                                                                [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); }));
 
-        for (auto i = removed; --i >= 0;)
-            GraphWiringNotifier::notifyDisconnected (*source, sc, *dest, dc);
+        GraphWiringNotifier::notifyDisconnected (*source, sc, *dest, dc, (int) removed);
 
         // The oldest pairs go; pairs added after the removal was asked for come later in the lists.
         auto removeFirst = [removed] (auto& records, auto&& matches)
@@ -545,13 +567,17 @@ void AudioProcessorGraph::panic()
     {
         auto* processor = node->getProcessor();
 
-        if (auto* collector = dynamic_cast<juce::MidiMessageCollector*> (processor))
+        auto* io = node->getIOProcessor();
+
+        if (io != nullptr)
+        {
+            io->discardQueuedMessages();
+        }
+        else if (auto* collector = dynamic_cast<juce::MidiMessageCollector*> (processor))
         {
             juce::MidiBuffer discarded;
             collector->removeNextBlockOfMessages (discarded, 4096);
         }
-
-        auto* io = node->getIOProcessor();
 
         if (io != nullptr && (io->getType() == AudioGraphIOProcessor::midiOutputNode
                                || io->getType() == AudioGraphIOProcessor::midiOutputHostNode))

@@ -182,6 +182,15 @@ private:
     // Record pairs a posted removal will take, per wire: a wire added again before the post runs stays.
     std::map<std::tuple<const Node*, const Node*, int, int>, std::ptrdiff_t> removalsPosted;
 
+    // Wires made since the last posted step: they share one post, and identical ones one notice.
+    // Any other wiring post closes the batch, so notices keep the order of the edits.
+    struct MadeWire
+    {
+        Node::Ptr source, dest;
+        int sourceChannel, destChannel;
+    };
+    std::shared_ptr<std::vector<MadeWire>> openConnectBatch;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioProcessorGraph)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)
 };

@@ -86,10 +86,7 @@ void FullAudioProcessorPlayer::deviceAboutToStart (double newRate, int newBlockS
         blockSize = newBlockSize;
         numInputChans = numIns;
         numOutputChans = numOuts;
-        channels.assign ((size_t) std::max (numIns, numOuts) + 2, nullptr);
-
-        if (numIns > numOuts)
-            spareChannels.setSize (numIns - numOuts, newBlockSize, false, false, true);
+        deviceChannels.setSize (std::max (1, std::max (numIns, numOuts)), std::max (1, newBlockSize), false, true, false);
 
         conversionBuffer.setSize (std::max (1, std::max (numIns, numOuts)), std::max (1, newBlockSize), false, false, true);
         incomingMidi.ensureSize (2048);
@@ -122,7 +119,7 @@ void FullAudioProcessorPlayer::audioDeviceStopped()
     sampleRate = 0.0;
     blockSize = 0;
     isPrepared = false;
-    spareChannels.setSize (1, 1);
+    deviceChannels.setSize (1, 1);
 }
 
 //==============================================================================
@@ -132,28 +129,23 @@ void FullAudioProcessorPlayer::audioDeviceIOCallbackWithContext (const float* co
 {
     const ScopedAudioThread audioThread;
     const auto numChannels = std::max (numIns, numOuts);
+    const juce::ScopedLock sl (lock);   // the device start and stop resize the buffer under it
 
-    if ((int) channels.size() < numChannels)
-        channels.resize ((size_t) numChannels);   // a device that delivers more than it announced
-
-    // Inputs are copied into the output channels; extra inputs go into spare channels.
-    if (numIns > numOuts)
-        spareChannels.setSize (numIns - numOuts, numSamples, false, false, true);
+    // The device's channels as one buffer of our own, sized when the device started: a buffer that
+    // referred to the device's pointers would put its channel table on the heap from 32 channels
+    // up. Only a callback larger than the device announced grows it here.
+    deviceChannels.setSize (numChannels, numSamples, false, false, true);
+    auto& buffer = deviceChannels;
 
     for (int i = 0; i < numChannels; ++i)
     {
-        auto* dest = i < numOuts ? out[i] : spareChannels.getWritePointer (i - numOuts);
-        channels[(size_t) i] = dest;
+        auto* dest = buffer.getWritePointer (i);
 
         if (i < numIns && in[i] != nullptr)
             juce::FloatVectorOperations::copy (dest, in[i], numSamples);
         else
             juce::FloatVectorOperations::clear (dest, numSamples);
     }
-
-    juce::AudioBuffer<float> buffer (channels.data(), numChannels, numSamples);
-
-    const juce::ScopedLock sl (lock);
 
     if (processor != nullptr)
     {
@@ -192,12 +184,18 @@ void FullAudioProcessorPlayer::audioDeviceIOCallbackWithContext (const float* co
 
             incomingMidi.clear();
             advanceTransport (numSamples);
+
+            for (int i = 0; i < numOuts; ++i)
+                if (out[i] != nullptr)
+                    juce::FloatVectorOperations::copy (out[i], buffer.getReadPointer (i), numSamples);
+
             return;
         }
     }
 
     for (int i = 0; i < numOuts; ++i)
-        juce::FloatVectorOperations::clear (out[i], numSamples);
+        if (out[i] != nullptr)
+            juce::FloatVectorOperations::clear (out[i], numSamples);
 }
 
 //==============================================================================

@@ -76,8 +76,7 @@ private:
     bool isDoublePrecision = false;
     int numInputChans = 0, numOutputChans = 0;
 
-    std::vector<float*> channels;
-    juce::AudioBuffer<float> spareChannels;
+    juce::AudioBuffer<float> deviceChannels;   // inputs in, outputs out; extra inputs in channels past the outputs
     juce::AudioBuffer<double> conversionBuffer;
     juce::MidiBuffer incomingMidi;
 

@@ -15,6 +15,7 @@ namespace
     struct Walker
     {
         bool connected;
+        bool reachedBlock = false;
         std::unordered_set<const GraphNode*> visited;
 
         struct Frame
@@ -56,7 +57,10 @@ namespace
                 const auto here = PinAddress::of (record.thisChannel);
 
                 if (auto* block = node.getInternalPlugin())
+                {
+                    reachedBlock = true;
                     block->updatePortConnectionStatus (here.port, true, here.type, connected, true);
+                }
 
                 // The same far node as before, walked and without hooks: nothing to do (what
                 // keeps duplicate wires between device nodes cheap).
@@ -65,6 +69,7 @@ namespace
 
                 if (auto* otherBlock = other->getInternalPlugin())
                 {
+                    reachedBlock = true;
                     const auto there = PinAddress::of (otherChannel);
                     otherBlock->updatePortConnectionStatus (there.port, false, there.type, connected, true);
 
@@ -81,12 +86,38 @@ namespace
     };
 }
 
-void GraphWiringNotifier::walk (GraphNode& from, bool connected)
+bool GraphWiringNotifier::walk (GraphNode& from, bool connected)
 {
-    Walker { connected, {}, {} }.walkFrom (from);
+    Walker walker { connected, false, {}, {} };
+    walker.walkFrom (from);
+    return walker.reachedBlock;
 }
 
-void GraphWiringNotifier::notifyConnected (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel)
+void GraphWiringNotifier::IdleWalks::walk (GraphNode& from, bool isDest, bool connected)
+{
+    auto& idle = isDest ? fromDest : fromSource;
+
+    if (! idle)
+        idle = ! GraphWiringNotifier::walk (from, connected);
+}
+
+void GraphWiringNotifier::notifyConnected (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, int count)
+{
+    IdleWalks walks;
+
+    for (int i = 0; i < count; ++i)
+        connectOne (source, sourceChannel, dest, destChannel, walks);
+}
+
+void GraphWiringNotifier::notifyDisconnected (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, int count)
+{
+    IdleWalks walks;
+
+    for (int i = 0; i < count; ++i)
+        disconnectOne (source, sourceChannel, dest, destChannel, walks);
+}
+
+void GraphWiringNotifier::connectOne (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, IdleWalks& walks)
 {
     auto* s = source.getInternalPlugin();
     auto* d = dest.getInternalPlugin();
@@ -98,7 +129,7 @@ void GraphWiringNotifier::notifyConnected (GraphNode& source, int sourceChannel,
 
     if (d == nullptr)
     {
-        walk (dest, true);
+        walks.walk (dest, true, true);
         return;
     }
 
@@ -115,16 +146,16 @@ void GraphWiringNotifier::notifyConnected (GraphNode& source, int sourceChannel,
         d->updatePortConnectionStatus (dp.port, true, dp.type, false, destActive);
         if (s != nullptr)
             s->updatePortConnectionStatus (sp.port, false, sp.type, false, destActive);
-        walk (dest, true);
+        walks.walk (dest, true, true);
     }
     else if (s != nullptr && s->refreshActive())
     {
         s->updatePortConnectionStatus (sp.port, false, sp.type, false, destActive);
-        walk (source, true);
+        walks.walk (source, false, true);
     }
 }
 
-void GraphWiringNotifier::notifyDisconnected (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel)
+void GraphWiringNotifier::disconnectOne (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, IdleWalks& walks)
 {
     auto* s = source.getInternalPlugin();
     auto* d = dest.getInternalPlugin();
@@ -146,11 +177,11 @@ void GraphWiringNotifier::notifyDisconnected (GraphNode& source, int sourceChann
         d->updatePortConnectionStatus (dp.port, true, dp.type, false, sourceActive);
 
         if (d->refreshActive())
-            walk (dest, false);
+            walks.walk (dest, true, false);
     }
     else
     {
-        walk (dest, false);
+        walks.walk (dest, true, false);
     }
 }
 

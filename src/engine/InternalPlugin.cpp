@@ -396,7 +396,7 @@ void InternalPlugin::clearEventBuffers (MidiBuffers& midi, ValueBuffers* values,
     if (values != nullptr)
         for (auto* v : *values)
             if (v != nullptr)
-                v->clear (0, numSamples);
+                v->removeWindow (0.0, numSamples);   // the whole block window, n - 1 < t < n included
 }
 
 template <typename FloatType>

@@ -211,22 +211,35 @@ void ValueBuffer::addEvent (double value, double time)
 
 void ValueBuffer::clear (double startSample, double numSamples)
 {
-    const int numEvents = used / 2;
     const double windowStart = startSample - 1.0;
     const double windowEnd = startSample + numSamples - 1.0;
+    removeRun ([windowStart] (double t) { return t <= windowStart; },
+               [windowEnd] (double t) { return t <= windowEnd; });
+}
 
-    // NaN-timed events sit at the front and belong to no window; they go with every clear so
+void ValueBuffer::removeWindow (double startSample, double endSample)
+{
+    removeRun ([startSample] (double t) { return t < startSample; },
+               [endSample] (double t) { return t < endSample; });
+}
+
+template <typename IsBefore, typename IsInside>
+void ValueBuffer::removeRun (IsBefore isBefore, IsInside isInside)
+{
+    const int numEvents = used / 2;
+
+    // NaN-timed events sit at the front and belong to no window; they go with every removal so
     // that they cannot pin the buffer and make it grow block after block.
     int nanRun = 0;
     while (nanRun < numEvents && std::isnan (data[2 * nanRun]))
         ++nanRun;
 
     int runStart = nanRun;
-    while (runStart < numEvents && data[2 * runStart] <= windowStart)
+    while (runStart < numEvents && isBefore (data[2 * runStart]))
         ++runStart;
 
     int runEnd = runStart;
-    while (runEnd < numEvents && data[2 * runEnd] <= windowEnd)
+    while (runEnd < numEvents && isInside (data[2 * runEnd]))
         ++runEnd;
 
     if (nanRun == 0 && runEnd == runStart)

@@ -42,6 +42,11 @@ public:
         May shrink the storage, never below the reserved capacity. */
     void clear (double startSample, double numSamples);
 
+    /** Removes the events timed startSample <= time < endSample, and any event whose time is
+        NaN: what a block that does not run (bypassed, inactive) must not pass on, fractional
+        times just short of the end included. Shrinks as clear() does. */
+    void removeWindow (double startSample, double endSample);
+
     /** Drops all events and keeps the storage. */
     void clearQuick() noexcept { used = 0; }
 
@@ -70,6 +75,10 @@ public:
 private:
     bool reallocate (int newCapacity) noexcept;
     int findInsertionPoint (double time) const noexcept;
+    /** Removes the front NaN run and the run of events after those isBefore() accepts that
+        isInside() accepts. */
+    template <typename IsBefore, typename IsInside>
+    void removeRun (IsBefore isBefore, IsInside isInside);
 
     double* data = nullptr;
     int allocated = 0;

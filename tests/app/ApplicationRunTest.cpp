@@ -19,7 +19,7 @@ struct AppRun
 
     ~AppRun() { home.deleteRecursively(); }
 
-    /** Runs the application until it quits by itself; returns its exit code, -1 on a hang.
+    /** Runs the program (the application or a script) until it quits by itself; returns its exit code, -1 on a hang.
         The output goes to a file rather than a pipe, so a hung application can never hang the
         test; a hang is reported with the application's stacks (when gdb is there) and killed. */
     int run (const juce::StringArray& arguments, int timeoutMs = 60000)
@@ -30,13 +30,16 @@ struct AppRun
         // The shell writes its pid and becomes the application (env and exec keep the pid).
         juce::StringArray command { "/bin/sh", "-c", "echo $$ > \"$0\"; out=\"$1\"; shift; exec \"$@\" > \"$out\" 2>&1",
                                     pidFile.getFullPathName(), outputFile.getFullPathName(),
-                                    "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "HOME=" + home.getFullPathName(),
-                                    // The device tests share the suite's JACK server; closing a client of
-                                    // that server under heavy load once held an application's exit for
-                                    // over a minute. These runs test the application, so they take the
-                                    // silent device.
-                                    "JACK_DEFAULT_SERVER=deduvave-no-server-" + juce::Uuid().toString(),
-                                    app.getFullPathName() };
+                                    "/usr/bin/env", "-u", "XDG_CONFIG_HOME" };
+        for (auto& name : unset)
+            command.addArray ({ "-u", name });
+        // The device tests share the suite's JACK server; closing a client of that server under
+        // heavy load once held an application's exit for over a minute. These runs test the
+        // application, so they take the silent device.
+        command.addArray ({ "HOME=" + home.getFullPathName(),
+                            "JACK_DEFAULT_SERVER=deduvave-no-server-" + juce::Uuid().toString() });
+        command.addArray (environment);
+        command.add (program.getFullPathName());
         command.addArray (arguments);
 
         juce::ChildProcess process;
@@ -88,10 +91,18 @@ struct AppRun
 
     juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("deduvave-home-" + juce::Uuid().toString());
     juce::File app = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("bin/Deduvave Veduroz");
+    juce::File program = app;                 // what run() starts: the application or a script
+    juce::StringArray unset;                  // variables taken from its environment
+    juce::StringArray environment;            // "NAME=value" set in it
     juce::File example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
     juce::File settingsFile;
     juce::String output;
 };
+
+juce::File script (const char* name)
+{
+    return juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("scripts").getChildFile (name);
+}
 
 bool haveDisplay()
 {
@@ -146,6 +157,27 @@ TEST (ApplicationRun, APluginOutsideTheStandardFoldersIsLeftOutAndReported)
     EXPECT_TRUE (r.output.contains ("1 left out")) << r.output;
 }
 
+TEST (ApplicationRun, EditorWindowsSavedOpenReopenWithTheProjectAndCloseAtQuit)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    // The channel filter's own editor and its bus layout window were open when the project was
+    // saved; the MIDI input's window was too, but a device node opens no editor window.
+    AppRun r;
+    auto text = r.example.loadFileAsString();
+    const juce::String filter ("displayName=\"Channel filter\" uid=\"2\"");
+    const juce::String input ("uuid=\"9dc4894fb25b4bb193ee5d8736b0ce1a\"");
+    ASSERT_TRUE (text.contains (filter) && text.contains (input));
+    text = text.replace (filter, filter + " uiopen_Normal=\"1\" uiLastX_Normal=\"50\" uiLastY_Normal=\"60\" uiopen_IO=\"1\"")
+               .replace (input, input + " uiopen_Normal=\"1\"");
+    const auto project = r.home.getChildFile ("windows.ndg");
+    ASSERT_TRUE (project.replaceWithText (text));
+
+    EXPECT_EQ (r.run ({ project.getFullPathName(), "--quit-after-ms=1500" }), 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("; 2 editor windows open")) << r.output;
+}
+
 TEST (ApplicationRun, StartupProjectFallsBackByTheRule)
 {
     if (! haveDisplay())
@@ -175,4 +207,52 @@ TEST (ApplicationRun, StartupProjectFallsBackByTheRule)
     EXPECT_EQ (nothing.run ({ nothing.home.getChildFile ("missing.ndg").getFullPathName(), "--quit-after-ms=500" }), 0)
         << nothing.output;
     EXPECT_TRUE (nothing.output.contains ("project \"none\"")) << nothing.output;
+}
+
+TEST (ApplicationRun, WithoutADisplayItSaysSoInOneLineAndExitsNonZero)
+{
+    // The script says it before installing or building anything, so it answers at once.
+    struct Case { const char* name; bool viaScript; juce::StringArray unset, environment; };
+    const Case cases[] {
+        { "no DISPLAY", false, { "DISPLAY" }, {} },
+        { "DISPLAY naming no server", false, {}, { "DISPLAY=:4093" } },
+        { "scripts/run, no DISPLAY", true, { "DISPLAY" }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        AppRun r;
+        ASSERT_TRUE (r.app.existsAsFile());
+        r.unset = c.unset;
+        r.environment = c.environment;
+        if (c.viaScript)
+            r.program = script ("run");
+
+        EXPECT_EQ (r.run ({ "--quit-after-ms=500" }, 30000), 1) << c.name << "\n" << r.output;
+        const auto lines = juce::StringArray::fromLines (r.output.trim());
+        EXPECT_EQ (lines.size(), 1) << c.name << "\n" << r.output;
+        EXPECT_TRUE (r.output.startsWith ("Deduvave Veduroz needs a display")) << c.name << "\n" << r.output;
+        EXPECT_TRUE (r.output.contains ("xvfb-run -a scripts/run")) << c.name << "\n" << r.output;
+        EXPECT_FALSE (r.settingsFile.exists()) << c.name;
+    }
+}
+
+TEST (ApplicationRun, TheStartScriptOpensTheExampleUnlessAProjectIsNamed)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    AppRun options;
+    options.program = script ("start");
+    options.environment = { "BUILD_DIR=" DEDUVAVE_BINARY_DIR };
+    EXPECT_EQ (options.run ({ "--quit-after-ms=500" }), 0) << options.output;
+    EXPECT_TRUE (options.output.contains ("project \"" + options.example.getFullPathName() + "\"")) << options.output;
+
+    AppRun named;
+    named.program = script ("start");
+    named.environment = options.environment;
+    const auto project = named.home.getChildFile ("mine.ndg");
+    ASSERT_TRUE (named.example.copyFileTo (project));
+    EXPECT_EQ (named.run ({ "--quit-after-ms=500", project.getFullPathName() }), 0) << named.output;
+    EXPECT_TRUE (named.output.contains ("project \"" + project.getFullPathName() + "\"")) << named.output;
 }

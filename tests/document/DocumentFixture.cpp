@@ -65,6 +65,22 @@ juce::Result DocumentFixture::open (GraphHolderDocument& d, const juce::File& fi
     return result;
 }
 
+juce::String DocumentFixture::stateText (const juce::String& xml)
+{
+    juce::MemoryBlock binary;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), binary);
+    return binary.toBase64Encoding();
+}
+
+juce::String DocumentFixture::blockFilter (int uid, const juce::String& uuid, const juce::String& type,
+                                           const juce::String& category, const juce::String& stateXml)
+{
+    return "<FILTER uid=\"" + juce::String (uid) + "\" uuid=\"" + uuid + "\"><PLUGIN name=\"" + type
+         + "\" descriptiveName=\"" + type + "\" format=\"Internal\" category=\"" + category + "\" manufacturer=\"Deduvave\""
+         + " version=\"1.5.3\" file=\"" + type + "\" uid=\"0\" isInstrument=\"1\" numInputs=\"0\" numOutputs=\"0\" isShell=\"0\"/>"
+         + (stateXml.isEmpty() ? juce::String() : "<STATE>" + stateText (stateXml) + "</STATE>") + "</FILTER>";
+}
+
 juce::String DocumentFixture::fakeFilter (const juce::String& name, int uid, const juce::String& uuid,
                                           const juce::String& extraAttributes, const juce::String& state) const
 {

@@ -53,6 +53,14 @@ struct DocumentFixture
     AudioProcessorGraph& prepareGraph (int numInputs, int numOutputs, double sampleRate, int blockSize);
     juce::Result open (GraphHolderDocument& doc, const juce::File& file);
 
+    /** The text a project's "STATE" holds for a block state written by hand as XML. */
+    static juce::String stateText (const juce::String& xml);
+
+    /** A built-in block's "FILTER" element, with its state written by hand as XML (none when
+        empty). */
+    static juce::String blockFilter (int uid, const juce::String& uuid, const juce::String& type,
+                                     const juce::String& category, const juce::String& stateXml = {});
+
     /** A hosted "FILTER" element of the fake format. */
     juce::String fakeFilter (const juce::String& name, int uid, const juce::String& uuid,
                              const juce::String& extraAttributes = {}, const juce::String& state = {}) const;

@@ -1,4 +1,5 @@
 #include "document/DocumentFixture.h"
+#include "blocks/value/Const.h"
 
 #include <set>
 
@@ -224,4 +225,97 @@ TEST (GraphHolderDocumentRestore, DeferredWindowStepOpensClosesAndSkipsNodesThat
     EXPECT_TRUE (juce::isPositiveAndBelow (window->getX(), 500));
     EXPECT_TRUE (juce::isPositiveAndBelow (window->getY(), 500));
     EXPECT_EQ (window->getWidth(), 300);   // no stored size: the window keeps its own
+}
+
+//==============================================================================
+namespace
+{
+juce::String constantState (int value)
+{
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<PLUGINSETTINGSConstant><PROPERTIES Value=\"" + juce::String (value)
+                                                             + "\"/></PLUGINSETTINGSConstant>"), bytes);
+    return bytes.toBase64Encoding();
+}
+
+/** A Constant as a project file may hold it: its value only in its "STATE". */
+juce::String constantFilter (int uid, int value)
+{
+    return "<FILTER uid=\"" + juce::String (uid) + "\" uuid=\"k\" xAsInt=\"40\" yAsInt=\"50\">"
+           "<PLUGIN name=\"Constant\" format=\"Internal\" category=\"\" manufacturer=\"Deduvave\" version=\"1.5.3\""
+           " file=\"Constant\" uid=\"0\" isInstrument=\"0\"/>"
+           "<STATE>" + constantState (value) + "</STATE></FILTER>";
+}
+
+struct ConstantProject : DocumentFixture
+{
+    ConstantProject()
+    {
+        const auto text = "<FILTERGRAPH>" + constantFilter (1, 3)
+                        + "<FilterPresets><FilterPreset FilterPresetName=\"seven\" Uuid=\"p7\">"
+                          "<FILTERGRAPH>" + constantFilter (12, 7) + "</FILTERGRAPH></FilterPreset></FilterPresets>"
+                          "</FILTERGRAPH>";
+        EXPECT_TRUE (open (*doc, writeFile ("constant.ndg", text)).wasOk());
+    }
+
+    GraphNode* constant() { return doc->getGraph().getNodeForUuid ("k", false, false, {}); }
+
+    static double valueOf (GraphNode* node)
+    {
+        auto* c = node != nullptr ? dynamic_cast<Const*> (node->getProcessor()) : nullptr;
+        return c != nullptr ? c->getValue() : -1.0;
+    }
+
+    /** The value the project holds after a save, read back by opening it again. */
+    double valueAfterSaveAndReopen()
+    {
+        const auto file = folder.getChildFile ("saved-" + juce::Uuid().toString() + ".ndg");
+        EXPECT_TRUE (doc->saveDocument (file).wasOk());
+        auto reopened = makeDocument();
+        EXPECT_TRUE (open (*reopened, file).wasOk());
+        return valueOf (reopened->getGraph().getNodeForUuid ("k", false, false, {}));
+    }
+};
+}
+
+TEST (GraphHolderDocumentRestore, ABlockWhoseSettingsLiveInItsStateKeepsThem)
+{
+    enum class Path { presetRecall, undo, presetPool };
+
+    for (auto path : { Path::presetRecall, Path::undo, Path::presetPool })
+    {
+        ConstantProject f;
+        ASSERT_EQ (ConstantProject::valueOf (f.constant()), 3.0);
+        auto* kept = f.constant()->getProcessor();
+        f.constant()->setProperty ("Value", 9, true);   // the user plays with it
+        ASSERT_EQ (ConstantProject::valueOf (f.constant()), 9.0);
+
+        const auto& preset = *f.doc->presets.elements[0];
+
+        if (path == Path::undo)
+        {
+            // A snapshot written by hand: the same node under another "uid".
+            f.doc->restoreFromXmlPreserving (*juce::parseXML ("<FILTERGRAPH>" + constantFilter (12, 7) + "</FILTERGRAPH>"), {});
+            EXPECT_EQ (f.constant()->getProcessor(), kept);
+        }
+        else
+        {
+            if (path == Path::presetPool)
+                ASSERT_NE (f.doc->createNodeFromXml (*preset.graphXml.getChildByName ("FILTER"), true, true, preset.uuid).uid, 0u);
+
+            f.doc->restoreFromXmlPreserving (preset.graphXml, preset.uuid);
+
+            if (path == Path::presetPool)
+                EXPECT_EQ (f.constant(), f.doc->getGraph().getNodeForUuid ("k", true, true, preset.uuid));
+        }
+
+        const auto name = "path " + std::to_string ((int) path);
+        auto* node = f.constant();
+        ASSERT_NE (node, nullptr) << name;
+        EXPECT_EQ (ConstantProject::valueOf (node), 7.0) << name;
+        EXPECT_EQ ((double) node->getProperty ("Value", {}), 7.0) << name;
+        EXPECT_EQ (node->getProperty ("xAsInt", {}).toString(), juce::String ("40")) << name;
+        EXPECT_EQ (node->getProperty ("uid", {}).toString(), juce::String (node->nodeID.uid)) << name;
+        EXPECT_EQ (f.valueAfterSaveAndReopen(), 7.0) << name;
+    }
 }

@@ -1,11 +1,35 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
 using H = GraphHarness;
 using IO = AudioGraphIOProcessor;
+
+namespace
+{
+    std::atomic<double> stalledSeconds { 500.0 };
+    double stalledClock() noexcept { return stalledSeconds.load(); }
+
+    /** A MIDI input node wired to a MIDI output node whose port records what it is sent. */
+    struct Through
+    {
+        explicit Through (H& h)
+            : in (h.addDevice (IO::midiInputNode, "Keys")), out (h.addDevice (IO::midiOutputNode, "Port"))
+        {
+            out.setMidiOutput (port);
+            h.connect (in, H::midi (0), out, H::midi (0));
+        }
+
+        IO& in;
+        IO& out;
+        juce::ReferenceCountedObjectPtr<RecordingMidiSink> port { new RecordingMidiSink() };
+    };
+}
 
 TEST (AudioGraphIOProcessor, NamesDescriptionsAndMidiFlagsFollowTheKind)
 {
@@ -115,6 +139,112 @@ TEST (AudioGraphIOProcessor, QueuedMidiComesOutOfAnInputNodeInTheNextBlock)
     EXPECT_EQ (sink.midi[0][0].message.getNoteNumber(), 61);
     EXPECT_GE (sink.midi[0][0].time, 128);
     EXPECT_LT (sink.midi[0][0].time, 256);
+}
+
+TEST (AudioGraphIOProcessor, AStallOfManyBlocksLosesNoNoteOffAndKeepsTheOrder)
+{
+    H h ({ 48000.0, 64, 0, 2 });
+    Through t (h);
+    t.in.getMessageQueue().setClock (&stalledClock);
+    h.prepare();
+    h.run (1);
+
+    // 300 notes played while the audio stood still for ten seconds (a slow plug-in, a device
+    // reset): more than one block's buffer holds, and far older than any block.
+    for (int i = 0; i < 300; ++i)
+    {
+        t.in.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1 + i % 16, i % 128, (juce::uint8) 90));
+        t.in.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOff (1 + i % 16, i % 128));
+    }
+    stalledSeconds = stalledSeconds + 10.0;
+    h.run (4);
+
+    ASSERT_EQ (t.port->messages.size(), 600u);
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto& on = t.port->messages[(size_t) (2 * i)];
+        const auto& off = t.port->messages[(size_t) (2 * i + 1)];
+        ASSERT_TRUE (on.isNoteOn() && off.isNoteOff()) << i;
+        EXPECT_EQ (on.getNoteNumber(), i % 128);
+        EXPECT_EQ (off.getNoteNumber(), i % 128);
+        EXPECT_EQ (off.getChannel(), 1 + i % 16);
+        EXPECT_EQ (on.getTimeStamp(), 0.0) << "late messages start their block";
+    }
+    EXPECT_EQ (t.in.getMessageQueue().getNumRefused(), 0);
+}
+
+TEST (AudioGraphIOProcessor, MidiFedFromAnotherThreadWhileTheGraphRendersArrivesWholeInOrderWithoutAllocating)
+{
+    H h ({ 48000.0, 64, 0, 2 });
+    Through t (h);
+    h.prepare();
+
+    constexpr int total = 6000;
+    std::atomic<bool> fed { false };
+    std::thread device ([&]
+    {
+        // As the device manager delivers: one message at a time on the input's own thread.
+        for (int i = 0; i < total; ++i)
+        {
+            t.in.handleIncomingMidiMessage (nullptr, juce::MidiMessage::pitchWheel (1 + i / 16384, i % 16384));
+            if (i % 50 == 0)
+                std::this_thread::yield();
+        }
+        fed = true;
+    });
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer hostMidi;
+    size_t allocations = 0;
+    int blocks = 0;
+    {
+        const ScopedAllocationCounter counter;
+        while ((! fed.load() || ! t.in.getMessageQueue().isEmpty()) && blocks < 10000000)
+        {
+            H::render (h.graph, buffer, hostMidi);
+            ++blocks;
+        }
+        allocations = counter.getCount();
+    }
+    device.join();
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (t.in.getMessageQueue().getNumRefused(), 0);
+    ASSERT_EQ (t.port->messages.size(), (size_t) total);
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ (t.port->messages[(size_t) i].getPitchWheelValue() + 16384 * (t.port->messages[(size_t) i].getChannel() - 1), i);
+}
+
+TEST (AudioGraphIOProcessor, RefusedMessagesAreCountedOnTheNodeAndLoggedOnceAndTheRestArrive)
+{
+    H h ({ 48000.0, 64, 0, 2 });
+    Through t (h);
+    h.prepare();
+
+    struct Lines : juce::Logger
+    {
+        void logMessage (const juce::String& m) override { lines.add (m); }
+        juce::StringArray lines;
+    } log;
+    juce::Logger::setCurrentLogger (&log);
+
+    const auto capacity = MidiIntake::shortMessageCapacity;
+    for (int i = 0; i < capacity + 10; ++i)
+        t.in.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (1, 7, i % 128));
+    juce::Logger::setCurrentLogger (nullptr);
+
+    EXPECT_EQ (t.in.getMessageQueue().getNumRefused(), 10);
+    // Said once for the run of refusals, naming the node.
+    ASSERT_EQ (log.lines.size(), 1);
+    EXPECT_TRUE (log.lines[0].contains ("\"Keys (in)\" refused")) << log.lines[0];
+
+    // What was taken still arrives, in order, a block buffer's worth per block.
+    t.port->messages.reserve ((size_t) capacity);
+    for (int k = 0; k < 1000 && ! t.in.getMessageQueue().isEmpty(); ++k)
+        h.run (1);
+    ASSERT_EQ (t.port->messages.size(), (size_t) capacity);
+    for (int i = 0; i < capacity; ++i)
+        ASSERT_EQ (t.port->messages[(size_t) i].getControllerValue(), i % 128);
 }
 
 TEST (AudioGraphIOProcessor, OutputNodesSendQueuedMessagesFirstAndTheAggregatedOneSendsToEveryOutput)

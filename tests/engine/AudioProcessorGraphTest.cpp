@@ -239,6 +239,48 @@ TEST (AudioProcessorGraph, ConnectAndDisconnectHooksRunInOrder)
     EXPECT_EQ (journal, juce::StringArray ({ "S.disconnected 0 out", "D.disconnected 0 in", "D.status in off peer" }));
 }
 
+TEST (AudioProcessorGraph, WiresMadeTogetherAreToldOneByOneInTheOrderOfTheEdits)
+{
+    juce::StringArray journal;
+    H h;
+    auto& s = h.add<HookBlock> ("S", journal);
+    auto& d = h.add<HookBlock> ("D", journal);
+    auto& plugin = h.add<FakeHostedPlugin> (0, 0, 0);
+    auto& devIn = h.addDevice (AudioGraphIOProcessor::midiInputNode, "Keys");
+    auto& devOut = h.addDevice (AudioGraphIOProcessor::midiOutputNode, "Port");
+
+    // Three identical wires between blocks, two from a block into a plug-in, a thousand between
+    // device nodes (which tell no block), then a removal and the wire again: one posted step each
+    // side of the removal.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (h.connect (s, H::midi (0), d, H::midi (0)));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE (h.connect (s, H::midi (0), plugin, H::midi (0)));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE (h.connect (devIn, H::midi (0), devOut, H::midi (0)));
+    ASSERT_TRUE (h.disconnect (s, H::midi (0), d, H::midi (0)));
+    ASSERT_TRUE (h.connect (s, H::midi (0), d, H::midi (0)));
+    EXPECT_TRUE (journal.isEmpty());
+    h.settle();
+
+    juce::StringArray expected;
+    const juce::StringArray made { "S.connected 0 out", "D.connected 0 in", "D.status in on peer", "S.status out on peer" };
+    for (int i = 0; i < 3; ++i)
+        expected.addArray (made);
+    // Each notice for the plug-in walks its inputs: both wires from S, every time.
+    for (int i = 0; i < 2; ++i)
+        expected.addArray (juce::StringArray { "S.connected 0 out", "S.status out on peer", "S.status out on peer" });
+    // The removal takes all three identical wires, each reported.
+    for (int i = 0; i < 3; ++i)
+        expected.addArray (juce::StringArray { "S.disconnected 0 out", "D.disconnected 0 in", "D.status in off peer" });
+    expected.addArray (made);
+
+    EXPECT_EQ (journal, expected);
+    const auto midiIn = d.mapPortNumOfTypeToGlobalPortNum (0, midiSignal, true);
+    EXPECT_EQ (d.getConnectionCount (midiIn, true), 1);
+    EXPECT_EQ (s.getConnectionCount (s.mapPortNumOfTypeToGlobalPortNum (0, midiSignal, false), false), 3);
+}
+
 TEST (AudioProcessorGraph, WalksEndOnFeedbackLoopsThroughNonBlocks)
 {
     juce::StringArray journal;
@@ -308,33 +350,34 @@ TEST (AudioProcessorGraph, OfflinePoolsAndUuids)
     EXPECT_EQ (g.getNodeForUuid ("abc", true, true, "preset-1"), nullptr);
 }
 
+namespace
+{
+    std::atomic<double> panicClockSeconds { 100.0 };
+    double panicClock() noexcept { return panicClockSeconds.load(); }
+}
+
 TEST (AudioProcessorGraph, PanicReachesDeviceOutputsAndHostedPluginsWithTimesInSeconds)
 {
-    // At 1 kHz the device queue's window of 32 blocks is 8 s: a slow sanitizer build on a
-    // loaded machine queues 2,064 messages well inside it (at 44.1 kHz it was 0.19 s).
-    H h ({ 1000.0, 256, 0, 2 });
+    H h ({ 44100.0, 256, 0, 2 });
     auto& plugin = h.add<FakeHostedPlugin>();
     auto& out = h.addDevice (AudioGraphIOProcessor::midiOutputNode, "Port");
     auto& aggregated = h.addDevice (AudioGraphIOProcessor::midiAggregatedOutputNode);
     juce::ReferenceCountedObjectPtr<RecordingMidiSink> port (new RecordingMidiSink());
     out.setMidiOutput (port);
+    // The port's queue reads this clock: the render below comes an hour after the panic, as on a
+    // machine loaded beyond any timing a test could assume.
+    out.getMessageQueue().setClock (&panicClock);
     h.prepare();
 
+    out.queueMessageNow (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));   // discarded by the panic
     h.graph.panic();
     EXPECT_TRUE (h.nodeOf (plugin).getInboundMidiCopy().isEmpty());   // posted
+    EXPECT_TRUE (pumpUntil ([&] { return ! h.nodeOf (plugin).getInboundMidiCopy().isEmpty()
+                                          && ! out.getMessageQueue().isEmpty(); }, 60000));
 
-    // The port's messages are stamped when they are queued, and a device's queue keeps only
-    // what 32 blocks can hold: the block that takes them is rendered by the message right
-    // after panic's own, not after a pause that a loaded machine may stretch.
-    juce::MidiBuffer inbound;
-    std::atomic<bool> rendered { false };
-    juce::MessageManager::callAsync ([&]
-    {
-        inbound = h.nodeOf (plugin).getInboundMidiCopy();
-        h.run (1);
-        rendered = true;
-    });
-    ASSERT_TRUE (pumpUntil ([&] { return rendered.load(); }, 60000));
+    const auto inbound = h.nodeOf (plugin).getInboundMidiCopy();
+    panicClockSeconds = panicClockSeconds + 3600.0;
+    h.run (1);
 
     EXPECT_EQ (inbound.getNumEvents(), 2064);
     EXPECT_EQ (inbound.getFirstEventTime(), 0);
@@ -343,11 +386,14 @@ TEST (AudioProcessorGraph, PanicReachesDeviceOutputsAndHostedPluginsWithTimesInS
     EXPECT_TRUE (plugin.received[0].isAllNotesOff());
     EXPECT_TRUE (h.nodeOf (plugin).getInboundMidiCopy().isEmpty());
 
-    // The queued messages come out in the next block, whole: stamps in seconds keep them in range.
+    // The port's messages come out in the next block, whole, at its start; the note queued
+    // before the panic does not.
     ASSERT_EQ (port->messages.size(), 2064u);
     EXPECT_TRUE (port->messages[0].isAllNotesOff());
     EXPECT_TRUE (port->messages[1].isNoteOff());
-    (void) aggregated;
+    EXPECT_EQ (port->messages.back().getTimeStamp(), 0.0);
+    EXPECT_EQ (out.getMessageQueue().getNumRefused(), 0);
+    EXPECT_TRUE (aggregated.getMessageQueue().isEmpty());   // no panic step for the aggregated node
 }
 
 TEST (AudioProcessorGraph, EditsFromOtherThreadsAreBroughtToTheMessageThread)

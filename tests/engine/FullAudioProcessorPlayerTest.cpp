@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
 #include "engine/ThreadChecks.h"
 
@@ -15,7 +16,11 @@ namespace
     {
     public:
         const juce::String getName() const override { return "Probe"; }
-        void prepareToPlay (double rate, int) override { preparedRates.push_back (rate); }
+        void prepareToPlay (double rate, int) override
+        {
+            preparedRates.push_back (rate);
+            firsts.reserve (128);   // the callback itself must not allocate
+        }
         void releaseResources() override { ++releases; }
         void processBlock (juce::AudioBuffer<float>& b, juce::MidiBuffer&) override
         {
@@ -47,14 +52,11 @@ namespace
     };
 }
 
-TEST (FullAudioProcessorPlayer, LaysTheDeviceChannelsOutAsOneBuffer)
+TEST (FullAudioProcessorPlayer, LaysTheDeviceChannelsOutAsOneBufferWithoutAllocatingHoweverWide)
 {
-    struct Case { int ins, outs, expectedChannels; std::vector<float> firsts; };
-    const Case cases[] = {
-        { 2, 2, 2, { 0.5f, 1.5f } },
-        { 4, 2, 4, { 0.5f, 1.5f, 2.5f, 3.5f } },
-        { 0, 2, 2, { 0.0f, 0.0f } },
-    };
+    struct Case { int ins, outs; };
+    // From 32 channels up a buffer that refers to the device's channels keeps its table on the heap.
+    const Case cases[] = { { 2, 2 }, { 4, 2 }, { 0, 2 }, { 2, 40 }, { 48, 33 }, { 64, 64 } };
 
     for (auto& c : cases)
     {
@@ -68,12 +70,25 @@ TEST (FullAudioProcessorPlayer, LaysTheDeviceChannelsOutAsOneBuffer)
             for (int i = 0; i < 16; ++i)
                 in.setSample (ch, i, 0.5f + (float) ch);
 
-        player.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), c.ins, out.getArrayOfWritePointers(), c.outs, 16, {});
-        EXPECT_EQ (probe.channels, c.expectedChannels) << c.ins << "/" << c.outs;
-        EXPECT_EQ (probe.firsts, c.firsts) << c.ins << "/" << c.outs;
+        size_t allocations = 0;
+        {
+            const ScopedAllocationCounter counter;
+            player.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), c.ins, out.getArrayOfWritePointers(), c.outs, 16, {});
+            allocations = counter.getCount();
+        }
+
+        EXPECT_EQ (allocations, 0u) << c.ins << "/" << c.outs;
+        EXPECT_EQ (probe.channels, std::max (c.ins, c.outs)) << c.ins << "/" << c.outs;
+        std::vector<float> expectedFirsts;
+        for (int ch = 0; ch < std::max (c.ins, c.outs); ++ch)
+            expectedFirsts.push_back (ch < c.ins ? 0.5f + (float) ch : 0.0f);
+        EXPECT_EQ (probe.firsts, expectedFirsts) << c.ins << "/" << c.outs;
         // What the processor left in the buffer goes to the outputs; extra inputs go nowhere.
         for (int ch = 0; ch < c.outs; ++ch)
+        {
             EXPECT_FLOAT_EQ (out.getSample (ch, 0), 10.0f + (float) ch);
+            EXPECT_FLOAT_EQ (out.getSample (ch, 15), ch < c.ins ? 0.5f + (float) ch : 0.0f);
+        }
         player.setProcessor (nullptr);
     }
 }

@@ -24,6 +24,21 @@ namespace
         }
     };
 
+    /** Wires MIDI port 0 and value pin 0 of each processor to the next. */
+    void chainMidiAndValues (H& h, std::initializer_list<const juce::AudioProcessor*> chain)
+    {
+        const juce::AudioProcessor* previous = nullptr;
+        for (auto* p : chain)
+        {
+            if (previous != nullptr)
+            {
+                h.connect (*previous, H::midi (0), *p, H::midi (0));
+                h.connect (*previous, H::value (0), *p, H::value (0));
+            }
+            previous = p;
+        }
+    }
+
     std::vector<juce::String> orderNames (const AudioProcessorGraph& g)
     {
         std::vector<juce::String> names;
@@ -361,10 +376,7 @@ TEST (RenderSequence, EventTimesSurviveCallbacksOfAnySize)
         auto& src = h.add<SourceBlock> (0, 1, 1);
         auto& pass = h.add<PassBlock> (0, 1, 1);
         auto& sink = h.add<SinkBlock> (0, 1, 1);
-        h.connect (src, H::midi (0), pass, H::midi (0));
-        h.connect (pass, H::midi (0), sink, H::midi (0));
-        h.connect (src, H::value (0), pass, H::value (0));
-        h.connect (pass, H::value (0), sink, H::value (0));
+        chainMidiAndValues (h, { &src, &pass, &sink });
 
         std::vector<juce::int64> expected;
         for (juce::int64 t = 3; t < 20000; t += 97)
@@ -384,5 +396,41 @@ TEST (RenderSequence, EventTimesSurviveCallbacksOfAnySize)
         EXPECT_EQ (valueTimes, expected) << prepared << " / " << maxCallback;
         for (auto size : sink.blockSizes)
             EXPECT_LE (size, prepared);
+    }
+}
+
+TEST (RenderSequence, ABlockThatDoesNotRunDropsEveryEventOfTheBlockWindow)
+{
+    // Events in the last sample interval (a free-running clock's fractional ticks) included;
+    // the running row shows that the same events do reach the sink otherwise.
+    enum class State { running, bypassed, inactive };
+
+    for (auto state : { State::running, State::bypassed, State::inactive })
+    {
+        H h ({ 48000.0, 256, 0, 2 });
+        auto& src = h.add<SourceBlock> (0, 1, 1);
+        auto& pass = h.add<PassBlock> (0, 1, 1);
+        auto& sink = h.add<SinkBlock> (0, 1, 1);
+        chainMidiAndValues (h, { &src, &pass, &sink });
+
+        const std::vector<double> valueTimes { 0.0, 100.5, 255.0, 255.5, 255.999, 256.25, 511.75 };
+        for (auto t : valueTimes)
+            src.scheduleValue (0, t, t);
+        for (juce::int64 t : { 0, 255, 256, 511 })
+            src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), t);
+
+        h.prepare();
+        h.nodeOf (pass).setBypassed (state == State::bypassed);
+        pass.setActive (state != State::inactive);
+        h.run (3);
+
+        std::vector<double> seen;
+        for (auto& e : sink.values[0])
+            seen.push_back (e.time);
+
+        const auto expectedValues = state == State::running ? valueTimes : std::vector<double>();
+        EXPECT_EQ (seen, expectedValues) << "state " << (int) state;
+        EXPECT_EQ (sink.midi[0].size(), state == State::running ? 4u : 0u) << "state " << (int) state;
+        EXPECT_EQ (pass.runs, state == State::running ? 3 : 0);
     }
 }

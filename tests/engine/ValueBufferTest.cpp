@@ -127,6 +127,22 @@ TEST (ValueBuffer, ClearRemovesTheBlockWindowOnly)
     EXPECT_EQ (b.getValue (1), 1023.0);
 }
 
+TEST (ValueBuffer, RemoveWindowTakesTheWholeBlockWindowAndNothingElse)
+{
+    ValueBuffer b;
+    for (double t : { std::nan (""), -1.0, -0.5, 0.0, 10.0, 511.0, 511.5, 511.999, 512.0, 600.0 })
+        b.addEvent (t * 2, t);
+
+    b.removeWindow (0.0, 512.0);
+
+    EXPECT_EQ (timesOf (b), (std::vector<double> { -1.0, -0.5, 512.0, 600.0 }));
+    EXPECT_EQ (b.getValue (2), 1024.0);
+
+    ValueBuffer empty;
+    empty.removeWindow (0.0, 512.0);
+    EXPECT_EQ (empty.getData(), nullptr);
+}
+
 TEST (ValueBuffer, ClearingAnEmptyBufferAllocatesNothing)
 {
     ValueBuffer b;

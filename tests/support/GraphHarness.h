@@ -14,7 +14,7 @@ namespace deduvave::test
     through the real render path (the graph's processBlock, or the player's device callback).
 
     Sources of MIDI and value events are SourceBlocks (scheduled at absolute sample times) or the
-    collectors of MIDI input device nodes; what comes out is read from SinkBlocks, MIDI output
+    message queues of MIDI input device nodes; what comes out is read from SinkBlocks, MIDI output
     sinks, or the output audio the harness collects. Message thread (the test's main thread).
 
         GraphHarness h ({ 48000.0, 256 });

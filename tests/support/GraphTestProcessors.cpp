@@ -1,5 +1,7 @@
 #include "support/GraphTestProcessors.h"
 
+#include <cmath>
+
 namespace deduvave::test
 {
 
@@ -41,7 +43,9 @@ void SourceBlock::scheduleMidi (int port, const juce::MidiMessage& message, juce
 
 void SourceBlock::scheduleValue (int pin, double value, double absoluteTime)
 {
-    valueEvents.push_back ({ pin, (juce::int64) absoluteTime, value, {} });
+    // The sample it falls in, and where inside it (a clock's ticks fall between samples).
+    const auto sample = (juce::int64) std::floor (absoluteTime);
+    valueEvents.push_back ({ pin, sample, value, {}, absoluteTime - (double) sample });
 }
 
 void SourceBlock::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers& values)
@@ -57,7 +61,7 @@ void SourceBlock::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuf
 
     for (auto& e : valueEvents)
         if (e.time >= samplesDone && e.time < samplesDone + n && e.pin < values.size())
-            values[e.pin]->addEvent (e.value, (double) (e.time - samplesDone));
+            values[e.pin]->addEvent (e.value, (double) (e.time - samplesDone) + e.fraction);
 
     samplesDone += n;
 }

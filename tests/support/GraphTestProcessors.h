@@ -42,6 +42,7 @@ public:
     SourceBlock (int audioOuts, int midiOuts, int valueOuts, const juce::String& name = "Source");
 
     void scheduleMidi (int port, const juce::MidiMessage& message, juce::int64 absoluteSample);
+    /** A value at a time that may fall between samples. */
     void scheduleValue (int pin, double value, double absoluteTime);
     void setLevel (int channel, float level)       { levels[(size_t) channel] = level; }
 
@@ -58,7 +59,7 @@ public:
     juce::int64 samplesDone = 0;
 
 private:
-    struct Scheduled { int pin; juce::int64 time; double value; juce::MidiMessage message; };
+    struct Scheduled { int pin; juce::int64 time; double value; juce::MidiMessage message; double fraction = 0.0; };
 
     const int audioOuts, midiOuts, valueOuts;
     std::vector<float> levels;

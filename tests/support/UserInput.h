@@ -9,7 +9,7 @@ namespace deduvave::test
 
 /** Mouse and keys as a user gives them: each event enters through the window's peer, exactly
     where the platform would hand it over, so JUCE's own hit testing, drag tracking, double
-    clicks, focus and modal menus decide which component gets it. Positions are given in the
+    clicks and focus decide which component gets it. Positions are given in the
     coordinates of the component the user aims at. Message thread; the component must be
     showing on the desktop (under Xvfb in the tests). */
 class UserInput
@@ -21,9 +21,25 @@ public:
         send (target, local, currentButtons);
     }
 
+    /** Gives the target's window the keyboard focus of the X server, as a click does under a
+        window manager; the pointer goes onto the target. */
+    static bool focusWindow (juce::Component& target)
+    {
+        auto* peer = target.getPeer();
+        if (peer == nullptr)
+            return false;
+
+        juce::Desktop::setMousePosition (target.getScreenBounds().getCentre());
+        if (! peer->isFocused())
+            peer->grabFocus();
+
+        return pumpUntil ([&] { return target.getPeer() == peer && peer->isFocused(); }, 2000);
+    }
+
     static void press (juce::Component& target, juce::Point<int> local,
                        juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
     {
+        focusWindow (target);
         moveTo (target, local);
         currentButtons = buttons;
         send (target, local, buttons);
@@ -35,12 +51,29 @@ public:
         send (target, local, currentButtons);
     }
 
+    /** The target (and its window) may be gone after the press: the release then goes nowhere. */
     static void click (juce::Component& target, juce::Point<int> local,
                        juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
     {
+        // The X server gives the point to the topmost window there, as it would a real click.
+        if (auto* peer = target.getPeer())
+            peer->getComponent().toFront (false);
+
+        const juce::Component::SafePointer<juce::Component> safeTarget (&target);
+        auto* peer = target.getPeer();
         press (target, local, buttons);
-        release (target, local);
+
+        if (safeTarget != nullptr && safeTarget->getPeer() == peer)
+            release (target, local);
+        else
+            currentButtons = currentButtons.withoutMouseButtons();
+
         deliverPendingMessages();
+    }
+
+    static void clickCentre (juce::Component& target)
+    {
+        click (target, target.getLocalBounds().getCentre());
     }
 
     static void rightClick (juce::Component& target, juce::Point<int> local)
@@ -82,45 +115,6 @@ public:
         return used;
     }
 
-    /** The open popup menu's item with that text (searched through its accessibility titles),
-        or null while no such item is showing. */
-    static juce::Component* findMenuItem (const juce::String& text)
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
-                if (auto* item = findTitled (*window, text))
-                    return item;
-
-        return nullptr;
-    }
-
-    /** Waits for an open menu to show the item (submenus are opened by hovering their
-        parent items, given before it), then clicks it. False when it never appears. */
-    static bool chooseMenuItem (const juce::StringArray& path)
-    {
-        for (int i = 0; i < path.size(); ++i)
-        {
-            juce::Component* item = nullptr;
-            if (! pumpUntil ([&] { return (item = findMenuItem (path[i])) != nullptr; }, 5000))
-                return false;
-
-            const auto centre = item->getLocalBounds().getCentre();
-            pumpMessages (300); // a menu ignores clicks in its first 250 ms
-            if (i + 1 < path.size())
-            {
-                moveTo (*item, centre);   // a submenu opens on hover
-                pumpMessages (50);
-                moveTo (*item, centre + juce::Point<int> (2, 0));
-            }
-            else
-            {
-                click (*item, centre);
-            }
-        }
-        return true;
-    }
-
 private:
     static void send (juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttons)
     {
@@ -130,27 +124,13 @@ private:
             return;
 
         const auto inPeer = peer->getComponent().getLocalPoint (&target, local.toFloat());
-        // Popup menus follow the pointer itself, not the events, so it goes there too.
+        // Parts of JUCE (popup menus, hover checks) read the pointer itself, so it goes there too.
         juce::Desktop::setMousePosition (target.localPointToGlobal (local));
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons()
                                                    .withFlags (buttons.getRawFlags());
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
-    }
-
-    static juce::Component* findTitled (juce::Component& root, const juce::String& text)
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* handler = child->getAccessibilityHandler())
-                if (handler->getTitle() == text && child->isShowing())
-                    return child;
-
-            if (auto* found = findTitled (*child, text))
-                return found;
-        }
-        return nullptr;
     }
 
     static inline juce::ModifierKeys currentButtons;

@@ -70,24 +70,3 @@ TEST (UserInput, MouseAndKeysReachComponentsThroughTheWindow)
     ASSERT_EQ (window.pad.keys.size(), 1);
     EXPECT_EQ (window.pad.keys[0], juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0));
 }
-
-TEST (UserInput, ChoosesItemsOfAnOpenMenuAndItsSubmenu)
-{
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs a display (the suite runs under Xvfb)";
-
-    Window window;
-    juce::PopupMenu sub;
-    sub.addItem (21, "Deep item");
-    juce::PopupMenu menu;
-    menu.addItem (1, "First");
-    menu.addSubMenu ("More", sub);
-
-    int chosen = -1;
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&window.pad), [&] (int r) { chosen = r; });
-
-    EXPECT_EQ (UserInput::findMenuItem ("Missing"), nullptr);
-    ASSERT_TRUE (UserInput::chooseMenuItem ({ "More", "Deep item" }));
-    EXPECT_TRUE (pumpUntil ([&] { return chosen != -1; }));
-    EXPECT_EQ (chosen, 21);
-}

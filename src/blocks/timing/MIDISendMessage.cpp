@@ -1,31 +1,12 @@
 #include "blocks/timing/MIDISendMessage.h"
 
+#include "blocks/timing/HexText.h"
+
 namespace deduvave
 {
 
 namespace
 {
-    // Reads a token as an unsigned hexadecimal number: leading white space and a 0x prefix
-    // skipped, stopping at the first other character; no digits read 0.
-    juce::uint8 readHexToken (const juce::String& token)
-    {
-        auto p = token.getCharPointer();
-        while (! p.isEmpty() && p.isWhitespace())
-            ++p;
-        if (*p == '0' && (p[1] == 'x' || p[1] == 'X'))
-            p += 2;
-
-        juce::uint32 value = 0;
-        for (; ! p.isEmpty(); ++p)
-        {
-            const int digit = juce::CharacterFunctions::getHexDigitValue (*p);
-            if (digit < 0)
-                break;
-            value = (value << 4) | (juce::uint32) digit;
-        }
-        return (juce::uint8) (value & 0xff);
-    }
-
     int standardLength (int statusByte)
     {
         return (statusByte >= 0xc0 && statusByte <= 0xdf) ? 2 : 3;
@@ -56,7 +37,7 @@ MIDISendMessage::CustomMessage MIDISendMessage::parseCustomMessage (const juce::
         return m;
 
     for (int i = 0; i < tokens.size(); ++i)
-        m.bytes[(size_t) i] = readHexToken (tokens[i]);
+        m.bytes[(size_t) i] = HexText::readByte (tokens[i]);
 
     const int n = tokens.size();
     const int first = m.bytes[0];
@@ -67,47 +48,7 @@ MIDISendMessage::CustomMessage MIDISendMessage::parseCustomMessage (const juce::
 
 std::pair<juce::String, bool> MIDISendMessage::formatHexText (const juce::String& text, int caret)
 {
-    const auto t = text.toUpperCase();
-    juce::String u;
-    int k = 0;
-    bool moveCaret = false;
-
-    for (int i = 0; i < t.length(); ++i)
-    {
-        const auto x = t[i];
-        if (x == '\n')
-        {
-            if (i > 0 && t[i - 1] == ' ')
-                u << x;
-            continue;
-        }
-
-        if (k % 3 == 2)
-        {
-            if (x != ' ')
-            {
-                u << ' ';
-                ++k;
-                if (caret == i + 1)
-                    moveCaret = true;
-            }
-            u << x;
-            ++k;
-        }
-        else if (x != ' ')
-        {
-            u << x;
-            ++k;
-        }
-    }
-
-    const int len = u.length();
-    if (len >= 2 && u[len - 1] != ' ' && u[len - 1] != '\n' && u[len - 2] != ' ' && u[len - 2] != '\n')
-    {
-        u << ' ';
-        moveCaret = true;
-    }
-    return { u, moveCaret };
+    return HexText::format (text, caret);
 }
 
 void MIDISendMessage::setCustomText (const juce::String& text)

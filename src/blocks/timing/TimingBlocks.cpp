@@ -3,10 +3,13 @@
 #include "blocks/timing/MIDIBuffer.h"
 #include "blocks/timing/MIDIClock.h"
 #include "blocks/timing/MIDIDelay.h"
+#include "blocks/timing/MIDIKeyboard.h"
 #include "blocks/timing/MIDINRPN.h"
+#include "blocks/timing/MIDIPlayer.h"
 #include "blocks/timing/MIDIProgram.h"
 #include "blocks/timing/MIDIRandomGenerator.h"
 #include "blocks/timing/MIDISendMessage.h"
+#include "blocks/timing/MIDISysEx.h"
 #include "blocks/timing/MIDITransport.h"
 #include "blocks/timing/TimeDisplay.h"
 #include "engine/BlockTypeRegistry.h"
@@ -26,7 +29,7 @@ namespace
 void TimingBlocks::registerTypes (BlockTypeRegistry& registry)
 {
     add<MIDIProgram, MIDISendMessage, MIDINRPN, MIDIClock, MIDITransport,
-        MIDIDelay, MIDIBuffer, MIDIRandomGenerator, TimeDisplay> (registry);
+        MIDIDelay, MIDIBuffer, MIDIRandomGenerator, TimeDisplay, MIDIPlayer, MIDIKeyboard, MIDISysEx> (registry);
 }
 
 } // namespace deduvave

@@ -41,6 +41,14 @@ void ConnectorComponent::setConnection (const Connection& newConnection)
     setProperty ("Colour", getProperty ("Colour", juce::String::toHexString ((int) connection.colour)), true);
 }
 
+bool ConnectorComponent::touches (AudioProcessorGraph::NodeID nodeId) const noexcept
+{
+    const auto& c = connection;
+    const auto shownSource = c.source.visibleNodeID.isValid() ? c.source.visibleNodeID : c.source.nodeID;
+    const auto shownDestination = c.destination.visibleNodeID.isValid() ? c.destination.visibleNodeID : c.destination.nodeID;
+    return shownSource == nodeId || shownDestination == nodeId;
+}
+
 int ConnectorComponent::kindOfChannels (const Connection& c)
 {
     auto channelOf = [] (const AudioProcessorGraph::NodeAndChannel& end)

@@ -56,6 +56,9 @@ public:
     const juce::Path& getWirePath() const noexcept             { return wirePath; }
     juce::Point<float> getStart() const noexcept               { return start; }
     juce::Point<float> getEnd() const noexcept                 { return end; }
+    /** Whether the wire is drawn to that block: its shown source or shown destination (the
+        visible node when set, else the real one) is the block's node. */
+    bool touches (AudioProcessorGraph::NodeID nodeId) const noexcept;
     /** The kind derived from the channels (MIDI, else value, else audio). */
     static int kindOfChannels (const Connection& c);
 

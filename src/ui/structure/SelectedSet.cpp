@@ -7,17 +7,6 @@
 namespace deduvave
 {
 
-namespace
-{
-    bool touches (const ConnectorComponent& wire, AudioProcessorGraph::NodeID nodeId)
-    {
-        const auto& c = wire.getConnection();
-        const auto shownSource = c.source.visibleNodeID.isValid() ? c.source.visibleNodeID : c.source.nodeID;
-        const auto shownDestination = c.destination.visibleNodeID.isValid() ? c.destination.visibleNodeID : c.destination.nodeID;
-        return shownSource == nodeId || shownDestination == nodeId;
-    }
-}
-
 SelectedSet::SelectedSet (StructurePanel& owner) : panel (owner) {}
 
 void SelectedSet::itemSelected (Selectable* item)
@@ -41,7 +30,7 @@ void SelectedSet::itemSelected (Selectable* item)
 
     if (auto* block = dynamic_cast<ProcessingBlockComponent*> (item))
         for (auto* wire : panel.getWires())
-            if (touches (*wire, block->getNodeId()))
+            if (wire->touches (block->getNodeId()))
                 addToSelection (wire);
 }
 
@@ -66,7 +55,7 @@ void SelectedSet::itemDeselected (Selectable* item)
     panel.sendSynchronousChangeMessage();
 
     for (auto* wire : panel.getWires())
-        if (touches (*wire, block->getNodeId()))
+        if (wire->touches (block->getNodeId()))
             deselect (wire);
 }
 

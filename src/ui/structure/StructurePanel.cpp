@@ -256,15 +256,8 @@ void StructurePanel::updateRubberBandSelection()
         else
         {
             for (auto* wire : wires)
-                if (wire->isVisible() && ! wire->isSelected())
-                {
-                    const auto& c = wire->getConnection();
-                    const auto id = block->getNodeId();
-                    const auto shownSource = c.source.visibleNodeID.isValid() ? c.source.visibleNodeID : c.source.nodeID;
-                    const auto shownDestination = c.destination.visibleNodeID.isValid() ? c.destination.visibleNodeID : c.destination.nodeID;
-                    if (shownSource == id || shownDestination == id)
-                        selection.addToSelection (wire);
-                }
+                if (wire->isVisible() && ! wire->isSelected() && wire->touches (block->getNodeId()))
+                    selection.addToSelection (wire);
         }
     }
 

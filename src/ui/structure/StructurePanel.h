@@ -272,6 +272,8 @@ private:
     // kept with the components, so a synchronisation finds each in constant time
     std::unordered_map<juce::uint32, ProcessingBlockComponent*> blocksById;
     std::unordered_map<WireKey, ConnectorComponent*, WireKeyHash> wiresByKey;
+    // The pins each block had at the last synchronisation: wires can turn illegal only when they change.
+    std::unordered_map<juce::uint32, int> pinCountsSeen;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StructurePanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StructurePanel)

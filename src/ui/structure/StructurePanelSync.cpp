@@ -78,6 +78,7 @@ bool StructurePanel::isOnShownLevel (NodeID nodeId) const
 void StructurePanel::deleteBlock (ProcessingBlockComponent* block)
 {
     blocksById.erase (block->getNodeId().uid);
+    pinCountsSeen.erase (block->getNodeId().uid);
     blocks.removeObject (block);
 }
 
@@ -153,11 +154,19 @@ void StructurePanel::fullSync()
     // 5. levels and pins
     auto* current = getCurrentMacro();
     const auto idle = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
+    bool pinsChanged = false;
     for (auto* block : blocks)
     {
         auto* node = graph.getNodeForId (block->getNodeId());
         if (node == nullptr)
             continue;
+
+        auto seen = pinCountsSeen.emplace (block->getNodeId().uid, block->getPins().size());
+        if (! seen.second && seen.first->second != block->getPins().size())
+        {
+            seen.first->second = block->getPins().size();
+            pinsChanged = true;
+        }
         if (auto* processor = node->getProcessor(); processor != nullptr && processor->getName() == "Macro")
             block->updateMacroPorts (false);
 
@@ -173,8 +182,9 @@ void StructurePanel::fullSync()
         }
     }
 
-    // 6.
-    graph.removeIllegalConnections();
+    // 6. (a new block has no wire that its pins could refuse)
+    if (pinsChanged)
+        graph.removeIllegalConnections();
 
     // 7. wires: one component per connection, shown when both shown ends are on this level.
     // Walked from the link records (each wire once, as its source's outgoing record).
@@ -280,6 +290,7 @@ void StructurePanel::cleanUp (bool deleteComponents)
     {
         draggedWire.reset();
         wiresByKey.clear();
+        pinCountsSeen.clear();
         for (int i = wires.size(); --i >= 0;)
             wires.remove (i);
         for (int i = blocks.size(); --i >= 0;)
@@ -319,6 +330,8 @@ void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
     else if (auto* devices = dynamic_cast<DeviceManager*> (source))
     {
         const auto setup = devices->getAudioDeviceSetup();
+        if (setup.sampleRate <= 0 || setup.bufferSize <= 0)
+            return;   // no device open: nothing to prepare for
         for (auto* block : blocks)
             if (auto* node = block->getNode())
                 if (auto* processor = node->getProcessor())

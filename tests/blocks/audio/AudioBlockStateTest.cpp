@@ -11,12 +11,6 @@ namespace deduvave::test
 namespace
 {
 
-juce::String stateText (const juce::String& xml)
-{
-    juce::MemoryBlock binary;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), binary);
-    return binary.toBase64Encoding();
-}
 
 // A block element as the documented project format has it, with its state from hand-written XML.
 juce::String filter (int uid, const juce::String& type, const juce::String& format, const juce::String& category,
@@ -26,7 +20,7 @@ juce::String filter (int uid, const juce::String& type, const juce::String& form
            "<PLUGIN name=\"" + type + "\" format=\"" + format + "\" category=\"" + category + "\" manufacturer=\"Deduvave\" "
            "version=\"1.5.3\" file=\"" + (format == "Internal" ? type : juce::String()) + "\" uniqueId=\"0\" isInstrument=\"0\" "
            "fileTime=\"0\" infoUpdateTime=\"0\" numInputs=\"0\" numOutputs=\"0\" isShell=\"0\"/>"
-           "<STATE>" + (stateXml.isEmpty() ? juce::String ("0.") : stateText (stateXml)) + "</STATE></FILTER>";
+           "<STATE>" + (stateXml.isEmpty() ? juce::String ("0.") : DocumentFixture::stateText (stateXml)) + "</STATE></FILTER>";
 }
 
 juce::String wire (int from, int fromChannel, int to, int toChannel)

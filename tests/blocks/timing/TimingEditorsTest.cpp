@@ -44,6 +44,8 @@ void type (juce::TextEditor& field, const juce::String& keys)
 void enter (juce::TextEditor& field, const juce::String& text)
 {
     field.setText (text);
+    // The change message is posted: wait for it rather than for a time a loaded machine may miss.
+    deliverPendingMessages();
     pumpMessages (30);
 }
 
@@ -58,7 +60,7 @@ TEST (TimingEditors, EveryEditorIsBuiltAndDrawnAndTheSheetIsWritten)
     struct Expected { const char* type; int width, height; };
     const Expected editors[] { { "MIDI Program", 400, 200 }, { "MIDI Send Message", 400, 240 }, { "MIDI (N)RPN", 280, 240 },
                                { "MIDI Clock", 400, 164 }, { "MIDI Transport", 480, 120 }, { "MIDI Delay", 400, 50 },
-                               { "Time Display", 350, 280 } };
+                               { "Time Display", 350, 280 }, { "MIDI Player", 400, 240 }, { "MIDI Keyboard", 600, 160 }, { "MIDI SysEx Operator", 600, 400 } };
     std::vector<Shot> shots;
 
     for (auto& e : editors)
@@ -189,7 +191,7 @@ TEST (TimingEditors, NRPNFieldsClampAndSplitTotals)
 
 TEST (TimingEditors, OpeningEditorsChangesNoParameter)
 {
-    for (auto* type : { "MIDI Program", "MIDI Send Message", "MIDI (N)RPN", "MIDI Clock", "MIDI Transport", "MIDI Delay" })
+    for (auto* type : { "MIDI Program", "MIDI Send Message", "MIDI (N)RPN", "MIDI Clock", "MIDI Transport", "MIDI Delay", "MIDI Player", "MIDI Keyboard", "MIDI SysEx Operator" })
     {
         SCOPED_TRACE (type);
         TimingRig rig (type);

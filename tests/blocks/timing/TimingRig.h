@@ -111,6 +111,42 @@ public:
     SinkBlock* sink = nullptr;
 };
 
+/** A block made by its type name between a source and a block that only passes MIDI on, run
+    callback by callback: for counting allocations, where a recording sink would allocate. */
+class PassThroughRig
+{
+public:
+    PassThroughRig (const juce::String& typeName, int blockSize)
+        : harness ({ 48000.0, blockSize, 2, 2, false }), in (2, blockSize), out (2, blockSize)
+    {
+        auto instance = format.createInstance (typeName, {}, 48000.0, blockSize);
+        block = dynamic_cast<InternalPlugin*> (instance.get());
+        harness.graph.addNode (std::move (instance));
+        source = &harness.add<SourceBlock> (0, block->getNumMidiIns(), 0);
+        auto& sink = harness.add<PassBlock> (0, block->getNumMidiOuts(), 0);
+        for (int i = 0; i < block->getNumMidiIns(); ++i)
+            harness.connect (*source, GraphHarness::midi (i), *block, GraphHarness::midi (i));
+        for (int j = 0; j < block->getNumMidiOuts(); ++j)
+            harness.connect (*block, GraphHarness::midi (j), sink, GraphHarness::midi (j));
+        harness.prepare();
+    }
+
+    template <typename Block>
+    Block& as() { return *dynamic_cast<Block*> (block); }
+
+    /** One device callback of the prepared size. */
+    void callback()
+    {
+        harness.player.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, in.getNumSamples(), {});
+    }
+
+    InternalPluginFormat format { nullptr };
+    GraphHarness harness;
+    InternalPlugin* block = nullptr;
+    SourceBlock* source = nullptr;
+    juce::AudioBuffer<float> in, out;
+};
+
 using Bytes = std::vector<juce::uint8>;
 
 /** Only the bytes of a list of events. */

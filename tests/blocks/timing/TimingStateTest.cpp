@@ -11,7 +11,7 @@ namespace
 {
 
 const char* const timingTypes[] { "MIDI Program", "MIDI Send Message", "MIDI (N)RPN", "MIDI Clock", "MIDI Transport",
-                                  "MIDI Delay", "MIDI Buffer", "MIDI Random Generator", "Time Display" };
+                                  "MIDI Delay", "MIDI Buffer", "MIDI Random Generator", "Time Display", "MIDI Player", "MIDI Keyboard", "MIDI SysEx Operator" };
 
 std::unique_ptr<InternalPlugin> make (const juce::String& type)
 {
@@ -128,17 +128,7 @@ TEST (TimingBlockState, AHandWrittenProjectRestoresTheBlocks)
 {
     const auto filter = [] (int uid, const juce::String& type, const juce::String& category, const juce::String& stateXml)
     {
-        juce::String state;
-        if (stateXml.isNotEmpty())
-        {
-            juce::MemoryBlock blob;
-            juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (stateXml), blob);
-            state = "<STATE>" + blob.toBase64Encoding() + "</STATE>";
-        }
-        return "<FILTER uid=\"" + juce::String (uid) + "\" uuid=\"t" + juce::String (uid) + "\"><PLUGIN name=\"" + type
-             + "\" descriptiveName=\"" + type + "\" format=\"Internal\" category=\"" + category + "\" manufacturer=\"Deduvave\""
-             + " version=\"1.5.3\" file=\"" + type + "\" uid=\"0\" isInstrument=\"1\" numInputs=\"0\" numOutputs=\"0\" isShell=\"0\"/>"
-             + state + "</FILTER>";
+        return DocumentFixture::blockFilter (uid, "t" + juce::String (uid), type, category, stateXml);
     };
 
     DocumentFixture f;

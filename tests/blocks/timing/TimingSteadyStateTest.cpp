@@ -13,7 +13,7 @@ namespace
 TEST (TimingBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
 {
     const char* const types[] { "MIDI Program", "MIDI Send Message", "MIDI (N)RPN", "MIDI Clock", "MIDI Transport",
-                                "MIDI Delay", "MIDI Buffer", "MIDI Random Generator", "Time Display" };
+                                "MIDI Delay", "MIDI Buffer", "MIDI Random Generator", "Time Display", "MIDI Player", "MIDI Keyboard", "MIDI SysEx Operator" };
     const int modes[] { 0, 1, 2, 3, 4 };
 
     GraphHarness g ({ 48000.0, 256, 2, 2, false });

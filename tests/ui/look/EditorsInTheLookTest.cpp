@@ -16,9 +16,12 @@
 #include "blocks/midi/VerticalToggleButton.h"
 #include "blocks/timing/MIDIClock.h"
 #include "blocks/timing/MIDIDelay.h"
+#include "blocks/timing/MIDIKeyboard.h"
 #include "blocks/timing/MIDINRPN.h"
+#include "blocks/timing/MIDIPlayer.h"
 #include "blocks/timing/MIDIProgram.h"
 #include "blocks/timing/MIDISendMessage.h"
+#include "blocks/timing/MIDISysEx.h"
 #include "blocks/timing/MIDITransport.h"
 #include "blocks/timing/TimeDisplay.h"
 #include "blocks/value/Clock.h"
@@ -208,6 +211,9 @@ TEST (EditorsInTheLook, BlockEditorsAndDevicesDialogInEachTheme)
             shots.push_back (editorShot<MIDITransport> ("MIDI Transport", look));
             shots.push_back (editorShot<MIDIDelay> ("MIDI Delay", look));
             shots.push_back (editorShot<TimeDisplay> ("Time Display", look));
+            shots.push_back (editorShot<MIDIPlayer> ("MIDI Player", look));
+            shots.push_back (editorShot<MIDIKeyboard> ("MIDI Keyboard", look));
+            shots.push_back (editorShot<MIDISysEx> ("MIDI SysEx Operator", look));
 
             // A value block's inspector rows in a panel of the default look.
             {

@@ -1,6 +1,7 @@
 #include "ui/structure/CanvasRig.h"
 
 #include "catalogue/BlockCatalogue.h"
+#include "engine/InternalPlugin.h"
 
 namespace deduvave::test
 {
@@ -152,6 +153,38 @@ TEST (CanvasKeys, AClickOnABlockSelectsItAndTheArrowKeysThenMoveIt)
     peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
     EXPECT_EQ (rig.doc->getNodePosition (a), juce::Point<int> (64, 96));
     EXPECT_EQ (rig.doc->getNodePosition (b), juce::Point<int> (320, 64));
+}
+
+} // namespace deduvave::test
+
+namespace deduvave::test
+{
+
+TEST (CanvasActivity, TurningProcessingOffStopsTheDisplayAndClearsEveryPin)
+{
+    CanvasRig rig;
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    rig.settle();
+    auto* block = rig.doc->getGraph().getNodeForId (a)->getInternalPlugin();
+    ASSERT_NE (block, nullptr);
+
+    rig.canvas->setProcessing (false);
+    rig.canvas->activated();
+    block->setPinActivity (0, true, 100.0);   // as the audio thread leaves it after MIDI came in
+    auto* pin = rig.pin (a, (int) midiSignal, true);
+    ASSERT_TRUE (pumpUntil ([pin] { return pin->active; })) << "the 100 ms display never showed the input";
+
+    rig.canvas->setProcessing (true);
+    EXPECT_FALSE (rig.doc->isProcessingEnabled());
+    EXPECT_FALSE (pin->active);
+    EXPECT_FALSE (block->isPortsActivityEnabled());
+
+    rig.settings.getUserSettings()->setValue ("showPortsActivity", false);
+    rig.canvas->setProcessing (false);
+    rig.canvas->activated();
+    block->setPinActivity (0, true, 100.0);
+    pumpMessages (250);
+    EXPECT_FALSE (pin->active) << "the display stays off while the setting is off";
 }
 
 } // namespace deduvave::test

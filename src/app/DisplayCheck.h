@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace deduvave
+{
+
+/** Whether the application has a display to put its windows on, asked before any window
+    exists: without one the first window would bring the program down. */
+class DisplayCheck
+{
+public:
+    /** True when DISPLAY names an X server that accepts a connection. */
+    static bool isAvailable();
+
+    /** The one line said when there is none, with the way to run without a screen. */
+    static juce::String missingDisplayMessage();
+};
+
+} // namespace deduvave
