@@ -13,8 +13,9 @@ namespace deduvave
 
     The callback runs after the window has closed, so it may open the prompt again. Callers
     pass callbacks that hold safe references: the object they name may be gone by then.
-    Message thread. */
-class RenameDialog : public juce::Component
+    Until a workspace owns it, it goes when JUCE shuts down. Message thread. */
+class RenameDialog : public juce::Component,
+                     private juce::DeletedAtShutdown
 {
 public:
     RenameDialog();
