@@ -121,7 +121,7 @@ TEST (BlockActions, GridSnapsOnlyNearLinesAndALeftEdgeWithInputs)
 
 /** Moving selected blocks with the mouse: all move together, each snapping by its own rule;
     the release marks the project changed; a plain click changes nothing. */
-TEST (BlockActions, MouseMovesTheSelectedBlocksAndMarksTheProjectChanged)
+TEST (DesktopBlockActions, MouseMovesTheSelectedBlocksAndMarksTheProjectChanged)
 {
     ActionsRig rig;
     const auto a = rig.addBlock ("Macro Input (MIDI)", 64, 64);   // no inputs
@@ -218,7 +218,7 @@ TEST (BlockActions, BypassKeepsPropertyButtonsAndNodeInStep)
 
 /** Rename through the menu and the prompt, as a user does; an empty name gives the type's
     name back; a prompt whose block went meanwhile does nothing. */
-TEST (BlockActions, RenameThroughMenuAndPrompt)
+TEST (DesktopBlockActions, RenameThroughMenuAndPrompt)
 {
     ActionsRig rig;
     const auto id = rig.addTestBlock (64, 64);
@@ -260,7 +260,7 @@ TEST (BlockActions, RenameThroughMenuAndPrompt)
 }
 
 /** A double click calls the block's own action when it has one, else opens the rename prompt. */
-TEST (BlockActions, DoubleClickRunsTheBlocksActionOrRenames)
+TEST (DesktopBlockActions, DoubleClickRunsTheBlocksActionOrRenames)
 {
     ActionsRig rig;
     const auto id = rig.addTestBlock (64, 64);

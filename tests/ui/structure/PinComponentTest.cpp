@@ -68,7 +68,7 @@ TEST (PinComponent, DefaultLabelsKeysAndTooltips)
 }
 
 /** The menu's actions store label and note in the node and keep the tooltip in step. */
-TEST (PinComponent, MenuRenamesRestoresAndNotes)
+TEST (DesktopPinComponent, MenuRenamesRestoresAndNotes)
 {
     PinRig rig;
     const auto id = rig.addProcessor (std::make_unique<TestBlock>());

@@ -48,7 +48,7 @@ namespace
 }
 
 /** OK hands over whatever the field holds, unchanged or empty too; Cancel never calls back. */
-TEST (RenameDialog, OkConfirmsAnyTextCancelDoesNot)
+TEST (DesktopRenameDialog, OkConfirmsAnyTextCancelDoesNot)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
@@ -79,7 +79,7 @@ TEST (RenameDialog, OkConfirmsAnyTextCancelDoesNot)
 
 /** Return confirms, in the multi-line form too, and never inserts a line break; Escape closes
     without an answer. */
-TEST (RenameDialog, ReturnConfirmsEscapeCloses)
+TEST (DesktopRenameDialog, ReturnConfirmsEscapeCloses)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
@@ -110,7 +110,7 @@ TEST (RenameDialog, ReturnConfirmsEscapeCloses)
 
 /** A second use replaces the first: the earlier callback is never called again; without a
     component to centre on the window sits in the middle of the screen. */
-TEST (RenameDialog, ReopeningReplacesTheEarlierUse)
+TEST (DesktopRenameDialog, ReopeningReplacesTheEarlierUse)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
