@@ -1,0 +1,270 @@
+// The senders, clock, transport, delay, buffer, random generator and time display through the
+// family rig: every sample rate, callback size (split callbacks included) and sample precision.
+#include "blocks/timing/MIDIBuffer.h"
+#include "blocks/timing/MIDIClock.h"
+#include "blocks/timing/MIDIRandomGenerator.h"
+#include "blocks/timing/MIDISendMessage.h"
+#include "blocks/timing/TimeDisplay.h"
+#include "support/FamilyRig.h"
+
+#include <cmath>
+#include <functional>
+
+namespace deduvave::test
+{
+namespace
+{
+
+using Bytes = std::vector<juce::uint8>;
+
+/** A sample time given in milliseconds plus whole samples, so that one case reads the same at
+    every rate. */
+struct At
+{
+    double ms = 0.0;
+    juce::int64 plusSamples = 0;
+    juce::int64 in (const RunSetup& s) const { return s.ms (ms) + plusSamples; }
+};
+
+struct In { int port; Bytes bytes; At at; };
+struct Out { int port; At at; Bytes bytes; };
+
+/** The first sample at or after each of `count` moments that are `interval` samples apart. */
+std::vector<juce::int64> evenly (double interval, juce::int64 end)
+{
+    std::vector<juce::int64> times;
+    for (juce::int64 k = 0;; ++k)
+    {
+        const auto s = (juce::int64) std::ceil ((double) k * interval - 1.0e-6);
+        if (s >= end)
+            return times;
+        times.push_back (s);
+    }
+}
+
+// Messages a block makes at its trigger's position or after a set hold, and what it passes on.
+TEST (TimingMatrix, TriggeredAndDelayedMessagesLandOnTheirSamples)
+{
+    const Bytes note { 0x92, 60, 100 }, noteOff { 0x82, 60, 0 }, trigger { 0xf8 };
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        std::function<void (FamilyRig&)> before;   // with the block wired, before the inputs
+        std::vector<In> inputs;
+        std::vector<Out> expected;
+    };
+    const auto params = [] (std::vector<std::pair<const char*, float>> values)
+    {
+        return [values] (FamilyRig& rig) { for (auto& [id, v] : values) rig.set (id, v); };
+    };
+    const auto buffer = [] (int mode, double delay)
+    {
+        return [mode, delay] (FamilyRig& rig) { rig.block->setProperty ("Mode", mode); rig.sendValue (0, delay, 0); };
+    };
+
+    const Case cases[] {
+        { "program with both bank selects, any message triggers", "MIDI Program",
+          params ({ { "Channel", 16 }, { "Program", 42 }, { "BankMSB", 3 }, { "BankLSB", 5 }, { "SendBankMSB", 1 }, { "SendBankLSB", 1 } }),
+          { { 0, noteOff, { 10 } }, { 0, { 0xf0, 0x7e, 0x01, 0xf7 }, { 30, 1 } } },
+          { { 0, { 10 }, { 0xbf, 0, 3 } }, { 0, { 10 }, { 0xbf, 32, 5 } }, { 0, { 10 }, { 0xcf, 42 } },
+            { 0, { 30, 1 }, { 0xbf, 0, 3 } }, { 0, { 30, 1 }, { 0xbf, 32, 5 } }, { 0, { 30, 1 }, { 0xcf, 42 } } } },
+        { "a pitch bend per trigger", "MIDI Send Message",
+          params ({ { "Status", 14 }, { "Channel", 3 }, { "Data1", 0x7f }, { "Data2", 0x40 } }),
+          { { 0, trigger, { 0, 1 } }, { 0, trigger, { 0, 2 } }, { 0, note, { 25 } } },
+          { { 0, { 0, 1 }, { 0xe2, 0x7f, 0x40 } }, { 0, { 0, 2 }, { 0xe2, 0x7f, 0x40 } }, { 0, { 25 }, { 0xe2, 0x7f, 0x40 } } } },
+        { "a custom SysEx message", "MIDI Send Message",
+          [] (FamilyRig& rig) { rig.set ("Status", 15); rig.blockAs<MIDISendMessage>().setCustomText ("F0 7E 7F 06 01 F7"); },
+          { { 0, note, { 20, 3 } } },
+          { { 0, { 20, 3 }, { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 } } } },
+        { "a registered parameter group", "MIDI (N)RPN",
+          params ({ { "IsNRPN", 0 }, { "Channel", 10 }, { "ParamMSB", 1 }, { "ParamLSB", 72 }, { "ValueMSB", 127 }, { "ValueLSB", 3 } }),
+          { { 0, trigger, { 15 } } },
+          { { 0, { 15 }, { 0xb9, 0x65, 1 } }, { 0, { 15 }, { 0xb9, 0x64, 72 } }, { 0, { 15 }, { 0xb9, 0x06, 127 } }, { 0, { 15 }, { 0xb9, 0x26, 3 } } } },
+        { "delay 100 ms, thru at once", "MIDI Delay", params ({ { "delay", 100 } }),
+          { { 0, note, { 10, 7 } }, { 0, noteOff, { 50 } } },
+          { { 1, { 10, 7 }, note }, { 1, { 50 }, noteOff }, { 0, { 110, 7 }, note }, { 0, { 150 }, noteOff } } },
+        { "delay shortened between two notes", "MIDI Delay",
+          [] (FamilyRig& rig) { rig.set ("delay", 250); rig.sendMidi (0, { 0x92, 1, 1 }, 0); rig.render (rig.setup.ms (40)); rig.set ("delay", 20); },
+          { { 0, note, { 40, 5 } } },
+          { { 1, { 0 }, { 0x92, 1, 1 } }, { 1, { 40, 5 }, note }, { 0, { 60, 5 }, note }, { 0, { 250 }, { 0x92, 1, 1 } } } },
+        { "buffer: 30 ms", "MIDI Buffer", buffer (MIDIBuffer::timeMs, 30.0),
+          { { 0, note, { 10, 9 } } },
+          { { 0, { 40, 9 }, note } } },
+        { "buffer: 1234 samples", "MIDI Buffer", buffer (MIDIBuffer::samples, 1234.0),
+          { { 0, note, { 10, 9 } }, { 0, noteOff, { 20 } } },
+          { { 0, { 10, 1234 + 9 }, note }, { 0, { 20, 1234 }, noteOff } } },
+        // Triggers far later than the messages: in a later block at every callback size.
+        { "buffer: each queued trigger lets out the oldest", "MIDI Buffer", buffer (MIDIBuffer::triggerQueued, 0.0),
+          { { 0, note, { 1 } }, { 0, noteOff, { 2 } }, { 0, { 0x92, 61, 1 }, { 3 } }, { 1, trigger, { 40 } }, { 1, trigger, { 50, 1 } } },
+          { { 0, { 40 }, note }, { 0, { 50, 1 }, noteOff } } },
+        { "buffer: the first trigger of a later block lets out all", "MIDI Buffer", buffer (MIDIBuffer::trigger, 1.0),
+          { { 0, note, { 1 } }, { 0, noteOff, { 2 } }, { 1, trigger, { 40 } }, { 1, trigger, { 50 } } },
+          { { 0, { 40 }, note }, { 0, { 40 }, noteOff } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        forEachSetup (RunSetup::matrix(), [&] (const RunSetup& setup)
+        {
+            FamilyRig rig (c.type, setup);
+            c.before (rig);
+            for (auto& i : c.inputs)
+                rig.sendMidi (i.port, i.bytes, i.at.in (setup));
+            rig.renderUntil (setup.ms (300));
+
+            std::vector<Events> expected (rig.sink->midi.size());
+            for (auto& o : c.expected)
+                expected[(size_t) o.port].push_back (event (o.at.in (setup), o.bytes));
+            for (size_t port = 0; port < expected.size(); ++port)
+                EXPECT_EVENTS (expected[port], rig.midiOut ((int) port)) << "output " << port;
+        });
+    }
+}
+
+// "Blocks" holds for a number of blocks of the length of the block the message came in.
+TEST (TimingMatrix, BufferHoldsForBlocksOfItsOwnLength)
+{
+    const Bytes note { 0x90, 64, 90 };
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& setup)
+    {
+        FamilyRig rig ("MIDI Buffer", setup, [] (FamilyRig& r) { r.block->setProperty ("Mode", (int) MIDIBuffer::blocks); });
+        const auto at = setup.ms (10) + 3;
+        rig.sendValue (0, 3.0, 0);
+        rig.sendMidi (0, note, at);
+        rig.render (setup.ms (100));
+        const auto blockLength = rig.passEnd (at) - rig.passStart (at);
+        EXPECT_EVENTS ((Events { event (at + 3 * blockLength, note) }), rig.midiOut (0));
+    });
+}
+
+// The play head moves: ticks, time code and transport messages through the player.
+TEST (TimingMatrix, ClockTimeCodeAndTransportFollowThePlayHead)
+{
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
+    {
+        const auto end = setup.ms (600);
+        {
+            // Locked to 120 BPM at 24 PPQ, and 25 fps time code from the start.
+            FamilyRig rig ("MIDI Clock", setup, [] (FamilyRig& r) { r.set ("subdivision", 7); r.set ("smpteType", 1); r.set ("mtcEnabled", 1); });
+            rig.throughPlayer = true;
+            rig.player.transportPlay (true);
+            rig.render (end);
+
+            Events ticks, mtc { event (0, { 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x20, 0, 0, 0, 0xf7 }) };
+            for (auto t : evenly (setup.sampleRate * 60.0 / (120.0 * 24.0), end))
+                ticks.push_back (event (t, { 0xf8 }));
+            const int nibbles[] { 0, 0, 0, 0, 0, 0, 0, 1 << 1 };   // quarter frames of frame 0, then of frame 2 (0:00:00:02)
+            int quarter = 0;
+            for (auto t : evenly (setup.sampleRate / 25.0 / 4.0, end))
+            {
+                const int piece = quarter % 8, frame = quarter / 8 * 2;
+                const int value = piece == 0 ? (frame & 0xf) : piece == 1 ? (frame >> 4) : nibbles[piece];
+                mtc.push_back (event (t, { 0xf1, (juce::uint8) ((piece << 4) | value) }));
+                ++quarter;
+            }
+            EXPECT_EVENTS (ticks, rig.midiOut (0));
+            EXPECT_EVENTS (mtc, rig.midiOut (1));
+        }
+        {
+            // Free-running 1/16 at 90 BPM, from the first sample, whether the transport plays or not.
+            FamilyRig rig ("MIDI Clock", setup, [] (FamilyRig& r) { r.set ("masterClock", 0); r.set ("subdivision", 2); r.set ("BPM", 90); });
+            rig.throughPlayer = true;
+            rig.render (end);
+            Events ticks;
+            for (auto t : evenly (setup.sampleRate * 60.0 / (90.0 * 4.0), end))
+                ticks.push_back (event (t, { 0xf8 }));
+            EXPECT_EVENTS (ticks, rig.midiOut (0));
+            EXPECT_TRUE (rig.midiOut (1).empty());
+        }
+        {
+            // Each change of the play state is sent at the first sample the player plays it.
+            FamilyRig rig ("MIDI Transport", setup);
+            rig.throughPlayer = true;
+            const auto start = setup.ms (10) + 1, pause = setup.ms (120), resume = setup.ms (200) + 7, stop = setup.ms (400);
+            rig.renderUntil (start);
+            rig.player.transportPlay (true);
+            rig.renderUntil (pause);
+            rig.player.transportPlay (false);
+            rig.renderUntil (resume);
+            rig.player.transportPlay (true);
+            rig.renderUntil (stop);
+            rig.player.transportPlay (false);
+            rig.player.transportRewind();
+            rig.renderUntil (end);
+            EXPECT_EVENTS ((Events { event (start, { 0xfa }), event (pause, { 0xfc }), event (resume, { 0xfb }), event (stop, { 0xff }) }),
+                           rig.midiOut (0));
+        }
+    });
+}
+
+// Positions of random messages are drawn within the trigger's block and never at its last sample
+// (but for a block of one); the fields copied from the trigger are exact.
+TEST (TimingMatrix, RandomMessagesCopyTheTriggerWithinItsBlock)
+{
+    const Bytes trigger { 0x93, 60, 100 };
+    const std::vector<std::pair<int, Bytes>> expected {
+        { 0, { 0x93, 60, 100 } }, { 1, { 0x83, 60, 100 } }, { 2, { 0xb3, 60, 100 } }, { 3, { 0xc3, 60 } },
+        { 4, { 0xd3, 60 } }, { 5, { 0xa3, 60, 100 } }, { 6, { 0xe3, 60, 100 } }, { 7, { 0x93, 60, 100 } },
+    };
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& setup)
+    {
+        FamilyRig rig ("MIDI Random Generator", setup, [] (FamilyRig& r)
+        {
+            r.blockAs<MIDIRandomGenerator>().setSeed (7);
+            for (auto* id : { "isChanRand", "isData1Rand", "isData2Rand" })
+                r.set (id, 0);
+        });
+        const juce::int64 triggers[] { setup.ms (10) + 5, setup.ms (70) };
+        for (auto t : triggers)
+            rig.sendMidi (0, trigger, t);
+        rig.render (setup.ms (100));
+
+        for (auto& [output, bytes] : expected)
+        {
+            const auto got = rig.midiOut (output);
+            ASSERT_EQ (got.size(), 2u) << "output " << output;
+            for (size_t i = 0; i < 2; ++i)
+            {
+                const auto from = rig.passStart (triggers[i]), end = rig.passEnd (triggers[i]);
+                EXPECT_EQ (got[i].bytes, bytes) << "output " << output;
+                EXPECT_GE ((juce::int64) got[i].time, from) << "output " << output;
+                EXPECT_LT ((juce::int64) got[i].time, juce::jmax (from + 1, end - 1)) << "output " << output;
+            }
+        }
+        const auto anyKind = rig.midiOut (8);
+        ASSERT_EQ (anyKind.size(), 2u);
+        for (auto& e : anyKind)
+        {
+            const int kind = e.bytes[0] & 0xf0;
+            EXPECT_EQ (e.bytes[0] & 0x0f, 3);
+            EXPECT_EQ (e.bytes.size(), (kind == 0xc0 || kind == 0xd0) ? 2u : 3u);
+            EXPECT_EQ (e.bytes[1], 60);
+        }
+    });
+}
+
+// The display shows where the play head stood at the start of the last block it ran.
+TEST (TimingMatrix, TimeDisplayPublishesThePositionOfItsLastBlock)
+{
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
+    {
+        FamilyRig rig ("Time Display", setup);
+        rig.throughPlayer = true;
+        rig.player.transportPlay (true);
+        rig.render (setup.ms (750) + 3);
+
+        const auto& reading = rig.blockAs<TimeDisplay>().latest();
+        ASSERT_TRUE (reading.valid);
+        const auto last = rig.passStarts.back();
+        EXPECT_EQ (reading.position.getTimeInSamples().orFallback (-1), last);
+        EXPECT_NEAR (reading.position.getPpqPosition().orFallback (-1.0), (double) last / setup.sampleRate * 2.0, 1.0e-9);
+        EXPECT_TRUE (reading.position.getIsPlaying());
+        EXPECT_EQ (TimeDisplay::format (reading.position)[2], juce::String (last).paddedLeft ('0', 10));
+        EXPECT_EQ (TimeDisplay::format (reading.position)[3], "120 BPM");
+    });
+}
+
+} // namespace
+} // namespace deduvave::test
