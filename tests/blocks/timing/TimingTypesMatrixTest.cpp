@@ -145,27 +145,57 @@ TEST (TimingMatrix, ClockTimeCodeAndTransportFollowThePlayHead)
     forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
     {
         const auto end = setup.ms (600);
+        // Locked to 120 BPM at 24 PPQ, with time code at each frame rate from the start (the
+        // quarter frames of 24 and 30 fps fall between samples at 44.1 kHz).
+        struct TimeCode { int smpte, fps, rateCode; };
+        for (const auto code : { TimeCode { 0, 24, 0 }, TimeCode { 1, 25, 1 }, TimeCode { 2, 30, 3 } })
         {
-            // Locked to 120 BPM at 24 PPQ, and 25 fps time code from the start.
-            FamilyRig rig ("MIDI Clock", setup, [] (FamilyRig& r) { r.set ("subdivision", 7); r.set ("smpteType", 1); r.set ("mtcEnabled", 1); });
+            SCOPED_TRACE (juce::String (code.fps) + " fps");
+            FamilyRig rig ("MIDI Clock", setup, [&] (FamilyRig& r) { r.set ("subdivision", 7); r.set ("smpteType", (float) code.smpte); r.set ("mtcEnabled", 1); });
             rig.throughPlayer = true;
             rig.player.transportPlay (true);
             rig.render (end);
 
-            Events ticks, mtc { event (0, { 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x20, 0, 0, 0, 0xf7 }) };
+            Events ticks, mtc { event (0, { 0xf0, 0x7f, 0x7f, 0x01, 0x01, (juce::uint8) (code.rateCode << 5), 0, 0, 0, 0xf7 }) };
             for (auto t : evenly (setup.sampleRate * 60.0 / (120.0 * 24.0), end))
                 ticks.push_back (event (t, { 0xf8 }));
-            const int nibbles[] { 0, 0, 0, 0, 0, 0, 0, 1 << 1 };   // quarter frames of frame 0, then of frame 2 (0:00:00:02)
+            // Eight quarter frames tell the time of the frame they start on: 0:00:00:00, 0:00:00:02, ...
             int quarter = 0;
-            for (auto t : evenly (setup.sampleRate / 25.0 / 4.0, end))
+            for (auto t : evenly (setup.sampleRate / code.fps / 4.0, end))
             {
                 const int piece = quarter % 8, frame = quarter / 8 * 2;
-                const int value = piece == 0 ? (frame & 0xf) : piece == 1 ? (frame >> 4) : nibbles[piece];
+                const int value = piece == 0 ? (frame & 0xf) : piece == 1 ? (frame >> 4) : piece == 7 ? code.rateCode << 1 : 0;
                 mtc.push_back (event (t, { 0xf1, (juce::uint8) ((piece << 4) | value) }));
                 ++quarter;
             }
             EXPECT_EVENTS (ticks, rig.midiOut (0));
             EXPECT_EVENTS (mtc, rig.midiOut (1));
+        }
+        {
+            // Started later and slowed down while playing: the ticks follow the quarter notes of
+            // the play head, none repeated, none missing.
+            FamilyRig rig ("MIDI Clock", setup, [] (FamilyRig& r) { r.set ("subdivision", 7); });
+            rig.throughPlayer = true;
+            const auto start = setup.ms (30) + 1, change = setup.ms (250) + 3;
+            const double newTempo = 137.0;
+            rig.renderUntil (start);
+            rig.player.transportPlay (true);
+            rig.renderUntil (change);
+            rig.player.setTempo (newTempo);
+            rig.renderUntil (end);
+
+            const double quartersAtChange = (double) (change - start) * 120.0 / (setup.sampleRate * 60.0);
+            Events ticks;
+            for (juce::int64 k = 0;; ++k)
+            {
+                auto t = start + (juce::int64) std::ceil ((double) k * setup.sampleRate * 60.0 / (120.0 * 24.0) - 1.0e-6);
+                if (t >= change)
+                    t = change + (juce::int64) std::ceil (((double) k / 24.0 - quartersAtChange) * setup.sampleRate * 60.0 / newTempo - 1.0e-6);
+                if (t >= end)
+                    break;
+                ticks.push_back (event (t, { 0xf8 }));
+            }
+            EXPECT_EVENTS (ticks, rig.midiOut (0));
         }
         {
             // Free-running 1/16 at 90 BPM, from the first sample, whether the transport plays or not.
