@@ -7,6 +7,7 @@
 #include "blocks/timing/TimeDisplay.h"
 #include "support/FamilyRig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -63,45 +64,81 @@ TEST (TimingMatrix, TriggeredAndDelayedMessagesLandOnTheirSamples)
         return [mode, delay] (FamilyRig& rig) { rig.block->setProperty ("Mode", mode); rig.sendValue (0, delay, 0); };
     };
 
-    const Case cases[] {
-        { "program with both bank selects, any message triggers", "MIDI Program",
+    std::vector<Case> cases {
+        { "program alone, any message triggers", "MIDI Program", [] (FamilyRig&) {},
+          { { 0, noteOff, { 0, 10 } }, { 0, trigger, { 0, 20 } }, { 0, { 0xf0, 0x7e, 0x01, 0xf7 }, { 0, 700 } } },
+          { { 0, { 0, 10 }, { 0xc0, 0 } }, { 0, { 0, 20 }, { 0xc0, 0 } }, { 0, { 0, 700 }, { 0xc0, 0 } } } },
+        { "program with both bank selects", "MIDI Program",
           params ({ { "Channel", 16 }, { "Program", 42 }, { "BankMSB", 3 }, { "BankLSB", 5 }, { "SendBankMSB", 1 }, { "SendBankLSB", 1 } }),
           { { 0, noteOff, { 10 } }, { 0, { 0xf0, 0x7e, 0x01, 0xf7 }, { 30, 1 } } },
           { { 0, { 10 }, { 0xbf, 0, 3 } }, { 0, { 10 }, { 0xbf, 32, 5 } }, { 0, { 10 }, { 0xcf, 42 } },
             { 0, { 30, 1 }, { 0xbf, 0, 3 } }, { 0, { 30, 1 }, { 0xbf, 32, 5 } }, { 0, { 30, 1 }, { 0xcf, 42 } } } },
-        { "a pitch bend per trigger", "MIDI Send Message",
-          params ({ { "Status", 14 }, { "Channel", 3 }, { "Data1", 0x7f }, { "Data2", 0x40 } }),
-          { { 0, trigger, { 0, 1 } }, { 0, trigger, { 0, 2 } }, { 0, note, { 25 } } },
-          { { 0, { 0, 1 }, { 0xe2, 0x7f, 0x40 } }, { 0, { 0, 2 }, { 0xe2, 0x7f, 0x40 } }, { 0, { 25 }, { 0xe2, 0x7f, 0x40 } } } },
         { "a custom SysEx message", "MIDI Send Message",
           [] (FamilyRig& rig) { rig.set ("Status", 15); rig.blockAs<MIDISendMessage>().setCustomText ("F0 7E 7F 06 01 F7"); },
           { { 0, note, { 20, 3 } } },
           { { 0, { 20, 3 }, { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 } } } },
+        { "the default non-registered group per trigger", "MIDI (N)RPN", [] (FamilyRig&) {},
+          { { 0, trigger, { 0, 1 } }, { 0, note, { 0, 2 } } },
+          { { 0, { 0, 1 }, { 0xb0, 0x63, 0 } }, { 0, { 0, 1 }, { 0xb0, 0x62, 0 } }, { 0, { 0, 1 }, { 0xb0, 0x06, 0 } }, { 0, { 0, 1 }, { 0xb0, 0x26, 0 } },
+            { 0, { 0, 2 }, { 0xb0, 0x63, 0 } }, { 0, { 0, 2 }, { 0xb0, 0x62, 0 } }, { 0, { 0, 2 }, { 0xb0, 0x06, 0 } }, { 0, { 0, 2 }, { 0xb0, 0x26, 0 } } } },
         { "a registered parameter group", "MIDI (N)RPN",
           params ({ { "IsNRPN", 0 }, { "Channel", 10 }, { "ParamMSB", 1 }, { "ParamLSB", 72 }, { "ValueMSB", 127 }, { "ValueLSB", 3 } }),
-          { { 0, trigger, { 15 } } },
+          { { 0, { 0xfe }, { 15 } } },
           { { 0, { 15 }, { 0xb9, 0x65, 1 } }, { 0, { 15 }, { 0xb9, 0x64, 72 } }, { 0, { 15 }, { 0xb9, 0x06, 127 } }, { 0, { 15 }, { 0xb9, 0x26, 3 } } } },
         { "delay 100 ms, thru at once", "MIDI Delay", params ({ { "delay", 100 } }),
-          { { 0, note, { 10, 7 } }, { 0, noteOff, { 50 } } },
-          { { 1, { 10, 7 }, note }, { 1, { 50 }, noteOff }, { 0, { 110, 7 }, note }, { 0, { 150 }, noteOff } } },
+          { { 0, note, { 0, 10 } }, { 0, noteOff, { 50 } } },
+          { { 1, { 0, 10 }, note }, { 1, { 50 }, noteOff }, { 0, { 100, 10 }, note }, { 0, { 150 }, noteOff } } },
+        { "delay 1 ms", "MIDI Delay", params ({ { "delay", 1 } }),
+          { { 0, note, { 0, 10 } } },
+          { { 1, { 0, 10 }, note }, { 0, { 1, 10 }, note } } },
+        { "delay 2000 ms", "MIDI Delay", params ({ { "delay", 2000 } }),
+          { { 0, note, { 0, 511 } } },
+          { { 1, { 0, 511 }, note }, { 0, { 2000, 511 }, note } } },
         { "delay shortened between two notes", "MIDI Delay",
           [] (FamilyRig& rig) { rig.set ("delay", 250); rig.sendMidi (0, { 0x92, 1, 1 }, 0); rig.render (rig.setup.ms (40)); rig.set ("delay", 20); },
           { { 0, note, { 40, 5 } } },
           { { 1, { 0 }, { 0x92, 1, 1 } }, { 1, { 40, 5 }, note }, { 0, { 60, 5 }, note }, { 0, { 250 }, { 0x92, 1, 1 } } } },
-        { "buffer: 30 ms", "MIDI Buffer", buffer (MIDIBuffer::timeMs, 30.0),
-          { { 0, note, { 10, 9 } } },
-          { { 0, { 40, 9 }, note } } },
+        { "buffer: 10 ms", "MIDI Buffer", buffer (MIDIBuffer::timeMs, 10.0),
+          { { 0, note, { 0, 100 } } },
+          { { 0, { 10, 100 }, note } } },
+        { "buffer: 10.9 ms counts as 10", "MIDI Buffer", buffer (MIDIBuffer::timeMs, 10.9),
+          { { 0, note, { 0, 100 } } },
+          { { 0, { 10, 100 }, note } } },
+        { "buffer: a negative delay passes through", "MIDI Buffer", buffer (MIDIBuffer::timeMs, -5.0),
+          { { 0, note, { 0, 100 } } },
+          { { 0, { 0, 100 }, note } } },
         { "buffer: 1234 samples", "MIDI Buffer", buffer (MIDIBuffer::samples, 1234.0),
           { { 0, note, { 10, 9 } }, { 0, noteOff, { 20 } } },
           { { 0, { 10, 1234 + 9 }, note }, { 0, { 20, 1234 }, noteOff } } },
+        { "buffer: 600 samples", "MIDI Buffer", buffer (MIDIBuffer::samples, 600.0),
+          { { 0, note, { 0 } } },
+          { { 0, { 0, 600 }, note } } },
         // Triggers far later than the messages: in a later block at every callback size.
         { "buffer: each queued trigger lets out the oldest", "MIDI Buffer", buffer (MIDIBuffer::triggerQueued, 0.0),
-          { { 0, note, { 1 } }, { 0, noteOff, { 2 } }, { 0, { 0x92, 61, 1 }, { 3 } }, { 1, trigger, { 40 } }, { 1, trigger, { 50, 1 } } },
-          { { 0, { 40 }, note }, { 0, { 50, 1 }, noteOff } } },
+          { { 0, note, { 0, 5 } }, { 0, noteOff, { 0, 6 } }, { 0, { 0x92, 61, 1 }, { 0, 7 } },
+            { 1, trigger, { 40 } }, { 1, trigger, { 50, 1 } }, { 1, { 0xfe }, { 60 } }, { 1, { 0xfe }, { 60, 1 } } },
+          { { 0, { 40 }, note }, { 0, { 50, 1 }, noteOff }, { 0, { 60 }, { 0x92, 61, 1 } } } },
         { "buffer: the first trigger of a later block lets out all", "MIDI Buffer", buffer (MIDIBuffer::trigger, 1.0),
           { { 0, note, { 1 } }, { 0, noteOff, { 2 } }, { 1, trigger, { 40 } }, { 1, trigger, { 50 } } },
           { { 0, { 40 }, note }, { 0, { 40 }, noteOff } } },
     };
+
+    // Each kind of short message the sender makes, once per trigger on consecutive samples.
+    struct Kind { const char* name; int status, channel, data1, data2; Bytes expected; };
+    static const Kind kinds[] {
+        { "control change (the defaults)", 11, 1, 0, 0, { 0xb0, 0, 0 } },
+        { "note on", 9, 16, 60, 100, { 0x9f, 60, 100 } },
+        { "note off", 8, 2, 60, 0, { 0x81, 60, 0 } },
+        { "program change: two bytes", 12, 1, 5, 99, { 0xc0, 5 } },
+        { "channel pressure: two bytes", 13, 3, 64, 99, { 0xd2, 64 } },
+        { "pitch bend", 14, 1, 0x7f, 0x40, { 0xe0, 0x7f, 0x40 } },
+        { "key pressure", 10, 1, 60, 30, { 0xa0, 60, 30 } },
+    };
+    for (auto& k : kinds)
+        cases.push_back ({ k.name, "MIDI Send Message",
+                           params ({ { "Status", (float) k.status }, { "Channel", (float) k.channel }, { "Data1", (float) k.data1 }, { "Data2", (float) k.data2 } }),
+                           { { 0, { 0x90, 1, 1 }, { 0, 3 } }, { 0, { 0x90, 1, 1 }, { 0, 4 } }, { 0, { 0x90, 1, 1 }, { 25 } } },
+                           { { 0, { 0, 3 }, k.expected }, { 0, { 0, 4 }, k.expected }, { 0, { 25 }, k.expected } } });
 
     for (const auto& c : cases)
     {
@@ -112,7 +149,10 @@ TEST (TimingMatrix, TriggeredAndDelayedMessagesLandOnTheirSamples)
             c.before (rig);
             for (auto& i : c.inputs)
                 rig.sendMidi (i.port, i.bytes, i.at.in (setup));
-            rig.renderUntil (setup.ms (300));
+            juce::int64 last = 0;
+            for (auto& o : c.expected)
+                last = std::max (last, o.at.in (setup));
+            rig.renderUntil (last + setup.ms (20));
 
             std::vector<Events> expected (rig.sink->midi.size());
             for (auto& o : c.expected)
@@ -131,11 +171,11 @@ TEST (TimingMatrix, BufferHoldsForBlocksOfItsOwnLength)
     {
         FamilyRig rig ("MIDI Buffer", setup, [] (FamilyRig& r) { r.block->setProperty ("Mode", (int) MIDIBuffer::blocks); });
         const auto at = setup.ms (10) + 3;
-        rig.sendValue (0, 3.0, 0);
+        rig.sendValue (0, 2.0, 0);
         rig.sendMidi (0, note, at);
         rig.render (setup.ms (100));
         const auto blockLength = rig.passEnd (at) - rig.passStart (at);
-        EXPECT_EVENTS ((Events { event (at + 3 * blockLength, note) }), rig.midiOut (0));
+        EXPECT_EVENTS ((Events { event (at + 2 * blockLength, note) }), rig.midiOut (0));
     });
 }
 
@@ -220,10 +260,19 @@ TEST (TimingMatrix, ClockTimeCodeAndTransportFollowThePlayHead)
             rig.renderUntil (resume);
             rig.player.transportPlay (true);
             rig.renderUntil (stop);
+            rig.player.transportPlay (false);   // stop and rewind at once: Reset alone
+            rig.player.transportRewind();
+            // Then stop and rewind apart: a Stop precedes the Reset.
+            const auto again = setup.ms (450), halt = setup.ms (500) + 2, rewind = setup.ms (550) + 3;
+            rig.renderUntil (again);
+            rig.player.transportPlay (true);
+            rig.renderUntil (halt);
             rig.player.transportPlay (false);
+            rig.renderUntil (rewind);
             rig.player.transportRewind();
             rig.renderUntil (end);
-            EXPECT_EVENTS ((Events { event (start, { 0xfa }), event (pause, { 0xfc }), event (resume, { 0xfb }), event (stop, { 0xff }) }),
+            EXPECT_EVENTS ((Events { event (start, { 0xfa }), event (pause, { 0xfc }), event (resume, { 0xfb }), event (stop, { 0xff }),
+                                     event (again, { 0xfa }), event (halt, { 0xfc }), event (rewind, { 0xff }) }),
                            rig.midiOut (0));
         }
     });
