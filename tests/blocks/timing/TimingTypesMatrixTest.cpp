@@ -30,7 +30,7 @@ struct At
 struct In { int port; Bytes bytes; At at; };
 struct Out { int port; At at; Bytes bytes; };
 
-/** The first sample at or after each of `count` moments that are `interval` samples apart. */
+/** The first sample at or after each moment `interval` samples apart, from 0 until `end`. */
 std::vector<juce::int64> evenly (double interval, juce::int64 end)
 {
     std::vector<juce::int64> times;
