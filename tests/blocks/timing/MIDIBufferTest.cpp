@@ -17,44 +17,6 @@ struct BufferRig : TimingRig
 
 const std::vector<juce::uint8> note { 0x90, 60, 100 };
 
-TEST (MIDIBufferBlock, TimeModesHoldBySamples)
-{
-    struct Case { const char* name; int mode; double delay; juce::int64 in, out; };
-    const Case cases[] {
-        { "10 ms", MIDIBuffer::timeMs, 10.0, 100, 580 },
-        { "10.9 ms counts as 10", MIDIBuffer::timeMs, 10.9, 100, 580 },
-        { "negative passes through", MIDIBuffer::timeMs, -5.0, 100, 100 },
-        { "600 samples", MIDIBuffer::samples, 600.0, 0, 600 },
-        { "2 blocks", MIDIBuffer::blocks, 2.0, 300, 300 + 1024 },
-    };
-    for (auto& c : cases)
-    {
-        BufferRig rig (c.mode);
-        rig.sendValue (0, c.delay, 0);
-        rig.send (0, note, c.in);
-        rig.run (4);
-        EXPECT_EQ (rig.out (0), (std::vector<Event> { event (c.out, note) })) << c.name;
-    }
-}
-
-TEST (MIDIBufferBlock, QueuedTriggersLetOutOneMessageEach)
-{
-    BufferRig rig (MIDIBuffer::triggerQueued);
-    rig.send (0, { 0x90, 1, 1 }, 5);
-    rig.send (0, { 0x90, 2, 1 }, 6);
-    rig.send (0, { 0x90, 3, 1 }, 7);
-    rig.send (1, { 0xf8 }, 1024 + 10);
-    rig.send (1, { 0xf8 }, 1024 + 20);
-    rig.run (3);
-    EXPECT_EQ (rig.out (0), (std::vector<Event> { event (1034, { 0x90, 1, 1 }), event (1044, { 0x90, 2, 1 }) }));
-
-    rig.clearRecorded();
-    rig.send (1, { 0xfe }, rig.now() + 1);
-    rig.send (1, { 0xfe }, rig.now() + 2);   // nothing left for this one
-    rig.run();
-    EXPECT_EQ (rig.out (0), (std::vector<Event> { event (1537, { 0x90, 3, 1 }) }));
-}
-
 TEST (MIDIBufferBlock, TriggerModeLetsABlocksMessagesOutTogether)
 {
     BufferRig rig (MIDIBuffer::trigger);

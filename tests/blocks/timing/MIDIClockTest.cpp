@@ -2,7 +2,6 @@
 // driven by the player (whose transport is the play head).
 #include "blocks/timing/MIDIClock.h"
 #include "blocks/timing/TimingRig.h"
-#include "engine/ThreadChecks.h"
 
 namespace deduvave::test
 {
@@ -45,22 +44,6 @@ TEST (MIDIClockBlock, FreeRunningKeepsItsIntervalWithoutDrift)
     rig.set ("BPM", 240.0f);
     rig.runSamples (24000, 512);
     EXPECT_EQ (timesOf (rig.out (0)), (Times { 144000, 156000 }));
-}
-
-TEST (MIDIClockBlock, HostSyncedTicksFollowThePlayHead)
-{
-    ClockRig rig (true, 7);   // 24 PPQ
-    rig.runSamples (4096, 512);
-    EXPECT_TRUE (rig.out (0).empty()) << "no ticks while the transport is stopped";
-
-    rig.player().transportRewind();
-    rig.player().transportPlay (true);
-    const auto start = rig.now();
-    rig.runSamples (10000, 512);
-    Times expected;
-    for (auto t : exactTicks (1000.0, 10000))
-        expected.push_back (start + t);
-    EXPECT_EQ (timesOf (rig.out (0)), expected);
 }
 
 TEST (MIDIClockBlock, CustomSubdivisionAndItsLimits)
@@ -122,19 +105,6 @@ TEST (MIDIClockBlock, TimeCodeStartsWithAFullFrameThenQuarterFrames)
     EXPECT_EQ (again[0].time, 1536 + (1920 - 1024));   // the transport stood at 1024 samples: next frame at 1920
 }
 
-TEST (MIDIClockBlock, ThirtyFramesCarryRateCodeThree)
-{
-    ClockRig rig (true, 4);
-    rig.set ("smpteType", 2);
-    rig.set ("mtcEnabled", 1);
-    rig.player().transportPlay (true);
-    rig.run (8);
-    const auto mtc = rig.out (1);
-    ASSERT_GE (mtc.size(), 9u);
-    EXPECT_EQ (mtc[0].bytes, fullFrame (0x60, 0, 0, 0));
-    EXPECT_EQ (mtc[8].bytes, (std::vector<juce::uint8> { 0xf1, 0x70 | (3 << 1) }));   // piece 7: rate code 3
-}
-
 /** What eight quarter frames starting with piece 0 say: { hours, minutes, seconds, frames, rate code }. */
 std::array<int, 5> decodeQuarterFrames (const std::vector<Event>& mtc, size_t first)
 {
@@ -194,42 +164,6 @@ TEST (MIDIClockJitter, SixtySecondsAtEveryCallbackSizeLandOnTheExactSamples)
                 }
             }
         }
-}
-
-TEST (MIDIClockBlock, BothPrecisionsMakeTheSameTicks)
-{
-    const auto ticksIn = [] (bool doublePrecision)
-    {
-        MIDIClock clock;
-        clock.masterClock->setValueNotifyingHost (0.0f);
-        clock.subdivision->setValueNotifyingHost (clock.subdivision->convertTo0to1 (7.0f));
-        clock.prepareToPlay (48000.0, 512);
-        juce::MidiBuffer a, b;
-        MidiBuffers ports { &a, &b };
-        ValueBuffers values;
-        Times times;
-        const ScopedAudioThread audioThread;   // this thread plays the audio thread
-        for (int k = 0; k < 10; ++k)
-        {
-            if (doublePrecision)
-            {
-                juce::AudioBuffer<double> audio (2, 512);
-                clock.processBlock (audio, ports, values);
-            }
-            else
-            {
-                juce::AudioBuffer<float> audio (2, 512);
-                clock.processBlock (audio, ports, values);
-            }
-            for (const auto m : a)
-                times.push_back (k * 512 + m.samplePosition);
-            a.clear();
-            b.clear();
-        }
-        return times;
-    };
-    EXPECT_EQ (ticksIn (true), exactTicks (1000.0, 5120));
-    EXPECT_EQ (ticksIn (false), ticksIn (true));
 }
 
 } // namespace

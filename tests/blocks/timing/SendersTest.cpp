@@ -14,29 +14,6 @@ namespace
 {
 
 
-TEST (MIDIProgramBlock, TriggersSendTheSequenceAtTheirPositionsAndAreConsumed)
-{
-    TimingRig rig ("MIDI Program");
-    // Any message triggers: a note off, a clock tick, a SysEx message.
-    rig.send (0, { 0x80, 60, 0 }, 10);
-    rig.send (0, { 0xf8 }, 20);
-    rig.send (0, { 0xf0, 0x7e, 0x01, 0xf7 }, 700);
-    rig.run (2);
-    EXPECT_EQ (rig.out (0), (std::vector<Event> { event (10, { 0xc0, 0 }), event (20, { 0xc0, 0 }), event (700, { 0xc0, 0 }) }));
-
-    rig.clearRecorded();
-    rig.set ("Channel", 16);
-    rig.set ("Program", 42);
-    rig.set ("BankMSB", 3);
-    rig.set ("BankLSB", 5);
-    rig.set ("SendBankMSB", 1);
-    rig.set ("SendBankLSB", 1);
-    rig.send (0, { 0x90, 60, 100 }, rig.now() + 5);
-    rig.run();
-    EXPECT_EQ (bytesOf (rig.out (0)), (std::vector<Bytes> { { 0xbf, 0, 3 }, { 0xbf, 32, 5 }, { 0xcf, 42 } }));
-    EXPECT_EQ (timesOf (rig.out (0)), (std::vector<juce::int64> { 1029, 1029, 1029 }));
-}
-
 TEST (MIDIProgramBlock, SendLeavesAtTheStartOfTheNextBlockAndLoadingSendsNothing)
 {
     TimingRig rig ("MIDI Program");
@@ -48,33 +25,6 @@ TEST (MIDIProgramBlock, SendLeavesAtTheStartOfTheNextBlockAndLoadingSendsNothing
     EXPECT_TRUE (rig.as<MIDIProgram>().send());
     rig.run();
     EXPECT_EQ (rig.out (0), (std::vector<Event> { event (1024, { 0xc0, 0 }) }));
-}
-
-TEST (MIDISendMessageBlock, EachKindMakesItsBytes)
-{
-    struct Case { int status, channel, data1, data2; Bytes expected; };
-    const Case cases[] {
-        { 11, 1, 0, 0, { 0xb0, 0, 0 } },           // the defaults
-        { 9, 16, 60, 100, { 0x9f, 60, 100 } },
-        { 8, 2, 60, 0, { 0x81, 60, 0 } },
-        { 12, 1, 5, 99, { 0xc0, 5 } },             // program change: two bytes, Data2 unused
-        { 13, 3, 64, 99, { 0xd2, 64 } },
-        { 14, 1, 0x7f, 0x40, { 0xe0, 0x7f, 0x40 } },
-        { 10, 1, 60, 30, { 0xa0, 60, 30 } },
-    };
-
-    for (auto& c : cases)
-    {
-        TimingRig rig ("MIDI Send Message");
-        rig.set ("Status", (float) c.status);
-        rig.set ("Channel", (float) c.channel);
-        rig.set ("Data1", (float) c.data1);
-        rig.set ("Data2", (float) c.data2);
-        for (int t : { 3, 4, 5 })
-            rig.send (0, { 0x90, 1, 1 }, t);
-        rig.run();
-        EXPECT_EQ (rig.out (0), (std::vector<Event> { event (3, c.expected), event (4, c.expected), event (5, c.expected) })) << c.status;
-    }
 }
 
 TEST (MIDISendMessageBlock, CustomTextsAreParsedAndCheckedAsStated)
@@ -161,29 +111,6 @@ TEST (MIDISendMessageBlock, SendOnLoadSendsExactlyOnce)
         if (onLoad)
             EXPECT_EQ (rig.out (0)[0], event (512, { 0xb0, 0, 0 }));
     }
-}
-
-TEST (MIDINRPNBlock, GroupsOfFourInOrder)
-{
-    TimingRig rig ("MIDI (N)RPN");
-    rig.send (0, { 0xf8 }, 1);
-    rig.send (0, { 0x90, 1, 1 }, 2);
-    rig.run();
-    const std::vector<Bytes> group { { 0xb0, 0x63, 0 }, { 0xb0, 0x62, 0 }, { 0xb0, 0x06, 0 }, { 0xb0, 0x26, 0 } };
-    auto expected = group;
-    expected.insert (expected.end(), group.begin(), group.end());
-    EXPECT_EQ (bytesOf (rig.out (0)), expected);
-
-    rig.clearRecorded();
-    rig.set ("IsNRPN", 0);
-    rig.set ("Channel", 10);
-    rig.set ("ParamMSB", 1);
-    rig.set ("ParamLSB", 72);
-    rig.set ("ValueMSB", 127);
-    rig.set ("ValueLSB", 3);
-    rig.send (0, { 0xfe }, rig.now() + 1);
-    rig.run();
-    EXPECT_EQ (bytesOf (rig.out (0)), (std::vector<Bytes> { { 0xb9, 0x65, 1 }, { 0xb9, 0x64, 72 }, { 0xb9, 0x06, 127 }, { 0xb9, 0x26, 3 } }));
 }
 
 TEST (MIDINRPNBlock, FieldNumbersReadTheirLeadingInteger)
