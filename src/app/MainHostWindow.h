@@ -19,7 +19,8 @@ class IOPluginFormat;
     graph on the audio device; its title follows the project file.
     Message thread. */
 class MainHostWindow : public DocumentWindow,
-                       public juce::ChangeListener
+                       public juce::ChangeListener,
+                       public juce::ApplicationCommandTarget
 {
 public:
     /** The settings must outlive the window. */
@@ -60,6 +61,16 @@ public:
 
     static juce::String getApplicationName();
 
+    /** The window's commands and the canvas's, with their keys. */
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    /** Saves the project (ctrl+S); an untitled one asks for a file. */
+    static constexpr juce::CommandID saveCommand = 0x30001;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
 private:
     /** Counts the device's callbacks, so a run can show that audio really flowed. */
     struct CallbackCounter : public juce::AudioIODeviceCallback
@@ -79,6 +90,7 @@ private:
     void updateTitle();
 
     juce::ApplicationProperties& settings;
+    juce::ApplicationCommandManager commandManager;   // before the document and canvas, which use it
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
     DeviceManager deviceManager;

@@ -136,6 +136,7 @@ void StructurePanel::fullSync()
         auto* block = blocks.add (new ProcessingBlockComponent (*this, node->nodeID));
         blocksById[node->nodeID.uid] = block;
         addAndMakeVisible (block);
+        block->addMouseListener (&blockGestures, false);
         block->update (false);
     }
 
@@ -145,11 +146,8 @@ void StructurePanel::fullSync()
             block->setParentMacro (findBlock (NodeID ((juce::uint32) (int) node->getProperty ("parentMacro", 0))));
 
     // The shown level is kept by id: a Macro block that went takes its level with it.
-    if (currentMacroId.isValid() && findBlock (currentMacroId) == nullptr)
-    {
-        currentMacroId = {};
-        updateMacroLevelLabel();
-    }
+    if (getCurrentMacroId().isValid() && findBlock (getCurrentMacroId()) == nullptr)
+        edits.showLevel ({});
 
     // 5. levels and pins
     auto* current = getCurrentMacro();
@@ -285,6 +283,7 @@ void StructurePanel::cleanUp (bool deleteComponents)
 {
     undoManager.clearUndoHistory();
     selection.deselectAll();
+    edits.setSelection ({});
     sendChangeMessage();
     if (deleteComponents)
     {
