@@ -126,6 +126,22 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
     return result;
 }
 
+void MainHostWindow::joinPluginWindows (PluginWindows& windows)
+{
+    document->setPluginWindowHost (&windows);
+
+    // A bus change cost the node its wires: the canvas drops them from the selection and
+    // rebuilds the node's pins. (The attach button docks nothing until editors can show in
+    // tabs: the editor stays in its window.)
+    windows.onBusesChanged = [canvasRef = juce::Component::SafePointer<StructurePanel> (canvas.get())] (GraphNodeID id)
+    {
+        if (canvasRef == nullptr)
+            return;
+        canvasRef->unselectNodeConnections (id);
+        canvasRef->updateComponents (-1);
+    };
+}
+
 //==============================================================================
 void MainHostWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
 {

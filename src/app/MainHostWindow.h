@@ -5,6 +5,7 @@
 
 #include "app/DeviceNodeBinder.h"
 #include "devices/DeviceManager.h"
+#include "document/PluginWindows.h"
 #include "document/GraphHolderDocument.h"
 #include "ui/look/DocumentWindow.h"
 #include "ui/structure/StructurePanel.h"
@@ -37,6 +38,10 @@ public:
     /** Opens a project as the Open command does: parse, then rebuild the graph. A failure
         leaves the current project and, when asked, shows the load's alert. */
     juce::Result openProject (const juce::File& file, bool showMessageOnFailure);
+
+    /** Installs the editor windows as the document's window host and joins them to the
+        canvas. The windows must outlive the window or be joined again. */
+    void joinPluginWindows (PluginWindows& windows);
 
     /** Quits without saving the project: closes windows, detaches audio and MIDI, then
         releases the graph. Retries every 500 ms while plug-in windows are still open. */

@@ -40,16 +40,7 @@ void PluginHostApp::initialise (const juce::String&)
 
     // Before any project opens: a project reopens the editor windows it saved open.
     pluginWindows = std::make_unique<PluginWindows> (*mainWindow->getDocument(), *settings, &mainWindow->getCommandManager());
-    mainWindow->getDocument()->setPluginWindowHost (pluginWindows.get());
-
-    // A bus change cost the node its wires: the canvas drops them from the selection and rebuilds the pins.
-    pluginWindows->onBusesChanged = [canvas = juce::Component::SafePointer<StructurePanel> (mainWindow->getCanvas())] (GraphNodeID id)
-    {
-        if (canvas == nullptr)
-            return;
-        canvas->unselectNodeConnections (id);
-        canvas->updateComponents (-1);
-    };
+    mainWindow->joinPluginWindows (*pluginWindows);
     mainWindow->setVisible (true);
 
     // The project opens once the message loop runs, as the start-up's last step.
