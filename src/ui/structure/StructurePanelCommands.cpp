@@ -205,11 +205,16 @@ void StructurePanel::setOrientation (int orientation)
 
 void StructurePanel::showEditorOfFirstSelected()
 {
-    // Until editors can show in tabs, both commands open the editor in its window.
+    // A Macro block's editor is its level. Until editors can show in tabs, both commands open
+    // any other editor in its window.
     auto* block = selection.getNumSelected() > 0 ? dynamic_cast<ProcessingBlockComponent*> (selection.getSelectedItem (0)) : nullptr;
-    if (block != nullptr)
-        if (auto* node = block->getNode())
-            document.getOrCreateWindowFor (node, PluginGUIType::Normal);
+    auto* node = block != nullptr ? block->getNode() : nullptr;
+    if (node == nullptr || node->getProcessor() == nullptr)
+        return;
+    if (node->getProcessor()->getName() == "Macro")
+        goInsideMacro (block);
+    else
+        document.getOrCreateWindowFor (node, PluginGUIType::Normal);
 }
 
 void StructurePanel::renameFirstSelected()

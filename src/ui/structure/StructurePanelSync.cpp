@@ -231,7 +231,10 @@ void StructurePanel::fullSync()
                 continue;
             }
 
-            addChildComponent (wire);
+            // Behind every block (just above the grid): a wire crossing a block never takes
+            // the presses meant for the block's pins.
+            if (wire->getParentComponent() != this)
+                addChildComponent (wire, 1);
             wire->setVisible (showConnectors);
             wire->setBounds (0, 0, getWidth(), getHeight());
             wire->update (false);

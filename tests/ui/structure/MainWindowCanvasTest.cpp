@@ -92,6 +92,9 @@ TEST (MainWindowCanvas, ShowsTheExampleProjectAndTakesAWireDrawnByMouse)
     of the main window lets go of them (selection and components) and keeps the other wires. */
 TEST (MainWindowCanvas, ABusChangeInAnEditorWindowDropsTheNodesWiresFromTheCanvas)
 {
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
     TempSettings settings;
     auto window = std::make_unique<MainHostWindow> (settings.settings);
     PluginWindows editors (*window->getDocument(), settings.settings, &window->getCommandManager());
