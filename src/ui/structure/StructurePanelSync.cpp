@@ -147,7 +147,10 @@ void StructurePanel::fullSync()
 
     // The shown level is kept by id: a Macro block that went takes its level with it.
     if (getCurrentMacroId().isValid() && findBlock (getCurrentMacroId()) == nullptr)
-        edits.showLevel ({});
+    {
+        edits.showLevel ({});   // shows the top level, synchronising everything again
+        return;
+    }
 
     // 5. levels and pins
     auto* current = getCurrentMacro();
@@ -287,6 +290,7 @@ void StructurePanel::cleanUp (bool deleteComponents)
     undoManager.clearUndoHistory();
     selection.deselectAll();
     edits.setSelection ({});
+    edits.showLevel ({});
     sendChangeMessage();
     if (deleteComponents)
     {

@@ -38,6 +38,16 @@ namespace
                 canvas->getSelection().addToSelection (block (id));
         }
 
+        /** An up transposer wired into a down transposer below it. */
+        std::pair<GraphNodeID, GraphNodeID> addWiredPair()
+        {
+            const auto up = add ("MIDI Transposer Up", 64, 64);
+            const auto down = add ("MIDI Transposer Down", 64, 300);
+            connect (up, midi0, down, midi0);
+            settle();
+            return { up, down };
+        }
+
         juce::ApplicationCommandManager commands;
     };
 
@@ -146,10 +156,8 @@ TEST (StructureCommands, EnabledAndTickedStatesFollowSelectionLevelClipboardAndH
 TEST (StructureCommands, TogglesStoreTheirSettingAtOnceAndChangeTheCanvas)
 {
     CommandRig rig;
-    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
-    const auto b = rig.add ("MIDI Transposer Down", 64, 300);
-    rig.connect (a, midi0, b, midi0);
-    rig.settle();
+    const auto pair = rig.addWiredPair();
+    const auto a = pair.first, b = pair.second;
     auto* file = rig.settings.getUserSettings();
 
     auto storedOnDisk = [file] (const juce::String& key)
@@ -200,10 +208,8 @@ TEST (StructureCommands, TogglesStoreTheirSettingAtOnceAndChangeTheCanvas)
 TEST (StructureCommands, EditingCommandsAreUndoneAndRedoneStepByStep)
 {
     CommandRig rig;
-    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
-    const auto b = rig.add ("MIDI Transposer Down", 64, 300);
-    rig.connect (a, midi0, b, midi0);
-    rig.settle();
+    const auto pair = rig.addWiredPair();
+    const auto a = pair.first, b = pair.second;
     auto& graph = rig.doc->getGraph();
     auto project = [&] { return comparableProject (*rig.doc, false); };
 
