@@ -25,7 +25,7 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     formatManager.addFormat (deviceFormat);
     formatManager.addDefaultFormats();
 
-    document = std::make_unique<GraphHolderDocument> (formatManager, nullptr, settings);
+    document = std::make_unique<GraphHolderDocument> (formatManager, &commandManager, settings);
     document->setKnownPluginList (&knownPlugins);
     document->getPlayer().setProcessor (&document->getGraph());
     document->addChangeListener (this);
@@ -39,6 +39,12 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     canvas->updateComponents (-1);
     deviceManager.addChangeListener (canvas.get());   // a new device setup prepares every block again
 
+    // The canvas is the first target; what it does not know passes on to this window.
+    commandManager.registerAllCommandsForTarget (canvas.get());
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (canvas.get());
+    addKeyListener (commandManager.getKeyMappings());
+
     setResizable (true, false);
     setResizeLimits (800, 600, 10000, 10000);
     centreWithSize (800, 600);
@@ -49,6 +55,8 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
 MainHostWindow::~MainHostWindow()
 {
     tryToQuitApplication (false);
+    removeKeyListener (commandManager.getKeyMappings());
+    commandManager.setFirstCommandTarget (nullptr);
     clearContentComponent();
     deviceManager.removeChangeListener (canvas.get());
     canvas.reset();
@@ -116,6 +124,44 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
 
     updateTitle();
     return result;
+}
+
+void MainHostWindow::joinPluginWindows (PluginWindows& windows)
+{
+    document->setPluginWindowHost (&windows);
+
+    // A bus change cost the node its wires: the canvas drops them from the selection and
+    // rebuilds the node's pins. (The attach button docks nothing until editors can show in
+    // tabs: the editor stays in its window.)
+    windows.onBusesChanged = [canvasRef = juce::Component::SafePointer<StructurePanel> (canvas.get())] (GraphNodeID id)
+    {
+        if (canvasRef == nullptr)
+            return;
+        canvasRef->unselectNodeConnections (id);
+        canvasRef->updateComponents (-1);
+    };
+}
+
+//==============================================================================
+void MainHostWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (saveCommand);
+}
+
+void MainHostWindow::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (commandID != saveCommand)
+        return;
+    result.setInfo ("Save", "Saves the project", "General", 0);
+    result.addDefaultKeypress ('s', juce::ModifierKeys::commandModifier);
+}
+
+bool MainHostWindow::perform (const InvocationInfo& info)
+{
+    if (info.commandID != saveCommand || document == nullptr)
+        return false;
+    document->saveAsync (true, true, nullptr);
+    return true;
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 
 #include "app/DeviceNodeBinder.h"
 #include "devices/DeviceManager.h"
+#include "document/PluginWindows.h"
 #include "document/GraphHolderDocument.h"
 #include "ui/look/DocumentWindow.h"
 #include "ui/structure/StructurePanel.h"
@@ -19,7 +20,8 @@ class IOPluginFormat;
     graph on the audio device; its title follows the project file.
     Message thread. */
 class MainHostWindow : public DocumentWindow,
-                       public juce::ChangeListener
+                       public juce::ChangeListener,
+                       public juce::ApplicationCommandTarget
 {
 public:
     /** The settings must outlive the window. */
@@ -36,6 +38,10 @@ public:
     /** Opens a project as the Open command does: parse, then rebuild the graph. A failure
         leaves the current project and, when asked, shows the load's alert. */
     juce::Result openProject (const juce::File& file, bool showMessageOnFailure);
+
+    /** Installs the editor windows as the document's window host and joins them to the
+        canvas. The windows must outlive the window or be joined again. */
+    void joinPluginWindows (PluginWindows& windows);
 
     /** Quits without saving the project: closes windows, detaches audio and MIDI, then
         releases the graph. Retries every 500 ms while plug-in windows are still open. */
@@ -60,6 +66,16 @@ public:
 
     static juce::String getApplicationName();
 
+    /** The window's commands and the canvas's, with their keys. */
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+    /** Saves the project (ctrl+S); an untitled one asks for a file. */
+    static constexpr juce::CommandID saveCommand = 0x30001;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override  { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
 private:
     /** Counts the device's callbacks, so a run can show that audio really flowed. */
     struct CallbackCounter : public juce::AudioIODeviceCallback
@@ -79,6 +95,7 @@ private:
     void updateTitle();
 
     juce::ApplicationProperties& settings;
+    juce::ApplicationCommandManager commandManager;   // before the document and canvas, which use it
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
     DeviceManager deviceManager;

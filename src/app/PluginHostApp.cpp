@@ -39,8 +39,8 @@ void PluginHostApp::initialise (const juce::String&)
     mainWindow->setPermissions();
 
     // Before any project opens: a project reopens the editor windows it saved open.
-    pluginWindows = std::make_unique<PluginWindows> (*mainWindow->getDocument(), *settings);
-    mainWindow->getDocument()->setPluginWindowHost (pluginWindows.get());
+    pluginWindows = std::make_unique<PluginWindows> (*mainWindow->getDocument(), *settings, &mainWindow->getCommandManager());
+    mainWindow->joinPluginWindows (*pluginWindows);
     mainWindow->setVisible (true);
 
     // The project opens once the message loop runs, as the start-up's last step.

@@ -16,6 +16,10 @@ using OpKind = RenderPlan::OpKind;
 
 namespace
 {
+    // Made when the library loads: a function static would be made, and its destructor
+    // registered (which may allocate), on the audio thread at first use.
+    juce::MidiBuffer noMidi;   // only for a processor without MIDI slots, which the builder never makes
+
     /*  The library's view keeps its table of channel pointers inline below 32 channels and
         allocates it from there on, each time it is made or pointed elsewhere. So wide views are
         made once at prepare time, owning room for the prepared size, and only their pointers are
@@ -507,7 +511,6 @@ template <typename FloatType>
 void GraphRenderSequence<FloatType>::callOther (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed,
                                                 const juce::MidiBuffer& hostMidi) noexcept
 {
-    static juce::MidiBuffer noMidi;   // only for a processor without MIDI slots, which the builder never makes
     auto& midi = step.midiList.isEmpty() ? noMidi : *step.midiList.getUnchecked (0);
     auto& processor = *step.processor;
 

@@ -80,6 +80,27 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
     macroLevelLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha ((juce::uint8) 0x4c));
     macroLevelLabel.setText ("Top", juce::dontSendNotification);
     macroLevelLabel.setFont (juce::Font (12.0f));
+
+    juce::Component::SafePointer<StructurePanel> self (this);
+    edits.onLevelChanged = [self] { if (self != nullptr) self->showEditedLevel(); };
+    edits.onSelectionChanged = [self] { if (self != nullptr) self->showEditedSelection(); };
+    edits.onEdited = [self]
+    {
+        if (self == nullptr)
+            return;
+        self->updateComponents (-1);
+        self->updateMacroLevelLabel();
+        if (! self->blocks.isEmpty())
+            self->shrinkPanel();
+        self->tellMenusChanged();
+    };
+    edits.getBlockSize = [self] (NodeID id)
+    {
+        auto* block = self != nullptr ? self->findBlock (id) : nullptr;
+        return block != nullptr ? juce::Point<int> (block->getWidth(), block->getHeight()) : juce::Point<int>();
+    };
+    exportMacroHandler = [self] { if (self != nullptr) self->edits.exportMacroWithChooser ({}); };
+    importMacroHandler = [self] { if (self != nullptr) self->edits.importMacroWithChooser(); };
 }
 
 StructurePanel::~StructurePanel()
@@ -144,6 +165,18 @@ juce::Array<StructurePanel::Connection> StructurePanel::getSelectedConnections()
     return found;
 }
 
+void StructurePanel::unselectNodeConnections (NodeID nodeId)
+{
+    juce::Array<ConnectorComponent*> doomed;
+    for (auto* item : selection)
+        if (auto* wire = dynamic_cast<ConnectorComponent*> (item))
+            if (wire->touches (nodeId))
+                doomed.add (wire);
+    for (auto* wire : doomed)
+        selection.deselect (wire);
+    reportSelection();
+}
+
 void StructurePanel::tellMenusChanged()
 {
     for (auto* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
@@ -161,6 +194,7 @@ void StructurePanel::resized()
     macroLevelLabel.setBounds (0, 4, getWidth(), 12);
     setLevelProperty ("panelWidth", getWidth());
     setLevelProperty ("panelHeight", getHeight());
+    edits.setCanvasSize ({ getWidth(), getHeight() });
 }
 
 void StructurePanel::paint (juce::Graphics& g)
@@ -192,6 +226,7 @@ void StructurePanel::shrinkPanel()
 void StructurePanel::mouseDown (const juce::MouseEvent& e)
 {
     lastMouseDown = e.getPosition();
+    edits.setLastPressPoint (lastMouseDown);
     if (isTouchDevice())
     {
         longPressPoint = lastMouseDown;
@@ -200,6 +235,7 @@ void StructurePanel::mouseDown (const juce::MouseEvent& e)
     if (selection.getNumSelected() > 0)
         tellMenusChanged();
     selection.deselectAll();
+    edits.setSelection ({});
 
     if (e.mods.isPopupMenu())
         showPopupMenu (lastMouseDown);
@@ -262,7 +298,10 @@ void StructurePanel::updateRubberBandSelection()
     }
 
     if (changed)
+    {
+        reportSelection();
         tellMenusChanged();
+    }
 }
 
 void StructurePanel::mouseUp (const juce::MouseEvent& e)
@@ -293,8 +332,9 @@ bool StructurePanel::keyPressed (const juce::KeyPress& key)
     else if (code == juce::KeyPress::rightKey)  delta = { s, 0 };
     else return false;
 
-    for (const auto id : getSelectedNodes())
-        moveNodeAction (id, document.getNodePosition (id) + delta);
+    const auto nodes = getSelectedNodes();
+    if (! nodes.isEmpty())
+        edits.moveBlocks (nodes, delta);
     return true;
 }
 
@@ -505,15 +545,5 @@ void StructurePanel::deactivated()
 {
     stopActivityDisplay();
 }
-
-//==============================================================================
-juce::ApplicationCommandTarget* StructurePanel::getNextCommandTarget()
-{
-    return findFirstTargetParentComponent();
-}
-
-void StructurePanel::getAllCommands (juce::Array<juce::CommandID>&) {}
-void StructurePanel::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-bool StructurePanel::perform (const InvocationInfo&) { return false; }
 
 } // namespace deduvave

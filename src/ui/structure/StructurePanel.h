@@ -9,6 +9,7 @@
 
 #include "document/GraphHolderDocument.h"
 #include "ui/structure/SelectedSet.h"
+#include "ui/structure/StructureEdits.h"
 
 namespace deduvave
 {
@@ -45,6 +46,20 @@ public:
     static constexpr int importMacroItem = -1;
     enum TimerIds { longPressTimer = 0, activityTimer = 1 };
 
+    /** The canvas's commands, in the order getAllCommands lists them. */
+    enum CommandIDs
+    {
+        undoCommand = 0x30800, redoCommand = 0x30900, deleteCommand = 0x30700,
+        toggleCompactCommand = 0x31000, toggleAllCompactCommand = 0x31100,
+        allowMultipleWiresCommand = 0x30510, showPortsActivityCommand = 0x39100,
+        verticalCommand = 0x30520, horizontalCommand = 0x30530,
+        toggleMacroCommand = 0x31300, showParentLevelCommand = 0x31400,
+        exportMacroCommand = 0x34050, importMacroCommand = 0x34000,
+        showEditorAsTabCommand = 0x31500, showEditorAsWindowCommand = 0x31600,
+        copyCommand = 0x30710, cutCommand = 0x30720, pasteCommand = 0x30730,
+        renameCommand = 0x30740, showConnectorsCommand = 0x32100
+    };
+
     /** The document and the list must outlive the canvas; the settings (user settings file:
         "useGrid", "orientation", "showPortsActivity") may be null, and the defaults hold. */
     StructurePanel (GraphHolderDocument& document, juce::KnownPluginList& knownPlugins,
@@ -57,6 +72,8 @@ public:
     juce::KnownPluginList& getKnownPluginList() noexcept       { return knownPlugins; }
     juce::PropertySet* getSettings() const noexcept            { return settings; }
     juce::UndoManager& getUndoManager() noexcept               { return undoManager; }
+    /** Every edit of the canvas goes through these, each one undo step. */
+    StructureEdits& getEdits() noexcept                        { return edits; }
     SelectedSet& getSelection() noexcept                       { return selection; }
     /** The scrolling frame that shows this canvas (the canvas does not own it; it owns the frame). */
     juce::Viewport& getViewport() noexcept;
@@ -114,7 +131,7 @@ public:
     /** The block of the Macro whose level is shown, or null at the top level. */
     ProcessingBlockComponent* getCurrentMacro() const;
     /** The node id of that Macro; invalid at the top level. */
-    NodeID getCurrentMacroId() const noexcept                  { return currentMacroId; }
+    NodeID getCurrentMacroId() const noexcept                  { return edits.getCurrentMacro(); }
     /** Shows the level inside the Macro block (null: the top level). */
     void goInsideMacro (ProcessingBlockComponent* macro);
     /** Shows the parent level; nothing at the top level. */
@@ -131,6 +148,8 @@ public:
     // Selection
     juce::Array<NodeID> getSelectedNodes() const;
     juce::Array<Connection> getSelectedConnections() const;
+    /** Takes every selected wire of the node (either end, real or shown) out of the selection. */
+    void unselectNodeConnections (NodeID nodeId);
 
     //==============================================================================
     // Edits of the canvas (filed through the undo manager)
@@ -146,6 +165,8 @@ public:
     void deletePluginsAction();
     /** Moves a block as the arrow keys do: marks the document changed. */
     void moveNodeAction (NodeID nodeId, juce::Point<int> position);
+    /** Tells the edits which blocks and wires are selected on the canvas. */
+    void reportSelection();
 
     /** Runs a graph edit on the message thread: at once there, else posted; dropped when the
         canvas is gone by then. */
@@ -180,7 +201,7 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
-    // Commands (the command table arrives later; the canvas passes everything on for now)
+    // Commands: the canvas's own, the others pass on to the first parent that is a target
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
@@ -210,6 +231,11 @@ private:
     void refreshActivity();
     void setActivityBookkeeping (bool enabled);
     void tellMenusChanged();
+    /** Stores the negation of a bool setting (read with the default) and saves at once; returns it. */
+    bool flipSetting (const juce::String& key, bool defaultValue);
+    void setOrientation (int orientation);
+    void showEditorOfFirstSelected();
+    void renameFirstSelected();
 
     // synchronisation steps
     void refreshOne (NodeID nodeId);
@@ -226,16 +252,24 @@ private:
     // rubber band
     void updateRubberBandSelection();
 
-    // the single places where edits reach the graph (to become undoable actions)
-    void performAddConnection (const Connection& connection);
-    void performRemoveConnection (const Connection& connection);
-    void performRemoveNodes (const juce::Array<NodeID>& nodeIds);
-    void performMove (NodeID nodeId, juce::Point<int> position);
+    // what the canvas does when the edits change the level or the selection
+    void showEditedLevel();
+    void showEditedSelection();
+
+    /** Makes one undo step of each mouse move of blocks. */
+    struct BlockGestures : public juce::MouseListener
+    {
+        explicit BlockGestures (StructureEdits& e) : edits (e) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        StructureEdits& edits;
+    };
 
     Grid grid;
     GraphHolderDocument& document;
     juce::UndoManager undoManager;
-    NodeID currentMacroId;
+    StructureEdits edits { document, undoManager };
+    BlockGestures blockGestures { edits };
     bool allowMultipleWires = false;
     juce::CriticalSection componentLock;
     MainHostWindow* mainWindow = nullptr;

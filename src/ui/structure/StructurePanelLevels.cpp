@@ -8,14 +8,14 @@ namespace deduvave
 
 ProcessingBlockComponent* StructurePanel::getCurrentMacro() const
 {
-    return currentMacroId.isValid() ? findBlock (currentMacroId) : nullptr;
+    return getCurrentMacroId().isValid() ? findBlock (getCurrentMacroId()) : nullptr;
 }
 
 void StructurePanel::setLevelProperty (const juce::String& key, const juce::var& value)
 {
-    if (currentMacroId.isValid())
+    if (getCurrentMacroId().isValid())
     {
-        if (auto* node = document.getGraph().getNodeForId (currentMacroId))
+        if (auto* node = document.getGraph().getNodeForId (getCurrentMacroId()))
             node->setProperty (key, value, false);
         return;
     }
@@ -24,9 +24,9 @@ void StructurePanel::setLevelProperty (const juce::String& key, const juce::var&
 
 juce::var StructurePanel::getLevelProperty (const juce::String& key) const
 {
-    if (currentMacroId.isValid())
+    if (getCurrentMacroId().isValid())
     {
-        if (auto* node = document.getGraph().getNodeForId (currentMacroId))
+        if (auto* node = document.getGraph().getNodeForId (getCurrentMacroId()))
             return node->getProperty (key, 0);
         return 0;
     }
@@ -35,38 +35,36 @@ juce::var StructurePanel::getLevelProperty (const juce::String& key) const
 
 void StructurePanel::goInsideMacro (ProcessingBlockComponent* macro)
 {
-    currentMacroId = macro != nullptr ? macro->getNodeId() : NodeID();
-    selection.deselectAll();
-    setBoundsFromProperties();
-    updateComponents (-1);
-    tellMenusChanged();
-    updateMacroLevelLabel();
+    edits.showLevel (macro != nullptr ? macro->getNodeId() : NodeID());
 }
 
 void StructurePanel::goUp()
 {
-    auto* left = getCurrentMacro();
-    if (left == nullptr)
+    const auto left = getCurrentMacroId();
+    if (! left.isValid())
         return;
 
-    auto* parent = left->getParentMacro();
-    currentMacroId = parent != nullptr ? parent->getNodeId() : NodeID();
-    const auto leftId = left->getNodeId();
+    edits.showLevel (edits.getParentMacroOf (left));
+    if (auto* block = findBlock (left))
+    {
+        selection.selectOnly (block);
+        reportSelection();
+    }
+}
+
+void StructurePanel::showEditedLevel()
+{
+    selection.deselectAll();
+    edits.setSelection ({});
     setBoundsFromProperties();
     updateComponents (-1);
-    if (auto* block = findBlock (leftId))
-        selection.selectOnly (block);
     tellMenusChanged();
     updateMacroLevelLabel();
 }
 
 void StructurePanel::updateMacroLevelLabel()
 {
-    juce::String text;
-    int depth = 0;
-    for (auto* macro = getCurrentMacro(); macro != nullptr && depth < 256; macro = macro->getParentMacro(), ++depth)
-        text = " -> " + macro->getDisplayName() + text;
-    macroLevelLabel.setText ("Top" + text, juce::dontSendNotification);
+    macroLevelLabel.setText (edits.getLevelLabel(), juce::dontSendNotification);
 }
 
 } // namespace deduvave

@@ -136,6 +136,7 @@ void StructurePanel::fullSync()
         auto* block = blocks.add (new ProcessingBlockComponent (*this, node->nodeID));
         blocksById[node->nodeID.uid] = block;
         addAndMakeVisible (block);
+        block->addMouseListener (&blockGestures, false);
         block->update (false);
     }
 
@@ -145,10 +146,10 @@ void StructurePanel::fullSync()
             block->setParentMacro (findBlock (NodeID ((juce::uint32) (int) node->getProperty ("parentMacro", 0))));
 
     // The shown level is kept by id: a Macro block that went takes its level with it.
-    if (currentMacroId.isValid() && findBlock (currentMacroId) == nullptr)
+    if (getCurrentMacroId().isValid() && findBlock (getCurrentMacroId()) == nullptr)
     {
-        currentMacroId = {};
-        updateMacroLevelLabel();
+        edits.showLevel ({});   // shows the top level, synchronising everything again
+        return;
     }
 
     // 5. levels and pins
@@ -233,7 +234,10 @@ void StructurePanel::fullSync()
                 continue;
             }
 
-            addChildComponent (wire);
+            // Behind every block (just above the grid): a wire crossing a block never takes
+            // the presses meant for the block's pins.
+            if (wire->getParentComponent() != this)
+                addChildComponent (wire, 1);
             wire->setVisible (showConnectors);
             wire->setBounds (0, 0, getWidth(), getHeight());
             wire->update (false);
@@ -285,6 +289,8 @@ void StructurePanel::cleanUp (bool deleteComponents)
 {
     undoManager.clearUndoHistory();
     selection.deselectAll();
+    edits.setSelection ({});
+    edits.showLevel ({});
     sendChangeMessage();
     if (deleteComponents)
     {

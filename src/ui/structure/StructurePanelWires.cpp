@@ -207,61 +207,74 @@ void StructurePanel::endDraggingConnector (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-// Edits. Each reaches the graph through one private function, the place where it becomes
-// an undoable action.
-void StructurePanel::addConnectionAction (const Connection& connection)     { performAddConnection (connection); }
-void StructurePanel::deleteConnectionAction (const Connection& connection)  { performRemoveConnection (connection); }
+// Edits: each goes through the edits object, one undo step.
+void StructurePanel::addConnectionAction (const Connection& connection)     { edits.addConnection (connection); }
+void StructurePanel::deleteConnectionAction (const Connection& connection)  { edits.removeConnection (connection); }
 
 void StructurePanel::deleteConnectionsAction()
 {
-    for (auto& c : getSelectedConnections())
-        performRemoveConnection (c);
+    reportSelection();
+    edits.deleteSelectedConnections();
 }
 
 void StructurePanel::deletePluginsAction()
 {
-    const auto connections = getSelectedConnections();
-    const auto nodeIds = getSelectedNodes();
+    reportSelection();
     selection.deselectAll();
-    for (auto& c : connections)
-        performRemoveConnection (c);
-    performRemoveNodes (nodeIds);
+    edits.deleteSelection();
 }
 
-void StructurePanel::moveNodeAction (NodeID nodeId, juce::Point<int> position)  { performMove (nodeId, position); }
+void StructurePanel::moveNodeAction (NodeID nodeId, juce::Point<int> position)
+{
+    edits.moveBlocks ({ nodeId }, position - document.getNodePosition (nodeId));
+}
 
 void StructurePanel::addPluginAction (juce::Point<int> point, const juce::PluginDescription& description)
 {
-    juce::Component::SafePointer<StructurePanel> self (this);
-    createNewPlugin (description, point, getCurrentMacroId().uid, 0, [self] (NodeID id)
-    {
-        if (self == nullptr)
-            return;
-        if (auto* block = self->findBlock (id))
-            self->selection.selectOnly (block);
-    });
+    edits.addBlock (description, point);
 }
 
 void StructurePanel::createNewPlugin (const juce::PluginDescription& description, juce::Point<int> point,
                                       juce::uint32 parentMacroId, juce::uint32 nodeId, std::function<void (NodeID)> completion)
 {
-    juce::Component::SafePointer<StructurePanel> self (this);
-    document.addPlugin (description, point, NodeID (nodeId), [self, parentMacroId, completion] (NodeID id)
+    edits.createNewPlugin (description, point, NodeID (parentMacroId), NodeID (nodeId), std::move (completion));
+}
+
+void StructurePanel::reportSelection()
+{
+    StructureEdits::Selection chosen;
+    chosen.nodes = getSelectedNodes();
+    for (auto& c : getSelectedConnections())
+        chosen.connections.push_back (c);
+    edits.setSelection (std::move (chosen));
+}
+
+void StructurePanel::showEditedSelection()
+{
+    updateComponents (-1);   // the graph's own change message may not have come yet
+    selection.deselectAll();
+    const auto& chosen = edits.getSelection();
+    for (auto id : chosen.nodes)
+        if (auto* block = findBlock (id))
+            selection.addToSelection (block);
+    for (auto& c : chosen.connections)
     {
-        if (self == nullptr)
-            return;
-        auto* node = self->getGraph().getNodeForId (id);
-        if (node == nullptr)
-            return;
-        if (parentMacroId != 0)
-            node->setProperty ("parentMacro", (int) parentMacroId, false);
-        self->updateComponents (-1);
-        if (auto* processor = node->getProcessor(); processor != nullptr
-            && (processor->getName() == "Send" || processor->getName() == "Receive"))
-            self->updateTeleports();
-        if (completion)
-            completion (id);
-    });
+        const auto found = wiresByKey.find (WireKey::of (c));
+        if (found != wiresByKey.end())
+            selection.addToSelection (found->second);
+    }
+    tellMenusChanged();
+}
+
+void StructurePanel::BlockGestures::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu())
+        edits.beginGesture();
+}
+
+void StructurePanel::BlockGestures::mouseUp (const juce::MouseEvent&)
+{
+    edits.endGesture();
 }
 
 void StructurePanel::postEdit (std::function<void (StructurePanel&)> edit)
@@ -277,32 +290,6 @@ void StructurePanel::postEdit (std::function<void (StructurePanel&)> edit)
         if (self != nullptr)
             edit (*self);
     });
-}
-
-void StructurePanel::performAddConnection (const Connection& connection)
-{
-    getGraph().addConnection (connection);
-}
-
-void StructurePanel::performRemoveConnection (const Connection& connection)
-{
-    getGraph().removeConnection (connection);
-}
-
-void StructurePanel::performRemoveNodes (const juce::Array<NodeID>& nodeIds)
-{
-    for (auto id : nodeIds)
-    {
-        document.removePluginEditor (id);
-        getGraph().removeNode (id);
-    }
-}
-
-void StructurePanel::performMove (NodeID nodeId, juce::Point<int> position)
-{
-    document.setNodePosition (nodeId, position);
-    document.changed();
-    updateComponents ((juce::int64) nodeId.uid);
 }
 
 } // namespace deduvave

@@ -188,3 +188,52 @@ TEST (CanvasActivity, TurningProcessingOffStopsTheDisplayAndClearsEveryPin)
 }
 
 } // namespace deduvave::test
+
+namespace deduvave::test
+{
+
+/** Each move the user makes is one undo step, however many mouse events it took, and moves
+    every selected block; a click that moves nothing adds no step. */
+TEST (CanvasUndo, EachMouseDragAndEachArrowKeyIsOneStepForAllSelectedBlocks)
+{
+    CanvasRig rig;
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto b = rig.add ("MIDI Transposer Up", 320, 64);
+    rig.settle();
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+    auto& undo = rig.canvas->getUndoManager();
+    auto positions = [&] { return std::make_pair (rig.doc->getNodePosition (a), rig.doc->getNodePosition (b)); };
+
+    rig.press (rig.blockCentre (a));
+    rig.release (rig.blockCentre (a));
+    EXPECT_FALSE (undo.canUndo()) << "a click is no step";
+    rig.canvas->getSelection().addToSelection (rig.block (b));
+
+    struct Move { const char* what; std::function<void()> act; };
+    const Move moves[] = {
+        { "drag by mouse", [&] { rig.drag (rig.blockCentre (a), rig.blockCentre (a) + juce::Point<int> (96, 128)); } },
+        { "arrow key", [&] { rig.key (juce::KeyPress::rightKey); } },
+    };
+    for (auto& m : moves)
+    {
+        const auto before = positions();
+        m.act();
+        rig.settle();
+        const auto after = positions();
+        EXPECT_NE (after.first, before.first) << m.what;
+        EXPECT_EQ (after.second - before.second, after.first - before.first) << m.what << ": both selected blocks move";
+
+        ASSERT_TRUE (undo.undo()) << m.what;
+        rig.settle();
+        EXPECT_EQ (positions(), before) << m.what << ": one undo takes the whole move back";
+        ASSERT_TRUE (undo.redo());
+        rig.settle();
+        EXPECT_EQ (positions(), after) << m.what;
+        EXPECT_FALSE (undo.canRedo());
+        rig.canvas->getSelection().selectOnly (rig.block (a));
+        rig.canvas->getSelection().addToSelection (rig.block (b));
+    }
+}
+
+} // namespace deduvave::test

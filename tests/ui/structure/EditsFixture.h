@@ -11,6 +11,58 @@
 namespace deduvave::test
 {
 
+/** The whole project once the message loop has run, as the user would see it next, in a
+    form two equal graphs share (the graph alone without the project's own attributes).
+    A block's saved state also carries a copy of its node properties, to which the
+    document's restore adds its bookkeeping ("uid", "parentMacro"); the node properties
+    are compared as the "FILTER" attributes, so the copy is left out of the state. */
+inline juce::String comparableProject (GraphHolderDocument& doc, bool withProjectAttributes = true)
+{
+    deliverPendingMessages();
+    auto xml = doc.createXml();
+    if (! withProjectAttributes)
+        xml->removeAllAttributes();   // tempo and window places: not the graph
+
+    for (auto* filter : xml->getChildWithTagNameIterator ("FILTER"))
+    {
+        // properties in name order: a restore may set them in another order
+        std::map<juce::String, juce::String> attributes;
+
+        for (int i = 0; i < filter->getNumAttributes(); ++i)
+            attributes[filter->getAttributeName (i)] = filter->getAttributeValue (i);
+
+        filter->removeAllAttributes();
+
+        for (const auto& [name, value] : attributes)
+            filter->setAttribute (name, value);
+
+        if (auto* state = filter->getChildByName ("STATE"))
+        {
+            juce::MemoryBlock bytes;
+            bytes.fromBase64Encoding (state->getAllSubText());
+
+            if (auto settings = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize()))
+            {
+                settings->deleteAllChildElementsWithTagName ("PROPERTIES");
+                state->deleteAllTextElements();
+                state->addTextElement (settings->toString (juce::XmlElement::TextFormat().singleLine()));
+            }
+        }
+    }
+
+    // The node order is the graph's own business: a restored node joins at the end.
+    struct ByUid
+    {
+        static int compareElements (const juce::XmlElement* a, const juce::XmlElement* b)
+        {
+            const auto rank = [] (const juce::XmlElement* e) { return e->hasTagName ("FILTER") ? e->getIntAttribute ("uid") : 1 << 30; };
+            return rank (a) - rank (b);
+        }
+    } byUid;
+    xml->sortChildElements (byUid, true);
+    return xml->toString();
+}
+
 /** A document with the block formats, an undo manager and the edits the canvas would call. */
 struct EditsFixture : DocumentFixture
 {
@@ -60,54 +112,7 @@ struct EditsFixture : DocumentFixture
         edits.setSelection ({ std::move (nodes), std::move (wires) });
     }
 
-    /** The whole project once the message loop has run, as the user would see it next.
-        A block's saved state also carries a copy of its node properties, to which the
-        document's restore adds its bookkeeping ("uid", "parentMacro"); the node properties
-        are compared as the "FILTER" attributes, so the copy is left out of the state. */
-    juce::String project()
-    {
-        deliverPendingMessages();
-        auto xml = doc->createXml();
-
-        for (auto* filter : xml->getChildWithTagNameIterator ("FILTER"))
-        {
-            // properties in name order: a restore may set them in another order
-            std::map<juce::String, juce::String> attributes;
-
-            for (int i = 0; i < filter->getNumAttributes(); ++i)
-                attributes[filter->getAttributeName (i)] = filter->getAttributeValue (i);
-
-            filter->removeAllAttributes();
-
-            for (const auto& [name, value] : attributes)
-                filter->setAttribute (name, value);
-
-            if (auto* state = filter->getChildByName ("STATE"))
-            {
-                juce::MemoryBlock bytes;
-                bytes.fromBase64Encoding (state->getAllSubText());
-
-                if (auto settings = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize()))
-                {
-                    settings->deleteAllChildElementsWithTagName ("PROPERTIES");
-                    state->deleteAllTextElements();
-                    state->addTextElement (settings->toString (juce::XmlElement::TextFormat().singleLine()));
-                }
-            }
-        }
-
-        // The node order is the graph's own business: a restored node joins at the end.
-        struct ByUid
-        {
-            static int compareElements (const juce::XmlElement* a, const juce::XmlElement* b)
-            {
-                const auto rank = [] (const juce::XmlElement* e) { return e->hasTagName ("FILTER") ? e->getIntAttribute ("uid") : 1 << 30; };
-                return rank (a) - rank (b);
-            }
-        } byUid;
-        xml->sortChildElements (byUid, true);
-        return xml->toString();
-    }
+    juce::String project()   { return comparableProject (*doc); }
 
     /** The first line where two projects differ, to show beside a failed comparison. */
     static juce::String firstDifference (const juce::String& a, const juce::String& b)

@@ -89,4 +89,56 @@ TEST (MainWindowCanvas, ShowsTheExampleProjectAndTakesAWireDrawnByMouse)
     deliverPendingMessages();
 }
 
+/** When the bus layout window changes a node's buses it takes all the node's wires: the canvas
+    of the main window lets go of them (selection and components) and keeps the other wires. */
+TEST (MainWindowCanvas, ABusChangeInAnEditorWindowDropsTheNodesWiresFromTheCanvas)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TempSettings settings;
+    auto window = std::make_unique<MainHostWindow> (settings.settings);
+    PluginWindows editors (*window->getDocument(), settings.settings, &window->getCommandManager());
+    window->joinPluginWindows (editors);
+    ASSERT_TRUE (editors.onBusesChanged != nullptr);
+
+    auto* canvas = window->getCanvas();
+    auto& graph = window->getDocument()->getGraph();
+    auto add = [&] (const char* name, juce::Point<int> at)
+    {
+        juce::PluginDescription d;
+        for (auto& each : canvas->getBuiltInDescriptions())
+            if (each.name == name)
+                d = each;
+        GraphNodeID id;
+        canvas->getEdits().addBlock (d, at, [&id] (GraphNodeID added) { id = added; });
+        EXPECT_TRUE (pumpUntil ([&] { return id.isValid(); })) << name;
+        return id;
+    };
+    const auto a = add ("MIDI Transposer Up", { 100, 100 });
+    const auto b = add ("MIDI Transposer Down", { 100, 300 });
+    const auto c = add ("MIDI Transposer Down", { 400, 300 });
+    const int midi0 = (int) midiSignal;
+    ASSERT_TRUE (graph.addConnection ({ { a, midi0 }, { b, midi0 } }));
+    ASSERT_TRUE (graph.addConnection ({ { a, midi0 }, { c, midi0 } }));
+    deliverPendingMessages();
+    canvas->updateComponents (-1);
+    ASSERT_EQ (canvas->getWires().size(), 2);
+    for (auto* w : canvas->getWires())
+        canvas->getSelection().addToSelection (w);
+
+    // What the bus window does: the node loses its wires, then the canvas is told.
+    graph.disconnectNode (b);
+    editors.onBusesChanged (b);
+    deliverPendingMessages();
+    ASSERT_EQ (canvas->getSelectedConnections().size(), 1);
+    EXPECT_EQ (canvas->getSelectedConnections()[0].destination.nodeID, c);
+    ASSERT_EQ (canvas->getWires().size(), 1);
+    EXPECT_EQ (canvas->getWires()[0]->getConnection().destination.nodeID, c);
+    EXPECT_EQ (canvas->getEdits().getSelection().connections.size(), 1u) << "the edits see the same selection";
+
+    window.reset();
+    deliverPendingMessages();
+}
+
 } // namespace deduvave::test

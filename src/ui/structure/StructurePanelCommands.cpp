@@ -1,0 +1,241 @@
+// The canvas's commands: names, keys, enabled and ticked states, and what each one does.
+#include "ui/structure/StructurePanel.h"
+
+#include "ui/structure/ConnectorComponent.h"
+#include "ui/structure/ProcessingBlockComponent.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    struct CommandRow
+    {
+        juce::CommandID id;
+        const char* name;
+        const char* description;
+        std::vector<juce::KeyPress> keys;
+    };
+
+    juce::KeyPress commandKey (char letter)
+    {
+        return juce::KeyPress (letter, juce::ModifierKeys::commandModifier, 0);
+    }
+
+    const std::vector<CommandRow>& commandTable()
+    {
+        using P = StructurePanel;
+        static const std::vector<CommandRow> rows
+        {
+            { P::undoCommand, "Undo", "Undo last action", { commandKey ('z') } },
+            { P::redoCommand, "Redo", "Redo last action", { commandKey ('y') } },
+            { P::deleteCommand, "Delete", "Delete selected objects",
+              { juce::KeyPress (juce::KeyPress::deleteKey), juce::KeyPress (juce::KeyPress::backspaceKey) } },
+            { P::toggleCompactCommand, "Toggle block(s) compact view", "Toggle selected block(s) compact view", { commandKey ('f') } },
+            { P::toggleAllCompactCommand, "Toggle all blocks compact view", "Toggle all blocks compact view", {} },
+            { P::allowMultipleWiresCommand, "Allow multiple wires to be connected to in/out ports",
+              "Allow multiple wires to be connected to in/out ports", {} },
+            { P::showPortsActivityCommand, "Show ports activity", "Show ports activity", {} },
+            { P::verticalCommand, "Native Veduroz (vertical)", "Vertical (Veduroz original)", {} },
+            { P::horizontalCommand, "Traditional horizontal (experimental)", "Traditional horizontal (experimental)", {} },
+            { P::toggleMacroCommand, "Toggle macro", "Toggle macro for selection", { commandKey ('m') } },
+            { P::showParentLevelCommand, "Show parent level", "Show parent level", { commandKey ('u') } },
+            { P::exportMacroCommand, "Export macro to file", "Export macro to file", { commandKey ('j') } },
+            { P::importMacroCommand, "Import macro from file", "Import macro from file", { commandKey ('i') } },
+            { P::showEditorAsTabCommand, "Show GUI as a tab", "Show GUI as a tab", { commandKey ('t') } },
+            { P::showEditorAsWindowCommand, "Show GUI as a window", "Show GUI as a window", { commandKey ('w') } },
+            { P::copyCommand, "Copy", "Copy selected objects", { commandKey ('c') } },
+            { P::cutCommand, "Cut", "Cut selected objects", { commandKey ('x') } },
+            { P::pasteCommand, "Paste", "Paste objects from clipboard", { commandKey ('v') } },
+            { P::renameCommand, "Rename", "Rename selected block", { commandKey ('r') } },
+            { P::showConnectorsCommand, "Show connectors", "Show connectors", {} },
+        };
+        return rows;
+    }
+
+    const CommandRow* findRow (juce::CommandID id)
+    {
+        for (auto& row : commandTable())
+            if (row.id == id)
+                return &row;
+        return nullptr;
+    }
+}
+
+juce::ApplicationCommandTarget* StructurePanel::getNextCommandTarget()
+{
+    return findFirstTargetParentComponent();
+}
+
+void StructurePanel::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    for (auto& row : commandTable())
+        commands.add (row.id);
+}
+
+void StructurePanel::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    auto* row = findRow (commandID);
+    if (row == nullptr)
+        return;
+
+    result.setInfo (row->name, row->description, "General", 0);
+
+    const bool nothingSelected = selection.getNumSelected() == 0;
+    const bool topLevel = ! getCurrentMacroId().isValid();
+    bool disabled = false, ticked = false;
+    switch (commandID)
+    {
+        case undoCommand:               disabled = ! undoManager.canUndo(); break;
+        case redoCommand:               disabled = ! undoManager.canRedo(); break;
+        case deleteCommand:
+        case toggleCompactCommand:
+        case showEditorAsTabCommand:
+        case showEditorAsWindowCommand:
+        case copyCommand:
+        case cutCommand:
+        case renameCommand:             disabled = nothingSelected; break;
+        case allowMultipleWiresCommand: ticked = settings != nullptr && settings->getBoolValue ("allowMultipleWires", false); break;
+        case showPortsActivityCommand:  ticked = settings == nullptr || settings->getBoolValue ("showPortsActivity", true); break;
+        case verticalCommand:           ticked = getOrientation() == 0; break;
+        case horizontalCommand:         ticked = getOrientation() == 1; break;
+        case toggleMacroCommand:        disabled = nothingSelected && topLevel; break;
+        case showParentLevelCommand:    disabled = topLevel; break;
+        case exportMacroCommand:
+        {
+            auto* block = selection.getNumSelected() == 1 ? dynamic_cast<ProcessingBlockComponent*> (selection.getSelectedItem (0)) : nullptr;
+            auto* node = block != nullptr ? block->getNode() : nullptr;
+            disabled = node == nullptr || node->getProcessor() == nullptr || node->getProcessor()->getName() != "Macro";
+            break;
+        }
+        case pasteCommand:              disabled = ! edits.canPaste(); break;
+        case showConnectorsCommand:     ticked = showConnectors; break;
+        default: break;
+    }
+    result.setActive (! disabled);
+    result.setTicked (ticked);
+    for (auto& key : row->keys)
+        result.addDefaultKeypress (key.getKeyCode(), key.getModifiers());
+}
+
+bool StructurePanel::perform (const InvocationInfo& info)
+{
+    if (findRow (info.commandID) == nullptr)
+        return false;
+
+    reportSelection();
+    switch (info.commandID)
+    {
+        case undoCommand:   undoManager.undo(); break;
+        case redoCommand:   undoManager.redo(); break;
+        case deleteCommand: deletePluginsAction(); break;
+        case toggleCompactCommand:
+            for (auto* item : selection.getItemArray())
+                if (auto* block = dynamic_cast<ProcessingBlockComponent*> (item))
+                    block->toggleCompactView (false, false, true);
+            break;
+        case toggleAllCompactCommand:
+            allCompact = ! allCompact;
+            for (auto* block : blocks)
+                block->toggleCompactView (allCompact, true, false);
+            updateComponents (-1);
+            break;
+        case allowMultipleWiresCommand:
+            allowMultipleWires = flipSetting ("allowMultipleWires", false);
+            break;
+        case showPortsActivityCommand:
+            if (flipSetting ("showPortsActivity", true))
+                setPortsActivityTimer();
+            else
+                stopActivityDisplay();
+            break;
+        case verticalCommand:   setOrientation (0); break;
+        case horizontalCommand: setOrientation (1); break;
+        case toggleMacroCommand:
+            if (! edits.getSelection().isEmpty())
+                edits.toggleMacro();
+            updateMacroLevelLabel();
+            break;
+        case showParentLevelCommand: goUp(); break;
+        case exportMacroCommand:     exportModule(); break;
+        case importMacroCommand:     importModule(); break;
+        case showEditorAsTabCommand:
+        case showEditorAsWindowCommand: showEditorOfFirstSelected(); break;
+        case copyCommand:  edits.copy(); break;
+        case cutCommand:   selection.deselectAll(); edits.cut(); break;
+        case pasteCommand: edits.paste(); break;
+        case renameCommand: renameFirstSelected(); break;
+        case showConnectorsCommand:
+            setShowConnectors (flipSetting ("showConnectors", true));
+            break;
+        default: break;
+    }
+    tellMenusChanged();
+    return true;
+}
+
+bool StructurePanel::flipSetting (const juce::String& key, bool defaultValue)
+{
+    if (settings == nullptr)
+        return ! defaultValue;
+    const bool flipped = ! settings->getBoolValue (key, defaultValue);
+    settings->setValue (key, flipped);
+    if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
+        file->saveIfNeeded();
+    return flipped;
+}
+
+void StructurePanel::setOrientation (int orientation)
+{
+    orientationCache = orientation;
+    document.properties.set ("orientation", orientation);
+    if (settings != nullptr)
+    {
+        settings->setValue ("orientation", orientation);
+        if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
+            file->saveIfNeeded();
+    }
+    tellMenusChanged();
+    // Every block is built again in the new orientation; the wires stay and follow.
+    selection.deselectAll();
+    for (int i = blocks.size(); --i >= 0;)
+        deleteBlock (blocks.getUnchecked (i));
+    updateComponents (-1);
+}
+
+void StructurePanel::showEditorOfFirstSelected()
+{
+    // A Macro block's editor is its level. Until editors can show in tabs, both commands open
+    // any other editor in its window.
+    auto* block = selection.getNumSelected() > 0 ? dynamic_cast<ProcessingBlockComponent*> (selection.getSelectedItem (0)) : nullptr;
+    auto* node = block != nullptr ? block->getNode() : nullptr;
+    if (node == nullptr || node->getProcessor() == nullptr)
+        return;
+    if (node->getProcessor()->getName() == "Macro")
+        goInsideMacro (block);
+    else
+        document.getOrCreateWindowFor (node, PluginGUIType::Normal);
+}
+
+void StructurePanel::renameFirstSelected()
+{
+    const auto nodes = getSelectedNodes();
+    auto* block = nodes.isEmpty() ? nullptr : findBlock (nodes.getFirst());
+    if (block == nullptr)
+        return;
+
+    auto* prompt = new juce::AlertWindow ("Rename", "New name", juce::MessageBoxIconType::NoIcon, this);
+    prompt->addTextEditor ("name", block->getDisplayName());
+    prompt->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    juce::Component::SafePointer<StructurePanel> self (this);
+    const auto id = block->getNodeId();
+    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([self, prompt, id] (int result)
+    {
+        const auto name = prompt->getTextEditorContents ("name").trim();
+        if (self != nullptr && result == 1 && name.isNotEmpty() && self->getGraph().getNodeForId (id) != nullptr)
+            self->edits.setNodeProperty (id, "displayName", name);
+    }), true);
+}
+
+} // namespace deduvave

@@ -1,0 +1,336 @@
+#include "app/DeviceNodeBinder.h"
+#include "app/MainHostWindow.h"
+#include "devices/VirtualMidiBackend.h"
+#include "support/GraphHarness.h"
+#include "support/UserInput.h"
+#include "ui/look/LookTestSupport.h"
+#include "ui/structure/CanvasRig.h"
+#include "ui/structure/EditsFixture.h"
+
+#include <set>
+
+namespace deduvave::test
+{
+
+namespace
+{
+    constexpr int midi0 = (int) midiSignal;
+    const juce::KeyPress ctrl (char letter)   { return juce::KeyPress (letter, juce::ModifierKeys::commandModifier, 0); }
+
+    /** The main window as the application builds it, on a copy of the example project, with
+        a virtual MIDI keyboard and a virtual MIDI sound module on its aggregated device nodes. */
+    struct UserPath
+    {
+        UserPath()
+        {
+            folder.createDirectory();
+            juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project);
+            backend->createInput (keysName);
+            backend->createOutput (synthName);
+            open();
+        }
+
+        ~UserPath()
+        {
+            close();
+            backend->removeInput (keysName);
+            backend->removeOutput (synthName);
+            folder.deleteRecursively();
+        }
+
+        void open()
+        {
+            window = std::make_unique<MainHostWindow> (settings.settings);
+            EXPECT_TRUE (window->openProject (project, false).wasOk());
+            window->setBounds (20, 20, 1200, 760);
+            window->setVisible (true);
+            EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+            deliverPendingMessages();
+            canvas()->updateComponents (-1);
+
+            auto& devices = window->getDeviceManager();
+            devices.setMidiInputEnabled (keysName, true);
+            devices.setMidiOutputEnabled (synthName, true);
+            graph().setPlayConfigDetails (0, 2, 48000.0, 256);
+            graph().prepareToPlay (48000.0, 256);
+            binder = std::make_unique<DeviceNodeBinder> (graph(), devices);
+        }
+
+        void close()
+        {
+            binder.reset();
+            if (window != nullptr)
+                graph().releaseResources();
+            window.reset();
+            deliverPendingMessages();
+        }
+
+        StructurePanel* canvas()          { return window->getCanvas(); }
+        GraphHolderDocument& document()   { return *window->getDocument(); }
+        AudioProcessorGraph& graph()      { return document().getGraph(); }
+
+        GraphNodeID nodeNamed (const juce::String& name, int skip = 0)
+        {
+            for (auto* node : graph().getNodes())
+                if (node->getProcessor()->getName() == name && skip-- == 0)
+                    return node->nodeID;
+            return {};
+        }
+
+        /** Where the user presses a pin: on its part inside the block (it sits on the block's edge). */
+        juce::Point<int> pinPoint (GraphNodeID id, int channel, bool isInput)
+        {
+            if (auto* block = canvas()->findBlock (id))
+                for (auto* p : block->getPins())
+                    if (p->isInput == isInput && p->pin.channelIndex == channel)
+                    {
+                        auto point = canvas()->getLocalPoint (p, p->getLocalBounds().getCentre());
+                        const auto inward = block->getBounds().getCentre().y > point.y ? 1 : -1;
+                        while (! block->getBounds().reduced (1).contains (point) && p->getBoundsInParent().contains (block->getLocalPoint (canvas(), point)))
+                            point.y += inward;
+                        return point;
+                    }
+            ADD_FAILURE() << "no pin " << channel << " on node " << (int) id.uid;
+            return {};
+        }
+
+        juce::Point<int> blockCentre (GraphNodeID id)
+        {
+            auto* block = canvas()->findBlock (id);
+            return block != nullptr ? block->getBounds().getCentre() : juce::Point<int>();
+        }
+
+        bool key (const juce::KeyPress& k)   { const bool used = UserInput::key (*canvas(), k); deliverPendingMessages(); return used; }
+
+        /** Plays a note on the keyboard and returns the note numbers that reach the sound module. */
+        std::multiset<int> play()
+        {
+            deliverPendingMessages();
+            graph().rebuildNow();
+            backend->readOutput (synthName);
+            backend->sendToInput (keysName, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
+            juce::Thread::sleep (20);
+            juce::AudioBuffer<float> audio (2, 256);
+            juce::MidiBuffer midi;
+            for (int i = 0; i < 4; ++i)
+            {
+                GraphHarness::render (graph(), audio, midi);
+                juce::Thread::sleep (5);
+            }
+            juce::Thread::sleep (20);
+            std::multiset<int> notes;
+            for (auto& m : backend->readOutput (synthName))
+                if (m.isNoteOn())
+                    notes.insert (m.getNoteNumber());
+            return notes;
+        }
+
+        void screenshot (const juce::String& name, juce::Component* what = nullptr)
+        {
+            deliverPendingMessages();
+            auto* c = what != nullptr ? what : window.get();
+            EXPECT_TRUE (writePng (c->createComponentSnapshot (c->getLocalBounds()),
+                                   getPictureFolder().getChildFile ("userpath-" + name + ".png")));
+        }
+
+        /** The graph, its nodes' properties and wires; without the scroll place and size a
+            macro level keeps for itself when it is shown (view, not graph). */
+        juce::String graphNow()
+        {
+            auto xml = juce::parseXML (comparableProject (document(), false));
+            for (auto* filter : xml->getChildWithTagNameIterator ("FILTER"))
+                for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
+                    filter->removeAttribute (key);
+            return xml->toString();
+        }
+
+        const juce::String keysName = "UserPath Keys " + juce::Uuid().toString().substring (0, 6);
+        const juce::String synthName = "UserPath Synth " + juce::Uuid().toString().substring (0, 6);
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("deduvave-userpath-" + juce::Uuid().toString());
+        juce::File project = folder.getChildFile ("Welcome.ndg");
+        std::shared_ptr<VirtualMidiBackend> backend = VirtualMidiBackend::getShared();
+        TempSettings settings;
+        std::unique_ptr<MainHostWindow> window;
+        std::unique_ptr<DeviceNodeBinder> binder;
+    };
+}
+
+/** A new user's first session: the example project, a block replaced from the block menu and
+    wired by mouse, moves, copy and paste, a macro entered and left, everything undone and
+    redone step by step, saved and opened again. */
+TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    UserPath user;
+    auto* canvas = user.canvas();
+    auto& graph = user.graph();
+
+    // The example's blocks stand where the file puts them.
+    const auto file = juce::parseXML (user.project);
+    ASSERT_NE (file, nullptr);
+    for (auto* filter : file->getChildWithTagNameIterator ("FILTER"))
+    {
+        auto* node = graph.getNodeForUuid (filter->getStringAttribute ("uuid"), false, false, {});
+        ASSERT_NE (node, nullptr);
+        ASSERT_NE (canvas->findBlock (node->nodeID), nullptr);
+        EXPECT_EQ (canvas->findBlock (node->nodeID)->getPosition(),
+                   juce::Point<int> (filter->getIntAttribute ("xAsInt"), filter->getIntAttribute ("yAsInt")));
+    }
+    user.screenshot ("01-example-opened");
+
+    const auto played = user.play();
+    ASSERT_EQ (played.size(), 2u) << "the example plays the note and a transposed copy";
+    ASSERT_EQ (played.count (64), 1u);
+    const int transposed = *std::find_if (played.begin(), played.end(), [] (int n) { return n != 64; });
+
+    juce::StringArray states { user.graphNow() };
+    juce::StringArray stepNames { "opened" };
+    auto stepDone = [&] (const char* name) { states.add (user.graphNow()); stepNames.add (name); };
+
+    // 1. The example's transposer goes: click it, press Delete.
+    const auto oldTransposer = user.nodeNamed ("MIDI Transposer Up");
+    UserInput::click (*canvas, user.blockCentre (oldTransposer));
+    EXPECT_EQ (canvas->getSelectedNodes(), juce::Array<GraphNodeID> { oldTransposer });
+    user.key (juce::KeyPress (juce::KeyPress::deleteKey));
+    ASSERT_EQ (graph.getNodeForId (oldTransposer), nullptr);
+    EXPECT_EQ (user.play(), (std::multiset<int> { 64 }));
+    stepDone ("transposer deleted");
+    user.screenshot ("02-transposer-deleted");
+
+    // 2. Right click on the empty canvas: the block menu; "MIDI Transposer Up" from it.
+    const juce::Point<int> menuPoint { 700, 260 };
+    UserInput::rightClick (*canvas, menuPoint);
+    auto* modal = juce::ModalComponentManager::getInstance();
+    ASSERT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() > 0; })) << "no block menu";
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (menu, nullptr);
+    user.screenshot ("03-block-menu", menu);
+    int itemId = 0;
+    const auto& types = canvas->getBuiltInDescriptions();
+    for (int i = 0; i < types.size(); ++i)
+        if (types.getReference (i).name == "MIDI Transposer Up")
+            itemId = StructurePanel::blockMenuBase + i;
+    ASSERT_NE (itemId, 0);
+    // Submenus of a bare X server close when focus wanders: the menu ends with that item's id,
+    // which runs the menu's own result handler.
+    const auto nodesBefore = graph.getNumNodes();
+    menu->exitModalState (itemId);
+    ASSERT_TRUE (pumpUntil ([&] { return graph.getNumNodes() == nodesBefore + 1 && user.nodeNamed ("MIDI Transposer Up").isValid(); }));
+    const auto transposer = user.nodeNamed ("MIDI Transposer Up");
+    ASSERT_TRUE (pumpUntil ([&] { return canvas->findBlock (transposer) != nullptr; }));
+    EXPECT_TRUE (canvas->findBlock (transposer)->getBounds().contains (menuPoint)) << "the block comes where the menu was opened";
+    stepDone ("block added");
+    user.screenshot ("04-block-added");
+
+    // 3. Wires by mouse: one of the wrong kind is refused, the two right ones join.
+    const auto splitter = user.nodeNamed ("MIDI Splitter 1x2");
+    const auto merger = user.nodeNamed ("MIDI Merger 2x1");
+    const auto wiresBefore = graph.getConnections().size();
+    UserInput::drag (*canvas, user.pinPoint (transposer, midi0, false), user.pinPoint (splitter, midi0, false));
+    deliverPendingMessages();
+    EXPECT_EQ (graph.getConnections().size(), wiresBefore) << "an output into an output";
+
+    UserInput::drag (*canvas, user.pinPoint (splitter, midi0, false), user.pinPoint (transposer, midi0, true));
+    deliverPendingMessages();
+    EXPECT_TRUE (graph.isConnected ({ { splitter, midi0 }, { transposer, midi0 } }));
+    stepDone ("wire into the transposer");
+    UserInput::drag (*canvas, user.pinPoint (transposer, midi0, false), user.pinPoint (merger, midi0, true));
+    deliverPendingMessages();
+    EXPECT_TRUE (graph.isConnected ({ { transposer, midi0 }, { merger, midi0 } }));
+    stepDone ("wire out of the transposer");
+    user.screenshot ("05-wired");
+
+    EXPECT_EQ (user.play(), (std::multiset<int> { 64, transposed })) << "the note comes out transposed again";
+
+    // 4. Moves: a mouse drag of the block, then the right arrow key.
+    const auto startPlace = user.document().getNodePosition (transposer);
+    UserInput::drag (*canvas, user.blockCentre (transposer), user.blockCentre (transposer) + juce::Point<int> (64, 96));
+    const auto dragged = user.document().getNodePosition (transposer);
+    EXPECT_LE ((dragged - startPlace - juce::Point<int> (64, 96)).getDistanceFromOrigin(), (float) StructurePanel::snapDistance * 1.5f)
+        << "the block follows the mouse, snapping to the grid near a line";
+    stepDone ("moved by mouse");
+    EXPECT_EQ (canvas->getSelectedNodes(), juce::Array<GraphNodeID> { transposer });
+    user.key (juce::KeyPress (juce::KeyPress::rightKey));
+    EXPECT_EQ (user.document().getNodePosition (transposer), dragged + juce::Point<int> (StructurePanel::gridSize, 0));
+    stepDone ("moved by key");
+    user.screenshot ("06-moved");
+
+    // 5. The rubber band around the transposer and the velocity amplifier; ctrl+C, ctrl+V.
+    const auto velocity = user.nodeNamed ("MIDI Velocity Amplifier");
+    const auto band = canvas->findBlock (transposer)->getBounds().getUnion (canvas->findBlock (velocity)->getBounds()).expanded (6);
+    UserInput::drag (*canvas, band.getBottomRight(), band.getTopLeft());   // from the empty corner
+    const auto banded = canvas->getSelectedNodes();
+    ASSERT_TRUE (banded.size() == 2 && banded.contains (velocity) && banded.contains (transposer));
+    user.screenshot ("07-two-selected");
+    EXPECT_TRUE (user.key (ctrl ('c')));
+    EXPECT_TRUE (user.key (ctrl ('v')));
+    ASSERT_TRUE (pumpUntil ([&] { return graph.getNumNodes() == nodesBefore + 3; }));
+    const auto pasted = canvas->getSelectedNodes();
+    ASSERT_EQ (pasted.size(), 2);
+    EXPECT_FALSE (pasted.contains (transposer) || pasted.contains (velocity));
+    stepDone ("pasted");
+    user.screenshot ("08-pasted");
+
+    // 6. ctrl+M makes a macro of the pasted pair; its editor command enters it; a double click
+    //    on the empty canvas leaves it, as the breadcrumb shows.
+    EXPECT_TRUE (user.key (ctrl ('m')));
+    const auto macro = user.nodeNamed ("Macro");
+    ASSERT_TRUE (macro.isValid());
+    for (auto id : pasted)
+        EXPECT_EQ ((int) graph.getNodeForId (id)->getProperty ("parentMacro", 0), (int) macro.uid);
+    stepDone ("macro");
+    user.screenshot ("09-macro");
+
+    UserInput::click (*canvas, user.blockCentre (macro));
+    EXPECT_TRUE (user.key (ctrl ('w')));
+    EXPECT_EQ (canvas->getCurrentMacroId(), macro);
+    EXPECT_TRUE (canvas->getMacroLevelText().startsWith ("Top -> ")) << canvas->getMacroLevelText();
+    user.screenshot ("10-inside-macro");
+    UserInput::doubleClick (*canvas, { 760, 560 });
+    EXPECT_FALSE (canvas->getCurrentMacroId().isValid());
+    EXPECT_EQ (canvas->getMacroLevelText(), "Top");
+    EXPECT_EQ (user.graphNow(), states[states.size() - 1]) << "entering and leaving change nothing\n" << EditsFixture::firstDifference (user.graphNow(), states[states.size() - 1]);
+
+    // 7. ctrl+Z step by step back to the opened example, then ctrl+Y forward again.
+    for (int i = states.size() - 1; --i >= 0;)
+    {
+        EXPECT_TRUE (user.key (ctrl ('z')));
+        EXPECT_EQ (user.graphNow(), states[i]) << "undo back to \"" << stepNames[i] << "\"\n"
+                                               << EditsFixture::firstDifference (user.graphNow(), states[i]);
+    }
+    user.screenshot ("11-all-undone");
+    EXPECT_EQ (user.play(), played) << "the example plays as before";
+    for (int i = 1; i < states.size(); ++i)
+    {
+        EXPECT_TRUE (user.key (ctrl ('y')));
+        EXPECT_EQ (user.graphNow(), states[i]) << "redo to \"" << stepNames[i] << "\"\n"
+                                               << EditsFixture::firstDifference (user.graphNow(), states[i]);
+    }
+    user.screenshot ("12-all-redone");
+
+    // 8. ctrl+S, close, open again: the same graph and the same canvas.
+    const auto finalGraph = user.graphNow();
+    std::map<juce::String, juce::Rectangle<int>> places;
+    for (auto* block : canvas->getBlocks())
+        if (block->isVisible())
+            places[block->getNodeUuid()] = block->getBounds();
+    EXPECT_TRUE (user.document().hasChangedSinceSaved());
+    EXPECT_TRUE (user.key (ctrl ('s')));
+    ASSERT_TRUE (pumpUntil ([&] { return ! user.document().hasChangedSinceSaved(); })) << "not saved";
+
+    user.close();
+    user.open();
+    canvas = user.canvas();
+    EXPECT_EQ (user.graphNow(), finalGraph) << EditsFixture::firstDifference (user.graphNow(), finalGraph);
+    std::map<juce::String, juce::Rectangle<int>> placesAgain;
+    for (auto* block : canvas->getBlocks())
+        if (block->isVisible())
+            placesAgain[block->getNodeUuid()] = block->getBounds();
+    EXPECT_EQ (placesAgain, places);
+    user.screenshot ("13-opened-again");
+}
+
+} // namespace deduvave::test
