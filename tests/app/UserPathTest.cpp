@@ -94,10 +94,11 @@ namespace
             return {};
         }
 
-        juce::Point<int> blockCentre (GraphNodeID id)
+        /** A point on the block's title row, where a press takes the block (below it lie pins). */
+        juce::Point<int> blockTitle (GraphNodeID id)
         {
             auto* block = canvas()->findBlock (id);
-            return block != nullptr ? block->getBounds().getCentre() : juce::Point<int>();
+            return block != nullptr ? block->getBounds().getCentre().withY (block->getY() + 7) : juce::Point<int>();
         }
 
         bool key (const juce::KeyPress& k)   { const bool used = UserInput::key (*canvas(), k); deliverPendingMessages(); return used; }
@@ -176,8 +177,9 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
         auto* node = graph.getNodeForUuid (filter->getStringAttribute ("uuid"), false, false, {});
         ASSERT_NE (node, nullptr);
         ASSERT_NE (canvas->findBlock (node->nodeID), nullptr);
-        EXPECT_EQ (canvas->findBlock (node->nodeID)->getPosition(),
-                   juce::Point<int> (filter->getIntAttribute ("xAsInt"), filter->getIntAttribute ("yAsInt")));
+        auto* block = canvas->findBlock (node->nodeID);
+        EXPECT_EQ (block->getPosition(),
+                   juce::Point<int> (filter->getIntAttribute ("xAsInt") + block->getPositionOffset(), filter->getIntAttribute ("yAsInt")));
     }
     user.screenshot ("01-example-opened");
 
@@ -192,7 +194,7 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
 
     // 1. The example's transposer goes: click it, press Delete.
     const auto oldTransposer = user.nodeNamed ("MIDI Transposer Up");
-    UserInput::click (*canvas, user.blockCentre (oldTransposer));
+    UserInput::click (*canvas, user.blockTitle (oldTransposer));
     EXPECT_EQ (canvas->getSelectedNodes(), juce::Array<GraphNodeID> { oldTransposer });
     user.key (juce::KeyPress (juce::KeyPress::deleteKey));
     ASSERT_EQ (graph.getNodeForId (oldTransposer), nullptr);
@@ -221,7 +223,7 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
     ASSERT_TRUE (pumpUntil ([&] { return graph.getNumNodes() == nodesBefore + 1 && user.nodeNamed ("MIDI Transposer Up").isValid(); }));
     const auto transposer = user.nodeNamed ("MIDI Transposer Up");
     ASSERT_TRUE (pumpUntil ([&] { return canvas->findBlock (transposer) != nullptr; }));
-    EXPECT_TRUE (canvas->findBlock (transposer)->getBounds().contains (menuPoint)) << "the block comes where the menu was opened";
+    EXPECT_TRUE (canvas->findBlock (transposer)->getBounds().contains (menuPoint)) << "the block comes where the menu was opened: " << canvas->findBlock (transposer)->getBounds().toString();
     stepDone ("block added");
     user.screenshot ("04-block-added");
 
@@ -247,7 +249,7 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
 
     // 4. Moves: a mouse drag of the block, then the right arrow key.
     const auto startPlace = user.document().getNodePosition (transposer);
-    UserInput::drag (*canvas, user.blockCentre (transposer), user.blockCentre (transposer) + juce::Point<int> (64, 96));
+    UserInput::drag (*canvas, user.blockTitle (transposer), user.blockTitle (transposer) + juce::Point<int> (64, 96));
     const auto dragged = user.document().getNodePosition (transposer);
     EXPECT_LE ((dragged - startPlace - juce::Point<int> (64, 96)).getDistanceFromOrigin(), (float) StructurePanel::snapDistance * 1.5f)
         << "the block follows the mouse, snapping to the grid near a line";
@@ -284,12 +286,12 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
     stepDone ("macro");
     user.screenshot ("09-macro");
 
-    UserInput::click (*canvas, user.blockCentre (macro));
+    UserInput::click (*canvas, user.blockTitle (macro));
     EXPECT_TRUE (user.key (ctrl ('w')));
     EXPECT_EQ (canvas->getCurrentMacroId(), macro);
     EXPECT_TRUE (canvas->getMacroLevelText().startsWith ("Top -> ")) << canvas->getMacroLevelText();
     user.screenshot ("10-inside-macro");
-    UserInput::doubleClick (*canvas, { 760, 560 });
+    UserInput::doubleClick (*canvas, { 200, 200 });   // empty canvas
     EXPECT_FALSE (canvas->getCurrentMacroId().isValid());
     EXPECT_EQ (canvas->getMacroLevelText(), "Top");
     EXPECT_EQ (user.graphNow(), states[states.size() - 1]) << "entering and leaving change nothing\n" << EditsFixture::firstDifference (user.graphNow(), states[states.size() - 1]);

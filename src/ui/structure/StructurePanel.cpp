@@ -96,7 +96,13 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
     };
     edits.getBlockSize = [self] (NodeID id)
     {
-        auto* block = self != nullptr ? self->findBlock (id) : nullptr;
+        if (self == nullptr)
+            return juce::Point<int>();
+        // A block just added has no component until the graph's change message arrives: make
+        // it now, so the new block is centred on the point by its real size.
+        if (self->findBlock (id) == nullptr)
+            self->updateComponents (-1);
+        auto* block = self->findBlock (id);
         return block != nullptr ? juce::Point<int> (block->getWidth(), block->getHeight()) : juce::Point<int>();
     };
     exportMacroHandler = [self] { if (self != nullptr) self->edits.exportMacroWithChooser ({}); };

@@ -234,8 +234,7 @@ private:
     /** Stores the negation of a bool setting (read with the default) and saves at once; returns it. */
     bool flipSetting (const juce::String& key, bool defaultValue);
     void setOrientation (int orientation);
-    void showEditorOfFirstSelected();
-    void renameFirstSelected();
+    ProcessingBlockComponent* firstSelectedBlock() const;
 
     // synchronisation steps
     void refreshOne (NodeID nodeId);

@@ -160,11 +160,18 @@ bool StructurePanel::perform (const InvocationInfo& info)
         case exportMacroCommand:     exportModule(); break;
         case importMacroCommand:     importModule(); break;
         case showEditorAsTabCommand:
-        case showEditorAsWindowCommand: showEditorOfFirstSelected(); break;
+        case showEditorAsWindowCommand:
+            if (auto* block = firstSelectedBlock())
+                block->showEditor (info.commandID == showEditorAsWindowCommand, true);
+            break;
         case copyCommand:  edits.copy(); break;
         case cutCommand:   selection.deselectAll(); edits.cut(); break;
         case pasteCommand: edits.paste(); break;
-        case renameCommand: renameFirstSelected(); break;
+        case renameCommand:
+            if (const auto nodes = getSelectedNodes(); ! nodes.isEmpty())
+                if (auto* block = findBlock (nodes.getFirst()))
+                    block->renameBlock();
+            break;
         case showConnectorsCommand:
             setShowConnectors (flipSetting ("showConnectors", true));
             break;
@@ -203,39 +210,9 @@ void StructurePanel::setOrientation (int orientation)
     updateComponents (-1);
 }
 
-void StructurePanel::showEditorOfFirstSelected()
+ProcessingBlockComponent* StructurePanel::firstSelectedBlock() const
 {
-    // A Macro block's editor is its level. Until editors can show in tabs, both commands open
-    // any other editor in its window.
-    auto* block = selection.getNumSelected() > 0 ? dynamic_cast<ProcessingBlockComponent*> (selection.getSelectedItem (0)) : nullptr;
-    auto* node = block != nullptr ? block->getNode() : nullptr;
-    if (node == nullptr || node->getProcessor() == nullptr)
-        return;
-    if (node->getProcessor()->getName() == "Macro")
-        goInsideMacro (block);
-    else
-        document.getOrCreateWindowFor (node, PluginGUIType::Normal);
-}
-
-void StructurePanel::renameFirstSelected()
-{
-    const auto nodes = getSelectedNodes();
-    auto* block = nodes.isEmpty() ? nullptr : findBlock (nodes.getFirst());
-    if (block == nullptr)
-        return;
-
-    auto* prompt = new juce::AlertWindow ("Rename", "New name", juce::MessageBoxIconType::NoIcon, this);
-    prompt->addTextEditor ("name", block->getDisplayName());
-    prompt->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    juce::Component::SafePointer<StructurePanel> self (this);
-    const auto id = block->getNodeId();
-    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([self, prompt, id] (int result)
-    {
-        const auto name = prompt->getTextEditorContents ("name").trim();
-        if (self != nullptr && result == 1 && name.isNotEmpty() && self->getGraph().getNodeForId (id) != nullptr)
-            self->edits.setNodeProperty (id, "displayName", name);
-    }), true);
+    return selection.getNumSelected() > 0 ? dynamic_cast<ProcessingBlockComponent*> (selection.getSelectedItem (0)) : nullptr;
 }
 
 } // namespace deduvave

@@ -108,7 +108,9 @@ TEST (CanvasMenu, TheBlockMenuOffersEveryBuiltTypeAndAddsItAtThePoint)
     rig.canvas->addPluginAction ({ 200, 150 }, transposer);
     ASSERT_TRUE (pumpUntil ([&] { return rig.canvas->getBlocks().size() == 1; }));
     auto* added = rig.canvas->getBlocks()[0];
-    EXPECT_EQ (rig.doc->getNodePosition (added->getNodeId()), juce::Point<int> (200, 150));
+    EXPECT_EQ (rig.doc->getNodePosition (added->getNodeId()),
+               juce::Point<int> (200, 150) - juce::Point<int> (added->getWidth(), added->getHeight()) / 2)
+        << "the new block is centred on the point";
     EXPECT_TRUE (added->isSelected()) << "the new block is the selection";
 }
 
@@ -205,14 +207,14 @@ TEST (CanvasUndo, EachMouseDragAndEachArrowKeyIsOneStepForAllSelectedBlocks)
     auto& undo = rig.canvas->getUndoManager();
     auto positions = [&] { return std::make_pair (rig.doc->getNodePosition (a), rig.doc->getNodePosition (b)); };
 
-    rig.press (rig.blockCentre (a));
-    rig.release (rig.blockCentre (a));
+    rig.press (rig.blockTitle (a));
+    rig.release (rig.blockTitle (a));
     EXPECT_FALSE (undo.canUndo()) << "a click is no step";
     rig.canvas->getSelection().addToSelection (rig.block (b));
 
     struct Move { const char* what; std::function<void()> act; };
     const Move moves[] = {
-        { "drag by mouse", [&] { rig.drag (rig.blockCentre (a), rig.blockCentre (a) + juce::Point<int> (96, 128)); } },
+        { "drag by mouse", [&] { rig.drag (rig.blockTitle (a), rig.blockTitle (a) + juce::Point<int> (96, 128)); } },
         { "arrow key", [&] { rig.key (juce::KeyPress::rightKey); } },
     };
     for (auto& m : moves)

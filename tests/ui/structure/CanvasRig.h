@@ -139,6 +139,13 @@ struct CanvasRig : DocumentFixture
         return b == nullptr ? juce::Point<int>() : b->getBounds().getCentre();
     }
 
+    /** A point on the block's title row, where a press takes the block (below it lie pins). */
+    juce::Point<int> blockTitle (GraphNodeID id) const
+    {
+        auto* b = block (id);
+        return b == nullptr ? juce::Point<int>() : b->getBounds().getCentre().withY (b->getY() + 7);
+    }
+
     //==============================================================================
     // A real window around the viewport, driven with mouse events through its peer.
 

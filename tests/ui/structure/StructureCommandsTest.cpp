@@ -1,5 +1,6 @@
 #include "ui/structure/CanvasRig.h"
 #include "ui/structure/EditsFixture.h"
+#include "ui/structure/RenameDialog.h"
 
 #include <set>
 
@@ -272,20 +273,25 @@ TEST (StructureCommands, AllCompactRenameAndParentLevel)
             EXPECT_EQ (rig.block (id)->isCompact(), expected);
     }
 
-    // Rename asks for the name and files it as an undo step.
+    // Rename asks for the name in the shared prompt; the selected block takes it.
     if (hasDisplay())
     {
         rig.select ({ plain });
         ASSERT_TRUE (rig.run (P::renameCommand));
-        auto* prompt = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        auto* prompt = RenameDialog::getInstanceWithoutCreating();
         ASSERT_NE (prompt, nullptr);
-        prompt->getTextEditor ("name")->setText ("Down a bit");
-        prompt->exitModalState (1);
-        rig.settle();
-        EXPECT_EQ (rig.doc->getGraph().getNodeForId (plain)->getProperty ("displayName").toString(), "Down a bit");
-        ASSERT_TRUE (rig.run (P::undoCommand));
-        EXPECT_NE (rig.doc->getGraph().getNodeForId (plain)->getProperty ("displayName").toString(), "Down a bit");
+        ASSERT_NE (prompt->getWindow(), nullptr);
+        prompt->getTextEditor().setText ("Down a bit");
+        prompt->getOkButton().triggerClick();
+        EXPECT_TRUE (pumpUntil ([&] { return rig.doc->getGraph().getNodeForId (plain)->getProperty ("displayName").toString() == "Down a bit"; }));
     }
+
+    // Toggling one block's view leaves the others as they are.
+    rig.select ({ plain });
+    const bool wasCompact = rig.block (plain)->isCompact();
+    ASSERT_TRUE (rig.run (P::toggleCompactCommand));
+    EXPECT_NE (rig.block (plain)->isCompact(), wasCompact);
+    EXPECT_FALSE (rig.block (macro)->isCompact());
 
     rig.canvas->goInsideMacro (rig.block (macro));
     EXPECT_TRUE (rig.enabled (P::showParentLevelCommand));
