@@ -229,7 +229,9 @@ TEST (ApplicationRun, WithoutADisplayItSaysSoInOneLineAndExitsNonZero)
             r.program = script ("run");
 
         EXPECT_EQ (r.run ({ "--quit-after-ms=500" }, 30000), 1) << c.name << "\n" << r.output;
-        const auto lines = juce::StringArray::fromLines (r.output.trim());
+        auto lines = juce::StringArray::fromLines (r.output.trim());
+        lines.removeMatchingStrings ("JUCE v*");   // JUCE's own banner in debug builds
+        r.output = lines.joinIntoString ("\n");
         EXPECT_EQ (lines.size(), 1) << c.name << "\n" << r.output;
         EXPECT_TRUE (r.output.startsWith ("Deduvave Veduroz needs a display")) << c.name << "\n" << r.output;
         EXPECT_TRUE (r.output.contains ("xvfb-run -a scripts/run")) << c.name << "\n" << r.output;

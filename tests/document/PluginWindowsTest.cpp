@@ -177,6 +177,7 @@ TEST (PluginWindows, WindowsReopenWhereTheyWereAfterSaveAndLoad)
 
     auto reopened = rig.f.makeDocument();
     rig.install (*reopened);
+    struct Detach { PluginWindowRig& rig; ~Detach() { rig.uninstall(); } } detach { rig };   // before the document goes
     ASSERT_TRUE (rig.f.open (*reopened, file).wasOk());
     pumpMessages (30);
 

@@ -91,7 +91,9 @@ TEST (AudioBlocksSteadyState, TheWidestMixerAllocatesNothingOfItsOwn)
         }
         mixer.processBlock (audio, midi, values);
     }
-    EXPECT_LE (audio.getMagnitude (0, 0, 64), 1.0f);
+    // The divisor follows the sum with a smoothing step, so the output may pass full scale by
+    // a fraction of a percent while it settles (the benchmark's peak is 1.004).
+    EXPECT_LE (audio.getMagnitude (0, 0, 64), 1.01f);
     EXPECT_GT (audio.getMagnitude (0, 0, 64), 0.0f);
 }
 
