@@ -230,7 +230,9 @@ TEST (ApplicationRun, WithoutADisplayItSaysSoInOneLineAndExitsNonZero)
 
         EXPECT_EQ (r.run ({ "--quit-after-ms=500" }, 30000), 1) << c.name << "\n" << r.output;
         auto lines = juce::StringArray::fromLines (r.output.trim());
-        lines.removeMatchingStrings ("JUCE v*");   // JUCE's own banner in debug builds
+        for (int i = lines.size(); --i >= 0;)
+            if (lines[i].startsWith ("JUCE v"))   // JUCE's own banner in debug builds
+                lines.remove (i);
         r.output = lines.joinIntoString ("\n");
         EXPECT_EQ (lines.size(), 1) << c.name << "\n" << r.output;
         EXPECT_TRUE (r.output.startsWith ("Deduvave Veduroz needs a display")) << c.name << "\n" << r.output;
