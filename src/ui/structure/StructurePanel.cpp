@@ -131,7 +131,11 @@ juce::Viewport& StructurePanel::getViewport() noexcept   { return *viewport; }
 
 int StructurePanel::getOrientation() const
 {
-    if (auto* own = document.properties.getVarPointer ("orientation"))
+    // Asked for every pin on every synchronisation: keep the key's pool lookup out of it.
+    if (orientationDuringSync >= 0)
+        return orientationDuringSync;
+    static const juce::Identifier orientationKey ("orientation");
+    if (auto* own = document.properties.getVarPointer (orientationKey))
         return (int) *own != 0 ? 1 : 0;
     return settings != nullptr && settings->getIntValue ("orientation", 0) != 0 ? 1 : 0;
 }

@@ -273,6 +273,7 @@ private:
     juce::CriticalSection componentLock;
     MainHostWindow* mainWindow = nullptr;
     int orientationCache = 0;
+    int orientationDuringSync = -1;   // >= 0 while a synchronisation runs: nothing there changes it
     bool showConnectors = true;
     std::unique_ptr<PanelViewport> viewport;
     juce::KnownPluginList& knownPlugins;

@@ -99,6 +99,8 @@ void StructurePanel::addWire (ConnectorComponent* wire)
 void StructurePanel::fullSync()
 {
     auto& graph = getGraph();
+    // Every pin and wire end asks for it; read from the settings once per synchronisation.
+    const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, getOrientation());
 
     // 1. blocks whose node is gone
     for (int i = blocks.size(); --i >= 0;)
