@@ -64,31 +64,21 @@ int ConnectorComponent::kindOfChannels (const Connection& c)
     return audioSignal;
 }
 
-juce::Point<float> ConnectorComponent::sourcePosition() const
+juce::Point<float> ConnectorComponent::endPosition (const AudioProcessorGraph::NodeAndChannel& e, bool isInput,
+                                                    juce::Point<float> fallback) const
 {
-    const auto& e = connection.source;
     const auto shown = e.visibleNodeID.isValid() ? e.visibleNodeID : e.nodeID;
     const auto channel = e.visibleNodeID.isValid() ? e.visibleChannelIndex : e.channelIndex;
     if (auto* block = panel.findBlock (shown))
-        return block->getPinPos (channel, false);
-    return start;
-}
-
-juce::Point<float> ConnectorComponent::destinationPosition() const
-{
-    const auto& e = connection.destination;
-    const auto shown = e.visibleNodeID.isValid() ? e.visibleNodeID : e.nodeID;
-    const auto channel = e.visibleNodeID.isValid() ? e.visibleChannelIndex : e.channelIndex;
-    if (auto* block = panel.findBlock (shown))
-        return block->getPinPos (channel, true);
-    return end;
+        return block->getPinPos (channel, isInput);
+    return fallback;
 }
 
 void ConnectorComponent::update (int kind, bool force)
 {
     // A loose end (node 0) follows the point the drag stored.
-    const auto a = connection.source.nodeID.isValid() ? sourcePosition() : start;
-    const auto b = connection.destination.nodeID.isValid() ? destinationPosition() : end;
+    const auto a = connection.source.nodeID.isValid() ? endPosition (connection.source, false, start) : start;
+    const auto b = connection.destination.nodeID.isValid() ? endPosition (connection.destination, true, end) : end;
     if (a == start && b == end && ! force)
         return;
 
@@ -115,8 +105,8 @@ void ConnectorComponent::resized()
 
 void ConnectorComponent::resized (int kind)
 {
-    const auto a = connection.source.nodeID.isValid() ? sourcePosition() : start;
-    const auto b = connection.destination.nodeID.isValid() ? destinationPosition() : end;
+    const auto a = connection.source.nodeID.isValid() ? endPosition (connection.source, false, start) : start;
+    const auto b = connection.destination.nodeID.isValid() ? endPosition (connection.destination, true, end) : end;
     if (a.x == missingPin || b.x == missingPin)
     {
         setVisible (false);

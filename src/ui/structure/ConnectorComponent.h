@@ -68,8 +68,9 @@ public:
     int signalKind = -1;
 
 private:
-    juce::Point<float> sourcePosition() const;
-    juce::Point<float> destinationPosition() const;
+    /** Where a wire end meets its pin on the block that shows it; the fallback without one. */
+    juce::Point<float> endPosition (const AudioProcessorGraph::NodeAndChannel& end, bool isInput,
+                                    juce::Point<float> fallback) const;
     void recolourPins();
 
     StructurePanel& panel;

@@ -246,6 +246,8 @@ private:
 
     // wire drag helpers
     PinComponent* findPinAt (juce::Point<int> canvasPoint) const;
+    /** Whether the graph takes the wire (both nodes there, canConnect under the multiple-wires rule). */
+    bool graphAccepts (const Connection& c, bool anyKind);
     void dropFailed();
 
     // rubber band

@@ -102,12 +102,7 @@ void StructurePanel::dragConnector (const juce::MouseEvent& e)
             wire.destinationPinUniversal = pin->isUniversal;
         }
 
-        const bool anyKind = wire.sourcePinUniversal || wire.destinationPinUniversal;
-        auto& graph = getGraph();
-        auto* src = graph.getNodeForId (c.source.nodeID);
-        auto* dst = graph.getNodeForId (c.destination.nodeID);
-        if (src != nullptr && dst != nullptr
-            && graph.canConnect (src, c.source.channelIndex, dst, c.destination.channelIndex, allowMultipleWires, anyKind))
+        if (graphAccepts (c, wire.sourcePinUniversal || wire.destinationPinUniversal))
         {
             const auto r = pin->getBounds() + pin->getParentComponent()->getPosition();
             if (getOrientation() != 0)
@@ -128,6 +123,15 @@ void StructurePanel::dragConnector (const juce::MouseEvent& e)
         wire.start = p;
     wire.update (kind, true);
     wire.dragging = true;
+}
+
+bool StructurePanel::graphAccepts (const Connection& c, bool anyKind)
+{
+    auto& graph = getGraph();
+    auto* src = graph.getNodeForId (c.source.nodeID);
+    auto* dst = graph.getNodeForId (c.destination.nodeID);
+    return src != nullptr && dst != nullptr
+        && graph.canConnect (src, c.source.channelIndex, dst, c.destination.channelIndex, allowMultipleWires, anyKind);
 }
 
 void StructurePanel::dropFailed()
@@ -165,12 +169,7 @@ void StructurePanel::endDraggingConnector (const juce::MouseEvent& e)
         wire.sourcePinUniversal = pin->isUniversal;
     }
 
-    const bool anyKind = wire.sourcePinUniversal || wire.destinationPinUniversal;
-    auto& graph = getGraph();
-    auto* src = graph.getNodeForId (c.source.nodeID);
-    auto* dst = graph.getNodeForId (c.destination.nodeID);
-    if (src == nullptr || dst == nullptr
-        || ! graph.canConnect (src, c.source.channelIndex, dst, c.destination.channelIndex, allowMultipleWires, anyKind))
+    if (! graphAccepts (c, wire.sourcePinUniversal || wire.destinationPinUniversal))
         return dropFailed();
 
     // A universal end takes the kind of the fixed end, keeping its index within the kind.
