@@ -17,7 +17,8 @@
 //   20 value sinks (Readout).
 // Per callback 0, 1 or 16 MIDI events (notes, controllers and bends on four channels, so the
 // filters pass some and block some) arrive at the input devices, in turn. Reported per case: the
-// median and 99th-percentile callback time and their share of the deadline. Checked: the MIDI
+// median and 99th-percentile callback time and their share of the deadline (and the same in CPU
+// time of the rendering thread, which the rest of a busy machine does not inflate). Checked: the MIDI
 // that reaches the output devices and the values that reach the Readouts are the counts this
 // project gives (a change in them is a change of behaviour), the timed callbacks give as much,
 // and no callback allocates (operator new and malloc).
@@ -36,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -459,8 +461,18 @@ struct Rig
         graph.releaseResources();
     }
 
-    /** One callback: the events arrive at the input devices, then the graph renders. */
-    double render()
+    struct Duration { double wallUs, cpuUs; };
+
+    static double threadCpuUs()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+    }
+
+    /** One callback: the events arrive at the input devices, then the graph renders. Its wall
+        time, and the CPU time of the thread (what a shared machine's other work does not add). */
+    Duration render()
     {
         for (int i = 0; i < (int) inputs.size(); ++i)
             queueEvents (*inputs[(size_t) i], i, index, eventsPerCallback, (int) inputs.size());
@@ -468,6 +480,7 @@ struct Rig
         ++index;
 
         midi.clear();
+        const auto cpuStart = threadCpuUs();
         const auto start = std::chrono::steady_clock::now();
         counting = true;
         {
@@ -475,7 +488,8 @@ struct Rig
             graph.processBlock (audio, midi);
         }
         counting = false;
-        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+        const auto wall = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+        return { wall, threadCpuUs() - cpuStart };
     }
 
     const int eventsPerCallback;
@@ -521,8 +535,9 @@ void realisticGraph (benchmark::State& state)
         return;
     }
 
-    std::vector<double> durations;
+    std::vector<double> durations, cpuDurations;
     durations.reserve ((size_t) numRenders);
+    cpuDurations.reserve ((size_t) numRenders);
     allocations = 0;
     mallocs = 0;
     const auto midiBefore = rig.sink->received;
@@ -531,8 +546,13 @@ void realisticGraph (benchmark::State& state)
     for (auto _ : state)
     {
         durations.clear();
+        cpuDurations.clear();
         for (int i = 0; i < numRenders; ++i)
-            durations.push_back (rig.render());
+        {
+            const auto d = rig.render();
+            durations.push_back (d.wallUs);
+            cpuDurations.push_back (d.cpuUs);
+        }
     }
 
     // The timed callbacks carry the same traffic as the checked ones: the same outputs per callback.
@@ -550,9 +570,15 @@ void realisticGraph (benchmark::State& state)
     else if (! near (midiPerCallback, known->midiOut) || ! near (valuesPerCallback, known->valuesShown))
         state.SkipWithError ("the timed callbacks did not give the outputs the checked ones gave");
 
-    std::sort (durations.begin(), durations.end());
-    const auto median = durations[durations.size() / 2];
-    const auto p99 = durations[std::min (durations.size() - 1, (size_t) (0.99 * (double) durations.size()))];
+    const auto percentile = [] (std::vector<double>& d, double p)
+    {
+        std::sort (d.begin(), d.end());
+        return d[std::min (d.size() - 1, (size_t) (p * (double) d.size()))];
+    };
+    const auto median = percentile (durations, 0.5);
+    const auto p99 = percentile (durations, 0.99);
+    state.counters["cpu_median_us"] = percentile (cpuDurations, 0.5);
+    state.counters["cpu_p99_us"] = percentile (cpuDurations, 0.99);
 
     state.counters["median_us"] = median;
     state.counters["p99_us"] = p99;
