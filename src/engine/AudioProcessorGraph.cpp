@@ -702,11 +702,30 @@ void AudioProcessorGraph::prepareToPlay (double, int)
     }
 
     triggerAsyncUpdate();
+    startTimer (1000);
+}
+
+void AudioProcessorGraph::reportRefusals()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    auto log = [] (const juce::String& line)
+    {
+        if (line.isNotEmpty())
+            juce::Logger::writeToLog (line);
+    };
+
+    log (refusalLog.check ("The graph", refusedEvents));
+
+    for (auto* n : nodes)
+        log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter()));
 }
 
 void AudioProcessorGraph::releaseResources()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    stopTimer();
+    reportRefusals();
     preparedFlag.store (0);
     {
         // Waits for a render in flight; afterwards none starts until the next rebuild.
@@ -747,6 +766,7 @@ void AudioProcessorGraph::render (juce::AudioBuffer<FloatType>& buffer, juce::Mi
 
         if (preparedFlag.load() == 1 && pending == 0 && sequence != nullptr && sequence->getBlockSize() > 0)
         {
+            const EventCapacity::Target refusals (refusedEvents);
             sequence->perform (buffer, midi, &piecePlayHead);
             return;
         }

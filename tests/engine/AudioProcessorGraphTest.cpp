@@ -382,9 +382,20 @@ TEST (AudioProcessorGraph, PanicReachesDeviceOutputsAndHostedPluginsWithTimesInS
     EXPECT_EQ (inbound.getNumEvents(), 2064);
     EXPECT_EQ (inbound.getFirstEventTime(), 0);
     EXPECT_EQ (inbound.getLastEventTime(), 0);
-    EXPECT_EQ (plugin.received.size(), 2064u);
+
+    // The plug-in's input holds a block's worth of messages: the rest follow in the next blocks,
+    // in order, none lost.
+    const auto perBlock = (size_t) (EventCapacity::midiBytes / (EventCapacity::midiHeaderBytes + 3));
+    EXPECT_EQ (plugin.received.size(), perBlock);
+    h.run (4);
+    ASSERT_EQ (plugin.received.size(), 2064u);
     EXPECT_TRUE (plugin.received[0].isAllNotesOff());
+    size_t i = 0, outOfOrder = 0;
+    for (const auto m : inbound)
+        outOfOrder += plugin.received[i++].getDescription() == m.getMessage().getDescription() ? 0 : 1;
+    EXPECT_EQ (outOfOrder, 0u);
     EXPECT_TRUE (h.nodeOf (plugin).getInboundMidiCopy().isEmpty());
+    EXPECT_EQ (h.nodeOf (plugin).getNumRefusedEvents(), 0u);
 
     // The port's messages come out in the next block, whole, at its start; the note queued
     // before the panic does not.
