@@ -306,7 +306,7 @@ TEST (MidiRoutingBlocks, WiredOutputsTakeEveryEventWhileUnwiredOnesStillShowActi
         { "MIDI Transposer Up", { 4 }, 0 },
         { "MIDI Transposer Down", { 0, 11 }, 5 },
         { "MIDI Filter", { 0 }, 12 },          // note ons wired, thru not
-        { "MIDI Filter", { 0, 12 }, 1 },       // and thru, note offs not
+        { "MIDI Filter", { 12 }, 0 },          // thru wired, note ons not
     };
 
     forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
