@@ -212,41 +212,51 @@ struct Builder
     Tail channelFan (Tail in)
     {
         const auto split = block ("MIDI Ch Splitter", "MIDI splitter/merger");
-        const auto join = block ("MIDI Merger 4x1", "MIDI splitter/merger");
+        const auto merger = block ("MIDI Merger 4x1", "MIDI splitter/merger");
         midi (in.node, in.pin, split, 0);
         for (int c = 0; c < 4; ++c)
-            midi (split, c, join, c);
-        return { join, 0 };
+            midi (split, c, merger, c);
+        return { merger, 0 };
     }
 
     Tail typeFan (Tail in)
     {
         const auto filter = block ("MIDI Filter", "MIDI filter");
-        const auto join = block ("MIDI Merger 4x1", "MIDI splitter/merger");
+        const auto merger = block ("MIDI Merger 4x1", "MIDI splitter/merger");
         midi (in.node, in.pin, filter, 0);
-        midi (filter, 0, join, 0);   // note ons
-        midi (filter, 1, join, 1);   // note offs
-        midi (filter, 4, join, 2);   // controllers
-        return { join, 0 };
+        midi (filter, 0, merger, 0);   // note ons
+        midi (filter, 1, merger, 1);   // note offs
+        midi (filter, 4, merger, 2);   // controllers
+        return { merger, 0 };
+    }
+
+    NodeID splitInTwo (Tail in)
+    {
+        const auto split = block ("MIDI Splitter 1x2", "MIDI splitter/merger");
+        midi (in.node, in.pin, split, 0);
+        return split;
+    }
+
+    Tail join (Tail a, Tail b)
+    {
+        const auto merger = block ("MIDI Merger 2x1", "MIDI splitter/merger");
+        midi (a.node, a.pin, merger, 0);
+        midi (b.node, b.pin, merger, 1);
+        return { merger, 0 };
     }
 
     Tail diamond (Tail in)
     {
-        const auto split = block ("MIDI Splitter 1x2", "MIDI splitter/merger");
-        midi (in.node, in.pin, split, 0);
+        const auto split = splitInTwo (in);
         const auto a = processorAfter ({ split, 0 });
         const auto b = processorAfter ({ split, 1 });
-        const auto join = block ("MIDI Merger 2x1", "MIDI splitter/merger");
-        midi (a.node, a.pin, join, 0);
-        midi (b.node, b.pin, join, 1);
-        return { join, 0 };
+        return join (a, b);
     }
 
     /** The notes unpacked into values, reshaped by arithmetic and packed again beside the dry signal. */
     Tail valueDetour (Tail in)
     {
-        const auto split = block ("MIDI Splitter 1x2", "MIDI splitter/merger");
-        midi (in.node, in.pin, split, 0);
+        const auto split = splitInTwo (in);
         const auto unpack = block ("Unpack MIDI", "MIDI to value");
         midi (split, 1, unpack, 0);
 
@@ -297,17 +307,13 @@ struct Builder
             readout (count, 0);
         }
 
-        const auto join = block ("MIDI Merger 2x1", "MIDI splitter/merger");
-        midi (split, 0, join, 0);
-        midi (pack, 0, join, 1);
-        return { join, 0 };
+        return join ({ split, 0 }, { pack, 0 });
     }
 
     /** A tap: note pitches as values, compared against middle C, shown. */
     Tail noteTap (Tail in)
     {
-        const auto split = block ("MIDI Splitter 1x2", "MIDI splitter/merger");
-        midi (in.node, in.pin, split, 0);
+        const auto split = splitInTwo (in);
         const auto gate = block ("MIDI Note Gate", "MIDI to value");
         midi (split, 1, gate, 0);
         const auto diff = block ("Subtract", "value");
@@ -381,10 +387,10 @@ struct Builder
 
         for (int lane = 0; lane < lanes; ++lane)
         {
-            const auto join = block ("MIDI Merger 4x1", "MIDI splitter/merger");
+            const auto merger = block ("MIDI Merger 4x1", "MIDI splitter/merger");
             for (int b = 0; b < branches; ++b)
-                midi (tails[(size_t) (lane * branches + b)].node, tails[(size_t) (lane * branches + b)].pin, join, b);
-            midi (join, 0, outs[(size_t) (lane % (int) outs.size())], 0);
+                midi (tails[(size_t) (lane * branches + b)].node, tails[(size_t) (lane * branches + b)].pin, merger, b);
+            midi (merger, 0, outs[(size_t) (lane % (int) outs.size())], 0);
         }
     }
 
