@@ -176,6 +176,9 @@ private:
 
     template <typename FloatType>
     void render (juce::AudioBuffer<FloatType>&, juce::MidiBuffer&);
+    /** Runs an action (given the two sequences) with the sequences taken out of the callback. */
+    template <typename Action>
+    void withRenderingStopped (Action&& action);
 
     juce::ReferenceCountedArray<Node> nodes;
     std::unordered_map<juce::uint32, Node*> nodesById;   // the live nodes; IDs are unique
