@@ -302,6 +302,7 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
                                  c.destination.visibleChannelIndex, c.colour, c.tension, c.hidden, c.isMutable });
     dest->inputs.push_back ({ source.get(), c.source.channelIndex, c.destination.channelIndex, visibleSource,
                               c.source.visibleChannelIndex, c.colour, c.tension, c.hidden, c.isMutable });
+    refreshWiredOutputs (*source);
     topologyChanged();
 
     if (openConnectBatch == nullptr)
@@ -331,6 +332,20 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
 
     openConnectBatch->push_back ({ source, dest, c.source.channelIndex, c.destination.channelIndex });
     return true;
+}
+
+void AudioProcessorGraph::refreshWiredOutputs (Node& node)
+{
+    auto* block = node.getInternalPlugin();
+    if (block == nullptr)
+        return;
+
+    std::uint32_t mask = 0;
+    for (auto& r : node.outputs)
+        if (const auto port = r.thisChannel - midiSignal; port >= 0 && port < 32)
+            mask |= 1u << port;
+
+    block->setWiredMidiOutputs (mask);
 }
 
 bool AudioProcessorGraph::removeConnection (const Connection& c)
@@ -385,6 +400,7 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
 
         removeFirst (source->outputs, [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); });
         removeFirst (dest->inputs, [&] (auto& r) { return r.sameWireAs (source.get(), sc, dc); });
+        refreshWiredOutputs (*source);
 
         if (removed > 0 && g != nullptr)
             g->topologyChanged();

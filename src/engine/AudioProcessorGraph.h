@@ -172,6 +172,8 @@ private:
     bool isIdInUse (NodeID id) const;
     NodeID nextFreeId();
     void joinGraph (Node& node);
+    /** Tells a block which of its MIDI outputs have wires, from its records. */
+    static void refreshWiredOutputs (Node& node);
     void leaveGraph (Node& node);
 
     template <typename FloatType>

@@ -175,6 +175,12 @@ public:
     void setPortsActivityEnabled (bool enabled) noexcept { frame.portsActivityEnabled.store (enabled); }
     bool isPortsActivityEnabled() const noexcept         { return frame.portsActivityEnabled.load(); }
 
+    /** One bit per MIDI output (the first 32) that has a wire. The graph sets a bit as the wire is
+        made, before any sequence runs it, and clears it once the output's last wire is gone, so a
+        block may skip the work for an output nobody reads. Read on the audio thread. */
+    std::uint32_t getWiredMidiOutputs() const noexcept    { return wiredMidiOutputs.load (std::memory_order_relaxed); }
+    void setWiredMidiOutputs (std::uint32_t mask) noexcept { wiredMidiOutputs.store (mask, std::memory_order_relaxed); }
+
     //==============================================================================
     // Context and hooks.
     /** The factory hands over the settings object and the script globals (not owned). */
@@ -349,6 +355,7 @@ private:
     std::unique_ptr<KeyedPins> keyedPins;
     std::unique_ptr<Activity> laterActivity;          // pins from inlineActivityPins on
     std::unique_ptr<ConnectionCounts> connections;    // message thread
+    std::atomic<std::uint32_t> wiredMidiOutputs { 0 };
 
     MidiBuffers singleMidiBuffer;   // wraps the library's single-buffer calls without allocating
 

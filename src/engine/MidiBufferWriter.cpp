@@ -69,15 +69,15 @@ void MidiBufferWriter::removeWindow (juce::MidiBuffer& buffer, int start, int nu
     while (to < raw.size() && timeAt (to) < start + numSamples)
         to += sizeAt (to);
 
-    cut (buffer, from, to);
+    removeBytes (buffer, from, to);
 }
 
 void MidiBufferWriter::removeFirstBytes (juce::MidiBuffer& buffer, int numBytes)
 {
-    cut (buffer, 0, std::min (numBytes, buffer.data.size()));
+    removeBytes (buffer, 0, std::min (numBytes, buffer.data.size()));
 }
 
-void MidiBufferWriter::cut (juce::MidiBuffer& buffer, int from, int to)
+void MidiBufferWriter::removeBytes (juce::MidiBuffer& buffer, int from, int to)
 {
     auto& raw = buffer.data;
 

@@ -51,10 +51,11 @@ public:
         refuses (and counts) what would take `to` past the block capacity. */
     static void moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples);
 
-private:
-    /** Removes the bytes [from, to) of the buffer's storage without giving storage back. */
-    static void cut (juce::MidiBuffer& buffer, int from, int to);
+    /** Removes the bytes [from, to) of the buffer's storage (whole events) without giving
+        storage back, as removeWindow() does. Audio thread. */
+    static void removeBytes (juce::MidiBuffer& buffer, int from, int to);
 
+private:
     static constexpr int headerSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
 
     juce::MidiBuffer& buffer;

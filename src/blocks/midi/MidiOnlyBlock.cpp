@@ -6,25 +6,6 @@
 namespace deduvave
 {
 
-void removeMidiBytesKeepingStorage (juce::Array<juce::uint8>& raw, int offset, int count) noexcept
-{
-    auto* const storage = raw.getRawDataPointer();
-    const int kept = raw.size() - count;
-    std::memmove (storage + offset, storage + offset + count, (size_t) (raw.size() - offset - count));
-    raw.clearQuick();
-
-    // Counted in again through a bounce buffer: the Array copies with memcpy, never from its own
-    // storage, and within its capacity it never reallocates.
-    juce::uint8 bounce[256];
-    for (int done = 0; done < kept;)
-    {
-        const int n = std::min ((int) sizeof (bounce), kept - done);
-        std::memcpy (bounce, storage + done, (size_t) n);
-        raw.addArray (static_cast<const juce::uint8*> (bounce), n);
-        done += n;
-    }
-}
-
 MidiByteRange midiWindowBytes (const juce::MidiBuffer& buffer, int numSamples) noexcept
 {
     constexpr int headerBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));

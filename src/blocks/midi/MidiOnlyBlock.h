@@ -13,10 +13,6 @@
 namespace deduvave
 {
 
-/** Removes `count` bytes at `offset` of a MIDI buffer's data without giving storage back (the
-    Array's own removal shrinks it, so the next busy block would allocate). Audio thread. */
-void removeMidiBytesKeepingStorage (juce::Array<juce::uint8>& raw, int offset, int count) noexcept;
-
 /** Where the events at positions [0, numSamples) lie in a buffer's bytes: [start, end). */
 struct MidiByteRange { int start = 0, end = 0; };
 MidiByteRange midiWindowBytes (const juce::MidiBuffer& buffer, int numSamples) noexcept;
@@ -58,19 +54,6 @@ public:
     void processBlockInternal (juce::AudioBuffer<double>& audio, MidiBuffers& ports) override
     {
         processPorts (audio.getNumSamples(), ports);
-    }
-
-    /** Message thread: counts the wires on each MIDI output (see OutputGate). */
-    void onPortConnected (int index, bool isInput, SignalType type) override
-    {
-        InternalPlugin::onPortConnected (index, isInput, type);
-        countOutputWire (index, isInput, type, 1);
-    }
-
-    void onPortDisconnected (int index, bool isInput, SignalType type) override
-    {
-        InternalPlugin::onPortDisconnected (index, isInput, type);
-        countOutputWire (index, isInput, type, -1);
     }
 
     /** Message thread: also gives the captured input buffers room for a busy block, so that
@@ -117,7 +100,7 @@ protected:
     {
     public:
         explicit OutputGate (const MidiOnlyBlock& block) noexcept
-            : wired (block.wiredOutputs.load (std::memory_order_relaxed)) {}
+            : wired (block.getWiredMidiOutputs()) {}
 
         bool take (int output) noexcept
         {
@@ -171,29 +154,11 @@ protected:
             read += itemBytes;
         }
 
-        if (write != read)
-            removeMidiBytesKeepingStorage (raw, write, read - write);
+        MidiBufferWriter::removeBytes (*ports.getUnchecked (index), write, read);
     }
 
 private:
     static_assert (NumMidiOuts <= 32, "one bit per output");
-
-    void countOutputWire (int index, bool isInput, SignalType type, int change)
-    {
-        if (isInput || type != midiSignal || ! juce::isPositiveAndBelow (index, NumMidiOuts))
-            return;
-
-        auto& count = outputWires[(size_t) index];
-        count = juce::jmax (0, count + change);
-        const auto bit = 1u << index;
-        if (count > 0)
-            wiredOutputs.fetch_or (bit, std::memory_order_relaxed);
-        else
-            wiredOutputs.fetch_and (~bit, std::memory_order_relaxed);
-    }
-
-    std::array<int, (size_t) NumMidiOuts> outputWires {};      // message thread
-    std::atomic<std::uint32_t> wiredOutputs { 0 };
 
     void processPorts (int numSamples, MidiBuffers& ports)
     {

@@ -333,5 +333,25 @@ TEST (MidiRoutingBlocks, WiredOutputsTakeEveryEventWhileUnwiredOnesStillShowActi
     });
 }
 
+// A wire made while the graph plays carries every event from the first block its sequence runs,
+// before the posted news of it has reached the block.
+TEST (MidiRoutingBlocks, AWireMadeWhilePlayingCarriesEveryEventFromItsFirstBlock)
+{
+    FamilyRig rig;
+    auto& block = dynamic_cast<InternalPlugin&> (rig.make ("MIDI Transposer Up"));
+    auto& burst = rig.add<NoteBurst>();
+    auto& sink = rig.add<SinkBlock> (0, block.getNumMidiOuts(), 0);
+    ASSERT_TRUE (rig.connect (burst, GraphHarness::midi (0), block, GraphHarness::midi (0)));
+    ASSERT_TRUE (rig.connect (block, GraphHarness::midi (4), sink, GraphHarness::midi (4)));
+    rig.prepare();
+    rig.run (2);
+
+    ASSERT_TRUE (rig.connect (block, GraphHarness::midi (7), sink, GraphHarness::midi (7)));
+    rig.graph.rebuildNow();   // the connection hooks are still posted
+    rig.run (1);
+    EXPECT_EQ ((int) FamilyRig::midiOf (sink, 7).size(), NoteBurst::notes);
+    EXPECT_EQ ((int) FamilyRig::midiOf (sink, 4).size(), 3 * NoteBurst::notes);
+}
+
 } // namespace
 } // namespace deduvave::test
