@@ -10,7 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -96,6 +96,17 @@ namespace
         static inline int calls = 0;
         const float gain;
         const int numChannels;
+    };
+
+    /** A block without audio pins whose hook does nothing. */
+    struct OurQuiet : OurPass
+    {
+        OurQuiet() : OurPass (1.0f, 0) {}
+        void processBlockInternal (juce::AudioBuffer<float>&, deduvave::MidiBuffers&, deduvave::ValueBuffers&) override
+        {
+            if (countCalls)
+                ++calls;
+        }
     };
 
     /** Where our graph's MIDI ends: remembers what arrived in the last block. */
@@ -326,14 +337,22 @@ namespace
     {
         std::vector<std::vector<double>> times (contestants.size());
 
+        // The thread's own CPU time: a neighbour scheduled onto the same core does not count.
+        auto now = []
+        {
+            timespec t {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+            return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+        };
+
         for (auto _ : state)
         {
             for (size_t k = 0; k < contestants.size(); ++k)
             {
-                const auto start = std::chrono::steady_clock::now();
+                const auto start = now();
                 for (int b = 0; b < perRound; ++b)
                     contestants[k]();
-                times[k].push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count() / perRound);
+                times[k].push_back ((now() - start) / perRound);
             }
         }
 
@@ -433,7 +452,7 @@ namespace
             std::vector<Graph::NodeID> ids;
             for (int i = 0; i < n; ++i)
             {
-                auto block = std::make_unique<OurPass> (1.0f, 0);
+                auto block = std::make_unique<OurQuiet>();
                 blocks.push_back (block.get());
                 ids.push_back (graph.addNode (std::move (block))->nodeID);
             }
@@ -475,7 +494,7 @@ namespace
         }
 
         Graph graph;
-        std::vector<OurPass*> blocks;
+        std::vector<OurQuiet*> blocks;
     };
 
     /** The cost of a block with no events and no audio work, per callback: the slope between
