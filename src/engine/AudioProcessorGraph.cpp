@@ -702,18 +702,59 @@ void AudioProcessorGraph::prepareToPlay (double, int)
     }
 
     triggerAsyncUpdate();
+    startTimer (1000);
+}
+
+void AudioProcessorGraph::reportRefusals()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    auto log = [] (const juce::String& line)
+    {
+        if (line.isNotEmpty())
+            juce::Logger::writeToLog (line);
+    };
+
+    log (refusalLog.check ("The graph", refusedEvents));
+
+    for (auto* n : nodes)
+        log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter()));
+}
+
+template <typename Action>
+void AudioProcessorGraph::withRenderingStopped (Action&& action)
+{
+    // The callback waits at most for the swaps: the action runs with no lock held, while the
+    // callback renders silence for want of a sequence.
+    std::unique_ptr<RenderSequenceFloat> heldFloat;
+    std::unique_ptr<RenderSequenceDouble> heldDouble;
+    {
+        const juce::ScopedLock sl (renderLock);
+        std::swap (heldFloat, floatSequence);
+        std::swap (heldDouble, doubleSequence);
+    }
+
+    action (heldFloat.get(), heldDouble.get());
+
+    const juce::ScopedLock sl (renderLock);
+    std::swap (heldFloat, floatSequence);
+    std::swap (heldDouble, doubleSequence);
 }
 
 void AudioProcessorGraph::releaseResources()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    stopTimer();
+    reportRefusals();
     preparedFlag.store (0);
+
+    // Waits for a render in flight; afterwards none starts until the next rebuild. The buffers
+    // are given back with no lock held.
+    withRenderingStopped ([] (RenderSequenceFloat* f, RenderSequenceDouble* d)
     {
-        // Waits for a render in flight; afterwards none starts until the next rebuild.
-        const juce::ScopedLock sl (renderLock);
-        if (floatSequence != nullptr)  floatSequence->releaseBuffers();
-        if (doubleSequence != nullptr) doubleSequence->releaseBuffers();
-    }
+        if (f != nullptr) f->releaseBuffers();
+        if (d != nullptr) d->releaseBuffers();
+    });
 
     for (auto* n : nodes)
         n->unprepare();
@@ -747,6 +788,7 @@ void AudioProcessorGraph::render (juce::AudioBuffer<FloatType>& buffer, juce::Mi
 
         if (preparedFlag.load() == 1 && pending == 0 && sequence != nullptr && sequence->getBlockSize() > 0)
         {
+            const EventCapacity::Target refusals (refusedEvents);
             sequence->perform (buffer, midi, &piecePlayHead);
             return;
         }
@@ -768,19 +810,24 @@ void AudioProcessorGraph::processBlock (juce::AudioBuffer<double>& buffer, juce:
 
 void AudioProcessorGraph::reset()
 {
-    const juce::ScopedLock sl (getCallbackLock());
-
-    for (auto* n : nodes)
-        n->getProcessor()->reset();
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    withRenderingStopped ([this] (auto*, auto*)
+    {
+        for (auto* n : nodes)
+            n->getProcessor()->reset();
+    });
 }
 
 void AudioProcessorGraph::setNonRealtime (bool isNonRealtime) noexcept
 {
-    const juce::ScopedLock sl (getCallbackLock());
-    AudioProcessor::setNonRealtime (isNonRealtime);
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    withRenderingStopped ([this, isNonRealtime] (auto*, auto*)
+    {
+        AudioProcessor::setNonRealtime (isNonRealtime);
 
-    for (auto* n : nodes)
-        n->getProcessor()->setNonRealtime (isNonRealtime);
+        for (auto* n : nodes)
+            n->getProcessor()->setNonRealtime (isNonRealtime);
+    });
 }
 
 void AudioProcessorGraph::setPlayHead (juce::AudioPlayHead* playHead)

@@ -31,13 +31,16 @@ namespace deduvave
     - processBlock() runs on the audio thread, which its caller has marked (ScopedAudioThread). It
       reads the pending-change counter, then runs the current render sequence under the render
       lock, which the message thread holds only to swap sequences in or out. While a change is pending, or after prepareToPlay() until the rebuild,
-      the output is silence and empty MIDI. Retired sequences (and with them removed nodes) are
+      the output is silence and empty MIDI. Events refused on the audio thread because a buffer
+      was full are counted on the node being processed (or on the graph between nodes) and
+      written to the log once per run of refusals while the graph is prepared. Retired sequences (and with them removed nodes) are
       freed on the message thread.
     - Connect and disconnect notifications (the blocks' connection hooks) are posted to the message
       thread and run after the edit has returned. */
 class AudioProcessorGraph : public juce::AudioProcessor,
                             public juce::ChangeBroadcaster,
-                            private juce::AsyncUpdater
+                            private juce::AsyncUpdater,
+                            private juce::Timer
 {
 public:
     using NodeID = GraphNodeID;
@@ -128,6 +131,12 @@ public:
     const RenderSequenceFloat* getFloatSequence() const noexcept    { return floatSequence.get(); }
     const RenderSequenceDouble* getDoubleSequence() const noexcept  { return doubleSequence.get(); }
 
+    /** Events refused on the audio thread between nodes (merging or copying into a full buffer). */
+    std::uint32_t getNumRefusedEvents() const noexcept  { return refusedEvents.load (std::memory_order_relaxed); }
+    /** Looks at every refusal count now and logs what changed (the graph also does it every second
+        while prepared). Message thread. */
+    void reportRefusals();
+
     /** The play head the graph gives its processors (forwards to the one set on the graph). */
     juce::AudioPlayHead* getProcessorPlayHead() noexcept  { return &piecePlayHead; }
 
@@ -157,6 +166,7 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    void timerCallback() override       { reportRefusals(); }
     void buildRenderingSequence();
     void topologyChanged();
     bool isIdInUse (NodeID id) const;
@@ -166,6 +176,9 @@ private:
 
     template <typename FloatType>
     void render (juce::AudioBuffer<FloatType>&, juce::MidiBuffer&);
+    /** Runs an action (given the two sequences) with the sequences taken out of the callback. */
+    template <typename Action>
+    void withRenderingStopped (Action&& action);
 
     juce::ReferenceCountedArray<Node> nodes;
     std::unordered_map<juce::uint32, Node*> nodesById;   // the live nodes; IDs are unique
@@ -176,6 +189,8 @@ private:
     std::unique_ptr<RenderSequenceDouble> doubleSequence;
     juce::CriticalSection renderLock;   // held by a render and by the swaps; never while the render waits
     std::atomic<int> preparedFlag { 0 }, pendingChanges { 0 };
+    EventCapacity::Counter refusedEvents { 0 };
+    RefusalLog refusalLog;
 
     PiecePlayHead piecePlayHead;
     juce::ReferenceCountedArray<Node> nodesLeaving;   // removed while a sequence may still run them

@@ -1,5 +1,7 @@
 #include "engine/EventMerge.h"
 
+#include "engine/EventCapacity.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -46,11 +48,34 @@ void EventMerge::copy (juce::MidiBuffer& dest, const juce::MidiBuffer& source) n
         return;
 
     dest.data.clearQuick();
-    dest.data.addArray (source.data.begin(), source.data.size());
+    const auto* begin = source.data.begin();
+    const auto* end = source.data.end();
+
+    if (source.data.size() <= EventCapacity::midiBytes || EventCapacity::mayGrow())
+    {
+        dest.data.addArray (begin, source.data.size());
+        return;
+    }
+
+    // Only a buffer filled where nothing limits it (a hosted plug-in's output) can be this full:
+    // the earliest whole events that fit are copied, the rest refused.
+    auto* cut = begin;
+    while (cut < end && (cut - begin) + sizeAt (cut) <= EventCapacity::midiBytes)
+        cut += sizeAt (cut);
+
+    dest.data.addArray (begin, (int) (cut - begin));
+
+    int refused = 0;
+    for (auto* d = cut; d < end; d += sizeAt (d))
+        ++refused;
+    EventCapacity::refuse (refused);
 }
 
 void EventMerge::append (juce::MidiBuffer& dest, const juce::uint8* data, int numBytes, int samplePosition) noexcept
 {
+    if (! EventCapacity::admits (dest, numBytes))
+        return;
+
     const auto position = (juce::int32) samplePosition;
     const auto size = (juce::uint16) numBytes;
     dest.data.addArray (reinterpret_cast<const juce::uint8*> (&position), (int) sizeof (position));
@@ -103,7 +128,8 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
         std::pop_heap (cursors.begin(), cursors.end(), later);
         auto& c = cursors.back();
         const auto size = sizeAt (c.pos);
-        scratch.data.addArray (c.pos, size);
+        if (EventCapacity::admits (scratch, size - headerSize))
+            scratch.data.addArray (c.pos, size);
         c.pos += size;
 
         if (c.pos < c.end)

@@ -14,8 +14,8 @@ namespace deduvave
     block of k sources event by event costs O(k^2 m^2). These helpers write events in time order by
     appending to the buffer's storage instead: a merge of k sources with N events costs O(N log k).
     They rely on the event layout of JUCE 7's MidiBuffer (int32 position, uint16 size, bytes),
-    which the graph's tests check through the public iterator. Nothing allocates while the
-    destination's storage suffices.
+    which the graph's tests check through the public iterator. On the audio thread nothing grows:
+    what would not fit into a destination's block capacity (EventCapacity) is refused and counted.
 
     Audio thread, except construction of the merger (prepare time). */
 class EventMerge

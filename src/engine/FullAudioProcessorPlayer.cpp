@@ -86,9 +86,10 @@ void FullAudioProcessorPlayer::deviceAboutToStart (double newRate, int newBlockS
         blockSize = newBlockSize;
         numInputChans = numIns;
         numOutputChans = numOuts;
-        deviceChannels.setSize (std::max (1, std::max (numIns, numOuts)), std::max (1, newBlockSize), false, true, false);
-
-        conversionBuffer.setSize (std::max (1, std::max (numIns, numOuts)), std::max (1, newBlockSize), false, false, true);
+        preparedChannels = std::max (1, std::max (numIns, numOuts));
+        preparedSamples = std::max (1, newBlockSize);
+        deviceChannels.setSize (preparedChannels, preparedSamples, false, true, false);
+        conversionBuffer.setSize (preparedChannels, preparedSamples, false, false, false);
         incomingMidi.ensureSize (2048);
         samplesAnchor = position.getTimeInSamples().orFallback (0);
         ppqAnchor = position.getPpqPosition().orFallback (0.0);
@@ -119,6 +120,7 @@ void FullAudioProcessorPlayer::audioDeviceStopped()
     sampleRate = 0.0;
     blockSize = 0;
     isPrepared = false;
+    preparedChannels = preparedSamples = 0;
     deviceChannels.setSize (1, 1);
 }
 
@@ -128,12 +130,28 @@ void FullAudioProcessorPlayer::audioDeviceIOCallbackWithContext (const float* co
                                                                  const juce::AudioIODeviceCallbackContext&)
 {
     const ScopedAudioThread audioThread;
-    const auto numChannels = std::max (numIns, numOuts);
-    const juce::ScopedLock sl (lock);   // the device start and stop resize the buffer under it
+    const juce::ScopedLock sl (lock);   // the device start and stop resize the buffers under it
 
-    // The device's channels as one buffer of our own, sized when the device started: a buffer that
-    // referred to the device's pointers would put its channel table on the heap from 32 channels
-    // up. Only a callback larger than the device announced grows it here.
+    // Never grown here: a device that hands over more samples than it announced is rendered in
+    // pieces of the announced size, and channels past the announced ones stay silent.
+    if (preparedSamples <= 0)
+    {
+        for (int i = 0; i < numOuts; ++i)
+            if (out[i] != nullptr)
+                juce::FloatVectorOperations::clear (out[i], numSamples);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += preparedSamples)
+        renderPiece (in, numIns, out, numOuts, start, std::min (preparedSamples, numSamples - start));
+}
+
+void FullAudioProcessorPlayer::renderPiece (const float* const* in, int numIns, float* const* out, int numOuts,
+                                            int start, int numSamples) noexcept
+{
+    // The device's channels as one buffer of our own, made when the device started: a buffer that
+    // referred to the device's pointers would put its channel table on the heap from 32 channels up.
+    const auto numChannels = std::min (std::max (numIns, numOuts), preparedChannels);
     deviceChannels.setSize (numChannels, numSamples, false, false, true);
     auto& buffer = deviceChannels;
 
@@ -142,10 +160,12 @@ void FullAudioProcessorPlayer::audioDeviceIOCallbackWithContext (const float* co
         auto* dest = buffer.getWritePointer (i);
 
         if (i < numIns && in[i] != nullptr)
-            juce::FloatVectorOperations::copy (dest, in[i], numSamples);
+            juce::FloatVectorOperations::copy (dest, in[i] + start, numSamples);
         else
             juce::FloatVectorOperations::clear (dest, numSamples);
     }
+
+    auto rendered = false;
 
     if (processor != nullptr)
     {
@@ -184,18 +204,20 @@ void FullAudioProcessorPlayer::audioDeviceIOCallbackWithContext (const float* co
 
             incomingMidi.clear();
             advanceTransport (numSamples);
-
-            for (int i = 0; i < numOuts; ++i)
-                if (out[i] != nullptr)
-                    juce::FloatVectorOperations::copy (out[i], buffer.getReadPointer (i), numSamples);
-
-            return;
+            rendered = true;
         }
     }
 
     for (int i = 0; i < numOuts; ++i)
-        if (out[i] != nullptr)
-            juce::FloatVectorOperations::clear (out[i], numSamples);
+    {
+        if (out[i] == nullptr)
+            continue;
+
+        if (rendered && i < numChannels)
+            juce::FloatVectorOperations::copy (out[i] + start, buffer.getReadPointer (i), numSamples);
+        else
+            juce::FloatVectorOperations::clear (out[i] + start, numSamples);
+    }
 }
 
 //==============================================================================

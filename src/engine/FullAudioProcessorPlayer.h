@@ -13,8 +13,8 @@ namespace deduvave
 
     Threads:
     - audioDeviceIOCallbackWithContext(): audio thread; takes the player's lock, then the
-      processor's callback lock. Allocates only when the device hands it more channels or samples
-      than it was started with.
+      processor's callback lock. Never allocates: a callback longer than the device announced
+      is rendered in pieces of the announced size; channels past the announced ones stay silent.
     - setProcessor(), setDoublePrecisionProcessing(), audioDeviceAboutToStart/Stopped(): message
       thread (the device manager); the player's lock is held only around short swaps.
     - Transport requests (play, stop, rewind, tempo, time signature) may come from any thread;
@@ -63,6 +63,7 @@ public:
     bool isPlaying() const noexcept                                { return playRequested.load(); }
 
 private:
+    void renderPiece (const float* const* in, int numIns, float* const* out, int numOuts, int start, int numSamples) noexcept;
     void applyTransportRequests() noexcept;
     void advanceTransport (int numSamples) noexcept;
     void publishPosition() noexcept;
@@ -75,6 +76,7 @@ private:
     bool isPrepared = false;
     bool isDoublePrecision = false;
     int numInputChans = 0, numOutputChans = 0;
+    int preparedChannels = 0, preparedSamples = 0;   // what the buffers were made for at the device's start
 
     juce::AudioBuffer<float> deviceChannels;   // inputs in, outputs out; extra inputs in channels past the outputs
     juce::AudioBuffer<double> conversionBuffer;

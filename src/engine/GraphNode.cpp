@@ -3,6 +3,7 @@
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/InternalPlugin.h"
+#include "engine/MidiBufferWriter.h"
 #include "engine/NumericalPropertyComponent.h"
 #include "engine/PropertyListBuilder.h"
 #include "engine/TextPropertyComponent.h"
@@ -226,13 +227,42 @@ void GraphNode::moveInboundMidi (juce::MidiBuffer* const* buffers, int numBuffer
     if (! sl.isLocked())
         return;
 
-    for (int i = 0; i < numBuffers; ++i)
-        for (const auto meta : inboundMidi)
-            if (meta.samplePosition >= 0)
-                buffers[i]->addEvent (meta.data, meta.numBytes, meta.samplePosition);
+    // What fits into every input goes now; the rest waits for the next block, in order (a
+    // panic's 2,064 messages take a few blocks). Only a message no block could hold is refused.
+    auto fitsEverywhere = [&] (int numBytes)
+    {
+        for (int i = 0; i < numBuffers; ++i)
+            if (! EventCapacity::fits (*buffers[i], numBytes))
+                return false;
+        return true;
+    };
 
-    inboundMidi.clear();   // keeps the storage; the message thread frees it with the next replace
-    hasInboundMidi.store (false, std::memory_order_release);
+    int taken = 0;
+
+    for (const auto meta : inboundMidi)
+    {
+        const auto size = EventCapacity::midiHeaderBytes + meta.numBytes;
+
+        if (size > EventCapacity::midiBytes)
+        {
+            EventCapacity::refuse (1);
+        }
+        else if (! fitsEverywhere (meta.numBytes))
+        {
+            break;
+        }
+        else if (meta.samplePosition >= 0)
+        {
+            for (int i = 0; i < numBuffers; ++i)
+                buffers[i]->addEvent (meta.data, meta.numBytes, meta.samplePosition);
+        }
+
+        taken += size;
+    }
+
+    // Keeps the storage; the message thread frees it with the next replace.
+    MidiBufferWriter::removeFirstBytes (inboundMidi, taken);
+    hasInboundMidi.store (! inboundMidi.isEmpty(), std::memory_order_release);
 }
 
 juce::MidiBuffer GraphNode::getInboundMidiCopy() const

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <vector>
 
+#include "engine/EventCapacity.h"
 #include "engine/GraphConnection.h"
 #include "engine/ProcessorWithProperties.h"
 #include "engine/PropertyComponentsExposer.h"
+#include "engine/RefusalLog.h"
 
 namespace deduvave
 {
@@ -141,6 +143,13 @@ public:
     /** A copy of the waiting inbound messages, for inspection. Message thread. */
     juce::MidiBuffer getInboundMidiCopy() const;
 
+    /** Events refused while this node was processed because a buffer was full. Raised on the
+        audio thread, read anywhere. */
+    EventCapacity::Counter& getRefusalCounter() noexcept           { return refusedEvents; }
+    std::uint32_t getNumRefusedEvents() const noexcept              { return refusedEvents.load (std::memory_order_relaxed); }
+    /** The log's view of the count. Message thread. */
+    RefusalLog refusalLog;
+
 private:
     void moveInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept;
 
@@ -154,6 +163,8 @@ private:
     std::atomic<bool> hasInboundMidi { false };
 
     std::array<std::atomic<double>, maxActivityPins> activityIn {}, activityOut {};
+
+    EventCapacity::Counter refusedEvents { 0 };
 
     mutable juce::SpinLock inboundLock;
     juce::MidiBuffer inboundMidi;

@@ -397,6 +397,7 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
                                               PiecePlayHead* playHead) noexcept
 {
     auto& processor = *step.processor;
+    const EventCapacity::Target refusals (step.node->getRefusalCounter());
 
     // Remembered here rather than asked of the processor: one line less per node and block.
     if (! step.playHeadGiven || step.givenPlayHead != playHead)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/EventCapacity.h"
 #include "engine/EventMerge.h"
 #include "engine/PiecePlayHead.h"
 #include "engine/RenderPlan.h"
@@ -21,7 +22,8 @@ class InternalPlugin;
 
     Threads: made and prepared on the message thread; perform() runs on the audio thread under the
     graph's render lock and never allocates once prepareBuffers() has sized every pool, scratch
-    buffer and pointer list (MIDI or value traffic beyond the reserved storage grows it once).
+    buffer and pointer list: MIDI or value traffic beyond a buffer's capacity is refused and counted
+    against the node being processed (EventCapacity).
     A retired sequence is deleted on the message thread; its process steps hold the nodes alive. */
 template <typename FloatType>
 class GraphRenderSequence
@@ -52,8 +54,8 @@ public:
     juce::String describe() const;
 
     /** Capacity given to every MIDI pool buffer and every value pool buffer at prepare time. */
-    static constexpr int midiBytesPerBuffer = 4096;
-    static constexpr int valueDoublesPerBuffer = 1544;
+    static constexpr int midiBytesPerBuffer = EventCapacity::midiBytes;
+    static constexpr int valueDoublesPerBuffer = EventCapacity::valueDoubles;
 
 private:
     struct DelayLine

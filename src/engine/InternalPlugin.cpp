@@ -48,7 +48,6 @@ InternalPlugin::InternalPlugin (const juce::String& nameToUse,
             k.store (-1, std::memory_order_relaxed);
 
     singleMidiBuffer.ensureStorageAllocated (1);
-    lastValues.ensureStorageAllocated (16);   // blocks built without last values append on first use
 
     customActions = std::make_unique<CustomActions> (*this);
 }
@@ -479,11 +478,9 @@ void InternalPlugin::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& m
 
             if (const int n = internal->getNumEvents(); n > 0)
             {
-                const double last = internal->getValue (n - 1);
+                // One entry per value input, made with the pins: never grown here.
                 if (i < lastValues.size())
-                    lastValues.setUnchecked (i, last);
-                else
-                    lastValues.add (last);
+                    lastValues.setUnchecked (i, internal->getValue (n - 1));
             }
         }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/EventCapacity.h"
 #include "engine/ProcessorWithProperties.h"
 #include "engine/PropertyComponentsExposer.h"
 #include "engine/SignalType.h"
@@ -52,9 +53,9 @@ public:
     /** How long a pin shows activity after its last event. */
     static constexpr double activityHoldMs = 100.0;
 
-    /** Room reserved in each internal input buffer. */
-    static constexpr int internalMidiBufferBytes = 776;
-    static constexpr int internalValueBufferDoubles = 1544;
+    /** Room reserved in each internal input buffer: what a graph buffer may hand it in one block. */
+    static constexpr int internalMidiBufferBytes = EventCapacity::midiBytes;
+    static constexpr int internalValueBufferDoubles = EventCapacity::valueDoubles;
 
     /** Plain form: no internal input buffers. */
     InternalPlugin (const juce::String& name,

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/EventCapacity.h"
+
 namespace deduvave
 {
 
-MidiBufferWriter::MidiBufferWriter (juce::MidiBuffer& target) noexcept
-    : buffer (target)
+MidiBufferWriter::MidiBufferWriter (juce::MidiBuffer& target, int capacity) noexcept
+    : buffer (target), capacityBytes (capacity)
 {
 }
 
@@ -20,6 +22,9 @@ void MidiBufferWriter::add (const juce::uint8* data, int numBytes, int samplePos
     jassert (data < raw.begin() || data >= raw.end());   // never read from the buffer being written
 
     lastPosition = samplePosition;
+
+    if (! EventCapacity::admits (buffer, numBytes, capacityBytes))
+        return;
 
     // Walk past the events that sort before the new one; the cursor never moves back.
     while (cursor < raw.size()
@@ -64,7 +69,19 @@ void MidiBufferWriter::removeWindow (juce::MidiBuffer& buffer, int start, int nu
     while (to < raw.size() && timeAt (to) < start + numSamples)
         to += sizeAt (to);
 
-    if (from == to)
+    cut (buffer, from, to);
+}
+
+void MidiBufferWriter::removeFirstBytes (juce::MidiBuffer& buffer, int numBytes)
+{
+    cut (buffer, 0, std::min (numBytes, buffer.data.size()));
+}
+
+void MidiBufferWriter::cut (juce::MidiBuffer& buffer, int from, int to)
+{
+    auto& raw = buffer.data;
+
+    if (from >= to)
         return;
 
     const int tail = raw.size() - to;

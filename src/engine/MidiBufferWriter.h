@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "engine/EventCapacity.h"
+
 namespace deduvave
 {
 
@@ -16,11 +18,12 @@ namespace deduvave
     audio deadline.
 
     The events must already be cut to their length, as events read from a MidiBuffer are.
-    Audio thread: allocates only when the buffer outgrows its reserved storage. */
+    Audio thread: an event that would take the buffer past its capacity (made with at least that
+    much room) is refused and counted, never added by growing the buffer. */
 class MidiBufferWriter
 {
 public:
-    explicit MidiBufferWriter (juce::MidiBuffer& target) noexcept;
+    explicit MidiBufferWriter (juce::MidiBuffer& target, int capacityBytes = EventCapacity::midiBytes) noexcept;
 
     /** Positions must not decrease from one call to the next. */
     void add (const juce::uint8* data, int numBytes, int samplePosition);
@@ -39,15 +42,23 @@ public:
         block would allocate again.) Audio thread. */
     static void removeWindow (juce::MidiBuffer& buffer, int start, int numSamples);
 
+    /** Removes the events in the buffer's first numBytes (a whole number of events), keeping its
+        storage as removeWindow() does. Audio thread. */
+    static void removeFirstBytes (juce::MidiBuffer& buffer, int numBytes);
+
     /** Input intake in linear time: empties `to` (keeping its storage) and moves the events of
         `from` at positions [0, numSamples) into it; events outside stay in `from`. Audio thread;
-        allocates only when `to` outgrows its reserved storage. */
+        refuses (and counts) what would take `to` past the block capacity. */
     static void moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples);
 
 private:
+    /** Removes the bytes [from, to) of the buffer's storage without giving storage back. */
+    static void cut (juce::MidiBuffer& buffer, int from, int to);
+
     static constexpr int headerSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
 
     juce::MidiBuffer& buffer;
+    const int capacityBytes;
     int cursor = 0;   // byte offset of the first event not known to lie at or before the last position
     int lastPosition = std::numeric_limits<int>::min();
 

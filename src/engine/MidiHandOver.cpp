@@ -1,5 +1,9 @@
 #include "engine/MidiHandOver.h"
 
+#include <algorithm>
+
+#include "engine/EventCapacity.h"
+
 namespace deduvave
 {
 
@@ -59,11 +63,27 @@ void MidiHandOver::moveInto (juce::MidiBuffer& out, int samplePosition) noexcept
     while (fifo.getNumReady() >= headerBytes)
     {
         juce::uint8 header[headerBytes];
-        read (header, headerBytes);
+        peek (header, headerBytes);
         const int numBytes = header[0] | (header[1] << 8);
+        const bool fitsAnyBlock = numBytes + EventCapacity::midiHeaderBytes <= EventCapacity::midiBytes;
+
+        // A message the block's buffer has no room for now waits for the next block, in order;
+        // only one no block could ever hold is refused (counted by admits()).
+        if (fitsAnyBlock && ! EventCapacity::fits (out, numBytes))
+            return;
+
+        read (header, headerBytes);
         read (scratch.data(), numBytes);
-        out.addEvent (scratch.data(), numBytes, samplePosition);
+        EventCapacity::add (out, scratch.data(), numBytes, samplePosition);
     }
+}
+
+void MidiHandOver::peek (juce::uint8* data, int numBytes) const noexcept
+{
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (numBytes, start1, size1, start2, size2);
+    std::copy_n (ring.data() + start1, size1, data);
+    std::copy_n (ring.data() + start2, size2, data + size1);
 }
 
 void MidiHandOver::discard() noexcept

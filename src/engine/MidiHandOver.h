@@ -27,7 +27,8 @@ public:
     bool post (const juce::uint8* data, int numBytes);
     bool post (const juce::MidiMessage& m) { return post (m.getRawData(), m.getRawDataSize()); }
 
-    /** Audio thread: adds every waiting message to `out` at `samplePosition`, oldest first. */
+    /** Audio thread: adds the waiting messages to `out` at `samplePosition`, oldest first, while
+        they fit into its block capacity; the rest wait for the next block. */
     void moveInto (juce::MidiBuffer& out, int samplePosition) noexcept;
 
     /** Audio thread: forgets every waiting message. */
@@ -39,6 +40,7 @@ public:
 private:
     void write (const juce::uint8* data, int numBytes) noexcept;
     void read (juce::uint8* data, int numBytes) noexcept;
+    void peek (juce::uint8* data, int numBytes) const noexcept;
 
     juce::CriticalSection producerLock;   // never taken by the audio thread
     juce::AbstractFifo fifo { capacityBytes };

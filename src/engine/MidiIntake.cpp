@@ -126,7 +126,7 @@ int MidiIntake::deliver (juce::MidiBuffer& out, int numSamples, int bufferBytes)
     const auto rate = sampleRate.load (std::memory_order_relaxed);
     const auto discardMark = discardBelow.load (std::memory_order_acquire);
     auto& raw = out.data;
-    MidiBufferWriter writer (out);
+    MidiBufferWriter writer (out, bufferBytes);
     int added = 0;
     int lastPosition = 0;
 

@@ -1,5 +1,7 @@
 #include "engine/ValueBuffer.h"
 
+#include "engine/EventCapacity.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -95,12 +97,18 @@ void ValueBuffer::copyFrom (const ValueBuffer& other)
     if (this == &other)
         return;
 
-    if (allocated < other.used && ! reallocate (other.used))
-        return;
+    int taken = other.used;
 
-    if (other.used > 0)
-        std::memcpy (data, other.data, sizeof (double) * (size_t) other.used);
-    used = other.used;
+    if (allocated < taken && ! (EventCapacity::mayGrow() && reallocate (taken)))
+    {
+        // The earliest events that fit stay; the rest are refused.
+        taken = allocated & ~1;
+        EventCapacity::refuse ((other.used - taken) / 2);
+    }
+
+    if (taken > 0)
+        std::memcpy (data, other.data, sizeof (double) * (size_t) taken);
+    used = taken;
 }
 
 void ValueBuffer::addEventsFrom (const ValueBuffer& other)
@@ -116,6 +124,15 @@ void ValueBuffer::addEventsFrom (const ValueBuffer& other)
     }
 
     const int total = used + other.used;
+
+    if (allocated < total && ! EventCapacity::mayGrow())
+    {
+        // No room and no growing: one by one, in the order addEvent() takes them, until full.
+        for (int k = 0; k < other.used / 2; ++k)
+            addEvent (other.data + 2 * k + 1, other.data[2 * k]);
+        return;
+    }
+
     if (allocated < total)
     {
         const auto grown = (long long) total + (long long) total / 2 + 8;
@@ -189,6 +206,12 @@ void ValueBuffer::addEvent (const void* payload, double time)
 {
     if (allocated < used + 2)
     {
+        if (! EventCapacity::mayGrow())
+        {
+            EventCapacity::refuse (1);
+            return;
+        }
+
         const auto grown = (long long) used + ((long long) used + 2) / 2 + 10;
         const auto newCapacity = (int) std::min<long long> (grown & ~7LL, 0x7ffffff8LL);
         if (newCapacity < used + 2 || ! reallocate (newCapacity))

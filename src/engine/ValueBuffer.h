@@ -9,10 +9,10 @@ namespace deduvave
     8-byte payload (the value). Events with equal times keep the order in which they were
     added; an event whose time is NaN goes to the front.
 
-    Not thread-safe: a buffer belongs to the audio thread while the graph runs. It allocates
-    only when an event does not fit, and when a clear leaves it mostly empty it shrinks, but
-    never below the capacity it was created or reserved with, so a buffer sized at prepare
-    time never reallocates on the audio thread in ordinary use.
+    Not thread-safe: a buffer belongs to the audio thread while the graph runs. Off the audio
+    thread it grows when an event does not fit; on it, it never does: the event is refused and
+    counted (EventCapacity). When a clear leaves it mostly empty it shrinks, but never below
+    the capacity it was created or reserved with.
 */
 class ValueBuffer
 {
@@ -31,7 +31,8 @@ public:
 
     /** Inserts an event after every event whose time is less than or equal to `time`.
         Copies the 8 bytes at payload. Constant time when `time` is not earlier than the last
-        event; allocates only when the capacity is exhausted (if that fails the event is dropped). */
+        event; grows only off the audio thread when the capacity is exhausted (if that fails, or on
+        the audio thread, the event is dropped and counted). */
     void addEvent (const void* payload, double time);
 
     /** Convenience form of addEvent() for a double value. */
@@ -56,10 +57,12 @@ public:
 
     /** Adds every event of another buffer, with the same result as calling addEvent() for each
         of them in order, in one linear pass (a time-ordered merge of two sources). Grows at most
-        once when the events do not fit; if that fails nothing is added. */
+        once when the events do not fit (if that fails nothing is added); on the audio thread it
+        adds what fits and refuses the rest. */
     void addEventsFrom (const ValueBuffer& other);
 
-    /** Copies the events of another buffer, reusing this buffer's storage when it fits. */
+    /** Copies the events of another buffer, reusing this buffer's storage when it fits; on the
+        audio thread the earliest events that fit, the rest refused. */
     void copyFrom (const ValueBuffer& other);
 
     int getNumEvents() const noexcept                { return used / 2; }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/GraphHarness.h"
 #include "support/MessagePump.h"
 #include "engine/ThreadChecks.h"
@@ -382,9 +385,20 @@ TEST (AudioProcessorGraph, PanicReachesDeviceOutputsAndHostedPluginsWithTimesInS
     EXPECT_EQ (inbound.getNumEvents(), 2064);
     EXPECT_EQ (inbound.getFirstEventTime(), 0);
     EXPECT_EQ (inbound.getLastEventTime(), 0);
-    EXPECT_EQ (plugin.received.size(), 2064u);
+
+    // The plug-in's input holds a block's worth of messages: the rest follow in the next blocks,
+    // in order, none lost.
+    const auto perBlock = (size_t) (EventCapacity::midiBytes / (EventCapacity::midiHeaderBytes + 3));
+    EXPECT_EQ (plugin.received.size(), perBlock);
+    h.run (4);
+    ASSERT_EQ (plugin.received.size(), 2064u);
     EXPECT_TRUE (plugin.received[0].isAllNotesOff());
+    size_t i = 0, outOfOrder = 0;
+    for (const auto m : inbound)
+        outOfOrder += plugin.received[i++].getDescription() == m.getMessage().getDescription() ? 0 : 1;
+    EXPECT_EQ (outOfOrder, 0u);
     EXPECT_TRUE (h.nodeOf (plugin).getInboundMidiCopy().isEmpty());
+    EXPECT_EQ (h.nodeOf (plugin).getNumRefusedEvents(), 0u);
 
     // The port's messages come out in the next block, whole, at its start; the note queued
     // before the panic does not.
@@ -523,4 +537,74 @@ TEST (AudioProcessorGraph, ANodeMovedToAnotherGraphKeepsThePlayHeadItWasGiven)
     a.graph.rebuildNow();   // the first graph's rebuild lets its leaving nodes go
     b.run (1);
     EXPECT_EQ (block.getPlayHead(), given);
+}
+
+namespace
+{
+    /** A block whose reset and non-realtime switch wait until the audio thread has finished
+        further callbacks: they can only finish if no lock the callback takes is held meanwhile. */
+    class WaitsForCallbacks : public PassBlock
+    {
+    public:
+        void reset() override                         { sawCallbacks = waitForCallbacks(); }
+        void setNonRealtime (bool b) noexcept override
+        {
+            PassBlock::setNonRealtime (b);
+            sawCallbacks = waitForCallbacks();
+        }
+
+        bool waitForCallbacks()
+        {
+            const auto start = callbacks->load();
+            waiting = true;
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+            while (callbacks->load() < start + 3 && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (1);
+            waiting = false;
+            return callbacks->load() >= start + 3;
+        }
+
+        std::atomic<int>* callbacks = nullptr;
+        std::atomic<bool> waiting { false };
+        bool sawCallbacks = false;
+    };
+}
+
+TEST (AudioProcessorGraph, CallbacksGoOnWhileNodesResetOrSwitchToNonRealtime)
+{
+    H h ({ 48000.0, 64, 2, 2 });
+    auto& block = h.add<WaitsForCallbacks>();
+    std::atomic<int> callbacks { 0 };
+    std::atomic<bool> stop { false };
+    block.callbacks = &callbacks;
+    h.prepare();
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> in (2, 64), out (2, 64);
+        in.clear();
+        while (! stop.load())
+        {
+            // The device's way in: the player takes the graph's callback lock, then its render lock.
+            h.player.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 2, out.getArrayOfWritePointers(), 2, 64, {});
+            ++callbacks;
+            juce::Thread::sleep (1);
+        }
+    });
+
+    h.graph.reset();
+    EXPECT_TRUE (block.sawCallbacks) << "the callback waited for a node's reset";
+
+    block.sawCallbacks = false;
+    h.graph.setNonRealtime (true);
+    EXPECT_TRUE (block.sawCallbacks) << "the callback waited for the switch to non-realtime";
+    EXPECT_TRUE (block.isNonRealtime());
+
+    stop = true;
+    audio.join();
+
+    // The sequences are back: the graph renders its block again.
+    const auto runs = block.runs;
+    h.run (2);
+    EXPECT_EQ (block.runs, runs + 2);
 }

@@ -58,7 +58,11 @@ protected:
 
     /** The newest value seen on an input (its last event this pass, else an earlier one). */
     double lastValue (int valueInput) const noexcept           { return lastValues[valueInput]; }
-    void setLastValue (int valueInput, double value) noexcept  { lastValues.set (valueInput, value); }
+    void setLastValue (int valueInput, double value) noexcept
+    {
+        if (juce::isPositiveAndBelow (valueInput, lastValues.size()))   // never grown on the audio thread
+            lastValues.setUnchecked (valueInput, value);
+    }
 
     /** Clears every channel the buffer does not already hold as clear. */
     static void silence (juce::AudioBuffer<float>& audio) noexcept;

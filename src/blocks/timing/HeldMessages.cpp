@@ -1,4 +1,5 @@
 #include "blocks/timing/HeldMessages.h"
+#include "engine/EventCapacity.h"
 
 namespace deduvave
 {
@@ -32,10 +33,11 @@ void HeldMessages::releaseBlock (juce::MidiBuffer& out, int numSamples) noexcept
     {
         for (const auto m : held)
         {
-            if (m.samplePosition < numSamples)
+            // Due now but no room in the block: held for the start of the next one.
+            if (m.samplePosition < numSamples && EventCapacity::fits (out, m.numBytes))
                 out.addEvent (m.data, m.numBytes, m.samplePosition);
             else
-                later.addEvent (m.data, m.numBytes, m.samplePosition - numSamples);   // in order: appended
+                later.addEvent (m.data, m.numBytes, juce::jmax (0, m.samplePosition - numSamples));   // in order: appended
         }
     });
 }
@@ -43,7 +45,7 @@ void HeldMessages::releaseBlock (juce::MidiBuffer& out, int numSamples) noexcept
 void HeldMessages::releaseAll (juce::MidiBuffer& out, int position) noexcept
 {
     for (const auto m : held)
-        out.addEvent (m.data, m.numBytes, position);
+        EventCapacity::add (out, m.data, m.numBytes, position);
     held.clear();
     bytesHeld = 0;
 }

@@ -26,7 +26,7 @@ public:
     bool add (const juce::MidiMessageMetadata& m, int position) noexcept  { return add (m.data, m.numBytes, position); }
 
     /** Moves the messages at positions below `numSamples` into `out` at their positions, and the
-        rest `numSamples` earlier. */
+        rest `numSamples` earlier; what is due but finds `out` full waits for the next block's start. */
     void releaseBlock (juce::MidiBuffer& out, int numSamples) noexcept;
 
     /** Moves every held message into `out` at `position`, in order. */

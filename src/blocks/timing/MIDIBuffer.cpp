@@ -1,4 +1,5 @@
 #include "blocks/timing/MIDIBuffer.h"
+#include "engine/EventCapacity.h"
 
 #include "engine/ChoicePropertyComponent.h"
 #include "engine/PropertyListBuilder.h"
@@ -102,7 +103,7 @@ void MIDIBuffer::processQueued (juce::MidiBuffer& out)
         {
             if (released < triggers)
             {
-                out.addEvent (e.data, e.numBytes, (*trigger).samplePosition);
+                EventCapacity::add (out, e.data, e.numBytes, (*trigger).samplePosition);
                 ++trigger;
                 ++released;
             }
@@ -119,7 +120,7 @@ void MIDIBuffer::processTriggered (juce::MidiBuffer& out, int d)
     if (d == 0)
     {
         for (const auto e : captured (0))
-            out.addEvent (e.data, e.numBytes, e.samplePosition);
+            EventCapacity::add (out, e.data, e.numBytes, e.samplePosition);
         return;
     }
 
@@ -136,7 +137,7 @@ void MIDIBuffer::processTriggered (juce::MidiBuffer& out, int d)
                 {
                     auto trigger = triggers.cbegin();
                     std::advance (trigger, e.samplePosition);
-                    out.addEvent (e.data, e.numBytes, (*trigger).samplePosition);
+                    EventCapacity::add (out, e.data, e.numBytes, (*trigger).samplePosition);
                 }
                 else
                 {

@@ -1,4 +1,5 @@
 #include "blocks/timing/MIDIClock.h"
+#include "engine/EventCapacity.h"
 
 #include "engine/ThreadChecks.h"
 
@@ -100,7 +101,7 @@ void MIDIClock::hostTicks (int numSamples, juce::MidiBuffer& out, const juce::Au
     const juce::uint8 tick = 0xf8;
     for (auto s = sampleOf (k); s < numSamples; s = sampleOf (++k))
     {
-        out.addEvent (&tick, 1, (int) juce::jmax ((juce::int64) 0, s));
+        EventCapacity::add (out, &tick, 1, (int) juce::jmax ((juce::int64) 0, s));
         lastHostTick = k;
     }
 }
@@ -124,7 +125,7 @@ void MIDIClock::freeTicks (int numSamples, juce::MidiBuffer& out, double tpq)
         const auto s = firstSampleAtOrAfter ((double) freeTickIndex * interval) - freeSamplesSincePhase;
         if (s >= numSamples)
             break;
-        out.addEvent (&tick, 1, (int) juce::jmax ((juce::int64) 0, s));
+        EventCapacity::add (out, &tick, 1, (int) juce::jmax ((juce::int64) 0, s));
         ++freeTickIndex;
     }
     freeSamplesSincePhase += numSamples;
@@ -175,7 +176,7 @@ void MIDIClock::timeCode (int numSamples, juce::MidiBuffer& out, const juce::Aud
         const auto [h, m, sec, f] = timeOfFrame (frame);
         const juce::uint8 full[] { 0xf0, 0x7f, 0x7f, 0x01, 0x01, (juce::uint8) ((code << 5) | (h & 0x1f)),
                                    (juce::uint8) m, (juce::uint8) sec, (juce::uint8) f, 0xf7 };
-        out.addEvent (full, 10, (int) juce::jmax ((juce::int64) 0, s));
+        EventCapacity::add (out, full, 10, (int) juce::jmax ((juce::int64) 0, s));
         fullFrameSent = true;
         nextQuarterFrame = frame * 4;
         quarterFramePiece = 0;
@@ -196,7 +197,7 @@ void MIDIClock::timeCode (int numSamples, juce::MidiBuffer& out, const juce::Aud
         }
 
         const juce::uint8 quarter[] { 0xf1, (juce::uint8) ((quarterFramePiece << 4) | nibbles[(size_t) quarterFramePiece]) };
-        out.addEvent (quarter, 2, (int) juce::jmax ((juce::int64) 0, s));
+        EventCapacity::add (out, quarter, 2, (int) juce::jmax ((juce::int64) 0, s));
         quarterFramePiece = (quarterFramePiece + 1) % 8;
         ++nextQuarterFrame;
     }

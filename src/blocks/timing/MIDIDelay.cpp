@@ -1,4 +1,5 @@
 #include "blocks/timing/MIDIDelay.h"
+#include "engine/EventCapacity.h"
 
 #include "blocks/timing/ParameterControls.h"
 #include "engine/InternalPluginEditor.h"
@@ -26,7 +27,7 @@ void MIDIDelay::process (int numSamples, MidiBuffers& ports)
 
     for (const auto m : captured (0))
     {
-        thru.addEvent (m.data, m.numBytes, m.samplePosition);
+        EventCapacity::add (thru, m.data, m.numBytes, m.samplePosition);
         const double shift = delay->get() / 1000.0 * rate();
         waiting.add (m, (int) ((double) m.samplePosition + shift));
     }

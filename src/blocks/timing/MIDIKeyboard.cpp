@@ -1,4 +1,5 @@
 #include "blocks/timing/MIDIKeyboard.h"
+#include "engine/EventCapacity.h"
 
 #include "engine/ThreadChecks.h"
 
@@ -67,7 +68,7 @@ void MIDIKeyboard::process (int, MidiBuffers& ports)
     auto& thru = *ports.getUnchecked (1);
     for (const auto m : captured (0))
     {
-        thru.addEvent (m.data, m.numBytes, m.samplePosition);
+        EventCapacity::add (thru, m.data, m.numBytes, m.samplePosition);
 
         // Read from the bytes: a long SysEx made into a message would allocate.
         if (m.numBytes < 3)

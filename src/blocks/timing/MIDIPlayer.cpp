@@ -1,4 +1,5 @@
 #include "blocks/timing/MIDIPlayer.h"
+#include "engine/EventCapacity.h"
 
 #include "engine/ThreadChecks.h"
 
@@ -87,7 +88,7 @@ void MIDIPlayer::sendAllNotesOff (juce::MidiBuffer& out)
         for (const juce::uint8 controller : { 123, 120, 121 })
         {
             const juce::uint8 bytes[] { (juce::uint8) (0xb0 + channel), controller, 0 };
-            out.addEvent (bytes, 3, 0);
+            EventCapacity::add (out, bytes, 3, 0);
         }
 }
 
@@ -137,7 +138,7 @@ void MIDIPlayer::writeWindow (const LoadedMidiFile::Track& track, const Window& 
         if (event.time >= w.to)
             break;
         const auto at = (int) std::floor ((event.time - w.start) * w.samplesPerSecond + 0.5);
-        out.addEvent (file->bytesOf (event), event.size, juce::jlimit (0, w.numSamples - 1, at));
+        EventCapacity::add (out, file->bytesOf (event), event.size, juce::jlimit (0, w.numSamples - 1, at));
         notesSounding = true;
     }
 }

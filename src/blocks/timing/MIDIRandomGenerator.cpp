@@ -1,4 +1,5 @@
 #include "blocks/timing/MIDIRandomGenerator.h"
+#include "engine/EventCapacity.h"
 
 namespace deduvave
 {
@@ -46,7 +47,7 @@ void MIDIRandomGenerator::fire (const juce::MidiMessageMetadata* trigger, int nu
     const auto put = [&] (int output, int status, const Fields& f, int length)
     {
         const juce::uint8 bytes[] { (juce::uint8) (status + f.channel), (juce::uint8) f.data1, (juce::uint8) f.data2 };
-        ports.getUnchecked (output)->addEvent (bytes, length, below (range));
+        EventCapacity::add (*ports.getUnchecked (output), bytes, length, below (range));
     };
 
     static constexpr int kinds[7][2] { { 0x90, 3 }, { 0x80, 3 }, { 0xb0, 3 }, { 0xc0, 2 }, { 0xd0, 2 }, { 0xa0, 3 }, { 0xe0, 3 } };

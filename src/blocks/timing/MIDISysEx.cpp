@@ -1,4 +1,5 @@
 #include "blocks/timing/MIDISysEx.h"
+#include "engine/EventCapacity.h"
 
 #include "blocks/timing/HexText.h"
 #include "engine/ThreadChecks.h"
@@ -99,12 +100,12 @@ void MIDISysEx::process (int, MidiBuffers& ports)
     const auto& list = forAudio.latest();
     for (const auto trigger : captured (1))
         for (int i = 0, at = 0; i < list.numMessages; at += list.sizes[(size_t) i++])
-            out.addEvent (list.bytes.data() + at, list.sizes[(size_t) i], trigger.samplePosition);
+            EventCapacity::add (out, list.bytes.data() + at, list.sizes[(size_t) i], trigger.samplePosition);
 
     const bool capturing = openEditors.load() > 0;
     for (const auto m : captured (0))
     {
-        thru.addEvent (m.data, m.numBytes, m.samplePosition);
+        EventCapacity::add (thru, m.data, m.numBytes, m.samplePosition);
         if (! capturing || m.data[0] != 0xf0)
             continue;
 

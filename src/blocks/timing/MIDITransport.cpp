@@ -1,4 +1,5 @@
 #include "blocks/timing/MIDITransport.h"
+#include "engine/EventCapacity.h"
 
 namespace deduvave
 {
@@ -57,7 +58,7 @@ void MIDITransport::process (int, MidiBuffers& ports)
 
     if (message != 0)
     {
-        out.addEvent (&message, 1, 0);
+        EventCapacity::add (out, &message, 1, 0);
         follow (message);
     }
 }

@@ -1,4 +1,5 @@
 #include "blocks/timing/TriggeredSender.h"
+#include "engine/EventCapacity.h"
 
 #include "engine/ThreadChecks.h"
 
@@ -10,7 +11,7 @@ namespace
     struct BufferSink final : TriggeredSender::MessageSink
     {
         BufferSink (juce::MidiBuffer& b, int p) : buffer (b), position (p) {}
-        void add (const juce::uint8* data, int numBytes) override { buffer.addEvent (data, numBytes, position); }
+        void add (const juce::uint8* data, int numBytes) override { EventCapacity::add (buffer, data, numBytes, position); }
         juce::MidiBuffer& buffer;
         int position;
     };

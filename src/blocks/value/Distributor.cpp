@@ -1,4 +1,5 @@
 #include "blocks/value/Distributor.h"
+#include "engine/EventCapacity.h"
 #include "blocks/value/ValueRows.h"
 
 #include <cmath>
@@ -126,7 +127,7 @@ void Distributor::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, V
         {
             auto& out = *midi.getUnchecked (p - 1);
             for (const auto metadata : stagedMidiEvents (0))
-                out.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+                EventCapacity::add (out, metadata.data, metadata.numBytes, metadata.samplePosition);
         }
     }
     else

@@ -1,4 +1,5 @@
 #include "blocks/value/Gate.h"
+#include "engine/EventCapacity.h"
 #include "blocks/value/ValueFunctions.h"
 #include "blocks/value/ValueRows.h"
 
@@ -75,7 +76,7 @@ void Gate::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuf
         {
             auto& out = *midi.getUnchecked (0);
             for (const auto metadata : stagedMidiEvents (0))
-                out.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+                EventCapacity::add (out, metadata.data, metadata.numBytes, metadata.samplePosition);
         }
         // audio: the signal already sits in the output channel
     }

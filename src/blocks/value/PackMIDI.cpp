@@ -1,4 +1,5 @@
 #include "blocks/value/PackMIDI.h"
+#include "engine/EventCapacity.h"
 
 #include <cmath>
 
@@ -69,7 +70,7 @@ void PackMIDI::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, Valu
         const auto size = makeBytes (pick (1, m), pick (2, m), pick (3, m), pick (4, m), bytes);
         // A first byte below 0x80 is no MIDI message; the buffer refuses it.
         if (size > 0 && bytes[0] >= 0x80)
-            out.addEvent (bytes, size, juce::jmin (m, lastSample));
+            EventCapacity::add (out, bytes, size, juce::jmin (m, lastSample));
     }
 }
 

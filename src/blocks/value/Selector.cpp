@@ -1,4 +1,5 @@
 #include "blocks/value/Selector.h"
+#include "engine/EventCapacity.h"
 #include "blocks/value/Distributor.h"
 #include "blocks/value/ValueRows.h"
 
@@ -110,7 +111,7 @@ void Selector::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, Valu
         {
             auto& out = *midi.getUnchecked (0);
             for (const auto metadata : stagedMidiEvents (p - 1))
-                out.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+                EventCapacity::add (out, metadata.data, metadata.numBytes, metadata.samplePosition);
         }
     }
     else

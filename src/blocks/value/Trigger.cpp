@@ -1,4 +1,5 @@
 #include "blocks/value/Trigger.h"
+#include "engine/EventCapacity.h"
 #include "blocks/value/ValueBlockActions.h"
 #include "blocks/value/ValueRows.h"
 
@@ -66,20 +67,20 @@ void Trigger::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, Value
 
     for (const auto metadata : stagedMidiEvents (0))
     {
-        midiOut.addEvent (clockByte, metadata.samplePosition);
+        EventCapacity::add (midiOut, clockByte, metadata.samplePosition);
         sendPair (true);
     }
 
     for (int k = 0; k < triggers.getNumEvents(); ++k)
     {
-        midiOut.addEvent (clockByte, juce::jmin (k, lastSample));
+        EventCapacity::add (midiOut, clockByte, juce::jmin (k, lastSample));
         sendPair (true);
     }
 
     // A hand trigger sends no Aux; clicks take the first positions, last click first.
     for (int n = pendingClicks.takeAll(); n > 0; --n)
     {
-        midiOut.addEvent (clockByte, juce::jmin (n - 1, lastSample));
+        EventCapacity::add (midiOut, clockByte, juce::jmin (n - 1, lastSample));
         sendPair (false);
     }
 }

@@ -158,9 +158,9 @@ TEST (MIDIKeyboardBlock, TheDisplayShowsWhatIsHeldHoweverMuchArrivesBetweenTwoLo
     TimingRig rig ("MIDI Keyboard");
     auto& keyboard = rig.as<MIDIKeyboard>();
     keyboard.keyboardState.noteOn (2, 100, 1.0f);   // held by the user
-    for (juce::int64 k = 0; k < 3000; ++k)
-        rig.send (0, { (juce::uint8) (k % 7 == 0 ? 0x80 : 0x90), (juce::uint8) (k % 90), 100 }, k);
-    rig.run (6);
+    for (juce::int64 k = 0; k < 3000; ++k)   // about half of what a block's buffer holds, per block
+        rig.send (0, { (juce::uint8) (k % 7 == 0 ? 0x80 : 0x90), (juce::uint8) (k % 90), 100 }, 2 * k);
+    rig.run (12);
     keyboard.showIncomingNotes();
     for (int note = 0; note < 90; ++note)
     {

@@ -76,9 +76,9 @@ TEST (MIDISysExBlock, InputPassesToThruAndSysExIsCapturedOnlyForAnOpenEditor)
 {
     SysExRig rig;
     auto& block = rig.sysEx();
-    for (int k = 0; k < 3000; ++k)
-        rig.send (0, { 0xf0, 0x01, (juce::uint8) (k % 100), 0xf7 }, k);
-    rig.run (8);
+    for (int k = 0; k < 3000; ++k)   // about half of what a block's buffer holds, per block
+        rig.send (0, { 0xf0, 0x01, (juce::uint8) (k % 100), 0xf7 }, 2 * k);
+    rig.run (12);
     EXPECT_EQ (rig.out (1).size(), 3000u);
     EXPECT_TRUE (block.takeCaptured().isEmpty()) << "nothing is kept without an editor";
 

@@ -144,7 +144,7 @@ TEST (TriggeredSenders, MessagesSentFromAnotherThreadArriveInOrder)
     while (! done.load())
         rig.run (1);
     editor.join();
-    rig.run (2);
+    rig.run (8);   // what waited for room in the last blocks
 
     const auto out = rig.out (0);
     ASSERT_EQ ((int) out.size(), count);
