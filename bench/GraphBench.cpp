@@ -1,6 +1,7 @@
 // Our block graph against JUCE 7's own, on the same topologies, always timed side by side in
 // alternating rounds: chains and fan-out/fan-in of pass-through processors (2 audio channels,
-// 1 MIDI port; ours also carry a value pin), 64 MIDI events per 256-sample block; the per-node
+// 1 MIDI port; ours also carry a value pin), 64 MIDI events per 256-sample block (a fan: as many
+// as fit in the buffer where all copies meet, 0 for a fan of 500); the per-node
 // slope between chains of 500 and 2000, bare and with the same gain in every node; a chain of
 // blocks that get no events and have no audio; one rebuild of a 1000-node, 2000-wire graph.
 // What both graphs render is checked before and after the timed rounds: a benchmark that
@@ -32,12 +33,20 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
-    juce::MidiBuffer makeBlockMidi()
+    juce::MidiBuffer makeBlockMidi (int numEvents = eventsPerBlock)
     {
         juce::MidiBuffer midi;
-        for (int i = 0; i < eventsPerBlock; ++i)
-            midi.addEvent (juce::MidiMessage::controllerEvent (1 + i % 16, 1, i), i * (blockSize / eventsPerBlock));
+        for (int i = 0; i < numEvents; ++i)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1 + i % 16, 1, i), i * (blockSize / numEvents));
         return midi;
+    }
+
+    /** The events a fan of n may carry per block: all n copies of each meet in one MIDI buffer,
+        whose capacity our graph fixes at prepare time (beyond it events are refused and counted)
+        while JUCE's grows; so both get as many as fit (a 3-byte event takes 9 bytes). */
+    int fanEventsPerBlock (int n)
+    {
+        return std::min (eventsPerBlock, deduvave::GraphRenderSequence<float>::midiBytesPerBuffer / 9 / n);
     }
 
     /** Order-sensitive digest of a MIDI buffer's events (positions and bytes). */
@@ -250,7 +259,7 @@ namespace
         MIDI events; and what came out of the last one. */
     struct BlockFeed
     {
-        BlockFeed()
+        explicit BlockFeed (int numEvents = eventsPerBlock) : blockMidi (makeBlockMidi (numEvents))
         {
             midi.ensureSize (1 << 20);
             for (int c = 0; c < 2; ++c)
@@ -283,7 +292,7 @@ namespace
         }
 
         juce::AudioBuffer<float> input { 2, blockSize }, audio { 2, blockSize };
-        const juce::MidiBuffer blockMidi = makeBlockMidi();
+        const juce::MidiBuffer blockMidi;
         juce::MidiBuffer midi;
     };
 
@@ -377,7 +386,7 @@ namespace
         OurRig ours (shape, n);
         JuceRig theirs (shape, n);
         OurPass::showActivity = true;
-        BlockFeed feed;
+        BlockFeed feed (shape == Shape::fan ? fanEventsPerBlock (n) : eventsPerBlock);
 
         if (auto error = checkRigs (ours, theirs, feed, shape, n); error.isNotEmpty())
             return state.SkipWithError (error.toRawUTF8());
@@ -388,6 +397,7 @@ namespace
         if (auto error = checkRigs (ours, theirs, feed, shape, n); error.isNotEmpty())
             return state.SkipWithError (error.toRawUTF8());
 
+        state.counters["midi_events_in"] = (double) feed.blockMidi.getNumEvents();
         state.counters["ours_us"] = median (times[0]);
         state.counters["juce_us"] = median (times[1]);
         state.counters["ours_pct_of_juce"] = 100.0 * median (ratios (times[0], times[1]));
@@ -656,9 +666,7 @@ namespace
 BENCHMARK (BM_ChainSideBySide)->ArgsProduct ({ { 10, 100, 500, 2000 }, { 1 }, { 32 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ChainSideBySide)->Args ({ 500, 0, 32 })->Unit (benchmark::kMicrosecond);   // pin activity not shown
 BENCHMARK (BM_ChainSlope)->Arg (0)->Arg (1)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_FanSideBySide)->Args ({ 10, 1, 32 })->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_FanSideBySide)->Args ({ 100, 1, 2 })->Iterations (10)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_FanSideBySide)->Args ({ 500, 1, 1 })->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FanSideBySide)->ArgsProduct ({ { 10, 100, 500 }, { 1 }, { 32 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EmptyBlockSlope)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_RebuildSideBySide)->Iterations (10)->Unit (benchmark::kMillisecond);
 
