@@ -1,9 +1,12 @@
 #pragma once
-// A large project for the benchmarks: N blocks and 2N wires, saved once.
+// A large project for the benchmarks: N blocks and 2N wires, saved once; or any project a
+// builder makes by block name, as the canvas does.
 
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "document/GraphHolderDocument.h"
+
+#include <functional>
 
 namespace deduvave::bench
 {
@@ -11,7 +14,13 @@ namespace deduvave::bench
 /** A document on the block formats with settings in a temporary folder. */
 struct BenchProject
 {
-    explicit BenchProject (int numBlocks)
+    explicit BenchProject (int numBlocks) : BenchProject ([numBlocks] (BenchProject& p) { p.build (numBlocks); })
+    {
+    }
+
+    /** The builder adds the blocks and wires; the device names are those the MIDI ports offer. */
+    explicit BenchProject (const std::function<void (BenchProject&)>& builder,
+                           const juce::StringArray& midiInputNames = {}, const juce::StringArray& midiOutputNames = {})
     {
         folder.createDirectory();
         juce::PropertiesFile::Options options;
@@ -20,9 +29,11 @@ struct BenchProject
         options.folderName = folder.getFullPathName();
         settings.setStorageParameters (options);
         formats.addFormat (new InternalPluginFormat (&settings));
-        formats.addFormat (new IOPluginFormat (&settings));
+        auto* devices = new IOPluginFormat (&settings);
+        devices->setDevicePlugins (midiInputNames, midiOutputNames);
+        formats.addFormat (devices);
         doc = std::make_unique<GraphHolderDocument> (formats, nullptr, settings);
-        build (numBlocks);
+        builder (*this);
         file = folder.getChildFile ("big.ndg");
         doc->saveDocument (file);
     }
@@ -38,17 +49,37 @@ struct BenchProject
     GraphNodeID addMerger (juce::Point<int> position)
     {
         if (merger.name.isEmpty())
+            merger = describe ("MIDI Merger 4x1");
+
+        return add (merger, position);
+    }
+
+    /** Adds a block of the type (or the device node) the formats list under that name and, when
+        given, that category; its id, 0 when there is no such type or it could not be made. */
+    GraphNodeID addBlock (const juce::String& name, juce::Point<int> position, const juce::String& category = {})
+    {
+        return add (describe (name, category), position);
+    }
+
+    juce::PluginDescription describe (const juce::String& name, const juce::String& category = {})
+    {
+        for (int f = 0; f < formats.getNumFormats(); ++f)
         {
             juce::Array<juce::PluginDescription> types;
-            dynamic_cast<InternalPluginFormat*> (formats.getFormat (0))->getAllTypes (types);
+            dynamic_cast<InternalPluginFormat*> (formats.getFormat (f))->getAllTypes (types);
             for (auto& d : types)
-                if (d.name == "MIDI Merger 4x1")
-                    merger = d;
+                if (d.name == name && (category.isEmpty() || d.category == category))
+                    return d;
         }
+        return {};
+    }
 
+    GraphNodeID add (const juce::PluginDescription& description, juce::Point<int> position)
+    {
         juce::String error;
         GraphNodeID id;
-        doc->addFilterCallback (formats.createPluginInstance (merger, 48000.0, 256, error), error, position, id);
+        if (description.name.isNotEmpty())
+            doc->addFilterCallback (formats.createPluginInstance (description, 48000.0, 256, error), error, position, id);
         return id;
     }
 

@@ -1,6 +1,5 @@
 #include "blocks/midi/MIDIChFilter.h"
 
-#include "engine/MidiBufferWriter.h"
 
 namespace deduvave
 {
@@ -15,15 +14,11 @@ MIDIChFilter::MIDIChFilter()
 
 void MIDIChFilter::processMidi (int numSamples, MidiBuffers& ports)
 {
-    const auto& input = captureInput (0, numSamples, ports);
-    MidiBufferWriter output (*ports.getUnchecked (0));
-
-    for (const auto event : input)
+    filterInPlace (0, numSamples, ports, [this] (const juce::uint8* data, int)
     {
-        const auto status = event.data[0];
-        if (status <= 0xEF && channels[status & 0x0F]->get())
-            output.add (event);
-    }
+        const auto status = data[0];
+        return status <= 0xEF && channels[status & 0x0F]->get();
+    });
 }
 
 } // namespace deduvave

@@ -1,6 +1,5 @@
 #include "blocks/midi/MIDIChModifier.h"
 
-#include "engine/MidiBufferWriter.h"
 
 namespace deduvave
 {
@@ -15,18 +14,16 @@ MIDIChModifier::MIDIChModifier()
 
 void MIDIChModifier::processMidi (int numSamples, MidiBuffers& ports)
 {
-    const auto& input = captureInput (0, numSamples, ports);
-    MidiBufferWriter output (*ports.getUnchecked (0));
-
-    for (const auto event : input)
+    filterInPlace (0, numSamples, ports, [this] (juce::uint8* data, int numBytes)
     {
-        const auto status = event.data[0];
-        if (status > 0xEF || event.numBytes > 3)
-            continue;
+        const auto status = data[0];
+        if (status > 0xEF || numBytes > 3)
+            return false;
 
         const auto target = juce::jlimit (1, 16, channels[status & 0x0F]->get());
-        output.addWithByte (event, 0, (juce::uint8) ((status & 0xF0) | (target - 1)));
-    }
+        data[0] = (juce::uint8) ((status & 0xF0) | (target - 1));
+        return true;
+    });
 }
 
 } // namespace deduvave

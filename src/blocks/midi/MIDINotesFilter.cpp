@@ -1,6 +1,5 @@
 #include "blocks/midi/MIDINotesFilter.h"
 
-#include "engine/MidiBufferWriter.h"
 
 namespace deduvave
 {
@@ -18,20 +17,16 @@ MIDINotesFilter::MIDINotesFilter()
 
 void MIDINotesFilter::processMidi (int numSamples, MidiBuffers& ports)
 {
-    const auto& input = captureInput (0, numSamples, ports);
-    MidiBufferWriter output (*ports.getUnchecked (0));
-
-    for (const auto event : input)
+    filterInPlace (0, numSamples, ports, [this] (const juce::uint8* data, int numBytes)
     {
-        const auto status = event.data[0];
-        if ((status & 0xE0) != 0x80 || event.numBytes < 2)
-            continue;
+        const auto status = data[0];
+        if ((status & 0xE0) != 0x80 || numBytes < 2)
+            return false;
 
         const auto channelIndex = status & 0x0F;
-        const int note = event.data[1];
-        if (minimums[channelIndex]->get() <= note && note <= maximums[channelIndex]->get())
-            output.add (event);
-    }
+        const int note = data[1];
+        return minimums[channelIndex]->get() <= note && note <= maximums[channelIndex]->get();
+    });
 }
 
 } // namespace deduvave

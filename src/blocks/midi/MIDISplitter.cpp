@@ -18,8 +18,17 @@ void MIDISplitter<NumOutputs>::processMidi (int numSamples, MidiBuffers& ports)
 {
     const auto& input = *ports.getUnchecked (0);
 
+    // The block's events lie in one run of the input's bytes: an empty output takes the run whole.
+    const auto window = midiWindowBytes (input, numSamples);
+
     for (int j = 1; j < NumOutputs; ++j)
     {
+        if (ports.getUnchecked (j)->data.isEmpty() && window.end - window.start <= EventCapacity::midiBytes)
+        {
+            ports.getUnchecked (j)->data.addArray (input.data.begin() + window.start, window.end - window.start);
+            continue;
+        }
+
         MidiBufferWriter output (*ports.getUnchecked (j));
 
         for (auto it = input.findNextSamplePosition (0); it != input.cend(); ++it)

@@ -27,6 +27,7 @@ void MIDITransposer<Direction>::processMidi (int numSamples, MidiBuffers& ports)
     const auto& input = this->captureInput (0, numSamples, ports);
 
     MidiBufferWriters<12> outputs (ports);
+    typename MIDITransposer::OutputGate gate (*this);
 
     for (const auto event : input)
     {
@@ -35,7 +36,8 @@ void MIDITransposer<Direction>::processMidi (int numSamples, MidiBuffers& ports)
 
         // Output i shifts by i + 1 semitones, wrapping around: 127 + 1 -> 0, 0 - 1 -> 127.
         for (int i = 0; i < 12; ++i)
-            outputs[i].addWithByte (event, 1, (juce::uint8) ((event.data[1] + (int) Direction * (i + 1)) & 0x7F));
+            if (gate.take (i))
+                outputs[i].addWithByte (event, 1, (juce::uint8) ((event.data[1] + (int) Direction * (i + 1)) & 0x7F));
     }
 }
 

@@ -79,6 +79,7 @@ void MIDITypeFilter::processMidi (int numSamples, MidiBuffers& ports)
                           allButMode->get() };
 
     MidiBufferWriters<numMidiOuts> outputs (ports);
+    OutputGate gate (*this);
 
     for (const auto event : input)
     {
@@ -87,17 +88,18 @@ void MIDITypeFilter::processMidi (int numSamples, MidiBuffers& ports)
 
         if (! bounds.allBut)
         {
-            if (hit)
+            if (hit && gate.take (kind))
                 outputs[kind].add (event);
         }
         else
         {
             for (int out = 0; out < thru; ++out)
-                if (! (hit && out == kind))
+                if (! (hit && out == kind) && gate.take (out))
                     outputs[out].add (event);
         }
 
-        outputs[thru].add (event);
+        if (gate.take (thru))
+            outputs[thru].add (event);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "blocks/midi/MIDIVelocityAmp.h"
 
-#include "engine/MidiBufferWriter.h"
 #include <cmath>
 
 namespace deduvave
@@ -28,21 +27,15 @@ int MIDIVelocityAmp::mapVelocity (int velocity, int lo, int hi, float factor) no
 
 void MIDIVelocityAmp::processMidi (int numSamples, MidiBuffers& ports)
 {
-    const auto& input = captureInput (0, numSamples, ports);
-    MidiBufferWriter output (*ports.getUnchecked (0));
-
-    for (const auto event : input)
+    // Every message passes; only velocities change, so the port buffer is rewritten in place.
+    filterInPlace (0, numSamples, ports, [this] (juce::uint8* data, int numBytes)
     {
-        const auto status = event.data[0];
-        const bool isNoteMessage = (status & 0xE0) == 0x80 && event.numBytes >= 3;
-
+        const auto status = data[0];
+        const bool isNoteMessage = (status & 0xE0) == 0x80 && numBytes >= 3;
         if (! isNoteMessage)
-        {
-            output.add (event);
-            continue;
-        }
+            return true;
 
-        const int velocity = event.data[2];
+        const int velocity = data[2];
         const bool isNoteOn = (status & 0xF0) == 0x90;
         const bool isCandidate = (isNoteOn && velocity != 0) || includeNoteOffs->get();
         const bool treated = isCandidate && (velocity != 0 || includeZeros->get());
@@ -50,14 +43,14 @@ void MIDIVelocityAmp::processMidi (int numSamples, MidiBuffers& ports)
         // A Note On with velocity 0 is a Note Off: raising its velocity would start a note that
         // nothing ends, so it keeps its 0.
         if (! treated || (isNoteOn && velocity == 0))
-        {
-            output.add (event);
-            continue;
-        }
+            return true;
 
-        output.addWithByte (event, 2, (juce::uint8) mapVelocity (velocity, rangeMin->get(), rangeMax->get(),
-                                                                 velocityAmp->get()));
-    }
+        if (numBytes > 3)
+            return false;   // not a channel message after all: a changed copy is never made of it
+
+        data[2] = (juce::uint8) mapVelocity (velocity, rangeMin->get(), rangeMax->get(), velocityAmp->get());
+        return true;
+    });
 }
 
 } // namespace deduvave

@@ -5,8 +5,21 @@
 #include "engine/MidiBufferWriter.h"
 #include "engine/ThreadChecks.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
 namespace deduvave
 {
+
+/** Removes `count` bytes at `offset` of a MIDI buffer's data without giving storage back (the
+    Array's own removal shrinks it, so the next busy block would allocate). Audio thread. */
+void removeMidiBytesKeepingStorage (juce::Array<juce::uint8>& raw, int offset, int count) noexcept;
+
+/** Where the events at positions [0, numSamples) lie in a buffer's bytes: [start, end). */
+struct MidiByteRange { int start = 0, end = 0; };
+MidiByteRange midiWindowBytes (const juce::MidiBuffer& buffer, int numSamples) noexcept;
 
 /** Base of the blocks that have only MIDI pins, a fixed number of each.
 
@@ -47,6 +60,19 @@ public:
         processPorts (audio.getNumSamples(), ports);
     }
 
+    /** Message thread: counts the wires on each MIDI output (see OutputGate). */
+    void onPortConnected (int index, bool isInput, SignalType type) override
+    {
+        InternalPlugin::onPortConnected (index, isInput, type);
+        countOutputWire (index, isInput, type, 1);
+    }
+
+    void onPortDisconnected (int index, bool isInput, SignalType type) override
+    {
+        InternalPlugin::onPortDisconnected (index, isInput, type);
+        countOutputWire (index, isInput, type, -1);
+    }
+
     /** Message thread: also gives the captured input buffers room for a busy block, so that
         the audio thread does not grow them. */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override
@@ -84,7 +110,91 @@ protected:
         return captured;
     }
 
+    /** For blocks that fan each event out to many outputs, most of them often unwired: a wired
+        output takes every event, an unwired one only the block's first (nothing reads it, but
+        its pin still shows activity). One per block pass, on the audio thread. */
+    class OutputGate
+    {
+    public:
+        explicit OutputGate (const MidiOnlyBlock& block) noexcept
+            : wired (block.wiredOutputs.load (std::memory_order_relaxed)) {}
+
+        bool take (int output) noexcept
+        {
+            const auto bit = 1u << output;
+            if ((wired & bit) != 0)
+                return true;
+            if ((unwiredTaken & bit) != 0)
+                return false;
+            unwiredTaken |= bit;
+            return true;
+        }
+
+    private:
+        const std::uint32_t wired;
+        std::uint32_t unwiredTaken = 0;
+    };
+
+    /** Audio thread: the one-in, one-out form of captureInput() and writing back. Calls
+        `keep (bytes, numBytes)` for each event of port buffer i inside [0, numSamples), in
+        order; it may rewrite the message's bytes (not its length) and returns false to drop
+        it. Events outside the block stay as they are. Same result as capturing the input and
+        adding what is kept, without copying each event out and back. */
+    template <typename Keep>
+    static void filterInPlace (int index, int numSamples, MidiBuffers& ports, Keep&& keep)
+    {
+        auto& raw = ports.getUnchecked (index)->data;
+        const int size = raw.size();
+        if (size == 0)
+            return;
+
+        auto* const storage = raw.getRawDataPointer();
+        constexpr int headerBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+        int read = 0, write = 0;
+
+        while (read < size)
+        {
+            const auto position = juce::readUnaligned<juce::int32> (storage + read);
+            const int numBytes = juce::readUnaligned<juce::uint16> (storage + read + sizeof (juce::int32));
+            const int itemBytes = headerBytes + numBytes;
+
+            if (position >= numSamples)
+                break;
+
+            if (position < 0 || keep (storage + read + headerBytes, numBytes))
+            {
+                if (write != read)
+                    std::memmove (storage + write, storage + read, (size_t) itemBytes);
+                write += itemBytes;
+            }
+
+            read += itemBytes;
+        }
+
+        if (write != read)
+            removeMidiBytesKeepingStorage (raw, write, read - write);
+    }
+
 private:
+    static_assert (NumMidiOuts <= 32, "one bit per output");
+
+    void countOutputWire (int index, bool isInput, SignalType type, int change)
+    {
+        if (isInput || type != midiSignal || ! juce::isPositiveAndBelow (index, NumMidiOuts))
+            return;
+
+        auto& count = outputWires[(size_t) index];
+        count = juce::jmax (0, count + change);
+        const auto bit = 1u << index;
+        if (count > 0)
+            wiredOutputs.fetch_or (bit, std::memory_order_relaxed);
+        else
+            wiredOutputs.fetch_and (~bit, std::memory_order_relaxed);
+    }
+
+    std::array<int, (size_t) NumMidiOuts> outputWires {};      // message thread
+    std::atomic<std::uint32_t> wiredOutputs { 0 };
+
     void processPorts (int numSamples, MidiBuffers& ports)
     {
         jassert (ports.size() >= numPorts);

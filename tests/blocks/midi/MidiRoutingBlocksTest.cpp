@@ -228,6 +228,8 @@ TEST (MidiRoutingBlocks, EventsOutsideTheBlockLeaveOnlyThroughOutputZeroUnchange
         { "MIDI Transposer Up", {}, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
         { "MIDI Ch Filter", { { "Channel6", 0.0f } }, {} },
         { "MIDI Notes Filter", { { "Ch6Max", 10.0f } }, {} },
+        { "MIDI Velocity Amplifier", { { "velocityAmp", 0.5f } }, { 0 } },
+        { "MIDI Ch Remap", { { "Channel6", 2.0f } }, { 0 } },
     };
 
     // The stray sits two samples past the first callback, the other note at sample 3 inside it.
@@ -272,6 +274,61 @@ TEST (MidiRoutingBlocks, EventsOutsideTheBlockLeaveOnlyThroughOutputZeroUnchange
                 EXPECT_EQ (strays, j == 0 ? 1 : 0) << "output " << j;
             }
             EXPECT_EQ (inBlockOutputs, c.inBlockOutputs);
+        }
+    });
+}
+
+/** Sends, at the start of every block, five note ons. */
+class NoteBurst final : public InternalPlugin
+{
+public:
+    NoteBurst() : InternalPlugin ("Burst", 0, 1, {}, {}, {}, {}, {}) {}
+    int getNumMidiOuts() const override { return 1; }
+
+    using InternalPlugin::processBlockInternal;
+    void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers& ports) override  { send (ports); }
+    void processBlockInternal (juce::AudioBuffer<double>&, MidiBuffers& ports) override { send (ports); }
+
+    void send (MidiBuffers& ports)
+    {
+        for (int i = 0; i < notes; ++i)
+            ports[0]->addEvent (juce::MidiMessage (0x90, 60 + i, 100), 0);
+    }
+
+    static constexpr int notes = 5;
+};
+
+TEST (MidiRoutingBlocks, WiredOutputsTakeEveryEventWhileUnwiredOnesStillShowActivity)
+{
+    // The fan-out blocks skip the work for outputs nobody reads, but not their pins' activity.
+    struct Case { const char* type; std::vector<int> wired; int unwired; };
+    const Case cases[] {
+        { "MIDI Transposer Up", { 4 }, 0 },
+        { "MIDI Transposer Down", { 0, 11 }, 5 },
+        { "MIDI Filter", { 0 }, 12 },          // note ons wired, thru not
+        { "MIDI Filter", { 12 }, 0 },          // thru wired, note ons not
+    };
+
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
+    {
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.type) + " wired to " + juce::String (c.wired.back()));
+            FamilyRig rig (s);
+            auto& block = dynamic_cast<InternalPlugin&> (rig.make (c.type));
+            auto& burst = rig.add<NoteBurst>();
+            auto& sink = rig.add<SinkBlock> (0, block.getNumMidiOuts(), 0);
+            ASSERT_TRUE (rig.connect (burst, GraphHarness::midi (0), block, GraphHarness::midi (0)));
+            for (int j : c.wired)
+                ASSERT_TRUE (rig.connect (block, GraphHarness::midi (j), sink, GraphHarness::midi (j)));
+            rig.prepare();
+            rig.run (3);
+
+            for (int j : c.wired)
+                EXPECT_EQ ((int) FamilyRig::midiOf (sink, j).size(), 3 * NoteBurst::notes) << "output " << j;
+
+            const int pin = block.mapPortNumOfTypeToGlobalPortNum (c.unwired, midiSignal, false);
+            EXPECT_GT (block.getPinActivity (pin, false), 0.0) << "unwired output " << c.unwired;
         }
     });
 }
