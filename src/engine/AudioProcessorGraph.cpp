@@ -56,15 +56,7 @@ AudioProcessorGraph::~AudioProcessorGraph()
 {
     PinKindChange::graphDeleted (*this);
     cancelPendingUpdate();
-    std::unique_ptr<RenderSequenceFloat> oldFloat;
-    std::unique_ptr<RenderSequenceDouble> oldDouble;
-    {
-        const juce::ScopedLock sl (renderLock);
-        std::swap (oldFloat, floatSequence);
-        std::swap (oldDouble, doubleSequence);
-    }
-    oldFloat.reset();
-    oldDouble.reset();
+    retireSequences();
     clear();
     nodesLeaving.clear();
 }
@@ -653,20 +645,11 @@ void AudioProcessorGraph::buildRenderingSequence()
     const auto blockSize = getBlockSize() > 0 ? getBlockSize() : 512;
     const auto deviceChannels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
 
-    std::unique_ptr<RenderSequenceFloat> oldFloat;
-    std::unique_ptr<RenderSequenceDouble> oldDouble;
-
     // Nodes are prepared before the build, since preparing fixes a device node's channels. The
     // running sequences still call them, so they are taken away first.
     if (std::any_of (nodes.begin(), nodes.end(), [] (Node* n) { return ! n->isPrepared(); }))
     {
-        {
-            const juce::ScopedLock sl (renderLock);
-            std::swap (oldFloat, floatSequence);
-            std::swap (oldDouble, doubleSequence);
-        }
-        oldFloat.reset();
-        oldDouble.reset();
+        retireSequences();
 
         for (auto* n : nodes)
             n->prepare (getSampleRate(), blockSize, this, getProcessingPrecision());
@@ -686,17 +669,11 @@ void AudioProcessorGraph::buildRenderingSequence()
     newFloat->prepareBuffers (blockSize, deviceChannels, getSampleRate());
     newDouble->prepareBuffers (blockSize, deviceChannels, getSampleRate());
 
-    {
-        const juce::ScopedLock sl (renderLock);
-        std::swap (oldFloat, floatSequence);
-        std::swap (oldDouble, doubleSequence);
-        floatSequence = std::move (newFloat);
-        doubleSequence = std::move (newDouble);
-    }
+    exchangeSequences (newFloat, newDouble);
 
-    // Retired sequences, and the nodes only they still held, go here on the message thread.
-    oldFloat.reset();
-    oldDouble.reset();
+    // The retired sequences, and the nodes only they still held, go here on the message thread.
+    newFloat.reset();
+    newDouble.reset();
     plan = {};
 
     for (auto* n : nodesLeaving)
@@ -709,14 +686,7 @@ void AudioProcessorGraph::buildRenderingSequence()
 void AudioProcessorGraph::prepareToPlay (double, int)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    std::unique_ptr<RenderSequenceFloat> oldFloat;
-    std::unique_ptr<RenderSequenceDouble> oldDouble;
-    {
-        const juce::ScopedLock sl (renderLock);
-        std::swap (oldFloat, floatSequence);
-        std::swap (oldDouble, doubleSequence);
-    }
-
+    retireSequences();
     triggerAsyncUpdate();
     startTimer (1000);
 }
@@ -744,17 +714,25 @@ void AudioProcessorGraph::withRenderingStopped (Action&& action)
     // callback renders silence for want of a sequence.
     std::unique_ptr<RenderSequenceFloat> heldFloat;
     std::unique_ptr<RenderSequenceDouble> heldDouble;
-    {
-        const juce::ScopedLock sl (renderLock);
-        std::swap (heldFloat, floatSequence);
-        std::swap (heldDouble, doubleSequence);
-    }
-
+    exchangeSequences (heldFloat, heldDouble);
     action (heldFloat.get(), heldDouble.get());
+    exchangeSequences (heldFloat, heldDouble);
+}
 
+void AudioProcessorGraph::exchangeSequences (std::unique_ptr<RenderSequenceFloat>& otherFloat,
+                                             std::unique_ptr<RenderSequenceDouble>& otherDouble)
+{
     const juce::ScopedLock sl (renderLock);
-    std::swap (heldFloat, floatSequence);
-    std::swap (heldDouble, doubleSequence);
+    std::swap (otherFloat, floatSequence);
+    std::swap (otherDouble, doubleSequence);
+}
+
+void AudioProcessorGraph::retireSequences()
+{
+    std::unique_ptr<RenderSequenceFloat> oldFloat;
+    std::unique_ptr<RenderSequenceDouble> oldDouble;
+    exchangeSequences (oldFloat, oldDouble);
+    // Freed here, with no lock held.
 }
 
 void AudioProcessorGraph::releaseResources()

@@ -178,6 +178,11 @@ private:
 
     template <typename FloatType>
     void render (juce::AudioBuffer<FloatType>&, juce::MidiBuffer&);
+    /** Swaps the running sequences with these under the render lock: all the callback ever waits
+        for. Message thread. */
+    void exchangeSequences (std::unique_ptr<RenderSequenceFloat>&, std::unique_ptr<RenderSequenceDouble>&);
+    /** Takes the sequences out of the callback and frees them. Message thread. */
+    void retireSequences();
     /** Runs an action (given the two sequences) with the sequences taken out of the callback. */
     template <typename Action>
     void withRenderingStopped (Action&& action);

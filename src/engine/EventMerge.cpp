@@ -11,7 +11,7 @@ namespace deduvave
 
 namespace
 {
-    constexpr int headerSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+    constexpr int headerSize = EventCapacity::midiHeaderBytes;
 
     int timeAt (const juce::uint8* d) noexcept     { return juce::readUnaligned<juce::int32> (d); }
     int sizeAt (const juce::uint8* d) noexcept     { return headerSize + juce::readUnaligned<juce::uint16> (d + sizeof (juce::int32)); }

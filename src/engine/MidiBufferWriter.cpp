@@ -52,24 +52,30 @@ void MidiBufferWriter::add (const juce::uint8* data, int numBytes, int samplePos
     cursor += itemSize;
 }
 
-void MidiBufferWriter::removeWindow (juce::MidiBuffer& buffer, int start, int numSamples)
+MidiBufferWriter::ByteRange MidiBufferWriter::findWindow (const juce::MidiBuffer& buffer, int start, int numSamples) noexcept
 {
-    auto& raw = buffer.data;
+    const auto& raw = buffer.data;
     const auto timeAt = [&raw] (int offset) { return juce::readUnaligned<juce::int32> (raw.begin() + offset); };
     const auto sizeAt = [&raw] (int offset)
     {
         return headerSize + (int) juce::readUnaligned<juce::uint16> (raw.begin() + offset + sizeof (juce::int32));
     };
 
-    int from = 0;
-    while (from < raw.size() && timeAt (from) < start)
-        from += sizeAt (from);
+    ByteRange range;
+    while (range.start < raw.size() && timeAt (range.start) < start)
+        range.start += sizeAt (range.start);
 
-    int to = from;
-    while (to < raw.size() && timeAt (to) < start + numSamples)
-        to += sizeAt (to);
+    range.end = range.start;
+    while (range.end < raw.size() && timeAt (range.end) < start + numSamples)
+        range.end += sizeAt (range.end);
 
-    removeBytes (buffer, from, to);
+    return range;
+}
+
+void MidiBufferWriter::removeWindow (juce::MidiBuffer& buffer, int start, int numSamples)
+{
+    const auto window = findWindow (buffer, start, numSamples);
+    removeBytes (buffer, window.start, window.end);
 }
 
 void MidiBufferWriter::removeFirstBytes (juce::MidiBuffer& buffer, int numBytes)

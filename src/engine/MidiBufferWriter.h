@@ -42,6 +42,10 @@ public:
         block would allocate again.) Audio thread. */
     static void removeWindow (juce::MidiBuffer& buffer, int start, int numSamples);
 
+    /** Where the events at positions [start, start + numSamples) lie in a buffer's bytes. */
+    struct ByteRange { int start = 0, end = 0; };
+    static ByteRange findWindow (const juce::MidiBuffer& buffer, int start, int numSamples) noexcept;
+
     /** Removes the events in the buffer's first numBytes (a whole number of events), keeping its
         storage as removeWindow() does. Audio thread. */
     static void removeFirstBytes (juce::MidiBuffer& buffer, int numBytes);
@@ -56,7 +60,7 @@ public:
     static void removeBytes (juce::MidiBuffer& buffer, int from, int to);
 
 private:
-    static constexpr int headerSize = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+    static constexpr int headerSize = EventCapacity::midiHeaderBytes;
 
     juce::MidiBuffer& buffer;
     const int capacityBytes;

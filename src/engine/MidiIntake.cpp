@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/EventCapacity.h"
 #include "engine/MidiBufferWriter.h"
 
 namespace deduvave
@@ -16,7 +17,7 @@ namespace
     }
 
     // A juce::MidiBuffer keeps each event as an int32 position and a uint16 size before its bytes.
-    constexpr int bufferHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+    constexpr int bufferHeaderBytes = EventCapacity::midiHeaderBytes;
 }
 
 MidiIntake::MidiIntake (Clock c)

@@ -1,6 +1,5 @@
 #include "blocks/midi/MIDIChFilter.h"
 
-
 namespace deduvave
 {
 

@@ -1,6 +1,5 @@
 #include "blocks/midi/MIDIChModifier.h"
 
-
 namespace deduvave
 {
 

@@ -1,6 +1,5 @@
 #include "blocks/midi/MIDINotesFilter.h"
 
-
 namespace deduvave
 {
 

@@ -19,7 +19,7 @@ void MIDISplitter<NumOutputs>::processMidi (int numSamples, MidiBuffers& ports)
     const auto& input = *ports.getUnchecked (0);
 
     // The block's events lie in one run of the input's bytes: an empty output takes the run whole.
-    const auto window = midiWindowBytes (input, numSamples);
+    const auto window = MidiBufferWriter::findWindow (input, 0, numSamples);
 
     for (int j = 1; j < NumOutputs; ++j)
     {

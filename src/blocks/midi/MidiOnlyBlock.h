@@ -5,17 +5,11 @@
 #include "engine/MidiBufferWriter.h"
 #include "engine/ThreadChecks.h"
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 namespace deduvave
 {
-
-/** Where the events at positions [0, numSamples) lie in a buffer's bytes: [start, end). */
-struct MidiByteRange { int start = 0, end = 0; };
-MidiByteRange midiWindowBytes (const juce::MidiBuffer& buffer, int numSamples) noexcept;
 
 /** Base of the blocks that have only MIDI pins, a fixed number of each.
 
@@ -132,7 +126,7 @@ protected:
             return;
 
         auto* const storage = raw.getRawDataPointer();
-        constexpr int headerBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+        constexpr int headerBytes = EventCapacity::midiHeaderBytes;
         int read = 0, write = 0;
 
         while (read < size)

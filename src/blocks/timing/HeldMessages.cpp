@@ -1,13 +1,9 @@
 #include "blocks/timing/HeldMessages.h"
+
 #include "engine/EventCapacity.h"
 
 namespace deduvave
 {
-
-namespace
-{
-    constexpr int eventHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
-}
 
 void HeldMessages::reserve()
 {
@@ -17,7 +13,7 @@ void HeldMessages::reserve()
 
 bool HeldMessages::add (const juce::uint8* data, int numBytes, int position) noexcept
 {
-    if (bytesHeld + numBytes + eventHeaderBytes > capacityBytes)
+    if (bytesHeld + numBytes + EventCapacity::midiHeaderBytes > capacityBytes)
     {
         dropped.fetch_add (1, std::memory_order_relaxed);
         return false;

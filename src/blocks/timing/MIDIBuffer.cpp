@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDIBuffer.h"
-#include "engine/EventCapacity.h"
 
+#include "engine/EventCapacity.h"
 #include "engine/ChoicePropertyComponent.h"
 #include "engine/PropertyListBuilder.h"
 

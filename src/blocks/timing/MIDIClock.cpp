@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDIClock.h"
-#include "engine/EventCapacity.h"
 
+#include "engine/EventCapacity.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave

@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDIDelay.h"
-#include "engine/EventCapacity.h"
 
+#include "engine/EventCapacity.h"
 #include "blocks/timing/ParameterControls.h"
 #include "engine/InternalPluginEditor.h"
 

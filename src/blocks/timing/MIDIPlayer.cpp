@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDIPlayer.h"
-#include "engine/EventCapacity.h"
 
+#include "engine/EventCapacity.h"
 #include "engine/ThreadChecks.h"
 
 #include <cmath>

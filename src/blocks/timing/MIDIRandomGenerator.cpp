@@ -1,4 +1,5 @@
 #include "blocks/timing/MIDIRandomGenerator.h"
+
 #include "engine/EventCapacity.h"
 
 namespace deduvave

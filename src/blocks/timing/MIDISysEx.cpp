@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDISysEx.h"
-#include "engine/EventCapacity.h"
 
+#include "engine/EventCapacity.h"
 #include "blocks/timing/HexText.h"
 #include "engine/ThreadChecks.h"
 

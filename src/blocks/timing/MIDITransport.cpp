@@ -1,4 +1,5 @@
 #include "blocks/timing/MIDITransport.h"
+
 #include "engine/EventCapacity.h"
 
 namespace deduvave

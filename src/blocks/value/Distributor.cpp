@@ -1,4 +1,5 @@
 #include "blocks/value/Distributor.h"
+
 #include "engine/EventCapacity.h"
 #include "blocks/value/ValueRows.h"
 

@@ -1,4 +1,5 @@
 #include "blocks/value/Gate.h"
+
 #include "engine/EventCapacity.h"
 #include "blocks/value/ValueFunctions.h"
 #include "blocks/value/ValueRows.h"

@@ -1,6 +1,6 @@
 #include "blocks/value/PackMIDI.h"
-#include "engine/EventCapacity.h"
 
+#include "engine/EventCapacity.h"
 #include <cmath>
 
 namespace deduvave

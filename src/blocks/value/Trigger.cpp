@@ -1,4 +1,5 @@
 #include "blocks/value/Trigger.h"
+
 #include "engine/EventCapacity.h"
 #include "blocks/value/ValueBlockActions.h"
 #include "blocks/value/ValueRows.h"
