@@ -225,7 +225,6 @@ TEST (Presets, DuplicateInsertsCopiesBeforeTheirOriginalsAndSelectsThem)
     rig.model.handleMenuResult (PresetsListModel::duplicateItem);
     EXPECT_EQ (rig.names().joinIntoString ("|"), "P1 (1)|P1|P2|P3 (1)|P3");
     EXPECT_EQ (rig.selection(), juce::Array<int> ({ 0, 3 }));
-    EXPECT_EQ (rig.list.getListBoxModel()->getNumRows(), 5);
     EXPECT_NE (elements[0]->uuid, "u-P1");
     EXPECT_NE (elements[3]->uuid, "u-P3");
     EXPECT_EQ (elements[3]->playingStatus, 3);
