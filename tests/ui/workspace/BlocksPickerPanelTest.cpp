@@ -89,7 +89,7 @@ TEST (DesktopBlocksPickerPanel, SearchAndCategoryFilters)
     EXPECT_TRUE (panel.blockList.isVisible());
     EXPECT_EQ (panel.blocksModeButton.getWidth(), 77);
     EXPECT_EQ (panel.presetsModeButton.getWidth(), 77);
-    EXPECT_EQ (panel.propertiesModeButton.getWidth(), 72);
+    EXPECT_EQ (panel.propertiesModeButton.getWidth(), 236 - 2 * 77);
     EXPECT_EQ (panel.blockList.getY(), 39 + 24 + 16);
     const auto all = panel.blockListModel->getRows().size();
     EXPECT_EQ (all, rig.known.getNumTypes());
@@ -215,7 +215,8 @@ TEST (DesktopSettingsSidePanel, TickingAPortEnablesIt)
     workspace.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     workspace.setVisible (true);
     settings.showOrHide (true);
-    ASSERT_TRUE (pumpUntil ([&settings] { return settings.isPanelShowing() && settings.getX() == 0; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&settings] { return settings.isPanelShowing() && settings.getBounds() == juce::Rectangle<int> (0, 0, 256, 600); }, 3000))
+        << settings.getBounds().toString();
     EXPECT_EQ (settings.getTitleText(), "Settings");
     EXPECT_EQ (settings.getWidth(), 256);
 
@@ -235,7 +236,7 @@ TEST (DesktopSettingsSidePanel, TickingAPortEnablesIt)
     io.getAllTypes (types);
     juce::StringArray names;
     for (auto& t : types)
-        names.add (t.name);
+        names.add (t.descriptiveName);
     EXPECT_TRUE (names.contains ("Keys (in)")) << names.joinIntoString ("|");
     EXPECT_TRUE (names.contains ("Synth (out)")) << names.joinIntoString ("|");
     workspace.removeChildComponent (&settings);

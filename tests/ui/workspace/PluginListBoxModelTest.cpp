@@ -96,17 +96,17 @@ TEST (PluginListBoxModel, GroupsAndCaseSensitiveOrder)
     rig.rebuild();
 
     EXPECT_EQ (rig.rowNames().joinIntoString ("|"),
-               "Gain|Keys (in)|MIDI Clock|MIDI Transposer"      // Audio < MIDI Generator < MIDI Input < MIDI Transformer
+               "Gain|MIDI Clock|Keys (in)|MIDI Transposer"      // Audio < MIDI Generator < MIDI Input < MIDI Transformer
                "|Organ|Piano|bass"                               // instruments: Acme; capitals first
                "|Chorus|Delay|Reverb");                          // effects: "" < Acme < zeta
 
     struct Filter { int category; const char* search; const char* rows; };
     const Filter filters[] = {
-        { PluginListBoxModel::internalTypes, "",      "Gain|Keys (in)|MIDI Clock|MIDI Transposer" },
+        { PluginListBoxModel::internalTypes, "",      "Gain|MIDI Clock|Keys (in)|MIDI Transposer" },
         { PluginListBoxModel::synthTypes,    "",      "Organ|Piano|bass" },
         { PluginListBoxModel::effectTypes,   "",      "Chorus|Delay|Reverb" },
-        { PluginListBoxModel::anyCategory,      "midi",  "Keys (in)|MIDI Clock|MIDI Transposer" },   // name or category
-        { PluginListBoxModel::anyCategory,      "MIDI",  "Keys (in)|MIDI Clock|MIDI Transposer" },
+        { PluginListBoxModel::anyCategory,      "midi",  "MIDI Clock|Keys (in)|MIDI Transposer" },   // name or category
+        { PluginListBoxModel::anyCategory,      "MIDI",  "MIDI Clock|Keys (in)|MIDI Transposer" },
         { PluginListBoxModel::anyCategory,      "acME",  "Organ|Piano|bass|Delay" },                  // manufacturer
         { PluginListBoxModel::anyCategory,      "i/o",   "Keys (in)" },                               // format
         { PluginListBoxModel::effectTypes,   "ACME",  "Delay" },
@@ -161,14 +161,25 @@ TEST (DesktopPluginListBoxModel, DraggedRowIsDescribedByItsKnownListIndex)
     rig.rebuild();
     pumpMessages (20);
 
-    // "MIDI Clock", the ninth known type (index 8), is the third row.
-    ASSERT_EQ (rig.model->getRows()[2].name, "MIDI Clock");
-    const juce::Point<int> row2 (100, 2 * 128 + 64);
+    // The first visible row whose place in the known list differs from its row number.
+    auto knownIndexOf = [&rig] (const juce::PluginDescription& d)
+    {
+        for (int i = 0; i < rig.known.getNumTypes(); ++i)
+            if (rig.known.getTypes()[i].isDuplicateOf (d))
+                return i;
+        return -1;
+    };
+    int row = 0;
+    while (row < 4 && knownIndexOf (rig.model->getRows()[row]) == row)
+        ++row;
+    ASSERT_LT (row, 4);
+    const auto known = knownIndexOf (rig.model->getRows()[row]);
+    const juce::Point<int> row2 (100, row * 128 + 64);
     UserInput::press (rig.list, row2);
     for (int step = 1; step <= 6; ++step)
         UserInput::moveTo (rig.list, row2 + juce::Point<int> (step * 6, step * 2));
     ASSERT_TRUE (window.isDragAndDropActive());
-    EXPECT_EQ (window.getCurrentDragDescription().toString(), "PLUGIN: 8");
+    EXPECT_EQ (window.getCurrentDragDescription().toString(), "PLUGIN: " + juce::String (known));
     UserInput::release (rig.list, row2 + juce::Point<int> (36, 12));
     pumpMessages (20);
 

@@ -79,11 +79,27 @@ namespace
                 list.selectRow (r, true, false);
         }
 
+        /** Recalls, then lets the message loop finish what the graph does later (wire removals). */
+        void recallAndSettle (int index)
+        {
+            recall.loadPreset (index);
+            pumpUntil ([this] { return ! recall.isWaitingForRebuild(); });
+            pumpMessages (20);
+        }
+
         DocumentFixture f;
         PresetRecall recall { *f.doc };
         juce::ListBox list;
         PresetsListModel model { list, f.doc->presets, recall };
     };
+
+    int countFilters (const juce::XmlElement& graphXml)
+    {
+        int n = 0;
+        for (auto* e : graphXml.getChildWithTagNameIterator ("FILTER"))
+            n += e != nullptr ? 1 : 0;
+        return n;
+    }
 
     /** A block that notes when it is told the preset has been recalled. */
     struct LoadWatcher : TestBlock
@@ -110,14 +126,14 @@ TEST (Presets, RecallChangesTheGraphToMatchKeepingSharedBlocks)
     ASSERT_EQ (graph.getNumNodes(), 2);
     auto* filter = graph.getNodes()[0]->getProcessor();
 
-    rig.recall.loadPreset (1);
+    rig.recallAndSettle (1);
     EXPECT_EQ (rig.uuids().joinIntoString ("|"), "a");
     EXPECT_TRUE (graph.getConnections().empty());
     EXPECT_EQ (graph.getNodes()[0]->getProcessor(), filter) << "the shared block was made anew";
     ASSERT_NE (rig.recall.getCurrentPreset(), nullptr);
     EXPECT_EQ (rig.recall.getCurrentPreset()->name, "Filter only");
 
-    rig.recall.loadPreset (0);
+    rig.recallAndSettle (0);
     EXPECT_EQ (rig.uuids().joinIntoString ("|"), "a|b");
     EXPECT_EQ (graph.getConnections().size(), 1u);
     EXPECT_EQ (graph.getNodes()[0]->getProcessor(), filter);
@@ -133,14 +149,15 @@ TEST (Presets, StoreAppendsInsertsAndUpdates)
 {
     PresetsRig rig;
     auto& presets = rig.f.doc->presets.elements;
-    rig.recall.loadPreset (1);   // the filter alone is live now
+    rig.recallAndSettle (1);   // the filter alone is live now
 
     EXPECT_TRUE (rig.recall.savePreset ("Appended", -1, false));
     EXPECT_TRUE (rig.recall.savePreset ("Inserted", 0, true));
     EXPECT_FALSE (rig.recall.savePreset ("Beyond", 4, false));
     EXPECT_EQ (rig.names().joinIntoString ("|"), "Inserted|Both|Filter only|Appended");
     EXPECT_FALSE (presets[3]->withPreload);
-    EXPECT_EQ (presets[3]->graphXml.getNumChildElements(), 1);
+    EXPECT_EQ (countFilters (presets[3]->graphXml), 1);
+    EXPECT_EQ (presets[3]->graphXml.getChildByName ("CONNECTION"), nullptr);
     EXPECT_NE (presets[0]->uuid, presets[3]->uuid);
     EXPECT_EQ (presets[3]->playingStatus, 1);
 
@@ -151,7 +168,7 @@ TEST (Presets, StoreAppendsInsertsAndUpdates)
     EXPECT_EQ (rig.names().joinIntoString ("|"), "Inserted|Both|Filter only|Appended");
     EXPECT_EQ (presets[1]->uuid, "p-both");
     EXPECT_TRUE (presets[1]->withPreload);
-    EXPECT_EQ (presets[1]->graphXml.getNumChildElements(), 1) << "Both now holds the filter alone";
+    EXPECT_EQ (countFilters (presets[1]->graphXml), 1) << "Both now holds the filter alone";
 }
 
 /** Rename changes the name only: the stored graph is kept, whatever runs now. */
@@ -160,7 +177,7 @@ TEST (DesktopPresets, RenameThroughThePromptKeepsTheContent)
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
     PresetsRig rig;
-    rig.recall.loadPreset (1);   // live: the filter alone
+    rig.recallAndSettle (1);   // live: the filter alone
     const auto before = rig.f.doc->presets.elements[0]->graphXml.toString();
 
     rig.select ({ 0 });
@@ -249,7 +266,7 @@ TEST (Presets, DeleteRemovesSelectedPresetsAndTheirPreloadedBlocks)
     EXPECT_TRUE (rig.names().isEmpty());
     EXPECT_EQ (rig.recall.getCurrentPreset(), nullptr);
     EXPECT_EQ (rig.list.getNumSelectedRows(), 0);
-    EXPECT_EQ (graph.getNodeForUuid ("a", true, true, "p-one"), graph.getNodeForUuid ("a", false, false, {}))
+    EXPECT_EQ (graph.getNodeForUuid ("a", true, true, "p-one"), nullptr)
         << "the preloaded block of the deleted preset is still kept";
     EXPECT_EQ (graph.getNumNodes(), 2) << "the live graph stays";
 }
@@ -265,7 +282,7 @@ TEST (Presets, RecallFromAnotherThreadIsPostedAndOnLoadFollowsTheRebuild)
     auto watcherOwned = std::make_unique<LoadWatcher>();
     auto* watcher = watcherOwned.get();
     watcher->graph = &graph;
-    graph.addNode (std::move (watcherOwned))->getProperties().set ("uuid", "watch");
+    graph.addNode (std::move (watcherOwned))->setProperty ("uuid", "watch", false);
     pumpMessages (20);
 
     // Stored with the wire and the watcher, while playing.
@@ -277,7 +294,7 @@ TEST (Presets, RecallFromAnotherThreadIsPostedAndOnLoadFollowsTheRebuild)
     // Live: the wire is gone, so the recall changes the topology and the graph rebuilds.
     for (auto& c : graph.getConnections())
         graph.removeConnection (c);
-    pumpUntil ([&graph] { return graph.getPendingChangeCount() == 0; });
+    ASSERT_TRUE (pumpUntil ([&graph] { return graph.getConnections().empty() && graph.getPendingChangeCount() == 0; }));
 
     std::thread caller ([&rig] { rig.recall.loadPreset (2); });
     caller.join();
@@ -291,8 +308,7 @@ TEST (Presets, RecallFromAnotherThreadIsPostedAndOnLoadFollowsTheRebuild)
     EXPECT_TRUE (watcher->onMessageThread);
     EXPECT_TRUE (rig.f.doc->getPlayer().isPlaying()) << "playing state 3 starts the transport";
 
-    rig.recall.loadPreset (1);   // "Filter only", stored while stopped
-    pumpUntil ([&rig] { return ! rig.recall.isWaitingForRebuild(); });
+    rig.recallAndSettle (1);   // "Filter only", stored while stopped
     EXPECT_FALSE (rig.f.doc->getPlayer().isPlaying()) << "playing state 1 stops it";
     graph.releaseResources();
 }

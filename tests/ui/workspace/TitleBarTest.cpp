@@ -251,7 +251,8 @@ TEST (TitleBar, EditorListGroupsAvailableAndShownEditors)
     TitleBarRig rig;
     ASSERT_TRUE (rig.f.open (*rig.f.doc, rig.f.writeFile ("e.ndg", "<FILTERGRAPH>"
         + DocumentFixture::blockFilter (12, "m", "MIDI Ch Filter", "MIDI Logic")
-        + DocumentFixture::blockFilter (3, "t", "MIDI Transposer Up", "MIDI Transformer")
+        + DocumentFixture::blockFilter (3, "v", "MIDI Velocity Amplifier", "MIDI Transformer")
+        + DocumentFixture::blockFilter (5, "t", "MIDI Transposer Up", "MIDI Transformer")
         + "</FILTERGRAPH>")).wasOk());
     auto& b = rig.bar;
     std::map<GraphNodeID, juce::String> captions;
@@ -269,7 +270,7 @@ TEST (TitleBar, EditorListGroupsAvailableAndShownEditors)
     for (int i = 0; i < b.editorsBox.getNumItems(); ++i)
         items.add (b.editorsBox.getItemText (i) + (b.editorsBox.isItemEnabled (b.editorsBox.getItemId (i)) ? "" : " (shown)"));
 
-    EXPECT_EQ (items.size(), 2) << items.joinIntoString ("|");
+    EXPECT_EQ (items.size(), 2) << "the transposer has no editor and no parameters: " << items.joinIntoString ("|");
     EXPECT_TRUE (items[0].startsWith ("3: ")) << items.joinIntoString ("|");
     EXPECT_TRUE (items[1].startsWith ("12: ") && items[1].endsWith (" (shown)")) << items.joinIntoString ("|");
     EXPECT_TRUE (captions[GraphNodeID (12)].endsWith (" | 12"));

@@ -111,9 +111,12 @@ TEST (DesktopWorkspaceLook, ComponentsInEachTheme)
         write (picture (panel, background), "blocks");
 
         panel.searchBox.setText ("midi c", true);
+        deliverPendingMessages();   // the box tells its listeners by a posted message
         panel.internalFilterButton.setToggleState (true, juce::sendNotificationSync);
         write (picture (panel, background), "blocks-search");
         EXPECT_GT (panel.blockListModel->getRows().size(), 0);
+        for (auto& row : panel.blockListModel->getRows())
+            EXPECT_TRUE (PluginListBoxModel::isInternalOrDevice (row) && (row.name + row.category).containsIgnoreCase ("midi c")) << row.name;
 
         for (auto name : { "Intro", "Verse", "Chorus" })
             recall.savePreset (name, -1, false);
