@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/PropertyComponentsExposer.h"
-#include "ui/look/ShapeButton.h"
+#include "look/ShapeButton.h"
 #include "ui/workspace/PluginListBoxModel.h"
 #include "ui/workspace/PresetsListModel.h"
 

@@ -1,6 +1,6 @@
 #include "ui/workspace/TitleBarComponent.h"
 
-#include "ui/look/IconFactory.h"
+#include "look/IconFactory.h"
 
 #include <map>
 

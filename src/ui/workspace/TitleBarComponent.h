@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/GraphHolderDocument.h"
-#include "ui/look/ShapeButton.h"
+#include "look/ShapeButton.h"
 
 #include <functional>
 

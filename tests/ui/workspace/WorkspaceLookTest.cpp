@@ -10,8 +10,8 @@
 #include "document/DocumentFixture.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
-#include "ui/look/CustomLookAndFeel.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/CustomLookAndFeel.h"
+#include "look/LookTestSupport.h"
 #include "ui/structure/RenameDialog.h"
 
 #include <gtest/gtest.h>
