@@ -7,6 +7,7 @@
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
+#include "ui/structure/WireDrag.h"
 
 
 namespace deduvave
@@ -297,7 +298,7 @@ void StructurePanel::cleanUp (bool deleteComponents)
     sendChangeMessage();
     if (deleteComponents)
     {
-        draggedWire.reset();
+        wireDrag->cancel();
         wiresByKey.clear();
         pinCountsSeen.clear();
         for (int i = wires.size(); --i >= 0;)
