@@ -41,8 +41,15 @@ TEST (ExampleProject, WelcomeOpensCompletelyAndPassesMidiThrough)
     }
 
     ASSERT_FALSE (sink->messages.isEmpty());
+    juce::Array<int> notes;
     for (const auto& m : sink->messages)
+    {
         EXPECT_TRUE (m.isNoteOn()) << m.getDescription();
+        notes.addIfNotAlreadyThere (m.getNoteNumber());
+    }
+    notes.sort();
+    // One branch goes up an octave, the other keeps the pitch and scales the velocity.
+    EXPECT_EQ (notes, (juce::Array<int> { 60, 72 }));
 
     graph.releaseResources();
 }
