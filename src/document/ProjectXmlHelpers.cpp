@@ -47,9 +47,13 @@ bool isDeviceCategory (const juce::String& category)
 bool isNodeKey (const juce::String& name)
 {
     static const juce::StringArray keys { "uid", "uuid", "bypassed", "compactView", "parentMacro", "displayName", "Note",
-                                          "x", "y", "xAsInt", "yAsInt", "panelX", "panelY", "panelWidth", "panelHeight" };
+                                          "dominantColour", "x", "y", "xAsInt", "yAsInt", "panelX", "panelY", "panelWidth", "panelHeight" };
 
     if (keys.contains (name))
+        return true;
+
+    // The canvas's notes and labels of single pins ("InPin.0.Note", "OutPin.2.Label").
+    if (name.startsWith ("InPin.") || name.startsWith ("OutPin."))
         return true;
 
     for (int t = 0; t < numPluginGUITypes; ++t)

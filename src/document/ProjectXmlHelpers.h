@@ -34,8 +34,9 @@ namespace ProjectXmlHelpers
     GraphEditorType editorKindFor (juce::AudioPluginInstance& instance);
 
     /** Whether a property belongs to the node rather than to the block it holds: identity,
-        position, label and note, bypass, compact view, macro membership and view, window
-        keys. A block's other properties are its settings, which its "STATE" carries. */
+        position, label and note (its own and its pins'), colour, bypass, compact view, macro
+        membership and view, window keys. A block's other properties are its settings, which
+        its "STATE" carries. */
     bool isNodeKey (const juce::String& name);
 
     /** "xAsInt"/"yAsInt" from "x"/"y" (fractions of the panel size, older files) or

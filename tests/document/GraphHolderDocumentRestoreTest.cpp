@@ -319,3 +319,50 @@ TEST (GraphHolderDocumentRestore, ABlockWhoseSettingsLiveInItsStateKeepsThem)
         EXPECT_EQ (f.valueAfterSaveAndReopen(), 7.0) << name;
     }
 }
+
+TEST (GraphHolderDocumentRestore, APooledInstanceTakesTheNodePropertiesOfThePresetsElement)
+{
+    // The preset's element as a project file holds it: the block's note, label, colour and pin
+    // note are written on it beside the block's state.
+    const auto presetFilter = constantFilter (12, 7).replace ("<FILTER uid=\"12\"",
+        "<FILTER uid=\"12\" Note=\"from the preset\" displayName=\"Seven\" dominantColour=\"ff112233\""
+        " OutPin.0.Note=\"pin note\"");
+    const auto text = "<FILTERGRAPH>" + constantFilter (1, 3)
+                    + "<FilterPresets><FilterPreset FilterPresetName=\"seven\" Uuid=\"p7\">"
+                      "<FILTERGRAPH>" + presetFilter + "</FILTERGRAPH></FilterPreset></FilterPresets></FILTERGRAPH>";
+    ConstantProject f;
+    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("notes.ndg", text)).wasOk());
+    const auto& preset = *f.doc->presets.elements[0];
+    ASSERT_NE (f.doc->createNodeFromXml (*preset.graphXml.getChildByName ("FILTER"), true, true, preset.uuid).uid, 0u);
+
+    struct Key { const char* name; const char* fromPreset; };
+    const Key keys[] {
+        { "Note", "from the preset" },
+        { "displayName", "Seven" },
+        { "dominantColour", "ff112233" },
+        { "OutPin.0.Note", "pin note" },
+        { "OutPin.0.Label", nullptr },   // not on the element: gone
+    };
+
+    for (int recall = 0; recall < 2; ++recall)
+    {
+        f.doc->restoreFromXmlPreserving (preset.graphXml, preset.uuid);
+        auto* node = f.constant();
+        ASSERT_EQ (node, f.doc->getGraph().getNodeForUuid ("k", true, true, preset.uuid)) << "the pooled instance";
+
+        for (const auto& k : keys)
+        {
+            const auto value = node->getProperty (k.name, {});
+            if (k.fromPreset == nullptr)
+                EXPECT_TRUE (value.isVoid()) << k.name << " on recall " << recall << ": " << value.toString();
+            else
+                EXPECT_EQ (value.toString(), juce::String (k.fromPreset)) << k.name << " on recall " << recall;
+        }
+
+        // The user writes over them all between two recalls.
+        for (const auto& k : keys)
+            node->setProperty (k.name, "edited", true);
+    }
+
+    EXPECT_EQ (ConstantProject::valueOf (f.constant()), 7.0) << "the pooled block keeps its own settings";
+}

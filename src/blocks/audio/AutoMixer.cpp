@@ -18,6 +18,11 @@ AutoMixer<NumInputs, Stereo>::AutoMixer()
     : BlockType<AutoMixer<NumInputs, Stereo>, AudioBlock> (typeName, { NumInputs * channelsPerInput, channelsPerInput, 0, 0 }, {}, {}, {}, {},
                   makeBuses())
 {
+    // The larger mixers start active; the 4-input ones, like the other audio blocks, inactive.
+    // From the first change of wiring on, the wires decide (refreshActive).
+    if constexpr (NumInputs >= 8)
+        this->setActive (true);
+
     divisor.setCurrentAndTargetValue (1.0);
 }
 

@@ -23,7 +23,7 @@ public:
 private:
     void process (juce::AudioBuffer<float>& audio, ValueBuffers& values) override;
     void soundOpened (Opened sound) override;
-    void soundFailed() override {}
+    void dropSound() override {}
     void load();
 
     juce::Value clickSound;

@@ -42,7 +42,7 @@ void Playback::soundOpened (Opened sound)
     publishStream (std::move (sound), playFrom.load());
 }
 
-void Playback::soundFailed()
+void Playback::dropSound()
 {
     dropStream();
 }

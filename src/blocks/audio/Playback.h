@@ -25,7 +25,7 @@ private:
 
     void process (juce::AudioBuffer<float>& audio, ValueBuffers& values) override;
     void soundOpened (Opened sound) override;
-    void soundFailed() override;
+    void dropSound() override;
     void resetPosition (SoundStream& stream) noexcept;
 
     std::atomic<double> playFrom { 0.0 };

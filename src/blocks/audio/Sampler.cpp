@@ -152,7 +152,7 @@ void Sampler::soundOpened (Opened opened)
     positionRequest = true;
 }
 
-void Sampler::soundFailed()
+void Sampler::dropSound()
 {
     sounds.publish (nullptr);
     positionRequest = true;

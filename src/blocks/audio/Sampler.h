@@ -57,7 +57,7 @@ private:
 
     void process (juce::AudioBuffer<float>& audio, ValueBuffers& values) override;
     void soundOpened (Opened sound) override;
-    void soundFailed() override;
+    void dropSound() override;
 
     Source selectSource (const Sound* sound) noexcept;
     void resetPosition (const Source& source) noexcept;

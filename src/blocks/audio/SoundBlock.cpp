@@ -68,10 +68,12 @@ void SoundBlock::loadSound (const juce::String& text)
     if (SoundFiles::isExistingFile (file) || ! fetchesWeb || ! SoundFiles::isWebAddress (text))
     {
         if (! loadFile (file, text))
-            soundFailed();
+            dropSound();
         return;
     }
 
+    // The sound of the old path is not the one asked for: silent until the new one arrives.
+    dropSound();
     fetchingUrl = text;
     setStatus ("Fetching \"" + text + "\"...");
     fetch.fetch (text);
@@ -99,7 +101,7 @@ void SoundBlock::fetched (const juce::String& url, juce::MemoryBlock bytes, cons
     {
         setStatus (error);
     }
-    soundFailed();
+    dropSound();
 }
 
 } // namespace deduvave

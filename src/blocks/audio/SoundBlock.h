@@ -39,14 +39,18 @@ protected:
     };
 
     /** Opens the sound a path text names: a file at once, a web address later (the answer
-        comes through soundOpened or soundFailed, on the message thread). */
+        comes through soundOpened or dropSound, on the message thread). One rule whatever the
+        path: the sound before is dropped as the new path is asked for, so the block plays
+        nothing it was not asked to play, and its status says why while it has no sound. */
     void loadSound (const juce::String& text);
 
     /** Opens a file only (no web addresses); false with the status set when it fails. */
     bool loadFile (const juce::File& file, const juce::String& text);
 
     virtual void soundOpened (Opened sound) = 0;
-    virtual void soundFailed() = 0;
+
+    /** The block is to play no sound: a load failed, or a web address is being fetched. */
+    virtual void dropSound() = 0;
 
     void setStatus (const juce::String& text);
 

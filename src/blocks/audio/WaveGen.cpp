@@ -15,7 +15,13 @@ namespace
     constexpr float piF = 3.1415927f;
     constexpr float twoPiF = 6.2831855f;
 
-    double wrapped (double p) noexcept { return std::fmod (p + pi, twoPi) - pi; }
+    // The phase brought into [-pi, pi) from either side: a falling phase (a negative net
+    // frequency) runs the wave backwards at the same pitch, never out of its range.
+    double wrapped (double p) noexcept
+    {
+        const double r = std::fmod (p + pi, twoPi);
+        return (r < 0.0 ? r + twoPi : r) - pi;
+    }
 
     double switchPoint (float w) noexcept { return pi - pi * (double) (2.0f * (1.0f - w)); }
 
@@ -143,6 +149,16 @@ juce::String WaveGen::changePins (const juce::String& oldKey)
     getCustomActions().sendActionNow ("postRefreshPorts");
 
     return found >= 0 ? inputKeys[(size_t) found] : juce::String();
+}
+
+bool WaveGen::canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties)
+{
+    if (! AudioBlock::canApplyBusCountChange (isInput, isAdding, outProperties))
+        return false;
+
+    if (isAdding && ! isInput)
+        outProperties.busName = "Output";
+    return true;
 }
 
 void WaveGen::prepareToPlay (double sampleRate, int maximumBlockSize)

@@ -41,6 +41,10 @@ public:
     /** The phase (audio thread, or tests with processing stopped). */
     float getPhase() const noexcept { return phase; }
 
+protected:
+    /** Buses added as the pins change: the one output is "Output", as at construction. */
+    bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
+
 private:
     struct Slot { bool audio = false; int index = 0; };
 

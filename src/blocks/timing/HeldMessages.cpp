@@ -7,8 +7,37 @@ namespace deduvave
 
 void HeldMessages::reserve()
 {
-    held.ensureSize ((size_t) capacityBytes);
-    spare.ensureSize ((size_t) capacityBytes);
+    for (auto* b : { &held, &spare, &due, &dueNext })
+        b->ensureSize ((size_t) capacityBytes);
+}
+
+void HeldMessages::beginBlock (juce::MidiBuffer& out) noexcept
+{
+    std::swap (due, dueNext);
+    dueNext.clear();
+    outputFull = false;
+
+    for (const auto m : due)
+        release (out, m.data, m.numBytes, 0);
+    due.clear();
+}
+
+void HeldMessages::release (juce::MidiBuffer& out, const juce::uint8* data, int numBytes, int position) noexcept
+{
+    // Once one message waits, every later one of the block waits behind it: the order holds.
+    if (! outputFull && EventCapacity::fits (out, numBytes))
+    {
+        out.addEvent (data, numBytes, position);
+        return;
+    }
+
+    outputFull = true;
+    if ((int) dueNext.data.size() + numBytes + EventCapacity::midiHeaderBytes > capacityBytes)
+    {
+        dropped.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+    dueNext.addEvent (data, numBytes, 0);   // appended: every message here waits at 0
 }
 
 bool HeldMessages::add (const juce::uint8* data, int numBytes, int position) noexcept
@@ -29,11 +58,10 @@ void HeldMessages::releaseBlock (juce::MidiBuffer& out, int numSamples) noexcept
     {
         for (const auto m : held)
         {
-            // Due now but no room in the block: held for the start of the next one.
-            if (m.samplePosition < numSamples && EventCapacity::fits (out, m.numBytes))
-                out.addEvent (m.data, m.numBytes, m.samplePosition);
+            if (m.samplePosition < numSamples)
+                release (out, m.data, m.numBytes, m.samplePosition);
             else
-                later.addEvent (m.data, m.numBytes, juce::jmax (0, m.samplePosition - numSamples));   // in order: appended
+                later.addEvent (m.data, m.numBytes, m.samplePosition - numSamples);   // in order: appended
         }
     });
 }
@@ -41,7 +69,7 @@ void HeldMessages::releaseBlock (juce::MidiBuffer& out, int numSamples) noexcept
 void HeldMessages::releaseAll (juce::MidiBuffer& out, int position) noexcept
 {
     for (const auto m : held)
-        EventCapacity::add (out, m.data, m.numBytes, position);
+        release (out, m.data, m.numBytes, position);
     held.clear();
     bytesHeld = 0;
 }

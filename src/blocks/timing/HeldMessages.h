@@ -9,6 +9,10 @@ namespace deduvave
 /** Messages waiting at positions counted from the start of the coming block, in two buffers
     that swap after every block and keep their storage.
 
+    A message that is released but does not fit into the block's output is not lost: it waits
+    for the start of the next block, in order, and so does every message released after it in
+    the same block. Each block begins with beginBlock(), which sends those first.
+
     Its room is reserved once (prepare, message thread); a message that would outgrow it is
     refused and counted, so the audio thread never allocates and a flood cannot grow memory
     without bound. Audio thread otherwise. */
@@ -18,18 +22,26 @@ public:
     /** Bytes of room (about 28000 three-byte messages). */
     static constexpr int capacityBytes = 1 << 18;
 
-    /** Message thread: reserves the room of both buffers. */
+    /** Message thread: reserves the room of every buffer. */
     void reserve();
+
+    /** Starts a block: the messages released earlier that found no room go out first, at
+        position 0, in order, as far as `out` takes them. */
+    void beginBlock (juce::MidiBuffer& out) noexcept;
+
+    /** Sends a released message at a position of this block, or, when `out` is full (or was
+        found full earlier in this block), keeps it for the start of the next one. */
+    void release (juce::MidiBuffer& out, const juce::uint8* data, int numBytes, int position) noexcept;
 
     /** Holds a message at a position (clamped to 0 or more). False (and counted) when full. */
     bool add (const juce::uint8* data, int numBytes, int position) noexcept;
     bool add (const juce::MidiMessageMetadata& m, int position) noexcept  { return add (m.data, m.numBytes, position); }
 
-    /** Moves the messages at positions below `numSamples` into `out` at their positions, and the
-        rest `numSamples` earlier; what is due but finds `out` full waits for the next block's start. */
+    /** Releases the messages at positions below `numSamples` at their positions, and moves the
+        rest `numSamples` earlier. */
     void releaseBlock (juce::MidiBuffer& out, int numSamples) noexcept;
 
-    /** Moves every held message into `out` at `position`, in order. */
+    /** Releases every held message at `position`, in order. */
     void releaseAll (juce::MidiBuffer& out, int position) noexcept;
 
     /** The held messages, for modes that read positions as places or slots. */
@@ -49,9 +61,14 @@ public:
     bool isEmpty() const noexcept       { return held.isEmpty(); }
     int getNumDropped() const noexcept  { return dropped.load (std::memory_order_relaxed); }
 
+    /** Released messages waiting for room in an output. */
+    int getNumDue() const noexcept      { return dueNext.getNumEvents(); }
+
 private:
     juce::MidiBuffer held, spare;
+    juce::MidiBuffer due, dueNext;   // released, not sent yet: this block's, and the next's
     int bytesHeld = 0;
+    bool outputFull = false;         // for the block under way
     std::atomic<int> dropped { 0 };
 };
 

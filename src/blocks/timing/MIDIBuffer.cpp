@@ -61,6 +61,7 @@ int MIDIBuffer::holdSamples (int m, double delay, int numSamples, double sampleR
 void MIDIBuffer::process (int numSamples, MidiBuffers& ports)
 {
     auto& out = *ports.getUnchecked (0);
+    held.beginBlock (out);
 
     // The value intake keeps the last "Delay"; a removed wire makes it 0.
     if (delayReset.exchange (false, std::memory_order_acquire) && ! lastValues.isEmpty())
@@ -103,7 +104,7 @@ void MIDIBuffer::processQueued (juce::MidiBuffer& out)
         {
             if (released < triggers)
             {
-                EventCapacity::add (out, e.data, e.numBytes, (*trigger).samplePosition);
+                held.release (out, e.data, e.numBytes, (*trigger).samplePosition);
                 ++trigger;
                 ++released;
             }
@@ -120,7 +121,7 @@ void MIDIBuffer::processTriggered (juce::MidiBuffer& out, int d)
     if (d == 0)
     {
         for (const auto e : captured (0))
-            EventCapacity::add (out, e.data, e.numBytes, e.samplePosition);
+            held.release (out, e.data, e.numBytes, e.samplePosition);
         return;
     }
 
@@ -137,7 +138,7 @@ void MIDIBuffer::processTriggered (juce::MidiBuffer& out, int d)
                 {
                     auto trigger = triggers.cbegin();
                     std::advance (trigger, e.samplePosition);
-                    EventCapacity::add (out, e.data, e.numBytes, (*trigger).samplePosition);
+                    held.release (out, e.data, e.numBytes, (*trigger).samplePosition);
                 }
                 else
                 {

@@ -24,6 +24,7 @@ void MIDIDelay::process (int numSamples, MidiBuffers& ports)
 {
     auto& delayed = *ports.getUnchecked (0);
     auto& thru = *ports.getUnchecked (1);
+    waiting.beginBlock (delayed);
 
     for (const auto m : captured (0))
     {

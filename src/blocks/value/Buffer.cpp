@@ -1,5 +1,6 @@
 #include "blocks/value/Buffer.h"
 #include "blocks/value/ValueRows.h"
+#include "engine/EventCapacity.h"
 
 #include <cmath>
 
@@ -41,16 +42,30 @@ void Buffer::onPropertySet (const juce::String& name, const juce::var& value)
     }
 }
 
+void Buffer::release (ValueBuffer& out, double value, double time) noexcept
+{
+    // Once one event waits, every later one of the block waits behind it: the order holds.
+    if (! outputFull && (out.getUsed() + 2 <= out.getAllocated() || EventCapacity::mayGrow()))
+    {
+        out.addEvent (value, time);
+        return;
+    }
+
+    outputFull = true;
+    nextDue->addEvent (value, 0.0);   // after the others due at the start; refused when full
+}
+
 void Buffer::process (juce::AudioBuffer<float>& audio, MidiBuffers&, ValueBuffers& values)
 {
     const auto n = blockLength (audio);
     auto& out = *values.getUnchecked (0);
     const auto currentMode = mode.load (std::memory_order_relaxed);
 
-    // Releases that fell past the end of the previous block come first.
-    for (int k = 0; k < late.getNumEvents(); ++k)
-        out.addEvent (late.getValue (k), juce::jmin (late.getTime (k), (double) juce::jmax (0, n - 1)));
-    late.clearQuick();
+    // What was released before and has not gone out yet comes first.
+    outputFull = false;
+    nextDue->clearQuick();
+    for (int k = 0; k < due->getNumEvents(); ++k)
+        release (out, due->getValue (k), juce::jmin (due->getTime (k), (double) juce::jmax (0, n - 1)));
 
     auto d = lastValue (2);
     d = std::isnan (d) ? 0.0 : juce::jlimit (0.0, 2.0e9, d);
@@ -62,20 +77,21 @@ void Buffer::process (juce::AudioBuffer<float>& audio, MidiBuffers&, ValueBuffer
 
     const auto& in = stagedValues (0);
     const auto& triggers = stagedValues (1);
+    bool rebuilt = true;
 
     if (currentMode == triggerQueued)
     {
         runQueue (in, triggers, out);
     }
+    else if (currentMode == trigger && delayAmount <= 0)
+    {
+        // Straight through; what is held stays held, uncounted, and nothing is rebuilt.
+        for (int k = 0; k < in.getNumEvents(); ++k)
+            release (out, in.getValue (k), in.getTime (k));
+        rebuilt = false;
+    }
     else if (currentMode == trigger)
     {
-        if (delayAmount <= 0)
-        {
-            // Straight through; what is held stays held, uncounted, and nothing is swapped.
-            for (int k = 0; k < in.getNumEvents(); ++k)
-                out.addEvent (in.getValue (k), in.getTime (k));
-            return;
-        }
         runCountdown (in, triggers, out, n);
     }
     else
@@ -83,8 +99,13 @@ void Buffer::process (juce::AudioBuffer<float>& audio, MidiBuffers&, ValueBuffer
         runDelayLine (in, out, n);
     }
 
-    std::swap (waiting, spare);
-    spare->clearQuick();
+    if (rebuilt)
+    {
+        std::swap (waiting, spare);
+        spare->clearQuick();
+    }
+
+    std::swap (due, nextDue);
 }
 
 void Buffer::runDelayLine (const ValueBuffer& in, ValueBuffer& out, int n)
@@ -96,7 +117,7 @@ void Buffer::runDelayLine (const ValueBuffer& in, ValueBuffer& out, int n)
     {
         const auto t = waiting->getTime (k);
         if (t < (double) n)
-            out.addEvent (waiting->getValue (k), juce::jmax (0.0, t));
+            release (out, waiting->getValue (k), juce::jmax (0.0, t));
         else
             spare->addEvent (waiting->getValue (k), t - n);
     }
@@ -109,7 +130,7 @@ void Buffer::runQueue (const ValueBuffer& in, const ValueBuffer& triggers, Value
 
     const auto released = juce::jmin (triggers.getNumEvents(), waiting->getNumEvents());
     for (int k = 0; k < released; ++k)
-        out.addEvent (waiting->getValue (k), triggers.getTime (k));
+        release (out, waiting->getValue (k), triggers.getTime (k));
 
     for (int k = released; k < waiting->getNumEvents(); ++k)
         spare->addEvent (waiting->getValue (k), (double) (k - released));
@@ -128,9 +149,9 @@ void Buffer::runCountdown (const ValueBuffer& in, const ValueBuffer& triggers, V
         {
             const auto releaseTime = triggers.getTime (count) + count;
             if (releaseTime < (double) n)
-                out.addEvent (value, releaseTime);
+                release (out, value, releaseTime);
             else
-                late.addEvent (value, releaseTime - n);
+                nextDue->addEvent (value, releaseTime - n);   // in order: later counts release later
         }
         else
         {

@@ -8,7 +8,11 @@ namespace deduvave
 /** "Buffer": holds the value events arriving on its input and sends them on later:
     after a delay in milliseconds, samples or blocks, after a number of trigger events,
     or one per trigger event from a queue. Its output events carry sample times.
-    A release that falls past the end of a block leaves at the start of the next one. */
+    A release that falls past the end of a block leaves at the start of the next one.
+
+    Held events wait; they are not dropped: what is due but does not fit into the output of a
+    block waits, in order, for the start of the next blocks. Only an event the block could
+    never hold (its stores are full) is refused and counted. */
 class Buffer final : public BlockType<Buffer, ValueBlock>
 {
 public:
@@ -22,8 +26,11 @@ public:
     void onPropertySet (const juce::String& name, const juce::var& value) override;
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
 
-    /** Events held now (audio thread, or while the block does not run). */
-    int getNumHeld() const noexcept { return waiting->getNumEvents() + late.getNumEvents(); }
+    /** Events held now, due or not (audio thread, or while the block does not run). */
+    int getNumHeld() const noexcept { return waiting->getNumEvents() + due->getNumEvents(); }
+
+    /** Events each store holds at most: beyond it, an arriving or released event is refused. */
+    static constexpr int storeCapacity = 12292;
     int getDelaySamples() const noexcept { return delaySamples; }
 
 private:
@@ -32,12 +39,20 @@ private:
     void runQueue (const ValueBuffer& in, const ValueBuffer& triggers, ValueBuffer& out);
     void runCountdown (const ValueBuffer& in, const ValueBuffer& triggers, ValueBuffer& out, int n);
 
-    static constexpr int initialStoreDoubles = 24584;
+    /** Sends a released event at a time of this block, or, when the output is full (or was
+        found full earlier in this block), keeps it for the start of the next block. */
+    void release (ValueBuffer& out, double value, double time) noexcept;
 
-    ValueBuffer storeA { initialStoreDoubles }, storeB { initialStoreDoubles };
+    ValueBuffer storeA { 2 * storeCapacity }, storeB { 2 * storeCapacity };
     ValueBuffer* waiting = &storeA;
     ValueBuffer* spare = &storeB;
-    ValueBuffer late { 1024 };             // released past the block end: sent next block
+
+    // Released but not sent yet, in order, each at its time in the next block: what fell past
+    // the end of a block, then (at 0) what found the output full. Swapped every block.
+    ValueBuffer dueA { 2 * storeCapacity }, dueB { 2 * storeCapacity };
+    ValueBuffer* due = &dueA;
+    ValueBuffer* nextDue = &dueB;
+    bool outputFull = false;               // audio thread, for the block under way
 
     std::atomic<int> mode { timeMs };
     std::atomic<bool> retakeDelay { false };

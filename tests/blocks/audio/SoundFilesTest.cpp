@@ -4,6 +4,7 @@
 
 #include "blocks/audio/Playback.h"
 #include "blocks/audio/Sampler.h"
+#include "blocks/audio/SoundBlock.h"
 #include "blocks/audio/SoundFiles.h"
 
 namespace deduvave::test
@@ -159,6 +160,71 @@ TEST (SoundFiles, WebAddressesAreFetchedWithoutBlockingAndFailuresAreReported)
         rig.reset();
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u);
     }
+    UrlFetch::defaultLimits = saved;
+}
+
+// One rule for every failed load of a Sampler or a Playback, whatever the path: the sound before
+// goes silent as the new path is asked for, and the block says why it has no sound.
+TEST (SoundFiles, AFailedLoadOfAnyKindSilencesTheSoundBeforeAndSaysWhy)
+{
+    TestSounds sounds;
+    const auto good = sounds.sine ("good.wav", 1000.0, 2.0, 48000);
+    const auto notSound = sounds.file ("notes.txt");
+    notSound.replaceWithText ("no sound");
+
+    LoopbackHttpServer server;
+    ASSERT_GT (server.getPort(), 0);
+    juce::MemoryBlock goodBytes;
+    ASSERT_TRUE (good.loadFileAsData (goodBytes));
+    server.serve ("/slow.wav", { 200, goodBytes, 3000, -1 });
+    const auto saved = UrlFetch::defaultLimits;
+    UrlFetch::defaultLimits = { 800, 64 * 1024 * 1024 };
+
+    struct Failure { juce::String path, status; };
+    const Failure failures[] {
+        { sounds.file ("missing.wav").getFullPathName(), "does not exist" },
+        { notSound.getFullPathName(), "could not be read" },
+        { server.url ("/missing.wav"), "answered 404" },
+        { "http://127.0.0.1:1/refused.wav", "could not be reached" },
+        { server.url ("/slow.wav"), "took too long" },
+    };
+
+    struct Block { const char* type; int startPin; };
+    for (const auto& b : { Block { "Playback", 0 }, Block { "Sampler", 1 } })
+        for (const auto& f : failures)
+        {
+            SCOPED_TRACE (juce::String (b.type) + " <- " + f.path);
+            AudioGraph g (48000.0, 256);
+            auto& source = g.add<SourceBlock> (0, 0, 4);
+            auto& sink = g.add<SinkBlock> (1, 0, 0);
+            auto& block = g.make<SoundBlock> (b.type);
+            g.wire (source, GraphHarness::value (b.startPin), block, GraphHarness::value (b.startPin));
+            g.wire (block, 0, sink, 0);
+            g.prepare();
+
+            block.setProperty ("SoundPath", good.getFullPathName());
+            deliverPendingMessages();
+            source.scheduleValue (b.startPin, 1.0, (double) g.samplesRun);
+            g.run (10, 256);
+            ASSERT_GT (peakOf (sink.audio[0]), 0.3f) << "the good sound plays";
+
+            const bool web = f.path.startsWith ("http");
+            block.setProperty ("SoundPath", f.path);
+            deliverPendingMessages();
+            sink.audio[0].clear();
+            g.run (10, 256);
+            EXPECT_EQ (peakOf (sink.audio[0]), 0.0f) << (web ? "while the address is fetched" : "after the failure");
+            EXPECT_TRUE (block.getStatus().contains (web ? "Fetching" : f.status)) << block.getStatus();
+
+            ASSERT_TRUE (pumpUntil ([&] { return ! block.isFetching(); }, 10000));
+            source.scheduleValue (b.startPin, 1.0, (double) g.samplesRun);   // asked to play again: nothing to play
+            sink.audio[0].clear();
+            g.run (10, 256);
+            EXPECT_EQ (peakOf (sink.audio[0]), 0.0f) << "after the failure";
+            EXPECT_TRUE (block.getStatus().contains (f.status)) << block.getStatus();
+            EXPECT_EQ (block.getCustomActions().labelHook(), block.getStatus());
+        }
+
     UrlFetch::defaultLimits = saved;
 }
 

@@ -106,6 +106,34 @@ TEST (WaveGen, ThePhaseWrapsBothWaysAndValuesThatAreNoNumberAreIgnored)
     }
 }
 
+TEST (WaveGen, EveryWaveformStaysInItsRangeAndKeepsItsPitchWhateverTheSignOfTheFrequency)
+{
+    forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
+    {
+        for (int waveform = 0; waveform < 4; ++waveform)
+            for (double frequency : { 440.0, -440.0 })
+            {
+                const auto what = WaveGen::waveformNames()[waveform] + " at " + juce::String (frequency) + " Hz";
+                WaveRig rig (s);
+                rig.wave.setProperty ("Waveform", waveform, true);
+                rig.at (WaveGen::frequency, frequency);
+                rig.at (WaveGen::amplitude, 0.5);
+                rig.at (WaveGen::width, 0.5);
+                rig.g.render ((juce::int64) (s.sampleRate / 10));
+
+                const auto& out = rig.out();
+                EXPECT_LE (peakOf (out), 0.5f + 1e-6f) << what;
+                EXPECT_GE (peakOf (out), 0.45f) << what;
+
+                // 44 cycles in 0.1 s, two sign changes each, in either direction of the phase.
+                int crossings = 0;
+                for (size_t i = 1; i < out.size(); ++i)
+                    crossings += (out[i - 1] < 0.0f) != (out[i] < 0.0f) ? 1 : 0;
+                EXPECT_NEAR (crossings, 88, 2) << what;
+            }
+    });
+}
+
 TEST (WaveGen, SyncSetsThePhaseFromThePhaseInputOnlyWhenTheLastSyncIsPositive)
 {
     WaveRig rig;

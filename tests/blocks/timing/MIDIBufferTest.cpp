@@ -1,6 +1,9 @@
-// The MIDI buffer's modes, its limits, and what happens to held messages when the mode changes.
+// The MIDI buffer's modes, its limits, and what happens to held messages when the mode changes;
+// held messages that come due together (MIDI Buffer, MIDI Delay) wait for room, in order.
 #include "blocks/timing/MIDIBuffer.h"
+#include "blocks/timing/MIDIDelay.h"
 #include "blocks/timing/TimingRig.h"
+#include "engine/EventCapacity.h"
 
 namespace deduvave::test
 {
@@ -77,6 +80,73 @@ TEST (MIDIBufferBlock, TriggersAreNeverPassedOn)
         rig.send (1, { 0x90, 1, 1 }, 20);
         rig.run (2);
         EXPECT_TRUE (rig.out (0).empty()) << mode;
+    }
+}
+
+TEST (HeldMessages, MessagesDueTogetherWaitForRoomInOrderAndNoneIsDropped)
+{
+    // One output holds about 455 notes a block: each case makes far more come due at once.
+    const auto noteFor = [] (int i) { return std::vector<juce::uint8> { 0x90, (juce::uint8) (i % 128), (juce::uint8) (1 + i / 128) }; };
+    constexpr int block = 480;   // 10 ms at 48 kHz
+
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        int held;                                           // notes sent, 400 a block
+        std::function<void (TimingRig&, int block)> before; // before each block of notes
+        std::function<void (TimingRig&)> release;
+    };
+    const Case cases[] {
+        { "MIDI Buffer, Trigger", "MIDI Buffer", 2000,
+          [] (TimingRig& r, int k) { if (k == 0) { r.block->setProperty ("Mode", (int) MIDIBuffer::trigger); r.sendValue (0, 1.0, 0); } },
+          [] (TimingRig& r) { r.send (1, { 0xf8 }, r.now() + 10); } },
+        { "MIDI Buffer, Trigger (queued)", "MIDI Buffer", 800,
+          [] (TimingRig& r, int k) { if (k == 0) r.block->setProperty ("Mode", (int) MIDIBuffer::triggerQueued); },
+          [] (TimingRig& r) { for (int t = 0; t < 800; ++t) r.send (1, { 0xf8 }, r.now() + (t < 560 ? 0 : block)); } },
+        { "MIDI Delay, shortened while they wait", "MIDI Delay", 2000,
+          [] (TimingRig& r, int k) { r.set ("delay", (float) (100 - 10 * k)); },   // all due at 100 ms
+          [] (TimingRig&) {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TimingRig rig (c.type, { 48000.0, block });
+        const auto refusedBefore = EventCapacity::getTotalRefused();
+
+        for (int i = 0; i < c.held; ++i)
+        {
+            if (i % 400 == 0)
+            {
+                if (i > 0)
+                    rig.run();
+                c.before (rig, i / 400);
+            }
+            rig.send (0, noteFor (i), rig.now());
+        }
+        rig.run();
+        c.release (rig);
+        rig.run (20);
+
+        const auto out = rig.out (0);
+        ASSERT_EQ (out.size(), (size_t) c.held);
+        for (int i = 0; i < c.held; ++i)
+            EXPECT_EQ (out[(size_t) i].bytes, noteFor (i)) << "message " << i;
+
+        size_t firstBlock = 0;
+        while (firstBlock < out.size() && (juce::int64) out[firstBlock].time / block == (juce::int64) out[0].time / block)
+            ++firstBlock;
+        EXPECT_LT (firstBlock, out.size()) << "more came due than one block holds";
+        for (size_t k = firstBlock; k < out.size(); ++k)
+            if (out[k].time != out[k - 1].time)
+                EXPECT_EQ ((juce::int64) out[k].time % block, 0) << "message " << k << " waits for the start of a block";
+
+        EXPECT_EQ (EventCapacity::getTotalRefused() - refusedBefore, 0u);
+        if (auto* buffer = dynamic_cast<MIDIBuffer*> (rig.block))
+            EXPECT_EQ (buffer->getNumDropped(), 0);
+        if (auto* delay = dynamic_cast<MIDIDelay*> (rig.block))
+            EXPECT_EQ (delay->getNumDropped(), 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "blocks/value/ClockEditor.h"
 #include "blocks/value/Geiger.h"
 #include "blocks/value/Random.h"
+#include "engine/EventCapacity.h"
 
 namespace deduvave::test
 {
@@ -115,6 +116,50 @@ TEST (Buffer, HeldValuesSurviveStraightThroughPasses)
         rig.sendValue (1, 0, 128 + 64 + 4);
         rig.render (4 * 64);
         EXPECT_EVENTS ((Events { valueEvent (66, 6), valueEvent (196, 5) }), rig.valueOut (0));
+    });
+}
+
+TEST (Buffer, HeldEventsDueTogetherWaitForRoomInOrderAndOnlyWhatCannotBeHeldIsRefused)
+{
+    // How much one callback's output holds is per callback: the values are laid out for 512.
+    forEachSetup (RunSetup::only (48000.0, 512), [&] (const RunSetup& s)
+    {
+        struct Case { const char* name; int callbacks; int refused; };
+        const Case cases[] {
+            { "more than one block's output", 6, 0 },
+            { "more than the block can hold", 19, 19 * 700 - Buffer::storeCapacity },
+        };
+
+        for (const auto& c : cases)
+        {
+            // "Trigger" with "Delay" 1: everything held goes at the next trigger.
+            BufferRig rig (s, Buffer::trigger);
+            rig.sendValue (2, 1, 0);
+            const int sent = c.callbacks * 700;
+            for (int i = 0; i < sent; ++i)
+                rig.sendValue (0, i, (i / 700) * 512 + (i % 700) * 512 / 700);   // in time order
+            const auto refusedBefore = EventCapacity::getTotalRefused();
+            rig.render (c.callbacks * 512);
+            EXPECT_EQ (rig.buffer.getNumHeld(), sent - c.refused) << c.name;
+
+            rig.sendValue (1, 0, c.callbacks * 512 + 10);
+            rig.render (40 * 512);
+
+            const auto out = rig.valueOut (0);
+            std::vector<double> expected;
+            for (int i = 0; i < sent - c.refused; ++i)
+                expected.push_back (i);
+            EXPECT_EQ (valuesOf (out), expected) << c.name;
+            EXPECT_EQ (EventCapacity::getTotalRefused() - refusedBefore, (std::uint64_t) c.refused) << c.name;
+            EXPECT_EQ (rig.buffer.getNumHeld(), 0) << c.name;
+
+            // The first go at the trigger; the rest at the start of the next callbacks, as many as fit.
+            ASSERT_FALSE (out.empty());
+            EXPECT_EQ (out.front().time, (double) (c.callbacks * 512 + 10)) << c.name;
+            for (size_t k = 1; k < out.size(); ++k)
+                if (out[k].time != out[k - 1].time)
+                    EXPECT_EQ ((juce::int64) out[k].time % 512, 0) << c.name << ": event " << k;
+        }
     });
 }
 
