@@ -295,18 +295,27 @@ void PluginListBoxModel::timerCallback()
         showPopupMenu();
 }
 
-void PluginListBoxModel::showPopupMenu()
+std::unique_ptr<juce::PopupMenu> PluginListBoxModel::createPopupMenu() const
 {
     const auto row = list.getSelectedRow (0);
     if (row < 0)
-        return;
+        return {};
 
-    menu = std::make_unique<juce::PopupMenu>();
-    menu->addItem (recreateThumbnailItem, "Recreate thumbnail");
+    auto m = std::make_unique<juce::PopupMenu>();
+    m->addItem (recreateThumbnailItem, "Recreate thumbnail");
     if (juce::isPositiveAndBelow (row, rows.size()) && getThumbnail (rows.getReference (row)).isValid())
-        menu->addItem (removeThumbnailItem, "Remove thumbnail");
-    menu->addSeparator();
-    menu->addItem (removePluginItem, "Remove plugin");
+        m->addItem (removeThumbnailItem, "Remove thumbnail");
+    m->addSeparator();
+    m->addItem (removePluginItem, "Remove plugin");
+    return m;
+}
+
+void PluginListBoxModel::showPopupMenu()
+{
+    const auto row = list.getSelectedRow (0);
+    menu = createPopupMenu();
+    if (menu == nullptr)
+        return;
 
     menu->showMenuAsync ({}, [safe = juce::WeakReference<PluginListBoxModel> (this), row] (int result)
     {

@@ -65,7 +65,9 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
 
-    /** The menu of the first selected row, shown asynchronously; nothing without a selection. */
+    /** The menu of the first selected row, as shown (null without a selection). */
+    std::unique_ptr<juce::PopupMenu> createPopupMenu() const;
+    /** Shows that menu asynchronously; nothing without a selection. */
     void showPopupMenu();
     /** What the menu does with a chosen item for row r (0: dismissed, nothing). */
     void handleMenuResult (int itemId, int row);
@@ -82,8 +84,6 @@ public:
     /** Puts a thumbnail into the cache (a null image removes it) and repaints the list. */
     void setThumbnail (const juce::PluginDescription&, const juce::Image&);
     const juce::File& getThumbnailsFolder() const noexcept                  { return thumbnailsFolder; }
-    /** The last menu shown (tests read its items). */
-    juce::PopupMenu* getLastMenu() const noexcept                           { return menu.get(); }
     /** Whether a thumbnail capture is running. */
     bool isCapturing() const noexcept;
 

@@ -129,7 +129,9 @@ TEST (DesktopListBoxVarHeight, DragNeedsContainerAndDescriptionImageIsPaintedByT
             EXPECT_TRUE (w.model.painted.contains (-5)) << "row 4 is painted as -5 for the image";
         }
         UserInput::release (w.list, w.rowCentre (4) + juce::Point<int> (30, 0));
-        pumpMessages (20);
+        // The drag image goes back home and is deleted before its window may go.
+        if (container != nullptr)
+            EXPECT_TRUE (pumpUntil ([container] { return ! container->isDragAndDropActive(); }, 5000));
     }
 }
 

@@ -181,7 +181,7 @@ TEST (DesktopPluginListBoxModel, DraggedRowIsDescribedByItsKnownListIndex)
     ASSERT_TRUE (window.isDragAndDropActive());
     EXPECT_EQ (window.getCurrentDragDescription().toString(), "PLUGIN: " + juce::String (known));
     UserInput::release (rig.list, row2 + juce::Point<int> (36, 12));
-    pumpMessages (20);
+    EXPECT_TRUE (pumpUntil ([&window] { return ! window.isDragAndDropActive(); }, 5000));
 
     // The hover highlight follows the pointer.
     UserInput::moveTo (rig.list, { 100, 128 + 64 });
@@ -231,12 +231,11 @@ TEST (PluginListBoxModel, ThumbnailsAreReadOnceAndRemovedFromTheMenu)
     auto menuItems = [&rig] (int r)
     {
         rig.list.selectRow (r);
-        rig.model->showPopupMenu();
+        const auto menu = rig.model->createPopupMenu();
         juce::StringArray items;
-        for (juce::PopupMenu::MenuItemIterator it (*rig.model->getLastMenu()); it.next();)
+        for (juce::PopupMenu::MenuItemIterator it (*menu); it.next();)
             if (! it.getItem().isSeparator)
                 items.add (it.getItem().text);
-        juce::PopupMenu::dismissAllActiveMenus();
         return items.joinIntoString ("|");
     };
     EXPECT_EQ (menuItems (0), "Recreate thumbnail|Remove plugin");
