@@ -11,6 +11,7 @@
 #include "support/Display.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 using namespace deduvave;
@@ -31,12 +32,17 @@ struct AnswerProbe : private juce::Timer
             if (alive.lock() == nullptr)
                 return;
             const auto late = juce::Time::getMillisecondCounterHiRes() - posted;
-            worst = juce::jmax (worst, late);
+            if (late > worst)
+            {
+                worst = late;
+                worstAt = posted - started;
+            }
             ++answers;
         });
     }
 
-    double worst = 0.0;
+    double worst = 0.0, worstAt = 0.0;
+    const double started = juce::Time::getMillisecondCounterHiRes();
     int answers = 0;
     std::shared_ptr<bool> token = std::make_shared<bool> (true);
 };
@@ -69,17 +75,23 @@ void BM_MessageThreadAnswersDuringVst3Scan (benchmark::State& state)
     double worstOverall = 0.0;
     int scans = 0;
 
+    // What a running application has long done before it opens the manager: load the bold
+    // face the table's rows use (the empty table has drawn no row yet).
+    juce::Font (14.0f, juce::Font::bold).getStringWidthFloat ("ZamComp VST3 Damien Zammit");
+
     for (auto _ : state)
     {
         juce::KnownPluginList list;
         PluginListWindow window (formats, list, settings);
         auto& manager = window.getManager();
 
-        AnswerProbe probe;
         manager.scanFor (*vst3);
         auto* scanner = manager.getScanner();
         scanner->getFolderList()->setPath (juce::FileSearchPath ("/usr/lib/vst3"));
-        scanner->getPathChooser()->exitModalState (1);
+        scanner->getPathChooser()->exitModalState (1);   // "Scan"
+
+        // From here on the worker tests the files while the message thread shows the progress.
+        AnswerProbe probe;
 
         while (manager.getScanner() != nullptr)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -88,6 +100,8 @@ void BM_MessageThreadAnswersDuringVst3Scan (benchmark::State& state)
             state.SkipWithError ("the scan did not find every installed plug-in");
 
         worstOverall = juce::jmax (worstOverall, probe.worst);
+        std::fprintf (stderr, "scan %d: worst answer %.1f ms, %.0f ms after the scan started, of %d answers over %.0f ms\n",
+                      scans + 1, probe.worst, probe.worstAt, probe.answers, juce::Time::getMillisecondCounterHiRes() - probe.started);
         ++scans;
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -96,6 +110,7 @@ void BM_MessageThreadAnswersDuringVst3Scan (benchmark::State& state)
     state.counters["worst_answer_ms"] = worstOverall;
     state.counters["plugins"] = bundles;
     state.counters["scans"] = scans;
+    std::fprintf (stderr, "worst answer %.1f ms over %d scans of %d plug-ins\n", worstOverall, scans, bundles);
     if (worstOverall >= 50.0)
         state.SkipWithError ("the message thread took 50 ms or more to answer during a scan");
 

@@ -56,6 +56,11 @@ public:
 
     void sortOrderChanged (int newSortColumnId, bool isForwards) override
     {
+        // The list announces every sort as a change, even one that moved nothing; re-sorting
+        // on that announcement would sort again for ever and keep the message thread busy.
+        if (newSortColumnId >= nameColumn && newSortColumnId <= manufacturerColumn)
+            owner.ownSortAnnounced = true;
+
         using Sort = juce::KnownPluginList::SortMethod;
         switch (newSortColumnId)
         {
@@ -143,7 +148,11 @@ void BlocksManager::resized()
 
 void BlocksManager::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    table.getHeader().reSortTable();
+    if (ownSortAnnounced)
+        ownSortAnnounced = false;
+    else
+        table.getHeader().reSortTable();
+
     table.updateContent();
     table.repaint();
 }

@@ -84,6 +84,7 @@ private:
     juce::TableListBox table;
     juce::TextButton optionsButton;
     std::unique_ptr<PluginScanner> scanner;
+    bool ownSortAnnounced = false;   // the next change announcement is the table's own sort
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BlocksManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BlocksManager)

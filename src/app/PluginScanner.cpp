@@ -12,6 +12,10 @@ public:
 
     JobStatus runJob() override
     {
+        // Listing the files walks folders (and, for LV2, reads every bundle's description):
+        // here, not on the message thread, which shows "Searching for all possible plug-in files...".
+        scanner.directoryScanner = std::make_unique<juce::PluginDirectoryScanner> (scanner.list, scanner.format, scanner.pathToScan,
+                                                                                   true, scanner.crashList, true);
         auto& directory = *scanner.directoryScanner;
 
         for (;;)
@@ -38,7 +42,6 @@ public:
                 break;
         }
 
-        scanner.jobDone = true;
         return jobHasFinished;
     }
 
@@ -223,8 +226,6 @@ void PluginScanner::startScan()
     if (outOfProcess != nullptr)
         outOfProcess->setSearchPath (format.getName(), pathToScan);
 
-    directoryScanner = std::make_unique<juce::PluginDirectoryScanner> (list, format, pathToScan, true, crashList, true);
-
     if (settings != nullptr && format.getDefaultLocationsToSearch().getNumPaths() > 0)
     {
         const auto key = scanPathKey (format.getName());
@@ -263,12 +264,14 @@ void PluginScanner::timerCallback()
     if (! finished && ! cancelled)
     {
         const juce::ScopedLock sl (nameLock);
-        progressWindow->setMessage (TRANS ("Checking...") + "\n\n" + pluginBeingScanned);
+        if (pluginBeingScanned.isNotEmpty())
+            progressWindow->setMessage (TRANS ("Checking...") + "\n\n" + pluginBeingScanned);
         return;
     }
 
-    // The end waits for the worker without blocking: this timer looks again in 20 ms.
-    if (! jobDone)
+    // The end waits for the worker without blocking: this timer looks again in 20 ms. (A job
+    // cancelled before it ran is simply gone from the pool.)
+    if (pool != nullptr && pool->getNumJobs() > 0)
         return;
 
     finish();
@@ -278,6 +281,7 @@ void PluginScanner::finish()
 {
     stopTimer();
 
+    // The worker has ended: what it made is ours again.
     auto failed = directoryScanner != nullptr ? directoryScanner->getFailedFiles() : juce::StringArray();
 
     if (outOfProcess != nullptr)

@@ -76,7 +76,7 @@ private:
     juce::String pluginBeingScanned;
     double progress = 0.0;   // the progress bar's value: message thread only
     std::atomic<double> workerProgress { 0.0 };
-    std::atomic<bool> finished { false }, cancelled { false }, jobDone { false };
+    std::atomic<bool> finished { false }, cancelled { false };
     juce::StringArray crashedFiles;   // under nameLock
 
     bool timerBusy = false;
