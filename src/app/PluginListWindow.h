@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "ui/look/DocumentWindow.h"
+#include "look/DocumentWindow.h"
 
 namespace deduvave
 {

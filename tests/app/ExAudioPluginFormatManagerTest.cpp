@@ -1,7 +1,7 @@
 #include "app/ExAudioPluginFormatManager.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "support/MessagePump.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/LookTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "app/OpenerRecorder.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/LookTestSupport.h"
 
 namespace deduvave::test
 {

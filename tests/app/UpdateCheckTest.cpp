@@ -4,7 +4,7 @@
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/LookTestSupport.h"
 
 #include <gtest/gtest.h>
 
