@@ -80,6 +80,20 @@ public:
     std::atomic<int> editorsMade { 0 };
 };
 
+/** A thumbnail maker with its capture window shown, writing into a folder of its own. */
+struct CaptureRig
+{
+    CaptureRig()
+    {
+        snapshots.setThumbnailsFolder (temp.folder);
+        snapshots.createCaptureWindow();
+        snapshots.showSnapshotsWindow();
+    }
+
+    TempFolder temp;
+    Snapshots snapshots;
+};
+
 /** Runs the capture on a worker, as a scan does, pumping the message thread meanwhile. */
 void captureFromWorker (Snapshots& snapshots, juce::AudioPluginInstance& instance, bool waitForFile)
 {
@@ -239,11 +253,8 @@ TEST (DesktopSnapshots, CapturesAPluginEditorFromTheScreen)
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    TempFolder temp;
-    Snapshots snapshots;
-    snapshots.setThumbnailsFolder (temp.folder);
-    snapshots.createCaptureWindow();
-    snapshots.showSnapshotsWindow();
+    CaptureRig rig;
+    auto& [temp, snapshots] = rig;
 
     EditorInstance instance ("In/Out", true, 400, 300);
     captureFromWorker (snapshots, instance, true);
@@ -270,12 +281,9 @@ TEST (DesktopSnapshots, ABlankEditorGivesNoFileAndStillEndsTheWait)
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    TempFolder temp;
-    Snapshots snapshots;
-    snapshots.setThumbnailsFolder (temp.folder);
+    CaptureRig rig;
+    auto& [temp, snapshots] = rig;
     snapshots.setCaptureRetries (8);
-    snapshots.createCaptureWindow();
-    snapshots.showSnapshotsWindow();
 
     for (bool waitForFile : { true, false })
     {
