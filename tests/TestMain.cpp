@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/PluginScanChild.h"
 #include "support/ThreadCheckFailures.h"
 
 // One JUCE GUI context for the whole test process: the main thread is the
@@ -8,6 +9,10 @@
 // fails the test that caused it.
 int main (int argc, char** argv)
 {
+    // The plug-in scans of the tests run their child processes through this executable.
+    if (const auto exitCode = deduvave::PluginScanChild::runIfAsked (argc, argv))
+        return *exitCode;
+
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::UnitTest::GetInstance()->listeners().Append (new deduvave::test::ThreadCheckFailures());

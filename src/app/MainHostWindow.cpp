@@ -19,11 +19,8 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
                       DocumentWindow::allButtons, true),
       settings (appSettings)
 {
-    auto* internalFormat = new InternalPluginFormat (&settings);
-    formatManager.addFormat (internalFormat);
-    deviceFormat = new IOPluginFormat (&settings);
-    formatManager.addFormat (deviceFormat);
-    formatManager.addDefaultFormats();
+    formatManager.registerFormats (&settings);
+    deviceFormat = formatManager.getDeviceFormat();
 
     document = std::make_unique<GraphHolderDocument> (formatManager, &commandManager, settings);
     document->setKnownPluginList (&knownPlugins);

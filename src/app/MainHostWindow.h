@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/DeviceNodeBinder.h"
+#include "app/ExAudioPluginFormatManager.h"
 #include "devices/DeviceManager.h"
 #include "ui/windows/PluginWindows.h"
 #include "document/GraphHolderDocument.h"
@@ -59,7 +60,8 @@ public:
     /** The canvas shown in the window (null after quitting). */
     StructurePanel* getCanvas() noexcept                        { return canvas.get(); }
     DeviceManager& getDeviceManager() noexcept                 { return deviceManager; }
-    juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
+    ExAudioPluginFormatManager& getFormatManager() noexcept     { return formatManager; }
+    juce::KnownPluginList& getKnownPluginList() noexcept       { return knownPlugins; }
 
     /** Audio callbacks the device has made since the player started; any thread. */
     juce::int64 getAudioCallbackCount() const noexcept         { return callbackCounter.count.load(); }
@@ -96,7 +98,7 @@ private:
 
     juce::ApplicationProperties& settings;
     juce::ApplicationCommandManager commandManager;   // before the document and canvas, which use it
-    juce::AudioPluginFormatManager formatManager;
+    ExAudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
     DeviceManager deviceManager;
     std::unique_ptr<GraphHolderDocument> document;

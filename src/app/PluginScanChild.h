@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+namespace deduvave
+{
+
+/** The scan of one plug-in file in a child process of our own executable: a plug-in that
+    crashes or hangs while it is tested takes only the child down, never the application.
+
+    The child is started with
+        <executable> --deduvave-scan-plugin <format> <file or identifier> <result file> <search path> <thumbnails folder>
+    ("-" for no search path or no thumbnails); it writes the types found as XML to the result
+    file and exits with 0. */
+namespace PluginScanChild
+{
+    inline constexpr const char* flag = "--deduvave-scan-plugin";
+
+    /** The child's arguments after the executable. */
+    juce::StringArray makeArguments (const juce::String& formatName, const juce::String& fileOrIdentifier,
+                                     const juce::File& resultFile, const juce::String& searchPath,
+                                     const juce::File& thumbnailsFolder);
+
+    /** Runs the child's scan when the command line asks for it (call first thing in main, before
+        any JUCE initialisation); its exit code, or nothing for an ordinary start. */
+    std::optional<int> runIfAsked (int argc, const char* const* argv);
+
+    /** Reads a result file into the array; false when it is missing or not a result. */
+    bool readResults (const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& results);
+
+    /** The formats the child can scan. */
+    bool canScan (const juce::String& formatName);
+}
+
+} // namespace deduvave

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+namespace deduvave
+{
+
+class BlocksManager;
+class OutOfProcessScanner;
+
+/** One scan of the plug-in manager: asks for the folders (a format without default folders
+    starts at once), warns about folders that hold much else, then tests the plug-in files on
+    one worker thread (job "pluginscan") while a progress window shows the plug-in under test.
+
+    Each file is tested in a child process (OutOfProcessScanner): a file that crashes or hangs
+    is blacklisted, recorded in the crash list, and the scan goes on. Cancelling (the progress
+    window's "Cancel" or Escape) kills the file's test at once and ends the scan without
+    blocking the message thread; the plug-ins found so far stay in the list.
+
+    "lastPluginScanPath_" + format name keeps the folders of the last scan of that format.
+    Message thread, except the worker. */
+class PluginScanner : private juce::Timer
+{
+public:
+    PluginScanner (BlocksManager& owner, juce::AudioPluginFormat& format, juce::KnownPluginList& list,
+                   OutOfProcessScanner* outOfProcess, juce::PropertiesFile* settings, const juce::File& crashList);
+    /** Ends a running scan (its worker is told to stop; a test in progress is killed). */
+    ~PluginScanner() override;
+
+    /** Shows the folder chooser, or starts at once when the format has no default folders. */
+    void start();
+
+    /** The settings key of a format's last folders. */
+    static juce::String scanPathKey (const juce::String& formatName)  { return "lastPluginScanPath_" + formatName; }
+
+    /** Whether scanning a folder would cross the user's own files: "/" or a folder that is, or
+        holds, the applications, home, documents, desktop, temporary, music, movies or
+        pictures folder (ignoring case). */
+    static bool isUnsuitableFolder (const juce::File& folder);
+
+    /** For tests and the owner: the windows, while they exist. */
+    juce::AlertWindow* getPathChooser() const noexcept     { return pathChooser.get(); }
+    juce::AlertWindow* getProgressWindow() const noexcept  { return progressWindow.get(); }
+    juce::FileSearchPathListComponent* getFolderList() const noexcept { return folderList.get(); }
+    bool isScanning() const noexcept                       { return pool != nullptr; }
+    double getProgress() const noexcept                    { return progress; }
+    juce::AudioPluginFormat& getFormat() const noexcept    { return format; }
+
+private:
+    class ScanJob;
+
+    void startScanCallback (int result);
+    void warnAboutStupidPathsCallback (int result);
+    void startScan();
+    void timerCallback() override;
+    void finish();
+    juce::FileSearchPath getChosenPath() const;
+
+    BlocksManager& owner;
+    juce::AudioPluginFormat& format;
+    juce::KnownPluginList& list;
+    OutOfProcessScanner* outOfProcess;
+    juce::PropertiesFile* settings;
+    juce::File crashList;
+
+    std::unique_ptr<juce::PluginDirectoryScanner> directoryScanner;
+    std::unique_ptr<juce::AlertWindow> pathChooser, progressWindow;
+    std::unique_ptr<juce::FileSearchPathListComponent> folderList;
+    juce::FileSearchPath pathToScan;
+
+    // Written by the worker, read by the timer.
+    juce::CriticalSection nameLock;
+    juce::String pluginBeingScanned;
+    double progress = 0.0;   // the progress bar's value: message thread only
+    std::atomic<double> workerProgress { 0.0 };
+    std::atomic<bool> finished { false }, cancelled { false };
+    juce::StringArray crashedFiles;   // under nameLock
+
+    bool timerBusy = false;
+    std::unique_ptr<juce::ThreadPool> pool;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginScanner)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginScanner)
+};
+
+} // namespace deduvave

@@ -1,0 +1,237 @@
+#include "app/OpenerRecorder.h"
+#include "app/OutOfProcessScanner.h"
+#include "app/PluginManagerRig.h"
+#include "app/PluginScanner.h"
+#include "support/UserInput.h"
+
+#include <gtest/gtest.h>
+
+using namespace deduvave;
+using namespace deduvave::test;
+
+namespace
+{
+/** Folders of VST3 bundles made for a test: broken ones (a module that crashes, one that
+    never returns) and links to installed plug-ins. */
+struct BundleFolder
+{
+    BundleFolder()  { folder.createDirectory(); }
+    ~BundleFolder() { folder.deleteRecursively(); }
+
+    juce::File addBroken (const juce::String& name)
+    {
+        const auto bundle = folder.getChildFile (name + ".vst3");
+        const auto module = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (name + ".so");
+        module.getParentDirectory().createDirectory();
+        EXPECT_TRUE (juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("fixtures/broken_vst3.so").copyFileTo (module));
+        return bundle;
+    }
+
+    juce::File addLink (const juce::File& installed)
+    {
+        const auto link = folder.getChildFile (installed.getFileName());
+        EXPECT_TRUE (installed.createSymbolicLink (link, true));
+        return link;
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("deduvave-scan-test-" + juce::Uuid().toString());
+};
+
+int typesOfFormat (const juce::KnownPluginList& list, const juce::String& format)
+{
+    int n = 0;
+    for (auto& t : list.getTypes())
+        n += t.pluginFormatName == format ? 1 : 0;
+    return n;
+}
+
+/** Starts a scan from the "Options..." menu entry, as the user picks it. */
+PluginScanner& startScan (PluginManagerRig& rig, const juce::String& entry)
+{
+    const auto menu = rig.manager().createOptionsMenu();
+    const auto* item = PluginManagerRig::findItem (menu, entry);
+    EXPECT_NE (item, nullptr) << entry;
+    item->action();
+    deliverPendingMessages();
+    EXPECT_NE (rig.manager().getScanner(), nullptr);
+    return *rig.manager().getScanner();
+}
+
+bool waitForScanEnd (PluginManagerRig& rig, int timeoutMs)
+{
+    return pumpUntil ([&] { return rig.manager().getScanner() == nullptr; }, timeoutMs, 10);
+}
+
+int installedVst3Bundles()
+{
+    return juce::File ("/usr/lib/vst3").getNumberOfChildFiles (juce::File::findDirectories, "*.vst3");
+}
+}
+
+TEST (DesktopPluginScan, ScansInstalledVst3WithABrokenAndAHangingBundle)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    ASSERT_GT (installedVst3Bundles(), 0) << "zam-plugins is not installed";
+
+    BundleFolder broken;
+    const auto crasher = broken.addBroken ("Crasher");
+    const auto hanger = broken.addBroken ("Hanger");
+
+    PluginManagerRig rig;
+    rig.open();
+    rig.manager().getOutOfProcessScanner().setTimeoutMs (3000);
+
+    auto& scanner = startScan (rig, "Scan for new or updated VST3 plug-ins");
+    EXPECT_TRUE (rig.formats.getSnapshots().getScanFlag());
+
+    // The folder chooser offers the default folders; the user adds the folder of broken bundles.
+    auto* chooser = scanner.getPathChooser();
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_TRUE (chooser->isCurrentlyModal());
+    EXPECT_EQ (scanner.getFolderList()->getPath().toString(), juce::FileSearchPath ("~/.vst3/;/usr/lib/vst3/;/usr/local/lib/vst3/").toString());
+
+    juce::FileSearchPath path ("/usr/lib/vst3");
+    path.add (broken.folder);
+    scanner.getFolderList()->setPath (path);
+    UserInput::clickCentre (*buttonNamed (*chooser, "Scan"));
+
+    ASSERT_TRUE (pumpUntil ([&] { return scanner.isScanning() && scanner.getProgressWindow()->isCurrentlyModal(); }, 5000));
+    EXPECT_EQ (rig.temp.user().getValue ("lastPluginScanPath_VST3"), path.toString());
+
+    // Progress shows while the worker tests the files.
+    double highestProgress = 0.0;
+    bool sawChecking = false;
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+    while (rig.manager().getScanner() != nullptr && juce::Time::getMillisecondCounter() < end)
+    {
+        pumpMessages (20);
+        if (auto* s = rig.manager().getScanner(); s != nullptr && s->getProgressWindow() != nullptr)
+        {
+            highestProgress = juce::jmax (highestProgress, s->getProgress());
+            sawChecking = sawChecking || alertMessage (*s->getProgressWindow()).startsWith ("Checking...\n\n");
+        }
+    }
+    ASSERT_EQ (rig.manager().getScanner(), nullptr) << "the scan did not finish";
+    EXPECT_TRUE (sawChecking);
+    EXPECT_GT (highestProgress, 0.5);
+
+    // Every installed plug-in is in the list; the broken bundles are blacklisted and in the crash list.
+    EXPECT_GE (typesOfFormat (rig.list, "VST3"), installedVst3Bundles());
+    const auto blacklisted = rig.list.getBlacklistedFiles();
+    EXPECT_TRUE (blacklisted.contains (crasher.getFullPathName())) << blacklisted.joinIntoString ("\n");
+    EXPECT_TRUE (blacklisted.contains (hanger.getFullPathName())) << blacklisted.joinIntoString ("\n");
+    EXPECT_EQ (blacklisted.size(), 2);
+
+    juce::StringArray crashLines;
+    crashLines.addLines (rig.crashList().loadFileAsString());
+    crashLines.removeEmptyStrings();
+    crashLines.sort (false);
+    juce::StringArray expectedCrashes;
+    expectedCrashes.add (crasher.getFullPathName());
+    expectedCrashes.add (hanger.getFullPathName());
+    EXPECT_EQ (crashLines, expectedCrashes);
+
+    // The end names them by file name; the scan flag is down again and the table shows the rows.
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
+    EXPECT_EQ (currentAlert()->getName(), "Scan complete");
+    EXPECT_TRUE (alertMessage (*currentAlert()).contains ("Crasher.vst3")) << alertMessage (*currentAlert());
+    EXPECT_TRUE (alertMessage (*currentAlert()).contains ("Hanger.vst3")) << alertMessage (*currentAlert());
+    EXPECT_FALSE (alertMessage (*currentAlert()).contains ("/"));
+    writePng (rig.window->createComponentSnapshot (rig.window->getLocalBounds()), getPictureFolder().getChildFile ("plugin-manager-after-scan.png"));
+    currentAlert()->exitModalState (0);
+    EXPECT_FALSE (rig.formats.getSnapshots().getScanFlag());
+    EXPECT_EQ (rig.rows(), rig.list.getNumTypes() + 2);
+
+    // A second scan skips what is up to date and what is blacklisted: nothing fails, no alert.
+    auto& again = startScan (rig, "Scan for new or updated VST3 plug-ins");
+    EXPECT_EQ (again.getFolderList()->getPath().toString(), path.toString()) << "the last folders are offered";
+    UserInput::clickCentre (*buttonNamed (*again.getPathChooser(), "Scan"));
+    ASSERT_TRUE (waitForScanEnd (rig, 60000));
+    pumpMessages (100);
+    EXPECT_EQ (currentAlert(), nullptr);
+}
+
+TEST (DesktopPluginScan, CancellingEndsAHangingTestAtOnceAndKeepsWhatWasFound)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    BundleFolder folder;
+    folder.addLink (juce::File ("/usr/lib/vst3/ZamComp.vst3"));
+    const auto hanger = folder.addBroken ("Hanger");
+
+    PluginManagerRig rig;
+    rig.open();
+    rig.manager().getOutOfProcessScanner().setTimeoutMs (600000);
+
+    auto& scanner = startScan (rig, "Scan for new or updated VST3 plug-ins");
+    scanner.getFolderList()->setPath (juce::FileSearchPath (folder.folder.getFullPathName()));
+    UserInput::clickCentre (*buttonNamed (*scanner.getPathChooser(), "Scan"));
+
+    ASSERT_TRUE (pumpUntil ([&] { return scanner.isScanning()
+                                          && alertMessage (*scanner.getProgressWindow()).contains ("Hanger"); }, 30000));
+    const int typesBefore = typesOfFormat (rig.list, "VST3");
+
+    UserInput::key (*scanner.getProgressWindow(), juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (waitForScanEnd (rig, 10000)) << "cancelling must not wait for the hanging plug-in";
+
+    pumpMessages (100);
+    EXPECT_EQ (currentAlert(), nullptr) << "a cancelled file is not reported";
+    EXPECT_FALSE (rig.list.getBlacklistedFiles().contains (hanger.getFullPathName()));
+    EXPECT_GE (typesOfFormat (rig.list, "VST3"), typesBefore);
+}
+
+TEST (DesktopPluginScan, ThumbnailScanCapturesTheEditorAndCancelInTheChooserEndsSilently)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    BundleFolder folder;
+    folder.addLink (juce::File ("/usr/lib/vst3/ZamComp.vst3"));
+
+    PluginManagerRig rig;
+    rig.open();
+
+    // "Cancel" in the folder chooser ends the scan with nothing more shown.
+    auto& cancelled = startScan (rig, "Scan for new or updated VST3 plug-ins");
+    UserInput::clickCentre (*buttonNamed (*cancelled.getPathChooser(), "Cancel"));
+    ASSERT_TRUE (waitForScanEnd (rig, 5000));
+    EXPECT_EQ (currentAlert(), nullptr);
+    EXPECT_FALSE (rig.formats.getSnapshots().getScanFlag());
+
+    auto& scanner = startScan (rig, "Scan & create thumbnails for new or updated VST3 plug-ins");
+    EXPECT_TRUE (rig.formats.getSnapshots().getThumbnailFlag());
+    scanner.getFolderList()->setPath (juce::FileSearchPath (folder.folder.getFullPathName()));
+    UserInput::clickCentre (*buttonNamed (*scanner.getPathChooser(), "Scan"));
+    ASSERT_TRUE (waitForScanEnd (rig, 60000));
+    deliverPendingMessages();
+
+    ASSERT_EQ (typesOfFormat (rig.list, "VST3"), 1);
+    const auto type = rig.list.getTypes()[0];
+    const auto thumbnail = rig.dataFolder.getChildFile (Snapshots::fileNameForPlugin (type));
+    EXPECT_TRUE (thumbnail.existsAsFile()) << thumbnail.getFullPathName();
+    for (int row = 0; row < rig.rows(); ++row)
+        if (rig.manager().getCellText (row, BlocksManager::nameColumn) == type.name)
+            EXPECT_EQ (rig.manager().getCellText (row, BlocksManager::thumbnailColumn), "x");
+
+    // A file dropped on the manager is added without a thumbnail, even after a thumbnail scan.
+    rig.list.clear();
+    thumbnail.deleteFile();
+    rig.manager().filesDropped ({ "/usr/lib/vst3/ZamComp.vst3" }, 10, 10);
+    EXPECT_EQ (typesOfFormat (rig.list, "VST3"), 1);
+    EXPECT_FALSE (rig.formats.getSnapshots().getThumbnailFlag());
+    EXPECT_FALSE (thumbnail.existsAsFile());
+}
+
+TEST (PluginScanner, UnsuitableFolders)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_TRUE (PluginScanner::isUnsuitableFolder (juce::File ("/")));
+    EXPECT_TRUE (PluginScanner::isUnsuitableFolder (home));
+    EXPECT_TRUE (PluginScanner::isUnsuitableFolder (home.getParentDirectory()));
+    EXPECT_TRUE (PluginScanner::isUnsuitableFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)));
+    EXPECT_FALSE (PluginScanner::isUnsuitableFolder (juce::File ("/usr/lib/vst3")));
+    EXPECT_FALSE (PluginScanner::isUnsuitableFolder (home.getChildFile (".vst3")));
+}

@@ -1,0 +1,257 @@
+#include "app/DesktopLauncher.h"
+#include "app/UpdateCheck.h"
+#include "app/OpenerRecorder.h"
+#include "support/Display.h"
+#include "support/MessagePump.h"
+#include "support/UserInput.h"
+#include "look/LookTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace deduvave;
+using namespace deduvave::test;
+
+namespace
+{
+/** A one-page HTTP server on 127.0.0.1 that answers every request with the same body, in a
+    thread of its own; it stops with the object. */
+class LocalServer : private juce::Thread
+{
+public:
+    explicit LocalServer (juce::String replyBody, int status = 200)
+        : juce::Thread ("update test server"), body (std::move (replyBody)), statusCode (status)
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~LocalServer() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (5000);
+    }
+
+    juce::String address() const { return "http://127.0.0.1:" + juce::String (listener.getBoundPort()); }
+    juce::StringArray requests() const { const juce::ScopedLock sl (lock); return seen; }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            if (listener.waitUntilReady (true, 50) != 1)
+                continue;
+
+            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+            if (client == nullptr)
+                continue;
+
+            juce::String request;
+            char buffer[2048];
+            while (! request.contains ("\r\n\r\n") && client->waitUntilReady (true, 2000) == 1)
+            {
+                const auto n = client->read (buffer, sizeof (buffer), false);
+                if (n <= 0)
+                    break;
+                request += juce::String::fromUTF8 (buffer, n);
+            }
+
+            {
+                const juce::ScopedLock sl (lock);
+                seen.add (request.upToFirstOccurrenceOf ("\r\n", false, false));
+            }
+
+            const auto bytes = body.toStdString();
+            const auto head = "HTTP/1.1 " + juce::String (statusCode) + " OK\r\nContent-Type: text/xml\r\nContent-Length: "
+                            + juce::String ((int) bytes.size()) + "\r\nConnection: close\r\n\r\n";
+            client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
+            client->write (bytes.data(), (int) bytes.size());
+            client->close();
+        }
+    }
+
+    juce::StreamingSocket listener;
+    juce::String body;
+    int statusCode;
+    juce::CriticalSection lock;
+    juce::StringArray seen;
+};
+
+juce::String reply (const juce::String& version, const juce::String& url = "https://www.deduvave.com/downloads",
+                    const juce::String& productTag = "Veduroz")
+{
+    return "<?xml version=\"1.0\"?><SoftwareVersions><Other><version>9.9.9</version></Other><" + productTag
+         + "><version>" + version + "</version><url>" + url + "</url></" + productTag + "></SoftwareVersions>";
+}
+
+}
+
+TEST (UpdateCheck, ComparesVersionsNumberByNumber)
+{
+    struct Case { const char* a; const char* b; int expected; };
+    const Case cases[] = {
+        { "1.10.0", "1.5.3", 1 }, { "1.5.3", "1.5.3", 0 }, { "1.5.4", "1.5.3", 1 }, { "1.6", "1.5.3", 1 },
+        { "1.5", "1.5.0", 0 }, { "1.5.2", "1.5.3", -1 }, { " 1.5.3\n", "1.5.3", 0 }, { "\n1.5.3", "1.5.3", 0 },
+        { "2", "1.99.99", 1 }, { "1.05.3", "1.5.3", 0 },
+    };
+    for (auto& c : cases)
+    {
+        const auto r = UpdateCheck::compareVersions (c.a, c.b);
+        EXPECT_EQ ((r > 0) - (r < 0), c.expected) << "\"" << c.a << "\" vs \"" << c.b << "\"";
+    }
+}
+
+TEST (UpdateCheck, ReadsTheReply)
+{
+    using Kind = UpdateCheck::Answer::Kind;
+    struct Case { juce::String text; Kind kind; const char* version; };
+    const Case cases[] = {
+        { reply ("1.5.3"), Kind::upToDate, "1.5.3" },
+        { reply ("1.5.4"), Kind::newerVersion, "1.5.4" },
+        { reply ("1.6"), Kind::newerVersion, "1.6" },
+        { reply ("1.10.0"), Kind::newerVersion, "1.10.0" },
+        { reply ("1.5.3\n"), Kind::upToDate, "1.5.3\n" },
+        { reply ("\n1.5.3"), Kind::upToDate, "\n1.5.3" },
+        { reply ("1.4.9"), Kind::upToDate, "1.4.9" },
+        { reply ("1.5.4", "x", "VEDUROZ"), Kind::newerVersion, "1.5.4" },
+        { reply ("1.5.4", "x", "veduroz"), Kind::newerVersion, "1.5.4" },
+        { "<r><Veduroz><version>1.5.3</version><url>a</url></Veduroz><Veduroz><version>2.0</version></Veduroz></r>", Kind::upToDate, "1.5.3" },
+        { "", Kind::connectionError, "" },
+        { "this is not xml", Kind::connectionError, "" },
+        { "<r><Other/></r>", Kind::connectionError, "" },
+        { reply ("one.two"), Kind::connectionError, "one.two" },
+    };
+    for (auto& c : cases)
+    {
+        const auto answer = UpdateCheck::readReply (c.text, "1.5.3");
+        EXPECT_EQ (answer.kind, c.kind) << c.text;
+        EXPECT_EQ (answer.version, juce::String (c.version)) << c.text;
+    }
+}
+
+TEST (UpdateCheck, OpensOnlyPlainWebAddresses)
+{
+    struct Case { const char* url; bool safe; };
+    const Case cases[] = {
+        { "https://www.deduvave.com/downloads", true },
+        { "http://www.deduvave.com/dl?v=1.6&os=linux#top", true },
+        { "https://host/a%20b", true },
+        { "ftp://www.deduvave.com/", false },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "https://x/$(touch /tmp/pwned)", false },
+        { "https://x/`id`", false },
+        { "https://x/\"; rm -rf ~", false },
+        { "https://x/a b", false },
+        { "https://x/%zz", false },
+        { "https://", false },
+        { " https://x/", false },
+        { "-https://x/", false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (DesktopLauncher::isSafeWebAddress (c.url), c.safe) << c.url;
+
+    // Plain http only for a server on this machine.
+    EXPECT_TRUE (UpdateCheck::makeRequestUrl ("https://www.deduvave.com").toString (false).endsWith ("/SoftwareVersions.xml"));
+    EXPECT_FALSE (UpdateCheck::makeRequestUrl ("http://127.0.0.1:8080/").isEmpty());
+    EXPECT_TRUE (UpdateCheck::makeRequestUrl ("http://www.deduvave.com").isEmpty());
+    EXPECT_TRUE (UpdateCheck::makeRequestUrl ("ftp://127.0.0.1").isEmpty());
+}
+
+//==============================================================================
+TEST (DesktopUpdateCheck, AgainstALocalServerForEachVersion)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Case { juce::String body; juce::String title; juce::String message; };
+    const Case cases[] = {
+        { reply ("1.5.3"), "Update", "You are using latest version!" },
+        { reply ("1.4.0"), "Update", "You are using latest version!" },
+        { reply ("1.5.3\n"), "Update", "You are using latest version!" },
+        { reply ("1.5.4"), "Update", "Update v1.5.4 is available for download at https://www.deduvave.com/downloads" },
+        { reply ("1.6"), "Update", "Update v1.6 is available for download at https://www.deduvave.com/downloads" },
+        { reply ("1.10.0"), "Update", "Update v1.10.0 is available for download at https://www.deduvave.com/downloads" },
+        { "garbage", "Connection error", "Cannot connect to Deduvave Web Services. Check your Internet connection and try again!" },
+    };
+
+    TempSettings temp;
+    for (auto& c : cases)
+    {
+        LocalServer server (c.body);
+        temp.user().setValue (UpdateCheck::serverKey, server.address());
+        UpdateCheck::run ("1.5.3", &temp.user(), nullptr);
+
+        ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000)) << c.body;
+        auto* alert = currentAlert();
+        EXPECT_EQ (alert->getName(), c.title) << c.body;
+        EXPECT_EQ (alertMessage (*alert), c.message) << c.body;
+        EXPECT_EQ (server.requests(), juce::StringArray ("GET /SoftwareVersions.xml HTTP/1.1"));
+
+        UserInput::key (*alert, juce::KeyPress (juce::KeyPress::escapeKey));
+        pumpUntil ([] { return currentAlert() == nullptr; }, 2000);
+        if (auto* left = currentAlert())
+            left->exitModalState (0);
+        deliverPendingMessages();
+    }
+
+    // No server at all: nothing listens on port 1.
+    temp.user().setValue (UpdateCheck::serverKey, "http://127.0.0.1:1");
+    UpdateCheck::run ("1.5.3", &temp.user(), nullptr);
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 15000));
+    EXPECT_EQ (currentAlert()->getName(), "Connection error");
+    currentAlert()->exitModalState (0);
+    deliverPendingMessages();
+}
+
+TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePageWithoutAShell)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TempSettings temp;
+    OpenerRecorder opener;
+    const juce::String page = "https://www.deduvave.com/downloads?v=1.6&os=linux";
+
+    auto offer = [&] (const juce::String& url)
+    {
+        LocalServer server (reply ("1.6", url.replace ("&", "&amp;")));
+        temp.user().setValue (UpdateCheck::serverKey, server.address());
+        UpdateCheck::run ("1.5.3", &temp.user(), nullptr);
+        EXPECT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
+        return currentAlert();
+    };
+
+    // Escape dismisses without opening anything.
+    auto* alert = offer (page);
+    ASSERT_NE (alert, nullptr);
+    UserInput::key (*alert, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }, 2000));
+
+    // "Close" neither.
+    alert = offer (page);
+    ASSERT_NE (alert, nullptr);
+    UserInput::clickCentre (*buttonNamed (*alert, "Close"));
+    EXPECT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }, 2000));
+    pumpMessages (300);
+    EXPECT_TRUE (opener.opened().isEmpty());
+
+    // The download button hands the page over as one argument.
+    alert = offer (page);
+    ASSERT_NE (alert, nullptr);
+    UserInput::clickCentre (*buttonNamed (*alert, "Go to downloads section"));
+    EXPECT_EQ (opener.opened (3000), juce::StringArray (page));
+
+    // A page address that would reach a shell is not opened; an empty one neither.
+    opener.log.deleteFile();
+    for (const juce::String bad : { "https://x/$(touch /tmp/deduvave-pwned)", "" })
+    {
+        alert = offer (bad);
+        ASSERT_NE (alert, nullptr);
+        UserInput::clickCentre (*buttonNamed (*alert, "Go to downloads section"));
+        pumpMessages (300);
+    }
+    EXPECT_TRUE (opener.opened().isEmpty());
+    EXPECT_FALSE (juce::File ("/tmp/deduvave-pwned").exists());
+}
