@@ -15,6 +15,7 @@ namespace deduvave::test
 namespace
 {
     constexpr int midi0 = (int) midiSignal;
+    constexpr int octaveOut = midi0 + 11;   // the transposer's last output, "Octave"
     const juce::KeyPress ctrl (char letter)   { return juce::KeyPress (letter, juce::ModifierKeys::commandModifier, 0); }
 
     /** The main window as the application builds it, on a copy of the example project, with
@@ -187,6 +188,7 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
     ASSERT_EQ (played.size(), 2u) << "the example plays the note and a transposed copy";
     ASSERT_EQ (played.count (64), 1u);
     const int transposed = *std::find_if (played.begin(), played.end(), [] (int n) { return n != 64; });
+    EXPECT_EQ (transposed, 64 + 12) << "the example's second branch goes up an octave";
 
     juce::StringArray states { user.graphNow() };
     juce::StringArray stepNames { "opened" };
@@ -239,9 +241,9 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
     deliverPendingMessages();
     EXPECT_TRUE (graph.isConnected ({ { splitter, midi0 }, { transposer, midi0 } }));
     stepDone ("wire into the transposer");
-    UserInput::drag (*canvas, user.pinPoint (transposer, midi0, false), user.pinPoint (merger, midi0, true));
+    UserInput::drag (*canvas, user.pinPoint (transposer, octaveOut, false), user.pinPoint (merger, midi0, true));
     deliverPendingMessages();
-    EXPECT_TRUE (graph.isConnected ({ { transposer, midi0 }, { merger, midi0 } }));
+    EXPECT_TRUE (graph.isConnected ({ { transposer, octaveOut }, { merger, midi0 } }));
     stepDone ("wire out of the transposer");
     user.screenshot ("05-wired");
 
