@@ -40,7 +40,7 @@ void MainHostWindow::Content::resized()
 MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     : DocumentWindow (getApplicationName(),
                       juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons, true),
+                      DocumentWindow::allButtons, false),
       settings (appSettings),
       sampleProjectsFolder (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                 .getParentDirectory().getSiblingFile ("Resources").getChildFile ("Examples"))
@@ -83,11 +83,9 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     centreWithSize (800, 600);
     setVisible (false);
 
-    // A status icon only where a tray shows it: without one a hidden window could not come back.
-    if (DisplayCheck::hasSystemTray())
-        taskbar = std::make_unique<TaskbarComponent> (*this);
-
+    // Native title bar first: the window then goes on the desktop once, not twice.
     setUsingNativeTitleBar (true);
+    addToDesktop (getDesktopWindowStyleFlags());
     loadPlugins();
     updateTitle();
 }
@@ -111,6 +109,13 @@ MainHostWindow::~MainHostWindow()
 void MainHostWindow::setPermissions()
 {
     restoreAudioDevice (deviceManager, settings.getUserSettings());
+}
+
+void MainHostWindow::createStatusIcon()
+{
+    // Only where a tray shows it: without one a hidden window could not come back.
+    if (taskbar == nullptr && DisplayCheck::hasSystemTray())
+        taskbar = std::make_unique<TaskbarComponent> (*this);
 }
 
 void MainHostWindow::attachWorkspace()

@@ -60,6 +60,8 @@ public:
     // Start-up
     /** Restores the audio device and MIDI ports from the settings. */
     void setPermissions();
+    /** Puts the window's icon in the desktop's status area, where a tray host runs. */
+    void createStatusIcon();
     /** Starts the player on the device and binds the device nodes. */
     void attachWorkspace();
     /** The block types the Blocks menu offers: the catalogue's and the device nodes'. */

@@ -105,6 +105,7 @@ void PluginHostApp::progress (const juce::String& line)
     {
         const juce::ScopedLock sl (progressLock);
         progressLines.add (line);
+        progressTimes.add (juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - startedAt)));
     }
 
     if (auto* s = splash.getComponent())
@@ -152,6 +153,7 @@ void PluginHostApp::runStep (int step, StepThread& thread)
             post ([this]
             {
                 mainWindow->setVisible (true);
+                mainWindow->createStatusIcon();
                 if (auto* canvas = mainWindow->getCanvas())
                     canvas->setMainWindow (mainWindow.get());
             });
@@ -232,10 +234,11 @@ void PluginHostApp::reportRun()
     const auto firstCallback = mainWindow->getFirstCallbackTime();
     const auto since = [this] (double t) { return t > 0.0 ? juce::String (juce::roundToInt (t - startedAt)) + " ms" : juce::String ("never"); };
 
-    juce::StringArray lines;
+    juce::StringArray lines, times;
     {
         const juce::ScopedLock sl (progressLock);
         lines = progressLines;
+        times = progressTimes;
     }
 
     const auto line = "Deduvave Veduroz: project \"" + (startupProject == juce::File() ? juce::String ("none")
@@ -247,7 +250,8 @@ void PluginHostApp::reportRun()
                     + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out; "
                     + juce::String (pluginWindows != nullptr ? pluginWindows->getNumWindows() : 0) + " editor windows open; "
                     + "first audio callback after " + since (firstCallback) + ", project running after " + since (projectRunningAt.load())
-                    + "\nStart-up lines: " + lines.joinIntoString (" | ") + "\n";
+                    + "\nStart-up lines: " + lines.joinIntoString (" | ") + "\n"
+                    + "Start-up lines written at (ms): " + times.joinIntoString (", ") + "\n";
     std::fputs (line.toRawUTF8(), stdout);
     std::fflush (stdout);
 }

@@ -72,7 +72,7 @@ private:
     std::unique_ptr<juce::Thread> projectWaiter;
     std::atomic<bool> stopping { false };
     juce::CriticalSection progressLock;
-    juce::StringArray progressLines;                // what the splash showed, for the run's report
+    juce::StringArray progressLines, progressTimes; // what the splash showed and when, for the run's report
     juce::File startupProject;
     double startedAt = 0.0;
     std::atomic<double> projectRunningAt { 0.0 };   // written by the project waiter
