@@ -4,7 +4,7 @@
 #include "app/BlocksMenu.h"
 #include "app/MainHostWindow.h"
 #include "app/ProjectMenus.h"
-#include "ui/look/ColourTheme.h"
+#include "look/ColourTheme.h"
 
 #include <map>
 

@@ -1,11 +1,12 @@
 #include "app/PluginHostApp.h"
 #include "app/AppSettings.h"
+#include "app/DeviceRestore.h"
 #include "app/DisplayCheck.h"
 #include "app/StartupDefaults.h"
 #include "catalogue/BlockFamilies.h"
-#include "ui/look/ColourTheme.h"
-#include "ui/look/CustomLookAndFeel.h"
-#include "ui/look/IconFactory.h"
+#include "look/ColourTheme.h"
+#include "look/CustomLookAndFeel.h"
+#include "look/IconFactory.h"
 
 #include <cstdio>
 
@@ -122,7 +123,11 @@ void PluginHostApp::runStep (int step, StepThread& thread)
         case 1:
             progress ("Initialising " + getApplicationName() + " v" + getApplicationVersion());
             progress ("Configuring audio/MIDI engine...");
-            post ([this] { mainWindow->setPermissions(); });
+            post ([this]
+            {
+                mainWindow->setPermissions();
+                std::fputs ((describeAudioDevice (mainWindow->getDeviceManager()) + "\n").toRawUTF8(), stderr);
+            });
             launchStep (2);
             break;
 

@@ -2,9 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/LoadingSplashScreen.h"
+#include "ui/windows/LoadingSplashScreen.h"
 #include "app/MainHostWindow.h"
-#include "document/PluginWindows.h"
+#include "ui/windows/PluginWindows.h"
 
 namespace deduvave
 {

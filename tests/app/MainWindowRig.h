@@ -4,7 +4,7 @@
 #include "support/ComponentSearch.h"
 #include "support/Display.h"
 #include "support/UserInput.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/LookTestSupport.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
 namespace deduvave::test
