@@ -237,9 +237,11 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
                                  (int) document->properties.getWithDefault ("timeSigD", 4));
 
         // The window comes back as the project left it (maximised stays maximised).
-        const auto bounds = document->properties.getWithDefault ("windowBounds", {}).toString();
-        if (bounds.isNotEmpty())
-            restoreWindowStateFromString (bounds);
+        // A project that never stored a place ("0 0 0 0") leaves the window where it is.
+        const auto state = document->properties.getWithDefault ("windowBounds", {}).toString().trim();
+        const auto area = juce::Rectangle<int>::fromString (state.startsWith ("fs ") ? state.substring (3) : state);
+        if (! area.isEmpty())
+            restoreWindowStateFromString (state);
 
         // What the project names but could not be made (missing plug-ins, unknown block
         // types) is left out; the user is told which.

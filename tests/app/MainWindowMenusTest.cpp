@@ -502,4 +502,53 @@ TEST (DesktopQuitOrder, ARetryStillPendingWhenTheWindowGoesReachesNothing)
     EXPECT_EQ (*quits, 0) << "the retry reached the deleted window";
 }
 
+TEST (DesktopMainWindow, TheProjectKeepsTheWindowStateMaximisedIncluded)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Case { const char* stored; bool fullScreen; juce::Rectangle<int> bounds; };
+    const Case cases[] {
+        { "fs 100 80 900 640", true, {} },
+        { "120 90 880 620", false, { 120, 90, 880, 620 } },
+        { "0 0 0 0", false, { 40, 40, 1000, 700 } },   // never stored: the window stays put
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        MainWindowRig rig;
+        auto xml = juce::parseXML (rig.example);
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("windowBounds", c.stored);
+        ASSERT_TRUE (xml->writeTo (rig.project));
+        ASSERT_TRUE (rig.openProject());
+        deliverPendingMessages();
+
+        EXPECT_EQ (rig.window->isFullScreen(), c.fullScreen);
+        if (! c.fullScreen)
+            EXPECT_EQ (rig.window->getBounds(), c.bounds);
+
+        // Moving the window writes its state into the project (not a change to save).
+        rig.window->setFullScreen (false);
+        rig.window->setBounds (200, 150, 820, 610);
+        deliverPendingMessages();
+        EXPECT_EQ (rig.document().properties["windowBounds"].toString(), rig.window->getWindowStateAsString());
+        EXPECT_TRUE (rig.document().properties["windowBounds"].toString().contains ("820 610"));
+    }
+}
+
+TEST (DesktopMainWindow, WithoutATrayMinimiseNeverHidesTheWindow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    rig.window->createStatusIcon();
+    ASSERT_FALSE (rig.window->hasStatusIcon()) << "the test display has no tray";
+    rig.window->minimiseButtonPressed();
+    deliverPendingMessages();
+    EXPECT_TRUE (rig.window->isVisible()) << "a hidden window could not come back without a tray";
+}
+
 } // namespace deduvave::test
