@@ -1,9 +1,16 @@
 #include "app/MainHostWindow.h"
+#include "app/AppAlert.h"
+#include "app/BlocksMenu.h"
 #include "app/DeviceRestore.h"
+#include "app/DisplayCheck.h"
+#include "app/MainHostWindowTaskbar.h"
 #include "app/MainWindowTitle.h"
 #include "app/StartupProject.h"
+#include "app/UpdateCheck.h"
+#include "catalogue/BlockCatalogue.h"
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
+#include "devices/DeviceSelectorComponent.h"
 
 namespace deduvave
 {
@@ -13,12 +20,44 @@ juce::String MainHostWindow::getApplicationName()
     return "Deduvave Veduroz";
 }
 
+void MainHostWindow::Content::setWorkspace (juce::Component* c)
+{
+    if (workspace != nullptr)
+        removeChildComponent (workspace);
+    workspace = c;
+    if (workspace != nullptr)
+        addAndMakeVisible (workspace);
+    resized();
+}
+
+void MainHostWindow::Content::resized()
+{
+    auto area = getLocalBounds();
+    menuBar.setBounds (area.removeFromTop (menuBarHeight));
+    if (workspace != nullptr)
+        workspace->setBounds (area);
+}
+
 MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     : DocumentWindow (getApplicationName(),
                       juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons, true),
-      settings (appSettings)
+                      DocumentWindow::allButtons, false),
+      settings (appSettings),
+      sampleProjectsFolder (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                .getParentDirectory().getSiblingFile ("Resources").getChildFile ("Examples"))
 {
+    quitApplication = [] { juce::JUCEApplicationBase::quit(); };
+    showPluginManager = [this]
+    {
+        if (pluginListWindow == nullptr)
+        {
+            pluginListWindow = std::make_unique<PluginListWindow> (formatManager, knownPlugins, settings);
+            pluginListWindow->onClose = [this] { pluginListWindow.reset(); menuItemsChanged(); };
+        }
+        pluginListWindow->toFront (true);
+    };
+    checkForUpdate = [this] { UpdateCheck::run (JUCE_APPLICATION_VERSION_STRING, settings.getUserSettings(), this); };
+
     formatManager.registerFormats (&settings);
     deviceFormat = formatManager.getDeviceFormat();
 
@@ -30,11 +69,16 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     canvas = std::make_unique<StructurePanel> (*document, knownPlugins, settings.getUserSettings());
     canvas->setAllowMultipleWires (settings.getUserSettings()->getBoolValue ("allowMultipleWires", false));
     canvas->setShowConnectors (settings.getUserSettings()->getBoolValue ("showConnectors", true));
-    canvas->getViewport().setSize (800, 600);
-    setContentNonOwned (&canvas->getViewport(), false);
+    canvas->getViewport().setSize (800, 600 - menuBarHeight);
+    menuBar.setModel (this);
+    content.setSize (800, 600);
+    content.setWorkspace (&canvas->getViewport());
+    setContentNonOwned (&content, false);
     canvas->setMainWindow (this);
     canvas->updateComponents (-1);
     deviceManager.addChangeListener (canvas.get());   // a new device setup prepares every block again
+    deviceManager.addChangeListener (this);
+    knownPlugins.addChangeListener (this);
 
     // The canvas is the first target; what it does not know passes on to this window.
     commandManager.registerAllCommandsForTarget (canvas.get());
@@ -45,16 +89,26 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     setResizable (true, false);
     setResizeLimits (800, 600, 10000, 10000);
     centreWithSize (800, 600);
+    setVisible (false);
+
+    // Native title bar first: the window then goes on the desktop once, not twice.
     setUsingNativeTitleBar (true);
+    addToDesktop (getDesktopWindowStyleFlags());
+    loadPlugins();
     updateTitle();
 }
 
 MainHostWindow::~MainHostWindow()
 {
+    menuBar.setModel (nullptr);
+    taskbar.reset();
     tryToQuitApplication (false);
     removeKeyListener (commandManager.getKeyMappings());
     commandManager.setFirstCommandTarget (nullptr);
     clearContentComponent();
+    content.setWorkspace (nullptr);
+    knownPlugins.removeChangeListener (this);
+    deviceManager.removeChangeListener (this);
     deviceManager.removeChangeListener (canvas.get());
     canvas.reset();
 }
@@ -63,12 +117,76 @@ MainHostWindow::~MainHostWindow()
 void MainHostWindow::setPermissions()
 {
     restoreAudioDevice (deviceManager, settings.getUserSettings());
-    deviceFormat->setDevicePlugins (deviceManager.getEnabledMidiInputs(), deviceManager.getEnabledMidiOutputs());
-    deviceNodes = std::make_unique<DeviceNodeBinder> (document->getGraph(), deviceManager);
+}
 
+void MainHostWindow::createStatusIcon()
+{
+    // Only where a tray shows it: without one a hidden window could not come back.
+    if (taskbar == nullptr && DisplayCheck::hasSystemTray())
+        taskbar = std::make_unique<TaskbarComponent> (*this);
+}
+
+void MainHostWindow::attachWorkspace()
+{
+    if (playerAttached)
+        return;
+
+    refreshDeviceBlockTypes();
+    deviceNodes = std::make_unique<DeviceNodeBinder> (document->getGraph(), deviceManager);
     deviceManager.addAudioCallback (&callbackCounter);
     deviceManager.addAudioCallback (&document->getPlayer());
     playerAttached = true;
+}
+
+void MainHostWindow::loadPlugins()
+{
+    // The catalogue's block types, then the device nodes' (refreshDeviceBlockTypes keeps those current).
+    blockTypes.clear();
+    BlockCatalogue::appendAllTypes (blockTypes);
+    refreshDeviceBlockTypes();
+}
+
+void MainHostWindow::refreshDeviceBlockTypes()
+{
+    const auto enabledInputs = deviceManager.getEnabledMidiInputs();
+    const auto enabledOutputs = deviceManager.getEnabledMidiOutputs();
+    juce::StringArray inputs, outputs;
+
+    for (auto& name : deviceManager.getMidiInputDeviceNames())
+        if (enabledInputs.contains (name))
+            inputs.add (name);
+    for (auto& name : deviceManager.getMidiOutputDeviceNames())
+        if (enabledOutputs.contains (name))
+            outputs.add (name);
+
+    deviceFormat->setDevicePlugins (inputs, outputs);
+
+    for (int i = blockTypes.size(); --i >= 0;)
+        if (blockTypes.getReference (i).pluginFormatName == "I/O")
+            blockTypes.remove (i);
+
+    deviceFormat->getAllTypes (blockTypes);
+}
+
+void MainHostWindow::loadProperties()
+{
+    auto* user = settings.getUserSettings();
+    if (user == nullptr)
+        return;
+
+    setAlwaysOnTop (user->getBoolValue ("mainWindowAlwaysOnTop", false));
+
+    const bool wantDouble = user->getBoolValue ("doublePrecisionProcessing", false);
+    auto& player = document->getPlayer();
+    if (player.getDoublePrecisionProcessing() != wantDouble)
+        player.setDoublePrecisionProcessing (wantDouble);
+
+    if (canvas != nullptr)
+    {
+        canvas->setShowConnectors (user->getBoolValue ("showConnectors", true));
+        canvas->updateComponents (-1);
+        canvas->setAllowMultipleWires (user->getBoolValue ("allowMultipleWires", false));
+    }
 }
 
 juce::File MainHostWindow::loadLastProject (const juce::StringArray& arguments)
@@ -92,8 +210,25 @@ juce::File MainHostWindow::loadLastProject (const juce::StringArray& arguments)
     return chosen.file;
 }
 
+void MainHostWindow::setAudio()
+{
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        return;
+
+    juce::Component::SafePointer<MainHostWindow> safe (this);
+    AppAlert::show (noDeviceTitle, noDeviceMessage, juce::MessageBoxIconType::WarningIcon,
+                    { { "Understood", 1, juce::KeyPress (juce::KeyPress::returnKey) } }, this, [safe] (int)
+    {
+        // However it is closed, the warning leads to the devices dialog.
+        if (safe != nullptr && ! safe->quitting)
+            safe->showAudioSettings();
+    });
+}
+
+//==============================================================================
 juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessageOnFailure)
 {
+    // Parse first: a file that is no project leaves the open one (and its windows) alone.
     const auto result = document->loadFrom (file, showMessageOnFailure, false);
 
     if (result.wasOk())
@@ -109,6 +244,13 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
         player.setTimeSignature ((int) document->properties.getWithDefault ("timeSigN", 4),
                                  (int) document->properties.getWithDefault ("timeSigD", 4));
 
+        // The window comes back as the project left it (maximised stays maximised).
+        // A project that never stored a place ("0 0 0 0") leaves the window where it is.
+        const auto state = document->properties.getWithDefault ("windowBounds", {}).toString().trim();
+        const auto area = juce::Rectangle<int>::fromString (state.startsWith ("fs ") ? state.substring (3) : state);
+        if (! area.isEmpty())
+            restoreWindowStateFromString (state);
+
         // What the project names but could not be made (missing plug-ins, unknown block
         // types) is left out; the user is told which.
         const auto& problems = document->getLastLoadProblems();
@@ -121,6 +263,65 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
 
     updateTitle();
     return result;
+}
+
+void MainHostWindow::newProject()
+{
+    juce::Component::SafePointer<MainHostWindow> safe (this);
+    saveQuestion.askThen (*document, *this, "starting a new project", [safe]
+    {
+        if (safe != nullptr)
+            safe->startNewProjectNow();
+    });
+}
+
+void MainHostWindow::startNewProjectNow()
+{
+    document->presets.elements.clear();
+    canvas->cleanUp (false);
+    document->startNewProject();
+    document->presets.sendChangeMessage();
+    canvas->updateComponents (-1);
+    updateTitle();
+}
+
+void MainHostWindow::openProjectFromChooser()
+{
+    juce::Component::SafePointer<MainHostWindow> safe (this);
+    saveQuestion.askThen (*document, *this, "opening another project", [safe]
+    {
+        if (safe == nullptr)
+            return;
+
+        safe->chooser = std::make_unique<juce::FileChooser> ("Load Veduroz project", safe->document->getLastDocumentOpened(), "*.ndg");
+        safe->chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                    [safe] (const juce::FileChooser& fc)
+        {
+            if (safe == nullptr)
+                return;
+
+            const auto file = fc.getResult();
+            if (file != juce::File())
+                safe->openProject (file, true);
+        });
+    });
+}
+
+void MainHostWindow::openProjectAsked (const juce::File& file, bool asSample)
+{
+    juce::Component::SafePointer<MainHostWindow> safe (this);
+    saveQuestion.askThen (*document, *this, "opening another project", [safe, file, asSample]
+    {
+        if (safe == nullptr || safe->openProject (file, true).failed() || ! asSample)
+            return;
+
+        // A sample opens untitled, so saving never overwrites the shipped file; the recent list
+        // then starts with an empty entry and keeps the sample second.
+        safe->document->setFile ({});
+        safe->document->changed();
+        safe->document->setLastDocumentOpened ({});
+        safe->updateTitle();
+    });
 }
 
 void MainHostWindow::joinPluginWindows (PluginWindows& windows)
@@ -139,32 +340,102 @@ void MainHostWindow::joinPluginWindows (PluginWindows& windows)
     };
 }
 
+void MainHostWindow::createPlugin (const juce::String& typeName, juce::Point<int> position)
+{
+    // A script may call this from the audio thread: the graph and the canvas change only here.
+    juce::WeakReference<MainHostWindow> weak (this);
+    auto work = [weak, typeName, position]
+    {
+        auto* self = weak.get();
+        if (self == nullptr || self->canvas == nullptr || self->quitting)
+            return;
+
+        for (auto& type : self->blockTypes)
+            if (type.name == typeName)
+            {
+                self->canvas->createNewPlugin (type, position, self->canvas->getCurrentMacroId().uid);
+                return;
+            }
+    };
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        work();
+    else
+        juce::MessageManager::callAsync (std::move (work));
+}
+
 //==============================================================================
-void MainHostWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
+void MainHostWindow::showAudioSettings()
 {
-    commands.add (saveCommand);
-}
+    // The panel sizes itself to what it shows; the dialog keeps a fixed size around it.
+    struct Holder : public juce::Component
+    {
+        explicit Holder (DeviceManager& devices) : panel (devices, 0, 256, 0, 256, true, true, true, false)
+        {
+            addAndMakeVisible (panel);
+            setSize (500, 650);
+        }
+        void resized() override { panel.setBounds (getLocalBounds()); }
+        DeviceSelectorComponent panel;
+    };
 
-void MainHostWindow::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
-{
-    if (commandID != saveCommand)
-        return;
-    result.setInfo ("Save", "Saves the project", "General", 0);
-    result.addDefaultKeypress ('s', juce::ModifierKeys::commandModifier);
-}
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (new Holder (deviceManager));
+    options.dialogTitle = devicesDialogTitle;
+    options.dialogBackgroundColour = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.4f);
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
 
-bool MainHostWindow::perform (const InvocationInfo& info)
-{
-    if (info.commandID != saveCommand || document == nullptr)
-        return false;
-    document->saveAsync (true, true, nullptr);
-    return true;
+    auto* dialog = options.create();
+    dialog->setAlwaysOnTop (true);
+
+    juce::Component::SafePointer<MainHostWindow> safe (this);
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safe] (int)
+    {
+        if (safe == nullptr)
+            return;
+
+        auto& devices = safe->deviceManager;
+        auto state = devices.createStateXml();
+
+        if (auto* user = safe->settings.getUserSettings())
+        {
+            user->setValue ("audioDeviceState", state.get());
+            user->save();
+        }
+
+        if (safe->document != nullptr)
+            safe->document->getGraph().removeIllegalConnections();
+    }), true);
 }
 
 //==============================================================================
 void MainHostWindow::closeButtonPressed()
 {
-    saveAndClose();
+    requestQuit();
+}
+
+void MainHostWindow::minimiseButtonPressed()
+{
+    if (taskbar != nullptr)
+        setVisible (false);
+    else
+        setMinimised (true);
+}
+
+void MainHostWindow::requestQuit()
+{
+    if (quitting)
+        return;
+
+    juce::Component::SafePointer<MainHostWindow> safe (this);
+    saveQuestion.askThen (*document, *this, "quitting", [safe]
+    {
+        if (safe != nullptr)
+            safe->saveAndClose();
+    });
 }
 
 void MainHostWindow::saveAndClose()
@@ -178,11 +449,16 @@ void MainHostWindow::tryToQuitApplication (bool quitAfter)
         return;
 
     quitting = true;
+    menuItemsChanged();
+
+    if (canvas != nullptr)
+        canvas->setMainWindow (nullptr);
     setVisible (false);
 
     if (document->closeAnyOpenPluginWindows (false)
          || juce::ModalComponentManager::getInstance()->cancelAllModalComponents() > 0)
     {
+        // The timer holds the window weakly: a window deleted meanwhile is never reached.
         juce::Component::SafePointer<MainHostWindow> safe (this);
         juce::Timer::callAfterDelay (500, [safe]
         {
@@ -212,32 +488,71 @@ void MainHostWindow::tryToQuitApplication (bool quitAfter)
     for (auto& name : deviceManager.getMidiOutputDeviceNames())
         deviceManager.setMidiOutputEnabled (name, false, false);
 
-    if (canvas != nullptr)
-        canvas->setMainWindow (nullptr);
     document->getPlayer().setProcessor (nullptr);
     graph.releaseResources();
+    knownPlugins.removeChangeListener (this);
+    deviceManager.removeChangeListener (this);
     document->removeChangeListener (this);
     quitDone = true;
 
-    if (quitAfter)
-        juce::JUCEApplicationBase::quit();
+    if (quitAfter && quitApplication)
+        quitApplication();
+}
+
+//==============================================================================
+void MainHostWindow::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    if (canvas == nullptr || quitting)
+        return;
+
+    if (files.size() == 1 && juce::File (files[0]).hasFileExtension ("ndg"))
+    {
+        openProjectAsked (juce::File (files[0]), false);
+        return;
+    }
+
+    // Plug-in files: what a format recognises joins the known list; the first five land here.
+    juce::OwnedArray<juce::PluginDescription> found;
+    knownPlugins.scanAndAddDragAndDroppedFiles (formatManager, files, found);
+    const auto point = canvas->getLocalPoint (this, juce::Point<int> (x, y));
+
+    for (int i = 0; i < juce::jmin (5, found.size()); ++i)
+        canvas->createNewPlugin (*found[i], point, canvas->getCurrentMacroId().uid);
 }
 
 //==============================================================================
 void MainHostWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (document != nullptr && source == document.get())
+    if (source == &knownPlugins)
+    {
+        menuItemsChanged();
+        if (auto xml = knownPlugins.createXml())
+            if (auto* user = settings.getUserSettings())
+            {
+                user->setValue ("pluginList", xml.get());
+                settings.saveIfNeeded();
+            }
+    }
+    else if (document != nullptr && source == document.get())
+    {
         updateTitle();
+        menuItemsChanged();
+    }
+    else if (source == &deviceManager)
+    {
+        refreshDeviceBlockTypes();
+        rebuildBlocksMenu();
+    }
 }
 
 void MainHostWindow::updateTitle()
 {
-    setName (makeMainWindowTitle (document->getFile(), getApplicationName()));
+    setName (makeMainWindowTitle (document->getFile(), getApplicationName(), document->hasChangedSinceSaved()));
 }
 
 void MainHostWindow::storeWindowBounds()
 {
-    if (document != nullptr)
+    if (document != nullptr && ! quitting)
         document->properties.set ("windowBounds", getWindowStateAsString());
 }
 

@@ -3,12 +3,15 @@
 namespace deduvave
 {
 
-juce::String makeMainWindowTitle (const juce::File& projectFile, const juce::String& applicationName)
+juce::String makeMainWindowTitle (const juce::File& projectFile, const juce::String& applicationName,
+                                  bool hasUnsavedChanges)
 {
-    if (projectFile.getFullPathName().isNotEmpty() && projectFile.existsAsFile())
-        return projectFile.getFileName() + " - " + applicationName;
+    const juce::String changedMark (hasUnsavedChanges ? "* " : "");
 
-    return applicationName;
+    if (projectFile.getFullPathName().isNotEmpty() && projectFile.existsAsFile())
+        return changedMark + projectFile.getFileName() + " - " + applicationName;
+
+    return changedMark + applicationName;
 }
 
 } // namespace deduvave

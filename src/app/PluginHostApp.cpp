@@ -2,6 +2,7 @@
 #include "app/AppSettings.h"
 #include "app/DeviceRestore.h"
 #include "app/DisplayCheck.h"
+#include "app/StartupDefaults.h"
 #include "catalogue/BlockFamilies.h"
 #include "look/ColourTheme.h"
 #include "look/CustomLookAndFeel.h"
@@ -11,6 +12,38 @@
 
 namespace deduvave
 {
+
+namespace
+{
+    /** Waits until the start-up project's graph runs (rebuilt, nothing pending) or no device
+        could run it, then signals the start-up event. */
+    struct ProjectWaiter : public juce::Thread
+    {
+        ProjectWaiter (AudioProcessorGraph& g, DeviceManager& d, juce::WaitableEvent& e, std::function<void()> done)
+            : juce::Thread ("start-up project"), graph (g), devices (d), event (e), onDone (std::move (done)) {}
+
+        void run() override
+        {
+            while (! threadShouldExit())
+            {
+                if ((graph.isPreparedToRender() && graph.getPendingChangeCount() <= 0)
+                     || devices.getCurrentAudioDevice() == nullptr)
+                    break;
+
+                wait (22);
+                juce::Thread::yield();
+            }
+
+            onDone();
+            event.signal();
+        }
+
+        AudioProcessorGraph& graph;
+        DeviceManager& devices;
+        juce::WaitableEvent& event;
+        std::function<void()> onDone;
+    };
+}
 
 int PluginHostApp::findQuitAfterMs (const juce::StringArray& arguments)
 {
@@ -23,6 +56,8 @@ int PluginHostApp::findQuitAfterMs (const juce::StringArray& arguments)
 
 void PluginHostApp::initialise (const juce::String&)
 {
+    startedAt = juce::Time::getMillisecondCounterHiRes();
+
     if (! DisplayCheck::isAvailable())
     {
         std::fputs ((DisplayCheck::missingDisplayMessage() + "\n").toRawUTF8(), stderr);
@@ -37,25 +72,129 @@ void PluginHostApp::initialise (const juce::String&)
     installLooks();
 
     mainWindow = std::make_unique<MainHostWindow> (*settings);
-    mainWindow->setPermissions();
-    std::fputs ((describeAudioDevice (mainWindow->getDeviceManager()) + "\n").toRawUTF8(), stderr);
 
     // Before any project opens: a project reopens the editor windows it saved open.
     pluginWindows = std::make_unique<PluginWindows> (*mainWindow->getDocument(), *settings, &mainWindow->getCommandManager());
     mainWindow->joinPluginWindows (*pluginWindows);
-    mainWindow->setVisible (true);
 
-    // The project opens once the message loop runs, as the start-up's last step.
-    triggerAsyncUpdate();
+    splash = new LoadingSplashScreen ("Loading " + getApplicationName(), startupEvent);
+    launchStep (1);
+}
+
+//==============================================================================
+void PluginHostApp::launchStep (int step)
+{
+    const juce::ScopedLock sl (steps.getLock());
+
+    if (stopping)
+        return;
+
+    steps.add (new StepThread (step, [this, step] (StepThread& t) { runStep (step, t); }))->startThread();
+}
+
+void PluginHostApp::post (std::function<void()> work)
+{
+    juce::MessageManager::callAsync ([this, work = std::move (work)]
+    {
+        if (! stopping && mainWindow != nullptr && ! mainWindow->isQuitting())
+            work();
+    });
+}
+
+void PluginHostApp::progress (const juce::String& line)
+{
+    {
+        const juce::ScopedLock sl (progressLock);
+        progressLines.add (line);
+        progressTimes.add (juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - startedAt)));
+    }
+
+    if (auto* s = splash.getComponent())
+        s->reportProgress (line);
+}
+
+void PluginHostApp::runStep (int step, StepThread& thread)
+{
+    if (thread.threadShouldExit())
+        return;
+
+    switch (step)
+    {
+        case 1:
+            progress ("Initialising " + getApplicationName() + " v" + getApplicationVersion());
+            progress ("Configuring audio/MIDI engine...");
+            post ([this]
+            {
+                mainWindow->setPermissions();
+                std::fputs ((describeAudioDevice (mainWindow->getDeviceManager()) + "\n").toRawUTF8(), stderr);
+            });
+            launchStep (2);
+            break;
+
+        case 2:
+            progress ("Creating objects...");
+            post ([this] { mainWindow->attachWorkspace(); launchStep (3); });
+            break;
+
+        case 3:
+            progress ("Loading plugins...");
+            launchStep (4);
+            break;
+
+        case 4:
+            progress ("Setting global properties...");
+            post ([this] { mainWindow->loadProperties(); });
+            launchStep (5);
+            break;
+
+        case 5:
+            progress ("Loading plugin thumbs...");
+            post ([this] { mainWindow->getKnownPluginList().sendSynchronousChangeMessage(); });
+            launchStep (6);
+            break;
+
+        case 6:
+            progress ("Loading last project...");
+            post ([this]
+            {
+                mainWindow->setVisible (true);
+                mainWindow->createStatusIcon();
+                if (auto* canvas = mainWindow->getCanvas())
+                    canvas->setMainWindow (mainWindow.get());
+            });
+            launchStep (7);
+            break;
+
+        case 7:
+            triggerAsyncUpdate();
+            // Timed: a project that never gets going must not hold the start-up for ever.
+            startupEvent.wait (5000);
+            post ([this] { finishStartup(); });
+            break;
+
+        default:
+            break;
+    }
 }
 
 void PluginHostApp::handleAsyncUpdate()
 {
-    if (mainWindow == nullptr)
+    if (mainWindow == nullptr || stopping)
         return;
 
     const auto arguments = getCommandLineParameterArray();
     startupProject = mainWindow->loadLastProject (arguments);
+
+    if (startupProject == juce::File())
+    {
+        startupEvent.signal();
+    }
+    else
+    {
+        projectWaiter = std::make_unique<ProjectWaiter> (mainWindow->getDocument()->getGraph(), mainWindow->getDeviceManager(),
+                                                         startupEvent, [this] { projectRunningAt = juce::Time::getMillisecondCounterHiRes(); });
+        projectWaiter->startThread();
+    }
 
     const auto quitAfter = findQuitAfterMs (arguments);
 
@@ -63,33 +202,22 @@ void PluginHostApp::handleAsyncUpdate()
         startTimer (juce::jmax (1, quitAfter));
 }
 
+void PluginHostApp::finishStartup()
+{
+    if (auto* s = splash.getComponent())
+        s->deleteAfterDelay (juce::RelativeTime::seconds (10.0), false);
+
+    mainWindow->setLookAndFeel (&CustomLookAndFeel::getSharedInstance());
+    mainWindow->rebuildBlocksMenu();
+    mainWindow->setAudio();
+    progress ("Done");
+}
+
 void PluginHostApp::timerCallback()
 {
     stopTimer();
-    systemRequestedQuit();
-}
 
-void PluginHostApp::reportRun()
-{
-    if (mainWindow == nullptr || mainWindow->getDocument() == nullptr)
-        return;
-
-    auto& graph = mainWindow->getDocument()->getGraph();
-    auto* device = mainWindow->getDeviceManager().getCurrentAudioDevice();
-    const auto line = "Deduvave Veduroz: project \"" + (startupProject == juce::File() ? juce::String ("none")
-                                                                                      : startupProject.getFullPathName())
-                    + "\", " + juce::String (graph.getNodes().size()) + " blocks, "
-                    + juce::String ((int) graph.getConnections().size()) + " wires; audio device \""
-                    + (device != nullptr ? device->getName() : juce::String ("none")) + "\", "
-                    + juce::String (mainWindow->getAudioCallbackCount()) + " audio callbacks; "
-                    + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out; "
-                    + juce::String (pluginWindows != nullptr ? pluginWindows->getNumWindows() : 0) + " editor windows open\n";
-    std::fputs (line.toRawUTF8(), stdout);
-    std::fflush (stdout);
-}
-
-void PluginHostApp::systemRequestedQuit()
-{
+    // An automated run ends as told: no question, nothing saved.
     if (mainWindow != nullptr)
     {
         reportRun();
@@ -101,19 +229,75 @@ void PluginHostApp::systemRequestedQuit()
     }
 }
 
+void PluginHostApp::reportRun()
+{
+    if (mainWindow == nullptr || mainWindow->getDocument() == nullptr)
+        return;
+
+    auto& graph = mainWindow->getDocument()->getGraph();
+    auto* device = mainWindow->getDeviceManager().getCurrentAudioDevice();
+    const auto firstCallback = mainWindow->getFirstCallbackTime();
+    const auto since = [this] (double t) { return t > 0.0 ? juce::String (juce::roundToInt (t - startedAt)) + " ms" : juce::String ("never"); };
+
+    juce::StringArray lines, times;
+    {
+        const juce::ScopedLock sl (progressLock);
+        lines = progressLines;
+        times = progressTimes;
+    }
+
+    const auto line = "Deduvave Veduroz: project \"" + (startupProject == juce::File() ? juce::String ("none")
+                                                                                      : startupProject.getFullPathName())
+                    + "\", " + juce::String (graph.getNodes().size()) + " blocks, "
+                    + juce::String ((int) graph.getConnections().size()) + " wires; audio device \""
+                    + (device != nullptr ? device->getName() : juce::String ("none")) + "\", "
+                    + juce::String (mainWindow->getAudioCallbackCount()) + " audio callbacks; "
+                    + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out; "
+                    + juce::String (pluginWindows != nullptr ? pluginWindows->getNumWindows() : 0) + " editor windows open; "
+                    + "first audio callback after " + since (firstCallback) + ", project running after " + since (projectRunningAt.load())
+                    + "\nStart-up lines: " + lines.joinIntoString (" | ") + "\n"
+                    + "Start-up lines written at (ms): " + times.joinIntoString (", ") + "\n";
+    std::fputs (line.toRawUTF8(), stdout);
+    std::fflush (stdout);
+}
+
+void PluginHostApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->requestQuit();
+    else
+        quit();
+}
+
 void PluginHostApp::shutdown()
 {
     if (settings == nullptr)
         return;   // it never started: no display
 
+    // The workers end first: none posts or waits any more.
+    {
+        const juce::ScopedLock sl (steps.getLock());
+        stopping = true;   // from here on no step starts another
+    }
     stopTimer();
     cancelPendingUpdate();
+    for (auto* step : steps)
+    {
+        step->signalThreadShouldExit();
+        startupEvent.signal();
+        step->stopThread (2000);
+    }
+    if (projectWaiter != nullptr)
+        projectWaiter->stopThread (2000);
 
     if (mainWindow != nullptr)
         mainWindow->tryToQuitApplication (false);
 
     if (mainWindow != nullptr && pluginWindows != nullptr)
         mainWindow->getDocument()->setPluginWindowHost (nullptr);
+
+    if (auto* s = splash.getComponent())
+        delete s;
 
     pluginWindows.reset();
     mainWindow.reset();
@@ -123,9 +307,11 @@ void PluginHostApp::shutdown()
 
 void PluginHostApp::installLooks()
 {
-    // The shared looks exist before any window; the theme comes from the settings.
+    // The shared looks exist before any window; the theme comes from the settings. The first
+    // start writes the default custom theme and syntax colours.
     ColourTheme::writeDefaultCustomThemeIfAbsent (*settings);
     const auto themeId = ColourTheme::readThemeId (*settings);
+    StartupDefaults::writeDefaultExprSyntaxIfAbsent (*settings);
 
     CustomLookAndFeel::create();
     CustomLookAndFeel::getSharedInstance().setTheme (themeId, *settings);

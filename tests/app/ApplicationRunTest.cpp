@@ -287,3 +287,41 @@ TEST (ApplicationRun, TheStartScriptOpensTheExampleUnlessAProjectIsNamed)
     EXPECT_EQ (named.run ({ "--quit-after-ms=500", project.getFullPathName() }), 0) << named.output;
     EXPECT_TRUE (named.output.contains ("project \"" + project.getFullPathName() + "\"")) << named.output;
 }
+
+TEST (ApplicationRun, FirstStartShowsItsProgressInOrderAndWritesTheDefaults)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    AppRun r;
+    EXPECT_EQ (r.run ({ r.example.getFullPathName(), "--quit-after-ms=2000" }), 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("Start-up lines: Initialising Deduvave Veduroz v1.5.3 | Configuring audio/MIDI engine... | "
+                                    "Creating objects... | Loading plugins... | Setting global properties... | "
+                                    "Loading plugin thumbs... | Loading last project... | Done\n")) << r.output;
+    EXPECT_FALSE (r.output.contains ("first audio callback after never")) << r.output;
+    EXPECT_FALSE (r.output.contains ("project running after never")) << r.output;
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile written (r.settingsFile, options);
+    auto theme = written.getXmlValue ("customTheme");
+    ASSERT_NE (theme, nullptr);
+    EXPECT_EQ (theme->getTagName(), "themeColours");
+    EXPECT_EQ (theme->getStringAttribute ("menuBackground"), "0xff555555");
+    auto syntax = written.getXmlValue ("exprSyntax");
+    ASSERT_NE (syntax, nullptr);
+    EXPECT_EQ (syntax->getTagName(), "tokenColours");
+    EXPECT_EQ (syntax->getNumAttributes(), 13);
+    EXPECT_EQ (syntax->getStringAttribute ("Float"), "0xff885500");
+    EXPECT_EQ (syntax->getStringAttribute ("Error"), "0xFFE60000");
+
+    // What the user changed there stays.
+    AppRun again;
+    again.writeSettings ("exprSyntax", "<tokenColours Error=\"0xff123456\"/>");
+    EXPECT_EQ (again.run ({ "--quit-after-ms=500" }), 0) << again.output;
+    juce::PropertiesFile kept (again.settingsFile, options);
+    ASSERT_NE (kept.getXmlValue ("exprSyntax"), nullptr);
+    EXPECT_EQ (kept.getXmlValue ("exprSyntax")->getStringAttribute ("Error"), "0xff123456");
+    EXPECT_EQ (kept.getXmlValue ("exprSyntax")->getNumAttributes(), 1);
+    EXPECT_NE (kept.getXmlValue ("customTheme"), nullptr);
+}

@@ -24,7 +24,8 @@ TEST (MainWindowCanvas, ShowsTheExampleProjectAndTakesAWireDrawnByMouse)
     auto* doc = window->getDocument();
     auto& graph = doc->getGraph();
     ASSERT_NE (canvas, nullptr);
-    EXPECT_EQ (window->getContentComponent(), &canvas->getViewport());
+    ASSERT_NE (window->getContentComponent(), nullptr);
+    EXPECT_TRUE (window->getContentComponent()->isParentOf (&canvas->getViewport())) << "the canvas shows below the menu bar";
     ASSERT_GT (graph.getNumNodes(), 0);
     EXPECT_EQ (canvas->getBlocks().size(), graph.getNumNodes());
 

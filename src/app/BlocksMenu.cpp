@@ -1,0 +1,123 @@
+#include "app/BlocksMenu.h"
+
+#include <algorithm>
+#include <map>
+
+namespace deduvave
+{
+
+namespace
+{
+    bool lessByCodePoint (const juce::String& a, const juce::String& b)
+    {
+        // String::compare compares code points with case.
+        return a.compare (b) < 0;
+    }
+
+    const juce::StringArray& deviceCategories()
+    {
+        static const juce::StringArray names { "Audio Input", "Audio Output", "MIDI Input", "MIDI Output" };
+        return names;
+    }
+
+    const juce::StringArray& blockCategories()
+    {
+        static const juce::StringArray names { "MIDI Transformer", "MIDI Generator", "MIDI Monitor", "Macro", "Teleport",
+                                               "MIDI Logic", "Audio", "Events", "Universal", "DSP", "Panel", "Core" };
+        return names;
+    }
+}
+
+const juce::StringArray& BlocksMenu::getTopLevelNames()
+{
+    static const juce::StringArray names { "Audio Inputs", "Audio Outputs", "MIDI Inputs", "MIDI Outputs",
+                                           "MIDI Transformers", "MIDI Generators", "MIDI Monitors", "MIDI Logic",
+                                           "Macros", "Teleports", "Core", "External" };
+    return names;
+}
+
+void BlocksMenu::sortByName (juce::Array<juce::PluginDescription>& types)
+{
+    std::stable_sort (types.begin(), types.end(), [] (const juce::PluginDescription& a, const juce::PluginDescription& b)
+    {
+        return lessByCodePoint (a.name, b.name);
+    });
+}
+
+void BlocksMenu::addTo (juce::PopupMenu& menu, const juce::Array<juce::PluginDescription>& sortedTypes,
+                        const juce::Array<juce::PluginDescription>& knownTypes, bool listDevices, bool insideMacro)
+{
+    std::map<juce::String, juce::PopupMenu> byCategory;
+
+    for (int i = 0; i < sortedTypes.size(); ++i)
+    {
+        const auto& type = sortedTypes.getReference (i);
+        const bool isDevice = deviceCategories().contains (type.category);
+
+        if (isDevice ? ! listDevices : ! blockCategories().contains (type.category))
+            continue;
+
+        // Macro port blocks only make sense inside a macro.
+        const bool enabled = isDevice || type.category != "Macro" || type.name == "Macro" || insideMacro;
+        byCategory[type.category].addItem (itemBase + i, type.name, enabled);
+    }
+
+    auto& core = byCategory["Core"];
+    for (auto* nested : { "Audio", "DSP", "Universal", "Events", "Panel" })
+        core.addSubMenu (nested, byCategory[nested]);
+
+    menu.addSubMenu ("Audio Inputs", byCategory["Audio Input"]);
+    menu.addSubMenu ("Audio Outputs", byCategory["Audio Output"]);
+    menu.addSubMenu ("MIDI Inputs", byCategory["MIDI Input"]);
+    menu.addSubMenu ("MIDI Outputs", byCategory["MIDI Output"]);
+    menu.addSeparator();
+    menu.addSubMenu ("MIDI Transformers", byCategory["MIDI Transformer"]);
+    menu.addSubMenu ("MIDI Generators", byCategory["MIDI Generator"]);
+    menu.addSubMenu ("MIDI Monitors", byCategory["MIDI Monitor"]);
+    menu.addSubMenu ("MIDI Logic", byCategory["MIDI Logic"]);
+    menu.addSubMenu ("Macros", byCategory["Macro"]);
+    menu.addSubMenu ("Teleports", byCategory["Teleport"]);
+    menu.addSubMenu ("Core", core);
+    menu.addSeparator();
+
+    // Hosted plug-ins by manufacturer; the known list's index counts every entry.
+    std::vector<std::pair<juce::String, juce::PopupMenu>> makers;
+    for (int j = 0; j < knownTypes.size(); ++j)
+    {
+        const auto& type = knownTypes.getReference (j);
+        if (type.pluginFormatName == "Internal" || type.pluginFormatName == "I/O")
+            continue;
+
+        auto found = std::find_if (makers.begin(), makers.end(), [&] (auto& m) { return m.first == type.manufacturerName; });
+        if (found == makers.end())
+        {
+            makers.emplace_back (type.manufacturerName, juce::PopupMenu());
+            found = std::prev (makers.end());
+        }
+        found->second.addItem (itemBase + sortedTypes.size() + j, type.name);
+    }
+
+    std::stable_sort (makers.begin(), makers.end(), [] (auto& a, auto& b) { return lessByCodePoint (a.first, b.first); });
+
+    juce::PopupMenu external;
+    for (auto& [maker, items] : makers)
+        external.addSubMenu (maker, items);
+    menu.addSubMenu ("External", external);
+}
+
+juce::PluginDescription BlocksMenu::describeItem (int itemId, const juce::Array<juce::PluginDescription>& sortedTypes,
+                                                  const juce::Array<juce::PluginDescription>& knownTypes)
+{
+    const auto r = (juce::int64) itemId - itemBase;
+    const auto n = sortedTypes.size();
+
+    if (r < 0)
+        return {};
+    if (r < n)
+        return sortedTypes[(int) r];
+    if (r - n < knownTypes.size())
+        return knownTypes[(int) (r - n)];
+    return {};
+}
+
+} // namespace deduvave

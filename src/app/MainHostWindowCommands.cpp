@@ -1,0 +1,403 @@
+// The main window's menus and its own commands: names, keys, ticks and what each one does.
+#include "app/AppAlert.h"
+#include "app/AppSettings.h"
+#include "app/BlocksMenu.h"
+#include "app/MainHostWindow.h"
+#include "app/ProjectMenus.h"
+#include "look/ColourTheme.h"
+
+#include <map>
+
+namespace deduvave
+{
+
+namespace
+{
+    struct CommandRow
+    {
+        juce::CommandID id;
+        const char* name;
+        const char* description;
+        std::vector<juce::KeyPress> keys;
+    };
+
+    juce::KeyPress commandKey (int key, juce::ModifierKeys extra = {})
+    {
+        return juce::KeyPress (key, juce::ModifierKeys (juce::ModifierKeys::commandModifier | extra.getRawFlags()), 0);
+    }
+
+    const std::vector<CommandRow>& commandTable()
+    {
+        using W = MainHostWindow;
+        static const std::vector<CommandRow> rows
+        {
+            { W::newCommand, "New", "Creates a new file", { commandKey ('n') } },
+            { W::openCommand, "Open...", "Opens a  file", { commandKey ('o') } },
+            { W::saveCommand, "Save", "Saves the project", { commandKey ('s') } },
+            { W::saveAsCommand, "Save As...", "Saves the project under a new name",
+              { commandKey ('s', juce::ModifierKeys::shiftModifier) } },
+            { W::pluginManagerCommand, "Plugins and blocks manager", "", { commandKey ('p') } },
+            { W::devicesCommand, "MIDI/Audio devices", "", { commandKey ('a'), commandKey (',') } },
+            { W::doublePrecisionCommand, "Double floating point precision rendering",
+              "Double floating point precision rendering", { commandKey ('d') } },
+            { W::aboutCommand, "About...", "", { juce::KeyPress (juce::KeyPress::F1Key) } },
+            { W::cyanThemeCommand, "Cyan", "Activate cyan colour theme", {} },
+            { W::violetThemeCommand, "Violet", "Activate dark violet colour theme", {} },
+            { W::greyThemeCommand, "Grey", "Activate grey colour theme", {} },
+            { W::customThemeCommand, "Custom", "Activate custom colour theme", {} },
+            { W::alwaysOnTopCommand, "Main window always visible on top", "Main window always visible on top", {} },
+            { W::pluginWindowsOnTopCommand, "Plugin/block windows by default visible on top",
+              "Plugin/block windows by default visible on top", {} },
+            { W::updateCheckCommand, "Check for update", "", {} },
+            { W::splashOptionCommand, "Show splash screen each time the plugin/editor is started/shown",
+              "Show splash screen each time the plugin/editor is started/shown", {} },
+            { W::quitCommand, "Quit", "Quits the application", { commandKey ('q') } },
+        };
+        return rows;
+    }
+
+    const CommandRow* findRow (juce::CommandID id)
+    {
+        for (auto& row : commandTable())
+            if (row.id == id)
+                return &row;
+        return nullptr;
+    }
+
+    /** The names of the workspace's commands in the menus, for when no workspace answers them. */
+    juce::String workspaceCommandName (juce::CommandID id)
+    {
+        static const std::map<juce::CommandID, const char*> names {
+            { 0x31200, "Run processing engine" }, { 0x39000, "Use grid" }, { 0x30600, "Show right side panel" },
+            { 0x32000, "Show left command bar" }, { 0x30400, "Close current tab" }, { 0x31800, "Add custom tab" },
+            { 0x33000, "Show structure" }, { 0x33100, "Show 2nd tab" }, { 0x33200, "Show 3rd tab" },
+            { 0x33300, "Show 4th tab" }, { 0x33400, "Show 5th tab" }, { 0x33500, "Show 6th tab" },
+            { 0x33600, "Show 7th tab" }, { 0x33700, "Show 8th tab" }, { 0x33800, "Show 9th tab" },
+            { 0x33900, "Show next tab" }, { 0x33910, "Show previous tab" },
+        };
+        const auto found = names.find (id);
+        return found != names.end() ? juce::String (found->second) : juce::String();
+    }
+
+    /** A command's item; a command nobody has registered shows disabled under its name. */
+    void addCommandItem (juce::PopupMenu& menu, juce::ApplicationCommandManager& commands, juce::CommandID id)
+    {
+        if (commands.getCommandForID (id) != nullptr)
+            menu.addCommandItem (&commands, id);
+        else
+            menu.addItem (id, workspaceCommandName (id), false);
+    }
+}
+
+//==============================================================================
+void MainHostWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    for (auto& row : commandTable())
+        commands.add (row.id);
+}
+
+void MainHostWindow::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    auto* row = findRow (commandID);
+    if (row == nullptr)
+        return;
+
+    result.setInfo (row->name, row->description, "General", 0);
+
+    auto* user = settings.getUserSettings();
+    auto setting = [user] (const char* key, bool fallback) { return user != nullptr ? user->getBoolValue (key, fallback) : fallback; };
+    const int theme = user != nullptr ? user->getIntValue (ColourTheme::themeSettingKey, cyanTheme) : (int) cyanTheme;
+
+    switch (commandID)
+    {
+        case doublePrecisionCommand:    result.setTicked (setting ("doublePrecisionProcessing", false)); break;
+        case cyanThemeCommand:
+        case violetThemeCommand:
+        case greyThemeCommand:
+        case customThemeCommand:        result.setTicked (theme == commandID); break;
+        case alwaysOnTopCommand:        result.setTicked (setting ("mainWindowAlwaysOnTop", false)); break;
+        case pluginWindowsOnTopCommand: result.setTicked (setting ("pluginWindowsAlwaysOnTop", true)); break;
+        case splashOptionCommand:       result.setTicked (setting ("showSplashScreenOnStart", true)); break;
+        // Provided by the plug-in management; shown disabled until it is there.
+        case pluginManagerCommand:      result.setActive (showPluginManager != nullptr); break;
+        case updateCheckCommand:        result.setActive (checkForUpdate != nullptr); break;
+        default: break;
+    }
+
+    for (auto& key : row->keys)
+        result.addDefaultKeypress (key.getKeyCode(), key.getModifiers());
+}
+
+bool MainHostWindow::toggleSetting (const char* key, bool defaultValue)
+{
+    auto* user = settings.getUserSettings();
+    if (user == nullptr)
+        return defaultValue;
+
+    const bool value = ! user->getBoolValue (key, defaultValue);
+    user->setValue (key, value);
+    user->saveIfNeeded();
+    return value;
+}
+
+void MainHostWindow::showThemeChange (int themeId)
+{
+    ColourTheme::storeThemeId (themeId, settings);
+    auto text = ColourTheme::getRestartMessage (themeId, AppSettings::getSettingsFile());
+    if (themeId == customTheme)
+        text << ".";
+    AppAlert::showMessage ("Theme change", text, juce::MessageBoxIconType::NoIcon, this);
+}
+
+bool MainHostWindow::perform (const InvocationInfo& info)
+{
+    if (findRow (info.commandID) == nullptr || document == nullptr)
+        return false;
+
+    switch (info.commandID)
+    {
+        case newCommand:    newProject(); break;
+        case openCommand:   openProjectFromChooser(); break;
+        case saveCommand:   document->saveAsync (true, true, nullptr); break;
+        case saveAsCommand: document->saveAsInteractiveAsync (true, nullptr); break;
+        case quitCommand:   requestQuit(); break;
+        case devicesCommand: showAudioSettings(); break;
+
+        case pluginManagerCommand:
+            if (showPluginManager == nullptr)
+                return false;
+            showPluginManager();
+            break;
+
+        case updateCheckCommand:
+            if (checkForUpdate == nullptr)
+                return false;
+            checkForUpdate();
+            break;
+
+        case doublePrecisionCommand:
+            // Applies at once: the graph is prepared again in the new precision.
+            document->getPlayer().setDoublePrecisionProcessing (toggleSetting ("doublePrecisionProcessing", false));
+            break;
+
+        case aboutCommand:
+            AppAlert::showMessage (getApplicationName(), getApplicationName() + " v" + getApplicationVersion(),
+                                   juce::MessageBoxIconType::NoIcon, this);
+            break;
+
+        case cyanThemeCommand:
+        case violetThemeCommand:
+        case greyThemeCommand:
+        case customThemeCommand:
+            showThemeChange (info.commandID);
+            break;
+
+        case alwaysOnTopCommand:
+            setAlwaysOnTop (toggleSetting ("mainWindowAlwaysOnTop", false));
+            break;
+
+        case pluginWindowsOnTopCommand:
+            toggleSetting ("pluginWindowsAlwaysOnTop", true);
+            break;
+
+        case splashOptionCommand:
+            toggleSetting ("showSplashScreenOnStart", true);
+            break;
+
+        default:
+            return false;
+    }
+
+    menuItemsChanged();
+    return true;
+}
+
+//==============================================================================
+juce::StringArray MainHostWindow::getMenuBarNames()
+{
+    return { "File", "Edit", "Blocks", "Options", "View" };
+}
+
+juce::PopupMenu MainHostWindow::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+    if (quitting)
+        return menu;
+
+    auto* cm = &commandManager;
+    auto add = [&menu, cm] (juce::CommandID id) { addCommandItem (menu, *cm, id); };
+
+    switch (topLevelMenuIndex)
+    {
+        case 0:
+        {
+            add (newCommand);
+            add (openCommand);
+            add (saveCommand);
+            add (saveAsCommand);
+
+            const juce::PropertySet empty;
+            auto* user = settings.getUserSettings();
+            menu.addSubMenu ("Open recent file", ProjectMenus::makeRecentMenu (user != nullptr ? *user : empty));
+
+            juce::PopupMenu samples;
+            int nextId = ProjectMenus::sampleBase;
+            ProjectMenus::addFolderToMenu (sampleProjectsFolder, samples, "*.ndg", nextId, sampleProjects);
+            menu.addSubMenu ("Sample projects", samples);
+
+            menu.addSeparator();
+            add (updateCheckCommand);
+            add (aboutCommand);
+            menu.addSeparator();
+            add (quitCommand);
+            break;
+        }
+
+        case 1:
+            for (auto id : { StructurePanel::undoCommand, StructurePanel::redoCommand })
+                add (id);
+            menu.addSeparator();
+            for (auto id : { StructurePanel::renameCommand, StructurePanel::copyCommand, StructurePanel::cutCommand,
+                             StructurePanel::pasteCommand, StructurePanel::deleteCommand })
+                add (id);
+            menu.addSeparator();
+            add (StructurePanel::toggleMacroCommand);
+            add (StructurePanel::showParentLevelCommand);
+            menu.addSeparator();
+            add (StructurePanel::exportMacroCommand);
+            add (StructurePanel::importMacroCommand);
+            break;
+
+        case 2:
+            menu = blocksMenu;
+            break;
+
+        case 3:
+        {
+            add (pluginManagerCommand);
+            add (devicesCommand);
+            menu.addSeparator();
+            add (0x31200);   // "Run processing engine" (the workspace's)
+            add (doublePrecisionCommand);
+            add (StructurePanel::allowMultipleWiresCommand);
+            menu.addSeparator();
+            add (0x39000);   // "Use grid" (the workspace's)
+            juce::PopupMenu orientation;
+            addCommandItem (orientation, *cm, StructurePanel::verticalCommand);
+            addCommandItem (orientation, *cm, StructurePanel::horizontalCommand);
+            menu.addSubMenu ("Blocks/wiring orientation", orientation);
+            break;
+        }
+
+        case 4:
+        {
+            add (StructurePanel::toggleCompactCommand);
+            add (StructurePanel::toggleAllCompactCommand);
+            add (StructurePanel::showEditorAsTabCommand);
+            add (StructurePanel::showEditorAsWindowCommand);
+            menu.addSeparator();
+            add (splashOptionCommand);
+            add (0x30600);   // the workspace's side panel and command bar
+            add (0x32000);
+            add (StructurePanel::showConnectorsCommand);
+            add (StructurePanel::showPortsActivityCommand);
+            menu.addSeparator();
+            add (0x30400);   // the workspace's tabs
+            add (0x31800);
+            menu.addSeparator();
+            for (auto id : { 0x33000, 0x33100, 0x33200, 0x33300, 0x33400, 0x33500, 0x33600, 0x33700, 0x33800, 0x33900, 0x33910 })
+                add (id);
+            menu.addSeparator();
+            add (alwaysOnTopCommand);
+            add (pluginWindowsOnTopCommand);
+            menu.addSeparator();
+            juce::PopupMenu themes;
+            for (auto id : { cyanThemeCommand, violetThemeCommand, greyThemeCommand, customThemeCommand })
+                addCommandItem (themes, *cm, id);
+            menu.addSubMenu ("Themes", themes);
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    return menu;
+}
+
+void MainHostWindow::menuItemSelected (int menuItemID, int)
+{
+    if (quitting || document == nullptr)
+        return;
+
+    if (menuItemID >= ProjectMenus::recentBase && menuItemID < ProjectMenus::recentBase + 100)
+    {
+        const juce::PropertySet empty;
+        auto* user = settings.getUserSettings();
+        const auto file = ProjectMenus::recentFileForItem (user != nullptr ? *user : empty, menuItemID);
+        if (file != juce::File())
+            openProjectAsked (file, false);
+    }
+    else if (menuItemID >= ProjectMenus::sampleBase && menuItemID <= ProjectMenus::sampleLimit)
+    {
+        const auto found = sampleProjects.find (menuItemID);
+        if (found != sampleProjects.end())
+            openProjectAsked (found->second, true);
+    }
+    else if (menuItemID >= blockItemBase)
+    {
+        const auto description = BlocksMenu::describeItem (menuItemID, blocksMenuTypes, blocksMenuKnown);
+        if (description.name.isNotEmpty())
+            placeBlockFromMenu (description);
+    }
+}
+
+void MainHostWindow::placeBlockFromMenu (const juce::PluginDescription& description)
+{
+    if (canvas == nullptr)
+        return;
+
+    // Somewhere in the middle of what the canvas shows, so the new block is in sight.
+    auto& random = juce::Random::getSystemRandom();
+    const auto u1 = random.nextFloat(), u2 = random.nextFloat();
+    const auto view = canvas->getViewport().getViewArea();
+    const juce::Point<int> point (view.getX() + juce::roundToInt ((float) view.getWidth() * (0.3f + 0.6f * u1)),
+                                  view.getY() + juce::roundToInt ((float) view.getHeight() * (0.3f + 0.6f * u2)));
+    canvas->addPluginAction (point, description);
+}
+
+void MainHostWindow::addPluginsToMenu (juce::PopupMenu& menu)
+{
+    BlocksMenu::sortByName (blockTypes);
+    blocksMenuTypes = blockTypes;
+    blocksMenuKnown = knownPlugins.getTypes();
+    BlocksMenu::addTo (menu, blocksMenuTypes, blocksMenuKnown, canvas != nullptr,
+                       canvas != nullptr && canvas->getCurrentMacroId().isValid());
+}
+
+void MainHostWindow::rebuildBlocksMenu()
+{
+    blocksMenu.clear();
+    addPluginsToMenu (blocksMenu);
+    menuItemsChanged();
+}
+
+bool MainHostWindow::keyPressed (const juce::KeyPress& key)
+{
+    // alt + the first letter of a menu opens it, as menu bars do elsewhere.
+    if (key.getModifiers().isAltDown() && ! key.getModifiers().isCommandDown())
+    {
+        const auto names = getMenuBarNames();
+        for (int i = 0; i < names.size(); ++i)
+            if (juce::CharacterFunctions::toLowerCase (names[i][0]) == juce::CharacterFunctions::toLowerCase (key.getTextCharacter())
+                 || juce::CharacterFunctions::toLowerCase (names[i][0]) == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode()))
+            {
+                menuBar.showMenu (i);
+                return true;
+            }
+    }
+
+    return DocumentWindow::keyPressed (key);
+}
+
+} // namespace deduvave

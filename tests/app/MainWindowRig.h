@@ -1,0 +1,137 @@
+#pragma once
+
+#include "app/MainHostWindow.h"
+#include "support/ComponentSearch.h"
+#include "support/Display.h"
+#include "support/UserInput.h"
+#include "look/LookTestSupport.h"
+#include "ui/structure/ProcessingBlockComponent.h"
+
+namespace deduvave::test
+{
+
+/** The main window as the application shows it, on a copy of the example project in a
+    temporary folder, with temporary settings. Quitting ends in a flag instead of ending the
+    test program. */
+struct MainWindowRig
+{
+    MainWindowRig()
+    {
+        folder.createDirectory();
+        example.copyFileTo (project);
+        window = std::make_unique<MainHostWindow> (settings.settings);
+        window->quitApplication = [this] { ++applicationQuits; };
+        window->setSampleProjectsFolder (folder.getChildFile ("Examples"));
+        window->setPermissions();
+        window->attachWorkspace();
+        window->setBounds (40, 40, 1000, 700);
+        window->setVisible (true);
+        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+        window->rebuildBlocksMenu();
+        deliverPendingMessages();
+    }
+
+    ~MainWindowRig()
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        deliverPendingMessages();
+        if (pluginWindows != nullptr && window != nullptr)
+            document().setPluginWindowHost (nullptr);
+        pluginWindows.reset();
+        window.reset();
+        deliverPendingMessages();
+        folder.deleteRecursively();
+    }
+
+    bool openProject()
+    {
+        const bool ok = window->openProject (project, false).wasOk();
+        window->getCanvas()->updateComponents (-1);
+        deliverPendingMessages();
+        return ok;
+    }
+
+    /** The editor windows, as the application joins them. */
+    PluginWindows& joinPluginWindows()
+    {
+        pluginWindows = std::make_unique<PluginWindows> (document(), settings.settings, &window->getCommandManager());
+        window->joinPluginWindows (*pluginWindows);
+        return *pluginWindows;
+    }
+
+    /** Opens the editor windows of the first n internal blocks; returns how many opened. */
+    int openEditorWindows (int n)
+    {
+        int opened = 0;
+        for (auto* node : document().getGraph().getNodes())
+        {
+            auto* instance = dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor());
+            if (opened < n && instance != nullptr && instance->getPluginDescription().pluginFormatName == "Internal"
+                 && pluginWindows->getOrCreateWindowFor (*node, PluginGUIType::Normal) != nullptr)
+                ++opened;
+        }
+        deliverPendingMessages();
+        return opened;
+    }
+
+    GraphHolderDocument& document()   { return *window->getDocument(); }
+    StructurePanel& canvas()          { return *window->getCanvas(); }
+    int numBlocks()                   { return document().getGraph().getNumNodes(); }
+
+    /** A change as the user makes one: click the first block's title, press Delete. */
+    void deleteABlock()
+    {
+        auto* block = canvas().getBlocks().getFirst();
+        ASSERT_NE (block, nullptr);
+        UserInput::click (canvas(), block->getBounds().getCentre().withY (block->getY() + 7));
+        UserInput::key (canvas(), juce::KeyPress (juce::KeyPress::deleteKey));
+        deliverPendingMessages();
+    }
+
+    bool key (const juce::KeyPress& k)   { return UserInput::key (canvas(), k); }
+    static juce::KeyPress ctrl (char letter, juce::ModifierKeys extra = {})
+    {
+        return juce::KeyPress (letter, juce::ModifierKeys (juce::ModifierKeys::commandModifier | extra.getRawFlags()), 0);
+    }
+
+    /** The modal component in front, when it is of that type (an alert, a dialog, a chooser). */
+    template <typename Type>
+    Type* modalOfType()
+    {
+        return dynamic_cast<Type*> (juce::Component::getCurrentlyModalComponent());
+    }
+
+    /** Waits for a modal alert and clicks its button with that text; false when there is none. */
+    bool answer (const juce::String& buttonText)
+    {
+        if (! pumpUntil ([this] { return modalOfType<juce::AlertWindow>() != nullptr; }))
+            return false;
+        for (auto* button : allOf<juce::TextButton> (*modalOfType<juce::AlertWindow>()))
+            if (button->getButtonText() == buttonText)
+            {
+                UserInput::click (*button, button->getLocalBounds().getCentre());
+                deliverPendingMessages();
+                return true;
+            }
+        return false;
+    }
+
+    void screenshot (const juce::String& name, juce::Component* what = nullptr)
+    {
+        deliverPendingMessages();
+        auto* c = what != nullptr ? what : window.get();
+        EXPECT_TRUE (writePng (c->createComponentSnapshot (c->getLocalBounds()),
+                               getPictureFolder().getChildFile ("mainwindow-" + name + ".png")));
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("deduvave-mainwindow-" + juce::Uuid().toString());
+    juce::File example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
+    juce::File project = folder.getChildFile ("Song.ndg");
+    TempSettings settings;
+    std::unique_ptr<MainHostWindow> window;
+    std::unique_ptr<PluginWindows> pluginWindows;
+    int applicationQuits = 0;
+};
+
+} // namespace deduvave::test

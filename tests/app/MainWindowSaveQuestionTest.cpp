@@ -1,0 +1,273 @@
+// Quit, New and Open with a modified project ask whether to save it; every answer, on the real
+// window under the display, with the mouse and keys a user gives.
+#include "app/MainWindowTitle.h"
+#include "app/UnsavedChangesQuestion.h"
+#include "MainWindowRig.h"
+#include "ui/structure/ProcessingBlockComponent.h"
+
+namespace deduvave::test
+{
+
+namespace
+{
+    int blocksInFile (const juce::File& file)
+    {
+        auto xml = juce::parseXML (file);
+        if (xml == nullptr)
+            return -1;
+        int n = 0;
+        for (auto* filter : xml->getChildWithTagNameIterator ("FILTER"))
+            n += filter != nullptr ? 1 : 0;
+        return n;
+    }
+
+    int numAlertsOnScreen()
+    {
+        int n = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                n += alert->isShowing() ? 1 : 0;
+        return n;
+    }
+
+    /** How the user asks to quit: ctrl+Q, or the window manager's close button. */
+    enum class QuitBy { key, closeButton };
+
+    void quit (MainWindowRig& rig, QuitBy how)
+    {
+        if (how == QuitBy::key)
+            rig.key (MainWindowRig::ctrl ('q'));
+        else
+            rig.window->getPeer()->handleUserClosingWindow();
+        deliverPendingMessages();
+    }
+}
+
+TEST (DesktopSaveQuestion, QuitAsksOnlyForAModifiedProjectAndHonoursEachAnswer)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    enum class Trouble { none, untitled, cannotWrite };
+    struct Case
+    {
+        const char* name;
+        bool modify;
+        QuitBy by;
+        Trouble trouble;
+        const char* answer;        // nullptr: no question expected
+        const char* thenAnswer;    // the error's button, or "cancel the file chooser"
+        bool quits;
+        int blocksOnDiskDelta;     // what the file holds afterwards, against the example
+    };
+    const Case cases[] {
+        { "unchanged, ctrl+Q",                false, QuitBy::key,         Trouble::none,        nullptr,   nullptr, true,  0 },
+        { "unchanged, close button",          false, QuitBy::closeButton, Trouble::none,        nullptr,   nullptr, true,  0 },
+        { "changed, Cancel",                  true,  QuitBy::key,         Trouble::none,        "Cancel",  nullptr, false, 0 },
+        { "changed, Discard",                 true,  QuitBy::closeButton, Trouble::none,        "Discard", nullptr, true,  0 },
+        { "changed, Save",                    true,  QuitBy::key,         Trouble::none,        "Save",    nullptr, true,  -1 },
+        { "changed, Save that cannot write",  true,  QuitBy::closeButton, Trouble::cannotWrite, "Save",    "OK",    false, 0 },
+        { "untitled, Save As cancelled",      true,  QuitBy::key,         Trouble::untitled,    "Save",    "chooser", false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MainWindowRig rig;
+        ASSERT_TRUE (rig.openProject());
+        const int blocks = rig.numBlocks();
+        const int blocksInExample = blocksInFile (rig.project);
+        ASSERT_GT (blocksInExample, 0);
+        EXPECT_EQ (rig.window->getName(), "Song.ndg - Deduvave Veduroz");
+
+        if (c.trouble == Trouble::untitled)
+        {
+            rig.document().setFile ({});
+            rig.document().setChangedFlag (false);
+        }
+
+        if (c.modify)
+        {
+            rig.deleteABlock();
+            ASSERT_EQ (rig.numBlocks(), blocks - 1);
+            ASSERT_TRUE (rig.document().hasChangedSinceSaved());
+            EXPECT_TRUE (rig.window->getName().startsWith ("* ")) << "the title shows the change: " << rig.window->getName();
+        }
+
+        if (c.trouble == Trouble::cannotWrite)
+        {
+            ASSERT_TRUE (rig.project.deleteFile());
+            ASSERT_TRUE (rig.project.createDirectory());
+        }
+
+        quit (rig, c.by);
+
+        if (c.answer == nullptr)
+        {
+            EXPECT_EQ (rig.modalOfType<juce::AlertWindow>(), nullptr) << "no question for an unchanged project";
+        }
+        else
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return rig.window->getSaveQuestion().getOpenQuestion() != nullptr; })) << "no question";
+            auto* question = rig.window->getSaveQuestion().getOpenQuestion();
+            EXPECT_EQ (question->getName(), UnsavedChangesQuestion::title);
+            if (c.trouble == Trouble::none)
+            {
+                EXPECT_TRUE (question->getDescription().contains ("\"Song.ndg\"")) << question->getDescription();
+            }
+            EXPECT_TRUE (question->getDescription().contains ("before quitting")) << question->getDescription();
+            EXPECT_FALSE (rig.window->isQuitting()) << "nothing closes while the question is open";
+            EXPECT_TRUE (rig.window->isVisible());
+
+            // Asked once: another close while it is open brings no second question.
+            quit (rig, QuitBy::closeButton);
+            EXPECT_EQ (numAlertsOnScreen(), 1);
+            rig.screenshot ("save-question", question);
+
+            ASSERT_TRUE (rig.answer (c.answer));
+
+            if (c.thenAnswer != nullptr && juce::String (c.thenAnswer) == "chooser")
+            {
+                // The file chooser for the untitled project: the user cancels it.
+                ASSERT_TRUE (pumpUntil ([&] { return rig.modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000))
+                    << "no file chooser for the untitled project";
+                rig.modalOfType<juce::FileChooserDialogBox>()->exitModalState (0);
+                deliverPendingMessages();
+            }
+            else if (c.thenAnswer != nullptr)
+            {
+                ASSERT_TRUE (pumpUntil ([&] { return rig.modalOfType<juce::AlertWindow>() != nullptr; })) << "the failed save says nothing";
+                EXPECT_TRUE (rig.answer (c.thenAnswer));
+            }
+        }
+
+        pumpUntil ([&] { return rig.applicationQuits > 0; }, c.quits ? 3000 : 300);
+        EXPECT_EQ (rig.applicationQuits, c.quits ? 1 : 0);
+        EXPECT_EQ (rig.window->hasQuitDone(), c.quits);
+
+        if (! c.quits)
+        {
+            // Everything stays open as it was, and the question comes again next time.
+            EXPECT_FALSE (rig.window->isQuitting());
+            EXPECT_TRUE (rig.window->isVisible());
+            EXPECT_EQ (rig.numBlocks(), blocks - 1);
+            EXPECT_TRUE (rig.document().hasChangedSinceSaved());
+            quit (rig, QuitBy::key);
+            EXPECT_TRUE (pumpUntil ([&] { return rig.window->getSaveQuestion().getOpenQuestion() != nullptr; }));
+            EXPECT_TRUE (rig.answer ("Cancel"));
+        }
+
+        if (c.trouble != Trouble::cannotWrite)
+        {
+            EXPECT_EQ (blocksInFile (rig.project), blocksInExample + c.blocksOnDiskDelta);
+        }
+    }
+}
+
+TEST (DesktopSaveQuestion, NewAndOpenAskFirstAndCancelLeavesTheProject)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Case { const char* name; char key; const char* answer; bool replaced; };
+    const Case cases[] {
+        { "ctrl+N, Cancel",  'n', "Cancel",  false },
+        { "ctrl+N, Discard", 'n', "Discard", true },
+        { "ctrl+N, Save",    'n', "Save",    true },
+        { "ctrl+O, Cancel",  'o', "Cancel",  false },
+        { "ctrl+O, Discard", 'o', "Discard", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MainWindowRig rig;
+        ASSERT_TRUE (rig.openProject());
+        const int blocks = rig.numBlocks();
+        rig.deleteABlock();
+
+        EXPECT_TRUE (rig.key (MainWindowRig::ctrl (c.key)));
+        ASSERT_TRUE (pumpUntil ([&] { return rig.window->getSaveQuestion().getOpenQuestion() != nullptr; }));
+        EXPECT_TRUE (rig.window->getSaveQuestion().getOpenQuestion()->getDescription()
+                         .contains (c.key == 'n' ? "before starting a new project" : "before opening another project"));
+        ASSERT_TRUE (rig.answer (c.answer));
+
+        if (c.key == 'o' && c.replaced)
+        {
+            // Open goes on to its file chooser; cancelling it still leaves the project as it was.
+            ASSERT_TRUE (pumpUntil ([&] { return rig.modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000));
+            rig.screenshot ("open-chooser", rig.modalOfType<juce::FileChooserDialogBox>());
+            rig.modalOfType<juce::FileChooserDialogBox>()->exitModalState (0);
+            deliverPendingMessages();
+            EXPECT_EQ (rig.numBlocks(), blocks - 1);
+            continue;
+        }
+
+        if (c.replaced)
+        {
+            EXPECT_EQ (rig.numBlocks(), 0) << "a new, empty project";
+            EXPECT_FALSE (rig.document().hasChangedSinceSaved());
+            EXPECT_EQ (rig.document().getFile(), juce::File());
+            EXPECT_EQ (rig.window->getName(), "Deduvave Veduroz");
+            EXPECT_FALSE (rig.canvas().getUndoManager().canUndo());
+        }
+        else
+        {
+            EXPECT_EQ (rig.numBlocks(), blocks - 1);
+            EXPECT_TRUE (rig.document().hasChangedSinceSaved());
+            EXPECT_EQ (rig.document().getFile(), rig.project);
+        }
+
+        const bool saved = juce::String (c.answer) == "Save";
+        EXPECT_EQ (blocksInFile (rig.project), blocksInFile (rig.example) - (saved ? 1 : 0));
+    }
+}
+
+TEST (DesktopSaveQuestion, ARecentProjectOrADroppedOneAsksTooAndAFailedDropLeavesTheProject)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    ASSERT_TRUE (rig.openProject());
+    const int blocks = rig.numBlocks();
+    rig.deleteABlock();
+
+    // A file that is no project, dropped on the window: asked first, then refused; the
+    // changed project stays as it was.
+    const auto bad = rig.folder.getChildFile ("Broken.ndg");
+    ASSERT_TRUE (bad.replaceWithText ("not a project"));
+    rig.document().showAlert = nullptr;
+    rig.window->filesDropped ({ bad.getFullPathName() }, 300, 300);
+    ASSERT_TRUE (rig.answer ("Discard"));
+    pumpUntil ([&] { return rig.modalOfType<juce::AlertWindow>() != nullptr; }, 1000);
+    if (auto* failure = rig.modalOfType<juce::AlertWindow>())
+        failure->exitModalState (0);
+    deliverPendingMessages();
+    EXPECT_EQ (rig.numBlocks(), blocks - 1);
+    EXPECT_EQ (rig.document().getFile(), rig.project);
+    EXPECT_TRUE (rig.document().hasChangedSinceSaved());
+
+    // The recent project (the example itself): Discard opens it.
+    const auto other = rig.folder.getChildFile ("Other.ndg");
+    ASSERT_TRUE (rig.example.copyFileTo (other));
+    rig.document().setLastDocumentOpened (other);
+    rig.window->menuItemSelected (MainHostWindow::recentItemBase, 0);
+    ASSERT_TRUE (rig.answer ("Discard"));
+    EXPECT_EQ (rig.document().getFile(), other);
+    EXPECT_EQ (rig.numBlocks(), blocks);
+    EXPECT_FALSE (rig.document().hasChangedSinceSaved());
+    EXPECT_EQ (rig.window->getName(), "Other.ndg - Deduvave Veduroz");
+}
+
+TEST (MainWindowTitle, ShowsUnsavedChanges)
+{
+    const auto file = juce::File::createTempFile (".ndg");
+    ASSERT_TRUE (file.replaceWithText ("<FILTERGRAPH/>"));
+    EXPECT_EQ (makeMainWindowTitle (file, "App", true), "* " + file.getFileName() + " - App");
+    EXPECT_EQ (makeMainWindowTitle (file, "App", false), file.getFileName() + " - App");
+    EXPECT_EQ (makeMainWindowTitle ({}, "App", true), "* App");
+    file.deleteFile();
+}
+
+} // namespace deduvave::test
