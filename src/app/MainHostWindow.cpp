@@ -30,19 +30,19 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     document->getPlayer().setProcessor (&document->getGraph());
     document->addChangeListener (this);
 
-    canvas = std::make_unique<StructurePanel> (*document, knownPlugins, settings.getUserSettings());
+    workspace = std::make_unique<UIRoot> (*document, deviceManager, formatManager, knownPlugins, commandManager, settings);
+    auto* canvas = &workspace->getStructurePanel();
     canvas->setAllowMultipleWires (settings.getUserSettings()->getBoolValue ("allowMultipleWires", false));
     canvas->setShowConnectors (settings.getUserSettings()->getBoolValue ("showConnectors", true));
-    canvas->getViewport().setSize (800, 600);
-    setContentNonOwned (&canvas->getViewport(), false);
+    workspace->setSize (800, 600);
+    setContentNonOwned (workspace.get(), true);
     canvas->setMainWindow (this);
     canvas->updateComponents (-1);
-    deviceManager.addChangeListener (canvas.get());   // a new device setup prepares every block again
+    workspace->setCommandBarVisible (settings.getUserSettings()->getBoolValue ("isLeftCommandBarVisible", true));
 
-    // The canvas is the first target; what it does not know passes on to this window.
-    commandManager.registerAllCommandsForTarget (canvas.get());
+    // The current tab's content is the first target; what it does not know passes on to the
+    // workspace and then to this window.
     commandManager.registerAllCommandsForTarget (this);
-    commandManager.setFirstCommandTarget (canvas.get());
     addKeyListener (commandManager.getKeyMappings());
 
     setResizable (true, false);
@@ -58,8 +58,7 @@ MainHostWindow::~MainHostWindow()
     removeKeyListener (commandManager.getKeyMappings());
     commandManager.setFirstCommandTarget (nullptr);
     clearContentComponent();
-    deviceManager.removeChangeListener (canvas.get());
-    canvas.reset();
+    workspace.reset();
 }
 
 //==============================================================================
@@ -101,10 +100,10 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
 
     if (result.wasOk())
     {
-        canvas->cleanUp (true);
+        workspace->preDocumentLoadUIRefresh();
         document->load();
-        canvas->setBoundsFromProperties();
-        canvas->updateComponents (-1);
+        workspace->getStructurePanel().updateComponents (-1);
+        workspace->postDocumentLoadUIRefresh();
 
         // The transport follows the project until the transport bar takes it over.
         auto& player = document->getPlayer();
@@ -131,9 +130,8 @@ void MainHostWindow::joinPluginWindows (PluginWindows& windows)
     document->setPluginWindowHost (&windows);
 
     // A bus change cost the node its wires: the canvas drops them from the selection and
-    // rebuilds the node's pins. (The attach button docks nothing until editors can show in
-    // tabs: the editor stays in its window.)
-    windows.onBusesChanged = [canvasRef = juce::Component::SafePointer<StructurePanel> (canvas.get())] (GraphNodeID id)
+    // rebuilds the node's pins.
+    windows.onBusesChanged = [canvasRef = juce::Component::SafePointer<StructurePanel> (getCanvas())] (GraphNodeID id)
     {
         if (canvasRef == nullptr)
             return;
@@ -183,6 +181,14 @@ void MainHostWindow::tryToQuitApplication (bool quitAfter)
     quitting = true;
     setVisible (false);
 
+    // The tab layout goes into the document before the docked editors close.
+    if (workspace != nullptr && ! tabsStored)
+    {
+        tabsStored = true;
+        workspace->storeTabsInDocument();
+        workspace->clearTabs();
+    }
+
     if (document->closeAnyOpenPluginWindows (false)
          || juce::ModalComponentManager::getInstance()->cancelAllModalComponents() > 0)
     {
@@ -215,7 +221,7 @@ void MainHostWindow::tryToQuitApplication (bool quitAfter)
     for (auto& name : deviceManager.getMidiOutputDeviceNames())
         deviceManager.setMidiOutputEnabled (name, false, false);
 
-    if (canvas != nullptr)
+    if (auto* canvas = getCanvas())
         canvas->setMainWindow (nullptr);
     document->getPlayer().setProcessor (nullptr);
     graph.releaseResources();

@@ -9,6 +9,7 @@
 #include "document/GraphHolderDocument.h"
 #include "ui/look/DocumentWindow.h"
 #include "ui/structure/StructurePanel.h"
+#include "ui/workspace/UIRoot.h"
 
 namespace deduvave
 {
@@ -56,8 +57,10 @@ public:
     void activeWindowStatusChanged() override {}
 
     GraphHolderDocument* getDocument() noexcept                { return document.get(); }
-    /** The canvas shown in the window (null after quitting). */
-    StructurePanel* getCanvas() noexcept                        { return canvas.get(); }
+    /** The canvas of the workspace's structure tab (null after quitting). */
+    StructurePanel* getCanvas() noexcept                        { return workspace != nullptr ? &workspace->getStructurePanel() : nullptr; }
+    /** The window's content: tabs, command bar, side panels (null after quitting). */
+    UIRoot* getWorkspace() noexcept                             { return workspace.get(); }
     DeviceManager& getDeviceManager() noexcept                 { return deviceManager; }
     juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
 
@@ -102,9 +105,9 @@ private:
     std::unique_ptr<GraphHolderDocument> document;
     std::unique_ptr<DeviceNodeBinder> deviceNodes;
     IOPluginFormat* deviceFormat = nullptr;
-    std::unique_ptr<StructurePanel> canvas;   // after the document: it watches it
+    std::unique_ptr<UIRoot> workspace;   // after the document: it watches it
     CallbackCounter callbackCounter;
-    bool playerAttached = false, quitting = false, quitDone = false;
+    bool playerAttached = false, quitting = false, quitDone = false, tabsStored = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainHostWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainHostWindow)

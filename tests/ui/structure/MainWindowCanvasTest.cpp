@@ -24,7 +24,9 @@ TEST (MainWindowCanvas, ShowsTheExampleProjectAndTakesAWireDrawnByMouse)
     auto* doc = window->getDocument();
     auto& graph = doc->getGraph();
     ASSERT_NE (canvas, nullptr);
-    EXPECT_EQ (window->getContentComponent(), &canvas->getViewport());
+    ASSERT_NE (window->getWorkspace(), nullptr);
+    EXPECT_EQ (window->getContentComponent(), window->getWorkspace());
+    EXPECT_EQ (window->getWorkspace()->getTabs().getCurrentContentComponent(), &canvas->getViewport()) << "the structure tab";
     ASSERT_GT (graph.getNumNodes(), 0);
     EXPECT_EQ (canvas->getBlocks().size(), graph.getNumNodes());
 
