@@ -164,7 +164,8 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
         user.screenshot ("3-custom-tab-edit");
 
         // Edit mode: the second frame is dragged down onto the grid.
-        UserInput::drag (second, { 8, 8 }, { 8 + 21, 8 + 70 });
+        const auto grab = second.getPosition() + juce::Point<int> (8, 8);
+        UserInput::drag (user.tabs(), grab, grab + juce::Point<int> (21, 70));
         EXPECT_EQ (second.getX() % 16, 0);
         EXPECT_EQ (second.getY() % 16, 0);
         EXPECT_EQ (second.getEditor()->getBounds(), second.getBounds());

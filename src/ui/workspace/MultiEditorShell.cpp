@@ -363,7 +363,14 @@ void MultiEditor::Shell::sendToBack()
 
 void MultiEditor::Shell::onPropertySet (const juce::String& name, const juce::var& value)
 {
-    const auto number = [&value] { return (int) (double) value; };
+    // The node tells its subscribers later, by posted messages: the value it holds now is the
+    // one to follow, not the one that was sent (the frame's own moves post theirs too, and an
+    // older one arriving late would move it back).
+    const auto number = [this, &name, &value]
+    {
+        auto* node = getNode();
+        return (int) (double) (node != nullptr ? node->getProperty (name, value) : value);
+    };
 
     if (name == "X" || name == "Y")
     {

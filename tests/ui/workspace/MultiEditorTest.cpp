@@ -21,6 +21,15 @@ namespace
 
         MultiEditor::Shell& shell (GraphNodeID id)   { return *multi->findShell (id); }
 
+        /** Lets go of every key: a plain click on empty space (the pointer keeps the keys of
+            the last press until another press), then no modifiers at all. */
+        void releaseKeys()
+        {
+            juce::ModifierKeys::currentModifiers = {};
+            UserInput::click (rig.tabs(), { rig.tabs().getWidth() - 5, rig.tabs().getContentArea().getBottom() - 5 });
+            juce::ModifierKeys::currentModifiers = {};
+        }
+
         WorkspaceRig& rig;
         GraphNodeID a, b;
         MultiEditor* multi = nullptr;
@@ -144,11 +153,12 @@ TEST (DesktopMultiEditor, FramesSnapToTheGridUnlessShiftIsHeld)
     {
         SCOPED_TRACE (m.to.toString() + (m.useGrid ? " grid" : " free") + (m.mods.isShiftDown() ? " shift" : ""));
         user->setValue ("useGrid", m.useGrid);
+        tab.releaseKeys();
         frame.setTopLeftPosition (200, 200);
+        // In the tab area's coordinates: the frame moves under the pointer.
         const juce::Point<int> grab (6, 6);
-        UserInput::drag (frame, grab, grab + (m.to - frame.getPosition()),
+        UserInput::drag (rig.tabs(), frame.getPosition() + grab, m.to + grab,
                          juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier).withFlags (m.mods.getRawFlags()));
-        juce::ModifierKeys::currentModifiers = {};
         EXPECT_EQ (frame.getPosition(), m.expected);
         EXPECT_EQ (frame.getEditor()->getPosition(), m.expected) << "the editor follows its frame";
         auto* node = rig.f.doc->getGraph().getNodeForId (tab.b);
@@ -157,9 +167,10 @@ TEST (DesktopMultiEditor, FramesSnapToTheGridUnlessShiftIsHeld)
     }
 
     // A frame never goes above or left of the tab area.
+    tab.releaseKeys();
     user->setValue ("useGrid", false);
     frame.setTopLeftPosition (20, 20);
-    UserInput::drag (frame, { 6, 6 }, { -60, -60 });
+    UserInput::drag (rig.tabs(), { 26, 26 }, { 2, 2 });
     EXPECT_EQ (frame.getPosition(), juce::Point<int> (0, 0));
 
     // Resizing goes through the same rule: 100 x 70 becomes 96 x 64 on the grid.

@@ -123,8 +123,12 @@ TEST (DesktopWorkspaceTabs, AnEditorTabKeepsItsEditorWhileOtherTabsShowAndTheCom
     EXPECT_EQ (rig.tabs().findEditorTab (filter), -1);
     EXPECT_EQ (rig.tabs().findEditorTab (hosted), 1);
 
-    // The structure tab cannot close, whatever it is called.
-    EXPECT_TRUE (rig.invoke (UIRoot::closeTabCommand));
+    // The structure tab cannot close: the command is disabled there, and does nothing when
+    // run anyway.
+    juce::ApplicationCommandInfo close (UIRoot::closeTabCommand);
+    rig.root->getCommandInfo (UIRoot::closeTabCommand, close);
+    EXPECT_NE (close.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    EXPECT_TRUE (rig.root->perform (juce::ApplicationCommandTarget::InvocationInfo (UIRoot::closeTabCommand)));
     EXPECT_EQ (rig.tabs().getNumTabs(), 3);
 
     // Deleting a block closes its tab.
