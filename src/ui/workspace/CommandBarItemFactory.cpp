@@ -85,6 +85,9 @@ juce::ToolbarItemComponent* CommandBarItemFactory::createItem (int itemId)
         auto image = IconFactory::createIcon (item.iconKey);
         if (image == nullptr)
             image = std::make_unique<juce::DrawablePath>();
+        // The icons are drawn black; on the bar they take the look's text colour, to be seen.
+        image->replaceColour (juce::Colours::black, juce::LookAndFeel::getDefaultLookAndFeel()
+                                                        .findColour (juce::Label::textColourId).withAlpha (0.85f));
 
         auto* button = new juce::ToolbarButton (itemId, item.tooltip, std::move (image), nullptr);
         button->setName (item.tooltip);
