@@ -1,5 +1,7 @@
 #include "app/DeviceNodeBinder.h"
 
+#include <algorithm>
+
 namespace deduvave
 {
 
@@ -29,7 +31,9 @@ void DeviceNodeBinder::unbindInputs()
 
 void DeviceNodeBinder::rebind()
 {
-    unbindInputs();
+    // Only the differences change: a pair that stays registered is never removed and added
+    // again, so no message arriving meanwhile on a MIDI input thread is lost.
+    std::vector<std::pair<juce::String, GraphNode::Ptr>> wanted;
 
     juce::ReferenceCountedArray<MidiOutputSink> allOutputs;
     for (auto& sink : devices.getEnabledMidiOutputSinks())
@@ -45,13 +49,12 @@ void DeviceNodeBinder::rebind()
         switch (io->getType())
         {
             case AudioGraphIOProcessor::midiInputNode:
-            case AudioGraphIOProcessor::midiAggregatedInputNode:
-            {
-                const auto name = io->getType() == AudioGraphIOProcessor::midiInputNode ? io->getDeviceName() : juce::String();
-                devices.addMidiInputCallback (name, io);
-                boundInputs.emplace_back (name, node);
+                wanted.emplace_back (io->getDeviceName(), node);
                 break;
-            }
+
+            case AudioGraphIOProcessor::midiAggregatedInputNode:
+                wanted.emplace_back (juce::String(), node);
+                break;
 
             case AudioGraphIOProcessor::midiOutputNode:
                 io->setMidiOutput (devices.getMidiOutputSink (io->getDeviceName()));
@@ -64,6 +67,34 @@ void DeviceNodeBinder::rebind()
             default:
                 break;
         }
+    }
+
+    auto samePair = [] (const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; };
+    auto contains = [&samePair] (const auto& pairs, const auto& pair)
+    {
+        return std::any_of (pairs.begin(), pairs.end(), [&] (const auto& p) { return samePair (p, pair); });
+    };
+
+    // Removal waits for a callback in progress; only then may the node go.
+    for (auto it = boundInputs.begin(); it != boundInputs.end();)
+    {
+        if (contains (wanted, *it))
+        {
+            ++it;
+            continue;
+        }
+
+        devices.removeMidiInputCallback (it->first, it->second->getIOProcessor());
+        it = boundInputs.erase (it);
+    }
+
+    for (auto& pair : wanted)
+    {
+        if (contains (boundInputs, pair))
+            continue;
+
+        devices.addMidiInputCallback (pair.first, pair.second->getIOProcessor());
+        boundInputs.push_back (pair);
     }
 }
 

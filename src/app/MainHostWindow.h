@@ -5,9 +5,9 @@
 
 #include "app/DeviceNodeBinder.h"
 #include "devices/DeviceManager.h"
-#include "document/PluginWindows.h"
+#include "ui/windows/PluginWindows.h"
 #include "document/GraphHolderDocument.h"
-#include "ui/look/DocumentWindow.h"
+#include "look/DocumentWindow.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/UIRoot.h"
 

@@ -2,10 +2,10 @@
 // window and docked back, a custom tab framing two editors in edit and use mode, saved and
 // opened again with its tabs.
 #include "app/MainHostWindow.h"
-#include "document/PluginWindows.h"
+#include "ui/windows/PluginWindows.h"
 #include "support/UserInput.h"
-#include "ui/look/CustomLookAndFeel.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/CustomLookAndFeel.h"
+#include "look/LookTestSupport.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/workspace/WorkspaceRig.h"
 

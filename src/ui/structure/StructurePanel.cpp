@@ -5,6 +5,7 @@
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
+#include "ui/structure/WireDrag.h"
 
 namespace deduvave
 {
@@ -60,7 +61,8 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
       viewport (std::make_unique<PanelViewport>()),
       knownPlugins (known),
       settings (userSettings),
-      selection (*this)
+      selection (*this),
+      wireDrag (std::make_unique<WireDrag> (*this))
 {
     grid.setOpaque (false);
     document.addChangeListener (this);
@@ -116,7 +118,7 @@ StructurePanel::~StructurePanel()
     viewport->setViewedComponent (nullptr, false);
     getGraph().removeChangeListener (this);
     document.removeChangeListener (this);
-    draggedWire.reset();
+    wireDrag->cancel();
     selection.deselectAll();
     wiresByKey.clear();
     blocksById.clear();

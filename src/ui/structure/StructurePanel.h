@@ -19,6 +19,7 @@ class EditorTabs;
 class MainHostWindow;
 class PinComponent;
 class ProcessingBlockComponent;
+class WireDrag;
 
 /** The canvas of the structure editor: one block component per graph node and one wire
     component per connection, of every macro level (those of other levels exist but are
@@ -107,7 +108,7 @@ public:
     /** The block component of a node, or null. Constant time. */
     ProcessingBlockComponent* findBlock (NodeID nodeId) const;
     /** The wire following the mouse during a wire drag, or null. */
-    ConnectorComponent* getDraggedWire() const noexcept       { return draggedWire.get(); }
+    ConnectorComponent* getDraggedWire() const noexcept;
 
     //==============================================================================
     // Synchronisation with the graph
@@ -249,11 +250,12 @@ private:
     void deleteBlock (ProcessingBlockComponent* block);
     void deleteWire (ConnectorComponent* wire);
 
-    // wire drag helpers
-    PinComponent* findPinAt (juce::Point<int> canvasPoint) const;
-    /** Whether the graph takes the wire (both nodes there, canConnect under the multiple-wires rule). */
-    bool graphAccepts (const Connection& c, bool anyKind);
-    void dropFailed();
+    // what the wire drag asks of the wires shown
+    friend class WireDrag;
+    /** Takes one of the canvas's wires out of its lists and hands it over; null for any other component. */
+    std::unique_ptr<ConnectorComponent> takeWire (ConnectorComponent* wire);
+    /** Whether a wire shows that connection. */
+    bool showsWire (const Connection& c) const;
 
     // rubber band
     void updateRubberBandSelection();
@@ -287,13 +289,12 @@ private:
     juce::KnownPluginList& knownPlugins;
     juce::PropertySet* settings;
     SelectedSet selection;
-    bool wireDragMovesExisting = false;
     bool allCompact = false;
     bool rubberBandActive = false;
     juce::Point<float> rubberBandStart, rubberBandEnd;
     juce::OwnedArray<ProcessingBlockComponent> blocks;
     juce::OwnedArray<ConnectorComponent> wires;
-    std::unique_ptr<ConnectorComponent> draggedWire;
+    std::unique_ptr<WireDrag> wireDrag;   // its wire goes before the other wires
     std::unique_ptr<juce::PopupMenu> popupMenu;
     juce::Label macroLevelLabel;
     juce::Point<int> lastMouseDown, longPressPoint;

@@ -1,208 +1,38 @@
-// Dragging wires between pins, and the canvas's edits of the graph.
+// The canvas's edits of the graph, and the wire drag handed to its helper.
 #include "ui/structure/StructurePanel.h"
 
 #include "ui/structure/ConnectorComponent.h"
-#include "ui/structure/PinComponent.h"
+#include "ui/structure/WireDrag.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
 namespace deduvave
 {
 
-namespace
-{
-    int kindOf (int channelIndex)           { return (int) PinAddress::of (channelIndex).type; }
-    int indexWithinKind (int channelIndex)  { return PinAddress::of (channelIndex).port; }
-}
-
-PinComponent* StructurePanel::findPinAt (juce::Point<int> canvasPoint) const
-{
-    // Topmost first: where blocks overlap, the pin the user sees is the one that takes the drop.
-    for (int i = getNumChildComponents(); --i >= 0;)
-        if (auto* block = dynamic_cast<ProcessingBlockComponent*> (getChildComponent (i)))
-            if (block->isVisible() && block->getBounds().contains (canvasPoint))
-                return dynamic_cast<PinComponent*> (block->getComponentAt (canvasPoint - block->getPosition()));
-    return nullptr;
-}
-
 void StructurePanel::beginConnectorDrag (NodeAndChannel source, NodeAndChannel destination,
                                          bool sourceUniversal, bool destinationUniversal, const juce::MouseEvent& e)
 {
-    auto* picked = dynamic_cast<ConnectorComponent*> (e.eventComponent);
-    if (picked != nullptr && wires.contains (picked))
-    {
-        const auto found = wiresByKey.find (WireKey::of (picked->getConnection()));
-        if (found != wiresByKey.end() && found->second == picked)
-            wiresByKey.erase (found);
-        wires.removeObject (picked, false);
-    }
-
-    if (draggedWire.get() != picked)
-        draggedWire.reset (picked);
-    wireDragMovesExisting = true;
-
-    if (picked == nullptr)
-    {
-        wireDragMovesExisting = false;
-        draggedWire = std::make_unique<ConnectorComponent> (*this);
-        auto& c = draggedWire->getConnectionForDrag();
-        c.tension = -350;
-
-        auto* colourBlock = findBlock (source.nodeID);
-        if (colourBlock == nullptr)
-            colourBlock = findBlock (destination.nodeID);
-        c.colour = colourBlock != nullptr
-                       ? juce::Colour::fromString (colourBlock->getProperty ("dominantColour", {}).toString()).darker (0.4f).getARGB()
-                       : juce::Colours::white.getARGB();
-        draggedWire->setConnection (draggedWire->getConnection());
-    }
-
-    auto& wire = *draggedWire;
-    if (sourceUniversal)      wire.sourcePinUniversal = true;
-    if (destinationUniversal) wire.destinationPinUniversal = true;
-
-    auto& c = wire.getConnectionForDrag();
-    if (c.source.nodeID != source.nodeID || c.source.channelIndex != source.channelIndex)
-    {
-        c.source = source;
-        wire.update (false);
-    }
-    if (c.destination.nodeID != destination.nodeID || c.destination.channelIndex != destination.channelIndex)
-    {
-        c.destination = destination;
-        wire.update (false);
-    }
-
-    addAndMakeVisible (wire);
-    wire.setBounds (getLocalBounds());
-    wire.toFront (false);
-    selection.selectOnly (&wire);
-    dragConnector (e);
+    wireDrag->begin (source, destination, sourceUniversal, destinationUniversal, e);
 }
 
-void StructurePanel::dragConnector (const juce::MouseEvent& e)
+void StructurePanel::dragConnector (const juce::MouseEvent& e)          { wireDrag->drag (e); }
+void StructurePanel::endDraggingConnector (const juce::MouseEvent& e)   { wireDrag->end (e); }
+ConnectorComponent* StructurePanel::getDraggedWire() const noexcept     { return wireDrag->getWire(); }
+
+std::unique_ptr<ConnectorComponent> StructurePanel::takeWire (ConnectorComponent* wire)
 {
-    if (draggedWire == nullptr)
-        return;
+    if (wire == nullptr || ! wires.contains (wire))
+        return nullptr;
 
-    auto& wire = *draggedWire;
-    auto p = e.getEventRelativeTo (this).position;
-    int kind = -1;
-
-    if (auto* pin = findPinAt (p.toInt()))
-    {
-        auto c = wire.getConnection();
-        if (! c.source.nodeID.isValid() && ! pin->isInput)
-        {
-            c.source = pin->pin;
-            wire.sourcePinUniversal = pin->isUniversal;
-        }
-        else if (! c.destination.nodeID.isValid() && pin->isInput)
-        {
-            c.destination = pin->pin;
-            wire.destinationPinUniversal = pin->isUniversal;
-        }
-
-        if (graphAccepts (c, wire.sourcePinUniversal || wire.destinationPinUniversal))
-        {
-            const auto r = pin->getBounds() + pin->getParentComponent()->getPosition();
-            if (getOrientation() != 0)
-                p = { (float) (pin->isInput ? r.getX() + 7 : r.getRight() - 7), (float) (r.getY() + r.getHeight() / 2 + 1) };
-            else
-                p = { (float) (r.getX() + r.getWidth() / 2), (float) r.getBottom() };
-
-            if (wire.destinationPinUniversal)
-                kind = kindOf (c.source.channelIndex);
-            else if (wire.sourcePinUniversal)
-                kind = kindOf (c.destination.channelIndex);
-        }
-    }
-
-    if (wire.getConnection().source.nodeID.isValid())
-        wire.end = p;
-    else
-        wire.start = p;
-    wire.update (kind, true);
-    wire.dragging = true;
+    const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
+    if (found != wiresByKey.end() && found->second == wire)
+        wiresByKey.erase (found);
+    wires.removeObject (wire, false);
+    return std::unique_ptr<ConnectorComponent> (wire);
 }
 
-bool StructurePanel::graphAccepts (const Connection& c, bool anyKind)
+bool StructurePanel::showsWire (const Connection& c) const
 {
-    auto& graph = getGraph();
-    auto* src = graph.getNodeForId (c.source.nodeID);
-    auto* dst = graph.getNodeForId (c.destination.nodeID);
-    return src != nullptr && dst != nullptr
-        && graph.canConnect (src, c.source.channelIndex, dst, c.destination.channelIndex, allowMultipleWires, anyKind);
-}
-
-void StructurePanel::dropFailed()
-{
-    selection.deselectAll();
-    draggedWire.reset();
-    sendChangeMessage();
-}
-
-void StructurePanel::endDraggingConnector (const juce::MouseEvent& e)
-{
-    if (draggedWire == nullptr)
-        return;
-
-    auto& wire = *draggedWire;
-    auto c = wire.getConnection();
-    wire.dragging = false;
-
-    auto* pin = findPinAt (e.getEventRelativeTo (this).position.toInt());
-    if (pin == nullptr)
-        return dropFailed();
-
-    if (c.source.nodeID.isValid())
-    {
-        if (! pin->isInput)
-            return dropFailed();
-        c.destination = pin->pin;
-        wire.destinationPinUniversal = pin->isUniversal;
-    }
-    else
-    {
-        if (pin->isInput)
-            return dropFailed();
-        c.source = pin->pin;
-        wire.sourcePinUniversal = pin->isUniversal;
-    }
-
-    if (! graphAccepts (c, wire.sourcePinUniversal || wire.destinationPinUniversal))
-        return dropFailed();
-
-    // A universal end takes the kind of the fixed end, keeping its index within the kind.
-    if (wire.destinationPinUniversal)
-    {
-        const int kind = wire.signalKind != -1 ? wire.signalKind : kindOf (c.source.channelIndex);
-        c.destination.channelIndex = indexWithinKind (c.destination.channelIndex) + kind;
-        c.isMutable = true;
-    }
-    else if (wire.sourcePinUniversal)
-    {
-        const int kind = wire.signalKind != -1 ? wire.signalKind : kindOf (c.destination.channelIndex);
-        c.source.channelIndex = indexWithinKind (c.source.channelIndex) + kind;
-        c.isMutable = true;
-    }
-    else
-    {
-        c.isMutable = false;
-    }
-
-    if (c.source.channelIndex < 0 || c.destination.channelIndex < 0)
-        return dropFailed();
-
-    auto& kept = wire.getConnectionForDrag();
-    kept.source = c.source;
-    kept.destination = c.destination;
-    kept.isMutable = c.isMutable;
-    const auto dropped = kept;
-    if (wiresByKey.count (WireKey::of (dropped)) != 0)
-        draggedWire.reset();   // the pins are joined already: that wire shows the connection
-    else
-        addWire (draggedWire.release());
-    addConnectionAction (dropped);
+    return wiresByKey.count (WireKey::of (c)) != 0;
 }
 
 //==============================================================================

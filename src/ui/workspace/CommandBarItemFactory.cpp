@@ -1,5 +1,5 @@
 #include "ui/workspace/CommandBarItemFactory.h"
-#include "ui/look/IconFactory.h"
+#include "look/IconFactory.h"
 
 namespace deduvave
 {

@@ -10,6 +10,8 @@ namespace deduvave
 MultiEditor::MultiEditor (UIRoot& r) : root (r)
 {
     root.getCommandManager().registerAllCommandsForTarget (this);
+    // A message of the tab itself (rather than of a frame) clears the side panel's properties.
+    addChangeListener (&root.getBlocksPicker());
     // An invisible layer: presses on empty space come through the tab area.
     setInterceptsMouseClicks (false, false);
     lastClickCount = juce::Desktop::getInstance().getMouseButtonClickCounter();
@@ -19,6 +21,7 @@ MultiEditor::MultiEditor (UIRoot& r) : root (r)
 MultiEditor::~MultiEditor()
 {
     stopTimer();
+    removeChangeListener (&root.getBlocksPicker());
     auto& commands = root.getCommandManager();
     if (commands.getFirstCommandTarget (0) == this)
         commands.setFirstCommandTarget (nullptr);
@@ -88,6 +91,7 @@ MultiEditor::Shell* MultiEditor::attachPluginEditor (juce::AudioProcessorEditor*
         shell->bindEditor (editor);
 
     editor->addComponentListener (this);
+    shell->addChangeListener (&root.getBlocksPicker());
     updateExtent();
     shell->loadPluginEditor (this, mode);
     shell->setSelected (true, false);

@@ -1,8 +1,8 @@
 // The frame of one editor in a multi-editor tab.
 #include "ui/workspace/MultiEditor.h"
 
-#include "engine/ButtonPropertyComponent.h"
-#include "engine/EditorWithProperties.h"
+#include "ui/inspector/ButtonPropertyComponent.h"
+#include "ui/inspector/EditorWithProperties.h"
 #include "engine/PropertyListBuilder.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"

@@ -1,6 +1,6 @@
 #include "ui/workspace/TabsComponent.h"
 
-#include "engine/InternalPluginEditor.h"
+#include "ui/inspector/InternalPluginEditor.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/MultiEditor.h"
 #include "ui/workspace/UIRoot.h"
@@ -294,6 +294,7 @@ void TabsComponent::loadMultiEditor (MultiEditor& multi)
                 shell->limits = getEditorLimits (*editor);
                 editor->setVisible (true);
                 shell->bindEditor (editor);
+                shell->addChangeListener (&root.getBlocksPicker());
             }
         }
 

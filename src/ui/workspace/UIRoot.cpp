@@ -1,8 +1,7 @@
 #include "ui/workspace/UIRoot.h"
 
-#include "devices/DeviceSelectorComponent.h"
 #include "engine/InternalPlugin.h"
-#include "engine/InternalPluginEditor.h"
+#include "ui/inspector/InternalPluginEditor.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/RenameDialog.h"
 #include "ui/workspace/MultiEditor.h"
@@ -10,23 +9,21 @@
 namespace deduvave
 {
 
-void UIRoot::Placeholder::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.3f));
-}
-
 UIRoot::UIRoot (GraphHolderDocument& doc, DeviceManager& devices, juce::AudioPluginFormatManager& formats,
                 juce::KnownPluginList& known, juce::ApplicationCommandManager& commands, juce::ApplicationProperties& appSettings)
     : document (doc), deviceManager (devices), formatManager (formats), knownPlugins (known),
       commandManager (commands), settings (appSettings),
       structurePanel (doc, known, appSettings.getUserSettings())
 {
-    titleBar = std::make_unique<Placeholder> ("Title bar");
-    blocksPicker = std::make_unique<Placeholder> ("Blocks");
-
-    settingsPanel.setContent (new DeviceSelectorComponent (deviceManager, 0, 2, 0, 2, true, true, true, true), true);
+    titleBar = std::make_unique<TitleBarComponent> (document);
+    // Thumbnails live in the data folder: the one named after the application beside the settings.
+    auto* user = settings.getUserSettings();
+    const auto dataFolder = user != nullptr ? user->getFile().getParentDirectory().getChildFile ("Deduvave Veduroz") : juce::File();
+    blocksPicker = std::make_unique<BlocksPickerPanel> (knownPlugins, formatManager, dataFolder, presetRecall, commandManager);
 
     addAndMakeVisible (*titleBar);
+    connectTitleBar();
+    connectPresets();
 
     structurePanel.getViewport().setName ("Structure");
     structurePanel.setEditorTabs (this);
@@ -55,6 +52,8 @@ UIRoot::UIRoot (GraphHolderDocument& doc, DeviceManager& devices, juce::AudioPlu
     deviceManager.addChangeListener (&structurePanel);
     document.addChangeListener (this);
     structurePanel.addChangeListener (this);
+    document.addChangeListener (titleBar.get());
+    structurePanel.addChangeListener (blocksPicker.get());
 
     // The layout of the tabs travels with every save, preset and snapshot of the project.
     document.onWritingProject = [this] { storeTabsInDocument(); };
@@ -69,7 +68,9 @@ UIRoot::~UIRoot()
 {
     document.onWritingProject = nullptr;
     deviceManager.removeChangeListener (&structurePanel);
+    structurePanel.removeChangeListener (blocksPicker.get());
     structurePanel.removeChangeListener (this);
+    document.removeChangeListener (titleBar.get());
     structurePanel.setEditorTabs (nullptr);
     document.removeChangeListener (this);
 
@@ -175,7 +176,7 @@ bool UIRoot::keyPressed (const juce::KeyPress& key)
     {
         auto& player = document.getPlayer();
         player.transportPlay (! player.isPlaying());
-        // SLOT: the title bar refreshes its play button here.
+        titleBar->changeListenerCallback (nullptr);
         return true;
     }
 
@@ -579,17 +580,80 @@ void UIRoot::refreshEditors()
             }
         }
     }
-    // SLOT: the title bar refreshes its list of the current tab's editors here.
+    titleBar->refreshEditors();
 }
 
-void UIRoot::setTitleBarMode (int)
+void UIRoot::setTitleBarMode (int mode)
 {
-    // SLOT: the title bar shows the controls of the current kind of tab.
+    titleBar->setMode ((deduvave::TabContentType) mode);
 }
 
-void UIRoot::setEditModeToggle (bool)
+void UIRoot::setEditModeToggle (bool editing)
 {
-    // SLOT: the title bar's edit toggle follows the multi-editor's mode.
+    titleBar->lockButton.setToggleState (editing, juce::dontSendNotification);
+    titleBar->setMode (titleBar->getMode());
+}
+
+void UIRoot::connectTitleBar()
+{
+    auto& bar = *titleBar;
+    bar.showBlocksPanel = [this] { showSidePanel (false, false); };
+    bar.showDeviceSettings = [this] { showSidePanel (true, false); };
+    bar.setMultiEditorEditMode = [this] (bool editing)
+    {
+        if (auto* multi = tabs.getCurrentMultiEditor())
+            multi->setMode (editing ? MultiEditor::edit : MultiEditor::use);
+    };
+    bar.addEditorToTab = [this] (NodeID id, juce::Point<int> point) { addEditor (id, point); };
+    bar.removeSelectedEditorFromTab = [this]
+    {
+        if (auto* multi = tabs.getCurrentMultiEditor())
+            if (auto* shell = multi->getFirstSelectedShell())
+                removeEditor (shell->getNodeId());
+    };
+    bar.isEditorShown = [this] (NodeID id)
+    {
+        auto* multi = tabs.getCurrentMultiEditor();
+        return multi != nullptr && multi->findShell (id) != nullptr;
+    };
+    bar.setFrameCaption = [this] (NodeID id, const juce::String& caption)
+    {
+        if (auto* multi = tabs.getCurrentMultiEditor())
+            if (auto* shell = multi->findShell (id))
+                shell->setCaption (caption);
+    };
+    bar.getFrameNodes = [this]
+    {
+        juce::Array<NodeID> ids;
+        if (auto* multi = tabs.getCurrentMultiEditor())
+            for (auto* shell : multi->shells)
+                ids.add (shell->getNodeId());
+        return ids;
+    };
+    bar.processingStateChanged = [this] (bool) { refreshEngineButton(); };
+}
+
+void UIRoot::connectPresets()
+{
+    presetRecall.writeTabs = [this] (juce::XmlElement& tabsXml)
+    {
+        if (auto written = tabs.createXml())
+            tabsXml = *written;
+    };
+    presetRecall.clearTabs = [this] { clearTabs(); };
+    presetRecall.restoreTabs = [this] (const juce::XmlElement& tabsXml)
+    {
+        if (tabsXml.getTagName().equalsIgnoreCase ("TABS"))
+            tabs.restoreFromXml (tabsXml);
+    };
+    presetRecall.restoreWindowBounds = [this]
+    {
+        const auto state = document.properties.getWithDefault ("windowBounds", juce::String()).toString();
+        if (auto* window = getMainWindow(); window != nullptr && state.isNotEmpty())
+            window->restoreWindowStateFromString (state);
+    };
+    presetRecall.afterRestore = [this] { tellMenusChanged(); };
+    presetRecall.refreshTitleBar = [this] { titleBar->changeListenerCallback (nullptr); };
 }
 
 void UIRoot::setCommandBarMode (int mode)

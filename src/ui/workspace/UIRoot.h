@@ -8,8 +8,12 @@
 #include "document/GraphHolderDocument.h"
 #include "ui/structure/EditorTabs.h"
 #include "ui/structure/StructurePanel.h"
+#include "ui/workspace/BlocksPickerPanel.h"
 #include "ui/workspace/CommandBarItemFactory.h"
+#include "ui/workspace/PresetRecall.h"
+#include "ui/workspace/SettingsSidePanel.h"
 #include "ui/workspace/TabsComponent.h"
+#include "ui/workspace/TitleBarComponent.h"
 
 namespace deduvave
 {
@@ -70,8 +74,9 @@ public:
     juce::ApplicationProperties& getSettings() noexcept            { return settings; }
     juce::SidePanel& getRightSidePanel() noexcept                  { return sidePanel; }
     juce::SidePanel& getSettingsPanel() noexcept                   { return settingsPanel; }
-    juce::Component& getTitleBar() noexcept                        { return *titleBar; }
-    juce::Component& getBlocksPicker() noexcept                    { return *blocksPicker; }
+    TitleBarComponent& getTitleBar() noexcept                      { return *titleBar; }
+    BlocksPickerPanel& getBlocksPicker() noexcept                  { return *blocksPicker; }
+    PresetRecall& getPresetRecall() noexcept                       { return presetRecall; }
 
     //==============================================================================
     // Side panels
@@ -149,13 +154,8 @@ private:
         void mouseUp (const juce::MouseEvent&) override {}
     };
 
-    /** A marked place for a part of the workspace built elsewhere (title bar, block browser). */
-    struct Placeholder : public juce::Component
-    {
-        explicit Placeholder (const juce::String& name)  { setName (name); }
-        void paint (juce::Graphics& g) override;
-    };
-
+    void connectTitleBar();
+    void connectPresets();
     void handleDockRequests();
     void handleUndockRequests();
     /** Hides the panel shown or toggled last when both panels leave less than 150 pixels. */
@@ -177,15 +177,13 @@ private:
 
     StructurePanel structurePanel;
     SidePanel sidePanel { "", sidePanelWidth, false };
-    // SLOT: the title bar with the transport (TitleBarComponent, built on the document).
-    std::unique_ptr<juce::Component> titleBar;
+    std::unique_ptr<TitleBarComponent> titleBar;
     juce::Toolbar commandBar;
     CommandBarItemFactory commandBarFactory { commandManager };
-    // SLOT: the block browser with presets and properties (BlocksPickerPanel), the right side
-    // panel's content.
-    std::unique_ptr<juce::Component> blocksPicker;
+    PresetRecall presetRecall { document };
+    std::unique_ptr<BlocksPickerPanel> blocksPicker;
     TabsComponent tabs { *this };
-    juce::SidePanel settingsPanel { "Settings", sidePanelWidth, true };
+    SettingsSidePanel settingsPanel { deviceManager };
     juce::SidePanel* lastToggledPanel = nullptr;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 

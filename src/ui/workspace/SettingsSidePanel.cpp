@@ -1,0 +1,30 @@
+#include "ui/workspace/SettingsSidePanel.h"
+
+namespace deduvave
+{
+
+void SettingsSidePanel::Holder::resized()
+{
+    juce::Viewport::resized();
+
+    if (auto* view = getViewedComponent())
+    {
+        // The selector lays itself out for its width and takes the height that needs.
+        view->setSize (getMaximumVisibleWidth(), view->getHeight());
+    }
+}
+
+SettingsSidePanel::SettingsSidePanel (DeviceManager& deviceManager)
+    : juce::SidePanel ("Settings", panelWidth, true)
+{
+    auto holder = std::make_unique<Holder>();
+    devices = new DeviceSelectorComponent (deviceManager, 0, 2, 0, 2, true, true, true, true);
+    devices->setSize (panelWidth, 600);
+    holder->setViewedComponent (devices, true);
+    holder->setScrollBarsShown (true, false);
+    setContent (holder.release(), true);
+}
+
+SettingsSidePanel::~SettingsSidePanel() = default;
+
+} // namespace deduvave
