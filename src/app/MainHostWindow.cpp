@@ -66,24 +66,26 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     document->getPlayer().setProcessor (&document->getGraph());
     document->addChangeListener (this);
 
-    canvas = std::make_unique<StructurePanel> (*document, knownPlugins, settings.getUserSettings());
+    workspace = std::make_unique<UIRoot> (*document, deviceManager, formatManager, knownPlugins, commandManager, settings);
+    workspace->getTitleBar().showPluginManager = [this] { if (showPluginManager != nullptr) showPluginManager(); };
+    auto* canvas = &workspace->getStructurePanel();
     canvas->setAllowMultipleWires (settings.getUserSettings()->getBoolValue ("allowMultipleWires", false));
     canvas->setShowConnectors (settings.getUserSettings()->getBoolValue ("showConnectors", true));
-    canvas->getViewport().setSize (800, 600 - menuBarHeight);
+    workspace->setSize (800, 600 - menuBarHeight);
     menuBar.setModel (this);
     content.setSize (800, 600);
-    content.setWorkspace (&canvas->getViewport());
+    content.setWorkspace (workspace.get());
     setContentNonOwned (&content, false);
     canvas->setMainWindow (this);
     canvas->updateComponents (-1);
-    deviceManager.addChangeListener (canvas.get());   // a new device setup prepares every block again
+    workspace->setCommandBarVisible (settings.getUserSettings()->getBoolValue ("isLeftCommandBarVisible", true));
+    deviceManager.addChangeListener (canvas);   // a new device setup prepares every block again
     deviceManager.addChangeListener (this);
     knownPlugins.addChangeListener (this);
 
-    // The canvas is the first target; what it does not know passes on to this window.
-    commandManager.registerAllCommandsForTarget (canvas.get());
+    // The current tab's content is the first target; what it does not know passes on to the
+    // workspace and then to this window.
     commandManager.registerAllCommandsForTarget (this);
-    commandManager.setFirstCommandTarget (canvas.get());
     addKeyListener (commandManager.getKeyMappings());
 
     setResizable (true, false);
@@ -109,8 +111,9 @@ MainHostWindow::~MainHostWindow()
     content.setWorkspace (nullptr);
     knownPlugins.removeChangeListener (this);
     deviceManager.removeChangeListener (this);
-    deviceManager.removeChangeListener (canvas.get());
-    canvas.reset();
+    if (auto* canvas = getCanvas())
+        deviceManager.removeChangeListener (canvas);
+    workspace.reset();
 }
 
 //==============================================================================
@@ -170,6 +173,7 @@ void MainHostWindow::refreshDeviceBlockTypes()
 
 void MainHostWindow::loadProperties()
 {
+    auto* canvas = getCanvas();
     auto* user = settings.getUserSettings();
     if (user == nullptr)
         return;
@@ -233,10 +237,10 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
 
     if (result.wasOk())
     {
-        canvas->cleanUp (true);
+        workspace->preDocumentLoadUIRefresh();
         document->load();
-        canvas->setBoundsFromProperties();
-        canvas->updateComponents (-1);
+        workspace->getStructurePanel().updateComponents (-1);
+        workspace->postDocumentLoadUIRefresh();
 
         // The transport follows the project until the transport bar takes it over.
         auto& player = document->getPlayer();
@@ -277,6 +281,7 @@ void MainHostWindow::newProject()
 
 void MainHostWindow::startNewProjectNow()
 {
+    auto* canvas = getCanvas();
     document->presets.elements.clear();
     canvas->cleanUp (false);
     document->startNewProject();
@@ -329,9 +334,8 @@ void MainHostWindow::joinPluginWindows (PluginWindows& windows)
     document->setPluginWindowHost (&windows);
 
     // A bus change cost the node its wires: the canvas drops them from the selection and
-    // rebuilds the node's pins. (The attach button docks nothing until editors can show in
-    // tabs: the editor stays in its window.)
-    windows.onBusesChanged = [canvasRef = juce::Component::SafePointer<StructurePanel> (canvas.get())] (GraphNodeID id)
+    // rebuilds the node's pins.
+    windows.onBusesChanged = [canvasRef = juce::Component::SafePointer<StructurePanel> (getCanvas())] (GraphNodeID id)
     {
         if (canvasRef == nullptr)
             return;
@@ -347,13 +351,13 @@ void MainHostWindow::createPlugin (const juce::String& typeName, juce::Point<int
     auto work = [weak, typeName, position]
     {
         auto* self = weak.get();
-        if (self == nullptr || self->canvas == nullptr || self->quitting)
+        if (self == nullptr || self->getCanvas() == nullptr || self->quitting)
             return;
 
         for (auto& type : self->blockTypes)
             if (type.name == typeName)
             {
-                self->canvas->createNewPlugin (type, position, self->canvas->getCurrentMacroId().uid);
+                self->getCanvas()->createNewPlugin (type, position, self->getCanvas()->getCurrentMacroId().uid);
                 return;
             }
     };
@@ -445,6 +449,7 @@ void MainHostWindow::saveAndClose()
 
 void MainHostWindow::tryToQuitApplication (bool quitAfter)
 {
+    auto* canvas = getCanvas();
     if (quitDone)
         return;
 
@@ -454,6 +459,14 @@ void MainHostWindow::tryToQuitApplication (bool quitAfter)
     if (canvas != nullptr)
         canvas->setMainWindow (nullptr);
     setVisible (false);
+
+    // The tab layout goes into the document before the docked editors close.
+    if (workspace != nullptr && ! tabsStored)
+    {
+        tabsStored = true;
+        workspace->storeTabsInDocument();
+        workspace->clearTabs();
+    }
 
     if (document->closeAnyOpenPluginWindows (false)
          || juce::ModalComponentManager::getInstance()->cancelAllModalComponents() > 0)
@@ -488,6 +501,8 @@ void MainHostWindow::tryToQuitApplication (bool quitAfter)
     for (auto& name : deviceManager.getMidiOutputDeviceNames())
         deviceManager.setMidiOutputEnabled (name, false, false);
 
+    if (auto* canvas = getCanvas())
+        canvas->setMainWindow (nullptr);
     document->getPlayer().setProcessor (nullptr);
     graph.releaseResources();
     knownPlugins.removeChangeListener (this);
@@ -502,6 +517,7 @@ void MainHostWindow::tryToQuitApplication (bool quitAfter)
 //==============================================================================
 void MainHostWindow::filesDropped (const juce::StringArray& files, int x, int y)
 {
+    auto* canvas = getCanvas();
     if (canvas == nullptr || quitting)
         return;
 

@@ -13,6 +13,7 @@
 #include "document/GraphHolderDocument.h"
 #include "look/DocumentWindow.h"
 #include "ui/structure/StructurePanel.h"
+#include "ui/workspace/UIRoot.h"
 
 #include <map>
 
@@ -147,6 +148,8 @@ public:
 
     bool isInterestedInFileDrag (const juce::StringArray&) override   { return true; }
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** The window's content below the menu bar: tabs, command bar, side panels (null after quitting). */
+    UIRoot* getWorkspace() noexcept                             { return workspace.get(); }
 
     //==============================================================================
     // Menus
@@ -179,8 +182,8 @@ public:
 
     //==============================================================================
     GraphHolderDocument* getDocument() noexcept                { return document.get(); }
-    /** The canvas shown in the window (null after quitting). */
-    StructurePanel* getCanvas() noexcept                        { return canvas.get(); }
+    /** The canvas of the workspace's structure tab (null after quitting). */
+    StructurePanel* getCanvas() noexcept                        { return workspace != nullptr ? &workspace->getStructurePanel() : nullptr; }
     DeviceManager& getDeviceManager() noexcept                 { return deviceManager; }
     ExAudioPluginFormatManager& getFormatManager() noexcept     { return formatManager; }
     juce::KnownPluginList& getKnownPluginList() noexcept       { return knownPlugins; }
@@ -243,7 +246,7 @@ private:
     std::unique_ptr<DeviceNodeBinder> deviceNodes;
     IOPluginFormat* deviceFormat = nullptr;
     juce::Array<juce::PluginDescription> blockTypes;
-    std::unique_ptr<StructurePanel> canvas;   // after the document: it watches it
+    std::unique_ptr<UIRoot> workspace;   // after the document: it watches it
     juce::MenuBarComponent menuBar;
     Content content { menuBar };
     CallbackCounter callbackCounter;
@@ -253,7 +256,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<TaskbarComponent> taskbar;
     std::unique_ptr<PluginListWindow> pluginListWindow;   // "Available Plugins", while open
-    bool playerAttached = false, quitting = false, quitDone = false;
+    bool playerAttached = false, quitting = false, quitDone = false, tabsStored = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainHostWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainHostWindow)

@@ -354,6 +354,7 @@ void MainHostWindow::menuItemSelected (int menuItemID, int)
 
 void MainHostWindow::placeBlockFromMenu (const juce::PluginDescription& description)
 {
+    auto* canvas = getCanvas();
     if (canvas == nullptr)
         return;
 
@@ -368,6 +369,7 @@ void MainHostWindow::placeBlockFromMenu (const juce::PluginDescription& descript
 
 void MainHostWindow::addPluginsToMenu (juce::PopupMenu& menu)
 {
+    auto* canvas = getCanvas();
     BlocksMenu::sortByName (blockTypes);
     blocksMenuTypes = blockTypes;
     blocksMenuKnown = knownPlugins.getTypes();

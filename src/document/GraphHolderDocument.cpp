@@ -144,6 +144,14 @@ juce::Component* GraphHolderDocument::getOrCreateWindowFor (GraphNode* node, Plu
     return windowHost->getOrCreateWindowFor (*node, type);
 }
 
+juce::AudioProcessorEditor* GraphHolderDocument::getOrCreateEditorFor (GraphNode* node, PluginGUIType type)
+{
+    if (windowHost == nullptr || node == nullptr)
+        return nullptr;
+
+    return windowHost->getOrCreateEditorFor (*node, type);
+}
+
 void GraphHolderDocument::removePluginEditor (NodeID nodeId)
 {
     if (windowHost != nullptr)

@@ -118,7 +118,10 @@ public:
     //==============================================================================
     // windows, through the host (none: nothing opens)
     void setPluginWindowHost (PluginWindowHost* host) noexcept        { windowHost = host; }
+    PluginWindowHost* getPluginWindowHost() const noexcept            { return windowHost; }
     juce::Component* getOrCreateWindowFor (GraphNode* node, PluginGUIType type);
+    /** The node's editor for a tab (see PluginWindowHost); null without a host. */
+    juce::AudioProcessorEditor* getOrCreateEditorFor (GraphNode* node, PluginGUIType type);
     void removePluginEditor (NodeID nodeId);
     bool closeAnyOpenPluginWindows (bool flag);
 
@@ -153,6 +156,9 @@ public:
     juce::NamedValueSet properties;
     /** The workspace tabs kept with the project; "TABS" once real tabs were stored. */
     juce::XmlElement tabsXml { "emptyNotInitializedTabsXml" };
+    /** Runs first in every whole-project createXml() (saves, presets, snapshots), so the
+        workspace can store its current tab layout into tabsXml. */
+    std::function<void()> onWritingProject;
 
 private:
     AudioProcessorGraph graph;

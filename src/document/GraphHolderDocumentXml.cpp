@@ -103,6 +103,9 @@ std::unique_ptr<juce::XmlElement> GraphHolderDocument::createNodeXml (GraphNode&
 
 std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const
 {
+    if (onWritingProject)
+        onWritingProject();
+
     auto root = std::make_unique<juce::XmlElement> ("FILTERGRAPH");
 
     for (auto* node : graph.getNodes())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "document/PluginGUIType.h"
@@ -31,6 +32,25 @@ public:
 
     /** Presses the close button of the node's first open window of kind "Normal" or "Generic". */
     virtual void closeNormalOrGenericWindowOf (GraphNodeID nodeId) = 0;
+
+    // Docking into the workspace's tabs. A host without tabs docks nothing.
+
+    /** The node's docked editor of that kind, a new one, or null (a window of that kind is
+        open, no processor, a device node). The editor stays the host's. */
+    virtual juce::AudioProcessorEditor* getOrCreateEditorFor (GraphNode&, PluginGUIType)     { return nullptr; }
+
+    /** The node's docked editor of kind "Normal" or "Generic"; null when it has none. */
+    virtual juce::AudioProcessorEditor* findDockedEditor (GraphNodeID) const                 { return nullptr; }
+
+    /** Whether the node has an open window of kind "Normal" or "Generic". */
+    virtual bool hasNormalOrGenericWindow (GraphNodeID) const                                 { return false; }
+
+    /** Closes the node's first open window of kind "Normal" or "Generic" but keeps its editor
+        for a tab; false when there is no such window. */
+    virtual bool closeWindowKeepingEditor (GraphNodeID)                                       { return false; }
+
+    /** The nodes of every open window, then of every docked editor, in their order. */
+    virtual juce::Array<GraphNodeID> getNodesWithEditors() const                              { return {}; }
 };
 
 } // namespace deduvave

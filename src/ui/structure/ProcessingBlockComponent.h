@@ -108,7 +108,7 @@ public:
         a Macro block every block inside it. */
     void setBypass (bool shouldBeBypassed);
 
-    // Editors (until the workspace brings tabs, every editor opens in a window)
+    // Editors: in a window, or docked in one of the workspace's tabs
     void showWindow (PluginGUIType kind, bool inWindow);
     void showEditor (bool windowPreferred, bool toggle);
     void detachEditorToWindow();

@@ -15,6 +15,7 @@ namespace deduvave
 {
 
 class ConnectorComponent;
+class EditorTabs;
 class MainHostWindow;
 class PinComponent;
 class ProcessingBlockComponent;
@@ -95,6 +96,10 @@ public:
     /** The main window as an opaque handle for the blocks (null until the shell sets it). */
     void setMainWindow (MainHostWindow* window) noexcept      { mainWindow = window; }
     MainHostWindow* getMainWindow() const noexcept             { return mainWindow; }
+
+    /** The workspace's tabs, where block editors can dock (null: every editor opens in a window). */
+    void setEditorTabs (EditorTabs* tabs) noexcept             { editorTabs = tabs; }
+    EditorTabs* getEditorTabs() const noexcept                 { return editorTabs; }
 
     //==============================================================================
     // Components
@@ -276,6 +281,7 @@ private:
     bool allowMultipleWires = false;
     juce::CriticalSection componentLock;
     MainHostWindow* mainWindow = nullptr;
+    EditorTabs* editorTabs = nullptr;
     int orientationCache = 0;
     int orientationDuringSync = -1;   // >= 0 while a synchronisation runs: nothing there changes it
     bool showConnectors = true;

@@ -182,7 +182,57 @@ PluginWindow* PluginWindows::getOrCreatePluginWindow (GraphNode& node, PluginGUI
     return windows.add (window.release());
 }
 
-PluginEditor* PluginWindows::getOrCreateEditorFor (GraphNode& node, PluginGUIType type)
+juce::AudioProcessorEditor* PluginWindows::getOrCreateEditorFor (GraphNode& node, PluginGUIType type)
+{
+    auto* record = getOrCreateDockedEditor (node, type);
+    return record != nullptr ? record->editor : nullptr;
+}
+
+juce::AudioProcessorEditor* PluginWindows::findDockedEditor (GraphNodeID nodeId) const
+{
+    for (auto* e : docked)
+        if (e->node->nodeID == nodeId && isNormalOrGeneric (e->type))
+            return e->editor;
+
+    return nullptr;
+}
+
+bool PluginWindows::hasNormalOrGenericWindow (GraphNodeID nodeId) const
+{
+    for (auto* w : windows)
+        if (w->getNode().nodeID == nodeId && isNormalOrGeneric (w->getType()))
+            return true;
+
+    return false;
+}
+
+bool PluginWindows::closeWindowKeepingEditor (GraphNodeID nodeId)
+{
+    for (auto* w : windows)
+    {
+        if (w->getNode().nodeID == nodeId && isNormalOrGeneric (w->getType()))
+        {
+            w->closeButDontDelete();   // the editor waits among the detached ones
+            return true;
+        }
+    }
+
+    return false;
+}
+
+juce::Array<GraphNodeID> PluginWindows::getNodesWithEditors() const
+{
+    juce::Array<GraphNodeID> ids;
+
+    for (auto* w : windows)
+        ids.add (w->getNode().nodeID);
+    for (auto* e : docked)
+        ids.add (e->node->nodeID);
+
+    return ids;
+}
+
+PluginEditor* PluginWindows::getOrCreateDockedEditor (GraphNode& node, PluginGUIType type)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
@@ -215,7 +265,7 @@ PluginEditor* PluginWindows::dockWindowOf (GraphNodeID nodeId)
             GraphNode::Ptr node (&w->getNode());
             const auto type = w->getType();
             w->closeButDontDelete();   // the editor waits among the detached ones
-            return getOrCreateEditorFor (*node, type);
+            return getOrCreateDockedEditor (*node, type);
         }
     }
 

@@ -35,11 +35,17 @@ public:
     bool closeAnyOpenPluginWindows (bool flag) override;
     void closeNormalOrGenericWindowOf (GraphNodeID nodeId) override;
 
+    juce::AudioProcessorEditor* getOrCreateEditorFor (GraphNode& node, PluginGUIType type) override;
+    juce::AudioProcessorEditor* findDockedEditor (GraphNodeID nodeId) const override;
+    bool hasNormalOrGenericWindow (GraphNodeID nodeId) const override;
+    bool closeWindowKeepingEditor (GraphNodeID nodeId) override;
+    juce::Array<GraphNodeID> getNodesWithEditors() const override;
+
     /** The node's window of that kind, a new one, or null (docked, no processor, device node). */
     PluginWindow* getOrCreatePluginWindow (GraphNode& node, PluginGUIType type);
     /** The node's docked editor of that kind, a new one, or null (a window of that kind is
         open, no processor, device node). */
-    PluginEditor* getOrCreateEditorFor (GraphNode& node, PluginGUIType type);
+    PluginEditor* getOrCreateDockedEditor (GraphNode& node, PluginGUIType type);
 
     /** What the attach button leads to: the node's first "Normal" or "Generic" window closes
         and its editor, the same component, becomes a docked editor. Null when the node already

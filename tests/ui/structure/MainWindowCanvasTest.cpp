@@ -24,8 +24,10 @@ TEST (MainWindowCanvas, ShowsTheExampleProjectAndTakesAWireDrawnByMouse)
     auto* doc = window->getDocument();
     auto& graph = doc->getGraph();
     ASSERT_NE (canvas, nullptr);
+    ASSERT_NE (window->getWorkspace(), nullptr);
     ASSERT_NE (window->getContentComponent(), nullptr);
-    EXPECT_TRUE (window->getContentComponent()->isParentOf (&canvas->getViewport())) << "the canvas shows below the menu bar";
+    EXPECT_TRUE (window->getContentComponent()->isParentOf (window->getWorkspace())) << "the workspace shows below the menu bar";
+    EXPECT_EQ (window->getWorkspace()->getTabs().getCurrentContentComponent(), &canvas->getViewport()) << "the structure tab";
     ASSERT_GT (graph.getNumNodes(), 0);
     EXPECT_EQ (canvas->getBlocks().size(), graph.getNumNodes());
 
