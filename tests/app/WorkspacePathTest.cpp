@@ -102,7 +102,8 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
         Session user (settings, project);
         const auto filter = user.nodeNamed ("MIDI Ch Filter");
         const auto velocity = user.nodeNamed ("MIDI Velocity Amplifier");
-        EXPECT_EQ (user.window->getContentComponent(), &user.root());
+        ASSERT_NE (user.window->getContentComponent(), nullptr);
+        EXPECT_TRUE (user.window->getContentComponent()->isParentOf (&user.root())) << "the workspace below the menu bar";
         EXPECT_EQ (user.tabs().getTabNames(), juce::StringArray ({ "Structure" }));
         user.screenshot ("1-structure");
 
