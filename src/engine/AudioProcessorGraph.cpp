@@ -93,9 +93,17 @@ void AudioProcessorGraph::topologyChanged()
     sendChangeMessage();
 }
 
+void AudioProcessorGraph::nodePinsChanging()
+{
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
+    waitForRenderInFlight();
+    topologyChanged();   // posts the rebuild: safe from any thread
+}
+
 void AudioProcessorGraph::joinGraph (Node& node)
 {
     node.getProcessor()->setPlayHead (&piecePlayHead);
+    node.setRenderingGraph (this);
 
     if (auto* io = node.getIOProcessor())
         io->joinGraph (this);
@@ -108,6 +116,9 @@ void AudioProcessorGraph::leaveGraph (Node& node)
     auto* processor = node.getProcessor();
     if (processor->getPlayHead() == &piecePlayHead)
         processor->setPlayHead (nullptr);
+
+    if (node.getRenderingGraph() == this)
+        node.setRenderingGraph (nullptr);
 
     if (auto* io = node.getIOProcessor(); io != nullptr && io->getParentGraph() == this)
         io->joinGraph (nullptr);
@@ -645,13 +656,27 @@ void AudioProcessorGraph::buildRenderingSequence()
     const auto blockSize = getBlockSize() > 0 ? getBlockSize() : 512;
     const auto deviceChannels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
 
-    // Nodes are prepared before the build, since preparing fixes a device node's channels. The
-    // running sequences still call them, so they are taken away first.
-    if (std::any_of (nodes.begin(), nodes.end(), [] (Node* n) { return ! n->isPrepared(); }))
-    {
-        retireSequences();
+    // Nodes are prepared before the build, since preparing fixes a device node's channels. New
+    // nodes are prepared while the running sequence plays on; only a node that sequence still
+    // calls (unprepared while it ran, and not suspended) makes it stop first.
+    std::vector<Node*> unprepared;
+    for (auto* n : nodes)
+        if (! n->isPrepared())
+            unprepared.push_back (n);
 
-        for (auto* n : nodes)
+    if (! unprepared.empty())
+    {
+        auto runsInCurrentSequence = [this] (Node* n)
+        {
+            const std::vector<GraphNode*> noOrder;
+            const auto& order = floatSequence != nullptr ? floatSequence->getOrder() : noOrder;
+            return ! n->getProcessor()->isSuspended() && std::find (order.begin(), order.end(), n) != order.end();
+        };
+
+        if (std::any_of (unprepared.begin(), unprepared.end(), runsInCurrentSequence))
+            retireSequences();
+
+        for (auto* n : unprepared)
             n->prepare (getSampleRate(), blockSize, this, getProcessingPrecision());
     }
 
@@ -762,8 +787,6 @@ void AudioProcessorGraph::render (juce::AudioBuffer<FloatType>& buffer, juce::Mi
     if (preparedFlag.load() == 0 && juce::MessageManager::existsAndIsCurrentThread())
         rebuildNow();
 
-    const auto pending = pendingChanges.load();
-
     if (isNonRealtime() && preparedFlag.load() == 0 && ! juce::MessageManager::existsAndIsCurrentThread())
     {
         // An offline render waits for the first rebuild, but never for ever: the caller may hold a
@@ -780,7 +803,9 @@ void AudioProcessorGraph::render (juce::AudioBuffer<FloatType>& buffer, juce::Mi
             else                                            return doubleSequence.get();
         }();
 
-        if (preparedFlag.load() == 1 && pending == 0 && sequence != nullptr && sequence->getBlockSize() > 0)
+        // A pending change does not stop the sequence that runs: it plays until the rebuilt one
+        // is swapped in.
+        if (preparedFlag.load() == 1 && sequence != nullptr && sequence->getBlockSize() > 0)
         {
             const EventCapacity::Target refusals (refusedEvents);
             sequence->perform (buffer, midi, &piecePlayHead);

@@ -29,9 +29,11 @@ namespace deduvave
     - Every edit, query and the rebuild run on the message thread. Edits made elsewhere (scripts)
       go through performEdit(), which brings them there.
     - processBlock() runs on the audio thread, which its caller has marked (ScopedAudioThread). It
-      reads the pending-change counter, then runs the current render sequence under the render
-      lock, which the message thread holds only to swap sequences in or out. While a change is pending, or after prepareToPlay() until the rebuild,
-      the output is silence and empty MIDI. Events refused on the audio thread because a buffer
+      runs the current render sequence under the render lock, which the message thread holds
+      only to swap sequences in or out. An edit never stops it: the callback renders the
+      sequence it has until the rebuilt one is swapped in (a removed node keeps sounding until
+      then; a block whose pins change is skipped until then). Only after prepareToPlay(), until
+      the rebuild, is the output silence and empty MIDI. Events refused on the audio thread because a buffer
       was full are counted on the node being processed (or on the graph between nodes) and
       written to the log once per run of refusals while the graph is prepared. Retired sequences (and with them removed nodes) are
       freed on the message thread.
@@ -125,6 +127,12 @@ public:
     /** Compiles the current nodes and wires and swaps the new sequences in. Message thread. */
     void rebuildNow();
     bool isPreparedToRender() const noexcept           { return preparedFlag.load() != 0; }
+    /** Returns once no render that started before the call is still running. Any thread but
+        the audio thread; waits at most for one callback. */
+    void waitForRenderInFlight() const                  { const juce::ScopedLock sl (renderLock); }
+    /** A node's pins are about to change (GraphNode::holdForPinChange): waits for a render in
+        flight and asks for a rebuild, which the node waits for. */
+    void nodePinsChanging();
     int getPendingChangeCount() const noexcept          { return pendingChanges.load(); }
 
     /** The current sequences, for inspection by tests (message thread, no render running). */

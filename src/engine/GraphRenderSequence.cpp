@@ -7,6 +7,7 @@
 
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/InternalPlugin.h"
+#include "engine/MidiBufferWriter.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -55,6 +56,7 @@ struct GraphRenderSequence<FloatType>::ProcessStep
     PiecePlayHead* givenPlayHead = nullptr;   // what this sequence last gave the processor
     FloatType* const* channelData = nullptr;  // into the sequence's channel table
     int numChannels = 0;
+    std::uint32_t pinLayout = 0;              // the node's pin layout this sequence was built for
     bool playHeadGiven = false;
     MidiBuffers midiList;
     ValueBuffers valueList;
@@ -127,6 +129,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         step.io = p.node->getIOProcessor();
         step.bypassParameter = step.processor->getBypassParameter();
         step.numChannels = (int) p.audioSlots.size();
+        step.pinLayout = p.node->getPinLayout();
         step.details = &d;
 
         // The counts this sequence was laid out for are the ones the frame numbers pins by.
@@ -433,12 +436,33 @@ void GraphRenderSequence<FloatType>::processWith (ProcessStep& step, juce::Audio
         return;
     }
 
+    // Pins changed since this sequence was built: the block stays silent until the next one.
+    if (step.node->getPinLayout() != step.pinLayout)
+    {
+        silence (step, audio);
+        return;
+    }
+
     const auto bypassed = isBypassed (step.bypassParameter, *step.node);
 
     if (step.block != nullptr)
         processBlock (step, audio, bypassed);
     else
         processOther (step, audio, bypassed, hostMidi);
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::silence (ProcessStep& step, juce::AudioBuffer<FloatType>& audio) noexcept
+{
+    // Output pin j shares slot j with input pin j: what arrived must not pass as output.
+    const auto n = audio.getNumSamples();
+    audio.clear();
+
+    for (auto* m : step.midiList)
+        MidiBufferWriter::removeWindow (*m, 0, n);
+
+    for (auto* v : step.valueList)
+        v->removeWindow (0.0, n);
 }
 
 template <typename FloatType>

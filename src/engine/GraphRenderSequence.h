@@ -79,6 +79,8 @@ private:
     void processBlock (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept;
     void processOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
     void callOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
+    /** A node the sequence must not call this block: its audio and its event slots go silent. */
+    void silence (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
     juce::AudioBuffer<float>& toSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
     void fromSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
 

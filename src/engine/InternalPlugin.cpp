@@ -1,5 +1,6 @@
 #include "engine/InternalPlugin.h"
 #include "engine/BlockStateFormat.h"
+#include "engine/GraphNode.h"
 #include "engine/MidiBufferWriter.h"
 
 #include <cmath>
@@ -655,8 +656,20 @@ void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
         BlockStateFormat::read (*this, *this, *element);
 
     // Blocks whose pins follow their properties rebuild them now, whatever was read.
-    if (customActions != nullptr && customActions->portsHook)
-        customActions->portsHook ({});
+    changePins ({});
+}
+
+juce::String InternalPlugin::changePins (const juce::String& removedPinKey)
+{
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
+
+    if (customActions == nullptr || ! customActions->portsHook)
+        return {};
+
+    if (owningNode != nullptr)
+        owningNode->holdForPinChange();
+
+    return customActions->portsHook (removedPinKey);
 }
 
 } // namespace deduvave

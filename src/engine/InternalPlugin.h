@@ -16,6 +16,7 @@ namespace deduvave
 {
 
 class GVariables;
+class GraphNode;
 class MainHostWindow;
 
 /** The MIDI buffers handed to a block, one per port; pre-sized by the render sequence and never
@@ -163,6 +164,14 @@ public:
         block each time it lays out a render sequence, pin-changing blocks when their pins change,
         and the frame on its first block. Any thread; never allocates. */
     void refreshPinLayout() noexcept;
+
+    /** Runs the block's pin-change hook (a no-op without one) and returns what it returns. The
+        node holding the block stops running it first, until a sequence built for the new pins
+        runs. Message thread. */
+    juce::String changePins (const juce::String& removedPinKey);
+
+    /** The node that owns the block, told by the node. */
+    void setOwningNode (GraphNode* node) noexcept   { owningNode = node; }
 
     /** Where the state the frame reads every block lives (for prefetching). */
     const void* getFrameStateAddress() const noexcept { return &frame; }
@@ -359,6 +368,7 @@ private:
 
     MidiBuffers singleMidiBuffer;   // wraps the library's single-buffer calls without allocating
 
+    GraphNode* owningNode = nullptr;                     // not owned: it owns the block
     GVariables* globalVariables = nullptr;               // not owned
     juce::ApplicationProperties* appProperties = nullptr; // not owned
 
