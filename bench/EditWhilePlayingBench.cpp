@@ -109,6 +109,10 @@ void addUntouchedChain (BenchProject& project)
         if (auto* node = graph.getNodeForId (id))
             node->setProperty ("Level", 0.5, true);
 
+    // Device nodes take their channels when prepared: as for a stereo device.
+    graph.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    graph.rebuildNow();
+
     graph.addConnection ({ { in, 0 }, { first, 0 } });
     graph.addConnection ({ { first, 0 }, { second, 0 } });
     graph.addConnection ({ { second, 0 }, { out, 0 } });

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/ProcessClock.h"
 #include "app/DeviceNodeBinder.h"
 #include "devices/DeviceManager.h"
 #include "document/PluginWindows.h"
@@ -63,6 +64,8 @@ public:
 
     /** Audio callbacks the device has made since the player started; any thread. */
     juce::int64 getAudioCallbackCount() const noexcept         { return callbackCounter.count.load(); }
+    /** Milliseconds from the process's start to the first audio callback; -1 before it. */
+    double getFirstAudioCallbackMs() const noexcept            { return callbackCounter.firstCallbackMs.load(); }
 
     static juce::String getApplicationName();
 
@@ -77,15 +80,18 @@ public:
     bool perform (const InvocationInfo& info) override;
 
 private:
-    /** Counts the device's callbacks, so a run can show that audio really flowed. */
+    /** Counts the device's callbacks, so a run can show that audio really flowed, and notes how
+        long after the process started the first one came. */
     struct CallbackCounter : public juce::AudioIODeviceCallback
     {
         std::atomic<juce::int64> count { 0 };
+        std::atomic<double> firstCallbackMs { -1.0 };
         void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
                                                int numSamples, const juce::AudioIODeviceCallbackContext&) override
         {
             juce::ignoreUnused (outputs, numOutputs, numSamples);
-            count.fetch_add (1, std::memory_order_relaxed);
+            if (count.fetch_add (1, std::memory_order_relaxed) == 0)
+                firstCallbackMs.store (ProcessClock::msSinceStart(), std::memory_order_relaxed);   // once: a file read
         }
         void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
         void audioDeviceStopped() override {}

@@ -1,6 +1,7 @@
 #include "app/PluginHostApp.h"
 #include "app/AppSettings.h"
 #include "app/DisplayCheck.h"
+#include "app/ProcessClock.h"
 #include "catalogue/BlockFamilies.h"
 #include "ui/look/ColourTheme.h"
 #include "ui/look/CustomLookAndFeel.h"
@@ -81,7 +82,10 @@ void PluginHostApp::reportRun()
                     + (device != nullptr ? device->getName() : juce::String ("none")) + "\", "
                     + juce::String (mainWindow->getAudioCallbackCount()) + " audio callbacks; "
                     + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out; "
-                    + juce::String (pluginWindows != nullptr ? pluginWindows->getNumWindows() : 0) + " editor windows open\n";
+                    + juce::String (pluginWindows != nullptr ? pluginWindows->getNumWindows() : 0) + " editor windows open; "
+                    + "first audio callback " + juce::String (juce::roundToInt (mainWindow->getFirstAudioCallbackMs())) + " ms after start; "
+                    + "CPU " + juce::String (juce::roundToInt (ProcessClock::cpuMs())) + " ms in "
+                    + juce::String (juce::roundToInt (ProcessClock::msSinceStart())) + " ms\n";
     std::fputs (line.toRawUTF8(), stdout);
     std::fflush (stdout);
 }

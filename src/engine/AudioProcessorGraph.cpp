@@ -96,7 +96,6 @@ void AudioProcessorGraph::topologyChanged()
 void AudioProcessorGraph::nodePinsChanging()
 {
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
-    waitForRenderInFlight();
     topologyChanged();   // posts the rebuild: safe from any thread
 }
 
@@ -686,6 +685,9 @@ void AudioProcessorGraph::buildRenderingSequence()
         plan = RenderSequenceBuilder::build (nodes);
     }
 
+    RenderSequenceBuilder::sizeRooms (plan, mergeRoomScale);
+    growInputRooms (plan);
+
     if (plan.totalLatency != getLatencySamples())
         setLatencySamples (plan.totalLatency);
 
@@ -706,6 +708,28 @@ void AudioProcessorGraph::buildRenderingSequence()
             leaveGraph (*n);
 
     nodesLeaving.clear();
+}
+
+void AudioProcessorGraph::growInputRooms (const RenderPlan& plan)
+{
+    // A block whose inputs may now bring more than its buffers hold gets bigger ones. One the
+    // running sequence still calls waits for the new sequence, as when its pins change.
+    std::unordered_set<const GraphNode*> running;
+    if (floatSequence != nullptr)
+        running.insert (floatSequence->getOrder().begin(), floatSequence->getOrder().end());
+
+    for (auto& p : plan.processes)
+    {
+        auto* block = p.node->getInternalPlugin();
+
+        if (block == nullptr || (block->getInputMidiRoom() >= p.inputMidiRoom && block->getInputValueRoom() >= p.inputValueRoom))
+            continue;
+
+        if (running.count (p.node.get()) > 0)
+            p.node->holdUntilNextSequence();
+
+        block->reserveInputRoom (p.inputMidiRoom, p.inputValueRoom);
+    }
 }
 
 void AudioProcessorGraph::prepareToPlay (double, int)
@@ -730,6 +754,29 @@ void AudioProcessorGraph::reportRefusals()
 
     for (auto* n : nodes)
         log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter()));
+
+    // Where events were refused, the next sequence gives more room, so that traffic which
+    // overflowed once does not overflow again (up to the limit).
+    bool grown = false;
+    auto grow = [&grown] (int& scale, std::uint32_t& seen, std::uint32_t now)
+    {
+        if (now == seen)
+            return;
+
+        seen = now;
+        if (scale < RenderSequenceBuilder::maxRoomScale)
+        {
+            scale *= 2;
+            grown = true;
+        }
+    };
+
+    grow (mergeRoomScale, refusalsSeenForRoom, getNumRefusedEvents());
+    for (auto* n : nodes)
+        grow (n->eventRoomScale, n->refusalsSeenForRoom, n->getNumRefusedEvents());
+
+    if (grown)
+        topologyChanged();
 }
 
 template <typename Action>
@@ -764,8 +811,8 @@ void AudioProcessorGraph::releaseResources()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     stopTimer();
-    reportRefusals();
     preparedFlag.store (0);
+    reportRefusals();   // unprepared: room it grows waits for the next prepare
 
     // Waits for a render in flight; afterwards none starts until the next rebuild. The buffers
     // are given back with no lock held.

@@ -130,8 +130,8 @@ public:
     /** Returns once no render that started before the call is still running. Any thread but
         the audio thread; waits at most for one callback. */
     void waitForRenderInFlight() const                  { const juce::ScopedLock sl (renderLock); }
-    /** A node's pins are about to change (GraphNode::holdForPinChange): waits for a render in
-        flight and asks for a rebuild, which the node waits for. */
+    /** A node's pins are changing (GraphNode::holdForPinChange): asks for the rebuild the node
+        waits for. */
     void nodePinsChanging();
     int getPendingChangeCount() const noexcept          { return pendingChanges.load(); }
 
@@ -142,7 +142,8 @@ public:
     /** Events refused on the audio thread between nodes (merging or copying into a full buffer). */
     std::uint32_t getNumRefusedEvents() const noexcept  { return refusedEvents.load (std::memory_order_relaxed); }
     /** Looks at every refusal count now and logs what changed (the graph also does it every second
-        while prepared). Message thread. */
+        while prepared). Where a count rose, the buffers concerned get twice the room (up to a
+        limit) from the rebuild this asks for. Message thread. */
     void reportRefusals();
 
     /** The play head the graph gives its processors (forwards to the one set on the graph). */
@@ -183,6 +184,8 @@ private:
     /** Tells a block which of its MIDI outputs have wires, from its records. */
     static void refreshWiredOutputs (Node& node);
     void leaveGraph (Node& node);
+    /** Gives blocks the input room the plan asks for; blocks still running are held first. */
+    void growInputRooms (const RenderPlan& plan);
 
     template <typename FloatType>
     void render (juce::AudioBuffer<FloatType>&, juce::MidiBuffer&);
@@ -206,6 +209,8 @@ private:
     std::atomic<int> preparedFlag { 0 }, pendingChanges { 0 };
     EventCapacity::Counter refusedEvents { 0 };
     RefusalLog refusalLog;
+    int mergeRoomScale = 1;                      // raised where wires merging refused events
+    std::uint32_t refusalsSeenForRoom = 0;
 
     PiecePlayHead piecePlayHead;
     juce::ReferenceCountedArray<Node> nodesLeaving;   // removed while a sequence may still run them

@@ -155,11 +155,19 @@ void GraphNode::prepare (double sampleRate, int blockSize, AudioProcessorGraph* 
 
 void GraphNode::holdForPinChange()
 {
+    holdUntilNextSequence();
+
+    if (renderingGraph != nullptr)
+        renderingGraph->nodePinsChanging();
+}
+
+void GraphNode::holdUntilNextSequence()
+{
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
     pinLayout.fetch_add (1, std::memory_order_acq_rel);
 
     if (renderingGraph != nullptr)
-        renderingGraph->nodePinsChanging();
+        renderingGraph->waitForRenderInFlight();
 }
 
 void GraphNode::unprepare()

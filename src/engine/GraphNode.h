@@ -150,6 +150,15 @@ public:
         thread. */
     void holdForPinChange();
 
+    /** The same without asking for a rebuild: for the graph, when it resizes a running block's
+        buffers before the sequence that needs them is built. */
+    void holdUntilNextSequence();
+
+    /** How much more room than usual the node's event buffers get; doubled (up to a limit) each
+        time the node refused events, at the next rebuild. Message thread. */
+    int eventRoomScale = 1;
+    std::uint32_t refusalsSeenForRoom = 0;
+
     /** The graph whose sequences may run the node (set and cleared by the graph). */
     void setRenderingGraph (AudioProcessorGraph* graph) noexcept    { renderingGraph = graph; }
     AudioProcessorGraph* getRenderingGraph() const noexcept         { return renderingGraph; }

@@ -83,7 +83,7 @@ struct GraphRenderSequence<FloatType>::StepDetails
 
 template <typename FloatType>
 GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
-    : ops (plan.ops), merges (plan.merges), order (plan.order),
+    : ops (plan.ops), merges (plan.merges), midiRoom (plan.midiRoom), valueRoom (plan.valueRoom), order (plan.order),
       numAudioSlots (plan.numAudioSlots), numMidiSlots (plan.numMidiSlots), numValueSlots (plan.numValueSlots),
       merger ([&plan]
       {
@@ -139,6 +139,10 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
 
     channelTable.assign ((size_t) numChannelEntries + 1, nullptr);   // never empty: a buffer always gets a real array
 
+    // A plan that was not sized gives every buffer the usual room.
+    midiRoom.resize ((size_t) numMidiSlots, midiBytesPerBuffer);
+    valueRoom.resize ((size_t) numValueSlots, valueDoublesPerBuffer);
+
     for (auto& m : merges)
     {
         mergeMidiSources.reserve (std::max (mergeMidiSources.capacity(), m.sources.size()));
@@ -164,17 +168,17 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
 
     midiPool.clear();
     midiPool.resize ((size_t) numMidiSlots);
-    for (auto& b : midiPool)
-        b.ensureSize (midiBytesPerBuffer);
+    for (size_t i = 0; i < midiPool.size(); ++i)
+        midiPool[i].ensureSize ((size_t) midiRoom[i]);
 
     valuePool.clear();
     valuePool.resize ((size_t) numValueSlots);
-    for (auto& b : valuePool)
-        b.ensureCapacity (valueDoublesPerBuffer);
+    for (size_t i = 0; i < valuePool.size(); ++i)
+        valuePool[i].ensureCapacity (valueRoom[i]);
 
     splitMidi.ensureSize (midiBytesPerBuffer);
-    mergeScratchMidi.ensureSize (midiBytesPerBuffer);
-    mergeScratchValues.ensureCapacity (valueDoublesPerBuffer);
+    mergeScratchMidi.ensureSize ((size_t) *std::max_element (midiRoom.begin(), midiRoom.end()));
+    mergeScratchValues.ensureCapacity (*std::max_element (valueRoom.begin(), valueRoom.end()));
 
     for (auto& line : delayLines)
     {
@@ -247,6 +251,9 @@ void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buff
     // Never cut into empty pieces: a sequence without a usable size renders nothing.
     if (blockSize <= 0 || numSamples <= 0)
         return;
+
+    // Blocks writing into the pool find each buffer's room here.
+    const EventCapacity::PoolRooms rooms (midiPool.data(), (int) midiPool.size(), midiRoom.data());
 
     if (numSamples <= blockSize)
     {

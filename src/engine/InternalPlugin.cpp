@@ -456,7 +456,7 @@ void InternalPlugin::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& m
             continue;
 
         if (internal != nullptr)
-            MidiBufferWriter::moveWindow (*source, *internal, numSamples);
+            MidiBufferWriter::moveWindow (*source, *internal, numSamples, inputMidiRoom);
         else
             MidiBufferWriter::removeWindow (*source, 0, numSamples);
     }
@@ -487,6 +487,19 @@ void InternalPlugin::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& m
 
         source->clearQuick();
     }
+}
+
+void InternalPlugin::reserveInputRoom (int bytes, int doubles)
+{
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
+    inputMidiRoom = std::max (inputMidiRoom, bytes);
+    inputValueRoom = std::max (inputValueRoom, doubles);
+
+    for (auto* buffer : internalMidiBuffers)
+        buffer->ensureSize ((size_t) inputMidiRoom);
+
+    for (auto* buffer : internalValueBuffers)
+        buffer->ensureCapacity (inputValueRoom);
 }
 
 void InternalPlugin::takeInputs (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { intake (a, m, v); }

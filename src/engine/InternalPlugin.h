@@ -264,6 +264,13 @@ public:
     ValueBuffer* getInternalValueBuffer (int i) const noexcept    { return internalValueBuffers[i]; }
     const juce::Array<double>& getLastValues() const noexcept     { return lastValues; }
 
+    /** The room of the internal input buffers: MIDI bytes and value doubles per input. */
+    int getInputMidiRoom() const noexcept                          { return inputMidiRoom; }
+    int getInputValueRoom() const noexcept                         { return inputValueRoom; }
+    /** Grows the internal input buffers to hold at least this much; never shrinks them. Message
+        thread, with the block not running (the graph holds it first). */
+    void reserveInputRoom (int midiBytes, int valueDoubles);
+
 protected:
     /** Adds a parameter (in creation order: its index is its position) and returns it. */
     template <typename Parameter>
@@ -369,6 +376,7 @@ private:
     MidiBuffers singleMidiBuffer;   // wraps the library's single-buffer calls without allocating
 
     GraphNode* owningNode = nullptr;                     // not owned: it owns the block
+    int inputMidiRoom = internalMidiBufferBytes, inputValueRoom = internalValueBufferDoubles;
     GVariables* globalVariables = nullptr;               // not owned
     juce::ApplicationProperties* appProperties = nullptr; // not owned
 

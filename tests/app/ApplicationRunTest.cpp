@@ -134,6 +134,13 @@ TEST (ApplicationRun, RunsTheExampleProjectAndQuitsWithTheSettingsWritten)
     EXPECT_FALSE (r.output.contains (", 0 audio callbacks")) << r.output;   // the device ran the graph
     EXPECT_FALSE (r.output.contains ("audio device \"none\"")) << r.output;
 
+    // The start-up and CPU figures: the first callback came after the start and before the quit.
+    const auto firstCallbackMs = r.output.fromFirstOccurrenceOf ("first audio callback ", false, false).getIntValue();
+    const auto runMs = r.output.fromFirstOccurrenceOf ("ms in ", false, false).getIntValue();
+    EXPECT_GT (firstCallbackMs, 0) << r.output;
+    EXPECT_GT (runMs, 1500) << r.output;
+    EXPECT_LT (firstCallbackMs, runMs) << r.output;
+
     ASSERT_TRUE (r.settingsFile.existsAsFile());
     auto settings = juce::parseXML (r.settingsFile);
     ASSERT_NE (settings, nullptr);

@@ -213,6 +213,10 @@ TEST (PlayingThroughEdits, AChainNoEditTouchesPlaysSampleForSampleThroughAThousa
     for (auto id : { first, second })
         dynamic_cast<Gain*> (graph.getNodeForId (id)->getProcessor())->setLevel (0.5);
 
+    // Device nodes take their channels when prepared: as for the stereo device below.
+    f.prepareGraph (NullAudioDevice::numChannels, NullAudioDevice::numChannels, sampleRate, blockSize);
+    graph.rebuildNow();
+
     ASSERT_TRUE (graph.addConnection ({ { in, 0 }, { first, 0 } }));
     ASSERT_TRUE (graph.addConnection ({ { first, 0 }, { second, 0 } }));
     ASSERT_TRUE (graph.addConnection ({ { second, 0 }, { out, 0 } }));
