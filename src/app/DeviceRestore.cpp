@@ -22,4 +22,16 @@ juce::String restoreAudioDevice (DeviceManager& deviceManager, const juce::Prope
     return deviceManager.initialise (channelsWanted, channelsWanted, saved.get(), true);
 }
 
+juce::String describeAudioDevice (const DeviceManager& deviceManager)
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return "Audio device: none";
+
+    return "Audio device: \"" + device->getName() + "\" (" + device->getTypeName() + "), "
+         + juce::String (juce::roundToInt (device->getCurrentSampleRate())) + " Hz, "
+         + juce::String (device->getCurrentBufferSizeSamples()) + " samples";
+}
+
 } // namespace deduvave

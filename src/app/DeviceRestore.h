@@ -14,4 +14,9 @@ class DeviceManager;
     Message thread. */
 juce::String restoreAudioDevice (DeviceManager& deviceManager, const juce::PropertySet* userSettings);
 
+/** The one line the program prints at start about its audio device:
+    `Audio device: "<device>" (<type>), <rate> Hz, <size> samples`, or
+    `Audio device: none` when none is open. Message thread. */
+juce::String describeAudioDevice (const DeviceManager& deviceManager);
+
 } // namespace deduvave

@@ -6,9 +6,9 @@
 #include "app/ProcessClock.h"
 #include "app/DeviceNodeBinder.h"
 #include "devices/DeviceManager.h"
-#include "document/PluginWindows.h"
+#include "ui/windows/PluginWindows.h"
 #include "document/GraphHolderDocument.h"
-#include "ui/look/DocumentWindow.h"
+#include "look/DocumentWindow.h"
 #include "ui/structure/StructurePanel.h"
 
 namespace deduvave

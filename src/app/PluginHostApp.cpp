@@ -1,11 +1,12 @@
 #include "app/PluginHostApp.h"
 #include "app/AppSettings.h"
+#include "app/DeviceRestore.h"
 #include "app/DisplayCheck.h"
 #include "app/ProcessClock.h"
 #include "catalogue/BlockFamilies.h"
-#include "ui/look/ColourTheme.h"
-#include "ui/look/CustomLookAndFeel.h"
-#include "ui/look/IconFactory.h"
+#include "look/ColourTheme.h"
+#include "look/CustomLookAndFeel.h"
+#include "look/IconFactory.h"
 
 #include <cstdio>
 
@@ -38,6 +39,7 @@ void PluginHostApp::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainHostWindow> (*settings);
     mainWindow->setPermissions();
+    std::fputs ((describeAudioDevice (mainWindow->getDeviceManager()) + "\n").toRawUTF8(), stderr);
 
     // Before any project opens: a project reopens the editor windows it saved open.
     pluginWindows = std::make_unique<PluginWindows> (*mainWindow->getDocument(), *settings, &mainWindow->getCommandManager());

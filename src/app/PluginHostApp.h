@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/MainHostWindow.h"
-#include "document/PluginWindows.h"
+#include "ui/windows/PluginWindows.h"
 
 namespace deduvave
 {

@@ -1,5 +1,5 @@
 #include "catalogue/BlockTilePainter.h"
-#include "ui/look/IconFactory.h"
+#include "look/IconFactory.h"
 
 namespace deduvave
 {

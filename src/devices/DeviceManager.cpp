@@ -1,6 +1,7 @@
 #include "devices/DeviceManager.h"
 #include "devices/DeviceSetupRecord.h"
 #include "devices/NullAudioDeviceType.h"
+#include "devices/QuietJackMessages.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -139,6 +140,7 @@ void DeviceManager::scanDevicesIfNeeded()
     listNeedsScanning = false;
     createDeviceTypesIfNeeded();
 
+    const QuietJackMessages quiet;   // no server is no error: JACK is one device type of several
     for (auto* type : availableDeviceTypes)
         type->scanForDevices();
 }
@@ -341,6 +343,7 @@ juce::String DeviceManager::setAudioDeviceSetup (const AudioDeviceSetup& newSetu
     if (newSetup != currentSetup)
         sendChangeMessage();
 
+    const QuietJackMessages quiet;   // a failed open says so in its own error
     createDeviceTypesIfNeeded();
     auto* type = getCurrentDeviceTypeObject();
 

@@ -4,6 +4,7 @@
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/ThreadChecks.h"
+#include "engine/NodeProperties.h"
 
 namespace deduvave
 {
@@ -56,10 +57,10 @@ bool GraphHolderDocument::addFilterCallback (std::unique_ptr<juce::AudioPluginIn
     if (node == nullptr)
         return false;
 
-    node->setProperty ("xAsInt", position.x, false);
-    node->setProperty ("yAsInt", position.y, false);
-    node->setProperty ("bypassed", suspended, false);
-    node->setProperty ("uuid", juce::Uuid().toString(), false);
+    node->setProperty (NodeProperties::xAsInt, position.x, false);
+    node->setProperty (NodeProperties::yAsInt, position.y, false);
+    node->setProperty (NodeProperties::bypassed, suspended, false);
+    node->setProperty (NodeProperties::uuid, juce::Uuid().toString(), false);
     nodeId = node->nodeID;
     return true;
 }
@@ -69,8 +70,8 @@ void GraphHolderDocument::setNodePosition (NodeID nodeId, juce::Point<int> posit
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     if (auto* node = graph.getNodeForId (nodeId))
     {
-        node->setProperty ("xAsInt", juce::jmax (0, position.x), false);
-        node->setProperty ("yAsInt", juce::jmax (0, position.y), false);
+        node->setProperty (NodeProperties::xAsInt, juce::jmax (0, position.x), false);
+        node->setProperty (NodeProperties::yAsInt, juce::jmax (0, position.y), false);
     }
 }
 
@@ -84,7 +85,7 @@ juce::Point<int> GraphHolderDocument::getNodePosition (NodeID nodeId) const
             return value.isString() ? ProjectXmlValues::parseInt (value.toString()) : (int) value;
         };
 
-        return { read ("xAsInt"), read ("yAsInt") };
+        return { read (NodeProperties::xAsInt), read (NodeProperties::yAsInt) };
     }
 
     return {};

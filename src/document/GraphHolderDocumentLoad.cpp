@@ -6,6 +6,7 @@
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/ThreadChecks.h"
+#include "engine/NodeProperties.h"
 
 #include <set>
 
@@ -126,7 +127,7 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
             graph.getPool (poolKey).add (node);
 
         graph.prepareOfflineNode (*node);
-        node->setProperty ("uuid", element.getStringAttribute ("uuid"), true);
+        node->setProperty (NodeProperties::uuid, element.getStringAttribute ("uuid"), true);
 
         if (ownedByPreset)
             restoreState (*node->getProcessor());
@@ -187,11 +188,11 @@ void GraphHolderDocument::readNodeAttributes (GraphNode& node, const juce::XmlEl
     // The keys the writer normalises hold here what it will write, so that reopening a saved
     // project reads the same ("-0.5" is parent 0, "yes" is bypassed).
     const auto bypassed = readBool (element, "bypassed", false);
-    node.setProperty ("bypassed", juce::String (boolText (bypassed)), false);
-    node.setProperty ("parentMacro", juce::String (readInt (element, "parentMacro", 0)), false);
+    node.setProperty (NodeProperties::bypassed, juce::String (boolText (bypassed)), false);
+    node.setProperty (NodeProperties::parentMacro, juce::String (readInt (element, "parentMacro", 0)), false);
     node.setBypassed (bypassed);
-    node.setProperty ("compactView", readBool (element, "compactView", false), false);
-    node.setProperty ("uuid", uuid, false);
+    node.setProperty (NodeProperties::compactView, readBool (element, "compactView", false), false);
+    node.setProperty (NodeProperties::uuid, uuid, false);
 
     if (node.getProcessor()->getName() == "Macro")
         for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
@@ -337,11 +338,11 @@ void GraphHolderDocument::remapParentMacros (const UidMap& idsByUid, const juce:
     // Nodes whose file id was taken got other ids; their members follow them.
     for (auto* node : nodes)
     {
-        const auto parent = (juce::uint32) juce::jmax (0, parseInt (node->getProperty ("parentMacro", 0).toString()));
+        const auto parent = (juce::uint32) juce::jmax (0, parseInt (node->getProperty (NodeProperties::parentMacro, 0).toString()));
         const auto found = idsByUid.find (parent);
 
         if (parent != 0 && found != idsByUid.end() && found->second.uid != parent)
-            node->setProperty ("parentMacro", juce::String (found->second.uid), false);
+            node->setProperty (NodeProperties::parentMacro, juce::String (found->second.uid), false);
     }
 }
 
@@ -383,12 +384,12 @@ juce::StringArray GraphHolderDocument::checkAndFixUuids()
 
     for (auto* node : graph.getNodes())
     {
-        auto uuid = node->getProperty ("uuid", juce::String()).toString();
+        auto uuid = node->getProperty (NodeProperties::uuid, juce::String()).toString();
 
         if (! seen.insert (uuid).second)
         {
             uuid = juce::Uuid().toString();
-            node->setProperty ("uuid", uuid, true);
+            node->setProperty (NodeProperties::uuid, uuid, true);
             seen.insert (uuid);
         }
 
@@ -457,7 +458,7 @@ void GraphHolderDocument::preloadPreset (const PresetsModel::PresetElement& pres
             const auto& nodes = graph.getNodes();
 
             for (int i = nodes.size(); --i >= 0;)
-                if (nodes[i]->getProperty ("uuid", juce::String()).toString() == uuid)
+                if (nodes[i]->getProperty (NodeProperties::uuid, juce::String()).toString() == uuid)
                 {
                     graph.getOfflineNodes().add (nodes[i]);
                     break;

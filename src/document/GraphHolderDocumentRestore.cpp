@@ -4,6 +4,7 @@
 #include "document/GraphHolderDocument.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/ThreadChecks.h"
+#include "engine/NodeProperties.h"
 
 #include <map>
 #include <set>
@@ -27,7 +28,7 @@ namespace
 
     juce::String uuidOf (GraphNode& node)
     {
-        return node.getProperty ("uuid", juce::String()).toString();
+        return node.getProperty (NodeProperties::uuid, juce::String()).toString();
     }
 
     // A wire both graphs share keeps its link records; they take the element's display
@@ -149,7 +150,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         {
             if (auto node = createNodeFromXmlForNode (e, false, false, {}))
             {
-                node->setProperty ("uuid", entry.uuid, false);
+                node->setProperty (NodeProperties::uuid, entry.uuid, false);
                 idsByUid.emplace (uid, node->nodeID);
                 touched.add (node.get());
             }

@@ -3,6 +3,7 @@
 #include "document/GraphHolderDocument.h"
 #include "document/BusLayoutXml.h"
 #include "document/ProjectXmlValues.h"
+#include "engine/NodeProperties.h"
 
 #include <set>
 
@@ -60,9 +61,9 @@ std::unique_ptr<juce::XmlElement> GraphHolderDocument::createNodeXml (GraphNode&
 
     e->setAttribute ("uid", idText (node.nodeID));
     e->setAttribute ("bypassed", boolText (isBypassedForFile (node)));
-    e->setAttribute ("compactView", boolText ((bool) props.getWithDefault ("compactView", false)));
-    e->setAttribute ("parentMacro", (int) props.getWithDefault ("parentMacro", 0));
-    e->setAttribute ("uuid", props.getWithDefault ("uuid", juce::String()).toString());
+    e->setAttribute ("compactView", boolText ((bool) props.getWithDefault (NodeProperties::compactView, false)));
+    e->setAttribute ("parentMacro", (int) props.getWithDefault (NodeProperties::parentMacro, 0));
+    e->setAttribute ("uuid", props.getWithDefault (NodeProperties::uuid, juce::String()).toString());
 
     if (instance->getName() == "Macro")
         for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })

@@ -1,6 +1,7 @@
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
 #include "document/PluginGUIType.h"
+#include "engine/NodeProperties.h"
 
 #include <cmath>
 
@@ -94,8 +95,8 @@ void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, c
         }
     };
 
-    place ("x", "xAsInt", "panelWidth");
-    place ("y", "yAsInt", "panelHeight");
+    place ("x", NodeProperties::xAsInt, "panelWidth");
+    place ("y", NodeProperties::yAsInt, "panelHeight");
 }
 
 std::optional<GraphConnection> readConnection (const juce::XmlElement& e, const UidMap& idsByUid)

@@ -4,9 +4,7 @@
 #include "engine/AudioProcessorGraph.h"
 #include "engine/InternalPlugin.h"
 #include "engine/MidiBufferWriter.h"
-#include "engine/NumericalPropertyComponent.h"
 #include "engine/PropertyListBuilder.h"
-#include "engine/TextPropertyComponent.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -120,15 +118,17 @@ void GraphNode::removePropertySubscriber (WithProperties* subscriber)
     propertySubscribers.removeAllInstancesOf (subscriber);
 }
 
+GraphNode::RowsMaker GraphNode::rowsMaker = nullptr;
+
+void GraphNode::setRowsMaker (RowsMaker maker) noexcept
+{
+    rowsMaker = maker;
+}
+
 void GraphNode::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    auto* t = target != nullptr ? target : this;
-    builder.add (std::make_unique<TextPropertyComponent> (t, "NameID", "Name | ID", 64, false, false));
-    builder.add (std::make_unique<TextPropertyComponent> (t, "displayName", "Label", 64, false, true));
-    builder.add (std::make_unique<TextPropertyComponent> (t, "Note", "Note", 64000, true, true));
-
-    for (auto* name : { "X", "Y", "Width", "Height" })
-        builder.add (std::make_unique<NumericalPropertyComponent> (t, name, name));
+    if (rowsMaker != nullptr)
+        rowsMaker (builder, target != nullptr ? *target : *this);
 
     init (builder);
 }

@@ -101,8 +101,14 @@ public:
     void removePropertySubscriber (WithProperties* subscriber);
 
     /** The node's inspector rows (name and ID, label, note, position and size), bound to the
-        target, or to the node when it is null. Message thread. */
+        target, or to the node when it is null. The engine draws nothing: the rows come from the
+        maker the inspector layer installs (none installed, no rows). Message thread. */
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
+
+    /** Adds a node's inspector rows, bound to the target, to the builder. */
+    using RowsMaker = void (*) (PropertyListBuilder& builder, WithProperties& target);
+    /** Installs the maker of every node's rows; set once, before the first rows are built. */
+    static void setRowsMaker (RowsMaker maker) noexcept;
 
     // ---- playback ----
     /** Prepares the processor once; does nothing while already prepared. Message thread. */
@@ -195,6 +201,8 @@ private:
     juce::MidiBuffer inboundMidi;
 
     juce::Array<WithProperties*> propertySubscribers;
+
+    static RowsMaker rowsMaker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphNode)
 };

@@ -1,4 +1,5 @@
 #include "engine/OfflineNodePools.h"
+#include "engine/NodeProperties.h"
 
 namespace deduvave
 {
@@ -6,7 +7,7 @@ namespace deduvave
 GraphNode* OfflineNodePools::findByUuid (const NodeList& list, const juce::String& uuid)
 {
     for (auto* n : list)
-        if (n->getProperty ("uuid").toString() == uuid)
+        if (n->getProperty (NodeProperties::uuid).toString() == uuid)
             return n;
 
     return nullptr;
@@ -36,7 +37,7 @@ void OfflineNodePools::remove (const juce::String& poolKey, const juce::String& 
 
     auto& pool = it->second;
     for (int i = pool.size(); --i >= 0;)
-        if (pool.getUnchecked (i)->getProperty ("uuid").toString() == uuid)
+        if (pool.getUnchecked (i)->getProperty (NodeProperties::uuid).toString() == uuid)
             pool.remove (i);
 }
 

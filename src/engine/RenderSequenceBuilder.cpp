@@ -236,7 +236,7 @@ int RenderSequenceBuilder::findSlot (PoolKind kind, const Source& source) const
 
 /*  A slot is released after the last step that reads what it holds (one step late, as the pools
     were always freed), so every assignment is scheduled here instead of rescanning the pools. */
-void RenderSequenceBuilder::markHolding (PoolKind kind, int slot, Key key, int step)
+RenderSequenceBuilder::Pool& RenderSequenceBuilder::replaceSlotContents (PoolKind kind, int slot, Key key)
 {
     jassert (slot > 0);
     auto& pool = pools[kind];
@@ -247,7 +247,12 @@ void RenderSequenceBuilder::markHolding (PoolKind kind, int slot, Key key, int s
             pool.holding.erase (it);
 
     pool.slots[(size_t) slot] = key;
-    pool.holding[key] = slot;
+    return pool;
+}
+
+void RenderSequenceBuilder::markHolding (PoolKind kind, int slot, Key key, int step)
+{
+    replaceSlotContents (kind, slot, key).holding[key] = slot;
 
     const auto freeStep = std::max (step, lastConsumerStep (key) + 1);
 
@@ -257,15 +262,7 @@ void RenderSequenceBuilder::markHolding (PoolKind kind, int slot, Key key, int s
 
 void RenderSequenceBuilder::markMix (PoolKind kind, int slot, int step)
 {
-    jassert (slot > 0);
-    auto& pool = pools[kind];
-    const auto old = pool.slots[(size_t) slot];
-
-    if (old >= 0)
-        if (auto it = pool.holding.find (old); it != pool.holding.end() && it->second == slot)
-            pool.holding.erase (it);
-
-    pool.slots[(size_t) slot] = mixKey;
+    replaceSlotContents (kind, slot, mixKey);
     freesDue[(size_t) step].push_back ({ (int) kind, { slot, mixKey } });
 }
 

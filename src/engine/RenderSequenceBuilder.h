@@ -70,6 +70,8 @@ private:
 
     int getFreeSlot (PoolKind);
     int findSlot (PoolKind, const Source&) const;
+    /** Puts the key in the slot, dropping what the slot held from the pool's holding map. */
+    Pool& replaceSlotContents (PoolKind, int slot, Key key);
     void markHolding (PoolKind, int slot, Key key, int step);
     void markMix (PoolKind, int slot, int step);
     void freeSlotsDueAt (int step);

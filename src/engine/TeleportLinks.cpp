@@ -1,6 +1,7 @@
 #include "engine/TeleportLinks.h"
 
 #include "engine/ThreadChecks.h"
+#include "engine/NodeProperties.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ std::vector<GraphConnection> TeleportLinks::wanted (const AudioProcessorGraph& g
             continue;
 
         auto properties = node->getProperties();
-        teleports.push_back ({ node->nodeID, role, properties["displayName"].toString(), properties["SignalType"] });
+        teleports.push_back ({ node->nodeID, role, properties[NodeProperties::displayName].toString(), properties[NodeProperties::signalType] });
     }
 
     std::vector<GraphConnection> links;

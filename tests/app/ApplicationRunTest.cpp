@@ -147,6 +147,33 @@ TEST (ApplicationRun, RunsTheExampleProjectAndQuitsWithTheSettingsWritten)
     EXPECT_TRUE (r.settingsFile.loadFileAsString().contains (r.example.getFullPathName())) << "recent projects not written";
 }
 
+TEST (ApplicationRun, StartsQuietlyWithoutAJackServerAndNamesItsDeviceInOneLine)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    AppRun r;   // its JACK_DEFAULT_SERVER names a server that does not run
+    ASSERT_EQ (r.run ({ r.example.getFullPathName(), "--quit-after-ms=1500" }), 0) << r.output;
+
+    juce::StringArray deviceLines, jackLines;
+    for (auto& line : juce::StringArray::fromLines (r.output))
+    {
+        if (line.startsWith ("Audio device: "))
+            deviceLines.add (line);
+        else if (line.containsIgnoreCase ("jack") || line.contains ("Cannot connect to server"))
+            jackLines.add (line);
+    }
+
+    EXPECT_TRUE (jackLines.isEmpty()) << r.output;
+    ASSERT_EQ (deviceLines.size(), 1) << r.output;
+
+    // The device it names is the one the run used (the report at quit names it too).
+    const auto used = r.output.fromFirstOccurrenceOf ("audio device \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    ASSERT_TRUE (used.isNotEmpty() && used != "none") << r.output;
+    EXPECT_TRUE (deviceLines[0].startsWith ("Audio device: \"" + used + "\" (")) << r.output;
+    EXPECT_TRUE (deviceLines[0].endsWith (" samples")) << r.output;
+}
+
 TEST (ApplicationRun, APluginOutsideTheStandardFoldersIsLeftOutAndReported)
 {
     if (! haveDisplay())

@@ -3,7 +3,7 @@
 #include "devices/VirtualMidiBackend.h"
 #include "support/GraphHarness.h"
 #include "support/UserInput.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/LookTestSupport.h"
 #include "ui/structure/CanvasRig.h"
 #include "ui/structure/EditsFixture.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/BlockTilePainter.h"
-#include "ui/look/IconFactory.h"
+#include "look/IconFactory.h"
 
 namespace deduvave
 {

@@ -1,5 +1,5 @@
 #include "DeviceDialogTestHelpers.h"
-#include "ui/look/CustomLookAndFeel.h"
+#include "look/CustomLookAndFeel.h"
 
 namespace deduvave::test
 {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/EditorWithProperties.h"
+#include "ui/inspector/EditorWithProperties.h"
 #include "engine/ProcessorWithProperties.h"
 #include "engine/PropertyListBuilder.h"
 #include "engine/PropertyMonitor.h"

@@ -160,6 +160,14 @@ juce::StringArray FamilyRig::typesOf (void (*registerTypes) (BlockTypeRegistry&)
     return registry.getTypeNames();
 }
 
+juce::StringArray FamilyRig::typesOf (std::initializer_list<void (*) (BlockTypeRegistry&)> families)
+{
+    BlockTypeRegistry registry;
+    for (auto* registerTypes : families)
+        registerTypes (registry);
+    return registry.getTypeNames();
+}
+
 Events FamilyRig::midiOf (const SinkBlock& s, int port)
 {
     Events events;

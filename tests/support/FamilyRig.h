@@ -116,6 +116,8 @@ public:
 
     /** The type names a family registers (its registerTypes), from a fresh registry. */
     static juce::StringArray typesOf (void (*registerTypes) (BlockTypeRegistry&));
+    /** The type names several families register, in registration order. */
+    static juce::StringArray typesOf (std::initializer_list<void (*) (BlockTypeRegistry&)> families);
 
     /** What a sink recorded, as event lists. */
     static Events midiOf (const SinkBlock& sink, int port);

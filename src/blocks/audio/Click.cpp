@@ -2,10 +2,10 @@
 #include "blocks/audio/ClickSounds.h"
 #include "blocks/audio/SoundFiles.h"
 
-#include "engine/ButtonPropertyComponent.h"
-#include "engine/ChoicePropertyComponent.h"
+#include "ui/inspector/ButtonPropertyComponent.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
 #include "engine/PropertyListBuilder.h"
-#include "engine/TextPropertyComponent.h"
+#include "ui/inspector/TextPropertyComponent.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "blocks/audio/Gain.h"
 
-#include "engine/NumericalPropertyComponent.h"
+#include "ui/inspector/NumericalPropertyComponent.h"
 #include "engine/PropertyListBuilder.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "blocks/audio/Playback.h"
 
-#include "engine/ButtonPropertyComponent.h"
+#include "ui/inspector/ButtonPropertyComponent.h"
 #include "engine/PropertyListBuilder.h"
-#include "engine/SliderPropertyComponent.h"
-#include "engine/TextPropertyComponent.h"
+#include "ui/inspector/SliderPropertyComponent.h"
+#include "ui/inspector/TextPropertyComponent.h"
 
 #include <cmath>
 

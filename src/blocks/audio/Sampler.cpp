@@ -1,12 +1,12 @@
 #include "blocks/audio/Sampler.h"
 
-#include "engine/BooleanPropertyComponent.h"
-#include "engine/ButtonPropertyComponent.h"
-#include "engine/ChoicePropertyComponent.h"
-#include "engine/NumericalPropertyComponent.h"
+#include "ui/inspector/BooleanPropertyComponent.h"
+#include "ui/inspector/ButtonPropertyComponent.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
+#include "ui/inspector/NumericalPropertyComponent.h"
 #include "engine/PropertyListBuilder.h"
-#include "engine/SliderPropertyComponent.h"
-#include "engine/TextPropertyComponent.h"
+#include "ui/inspector/SliderPropertyComponent.h"
+#include "ui/inspector/TextPropertyComponent.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "blocks/audio/WaveGen.h"
 
-#include "engine/ChoicePropertyComponent.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
 #include "engine/PropertyListBuilder.h"
 
 #include <cmath>

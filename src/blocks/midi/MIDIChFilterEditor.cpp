@@ -1,7 +1,7 @@
 #include "blocks/midi/MIDIChFilter.h"
 
 #include "blocks/midi/VerticalToggleButton.h"
-#include "engine/InternalPluginEditor.h"
+#include "ui/inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

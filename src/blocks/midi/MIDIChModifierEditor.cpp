@@ -1,8 +1,8 @@
 #include "blocks/midi/MIDIChModifier.h"
 
 #include "blocks/midi/VerticalToggleButton.h"
-#include "engine/InternalPluginEditor.h"
-#include "engine/Slider.h"
+#include "ui/inspector/InternalPluginEditor.h"
+#include "ui/inspector/Slider.h"
 
 namespace deduvave
 {

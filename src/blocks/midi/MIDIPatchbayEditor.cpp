@@ -1,7 +1,7 @@
 #include "blocks/midi/MIDIPatchbayEditor.h"
 
 #include "blocks/midi/SimpleToggleButton.h"
-#include "ui/look/ArrowShapes.h"
+#include "look/ArrowShapes.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/InternalPluginEditor.h"
+#include "ui/inspector/InternalPluginEditor.h"
 
 #include <vector>
 

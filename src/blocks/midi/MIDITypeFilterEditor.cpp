@@ -1,7 +1,7 @@
 #include "blocks/midi/MIDITypeFilter.h"
 
-#include "engine/InternalPluginEditor.h"
-#include "engine/RangeSlider.h"
+#include "ui/inspector/InternalPluginEditor.h"
+#include "ui/inspector/RangeSlider.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/midi/MessageCondition.h"
-#include "engine/RangeSlider.h"
-#include "engine/Slider.h"
+#include "ui/inspector/RangeSlider.h"
+#include "ui/inspector/Slider.h"
 
 namespace deduvave
 {

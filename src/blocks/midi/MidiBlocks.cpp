@@ -12,10 +12,7 @@
 #include "blocks/midi/MIDIZones.h"
 #include "blocks/midi/MIDIGate.h"
 #include "blocks/midi/MIDIPatchbay.h"
-#include "blocks/midi/Macro.h"
-#include "blocks/midi/MacroPort.h"
 #include "blocks/midi/MidiSwitch.h"
-#include "blocks/midi/Teleport.h"
 #include "engine/BlockTypeRegistry.h"
 
 namespace deduvave
@@ -43,15 +40,6 @@ void MidiBlocks::registerTypes (BlockTypeRegistry& registry)
     registry.add<Switch2_1>();
     registry.add<MIDIPatchbay4>();
     registry.add<MIDIPatchbay8>();
-    registry.add<Send>();
-    registry.add<Receive>();
-    registry.add<Macro>();
-    registry.add<MacroInput>();
-    registry.add<MacroOutput>();
-    registry.add<MacroInputAudio>();
-    registry.add<MacroOutputAudio>();
-    registry.add<MacroInputValue>();
-    registry.add<MacroOutputValue>();
 }
 
 } // namespace deduvave

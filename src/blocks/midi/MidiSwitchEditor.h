@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/midi/MessageConditionControls.h"
-#include "engine/InternalPluginEditor.h"
+#include "ui/inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RangeSlider.h"
+#include "ui/inspector/RangeSlider.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/midi/SharedLook.h"
-#include "ui/look/CustomLookAndFeel.h"
+#include "look/CustomLookAndFeel.h"
 
 namespace deduvave
 {

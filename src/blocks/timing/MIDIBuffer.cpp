@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDIBuffer.h"
 
 #include "engine/EventCapacity.h"
-#include "engine/ChoicePropertyComponent.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
 #include "engine/PropertyListBuilder.h"
 
 namespace deduvave

@@ -2,7 +2,7 @@
 
 #include "engine/EventCapacity.h"
 #include "blocks/timing/ParameterControls.h"
-#include "engine/InternalPluginEditor.h"
+#include "ui/inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

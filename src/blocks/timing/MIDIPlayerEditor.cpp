@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDIPlayer.h"
 
-#include "engine/InternalPluginEditor.h"
-#include "engine/Slider.h"
+#include "ui/inspector/InternalPluginEditor.h"
+#include "ui/inspector/Slider.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDISysEx.h"
 
 #include "blocks/timing/HexText.h"
-#include "engine/InternalPluginEditor.h"
+#include "ui/inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDITransport.h"
 
 #include "blocks/timing/ParameterControls.h"
-#include "engine/InternalPluginEditor.h"
+#include "ui/inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

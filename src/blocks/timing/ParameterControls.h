@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Slider.h"
+#include "ui/inspector/Slider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "blocks/timing/TimeDisplay.h"
 
-#include "engine/InternalPluginEditor.h"
-#include "ui/look/CustomLookAndFeel.h"
+#include "ui/inspector/InternalPluginEditor.h"
+#include "look/CustomLookAndFeel.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/value/Clock.h"
-#include "engine/InternalPluginEditor.h"
-#include "engine/Slider.h"
+#include "ui/inspector/InternalPluginEditor.h"
+#include "ui/inspector/Slider.h"
 
 namespace deduvave
 {

@@ -1,9 +1,9 @@
 #include "blocks/value/ValueRows.h"
 
-#include "engine/BooleanPropertyComponent.h"
-#include "engine/ButtonPropertyComponent.h"
-#include "engine/ChoicePropertyComponent.h"
-#include "engine/NumericalPropertyComponent.h"
+#include "ui/inspector/BooleanPropertyComponent.h"
+#include "ui/inspector/ButtonPropertyComponent.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
+#include "ui/inspector/NumericalPropertyComponent.h"
 
 namespace deduvave
 {

@@ -1,6 +1,7 @@
 #include "ui/structure/ClipboardXml.h"
-#include "blocks/midi/MacroPins.h"
+#include "engine/MacroPins.h"
 #include "engine/TeleportLinks.h"
+#include "engine/NodeProperties.h"
 
 #include <functional>
 #include <map>
@@ -21,7 +22,7 @@ bool ClipboardXml::isMacroPort (const GraphNode* node)
 
 GraphNodeID ClipboardXml::parentOf (const GraphNode& node)
 {
-    const auto value = const_cast<GraphNode&> (node).getProperty ("parentMacro", 0);
+    const auto value = const_cast<GraphNode&> (node).getProperty (NodeProperties::parentMacro, 0);
     return NodeID ((juce::uint32) juce::jmax (0, value.toString().getIntValue()));
 }
 
@@ -142,7 +143,7 @@ ClipboardXml::Pasted ClipboardXml::paste (GraphHolderDocument& document, const j
 
         const auto found = ids.find (parentOf (*node).uid);
         const auto parent = found != ids.end() ? found->second : macro;
-        node->setProperty ("parentMacro", (int) parent.uid, false);   // the canvas reads levels at its next sync
+        node->setProperty (NodeProperties::parentMacro, (int) parent.uid, false);   // the canvas reads levels at its next sync
 
         if (isMacroPort (node) && ! parent.isValid())
         {

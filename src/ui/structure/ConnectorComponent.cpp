@@ -1,8 +1,8 @@
 #include "ui/structure/ConnectorComponent.h"
 
 #include "engine/PropertyListBuilder.h"
-#include "engine/SliderPropertyComponent.h"
-#include "engine/ColourButtonPropertyComponent.h"
+#include "ui/inspector/SliderPropertyComponent.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"

@@ -1,6 +1,6 @@
 #include "ui/structure/FilterButton.h"
 
-#include "ui/look/IconFactory.h"
+#include "look/IconFactory.h"
 
 namespace deduvave
 {

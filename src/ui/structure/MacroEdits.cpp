@@ -1,8 +1,9 @@
 #include "ui/structure/MacroEdits.h"
 #include "ui/structure/ClipboardXml.h"
-#include "blocks/midi/MacroPins.h"
+#include "engine/MacroPins.h"
 #include "catalogue/BlockCatalogue.h"
 #include "engine/TeleportLinks.h"
+#include "engine/NodeProperties.h"
 
 namespace deduvave
 {
@@ -36,7 +37,7 @@ MacroEdits::Outcome MacroEdits::dissolve (StructureEdits& edits, NodeID macro)
             continue;
         }
 
-        node->setProperty ("parentMacro", (int) parent.uid, true);
+        node->setProperty (NodeProperties::parentMacro, (int) parent.uid, true);
         outcome.members.add (node->nodeID);
     }
 
@@ -96,7 +97,7 @@ MacroEdits::Outcome MacroEdits::make (StructureEdits& edits, const juce::Array<N
     for (auto id : members)
     {
         auto* node = graph.getNodeForId (id);
-        node->setProperty ("parentMacro", (int) macro.uid, true);
+        node->setProperty (NodeProperties::parentMacro, (int) macro.uid, true);
         portsMoved = portsMoved || ClipboardXml::isMacroPort (node);
         outcome.members.add (id);
     }
@@ -107,7 +108,7 @@ MacroEdits::Outcome MacroEdits::make (StructureEdits& edits, const juce::Array<N
             if (graph.removeConnection (c))
                 outcome.removed.push_back (c);
 
-    graph.getNodeForId (macro)->setProperty ("parentMacro", 0, false);
+    graph.getNodeForId (macro)->setProperty (NodeProperties::parentMacro, 0, false);
 
     if (portsMoved)
         MacroPins::update (graph, macro);

@@ -4,7 +4,8 @@
 #include "document/GraphHolderDocument.h"
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/InternalPlugin.h"
-#include "ui/look/IconFactory.h"
+#include "engine/NodeProperties.h"
+#include "look/IconFactory.h"
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/StructurePanel.h"
@@ -74,7 +75,7 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
     if (node == nullptr || node->getProcessor() == nullptr)
         return;
 
-    nodeUuid = node->getProperty ("uuid", {}).toString();
+    nodeUuid = node->getProperty (NodeProperties::uuid, {}).toString();
     processor = node->getProcessor();
     auto* block = node->getInternalPlugin();
 
@@ -99,9 +100,9 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
         bypassParameter->addListener (this);
 
     const auto defaultColour = colourToText (defaultColourFor (description.category, processor->getName()));
-    blockColour = juce::Colour::fromString (node->getProperty ("dominantColour", defaultColour).toString());
-    node->setProperty ("dominantColour", colourToText (blockColour), true);
-    node->setProperty ("NameID", processor->getName() + " | " + juce::String (id.uid), true);
+    blockColour = juce::Colour::fromString (node->getProperty (NodeProperties::dominantColour, defaultColour).toString());
+    node->setProperty (NodeProperties::dominantColour, colourToText (blockColour), true);
+    node->setProperty (NodeProperties::nameID, processor->getName() + " | " + juce::String (id.uid), true);
 
     const auto iconKey = description.pluginFormatName == "I/O" ? description.category
                        : description.pluginFormatName == "Internal" ? description.name
@@ -134,7 +135,7 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
         editButton->setBypassedLook (bypassed);
 
     setPaintingIsUnclipped (true);
-    setDisplayName (node->getProperty ("displayName", {}).toString(), false);
+    setDisplayName (node->getProperty (NodeProperties::displayName, {}).toString(), false);
 
     nameLabel.setColour (juce::Label::textColourId, getIconColour());
     if (block != nullptr)
@@ -155,7 +156,7 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
             editButton->setBounds (1, 56, 27, 27);
     }
 
-    const bool startCompact = node->getProperties().contains ("compactView") ? (bool) node->getProperty ("compactView", false)
+    const bool startCompact = node->getProperties().contains (NodeProperties::compactView) ? (bool) node->getProperty (NodeProperties::compactView, false)
                             : block != nullptr && block->isCompactViewDefault();
     toggleCompactView (startCompact, true, true);
     updateShape();
@@ -221,7 +222,7 @@ juce::String ProcessingBlockComponent::getDisplayName() const
     if (node == nullptr)
         return {};
     const auto fallback = node->getProcessor() != nullptr ? node->getProcessor()->getName() : juce::String();
-    return node->getProperty ("displayName", fallback).toString();
+    return node->getProperty (NodeProperties::displayName, fallback).toString();
 }
 
 juce::String ProcessingBlockComponent::labelTextFor (const juce::String& displayName, bool atConstruction) const
@@ -248,7 +249,7 @@ void ProcessingBlockComponent::setDisplayName (const juce::String& newName, bool
     if (name.isEmpty())
         name = node->getProcessor() != nullptr ? node->getProcessor()->getName() : juce::String();
 
-    node->setProperty ("displayName", name, true);
+    node->setProperty (NodeProperties::displayName, name, true);
     nameLabel.setText (labelTextFor (name, false), juce::dontSendNotification);
     nameChanged();
 }
@@ -448,7 +449,7 @@ void ProcessingBlockComponent::toggleCompactView (bool shouldBeCompact, bool use
 
     compact = newState;
     if (auto* node = getNode())
-        node->setProperty ("compactView", compact, true);
+        node->setProperty (NodeProperties::compactView, compact, true);
 
     const bool vertical = canvas.getOrientation() == 0;
     if (icon != nullptr)
@@ -509,7 +510,7 @@ juce::String ProcessingBlockComponent::getTooltip()
               + "\n\nBlock ID: " + juce::String (nodeId.uid) + "   Label: " + getDisplayName();
     if (auto* node = getNode())
     {
-        const auto note = node->getProperty ("Note", {}).toString();
+        const auto note = node->getProperty (NodeProperties::note, {}).toString();
         if (note.isNotEmpty())
             text << "\n\nNote: " << note;
     }

@@ -2,10 +2,11 @@
 #include "ui/structure/ProcessingBlockComponent.h"
 
 #include "document/GraphHolderDocument.h"
-#include "engine/ColourButtonPropertyComponent.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "engine/InternalPlugin.h"
 #include "engine/PropertyListBuilder.h"
-#include "engine/TextPropertyComponent.h"
+#include "engine/NodeProperties.h"
+#include "ui/inspector/TextPropertyComponent.h"
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/RenameDialog.h"
 #include "ui/structure/StructurePanel.h"
@@ -192,7 +193,7 @@ void ProcessingBlockComponent::setBypass (bool shouldBeBypassed)
         return;
 
     node->setBypassed (shouldBeBypassed);
-    node->setProperty ("bypassed", shouldBeBypassed, true);
+    node->setProperty (NodeProperties::bypassed, shouldBeBypassed, true);
     powerButton->setToggleState (shouldBeBypassed, juce::dontSendNotification);
     powerButton->setBypassedLook (shouldBeBypassed);
     if (editButton != nullptr)
@@ -281,7 +282,7 @@ void ProcessingBlockComponent::handleMenuResult (int result, const juce::MouseEv
             // This block alone, but the property and the buttons follow the node.
             const bool bypass = ! isNodeBypassed (node);
             node->setBypassed (bypass);
-            node->setProperty ("bypassed", bypass, true);
+            node->setProperty (NodeProperties::bypassed, bypass, true);
             powerButton->setToggleState (bypass, juce::dontSendNotification);
             powerButton->setBypassedLook (bypass);
             if (editButton != nullptr)
@@ -330,12 +331,12 @@ void ProcessingBlockComponent::editNote()
     juce::Component::SafePointer<ProcessingBlockComponent> safe (this);
     juce::WeakReference<StructurePanel> panel (&canvas);
     const auto id = nodeId;
-    RenameDialog::getInstance()->show (node->getProperty ("Note", {}).toString(), this, [safe, panel, id] (const juce::String& text)
+    RenameDialog::getInstance()->show (node->getProperty (NodeProperties::note, {}).toString(), this, [safe, panel, id] (const juce::String& text)
     {
         if (panel == nullptr)
             return;
         if (auto* n = panel->getGraph().getNodeForId (id))
-            n->setProperty ("Note", text, true);
+            n->setProperty (NodeProperties::note, text, true);
         if (safe != nullptr)
             safe->repaint();
     }, true, "Add/edit a note", "Note");
@@ -353,7 +354,7 @@ void ProcessingBlockComponent::setParentMacro (ProcessingBlockComponent* macro)
 
     parentMacro = macro;
     if (auto* node = getNode())
-        node->setProperty ("parentMacro", macro != nullptr ? (int) macro->nodeId.uid : 0, true);
+        node->setProperty (NodeProperties::parentMacro, macro != nullptr ? (int) macro->nodeId.uid : 0, true);
 }
 
 void ProcessingBlockComponent::refreshLabel()
@@ -387,10 +388,10 @@ void ProcessingBlockComponent::actionListenerCallback (const juce::String& messa
 //==============================================================================
 void ProcessingBlockComponent::createPropertyEditors (PropertyListBuilder& builder, WithProperties*)
 {
-    builder.add (std::make_unique<TextPropertyComponent> (this, "NameID", "Name | ID", 64, false, false));
-    builder.add (std::make_unique<TextPropertyComponent> (this, "displayName", "Label", 64, false, true));
-    builder.add (std::make_unique<TextPropertyComponent> (this, "Note", "Note", 64000, true, true));
-    builder.add (std::make_unique<ColourButtonPropertyComponent> (this, "dominantColour", "Colour"));
+    builder.add (std::make_unique<TextPropertyComponent> (this, NodeProperties::nameID, "Name | ID", 64, false, false));
+    builder.add (std::make_unique<TextPropertyComponent> (this, NodeProperties::displayName, "Label", 64, false, true));
+    builder.add (std::make_unique<TextPropertyComponent> (this, NodeProperties::note, "Note", 64000, true, true));
+    builder.add (std::make_unique<ColourButtonPropertyComponent> (this, NodeProperties::dominantColour, "Colour"));
 
     if (auto* exposer = dynamic_cast<PropertyComponentsExposer*> (getNode() != nullptr ? processor : nullptr))
         exposer->createPropertyEditors (builder, nullptr);
@@ -411,17 +412,17 @@ juce::var ProcessingBlockComponent::internalGetProperty (const juce::String& nam
 
 void ProcessingBlockComponent::onPropertySet (const juce::String& name, const juce::var& value)
 {
-    if (name == "dominantColour")
+    if (name == NodeProperties::dominantColour)
     {
         blockColour = juce::Colour::fromString (value.toString());
         if (auto* node = getNode())
-            node->setProperty ("dominantColour", colourToText (blockColour), true);
+            node->setProperty (NodeProperties::dominantColour, colourToText (blockColour), true);
         repaint();
         powerButton->setColour (blockColour);
         if (editButton != nullptr)
             editButton->setColour (blockColour);
     }
-    else if (name == "displayName")
+    else if (name == NodeProperties::displayName)
     {
         setDisplayName (value.toString(), true);
     }

@@ -1,7 +1,7 @@
 // Which pins a block shows, where they sit, and where wires end on them.
 #include "ui/structure/ProcessingBlockComponent.h"
 
-#include "blocks/midi/Macro.h"
+#include "engine/MacroPinTarget.h"
 #include "document/GraphHolderDocument.h"
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/InternalPlugin.h"
@@ -163,7 +163,7 @@ void ProcessingBlockComponent::buildPins()
 void ProcessingBlockComponent::updateMacroPorts (bool force)
 {
     auto* node = getNode();
-    auto* macro = node != nullptr ? dynamic_cast<Macro*> (node->getProcessor()) : nullptr;
+    auto* macro = node != nullptr ? dynamic_cast<MacroPinTarget*> (node->getProcessor()) : nullptr;
     if (macro == nullptr || (! macroPortsChanged && ! force))
         return;
 
@@ -204,7 +204,7 @@ void ProcessingBlockComponent::updateMacroPorts (bool force)
         }
     }
 
-    Macro::PinCounts counts;
+    MacroPinTarget::PinCounts counts;
     counts.audioIns = numAudioIns;   counts.midiIns = numMidiIns;   counts.valueIns = numValueIns;
     counts.audioOuts = numAudioOuts; counts.midiOuts = numMidiOuts; counts.valueOuts = numValueOuts;
     macro->setPinCounts (counts);

@@ -1,6 +1,6 @@
 #include "ui/structure/RenameDialog.h"
 
-#include "ui/look/CustomLookAndFeel.h"
+#include "look/CustomLookAndFeel.h"
 #include "ui/structure/FilterButton.h"
 
 namespace deduvave

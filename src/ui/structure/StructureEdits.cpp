@@ -3,9 +3,10 @@
 #include "ui/structure/MacroEdits.h"
 #include "ui/structure/MacroFile.h"
 #include "ui/structure/Undoable.h"
-#include "blocks/midi/MacroPins.h"
+#include "engine/MacroPins.h"
 #include "engine/TeleportLinks.h"
 #include "engine/ThreadChecks.h"
+#include "engine/NodeProperties.h"
 
 #include <set>
 #include <tuple>
@@ -47,7 +48,7 @@ juce::String StructureEdits::getLevelLabel() const
         if (node == nullptr)
             break;
 
-        const auto name = node->getProperty ("displayName").toString();
+        const auto name = node->getProperty (NodeProperties::displayName).toString();
         text = " -> " + (name.isNotEmpty() ? name : node->getProcessor()->getName()) + text;
     }
 
@@ -194,7 +195,7 @@ void StructureEdits::finishAddedBlock (NodeID id, NodeID parent, juce::Point<int
 
     if (ClipboardXml::isMacro (graph.getNodeForId (parent)))
     {
-        node->setProperty ("parentMacro", (int) parent.uid, true);
+        node->setProperty (NodeProperties::parentMacro, (int) parent.uid, true);
         MacroPins::update (graph, parent);
     }
 
@@ -210,15 +211,15 @@ void StructureEdits::finishAddedBlock (NodeID id, NodeID parent, juce::Point<int
 
         if (last == nullptr)
         {
-            node->setProperty ("displayName", "Tp", true);
+            node->setProperty (NodeProperties::displayName, "Tp", true);
         }
         else
         {
-            node->setProperty ("displayName", last->getProperty ("displayName", last->getProcessor()->getName()), true);
-            const auto kind = last->getProperty ("SignalType");
+            node->setProperty (NodeProperties::displayName, last->getProperty (NodeProperties::displayName, last->getProcessor()->getName()), true);
+            const auto kind = last->getProperty (NodeProperties::signalType);
 
             if ((int) kind != (int) midiSignal)
-                node->setProperty ("SignalType", kind, true);
+                node->setProperty (NodeProperties::signalType, kind, true);
         }
 
         TeleportLinks::update (graph);
@@ -364,7 +365,7 @@ void StructureEdits::toggleBypass (NodeID id)
         {
             const auto bypass = ! node->isBypassed();
             node->setBypassed (bypass);
-            node->setProperty ("bypassed", bypass, true);
+            node->setProperty (NodeProperties::bypassed, bypass, true);
         }
     }));
 }

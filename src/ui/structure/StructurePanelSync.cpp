@@ -3,6 +3,7 @@
 
 #include "devices/DeviceManager.h"
 #include "engine/TeleportLinks.h"
+#include "engine/NodeProperties.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
@@ -130,7 +131,7 @@ void StructurePanel::fullSync()
     {
         if (auto* existing = findBlock (node->nodeID))
         {
-            if (node->getProperty ("uuid", {}).toString() == existing->getNodeUuid()
+            if (node->getProperty (NodeProperties::uuid, {}).toString() == existing->getNodeUuid()
                 && node->getProcessor() == existing->getBuiltForProcessor())
                 continue;
             deleteBlock (existing);
@@ -145,7 +146,7 @@ void StructurePanel::fullSync()
     // 4. parent macros, looked up again every time
     for (auto* block : blocks)
         if (auto* node = graph.getNodeForId (block->getNodeId()))
-            block->setParentMacro (findBlock (NodeID ((juce::uint32) (int) node->getProperty ("parentMacro", 0))));
+            block->setParentMacro (findBlock (NodeID ((juce::uint32) (int) node->getProperty (NodeProperties::parentMacro, 0))));
 
     // The shown level is kept by id: a Macro block that went takes its level with it.
     if (getCurrentMacroId().isValid() && findBlock (getCurrentMacroId()) == nullptr)

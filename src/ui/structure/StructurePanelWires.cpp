@@ -4,6 +4,7 @@
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
+#include "engine/NodeProperties.h"
 
 namespace deduvave
 {
@@ -51,7 +52,7 @@ void StructurePanel::beginConnectorDrag (NodeAndChannel source, NodeAndChannel d
         if (colourBlock == nullptr)
             colourBlock = findBlock (destination.nodeID);
         c.colour = colourBlock != nullptr
-                       ? juce::Colour::fromString (colourBlock->getProperty ("dominantColour", {}).toString()).darker (0.4f).getARGB()
+                       ? juce::Colour::fromString (colourBlock->getProperty (NodeProperties::dominantColour, {}).toString()).darker (0.4f).getARGB()
                        : juce::Colours::white.getARGB();
         draggedWire->setConnection (draggedWire->getConnection());
     }

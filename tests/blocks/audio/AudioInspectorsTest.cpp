@@ -3,9 +3,9 @@
 #include "AudioGraph.h"
 
 #include "engine/PropertyListBuilder.h"
-#include "engine/TextPropertyComponent.h"
-#include "ui/look/CustomLookAndFeel.h"
-#include "ui/look/LookTestSupport.h"
+#include "ui/inspector/TextPropertyComponent.h"
+#include "look/CustomLookAndFeel.h"
+#include "look/LookTestSupport.h"
 
 namespace deduvave::test
 {

@@ -1,3 +1,4 @@
+#include "blocks/macro/MacroBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/InternalPlugin.h"
@@ -83,7 +84,7 @@ TEST (MidiBlockConstruction, PinsNamesAndParameterCounts)
                                 "Macro Output (Audio)", "Macro Input (Value)", "Macro Output (Value)" };
     for (auto& c : cases)
         covered.add (c.type);
-    auto family = test::FamilyRig::typesOf (MidiBlocks::registerTypes);
+    auto family = test::FamilyRig::typesOf ({ MidiBlocks::registerTypes, MacroBlocks::registerTypes });
     covered.sort (false);
     family.sort (false);
     EXPECT_EQ (covered, family) << "a row for every type of the family";

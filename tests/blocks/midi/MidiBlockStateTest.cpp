@@ -1,3 +1,4 @@
+#include "blocks/macro/MacroBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "support/FamilyRig.h"
 
@@ -16,7 +17,7 @@ TEST (MidiBlockState, EveryTypeRoundTripsItsParameters)
 {
     InternalPluginFormat format (nullptr);
 
-    const auto family = FamilyRig::typesOf (MidiBlocks::registerTypes);
+    const auto family = FamilyRig::typesOf ({ MidiBlocks::registerTypes, MacroBlocks::registerTypes });
     ASSERT_FALSE (family.isEmpty());
     for (auto& type : family)
     {
@@ -54,7 +55,7 @@ TEST (MidiBlockState, DamagedOrOutOfRangeStateNeverLeavesARangeOrHalfRestoresABl
 {
     InternalPluginFormat format (nullptr);
 
-    for (auto& type : FamilyRig::typesOf (MidiBlocks::registerTypes))
+    for (auto& type : FamilyRig::typesOf ({ MidiBlocks::registerTypes, MacroBlocks::registerTypes }))
     {
         SCOPED_TRACE (type.toStdString());
         auto original = make (format, type);

@@ -1,6 +1,7 @@
 // Properties every type of the family must have in a running graph: the output does not depend on
 // how the stream is cut into blocks or on the sample precision, a restored block behaves exactly as
 // the one it was saved from, and nothing allocates once the graph is warm.
+#include "blocks/macro/MacroBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
@@ -18,7 +19,7 @@ using Outputs = std::vector<Events>;
 
 juce::StringArray familyTypes()
 {
-    const auto types = FamilyRig::typesOf (MidiBlocks::registerTypes);
+    const auto types = FamilyRig::typesOf ({ MidiBlocks::registerTypes, MacroBlocks::registerTypes });
     EXPECT_FALSE (types.isEmpty());
     return types;
 }

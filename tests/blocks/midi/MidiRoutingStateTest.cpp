@@ -1,7 +1,7 @@
 #include "support/FamilyRig.h"
 #include "document/DocumentFixture.h"
 
-#include "blocks/midi/Macro.h"
+#include "blocks/macro/Macro.h"
 #include "blocks/midi/MidiSwitch.h"
 #include "engine/TeleportLinks.h"
 

@@ -3,7 +3,7 @@
 #include "support/FamilyRig.h"
 #include "support/PinChangeRelay.h"
 
-#include "blocks/midi/MacroPins.h"
+#include "engine/MacroPins.h"
 
 namespace deduvave::test
 {

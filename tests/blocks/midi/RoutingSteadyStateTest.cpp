@@ -1,6 +1,6 @@
 #include "RoutingGraph.h"
 
-#include "blocks/midi/Macro.h"
+#include "blocks/macro/Macro.h"
 #include "blocks/midi/MIDIPatchbay.h"
 #include "blocks/midi/MidiSwitch.h"
 #include "engine/TeleportLinks.h"

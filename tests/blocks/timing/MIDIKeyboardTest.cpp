@@ -8,7 +8,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include "support/MessagePump.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/LookTestSupport.h"
 
 #include <thread>
 

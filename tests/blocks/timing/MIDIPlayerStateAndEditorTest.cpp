@@ -6,7 +6,7 @@
 #include "document/DocumentFixture.h"
 #include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/LookTestSupport.h"
 
 namespace deduvave::test
 {

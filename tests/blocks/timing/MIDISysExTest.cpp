@@ -8,7 +8,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/LookTestSupport.h"
 
 #include <thread>
 

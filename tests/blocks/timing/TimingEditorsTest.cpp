@@ -5,7 +5,7 @@
 #include "blocks/timing/TimingRig.h"
 #include "support/ComponentSearch.h"
 #include "support/MessagePump.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/LookTestSupport.h"
 
 namespace deduvave::test
 {

@@ -6,7 +6,7 @@
 #include "blocks/value/Clock.h"
 #include "catalogue/BlockCatalogue.h"
 #include "engine/PropertyListBuilder.h"
-#include "engine/TextPropertyComponent.h"
+#include "ui/inspector/TextPropertyComponent.h"
 
 #include <map>
 

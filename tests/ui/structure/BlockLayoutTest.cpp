@@ -2,7 +2,7 @@
 #include "ui/structure/CanvasRig.h"
 #include "document/FakeHostedFormat.h"
 #include "support/TestBlock.h"
-#include "blocks/midi/Macro.h"
+#include "blocks/macro/Macro.h"
 #include "ui/structure/FilterButton.h"
 
 namespace deduvave::test

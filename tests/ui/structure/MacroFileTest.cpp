@@ -1,6 +1,6 @@
 #include "ui/structure/EditsFixture.h"
 #include "ui/structure/MacroFile.h"
-#include "blocks/midi/Macro.h"
+#include "blocks/macro/Macro.h"
 
 using namespace deduvave;
 using namespace deduvave::test;

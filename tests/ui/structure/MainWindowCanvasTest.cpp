@@ -1,5 +1,5 @@
 #include "app/MainHostWindow.h"
-#include "ui/look/LookTestSupport.h"
+#include "look/LookTestSupport.h"
 #include "ui/structure/CanvasRig.h"
 
 namespace deduvave::test

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include "look/ColourTheme.h"
+
+namespace deduvave
+{
+
+/** Lays tooltip text out: bold 13, horizontally justified, balanced lines at most 390 wide. */
+juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
+
+/** The system's look: flat, square corners, no outlines, coloured by the theme.
+    Message thread only, like every look and feel.
+
+    One shared instance lives in `instance` with the use count `usages`:
+    the application calls create() at start and releaseSharedInstance() at shut-down;
+    editors and prompts that only need the look call getSharedInstance(). */
+class CustomLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeel() = default;
+    ~CustomLookAndFeel() override;
+
+    /** Applies a theme to this look (colour scheme plus the derived colours).
+        Called once at start; windows keep their colours until the next start. */
+    void setTheme (int themeId, juce::ApplicationProperties& settings);
+
+    /** Applies a scheme and the derived colours; setTheme's second half. */
+    void applyScheme (const ColourScheme& scheme);
+
+    //==============================================================================
+    // Shared instance.
+    static CustomLookAndFeel* instance;   // owned through the functions below
+    static int usages;
+
+    /** Makes the shared look with use count 1, or raises the count when it exists. */
+    static void create();
+    /** The shared look, made with use count 1 when absent; the count is not raised otherwise. */
+    static CustomLookAndFeel& getSharedInstance();
+    /** Deletes the shared look only when its use count is exactly 1. */
+    static void releaseSharedInstance();
+
+    /** The monospaced font (Droid Sans Mono when embedded, else the platform's monospaced face)
+        at the default height; its typeface is made once and shared. */
+    static juce::Font getDroidFont();
+
+    //==============================================================================
+    int getDefaultScrollbarWidth() override;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&,
+                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&,
+                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
+                      bool ticked, bool isEnabled, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
+
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
+                          double progress, const juce::String& textToShow) override;
+    void drawCircularProgressBar (juce::Graphics&, juce::ProgressBar&, const juce::String& text);
+
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawPointer (juce::Graphics&, float x, float y, float diameter,
+                      const juce::Colour&, int direction) noexcept;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+    void drawGroupComponentOutline (juce::Graphics&, int width, int height, const juce::String& text,
+                                    const juce::Justification&, juce::GroupComponent&) override;
+    void paintToolbarBackground (juce::Graphics&, int width, int height, juce::Toolbar&) override;
+
+    void drawPropertyComponentLabel (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;
+    juce::Rectangle<int> getPropertyComponentContentPosition (juce::PropertyComponent&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)
+};
+
+} // namespace deduvave

@@ -1,0 +1,389 @@
+#include "look/DocumentWindow.h"
+#include "look/CustomLookAndFeel_DocumentWindowButton.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    const char* const buttonNames[] = { "minimise", "maximise", "close", "always on top", "attach as a tab" };
+
+    int slotOf (int kind)
+    {
+        switch (kind)
+        {
+            case DocumentWindow::minimiseButton:    return 0;
+            case DocumentWindow::maximiseButton:    return 1;
+            case DocumentWindow::closeButton:       return 2;
+            case DocumentWindow::alwaysOnTopButton: return 3;
+            case DocumentWindow::attachButton:      return 4;
+            default:                                return -1;
+        }
+    }
+
+    juce::Path unitLines (std::initializer_list<juce::Line<float>> lines)
+    {
+        juce::Path p;
+        for (auto& l : lines)
+            p.addLineSegment (l, 0.15f);
+        return p;
+    }
+
+    /** Strokes open polylines (100-unit space) with mitred joins and butt ends. */
+    juce::Path strokedPolylines (std::initializer_list<std::initializer_list<juce::Point<float>>> polylines,
+                                 float width, juce::Rectangle<float> extraRectangle = {})
+    {
+        juce::Path p;
+
+        for (auto& line : polylines)
+        {
+            bool first = true;
+            for (auto& pt : line)
+            {
+                if (first) p.startNewSubPath (pt); else p.lineTo (pt);
+                first = false;
+            }
+        }
+
+        if (! extraRectangle.isEmpty())
+            p.addRectangle (extraRectangle);
+
+        juce::Path stroked;
+        juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath (stroked, p);
+        return stroked;
+    }
+}
+
+//==============================================================================
+void DocumentWindow::ButtonListenerProxy::buttonClicked (juce::Button* button)
+{
+    if (button == owner.getMinimiseButton())         owner.minimiseButtonPressed();
+    else if (button == owner.getMaximiseButton())    owner.maximiseButtonPressed();
+    else if (button == owner.getCloseButton())       owner.closeButtonPressed();
+    else if (button == owner.getAlwaysOnTopButton()) owner.alwaysOnTopButtonPressed();
+    else if (button == owner.getAttachButton())      owner.attachButtonPressed();
+}
+
+//==============================================================================
+DocumentWindow::DocumentWindow (const juce::String& title, juce::Colour backgroundColour,
+                                int buttonsNeeded, bool addToDesktop)
+    : juce::ResizableWindow (title, backgroundColour, addToDesktop),
+      requiredButtons (buttonsNeeded)
+{
+    setResizeLimits (32, 32, 32768, 32768);
+    lookAndFeelChanged();
+}
+
+DocumentWindow::~DocumentWindow()
+{
+    for (auto& b : titleBarButtons)
+        b.reset();
+
+    buttonListener.reset();
+}
+
+//==============================================================================
+std::unique_ptr<juce::Button> DocumentWindow::createDocumentWindowButton (int kind)
+{
+    const auto slot = slotOf (kind);
+
+    if (slot < 0)
+        return nullptr;
+
+    juce::Path normal, toggled;
+    using P = juce::Point<float>;
+
+    switch (kind)
+    {
+        case minimiseButton:
+            normal = unitLines ({ { 0.0f, 0.5f, 1.0f, 0.5f } });
+            toggled = normal;
+            break;
+
+        case maximiseButton:
+            normal = unitLines ({ { 0.5f, 0.0f, 0.5f, 1.0f }, { 0.0f, 0.5f, 1.0f, 0.5f } });
+            toggled = strokedPolylines ({ { P (45, 100), P (0, 100), P (0, 0), P (100, 0), P (100, 45) } },
+                                        30.0f, { 45.0f, 45.0f, 100.0f, 100.0f });
+            break;
+
+        case closeButton:
+            normal = unitLines ({ { 0.0f, 0.0f, 1.0f, 1.0f }, { 1.0f, 0.0f, 0.0f, 1.0f } });
+            toggled = normal;
+            break;
+
+        case alwaysOnTopButton:
+            // A tilted pin; upright while the window stays on top.
+            normal = strokedPolylines ({ { P (66, 0), P (100, 33), P (33, 100), P (0, 66), P (66, 0) },
+                                         { P (-25, 125), P (49.5f, 50.5f) },
+                                         { P (-25, 41), P (59, 125) } }, 15.0f);
+            toggled = strokedPolylines ({ { P (33, 0), P (66, 0), P (66, 66), P (33, 66), P (33, 0) },
+                                          { P (50, 100), P (50, 66) },
+                                          { P (0, 66), P (100, 66) } }, 15.0f);
+            break;
+
+        case attachButton:
+            normal = strokedPolylines ({ { P (100, 0), P (0, 100), P (0, 0) },
+                                         { P (0, 100), P (100, 100) } }, 15.0f);
+            toggled = normal;
+            break;
+
+        default:
+            return nullptr;
+    }
+
+    return std::make_unique<CustomLookAndFeel_DocumentWindowButton> (buttonNames[slot], juce::Colours::white,
+                                                                     normal, toggled);
+}
+
+//==============================================================================
+int DocumentWindow::getTitleBarHeight() const
+{
+    // Never negative, even for a window set smaller than its resize limits allow.
+    return isUsingNativeTitleBar() ? 0 : juce::jlimit (0, titleBarHeight, getHeight() - 4);
+}
+
+juce::Rectangle<int> DocumentWindow::getTitleBarArea()
+{
+    if (isKioskMode())
+        return {};
+
+    const auto border = getBorderThickness();
+    return { border.getLeft(), border.getTop(), getWidth() - border.getLeftAndRight(), getTitleBarHeight() };
+}
+
+juce::BorderSize<int> DocumentWindow::getBorderThickness()
+{
+    return ResizableWindow::getBorderThickness();
+}
+
+juce::BorderSize<int> DocumentWindow::getContentComponentBorder()
+{
+    auto border = getBorderThickness();
+
+    if (! isKioskMode() && ! isUsingNativeTitleBar())
+        border.setTop (border.getTop() + titleBarHeight);
+
+    return border;
+}
+
+int DocumentWindow::getDesktopWindowStyleFlags() const
+{
+    auto flags = ResizableWindow::getDesktopWindowStyleFlags();
+
+    if ((requiredButtons & minimiseButton) != 0) flags |= juce::ComponentPeer::windowHasMinimiseButton;
+    if ((requiredButtons & maximiseButton) != 0) flags |= juce::ComponentPeer::windowHasMaximiseButton;
+    if ((requiredButtons & closeButton) != 0)    flags |= juce::ComponentPeer::windowHasCloseButton;
+
+    return flags;
+}
+
+//==============================================================================
+void DocumentWindow::lookAndFeelChanged()
+{
+    for (auto& b : titleBarButtons)
+        b.reset();
+
+    if (! isUsingNativeTitleBar())
+    {
+        for (int kind : { (int) minimiseButton, (int) maximiseButton, (int) closeButton,
+                          (int) alwaysOnTopButton, (int) attachButton })
+            if ((requiredButtons & kind) != 0)
+                titleBarButtons[(size_t) slotOf (kind)] = createDocumentWindowButton (kind);
+
+        for (auto& b : titleBarButtons)
+        {
+            if (b == nullptr)
+                continue;
+
+            if (buttonListener == nullptr)
+                buttonListener = std::make_unique<ButtonListenerProxy> (*this);
+
+            b->addListener (buttonListener.get());
+            b->setWantsKeyboardFocus (false);
+            // The Component call sidesteps ResizableWindow's check that children go into the content.
+            Component::addAndMakeVisible (b.get());
+        }
+
+        if (auto* b = getCloseButton())
+            b->addShortcut (juce::KeyPress (0x2d, juce::ModifierKeys::commandModifier, 0));
+
+        if (auto* b = getAttachButton())
+            b->addShortcut (juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0));
+
+        // A rebuilt pin must show the window's state: changing always-on-top itself
+        // changes the hierarchy and so rebuilds the buttons.
+        if (auto* b = getAlwaysOnTopButton())
+            b->setToggleState (isAlwaysOnTop(), juce::dontSendNotification);
+    }
+
+    activeWindowStatusChanged();
+    ResizableWindow::lookAndFeelChanged();
+}
+
+void DocumentWindow::parentHierarchyChanged()
+{
+    lookAndFeelChanged();
+}
+
+void DocumentWindow::activeWindowStatusChanged()
+{
+    ResizableWindow::activeWindowStatusChanged();
+
+    const bool active = isActiveWindow();
+
+    for (auto& b : titleBarButtons)
+        if (b != nullptr)
+            b->setEnabled (active);
+}
+
+//==============================================================================
+void DocumentWindow::resized()
+{
+    ResizableWindow::resized();
+
+    if (auto* b = getMaximiseButton())
+        b->setToggleState (isFullScreen(), juce::dontSendNotification);
+
+    const auto area = getTitleBarArea();
+    const int hb = area.getHeight() - juce::jmax (0, area.getY());
+    const int wb = (int) ((float) hb * 1.2f);
+    int x = area.getX();
+
+    for (auto* b : { getCloseButton(), getMinimiseButton(), getMaximiseButton(),
+                     getAlwaysOnTopButton(), getAttachButton() })
+    {
+        if (b == nullptr)
+            continue;
+
+        b->setBounds (x, area.getY(), wb, hb);
+        x += wb;
+    }
+}
+
+namespace
+{
+    juce::Font titleFont (int titleBarHeight)
+    {
+        return juce::Font ((float) titleBarHeight * 0.65f);
+    }
+
+    /** The title's x and width within the title bar. */
+    juce::Range<int> placeTitle (const juce::String& title, const juce::Font& font,
+                                 int w, int titleSpaceX, int titleSpaceW)
+    {
+        int textW = (int) std::ceil (font.getStringWidthFloat (title));
+        int textX = juce::jmax (titleSpaceX, (w - juce::jmin (titleSpaceW, textW)) / 2);
+        textW = juce::jmin (titleSpaceW, textW);
+
+        if (textX + textW > titleSpaceX + titleSpaceW)
+            textX = titleSpaceX + titleSpaceW - textW;
+
+        return juce::Range<int>::withStartAndLength (textX, textW);
+    }
+}
+
+juce::Range<int> DocumentWindow::getTitleSpace()
+{
+    int x1 = 6;
+    const int x2 = getTitleBarArea().getWidth() - 6;
+
+    for (auto& b : titleBarButtons)
+        if (b != nullptr)
+            x1 = juce::jmax (x1, b->getRight() + (getWidth() - b->getRight()) / 8);
+
+    return juce::Range<int>::withStartAndLength (x1, juce::jmax (1, x2 - x1));
+}
+
+juce::Rectangle<int> DocumentWindow::getTitleTextBounds()
+{
+    const auto area = getTitleBarArea();
+    const auto space = getTitleSpace();
+    const auto x = placeTitle (getName(), titleFont (area.getHeight()), area.getWidth(),
+                               space.getStart(), space.getLength());
+    return { area.getX() + x.getStart(), area.getY(), x.getLength(), area.getHeight() };
+}
+
+void DocumentWindow::paint (juce::Graphics& g)
+{
+    ResizableWindow::paint (g);
+
+    const auto area = getTitleBarArea();
+    const auto space = getTitleSpace();
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+    g.setOrigin (area.getPosition());
+
+    drawDocumentWindowTitleBar (g, area.getWidth(), area.getHeight(), space.getStart(), space.getLength());
+}
+
+void DocumentWindow::drawDocumentWindowTitleBar (juce::Graphics& g, int w, int h, int titleSpaceX, int titleSpaceW)
+{
+    if (w * h == 0)
+        return;
+
+    auto scheme = juce::LookAndFeel_V4::getDarkColourScheme();
+
+    if (auto* v4 = dynamic_cast<juce::LookAndFeel_V4*> (&getLookAndFeel()))
+        scheme = v4->getCurrentColourScheme();
+
+    g.setColour (scheme.getUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground));
+    g.fillAll();
+
+    const auto font = titleFont (h);
+    const auto x = placeTitle (getName(), font, w, titleSpaceX, titleSpaceW);
+
+    g.setFont (font);
+    g.setColour (scheme.getUIColour (juce::LookAndFeel_V4::ColourScheme::defaultText));
+    g.drawText (getName(), x.getStart(), 0, x.getLength(), h, juce::Justification::centredLeft, true);
+}
+
+//==============================================================================
+void DocumentWindow::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (getTitleBarArea().contains (e.getEventRelativeTo (this).getPosition()))
+        if (auto* b = getMaximiseButton())
+            b->triggerClick();
+}
+
+void DocumentWindow::setName (const juce::String& newName)
+{
+    if (newName != getName())
+    {
+        Component::setName (newName);
+        repaint (getTitleBarArea());
+    }
+}
+
+void DocumentWindow::userTriedToCloseWindow()
+{
+    closeButtonPressed();
+}
+
+void DocumentWindow::closeButtonPressed() {}
+
+void DocumentWindow::minimiseButtonPressed()
+{
+    setMinimised (true);
+}
+
+void DocumentWindow::maximiseButtonPressed()
+{
+    setFullScreen (! isFullScreen());
+}
+
+void DocumentWindow::alwaysOnTopButtonPressed()
+{
+    const bool onTop = ! isAlwaysOnTop();
+    setAlwaysOnTop (onTop);
+
+    if (auto* b = getAlwaysOnTopButton())
+    {
+        b->setToggleState (onTop, juce::dontSendNotification);
+        b->repaint();
+    }
+}
+
+void DocumentWindow::attachButtonPressed() {}
+
+} // namespace deduvave

@@ -1,0 +1,28 @@
+#include "ui/inspector/NodeInspectorRows.h"
+
+#include "engine/GraphNode.h"
+#include "engine/PropertyListBuilder.h"
+#include "engine/NodeProperties.h"
+#include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/TextPropertyComponent.h"
+
+namespace deduvave
+{
+
+void NodeInspectorRows::add (PropertyListBuilder& builder, WithProperties& target)
+{
+    builder.add (std::make_unique<TextPropertyComponent> (&target, NodeProperties::nameID, "Name | ID", 64, false, false));
+    builder.add (std::make_unique<TextPropertyComponent> (&target, NodeProperties::displayName, "Label", 64, false, true));
+    builder.add (std::make_unique<TextPropertyComponent> (&target, NodeProperties::note, "Note", 64000, true, true));
+
+    for (auto* name : { "X", "Y", "Width", "Height" })
+        builder.add (std::make_unique<NumericalPropertyComponent> (&target, name, name));
+}
+
+bool NodeInspectorRows::install() noexcept
+{
+    GraphNode::setRowsMaker (&NodeInspectorRows::add);
+    return true;
+}
+
+} // namespace deduvave

@@ -1,0 +1,66 @@
+#include "ui/inspector/TextPropertyComponent.h"
+
+#include "ui/inspector/NodeInspectorRows.h"
+#include "ui/inspector/PropertyRowHeight.h"
+
+namespace deduvave
+{
+
+// The engine cannot build a node's rows, which are text rows: every program that has the text
+// row gets them, installed before main() runs.
+static const bool nodeRowsInstalled = NodeInspectorRows::install();
+
+TextPropertyComponent::TextPropertyComponent (WithProperties* targetToUse, const juce::String& name,
+                                              const juce::String& label, int maximumCharacters,
+                                              bool isMultiLine, bool isEditable)
+    : juce::TextPropertyComponent (label, maximumCharacters, isMultiLine, isEditable),
+      PropertyMonitor (targetToUse, name)
+{
+    addListener (this);
+    setColour (juce::TextPropertyComponent::backgroundColourId, juce::Colours::black);
+    setPreferredHeight (propertyRowHeight);
+    refresh();
+}
+
+TextPropertyComponent::~TextPropertyComponent()
+{
+    removeListener (this);
+}
+
+juce::Label* TextPropertyComponent::getLabel() const
+{
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+
+    jassertfalse;   // the library row always holds one
+    return nullptr;
+}
+
+bool TextPropertyComponent::shouldBeRefreshed()
+{
+    return getText() != target->getProperty (propertyName).toString();
+}
+
+void TextPropertyComponent::refresh()
+{
+    showText (target->getProperty (propertyName).toString());
+}
+
+void TextPropertyComponent::showText (const juce::String& text)
+{
+    // The label announces this to its own listeners only; our edit listener is not called.
+    juce::TextPropertyComponent::setText (text);
+}
+
+void TextPropertyComponent::commitEditedText (const juce::String& text)
+{
+    target->setProperty (propertyName, text, true);
+}
+
+void TextPropertyComponent::textPropertyComponentChanged (juce::TextPropertyComponent*)
+{
+    commitEditedText (getText());
+}
+
+} // namespace deduvave

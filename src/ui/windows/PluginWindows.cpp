@@ -1,0 +1,298 @@
+#include "ui/windows/PluginWindows.h"
+#include "ui/windows/FilterIOConfigurationWindow.h"
+#include "engine/ThreadChecks.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    bool isNormalOrGeneric (PluginGUIType type) noexcept   { return type == Normal || type == Generic; }
+}
+
+PluginWindows::PluginWindows (GraphHolderDocument& d, juce::ApplicationProperties& s, juce::ApplicationCommandManager* c)
+    : document (d), settings (s), commands (c)
+{
+}
+
+PluginWindows::~PluginWindows()
+{
+    closeAnyOpenPluginWindows (false);
+}
+
+//==============================================================================
+PluginWindow* PluginWindows::findWindow (GraphNodeID nodeId, PluginGUIType type) const
+{
+    for (auto* w : windows)
+        if (w->getNode().nodeID == nodeId && w->getType() == type)
+            return w;
+
+    return nullptr;
+}
+
+PluginEditor* PluginWindows::findDockedEditor (GraphNodeID nodeId, PluginGUIType type) const
+{
+    for (auto* e : docked)
+        if (e->node->nodeID == nodeId && e->type == type)
+            return e;
+
+    return nullptr;
+}
+
+bool PluginWindows::openDevicesInstead (GraphNode& node)
+{
+    auto* instance = dynamic_cast<juce::AudioPluginInstance*> (node.getProcessor());
+
+    if (instance == nullptr)
+        return false;
+
+    const auto description = instance->getPluginDescription();
+
+    if (description.pluginFormatName != "I/O" || description.category == "Parameters")
+        return false;
+
+    if (commands != nullptr)
+        commands->invokeDirectly (devicesCommandId, false);
+
+    return true;
+}
+
+std::unique_ptr<juce::Component> PluginWindows::takeDetached (GraphNode& node, PluginGUIType type)
+{
+    for (auto it = detached.begin(); it != detached.end(); ++it)
+    {
+        if (it->node.get() == &node && it->type == type)
+        {
+            auto editor = std::move (it->editor);
+            detached.erase (it);
+            return editor;
+        }
+    }
+
+    return {};
+}
+
+std::unique_ptr<juce::Component> PluginWindows::createEditorFor (GraphNode& node, PluginGUIType type,
+                                                                 ProgramAudioProcessorEditor::Form form)
+{
+    // An editor that left a window for a tab is shown again rather than made twice (the
+    // processor's own editor exists only once).
+    if (auto editor = takeDetached (node, type))
+        return editor;
+
+    auto& processor = *node.getProcessor();
+
+    switch (type)
+    {
+        case Normal:
+            if (auto* own = processor.createEditorIfNeeded())
+                return std::unique_ptr<juce::Component> (own);
+            return std::make_unique<juce::GenericAudioProcessorEditor> (processor);
+
+        case Generic:
+            return std::make_unique<juce::GenericAudioProcessorEditor> (processor);
+
+        case Programs:
+            return std::make_unique<ProgramAudioProcessorEditor> (processor, form);
+
+        case IO:
+        {
+            FilterIOConfigurationWindow::GraphAccess access;
+            access.graph = &document.getGraph();
+            access.busesChanged = [this] (GraphNodeID id)
+            {
+                if (onBusesChanged)
+                    onBusesChanged (id);
+            };
+            return std::make_unique<FilterIOConfigurationWindow> (processor, std::move (access));
+        }
+
+        case numPluginGUITypes:
+            break;
+    }
+
+    jassertfalse;
+    return {};
+}
+
+//==============================================================================
+juce::Component* PluginWindows::getOrCreateWindowFor (GraphNode& node, PluginGUIType type)
+{
+    return getOrCreatePluginWindow (node, type);
+}
+
+PluginWindow* PluginWindows::getOrCreatePluginWindow (GraphNode& node, PluginGUIType type)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (type < Normal || type >= numPluginGUITypes || findDockedEditor (node.nodeID, type) != nullptr)
+        return nullptr;
+
+    if (auto* existing = findWindow (node.nodeID, type))
+        return existing;
+
+    if (node.getProcessor() == nullptr || openDevicesInstead (node))
+        return nullptr;
+
+    auto window = std::make_unique<PluginWindow> (*this, GraphNode::Ptr (&node), type);
+
+    // Both defaults are drawn every time, whether or not the node remembers a place.
+    auto& random = juce::Random::getSystemRandom();
+    const auto total = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    const auto defaultX = juce::jmin (random.nextInt (500), (int) ((double) total.getWidth() - (double) window->getWidth()));
+    const auto defaultY = juce::jmin (random.nextInt (500), (int) ((double) total.getHeight() - (double) window->getHeight()));
+
+    const auto readInt = [&node] (const juce::String& key, int fallback)
+    {
+        const auto value = node.getProperty (key, juce::var());
+        return value.isVoid() ? fallback : value.toString().getIntValue();
+    };
+
+    const auto x = readInt (WindowKeys::lastX (type), defaultX);
+    const auto y = readInt (WindowKeys::lastY (type), defaultY);
+    auto w = readInt (WindowKeys::lastW (type), 0);
+    auto h = readInt (WindowKeys::lastH (type), 0);
+
+    // On top is settled before the editor goes in: on X11 the change makes a new native
+    // window, which a plug-in's embedded editor does not survive well.
+    const auto onTopKey = node.getProperty (WindowKeys::alwaysOnTop (type), juce::var());
+    const auto* user = settings.getUserSettings();
+    const bool onTop = ! onTopKey.isVoid() ? (bool) onTopKey
+                                           : (user == nullptr || user->getBoolValue ("pluginWindowsAlwaysOnTop", true));
+    window->setAlwaysOnTop (onTop);
+
+    if (auto* b = window->getAlwaysOnTopButton())
+        b->setToggleState (onTop, juce::dontSendNotification);
+
+    window->setBounds (x, y, 400, 300);
+
+    auto editor = createEditorFor (node, type, ProgramAudioProcessorEditor::Form::window);
+    if (auto* processorEditor = dynamic_cast<juce::AudioProcessorEditor*> (editor.get()))
+        window->setResizable (processorEditor->isResizable(), false);
+    window->setContentNonOwned (editor.release(), true);
+
+    if (w < 1) w = window->getWidth();
+    if (h < 1) h = window->getHeight();
+    window->setBounds (x, y, w, h);
+
+    node.setProperty (WindowKeys::open (type), true, false);
+    window->setVisible (true);
+    window->toFront (true);
+    window->addActionListener (&document);
+    return windows.add (window.release());
+}
+
+PluginEditor* PluginWindows::getOrCreateEditorFor (GraphNode& node, PluginGUIType type)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (type < Normal || type >= numPluginGUITypes || findWindow (node.nodeID, type) != nullptr)
+        return nullptr;
+
+    if (auto* existing = findDockedEditor (node.nodeID, type))
+        return existing;
+
+    if (node.getProcessor() == nullptr || openDevicesInstead (node))
+        return nullptr;
+
+    auto editor = createEditorFor (node, type, ProgramAudioProcessorEditor::Form::docked);
+    auto* processorEditor = dynamic_cast<juce::AudioProcessorEditor*> (editor.get());
+    jassert (processorEditor != nullptr);
+    editor.release();
+    return docked.add (new PluginEditor (&node, type, processorEditor));
+}
+
+PluginEditor* PluginWindows::dockWindowOf (GraphNodeID nodeId)
+{
+    for (auto* e : docked)
+        if (e->node->nodeID == nodeId)
+            return nullptr;
+
+    for (auto* w : windows)
+    {
+        if (w->getNode().nodeID == nodeId && isNormalOrGeneric (w->getType()))
+        {
+            GraphNode::Ptr node (&w->getNode());
+            const auto type = w->getType();
+            w->closeButDontDelete();   // the editor waits among the detached ones
+            return getOrCreateEditorFor (*node, type);
+        }
+    }
+
+    return nullptr;
+}
+
+void PluginWindows::windowClosing (PluginWindow& window, juce::Component* editor)
+{
+    if (editor != nullptr)
+        detached.push_back ({ GraphNode::Ptr (&window.getNode()), window.getType(), std::unique_ptr<juce::Component> (editor) });
+
+    window.removeActionListener (&document);
+    windows.removeObject (&window);
+}
+
+//==============================================================================
+void PluginWindows::deleteDocked (int index)
+{
+    if (auto* record = docked[index])
+    {
+        delete record->editor;
+        record->editor = nullptr;
+        docked.remove (index);
+    }
+}
+
+void PluginWindows::deleteDetachedOf (GraphNodeID nodeId)
+{
+    detached.erase (std::remove_if (detached.begin(), detached.end(),
+                                    [nodeId] (const DetachedEditor& d) { return d.node->nodeID == nodeId; }),
+                    detached.end());
+}
+
+void PluginWindows::removePluginEditor (GraphNodeID nodeId)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    deleteDetachedOf (nodeId);
+
+    for (int i = 0; i < docked.size(); ++i)
+    {
+        if (docked[i]->node->nodeID == nodeId && isNormalOrGeneric (docked[i]->type))
+        {
+            deleteDocked (i);
+            return;
+        }
+    }
+
+    closeNormalOrGenericWindowOf (nodeId);
+}
+
+void PluginWindows::closeNormalOrGenericWindowOf (GraphNodeID nodeId)
+{
+    for (auto* w : windows)
+    {
+        if (w->getNode().nodeID == nodeId && isNormalOrGeneric (w->getType()))
+        {
+            w->closeButtonPressed();
+            return;
+        }
+    }
+}
+
+bool PluginWindows::closeAnyOpenPluginWindows (bool)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    const bool anyOpen = ! docked.isEmpty() || ! windows.isEmpty();
+
+    for (int i = docked.size(); --i >= 0;)
+        deleteDocked (i);
+
+    for (int i = windows.size(); --i >= 0;)
+        if (auto* w = windows[i])
+            w->closeButtonPressed();
+
+    windows.clear();
+    detached.clear();
+    return anyOpen;
+}
+
+} // namespace deduvave

@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include "look/CustomLookAndFeel.h"
+#include "look/ArrowShapes.h"
+#include "look/LookTestSupport.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    struct CyanLook : public ::testing::Test
+    {
+        CyanLook() { look.setTheme (cyanTheme, settings.settings); }
+
+        juce::Image snapshot (juce::Component& c)
+        {
+            c.setLookAndFeel (&look);
+            return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        }
+
+        test::TempSettings settings;
+        CustomLookAndFeel look;
+    };
+
+    /** The largest value of one channel over the pixels of an image (0 = red, 1 = green, 2 = blue). */
+    int maxChannel (const juce::Image& image, int channel, juce::Rectangle<int> area = {})
+    {
+        if (area.isEmpty())
+            area = image.getBounds();
+
+        int best = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                best = juce::jmax (best, (int) (channel == 0 ? c.getRed() : channel == 1 ? c.getGreen() : c.getBlue()));
+            }
+        return best;
+    }
+
+    int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> pred, juce::Rectangle<int> area = {})
+    {
+        if (area.isEmpty())
+            area = image.getBounds();
+
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += pred (image.getPixelAt (x, y)) ? 1 : 0;
+        return n;
+    }
+}
+
+//==============================================================================
+TEST_F (CyanLook, TextButtonStatesPickFillAndTextColours)
+{
+    juce::TextButton button ("MMMM");
+    button.setSize (200, 40);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff202020));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff000000));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff0000ff));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffff0000));
+
+    // Held down but not toggled: on-colour fill and on-colour text; square corners.
+    button.setState (juce::Button::buttonDown);
+    auto down = snapshot (button);
+    EXPECT_EQ (down.getPixelAt (0, 0).getARGB(), 0xff000000u);
+    EXPECT_EQ (down.getPixelAt (199, 39).getARGB(), 0xff000000u);
+    EXPECT_GT (maxChannel (down, 0), 200);
+    EXPECT_EQ (maxChannel (down, 2), 0);
+
+    // Under the mouse: the button colour made brighter by 0.5, off-colour text.
+    button.setState (juce::Button::buttonOver);
+    auto over = snapshot (button);
+    EXPECT_EQ (over.getPixelAt (0, 0), juce::Colour (0xff202020).brighter (0.5f));
+
+    // Disabled: the text keeps its full alpha.
+    button.setState (juce::Button::buttonNormal);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colours::black);
+    const int enabledBlue = maxChannel (snapshot (button), 2);
+    button.setEnabled (false);
+    const int disabledBlue = maxChannel (snapshot (button), 2);
+    EXPECT_GT (enabledBlue, 200);
+    EXPECT_EQ (disabledBlue, enabledBlue);
+
+    // Toggled on: on-colour text even at rest.
+    button.setEnabled (true);
+    button.setToggleState (true, juce::dontSendNotification);
+    auto toggled = snapshot (button);
+    EXPECT_GT (maxChannel (toggled, 0), 200);
+    EXPECT_EQ (maxChannel (toggled, 2), 0);
+}
+
+TEST_F (CyanLook, TickBoxIsASquareOutlineAndTheTickFillsInside)
+{
+    juce::ToggleButton toggle ("option");
+    toggle.setSize (120, 20);
+    toggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff00ff00));
+    toggle.setColour (juce::ToggleButton::tickColourId, juce::Colour (0xffff0000));
+    toggle.setColour (juce::ToggleButton::textColourId, juce::Colours::transparentBlack);
+
+    // fontSize 15, tick box 12 wide at (1.5, 4).
+    const juce::Rectangle<int> inside (5, 8, 5, 5);
+    auto off = snapshot (toggle);
+    // The 1-wide outline is centred on the box's edge x = 1.5: it covers pixel column 1 fully.
+    EXPECT_EQ (off.getPixelAt (1, 10).getARGB(), 0xff00ff00u);
+    EXPECT_EQ (off.getPixelAt (13, 10).getARGB(), 0xff00ff00u);   // right edge, 1.5 + 12
+    EXPECT_EQ (countPixels (off, [] (juce::Colour c) { return c.getRed() > 100; }), 0);
+
+    toggle.setToggleState (true, juce::dontSendNotification);
+    auto on = snapshot (toggle);
+    EXPECT_GT (countPixels (on, [] (juce::Colour c) { return c.getRed() > 100; }, inside), 0);
+    EXPECT_EQ (countPixels (on, [] (juce::Colour c) { return c.getRed() > 100; }, { 16, 0, 100, 20 }), 0);
+}
+
+TEST_F (CyanLook, ProgressBarIsAlwaysASpinnerAndHidesZeroPercent)
+{
+    double progress = 0.0;
+    juce::ProgressBar bar (progress);
+    bar.setSize (200, 20);
+    bar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff0000ff));
+    bar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff0000ff));
+    bar.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff00ff00));
+    bar.setLookAndFeel (&look);
+    bar.setPercentageDisplay (true);
+
+    // e = 32: the square (86, -4, 28, 28); the ring passes x = 86 and x = 114 at the centre line.
+    auto zero = snapshot (bar);
+    EXPECT_GT (zero.getPixelAt (86, 10).getBlue(), 100);
+    EXPECT_GT (zero.getPixelAt (113, 10).getBlue(), 100);
+    EXPECT_EQ (zero.getPixelAt (20, 10).getAlpha(), 0);      // a horizontal bar would cover this
+    EXPECT_EQ (zero.getPixelAt (180, 10).getAlpha(), 0);
+    EXPECT_EQ (countPixels (zero, [] (juce::Colour c) { return c.getGreen() > 100; }), 0);   // "0%" is not drawn
+
+    bar.setTextToDisplay ("50%");
+    auto half = snapshot (bar);
+    EXPECT_GT (countPixels (half, [] (juce::Colour c) { return c.getGreen() > 100; }, { 86, 0, 28, 20 }), 0);
+    EXPECT_EQ (countPixels (half, [] (juce::Colour c) { return c.getAlpha() > 0; }, { 0, 0, 80, 20 }), 0);
+    bar.setLookAndFeel (nullptr);
+}
+
+TEST_F (CyanLook, TooltipPlacementInEachQuarter)
+{
+    const juce::String tip ("Toggle compact view for all blocks");
+    const auto layout = layoutTooltipText (tip, juce::Colours::black);
+    const int w = (int) (layout.getWidth() + 11.0f), h = (int) (layout.getHeight() + 11.0f);
+    const juce::Rectangle<int> parent (0, 0, 1000, 800);
+
+    struct Case { juce::Point<int> mouse; int x, y; };
+    const Case cases[] = {
+        { { 100, 100 }, 100 + 24,     100 + 6 },        // upper left
+        { { 900, 100 }, 900 - 12 - w, 100 + 6 },        // upper right
+        { { 100, 700 }, 100 + 24,     700 - 6 - h },    // lower left
+        { { 900, 700 }, 900 - 12 - w, 700 - 6 - h },    // lower right
+        { { 500, 400 }, 500 + 24,     400 + 6 },        // the centre itself counts as left and upper
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (look.getTooltipBounds (tip, c.mouse, parent), juce::Rectangle<int> (c.x, c.y, w, h))
+            << c.mouse.toString();
+
+    // Near the edge the window is pushed back inside the parent area.
+    EXPECT_EQ (look.getTooltipBounds (tip, { 190, 5 }, { 0, 0, 400, 300 }).getRight(), 400);
+
+    // Long texts wrap within 390.
+    const auto longLayout = layoutTooltipText (juce::String::repeatedString ("word ", 200), juce::Colours::black);
+    EXPECT_LE (longLayout.getWidth(), 390.0f);
+    EXPECT_GT (longLayout.getNumLines(), 1);
+}
+
+TEST_F (CyanLook, TooltipIsAFlatRectangleWithTextInset)
+{
+    look.setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xff101010));
+    look.setColour (juce::TooltipWindow::textColourId, juce::Colour (0xffffffff));
+
+    juce::Image image (juce::Image::ARGB, 120, 30, true);
+    {
+        juce::Graphics g (image);
+        look.drawTooltip (g, "Play", 120, 30);
+    }
+
+    EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff101010u);       // square corner, no outline
+    EXPECT_EQ (image.getPixelAt (119, 29).getARGB(), 0xff101010u);
+    EXPECT_EQ (countPixels (image, [] (juce::Colour c) { return c.getRed() > 0x80; }, { 0, 0, 5, 30 }), 0);
+    EXPECT_GT (countPixels (image, [] (juce::Colour c) { return c.getRed() > 0x80; }, { 5, 5, 110, 20 }), 0);
+}
+
+TEST_F (CyanLook, PropertyLabelWidthRule)
+{
+    struct Row : juce::PropertyComponent
+    {
+        Row() : juce::PropertyComponent ("Row") {}
+        void refresh() override {}
+    };
+
+    Row row;
+    for (auto [width, x] : { std::pair { 300, 64 }, { 100, 50 }, { 129, 64 }, { 127, 63 }, { 0, 0 } })
+    {
+        row.setSize (width, 25);
+        EXPECT_EQ (look.getPropertyComponentContentPosition (row), juce::Rectangle<int> (x, 0, width - x, 24)) << width;
+    }
+}
+
+TEST_F (CyanLook, PropertyLabelStaysLeftOfTheContent)
+{
+    struct Row : juce::PropertyComponent
+    {
+        Row() : juce::PropertyComponent ("A rather long property name that wraps") {}
+        void refresh() override {}
+    };
+
+    Row row;
+    row.setSize (300, 25);
+    row.setColour (juce::PropertyComponent::backgroundColourId, juce::Colours::black);
+    row.setColour (juce::PropertyComponent::labelTextColourId, juce::Colour (0xffff0000));
+
+    auto isLabel = [] (juce::Colour c) { return c.getRed() > 60 && c.getGreen() < 30; };
+    const auto image = snapshot (row);
+
+    // Indent min (10, 300 / 10) = 10; the label is fitted into (10, 0, 64 - 5, 24).
+    EXPECT_GT (countPixels (image, isLabel, { 10, 0, 59, 25 }), 10);
+    EXPECT_EQ (countPixels (image, isLabel, { 0, 0, 9, 25 }), 0);
+    EXPECT_EQ (countPixels (image, isLabel, { 70, 0, 230, 25 }), 0);
+
+    // Disabled: the label keeps its place at 60 % alpha.
+    row.setEnabled (false);
+    EXPECT_LE (maxChannel (snapshot (row), 0), (int) (255 * 0.6f) + 1);
+}
+
+TEST_F (CyanLook, CornerResizerDrawsGreyDiagonals)
+{
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g (image);
+        look.drawCornerResizer (g, 40, 40, true, true);
+    }
+
+    EXPECT_EQ (image.getPixelAt (5, 5).getAlpha(), 0);          // the upper left half stays empty
+    EXPECT_GT (image.getPixelAt (38, 38).getAlpha(), 0);
+    int light = 0, dark = 0;
+    for (int y = 20; y < 40; ++y)
+        for (int x = 20; x < 40; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            light += c.getAlpha() == 255 && c.getRed() > 0xc0 ? 1 : 0;
+            dark += c.getAlpha() == 255 && c.getRed() < 0xb0 ? 1 : 0;
+        }
+    EXPECT_GT (light, 5);
+    EXPECT_GT (dark, 5);
+}
+
+TEST_F (CyanLook, PopupItemSizesAndFonts)
+{
+    int w = 0, h = 0;
+    look.getIdealPopupMenuItemSize ("", true, 0, w, h);
+    EXPECT_EQ (w, 50);
+    EXPECT_EQ (h, 10);
+    look.getIdealPopupMenuItemSize ("", true, 25, w, h);
+    EXPECT_EQ (h, 2);
+
+    const auto font = look.getPopupMenuFont();
+    const juce::String text ("Show GUI as a tab");
+    look.getIdealPopupMenuItemSize (text, false, 0, w, h);
+    EXPECT_EQ (h, (int) font.getHeight());
+    EXPECT_EQ (w, (int) std::ceil (font.getStringWidthFloat (text)) + 2 * h);
+
+    // A short standard height caps the font at height / 0.85.
+    auto capped = font;
+    capped.setHeight (10.0f / 0.85f);
+    look.getIdealPopupMenuItemSize (text, false, 10, w, h);
+    EXPECT_EQ (h, 11);
+    EXPECT_EQ (w, (int) std::ceil (capped.getStringWidthFloat (text)) + 2 * h);
+
+    juce::ComboBox box;
+    box.setSize (100, 40);
+    EXPECT_FLOAT_EQ (look.getComboBoxFont (box).getHeight(), 16.0f);
+    box.setSize (100, 20);
+    EXPECT_FLOAT_EQ (look.getComboBoxFont (box).getHeight(), 13.0f);
+    EXPECT_EQ (look.getDefaultScrollbarWidth(), 8);
+}
+
+TEST_F (CyanLook, BarSliderFillsItsWholeArea)
+{
+    juce::Slider slider (juce::Slider::LinearBar, juce::Slider::NoTextBox);
+    slider.setRange (0.0, 1.0);
+    slider.setValue (0.5, juce::dontSendNotification);
+    slider.setSize (200, 20);
+    const auto track = juce::Colour (0xff00c000);
+    slider.setColour (juce::Slider::trackColourId, track);
+    slider.setLookAndFeel (&look);
+
+    EXPECT_EQ (look.getSliderLayout (slider).sliderBounds, slider.getLocalBounds());
+
+    auto image = snapshot (slider);
+    EXPECT_EQ (image.getPixelAt (2, 0), track);        // value bar of the full height
+    EXPECT_EQ (image.getPixelAt (98, 19), track);
+    EXPECT_NEAR (image.getPixelAt (150, 0).getAlpha(), 0x59, 2);
+    EXPECT_NEAR (image.getPixelAt (199, 19).getAlpha(), 0x59, 2);
+    slider.setLookAndFeel (nullptr);
+
+    auto textBox = std::unique_ptr<juce::Label> (look.createSliderTextBox (slider));
+    EXPECT_FLOAT_EQ (textBox->getFont().getHeight(), 14.0f);
+}
+
+TEST_F (CyanLook, TwoValueSlidersHaveNoThumbThreeValueSlidersASquareOne)
+{
+    const auto thumb = juce::Colour (0xffff0000);
+    auto render = [&] (juce::Slider::SliderStyle style, bool enabled)
+    {
+        juce::Slider slider (style, juce::Slider::NoTextBox);
+        slider.setRange (0.0, 1.0);
+        slider.setMinAndMaxValues (0.2, 0.8, juce::dontSendNotification);
+        if (style == juce::Slider::ThreeValueHorizontal)
+            slider.setValue (0.5, juce::dontSendNotification);
+        slider.setSize (220, 40);
+        slider.setColour (juce::Slider::thumbColourId, thumb);
+        slider.setColour (juce::Slider::trackColourId, juce::Colour (0xff0000ff));
+        slider.setEnabled (enabled);
+        slider.setLookAndFeel (&look);
+        auto image = slider.createComponentSnapshot (slider.getLocalBounds(), true, 1.0f);
+        slider.setLookAndFeel (nullptr);
+        return image;
+    };
+
+    auto isThumb = [] (juce::Colour c) { return c.getRed() > 200 && c.getBlue() < 50; };
+    const juce::Rectangle<int> middle (100, 0, 20, 40);   // value 0.5 sits at x = 110
+
+    auto three = render (juce::Slider::ThreeValueHorizontal, true);
+    auto two = render (juce::Slider::TwoValueHorizontal, true);
+    EXPECT_GT (countPixels (three, isThumb, middle), 20);
+    EXPECT_EQ (countPixels (two, isThumb, middle), 0);
+
+    // Both draw the two range pointers, at the ends of the range.
+    EXPECT_GT (countPixels (two, isThumb, { 0, 0, 100, 40 }), 10);
+    EXPECT_GT (countPixels (two, isThumb, { 120, 0, 100, 40 }), 10);
+
+    // Square thumb: the corners of its square are covered (a round thumb would leave them empty).
+    juce::Slider probe;
+    const int half = look.getSliderThumbRadius (probe) / 2;
+    EXPECT_TRUE (isThumb (three.getPixelAt (110 - half + 1, 20 - half + 1)));
+    EXPECT_TRUE (isThumb (three.getPixelAt (110 + half - 2, 20 + half - 2)));
+
+    // Disabled: the pointers are darker, the value track lighter.
+    auto disabled = render (juce::Slider::TwoValueHorizontal, false);
+    EXPECT_EQ (countPixels (disabled, isThumb), 0);
+    EXPECT_GT (countPixels (disabled, [] (juce::Colour c) { return c.getRed() > 140 && c.getRed() < 160 && c.getBlue() < 30; }), 10);
+}
+
+TEST_F (CyanLook, PointerIsASquareShiftedHalfASideForDirectionsTwoAndFour)
+{
+    for (auto [direction, dx] : { std::pair { 1, 0 }, { 2, -5 }, { 3, 0 }, { 4, 5 } })
+    {
+        juce::Image image (juce::Image::ARGB, 40, 40, true);
+        {
+            juce::Graphics g (image);
+            look.drawPointer (g, 15.0f, 15.0f, 10.0f, juce::Colours::white, direction);
+        }
+        EXPECT_EQ (image.getPixelAt (16 + dx, 16).getAlpha(), 255) << direction;    // corner area filled: square
+        EXPECT_EQ (image.getPixelAt (23 + dx, 23).getAlpha(), 255) << direction;
+        EXPECT_EQ (image.getPixelAt (12 + dx, 19).getAlpha(), 0) << direction;
+    }
+}
+
+TEST_F (CyanLook, GroupFrameIsBlackWithAnOpenSquareOutline)
+{
+    juce::GroupComponent group ("g", "Title");
+    group.setSize (100, 60);
+    group.setColour (juce::GroupComponent::outlineColourId, juce::Colour (0xffffffff));
+    auto image = snapshot (group);
+
+    EXPECT_EQ (image.getPixelAt (50, 30).getARGB(), 0xff000000u);
+    EXPECT_GT (image.getPixelAt (1, 30).getRed(), 100);     // left side of the 2-wide outline
+    EXPECT_GT (image.getPixelAt (50, 59).getRed(), 100);    // bottom edge
+}
+
+TEST_F (CyanLook, ToolbarIsFlatInTheToolbarColour)
+{
+    juce::Toolbar toolbar;
+    toolbar.setSize (100, 30);
+    auto image = snapshot (toolbar);
+    const auto colour = look.findColour (juce::Toolbar::backgroundColourId);
+    EXPECT_EQ (image.getPixelAt (0, 0), colour);
+    EXPECT_EQ (image.getPixelAt (99, 29), colour);
+    EXPECT_EQ (image.getPixelAt (50, 15), colour);
+}
+
+TEST (ArrowShapes, ChevronsKeepTheirProportions)
+{
+    // Scaled into the square and centred in it.
+    const auto down = getArrowDownShape (48.0f);
+    EXPECT_EQ (down.getBounds(), juce::Rectangle<float> (0.0f, 8.0f, 48.0f, 32.0f));
+    EXPECT_TRUE (down.contains (24.0f, 36.0f));    // the point
+    EXPECT_FALSE (down.contains (24.0f, 12.0f));   // the notch
+
+    const auto right = getArrowRightShape (48.0f);
+    EXPECT_EQ (right.getBounds(), juce::Rectangle<float> (8.0f, 0.0f, 32.0f, 48.0f));
+    EXPECT_TRUE (right.contains (36.0f, 24.0f));
+    EXPECT_FALSE (right.contains (12.0f, 24.0f));
+}
+
+} // namespace deduvave

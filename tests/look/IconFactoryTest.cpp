@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "look/IconFactory.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    // The table's keys, written out independently of the code under test.
+    const char* const allKeys[] = {
+        "MIDI Keyboard", "MIDI Display", "MIDI Script", "Script", "MIDI Input", "Audio Input", "MIDI Output",
+        "Audio Output", "MIDI Notes Remap", "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1",
+        "MIDI Splitter 1x2", "MIDI Splitter 1x4", "MIDI Splitter 1x8", "MIDI Filter", "MIDI Clock",
+        "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Expression", "Expression", "MIDI Random Generator",
+        "MIDI Send Message", "MIDI SysEx Operator", "MIDI Velocity Amplifier", "MIDI Ch Remap", "MIDI Ch Splitter",
+        "MIDI Delay", "MIDI Player", "MIDI Transport", "MIDI Monitor", "MIDI Curve", "MIDI Controller", "MIDI Zones",
+        "MIDI Notes Filter", "MIDI Ch Filter", "MIDI Map", "MIDI Program", "External", "Plugins", "Blocks",
+        "Settings", "Undo", "Redo", "Delete", "Switch 1->2", "Switch 2->1", "Auto Mixer 4m->1m", "Auto Mixer 4s->1s",
+        "Auto Mixer 8m->1m", "Auto Mixer 8s->1s", "Auto Mixer 16m->1m", "Auto Mixer 16s->1s", "Macro Input (Audio)",
+        "Macro Input (Value)", "Macro Input (MIDI)", "Macro Output (Audio)", "Macro Output (Value)",
+        "Macro Output (MIDI)", "Macro", "Toggle macro", "Gate", "Conditional Gate", "MIDI Patchbay 4x4",
+        "MIDI Patchbay 8x8", "MIDI Store\\Recall", "Send", "Receive", "Power", "Engine", "Edit", "Level up", "Copy",
+        "Cut", "Paste", "Compact view", "Compact view all", "Show editor as a tab", "Show editor as a window",
+        "Rename", "Add custom tab", "Close current tab", "Play", "Stop", "Plus", "Minus", "Locked", "Unlocked",
+        "Internal", "Effects", "Synths", "MIDI Panic", "Import", "Export"
+    };
+
+    juce::String svgOf (const juce::String& key)
+    {
+        IconFactory::init();
+        return IconFactory::binData[key];
+    }
+
+    bool sameDrawing (const juce::String& a, const juce::String& b)
+    {
+        return svgOf (a) == svgOf (b) && IconFactory::getPath (a).toString() == IconFactory::getPath (b).toString();
+    }
+}
+
+TEST (IconFactory, EveryKeyOfTheTableResolves)
+{
+    EXPECT_EQ (std::size (allKeys), 94u);
+    EXPECT_EQ (IconFactory::getKeys().size(), 94);
+    IconFactory::init();
+    EXPECT_EQ (IconFactory::icons.size(), 94u);
+
+    juce::StringArray drawings;
+
+    for (auto* key : allKeys)
+    {
+        ASSERT_TRUE (IconFactory::icons.count (key) == 1) << key;
+        EXPECT_NE (IconFactory::icons[key], nullptr) << key;
+        EXPECT_FALSE (IconFactory::getPath (key).isEmpty()) << key;
+        EXPECT_NE (IconFactory::createIcon (key), nullptr) << key;
+        drawings.addIfNotAlreadyThere (svgOf (key));
+    }
+
+    EXPECT_EQ (drawings.size(), 72);
+}
+
+TEST (IconFactory, DrawingsAreBlackOnTransparentSvgExceptBlocks)
+{
+    for (auto* key : allKeys)
+    {
+        const auto text = svgOf (key);
+        auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr) << key;
+        EXPECT_TRUE (xml->hasTagName ("svg")) << key;
+        EXPECT_FALSE (text.contains ("<text") || text.contains ("<image") || text.contains ("Gradient")) << key;
+
+        // Every colour named is opaque black, so users can recolour by replacing black.
+        juce::StringArray colours;
+        for (int i = text.indexOfChar ('#'); i >= 0; i = text.indexOfChar (i + 1, '#'))
+            colours.addIfNotAlreadyThere (text.substring (i, i + 7).toUpperCase());
+
+        if (juce::String (key) == "Blocks")
+        {
+            for (auto* fill : { "#FFCC66", "#48CFAD", "#656D78", "#ED7161" })
+                EXPECT_TRUE (colours.contains (fill)) << fill;
+        }
+        else
+            EXPECT_EQ (colours.joinIntoString (" "), "#000000") << key;
+    }
+}
+
+TEST (IconFactory, KeysOfOneRowShareTheDrawing)
+{
+    const std::vector<std::vector<const char*>> rows = {
+        { "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1" },
+        { "MIDI Splitter 1x2", "MIDI Splitter 1x4", "MIDI Splitter 1x8" },
+        { "Auto Mixer 4m->1m", "Auto Mixer 4s->1s", "Auto Mixer 8m->1m", "Auto Mixer 8s->1s", "Auto Mixer 16m->1m", "Auto Mixer 16s->1s" },
+        { "External", "Plugins" }, { "Power", "Engine" }, { "Macro", "Toggle macro" }, { "MIDI Script", "Script" },
+        { "MIDI Input", "Audio Input" }, { "MIDI Output", "Audio Output" }, { "MIDI Expression", "Expression" },
+        { "Gate", "Conditional Gate" }, { "MIDI Patchbay 4x4", "MIDI Patchbay 8x8" },
+        { "Macro Input (Audio)", "Macro Input (Value)", "Macro Input (MIDI)" },
+        { "Macro Output (Audio)", "Macro Output (Value)", "Macro Output (MIDI)" },
+    };
+
+    for (auto& row : rows)
+        for (auto* key : row)
+            EXPECT_TRUE (sameDrawing (row.front(), key)) << key;
+
+    for (auto [a, b] : { std::pair { "Play", "Stop" }, { "Locked", "Unlocked" }, { "Undo", "Redo" },
+                         { "Switch 1->2", "Switch 2->1" }, { "Macro", "Macro Input (MIDI)" }, { "Import", "Export" } })
+        EXPECT_FALSE (sameDrawing (a, b)) << a << " / " << b;
+}
+
+TEST (IconFactory, KeysMatchExactly)
+{
+    for (auto* nearMiss : { "midi clock", "MIDI Clock ", " MIDI Clock", "MIDI  Clock", "MIDI Store/Recall", "Gain", "",
+                            "play", "Switch 1-2" })
+    {
+        EXPECT_TRUE (IconFactory::getPath (nearMiss).isEmpty()) << nearMiss;
+        EXPECT_EQ (IconFactory::createIcon (nearMiss), nullptr) << nearMiss;
+        EXPECT_EQ (IconFactory::icons.count (nearMiss), 0u) << nearMiss;
+    }
+
+    EXPECT_FALSE (IconFactory::getPath ("MIDI Clock").isEmpty());
+    EXPECT_FALSE (IconFactory::getPath ("MIDI Store\\Recall").isEmpty());
+    EXPECT_TRUE (IconFactory::getPath ("Gain").isUsingNonZeroWinding());
+}
+
+TEST (IconFactory, CreatedIconsAreIndependentCopies)
+{
+    auto a = IconFactory::createIcon ("Edit");
+    auto b = IconFactory::createIcon ("Edit");
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (a.get(), b.get());
+
+    const auto sharedOutline = IconFactory::getPath ("Edit").toString();
+    a->setTransform (juce::AffineTransform::scale (3.0f));
+    a->replaceColour (juce::Colours::black, juce::Colours::red);
+
+    EXPECT_NE (a->getOutlineAsPath().toString(), b->getOutlineAsPath().toString());
+    EXPECT_EQ (b->getOutlineAsPath().toString(), sharedOutline);
+    EXPECT_EQ (IconFactory::getPath ("Edit").toString(), sharedOutline);
+    EXPECT_NE (IconFactory::icons["Edit"].get(), a.get());
+}
+
+TEST (IconFactory, EmbeddedDrawingsMatchTheirFiles)
+{
+    // The build embeds resources/embedded/icons; a stale embedding means the binary data
+    // was not regenerated after a drawing changed.
+   #ifdef DEDUVAVE_SOURCE_DIR
+    const auto folder = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/embedded/icons");
+
+    for (auto& key : IconFactory::getKeys())
+    {
+        const auto resource = IconFactory::getResourceName (key);
+        const auto file = folder.getChildFile (resource.upToLastOccurrenceOf ("_svg", false, false) + ".svg");
+        ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+        EXPECT_EQ (svgOf (key), file.loadFileAsString()) << file.getFileName();
+    }
+   #else
+    GTEST_SKIP() << "source folder unknown";
+   #endif
+}
+
+TEST (IconFactory, StrokeOnlyDrawingsHaveAnOutline)
+{
+    // "Engine" is drawn with strokes only; its outline is the outline of the strokes.
+    const auto engine = IconFactory::getPath ("Engine");
+    EXPECT_FALSE (engine.isEmpty());
+    EXPECT_GT (engine.getBounds().getWidth(), 12.0f);
+    EXPECT_FALSE (engine.contains (12.0f, 13.0f));   // the ring is hollow
+}
+
+TEST (IconFactory, IconsComeBackAfterTheQuitTimeRelease)
+{
+    const auto before = IconFactory::getPath ("Play").toString();
+    IconFactory::release();
+
+    EXPECT_FALSE (IconFactory::initialized);
+    EXPECT_TRUE (IconFactory::icons.empty());
+    EXPECT_TRUE (IconFactory::binData.contains ("Play"));   // the texts stay
+
+    EXPECT_EQ (IconFactory::getPath ("Play").toString(), before);
+    EXPECT_TRUE (IconFactory::initialized);
+    EXPECT_EQ (IconFactory::icons.size(), 94u);
+}
+
+TEST (IconFactory, IconsStayLegibleAtSixteenPixels)
+{
+    // Each drawing covers a fair part of a 16 px square and, but for the solid "Stop", leaves some of it empty.
+    for (auto& key : IconFactory::getKeys())
+    {
+        auto icon = IconFactory::createIcon (key);
+        juce::Image image (juce::Image::ARGB, 16, 16, true);
+        {
+            juce::Graphics g (image);
+            icon->drawWithin (g, { 0, 0, 16, 16 }, juce::RectanglePlacement::centred, 1.0f);
+        }
+
+        int inked = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                inked += image.getPixelAt (x, y).getAlpha() > 128 ? 1 : 0;
+
+        if (key != "Minus")
+            EXPECT_GT (inked, 20) << key;
+        if (key != "Stop")
+            EXPECT_LT (inked, 230) << key;
+    }
+}
+
+} // namespace deduvave
