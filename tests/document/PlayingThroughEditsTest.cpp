@@ -15,14 +15,14 @@ using namespace deduvave::test;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 64;
+constexpr double editRate = 48000.0;
+constexpr int editBlockSize = 64;
 constexpr float chainGain = 0.25f;   // two Gains at 0.5: exact in float
 
 float sineAt (juce::int64 sample)
 {
     // 441 Hz repeats every 48000 samples exactly.
-    return 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * (double) (sample % 48000) / sampleRate);
+    return 0.8f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * (double) (sample % 48000) / editRate);
 }
 
 /** Stands between the device and the player: feeds the sine to the inputs and compares every
@@ -98,7 +98,7 @@ struct RandomEditor
     {
         juce::String error;
         GraphNodeID id;
-        fixture.doc->addFilterCallback (fixture.formats.createPluginInstance (blockTypeNamed (fixture.formats, type), sampleRate, blockSize, error),
+        fixture.doc->addFilterCallback (fixture.formats.createPluginInstance (blockTypeNamed (fixture.formats, type), editRate, editBlockSize, error),
                                         error, { random.nextInt (1000), random.nextInt (1000) }, id);
         return id;
     }
@@ -214,7 +214,7 @@ TEST (PlayingThroughEdits, AChainNoEditTouchesPlaysSampleForSampleThroughAThousa
         dynamic_cast<Gain*> (graph.getNodeForId (id)->getProcessor())->setLevel (0.5);
 
     // Device nodes take their channels when prepared: as for the stereo device below.
-    f.prepareGraph (NullAudioDevice::numChannels, NullAudioDevice::numChannels, sampleRate, blockSize);
+    f.prepareGraph (NullAudioDevice::numChannels, NullAudioDevice::numChannels, editRate, editBlockSize);
     graph.rebuildNow();
 
     ASSERT_TRUE (graph.addConnection ({ { in, 0 }, { first, 0 } }));
@@ -238,7 +238,7 @@ TEST (PlayingThroughEdits, AChainNoEditTouchesPlaysSampleForSampleThroughAThousa
     NullAudioDevice device (NullAudioDevice::deviceName, NullAudioDevice::deviceName);
     juce::BigInteger channels;
     channels.setRange (0, NullAudioDevice::numChannels, true);
-    ASSERT_EQ (device.open (channels, channels, sampleRate, blockSize), juce::String());
+    ASSERT_EQ (device.open (channels, channels, editRate, editBlockSize), juce::String());
     device.start (&callback);
     ASSERT_TRUE (pumpUntil ([&] { return callback.locked.load(); }, 5000)) << "the chain never played";
 
