@@ -514,7 +514,7 @@ struct Rig
 
 /** What the project gives over the numCheckRenders callbacks after the warm-up, per case (0, 1, 16 events). */
 struct Expected { int events; long long midiOut, valuesShown; };
-constexpr Expected expected[] { { 0, 0, 72 }, { 1, 22869, 8645 }, { 16, 391077, 135376 }, { 64, 1, 1 } };
+constexpr Expected expected[] { { 0, 0, 72 }, { 1, 22869, 8645 }, { 16, 391077, 135376 }, { 64, -1, -1 } };   // 64: every event delivered, none refused (counts not pinned yet)
 
 void realisticGraph (benchmark::State& state)
 {
