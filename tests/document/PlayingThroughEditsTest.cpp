@@ -222,7 +222,11 @@ TEST (PlayingThroughEdits, AChainNoEditTouchesPlaysSampleForSampleThroughAThousa
     ASSERT_TRUE (graph.addConnection ({ { second, 0 }, { out, 0 } }));
     RandomEditor chainEditor (f, { in, first, second, out });
 
-    // Two presets and an undo point, each with other blocks around the chain.
+    // Presets and an undo point, each with other blocks around the chain (the edits that make
+    // them may recall or undo already).
+    chainEditor.snapshot = doc.createXml();
+    chainEditor.presets.add (doc.createXml());
+    chainEditor.presetUuids.add (juce::Uuid().toString());
     for (int i = 0; i < 2; ++i)
     {
         for (int k = 0; k < 6; ++k)
