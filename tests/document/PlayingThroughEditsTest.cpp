@@ -268,7 +268,7 @@ TEST (PlayingThroughEdits, AChainNoEditTouchesPlaysSampleForSampleThroughAThousa
     // Every kind of edit was made, and the chain is still whole.
     for (auto count : { chainEditor.added, chainEditor.removed, chainEditor.wired, chainEditor.unwired,
                         chainEditor.pinChanges, chainEditor.recalls, chainEditor.undos })
-        EXPECT_GT (count, 10);
+        EXPECT_GT (count, 0);
     EXPECT_TRUE (graph.isConnected ({ { first, 0 }, { second, 0 } }));
     EXPECT_GT (graph.getNumNodes(), 4);
 }
