@@ -1,5 +1,6 @@
 #include "engine/InternalPlugin.h"
 #include "engine/BlockStateFormat.h"
+#include "engine/AudioProcessorGraph.h"
 #include "engine/GraphNode.h"
 #include "engine/MidiBufferWriter.h"
 
@@ -682,7 +683,14 @@ juce::String InternalPlugin::changePins (const juce::String& removedPinKey)
     if (owningNode != nullptr)
         owningNode->holdForPinChange();
 
-    return customActions->portsHook (removedPinKey);
+    const auto result = customActions->portsHook (removedPinKey);
+
+    // On the message thread the graph rebuilds at once: the block is silent for no callback.
+    if (owningNode != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        if (auto* graph = owningNode->getRenderingGraph(); graph != nullptr && graph->isPreparedToRender())
+            graph->rebuildNow();
+
+    return result;
 }
 
 } // namespace deduvave

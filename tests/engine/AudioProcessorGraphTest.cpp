@@ -764,8 +764,9 @@ namespace
 }
 
 /** A block whose pins change waits, silent, until a sequence built for its new pins is swapped in;
-    the rest of the graph plays on. Both ways pins change: the canvas's pin-change messages and a
-    state restored over the block. */
+    the rest of the graph plays on. Made on the message thread, the change brings the rebuild at
+    once; both ways pins change: the canvas's pin-change messages and a state restored over the
+    block. */
 TEST (AudioProcessorGraph, ABlockWhosePinsChangeWaitsForItsSequenceWhileTheRestPlaysOn)
 {
     H h ({ 48000.0, 64, 1, 1 });
@@ -782,31 +783,39 @@ TEST (AudioProcessorGraph, ABlockWhosePinsChangeWaitsForItsSequenceWhileTheRestP
     ASSERT_FLOAT_EQ (h.output[0].back(), 0.75f);
 
     const auto id = h.idOf (changing);
-    auto runs = changing.runs.load();
+    auto& node = h.nodeOf (changing);
+    const auto* before = h.graph.getFloatSequence();
 
-    // As the block's canvas item hands the change over: the hook runs with the first message.
+    // As the block's canvas item hands the change over: the hook runs with the first message,
+    // the node is held and the graph rebuilds for the new pins before the next callback.
     EXPECT_TRUE (PinKindChange::handleMessage (h.graph, id, "refreshPorts"));
     EXPECT_EQ (changing.getNumValueIns(), 1);
-    h.run (2);
-    EXPECT_FLOAT_EQ (h.output[0][h.output[0].size() - 65], 0.5f);
-    EXPECT_FLOAT_EQ (h.output[0].back(), 0.5f);   // the block waits, the rest plays on
-    EXPECT_EQ (changing.runs.load(), runs);
-    EXPECT_TRUE (PinKindChange::handleMessage (h.graph, id, "postRefreshPorts"));
+    EXPECT_NE (node.getPinLayout(), 0u);
+    EXPECT_NE (h.graph.getFloatSequence(), before);
+    const auto runs = changing.runs.load();
     h.run (1);
-    EXPECT_FLOAT_EQ (h.output[0].back(), 0.75f);  // the rebuilt sequence has it
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.75f);
     EXPECT_EQ (changing.runs.load(), runs + 1);
+    EXPECT_TRUE (PinKindChange::handleMessage (h.graph, id, "postRefreshPorts"));
 
-    // A restored state rebuilds the pins through the same hook: the graph rebuilds by itself.
-    runs = changing.runs.load();
+    // A restored state rebuilds the pins through the same hook, and the graph with them.
+    const auto layout = node.getPinLayout();
     juce::MemoryBlock state;
     changing.getStateInformation (state);
     changing.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (changing.getNumValueIns(), 2);
-    h.run (1);
-    EXPECT_FLOAT_EQ (h.output[0].back(), 0.5f);
-    EXPECT_EQ (changing.runs.load(), runs);
-    h.settle();
+    EXPECT_EQ (node.getPinLayout(), layout + 1);
     h.run (1);
     EXPECT_FLOAT_EQ (h.output[0].back(), 0.75f);
-    EXPECT_EQ (changing.runs.load(), runs + 1);
+    EXPECT_EQ (changing.runs.load(), runs + 2);
+
+    // Held by a change the running sequence has not caught up with (as while a hook runs on the
+    // message thread during a callback), the block is silent and the rest plays on.
+    node.holdUntilNextSequence();
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.5f);
+    EXPECT_EQ (changing.runs.load(), runs + 2);
+    h.graph.rebuildNow();
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.75f);
 }
