@@ -29,6 +29,7 @@
 #include "blocks/value/Const.h"
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/AudioProcessorGraph.h"
+#include "engine/EventCapacity.h"
 #include "engine/InternalPlugin.h"
 #include "engine/ThreadChecks.h"
 
@@ -37,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <vector>
@@ -512,7 +514,7 @@ struct Rig
 
 /** What the project gives over the numCheckRenders callbacks after the warm-up, per case (0, 1, 16 events). */
 struct Expected { int events; long long midiOut, valuesShown; };
-constexpr Expected expected[] { { 0, 0, 72 }, { 1, 22869, 8645 }, { 16, 391077, 135376 } };
+constexpr Expected expected[] { { 0, 0, 72 }, { 1, 22869, 8645 }, { 16, 391077, 135376 }, { 64, -1, -1 } };   // 64: every event delivered, none refused (counts not pinned yet)
 
 void realisticGraph (benchmark::State& state)
 {
@@ -529,11 +531,12 @@ void realisticGraph (benchmark::State& state)
     for (int i = 0; i < numWarmUpRenders; ++i)
         rig.render();
     rig.sink->received = rig.tally->received = 0;
+    const auto refusedBefore = EventCapacity::getTotalRefused();
     for (int i = 0; i < numCheckRenders; ++i)
         rig.render();
 
     const auto known = std::find_if (std::begin (expected), std::end (expected), [events] (auto& e) { return e.events == events; });
-    if (known == std::end (expected) || rig.sink->received != known->midiOut || rig.tally->received != known->valuesShown)
+    if (known == std::end (expected) || (known->midiOut >= 0 && (rig.sink->received != known->midiOut || rig.tally->received != known->valuesShown)))
     {
         const auto message = "the outputs differ from what this project gives: " + juce::String (rig.sink->received)
                              + " MIDI events, " + juce::String (rig.tally->received) + " values";
@@ -568,11 +571,24 @@ void realisticGraph (benchmark::State& state)
     const auto near = [] (double timed, long long checked)
     {
         const auto perCallback = (double) checked / numCheckRenders;
-        return std::abs (timed - perCallback) <= 0.1 * perCallback;
+        return checked < 0 || std::abs (timed - perCallback) <= 0.1 * perCallback;
     };
+
+    // Every event the traffic makes arrives: none refused for want of room, in any buffer.
+    const auto refused = EventCapacity::getTotalRefused() - refusedBefore;
+
+    if (refused > 0)
+    {
+        for (auto* node : rig.graph.getNodes())
+            if (node->getNumRefusedEvents() > 0)
+                std::fprintf (stderr, "refused by %s: %u\n", node->getProcessor()->getName().toRawUTF8(), node->getNumRefusedEvents());
+        std::fprintf (stderr, "refused between blocks: %u\n", rig.graph.getNumRefusedEvents());
+    }
 
     if (allocations.load() != 0 || mallocs.load() != 0)
         state.SkipWithError ("a callback allocated");
+    else if (refused > 0)
+        state.SkipWithError ("events were refused");
     else if (! near (midiPerCallback, known->midiOut) || ! near (valuesPerCallback, known->valuesShown))
         state.SkipWithError ("the timed callbacks did not give the outputs the checked ones gave");
 
@@ -593,6 +609,7 @@ void realisticGraph (benchmark::State& state)
     state.counters["midi_out_per_callback"] = midiPerCallback;
     state.counters["values_shown_per_callback"] = valuesPerCallback;
     state.counters["allocations"] = (double) (allocations.load() + mallocs.load());
+    state.counters["refused"] = (double) refused;
     state.counters["blocks"] = rig.builder->made;
     state.counters["wires"] = rig.builder->wires;
     for (auto& [family, count] : rig.builder->families)
@@ -600,12 +617,14 @@ void realisticGraph (benchmark::State& state)
 }
 }
 
-// Alternating rounds: 0, 1, 16 events per callback, twice.
+// Alternating rounds: 0, 1, 16 and 64 (16 at each input) events per callback, twice.
 BENCHMARK (realisticGraph)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:0/round:1");
 BENCHMARK (realisticGraph)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:1/round:1");
 BENCHMARK (realisticGraph)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:16/round:1");
+BENCHMARK (realisticGraph)->Arg (64)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:64/round:1");
 BENCHMARK (realisticGraph)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:0/round:2");
 BENCHMARK (realisticGraph)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:1/round:2");
 BENCHMARK (realisticGraph)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:16/round:2");
+BENCHMARK (realisticGraph)->Arg (64)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:64/round:2");
 
 DEDUVAVE_BENCHMARK_MAIN()

@@ -75,8 +75,9 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     loadProblems.clear();
-    graph.suspendProcessing (true);
 
+    // The graph plays on: untouched blocks keep sounding while nodes come and go, and a block
+    // whose pins its new state changes waits for the rebuilt sequence (InternalPlugin::changePins).
     for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
         properties.set (key, readInt (root, key, 0));
 

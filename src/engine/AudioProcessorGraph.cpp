@@ -93,9 +93,16 @@ void AudioProcessorGraph::topologyChanged()
     sendChangeMessage();
 }
 
+void AudioProcessorGraph::nodePinsChanging()
+{
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
+    topologyChanged();   // posts the rebuild: safe from any thread
+}
+
 void AudioProcessorGraph::joinGraph (Node& node)
 {
     node.getProcessor()->setPlayHead (&piecePlayHead);
+    node.setRenderingGraph (this);
 
     if (auto* io = node.getIOProcessor())
         io->joinGraph (this);
@@ -108,6 +115,9 @@ void AudioProcessorGraph::leaveGraph (Node& node)
     auto* processor = node.getProcessor();
     if (processor->getPlayHead() == &piecePlayHead)
         processor->setPlayHead (nullptr);
+
+    if (node.getRenderingGraph() == this)
+        node.setRenderingGraph (nullptr);
 
     if (auto* io = node.getIOProcessor(); io != nullptr && io->getParentGraph() == this)
         io->joinGraph (nullptr);
@@ -645,13 +655,27 @@ void AudioProcessorGraph::buildRenderingSequence()
     const auto blockSize = getBlockSize() > 0 ? getBlockSize() : 512;
     const auto deviceChannels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
 
-    // Nodes are prepared before the build, since preparing fixes a device node's channels. The
-    // running sequences still call them, so they are taken away first.
-    if (std::any_of (nodes.begin(), nodes.end(), [] (Node* n) { return ! n->isPrepared(); }))
-    {
-        retireSequences();
+    // Nodes are prepared before the build, since preparing fixes a device node's channels. New
+    // nodes are prepared while the running sequence plays on; only a node that sequence still
+    // calls (unprepared while it ran, and not suspended) makes it stop first.
+    std::vector<Node*> unprepared;
+    for (auto* n : nodes)
+        if (! n->isPrepared())
+            unprepared.push_back (n);
 
-        for (auto* n : nodes)
+    if (! unprepared.empty())
+    {
+        auto runsInCurrentSequence = [this] (Node* n)
+        {
+            const std::vector<GraphNode*> noOrder;
+            const auto& order = floatSequence != nullptr ? floatSequence->getOrder() : noOrder;
+            return ! n->getProcessor()->isSuspended() && std::find (order.begin(), order.end(), n) != order.end();
+        };
+
+        if (std::any_of (unprepared.begin(), unprepared.end(), runsInCurrentSequence))
+            retireSequences();
+
+        for (auto* n : unprepared)
             n->prepare (getSampleRate(), blockSize, this, getProcessingPrecision());
     }
 
@@ -660,6 +684,9 @@ void AudioProcessorGraph::buildRenderingSequence()
         const juce::MessageManagerLock mml;
         plan = RenderSequenceBuilder::build (nodes);
     }
+
+    RenderSequenceBuilder::sizeRooms (plan, mergeRoomScale);
+    growInputRooms (plan);
 
     if (plan.totalLatency != getLatencySamples())
         setLatencySamples (plan.totalLatency);
@@ -681,6 +708,28 @@ void AudioProcessorGraph::buildRenderingSequence()
             leaveGraph (*n);
 
     nodesLeaving.clear();
+}
+
+void AudioProcessorGraph::growInputRooms (const RenderPlan& plan)
+{
+    // A block whose inputs may now bring more than its buffers hold gets bigger ones. One the
+    // running sequence still calls waits for the new sequence, as when its pins change.
+    std::unordered_set<const GraphNode*> running;
+    if (floatSequence != nullptr)
+        running.insert (floatSequence->getOrder().begin(), floatSequence->getOrder().end());
+
+    for (auto& p : plan.processes)
+    {
+        auto* block = p.node->getInternalPlugin();
+
+        if (block == nullptr || (block->getInputMidiRoom() >= p.inputMidiRoom && block->getInputValueRoom() >= p.inputValueRoom))
+            continue;
+
+        if (running.count (p.node.get()) > 0)
+            p.node->holdUntilNextSequence();
+
+        block->reserveInputRoom (p.inputMidiRoom, p.inputValueRoom);
+    }
 }
 
 void AudioProcessorGraph::prepareToPlay (double, int)
@@ -705,6 +754,29 @@ void AudioProcessorGraph::reportRefusals()
 
     for (auto* n : nodes)
         log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter()));
+
+    // Where events were refused, the next sequence gives more room, so that traffic which
+    // overflowed once does not overflow again (up to the limit).
+    bool grown = false;
+    auto grow = [&grown] (int& scale, std::uint32_t& seen, std::uint32_t now)
+    {
+        if (now == seen)
+            return;
+
+        seen = now;
+        if (scale < RenderSequenceBuilder::maxRoomScale)
+        {
+            scale *= 2;
+            grown = true;
+        }
+    };
+
+    grow (mergeRoomScale, refusalsSeenForRoom, getNumRefusedEvents());
+    for (auto* n : nodes)
+        grow (n->eventRoomScale, n->refusalsSeenForRoom, n->getNumRefusedEvents());
+
+    if (grown)
+        topologyChanged();
 }
 
 template <typename Action>
@@ -739,8 +811,8 @@ void AudioProcessorGraph::releaseResources()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     stopTimer();
-    reportRefusals();
     preparedFlag.store (0);
+    reportRefusals();   // unprepared: room it grows waits for the next prepare
 
     // Waits for a render in flight; afterwards none starts until the next rebuild. The buffers
     // are given back with no lock held.
@@ -762,8 +834,6 @@ void AudioProcessorGraph::render (juce::AudioBuffer<FloatType>& buffer, juce::Mi
     if (preparedFlag.load() == 0 && juce::MessageManager::existsAndIsCurrentThread())
         rebuildNow();
 
-    const auto pending = pendingChanges.load();
-
     if (isNonRealtime() && preparedFlag.load() == 0 && ! juce::MessageManager::existsAndIsCurrentThread())
     {
         // An offline render waits for the first rebuild, but never for ever: the caller may hold a
@@ -780,7 +850,9 @@ void AudioProcessorGraph::render (juce::AudioBuffer<FloatType>& buffer, juce::Mi
             else                                            return doubleSequence.get();
         }();
 
-        if (preparedFlag.load() == 1 && pending == 0 && sequence != nullptr && sequence->getBlockSize() > 0)
+        // A pending change does not stop the sequence that runs: it plays until the rebuilt one
+        // is swapped in.
+        if (preparedFlag.load() == 1 && sequence != nullptr && sequence->getBlockSize() > 0)
         {
             const EventCapacity::Target refusals (refusedEvents);
             sequence->perform (buffer, midi, &piecePlayHead);

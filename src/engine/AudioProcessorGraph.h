@@ -29,9 +29,11 @@ namespace deduvave
     - Every edit, query and the rebuild run on the message thread. Edits made elsewhere (scripts)
       go through performEdit(), which brings them there.
     - processBlock() runs on the audio thread, which its caller has marked (ScopedAudioThread). It
-      reads the pending-change counter, then runs the current render sequence under the render
-      lock, which the message thread holds only to swap sequences in or out. While a change is pending, or after prepareToPlay() until the rebuild,
-      the output is silence and empty MIDI. Events refused on the audio thread because a buffer
+      runs the current render sequence under the render lock, which the message thread holds
+      only to swap sequences in or out. An edit never stops it: the callback renders the
+      sequence it has until the rebuilt one is swapped in (a removed node keeps sounding until
+      then; a block whose pins change is skipped until then). Only after prepareToPlay(), until
+      the rebuild, is the output silence and empty MIDI. Events refused on the audio thread because a buffer
       was full are counted on the node being processed (or on the graph between nodes) and
       written to the log once per run of refusals while the graph is prepared. Retired sequences (and with them removed nodes) are
       freed on the message thread.
@@ -125,6 +127,12 @@ public:
     /** Compiles the current nodes and wires and swaps the new sequences in. Message thread. */
     void rebuildNow();
     bool isPreparedToRender() const noexcept           { return preparedFlag.load() != 0; }
+    /** Returns once no render that started before the call is still running. Any thread but
+        the audio thread; waits at most for one callback. */
+    void waitForRenderInFlight() const                  { const juce::ScopedLock sl (renderLock); }
+    /** A node's pins are changing (GraphNode::holdForPinChange): asks for the rebuild the node
+        waits for. */
+    void nodePinsChanging();
     int getPendingChangeCount() const noexcept          { return pendingChanges.load(); }
 
     /** The current sequences, for inspection by tests (message thread, no render running). */
@@ -134,7 +142,8 @@ public:
     /** Events refused on the audio thread between nodes (merging or copying into a full buffer). */
     std::uint32_t getNumRefusedEvents() const noexcept  { return refusedEvents.load (std::memory_order_relaxed); }
     /** Looks at every refusal count now and logs what changed (the graph also does it every second
-        while prepared). Message thread. */
+        while prepared). Where a count rose, the buffers concerned get twice the room (up to a
+        limit) from the rebuild this asks for. Message thread. */
     void reportRefusals();
 
     /** The play head the graph gives its processors (forwards to the one set on the graph). */
@@ -175,6 +184,8 @@ private:
     /** Tells a block which of its MIDI outputs have wires, from its records. */
     static void refreshWiredOutputs (Node& node);
     void leaveGraph (Node& node);
+    /** Gives blocks the input room the plan asks for; blocks still running are held first. */
+    void growInputRooms (const RenderPlan& plan);
 
     template <typename FloatType>
     void render (juce::AudioBuffer<FloatType>&, juce::MidiBuffer&);
@@ -198,6 +209,8 @@ private:
     std::atomic<int> preparedFlag { 0 }, pendingChanges { 0 };
     EventCapacity::Counter refusedEvents { 0 };
     RefusalLog refusalLog;
+    int mergeRoomScale = 1;                      // raised where wires merging refused events
+    std::uint32_t refusalsSeenForRoom = 0;
 
     PiecePlayHead piecePlayHead;
     juce::ReferenceCountedArray<Node> nodesLeaving;   // removed while a sequence may still run them

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 
 #include "engine/ThreadChecks.h"
 
@@ -13,9 +14,11 @@ namespace deduvave
 
     The audio thread never grows a buffer. Every MIDI buffer it writes is made with room for at
     least midiBytes, and every value buffer for valueDoubles, off the audio thread (construction
-    or prepare time). An event that would take more is refused and counted: against the block
-    being processed (its node's count, which the graph reports in the log) or, between blocks,
-    against the graph. Other threads grow buffers as they need.
+    or prepare time). The render sequence gives its buffers more where more can arrive (wires
+    merging, blocks joining inputs, blocks that refused events before), and tells the audio
+    thread how much (PoolRooms). An event that would take more is refused and counted: against
+    the block being processed (its node's count, which the graph reports in the log) or, between
+    blocks, against the graph. Other threads grow buffers as they need.
 
     All of it is lock-free and allocation-free; the checks cost one comparison while an event
     fits. */
@@ -29,15 +32,54 @@ public:
     /** What one MIDI event takes in a buffer besides its bytes: its position and its size. */
     static constexpr int midiHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
 
-    /** True when an event of numBytes may go into the buffer: always off the audio thread; on it,
-        when the buffer stays within capacityBytes. */
-    static bool fits (const juce::MidiBuffer& buffer, int numBytes, int capacityBytes = midiBytes) noexcept
+    /** The room of the buffers of a render sequence's pool, made together in one array: while
+        one is in scope on a thread, capacityOf() finds a pool buffer's room in it. Two
+        thread-local writes. */
+    class PoolRooms
     {
-        return buffer.data.size() + midiHeaderBytes + numBytes <= capacityBytes || ! ScopedAudioThread::isAudioThread();
+    public:
+        PoolRooms (const juce::MidiBuffer* firstBuffer, int numBuffers, const int* bytesPerBuffer) noexcept
+            : first (firstBuffer), count (numBuffers), bytes (bytesPerBuffer), previous (current)  { current = this; }
+        ~PoolRooms() noexcept                                                                     { current = previous; }
+
+    private:
+        friend class EventCapacity;
+        static inline thread_local const PoolRooms* current = nullptr;
+        const juce::MidiBuffer* first;
+        int count;
+        const int* bytes;
+        const PoolRooms* previous;
+
+        JUCE_DECLARE_NON_COPYABLE (PoolRooms)
+    };
+
+    /** The bytes a MIDI buffer may hold on the audio thread: its room in the pool in scope, else
+        midiBytes. */
+    static int capacityOf (const juce::MidiBuffer& buffer) noexcept
+    {
+        if (const auto* rooms = PoolRooms::current)
+        {
+            // Unsigned: a buffer before the pool wraps to a large index and is not found.
+            const auto index = ((std::uintptr_t) &buffer - (std::uintptr_t) rooms->first) / sizeof (juce::MidiBuffer);
+            if (index < (std::uintptr_t) rooms->count)
+                return rooms->bytes[index];
+        }
+
+        return midiBytes;
+    }
+
+    /** True when an event of numBytes may go into the buffer: always off the audio thread; on it,
+        when the buffer stays within capacityBytes (0: capacityOf() the buffer). */
+    static bool fits (const juce::MidiBuffer& buffer, int numBytes, int capacityBytes = 0) noexcept
+    {
+        if (! ScopedAudioThread::isAudioThread())
+            return true;
+
+        return buffer.data.size() + midiHeaderBytes + numBytes <= (capacityBytes > 0 ? capacityBytes : capacityOf (buffer));
     }
 
     /** fits(), counting a refusal when not. */
-    static bool admits (const juce::MidiBuffer& buffer, int numBytes, int capacityBytes = midiBytes) noexcept
+    static bool admits (const juce::MidiBuffer& buffer, int numBytes, int capacityBytes = 0) noexcept
     {
         if (fits (buffer, numBytes, capacityBytes))
             return true;
@@ -48,14 +90,14 @@ public:
 
     /** Adds the event where juce::MidiBuffer::addEvent() puts it, if admits() lets it in. */
     static void add (juce::MidiBuffer& buffer, const void* data, int numBytes, int samplePosition,
-                     int capacityBytes = midiBytes) noexcept
+                     int capacityBytes = 0) noexcept
     {
         if (admits (buffer, numBytes, capacityBytes))
             buffer.addEvent (data, numBytes, samplePosition);
     }
 
     static void add (juce::MidiBuffer& buffer, const juce::MidiMessage& message, int samplePosition,
-                     int capacityBytes = midiBytes) noexcept
+                     int capacityBytes = 0) noexcept
     {
         add (buffer, message.getRawData(), message.getRawDataSize(), samplePosition, capacityBytes);
     }

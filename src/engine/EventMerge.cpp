@@ -51,7 +51,9 @@ void EventMerge::copy (juce::MidiBuffer& dest, const juce::MidiBuffer& source) n
     const auto* begin = source.data.begin();
     const auto* end = source.data.end();
 
-    if (source.data.size() <= EventCapacity::midiBytes || EventCapacity::mayGrow())
+    const auto room = EventCapacity::capacityOf (dest);
+
+    if (source.data.size() <= room || EventCapacity::mayGrow())
     {
         dest.data.addArray (begin, source.data.size());
         return;
@@ -60,7 +62,7 @@ void EventMerge::copy (juce::MidiBuffer& dest, const juce::MidiBuffer& source) n
     // Only a buffer filled where nothing limits it (a hosted plug-in's output) can be this full:
     // the earliest whole events that fit are copied, the rest refused.
     auto* cut = begin;
-    while (cut < end && (cut - begin) + sizeAt (cut) <= EventCapacity::midiBytes)
+    while (cut < end && (cut - begin) + sizeAt (cut) <= room)
         cut += sizeAt (cut);
 
     dest.data.addArray (begin, (int) (cut - begin));
@@ -112,6 +114,7 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
         return;
 
     scratch.data.clearQuick();
+    const auto room = EventCapacity::capacityOf (dest);   // the scratch buffer holds the largest room; what fits the destination is kept
 
     // Min-heap on (time, source index): ties keep the destination's events first, then source order.
     auto later = [] (const Cursor& a, const Cursor& b)
@@ -128,7 +131,7 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
         std::pop_heap (cursors.begin(), cursors.end(), later);
         auto& c = cursors.back();
         const auto size = sizeAt (c.pos);
-        if (EventCapacity::admits (scratch, size - headerSize))
+        if (EventCapacity::admits (scratch, size - headerSize, room))
             scratch.data.addArray (c.pos, size);
         c.pos += size;
 
@@ -206,7 +209,8 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
             valueCursors.pop_back();
     }
 
-    std::swap (dest, scratch);
+    // Copied back, not swapped, as for MIDI: each pool buffer keeps the room it was made with.
+    dest.copyFrom (scratch);
 }
 
 } // namespace deduvave

@@ -25,6 +25,9 @@ GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce
     jassert (processor != nullptr);
     internalPlugin = dynamic_cast<InternalPlugin*> (processor.get());
     ioProcessor = dynamic_cast<AudioGraphIOProcessor*> (processor.get());
+
+    if (internalPlugin != nullptr)
+        internalPlugin->setOwningNode (this);
 }
 
 GraphNode::~GraphNode()
@@ -148,6 +151,23 @@ void GraphNode::prepare (double sampleRate, int blockSize, AudioProcessorGraph* 
                                            ? precision : juce::AudioProcessor::singlePrecision);
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
+}
+
+void GraphNode::holdForPinChange()
+{
+    holdUntilNextSequence();
+
+    if (renderingGraph != nullptr)
+        renderingGraph->nodePinsChanging();
+}
+
+void GraphNode::holdUntilNextSequence()
+{
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
+    pinLayout.fetch_add (1, std::memory_order_acq_rel);
+
+    if (renderingGraph != nullptr)
+        renderingGraph->waitForRenderInFlight();
 }
 
 void GraphNode::unprepare()

@@ -146,6 +146,29 @@ public:
     /** Where the flags the render reads every block live (for prefetching). */
     const void* getHotFlagsAddress() const noexcept                { return &bypassed; }
 
+    /** Counts the changes of the processor's pins. A render sequence runs the node only while the
+        count is the one it was built with: a block whose pins change stays silent in the running
+        sequence until a sequence built for its new pins is swapped in. Read on the audio thread. */
+    std::uint32_t getPinLayout() const noexcept                     { return pinLayout.load (std::memory_order_acquire); }
+
+    /** Call before the processor's pins change: counts the change, returns once no render that
+        may still be inside the processor is running, and has the graph rebuild. Not on the audio
+        thread. */
+    void holdForPinChange();
+
+    /** The same without asking for a rebuild: for the graph, when it resizes a running block's
+        buffers before the sequence that needs them is built. */
+    void holdUntilNextSequence();
+
+    /** How much more room than usual the node's event buffers get; doubled (up to a limit) each
+        time the node refused events, at the next rebuild. Message thread. */
+    int eventRoomScale = 1;
+    std::uint32_t refusalsSeenForRoom = 0;
+
+    /** The graph whose sequences may run the node (set and cleared by the graph). */
+    void setRenderingGraph (AudioProcessorGraph* graph) noexcept    { renderingGraph = graph; }
+    AudioProcessorGraph* getRenderingGraph() const noexcept         { return renderingGraph; }
+
     /** A copy of the waiting inbound messages, for inspection. Message thread. */
     juce::MidiBuffer getInboundMidiCopy() const;
 
@@ -167,6 +190,8 @@ private:
     // Read by the render for every node each block: kept together on one cache line.
     std::atomic<bool> bypassed { false };
     std::atomic<bool> hasInboundMidi { false };
+    std::atomic<std::uint32_t> pinLayout { 0 };
+    AudioProcessorGraph* renderingGraph = nullptr;
 
     std::array<std::atomic<double>, maxActivityPins> activityIn {}, activityOut {};
 

@@ -7,6 +7,7 @@
 
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/InternalPlugin.h"
+#include "engine/MidiBufferWriter.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -55,6 +56,7 @@ struct GraphRenderSequence<FloatType>::ProcessStep
     PiecePlayHead* givenPlayHead = nullptr;   // what this sequence last gave the processor
     FloatType* const* channelData = nullptr;  // into the sequence's channel table
     int numChannels = 0;
+    std::uint32_t pinLayout = 0;              // the node's pin layout this sequence was built for
     bool playHeadGiven = false;
     MidiBuffers midiList;
     ValueBuffers valueList;
@@ -81,7 +83,7 @@ struct GraphRenderSequence<FloatType>::StepDetails
 
 template <typename FloatType>
 GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
-    : ops (plan.ops), merges (plan.merges), order (plan.order),
+    : ops (plan.ops), merges (plan.merges), midiRoom (plan.midiRoom), valueRoom (plan.valueRoom), order (plan.order),
       numAudioSlots (plan.numAudioSlots), numMidiSlots (plan.numMidiSlots), numValueSlots (plan.numValueSlots),
       merger ([&plan]
       {
@@ -127,6 +129,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         step.io = p.node->getIOProcessor();
         step.bypassParameter = step.processor->getBypassParameter();
         step.numChannels = (int) p.audioSlots.size();
+        step.pinLayout = p.node->getPinLayout();
         step.details = &d;
 
         // The counts this sequence was laid out for are the ones the frame numbers pins by.
@@ -135,6 +138,10 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
     }
 
     channelTable.assign ((size_t) numChannelEntries + 1, nullptr);   // never empty: a buffer always gets a real array
+
+    // A plan that was not sized gives every buffer the usual room.
+    midiRoom.resize ((size_t) numMidiSlots, midiBytesPerBuffer);
+    valueRoom.resize ((size_t) numValueSlots, valueDoublesPerBuffer);
 
     for (auto& m : merges)
     {
@@ -161,17 +168,17 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
 
     midiPool.clear();
     midiPool.resize ((size_t) numMidiSlots);
-    for (auto& b : midiPool)
-        b.ensureSize (midiBytesPerBuffer);
+    for (size_t i = 0; i < midiPool.size(); ++i)
+        midiPool[i].ensureSize ((size_t) midiRoom[i]);
 
     valuePool.clear();
     valuePool.resize ((size_t) numValueSlots);
-    for (auto& b : valuePool)
-        b.ensureCapacity (valueDoublesPerBuffer);
+    for (size_t i = 0; i < valuePool.size(); ++i)
+        valuePool[i].ensureCapacity (valueRoom[i]);
 
     splitMidi.ensureSize (midiBytesPerBuffer);
-    mergeScratchMidi.ensureSize (midiBytesPerBuffer);
-    mergeScratchValues.ensureCapacity (valueDoublesPerBuffer);
+    mergeScratchMidi.ensureSize ((size_t) *std::max_element (midiRoom.begin(), midiRoom.end()));
+    mergeScratchValues.ensureCapacity (*std::max_element (valueRoom.begin(), valueRoom.end()));
 
     for (auto& line : delayLines)
     {
@@ -244,6 +251,9 @@ void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buff
     // Never cut into empty pieces: a sequence without a usable size renders nothing.
     if (blockSize <= 0 || numSamples <= 0)
         return;
+
+    // Blocks writing into the pool find each buffer's room here.
+    const EventCapacity::PoolRooms rooms (midiPool.data(), (int) midiPool.size(), midiRoom.data());
 
     if (numSamples <= blockSize)
     {
@@ -433,12 +443,33 @@ void GraphRenderSequence<FloatType>::processWith (ProcessStep& step, juce::Audio
         return;
     }
 
+    // Pins changed since this sequence was built: the block stays silent until the next one.
+    if (step.node->getPinLayout() != step.pinLayout)
+    {
+        silence (step, audio);
+        return;
+    }
+
     const auto bypassed = isBypassed (step.bypassParameter, *step.node);
 
     if (step.block != nullptr)
         processBlock (step, audio, bypassed);
     else
         processOther (step, audio, bypassed, hostMidi);
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::silence (ProcessStep& step, juce::AudioBuffer<FloatType>& audio) noexcept
+{
+    // Output pin j shares slot j with input pin j: what arrived must not pass as output.
+    const auto n = audio.getNumSamples();
+    audio.clear();
+
+    for (auto* m : step.midiList)
+        MidiBufferWriter::removeWindow (*m, 0, n);
+
+    for (auto* v : step.valueList)
+        v->removeWindow (0.0, n);
 }
 
 template <typename FloatType>

@@ -47,6 +47,9 @@ public:
     int getNumAudioSlots() const noexcept         { return numAudioSlots; }
     int getNumMidiSlots() const noexcept          { return numMidiSlots; }
     int getNumValueSlots() const noexcept         { return numValueSlots; }
+    /** The room a pool slot was made with: MIDI bytes, value doubles. */
+    int getMidiRoom (int slot) const noexcept      { return midiRoom[(size_t) slot]; }
+    int getValueRoom (int slot) const noexcept     { return valueRoom[(size_t) slot]; }
     const std::vector<RenderPlan::Op>& getOps() const noexcept   { return ops; }
     const std::vector<GraphNode*>& getOrder() const noexcept     { return order; }
 
@@ -79,11 +82,14 @@ private:
     void processBlock (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept;
     void processOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
     void callOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
+    /** A node the sequence must not call this block: its audio and its event slots go silent. */
+    void silence (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
     juce::AudioBuffer<float>& toSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
     void fromSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
 
     std::vector<RenderPlan::Op> ops;
     std::vector<RenderPlan::Merge> merges;
+    std::vector<int> midiRoom, valueRoom;   // per pool slot: bytes, doubles
     std::vector<ProcessStep> steps;   // contiguous: the render walks them in order
     std::vector<StepDetails> details; // one per step, same order
     std::vector<FloatType*> channelTable;   // every step's channel pointers, set at prepare time

@@ -1,5 +1,7 @@
 #include "engine/InternalPlugin.h"
 #include "engine/BlockStateFormat.h"
+#include "engine/AudioProcessorGraph.h"
+#include "engine/GraphNode.h"
 #include "engine/MidiBufferWriter.h"
 
 #include <cmath>
@@ -455,7 +457,7 @@ void InternalPlugin::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& m
             continue;
 
         if (internal != nullptr)
-            MidiBufferWriter::moveWindow (*source, *internal, numSamples);
+            MidiBufferWriter::moveWindow (*source, *internal, numSamples, inputMidiRoom);
         else
             MidiBufferWriter::removeWindow (*source, 0, numSamples);
     }
@@ -486,6 +488,19 @@ void InternalPlugin::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& m
 
         source->clearQuick();
     }
+}
+
+void InternalPlugin::reserveInputRoom (int bytes, int doubles)
+{
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
+    inputMidiRoom = std::max (inputMidiRoom, bytes);
+    inputValueRoom = std::max (inputValueRoom, doubles);
+
+    for (auto* buffer : internalMidiBuffers)
+        buffer->ensureSize ((size_t) inputMidiRoom);
+
+    for (auto* buffer : internalValueBuffers)
+        buffer->ensureCapacity (inputValueRoom);
 }
 
 void InternalPlugin::takeInputs (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { intake (a, m, v); }
@@ -655,8 +670,27 @@ void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
         BlockStateFormat::read (*this, *this, *element);
 
     // Blocks whose pins follow their properties rebuild them now, whatever was read.
-    if (customActions != nullptr && customActions->portsHook)
-        customActions->portsHook ({});
+    changePins ({});
+}
+
+juce::String InternalPlugin::changePins (const juce::String& removedPinKey)
+{
+    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
+
+    if (customActions == nullptr || ! customActions->portsHook)
+        return {};
+
+    if (owningNode != nullptr)
+        owningNode->holdForPinChange();
+
+    const auto result = customActions->portsHook (removedPinKey);
+
+    // On the message thread the graph rebuilds at once: the block is silent for no callback.
+    if (owningNode != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        if (auto* graph = owningNode->getRenderingGraph(); graph != nullptr && graph->isPreparedToRender())
+            graph->rebuildNow();
+
+    return result;
 }
 
 } // namespace deduvave

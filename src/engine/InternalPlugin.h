@@ -16,6 +16,7 @@ namespace deduvave
 {
 
 class GVariables;
+class GraphNode;
 class MainHostWindow;
 
 /** The MIDI buffers handed to a block, one per port; pre-sized by the render sequence and never
@@ -164,6 +165,14 @@ public:
         and the frame on its first block. Any thread; never allocates. */
     void refreshPinLayout() noexcept;
 
+    /** Runs the block's pin-change hook (a no-op without one) and returns what it returns. The
+        node holding the block stops running it first, until a sequence built for the new pins
+        runs. Message thread. */
+    juce::String changePins (const juce::String& removedPinKey);
+
+    /** The node that owns the block, told by the node. */
+    void setOwningNode (GraphNode* node) noexcept   { owningNode = node; }
+
     /** Where the state the frame reads every block lives (for prefetching). */
     const void* getFrameStateAddress() const noexcept { return &frame; }
 
@@ -254,6 +263,13 @@ public:
     juce::MidiBuffer* getInternalMidiBuffer (int i) const noexcept { return internalMidiBuffers[i]; }
     ValueBuffer* getInternalValueBuffer (int i) const noexcept    { return internalValueBuffers[i]; }
     const juce::Array<double>& getLastValues() const noexcept     { return lastValues; }
+
+    /** The room of the internal input buffers: MIDI bytes and value doubles per input. */
+    int getInputMidiRoom() const noexcept                          { return inputMidiRoom; }
+    int getInputValueRoom() const noexcept                         { return inputValueRoom; }
+    /** Grows the internal input buffers to hold at least this much; never shrinks them. Message
+        thread, with the block not running (the graph holds it first). */
+    void reserveInputRoom (int midiBytes, int valueDoubles);
 
 protected:
     /** Adds a parameter (in creation order: its index is its position) and returns it. */
@@ -359,6 +375,8 @@ private:
 
     MidiBuffers singleMidiBuffer;   // wraps the library's single-buffer calls without allocating
 
+    GraphNode* owningNode = nullptr;                     // not owned: it owns the block
+    int inputMidiRoom = internalMidiBufferBytes, inputValueRoom = internalValueBufferDoubles;
     GVariables* globalVariables = nullptr;               // not owned
     juce::ApplicationProperties* appProperties = nullptr; // not owned
 

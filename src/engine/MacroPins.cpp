@@ -75,19 +75,16 @@ std::vector<MacroPins::Pin> MacroPins::update (AudioProcessorGraph& graph, Graph
 
     if (! (counts == block->getPinCounts()))
     {
-        // The render sequence hands blocks their pins' buffers: new counts wait for a new sequence.
-        const bool suspend = graph.isPreparedToRender() && ! graph.isSuspended();
-        if (suspend)
-            graph.suspendProcessing (true);
+        // The render sequence hands blocks their pins' buffers: the macro waits for a sequence
+        // built for its new counts, while the rest of the graph plays on.
+        if (auto* node = graph.getNodeForId (macro))
+            node->holdForPinChange();
 
         block->setPinCounts (counts);
         graph.removeIllegalConnections();
         if (graph.isPreparedToRender())
             graph.rebuildNow();
         graph.sendChangeMessage();
-
-        if (suspend)
-            graph.suspendProcessing (false);
     }
 
     return pins;

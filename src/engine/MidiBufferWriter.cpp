@@ -9,7 +9,7 @@ namespace deduvave
 {
 
 MidiBufferWriter::MidiBufferWriter (juce::MidiBuffer& target, int capacity) noexcept
-    : buffer (target), capacityBytes (capacity)
+    : buffer (target), capacityBytes (capacity > 0 ? capacity : EventCapacity::capacityOf (target))
 {
 }
 
@@ -41,7 +41,11 @@ void MidiBufferWriter::add (const juce::uint8* data, int numBytes, int samplePos
         // Short events (all channel messages): one copy, and no tail to move when appending.
         std::memcpy (item, header, headerSize);
         std::memcpy (item + headerSize, data, (size_t) numBytes);
-        raw.insertArray (cursor, item, itemSize);
+
+        if (cursor == raw.size())
+            raw.addArray (static_cast<const juce::uint8*> (item), itemSize);   // the usual case: in time order at the end
+        else
+            raw.insertArray (cursor, item, itemSize);
     }
     else
     {
@@ -131,10 +135,10 @@ void MidiBufferWriter::addWithByte (const juce::MidiMessageMetadata& event, int 
     add (message, event.numBytes, event.samplePosition);
 }
 
-void MidiBufferWriter::moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples)
+void MidiBufferWriter::moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes)
 {
     to.clear();   // keeps its storage
-    MidiBufferWriter writer (to);
+    MidiBufferWriter writer (to, capacityBytes);
 
     // Events arrive in time order: each is appended, never searched for.
     for (auto it = from.findNextSamplePosition (0); it != from.cend(); ++it)

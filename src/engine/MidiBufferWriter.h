@@ -23,7 +23,8 @@ namespace deduvave
 class MidiBufferWriter
 {
 public:
-    explicit MidiBufferWriter (juce::MidiBuffer& target, int capacityBytes = EventCapacity::midiBytes) noexcept;
+    /** Capacity 0: the buffer's own (EventCapacity::capacityOf). */
+    explicit MidiBufferWriter (juce::MidiBuffer& target, int capacityBytes = 0) noexcept;
 
     /** Positions must not decrease from one call to the next. */
     void add (const juce::uint8* data, int numBytes, int samplePosition);
@@ -52,8 +53,8 @@ public:
 
     /** Input intake in linear time: empties `to` (keeping its storage) and moves the events of
         `from` at positions [0, numSamples) into it; events outside stay in `from`. Audio thread;
-        refuses (and counts) what would take `to` past the block capacity. */
-    static void moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples);
+        refuses (and counts) what would take `to` past capacityBytes (0: its capacityOf()). */
+    static void moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes = 0);
 
     /** Removes the bytes [from, to) of the buffer's storage (whole events) without giving
         storage back, as removeWindow() does. Audio thread. */

@@ -33,7 +33,7 @@ int PinKindChange::getNumChangesUnderWay (const AudioProcessorGraph& graph)
 
 namespace
 {
-    /** Ends one (or every) change the node holds; resumes processing after the last one. */
+    /** Ends one (or every) change the node holds. */
     void endChanges (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId, bool everyOne)
     {
         auto& all = suspensionsByGraph();
@@ -48,8 +48,7 @@ namespace
             const auto ended = everyOne ? joined->second : 1;
             if ((joined->second -= ended) == 0)
                 state.byNode.erase (joined);
-            if ((state.total -= ended) <= 0)
-                graph.suspendProcessing (false);
+            state.total -= ended;
         }
         if (state.total <= 0)
             all.erase (found);
@@ -86,17 +85,14 @@ bool PinKindChange::handleMessage (AudioProcessorGraph& graph, AudioProcessorGra
 
     if (message == "refreshPorts")
     {
-        // Join a suspension that other pin changes hold; leave one held for another reason alone.
-        if (! graph.isSuspended() || getNumChangesUnderWay (graph) > 0)
-        {
-            auto& state = suspensionsByGraph()[&graph];
-            ++state.total;
-            ++state.byNode[nodeId.uid];
-            graph.suspendProcessing (true);
-        }
+        // Only the block stops: the running sequence skips it until one built for its new pins
+        // is swapped in; the rest of the graph plays on.
+        auto& state = suspensionsByGraph()[&graph];
+        ++state.total;
+        ++state.byNode[nodeId.uid];
 
         const auto removedPinKey = std::exchange (actions.portsArgument, {});
-        actions.portsHook (removedPinKey);
+        block->changePins (removedPinKey);
         return true;
     }
 

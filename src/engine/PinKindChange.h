@@ -8,18 +8,17 @@ namespace deduvave
 /** The graph side of a block's pin change, for the canvas item of the block to call with
     the block's action messages:
 
-    - "refreshPorts": processing is suspended (joining a suspension other pin changes
-      hold, but never taking over one held for another reason), then the block's
-      pin-change action runs and rebuilds the pins;
+    - "refreshPorts": the block's pin-change action runs and rebuilds the pins; the node is
+      held first (GraphNode::holdForPinChange), so the running render sequence skips the
+      block while the rest of the graph plays on;
     - "postRefreshPorts": wires that no longer fit the pins are removed (those on pins
       that kept their kind and index stay), a send or receive block's hidden links are
-      made again for its new kind (TeleportLinks), the render sequence is rebuilt, and
-      processing resumes when the last pin change under way has ended.
+      made again for its new kind (TeleportLinks), and the render sequence is rebuilt: the
+      block sounds again from the first block of the new sequence.
 
-    While a change is under way the player outputs silence. A block removed in the middle
-    of its change must not leave the graph suspended: the graph ends the change when it
-    removes the node (the removed block's canvas item will send nothing more), and forgets
-    its changes when it is deleted. Message thread. */
+    Changes under way are counted per graph and node. A block removed in the middle of its
+    change ends it (the removed block's canvas item will send nothing more), and a graph
+    being deleted forgets its changes. Message thread. */
 struct PinKindChange
 {
     /** Handles one action message of the block of a node. Returns true when the message
@@ -32,7 +31,7 @@ struct PinKindChange
     /** Forgets a graph that is being deleted (its changes end with it); its destructor calls it. */
     static void graphDeleted (const AudioProcessorGraph& graph);
 
-    /** The pin changes of this graph that have suspended processing and not ended yet. */
+    /** The pin changes of this graph that have begun and not ended yet. */
     static int getNumChangesUnderWay (const AudioProcessorGraph& graph);
 };
 

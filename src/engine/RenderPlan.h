@@ -40,6 +40,7 @@ struct RenderPlan
         GraphNode::Ptr node;
         std::vector<int> audioSlots;     // one per channel, numChannels long
         std::vector<int> midiSlots, valueSlots;
+        int inputMidiRoom = 0, inputValueRoom = 0;   // the most one input pin may bring in a block
     };
 
     std::vector<Op> ops;
@@ -48,6 +49,10 @@ struct RenderPlan
     std::vector<GraphNode*> order;      // the processing order, for inspection
 
     int numAudioSlots = 1, numMidiSlots = 1, numValueSlots = 1;
+
+    /** The room each MIDI slot (bytes) and value slot (doubles) is made with: what can arrive in
+        it, from the wires merging there and the blocks writing it (RenderSequenceBuilder::sizeRooms). */
+    std::vector<int> midiRoom, valueRoom;
     int totalLatency = 0;
 };
 

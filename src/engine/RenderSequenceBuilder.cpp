@@ -561,3 +561,91 @@ int RenderSequenceBuilder::findEventInput (PoolKind kind, int nodeIndex, int ste
 }
 
 } // namespace deduvave
+
+namespace deduvave
+{
+
+void RenderSequenceBuilder::sizeRooms (RenderPlan& plan, int mergeRoomScale)
+{
+    using OpKind = RenderPlan::OpKind;
+
+    struct Kind
+    {
+        int usual, cap;
+        std::vector<int> flow, room;
+
+        Kind (int usualRoom, int numSlots)
+            : usual (usualRoom), cap (usualRoom * maxRoomScale),
+              flow ((size_t) numSlots, usualRoom), room ((size_t) numSlots, usualRoom) {}
+
+        void set (int slot, long long amount)
+        {
+            const auto v = (int) std::min<long long> (cap, std::max<long long> (usual, amount));
+            flow[(size_t) slot] = v;
+            room[(size_t) slot] = std::max (room[(size_t) slot], v);
+        }
+    };
+
+    Kind midi (EventCapacity::midiBytes, plan.numMidiSlots), values (EventCapacity::valueDoubles, plan.numValueSlots);
+
+    // A node's inputs arrive in its slots; its outputs leave from them, pin j in and out sharing slot j.
+    auto processNode = [] (Kind& kind, RenderPlan::Process& p, const std::vector<int>& slots, int ins, int outs, int& inputRoom)
+    {
+        const auto scale = std::max (1, p.node->eventRoomScale);
+        long long sum = 0;
+        int largest = kind.usual;
+
+        for (int j = 0; j < std::min (ins, (int) slots.size()); ++j)
+        {
+            sum += kind.flow[(size_t) slots[(size_t) j]];
+            largest = std::max (largest, kind.flow[(size_t) slots[(size_t) j]]);
+        }
+
+        inputRoom = (int) std::min<long long> (kind.cap, (long long) std::max (largest, kind.usual * scale));
+        const auto out = (outs < ins ? sum : (long long) largest) * scale;
+
+        for (auto slot : slots)
+            kind.set (slot, out);
+    };
+
+    for (auto& op : plan.ops)
+    {
+        switch (op.kind)
+        {
+            case OpKind::clearMidi:   midi.set (op.a, midi.usual); break;
+            case OpKind::clearValue:  values.set (op.a, values.usual); break;
+            case OpKind::copyMidi:    midi.set (op.b, midi.flow[(size_t) op.a]); break;
+            case OpKind::copyValue:   values.set (op.b, values.flow[(size_t) op.a]); break;
+
+            case OpKind::mergeMidi:
+            case OpKind::mergeValue:
+            {
+                auto& kind = op.kind == OpKind::mergeMidi ? midi : values;
+                const auto& m = plan.merges[(size_t) op.b];
+                auto sum = (long long) kind.flow[(size_t) m.destination];
+                for (auto s : m.sources)
+                    sum += kind.flow[(size_t) s];
+                kind.set (m.destination, sum * std::max (1, mergeRoomScale));
+                break;
+            }
+
+            case OpKind::process:
+            {
+                auto& p = plan.processes[(size_t) op.b];
+                const auto& node = *p.node;
+                const auto pins = node.getPinCounts();
+                processNode (midi, p, p.midiSlots, pins.midiIns, pins.midiOuts, p.inputMidiRoom);
+                processNode (values, p, p.valueSlots, pins.valueIns, pins.valueOuts, p.inputValueRoom);
+                break;
+            }
+
+            case OpKind::clearAudio: case OpKind::copyAudio: case OpKind::addAudio: case OpKind::delayAudio:
+                break;
+        }
+    }
+
+    plan.midiRoom = std::move (midi.room);
+    plan.valueRoom = std::move (values.room);
+}
+
+} // namespace deduvave

@@ -27,6 +27,14 @@ class RenderSequenceBuilder
 public:
     static RenderPlan build (const juce::ReferenceCountedArray<GraphNode>& nodes);
 
+    /** Sizes the plan's event buffers from what can arrive in each, walking the operations in
+        order: a slot starts with the usual room, a copy carries its source's, a merge of wires
+        the sum of its sources', a block's outputs the sum of its inputs' when it joins them into
+        fewer outputs, else the largest; each node's own room scale (raised where it refused events
+        before) and the merges' scale multiply it. Capped at maxRoomScale times the usual room. */
+    static void sizeRooms (RenderPlan& plan, int mergeRoomScale);
+    static constexpr int maxRoomScale = 16;
+
 private:
     explicit RenderSequenceBuilder (const juce::ReferenceCountedArray<GraphNode>& nodes);
 

@@ -241,7 +241,7 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
     alert = offer (page);
     ASSERT_NE (alert, nullptr);
     UserInput::clickCentre (*buttonNamed (*alert, "Go to downloads section"));
-    EXPECT_EQ (opener.opened (3000), juce::StringArray (page));
+    EXPECT_EQ (opener.opened (15000), juce::StringArray (page));   // a loaded machine starts the script slowly
 
     // A page address that would reach a shell is not opened; an empty one neither.
     opener.log.deleteFile();

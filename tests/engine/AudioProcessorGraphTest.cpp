@@ -5,6 +5,7 @@
 
 #include "support/GraphHarness.h"
 #include "support/MessagePump.h"
+#include "engine/PinKindChange.h"
 #include "engine/ThreadChecks.h"
 
 using namespace deduvave;
@@ -607,4 +608,214 @@ TEST (AudioProcessorGraph, CallbacksGoOnWhileNodesResetOrSwitchToNonRealtime)
     const auto runs = block.runs;
     h.run (2);
     EXPECT_EQ (block.runs, runs + 2);
+}
+
+namespace
+{
+    /** One clock for a block's runs and its end, so the order between them is plain. */
+    struct LifeClock
+    {
+        std::atomic<int> ticks { 0 }, lastRun { 0 }, freedAt { 0 }, runsAfterFree { 0 };
+        std::atomic<bool> freedOnMessageThread { false };
+    };
+
+    /** Passes its audio channel through and marks every run and its destruction on a clock. */
+    class WatchedBlock : public PassBlock
+    {
+    public:
+        explicit WatchedBlock (LifeClock& c) : PassBlock (1, 0, 0, 0, "Watched"), clock (c) {}
+
+        ~WatchedBlock() override
+        {
+            clock.freedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            clock.freedAt = ++clock.ticks;
+        }
+
+        using PassBlock::processBlockInternal;
+        void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override
+        {
+            if (clock.freedAt.load() != 0)
+                ++clock.runsAfterFree;
+            clock.lastRun = ++clock.ticks;
+        }
+
+    private:
+        LifeClock& clock;
+    };
+}
+
+/** Edits never stop the callback: it renders the sequence it has until the rebuilt one is swapped
+    in. A removed block keeps sounding until then, and its node is freed on the message thread
+    after the last callback that ran it. */
+TEST (AudioProcessorGraph, ARemovedBlockSoundsUntilTheSwapAndIsFreedAfterTheLastCallbackThatRanIt)
+{
+    constexpr int rounds = 12;
+    std::vector<std::unique_ptr<LifeClock>> clocks;   // outlive the harness, whose nodes mark them
+    for (int i = 0; i < rounds; ++i)
+        clocks.push_back (std::make_unique<LifeClock>());
+
+    H h ({ 48000.0, 64, 1, 1 });
+    auto& src = h.add<SourceBlock> (1, 0, 0);
+    auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    src.setLevel (0, 0.5f);
+    h.connect (src, 0, out, 0);
+    h.prepare();
+
+    // The audio thread records the last sample of each callback: 0.5 from the untouched wire,
+    // 1.0 while a watched block adds its copy; never silence.
+    std::vector<float> lastSamples (200000, -1.0f);
+    std::atomic<int> numCallbacks { 0 };
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> in (1, 64), o (1, 64);
+        in.clear();
+        while (! stop.load() && numCallbacks.load() < (int) lastSamples.size())
+        {
+            h.player.audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 1, o.getArrayOfWritePointers(), 1, 64, {});
+            lastSamples[(size_t) numCallbacks.load()] = o.getSample (0, 63);
+            ++numCallbacks;
+            juce::Thread::sleep (1);
+        }
+    });
+
+    auto waitFor = [] (auto&& condition)
+    {
+        for (int i = 0; i < 2000 && ! condition(); ++i)
+            juce::Thread::sleep (1);
+        return condition();
+    };
+
+    int ranAfterRemoval = 0;
+
+    for (auto& clock : clocks)
+    {
+        auto& watched = h.add<WatchedBlock> (*clock);
+        const auto id = h.idOf (watched);
+        h.connect (src, 0, watched, 0);
+        h.connect (watched, 0, out, 0);
+        ASSERT_TRUE (pumpUntil ([&] { return clock->lastRun.load() > 0; }));
+
+        ASSERT_TRUE (h.graph.removeNode (id));
+        const auto ranBefore = clock->lastRun.load();
+
+        // Until the rebuild is swapped in, the running sequence still has the block and its wires.
+        if (h.graph.getPendingChangeCount() > 0 && waitFor ([&] { return clock->lastRun.load() > ranBefore; }))
+            ++ranAfterRemoval;
+
+        EXPECT_EQ (clock->freedAt.load(), 0) << "freed while the running sequence still had it";
+        ASSERT_TRUE (pumpUntil ([&] { return clock->freedAt.load() != 0; }));
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_GT (ranAfterRemoval, rounds / 2) << "the removed blocks should have run on until the rebuild";
+
+    for (auto& clock : clocks)
+    {
+        EXPECT_EQ (clock->runsAfterFree.load(), 0);
+        EXPECT_GT (clock->freedAt.load(), clock->lastRun.load());
+        EXPECT_TRUE (clock->freedOnMessageThread.load());
+    }
+
+    // From the first sound on, every callback sounded.
+    const auto total = numCallbacks.load();
+    int first = 0;
+    while (first < total && lastSamples[(size_t) first] <= 0.0f)
+        ++first;
+    ASSERT_LT (first, total);
+
+    int silent = 0, other = 0;
+    for (int i = first; i < total; ++i)
+    {
+        const auto v = lastSamples[(size_t) i];
+        silent += v == 0.0f ? 1 : 0;
+        other += (v != 0.0f && v != 0.5f && v != 1.0f) ? 1 : 0;
+    }
+
+    EXPECT_EQ (silent, 0) << "of " << total - first << " callbacks";
+    EXPECT_EQ (other, 0);
+}
+
+namespace
+{
+    /** Passes one audio channel through in place; its pin-change hook adds a value pin each way. */
+    class PinChangingPass : public InternalPlugin
+    {
+    public:
+        PinChangingPass()
+            : InternalPlugin ("Changing", 0, 0, 4, 4, {}, {}, {}, {}, BusesProperties().withInput ("In", juce::AudioChannelSet::mono())
+                                                                                       .withOutput ("Out", juce::AudioChannelSet::mono()))
+        {
+            numAudioIns = numAudioOuts = 1;
+            getCustomActions().portsHook = [this] (const juce::String&)
+            {
+                numValueIns = numValueOuts = juce::jmin (4, numValueIns + 1);
+                return juce::String();
+            };
+        }
+
+        using InternalPlugin::processBlockInternal;
+        void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override { ++runs; }
+
+        std::atomic<int> runs { 0 };
+    };
+}
+
+/** A block whose pins change waits, silent, until a sequence built for its new pins is swapped in;
+    the rest of the graph plays on. Made on the message thread, the change brings the rebuild at
+    once; both ways pins change: the canvas's pin-change messages and a state restored over the
+    block. */
+TEST (AudioProcessorGraph, ABlockWhosePinsChangeWaitsForItsSequenceWhileTheRestPlaysOn)
+{
+    H h ({ 48000.0, 64, 1, 1 });
+    auto& src = h.add<SourceBlock> (2, 0, 0);
+    auto& changing = h.add<PinChangingPass>();
+    auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    src.setLevel (0, 0.5f);
+    src.setLevel (1, 0.25f);
+    h.connect (src, 0, out, 0);
+    h.connect (src, 1, changing, 0);
+    h.connect (changing, 0, out, 0);
+    h.prepare();
+    h.run (1);
+    ASSERT_FLOAT_EQ (h.output[0].back(), 0.75f);
+
+    const auto id = h.idOf (changing);
+    auto& node = h.nodeOf (changing);
+    const auto* before = h.graph.getFloatSequence();
+
+    // As the block's canvas item hands the change over: the hook runs with the first message,
+    // the node is held and the graph rebuilds for the new pins before the next callback.
+    EXPECT_TRUE (PinKindChange::handleMessage (h.graph, id, "refreshPorts"));
+    EXPECT_EQ (changing.getNumValueIns(), 1);
+    EXPECT_NE (node.getPinLayout(), 0u);
+    EXPECT_NE (h.graph.getFloatSequence(), before);
+    const auto runs = changing.runs.load();
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.75f);
+    EXPECT_EQ (changing.runs.load(), runs + 1);
+    EXPECT_TRUE (PinKindChange::handleMessage (h.graph, id, "postRefreshPorts"));
+
+    // A restored state rebuilds the pins through the same hook, and the graph with them.
+    const auto layout = node.getPinLayout();
+    juce::MemoryBlock state;
+    changing.getStateInformation (state);
+    changing.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (changing.getNumValueIns(), 2);
+    EXPECT_EQ (node.getPinLayout(), layout + 1);
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.75f);
+    EXPECT_EQ (changing.runs.load(), runs + 2);
+
+    // Held by a change the running sequence has not caught up with (as while a hook runs on the
+    // message thread during a callback), the block is silent and the rest plays on.
+    node.holdUntilNextSequence();
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.5f);
+    EXPECT_EQ (changing.runs.load(), runs + 2);
+    h.graph.rebuildNow();
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.75f);
 }

@@ -87,8 +87,12 @@ namespace
 }
 
 // Four blocks each write more MIDI and values than a buffer holds, into one input (a four-way
-// merge). Every surplus event is refused and counted where it arose, and nothing allocates.
-TEST (EventCapacity, FloodsBeyondEveryBufferAreRefusedCountedAndNeverAllocate)
+// merge, which the graph gives room for all four). Every surplus event is refused and counted
+// where it arose, and nothing allocates. The refusals ask for more room: after two rebuilds the
+// floods fit whole, all the way to the receiver.
+// The merge's buffer first holds one flood's output, written there in place: that flood finds
+// the merge's room and refuses nothing, and the merge refuses its surplus instead.
+TEST (EventCapacity, FloodsAreRefusedAndCountedWithoutAllocatingUntilTheRebuildGivesThemRoom)
 {
     constexpr int blockSize = 256, flood = 1000;
     H h ({ 48000.0, blockSize, 2, 2 });
@@ -128,20 +132,49 @@ TEST (EventCapacity, FloodsBeyondEveryBufferAreRefusedCountedAndNeverAllocate)
     if (ScopedAllocationCounter::seesMalloc())
         EXPECT_EQ (allocations, 0u);
 
-    // Each flood keeps what its output holds; the merge keeps one buffer's worth of the four.
+    // Each flood keeps what its output holds; the merge has room for what the four hold.
     const auto perFlood = (std::uint32_t) ((flood - midiFit) + (flood - valueFit)) * measured;
+    int floodsRefusing = 0;
     for (size_t i = 0; i < floods.size(); ++i)
-        EXPECT_EQ (h.nodeOf (*floods[i]).getNumRefusedEvents() - nodeBefore[i], perFlood) << "flood " << i;
+    {
+        const auto refused = h.nodeOf (*floods[i]).getNumRefusedEvents() - nodeBefore[i];
+        EXPECT_TRUE (refused == perFlood || refused == 0) << "flood " << i << ": " << refused;
+        floodsRefusing += refused == perFlood ? 1 : 0;
+    }
 
-    const auto perMerge = (std::uint32_t) (3 * midiFit + 3 * valueFit) * measured;
-    EXPECT_EQ (h.graph.getNumRefusedEvents() - graphBefore, perMerge);
-    EXPECT_EQ (EventCapacity::getTotalRefused() - totalBefore, (std::uint64_t) (4 * perFlood + perMerge));
+    EXPECT_EQ (floodsRefusing, 3);
+    EXPECT_EQ (h.graph.getNumRefusedEvents() - graphBefore, perFlood);
+    EXPECT_EQ (EventCapacity::getTotalRefused() - totalBefore, (std::uint64_t) (4 * perFlood));
     EXPECT_EQ (h.nodeOf (pass).getNumRefusedEvents(), 0u);
 
     EXPECT_EQ (sink.blocks, warmUp + measured);
-    EXPECT_EQ (sink.lastMidi, midiFit);
-    EXPECT_EQ (sink.lastValues, valueFit);
+    EXPECT_EQ (sink.lastMidi, 4 * midiFit);
+    EXPECT_EQ (sink.lastValues, 4 * valueFit);
     EXPECT_TRUE (sink.inOrder);
+
+    // The refusal counts ask for room: each look that finds new refusals doubles the room of
+    // the floods (and the merge) that refused, in the next sequence (MIDI needs two doublings
+    // here, values one).
+    for (int look = 0; look < 2; ++look)
+    {
+        h.graph.reportRefusals();
+        h.settle();
+        callback();
+    }
+
+    const auto totalAfterGrowth = EventCapacity::getTotalRefused();
+    const auto allocationsAfterGrowth = allocationsOver (50, callback);
+
+    if (ScopedAllocationCounter::seesMalloc())
+        EXPECT_EQ (allocationsAfterGrowth, 0u);
+    EXPECT_EQ (EventCapacity::getTotalRefused(), totalAfterGrowth);
+    EXPECT_EQ (sink.lastMidi, 4 * flood);
+    EXPECT_EQ (sink.lastValues, 4 * flood);
+    EXPECT_TRUE (sink.inOrder);
+    int grown = 0;
+    for (auto* f : floods)
+        grown += h.nodeOf (*f).eventRoomScale == 4 ? 1 : 0;
+    EXPECT_EQ (grown, 3);
 }
 
 // MIDI handed to the graph by its host (the player's buffer) may hold any amount: the host node

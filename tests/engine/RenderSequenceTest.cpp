@@ -258,7 +258,7 @@ TEST (RenderSequence, ACallbackLongerThanThePreparedSizeRunsInPiecesWithTheirOwn
     EXPECT_EQ (midi.data, before);
 }
 
-TEST (RenderSequence, PendingChangesSilenceTheOutputUntilTheRebuild)
+TEST (RenderSequence, PendingChangesKeepTheRunningSequenceUntilTheRebuild)
 {
     H h ({ 44100.0, 64, 1, 1 });
     auto& src = h.add<SourceBlock> (1, 1, 0);
@@ -277,8 +277,9 @@ TEST (RenderSequence, PendingChangesSilenceTheOutputUntilTheRebuild)
     EXPECT_EQ (h.graph.getPendingChangeCount(), 1);
     src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), h.samplesRun + 3);
     h.run (1);
-    EXPECT_FLOAT_EQ (h.output[0].back(), 0.0f);
-    EXPECT_TRUE (port->messages.empty());
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.5f);   // the running sequence plays on
+    EXPECT_EQ (port->messages.size(), 1u);
+    EXPECT_EQ (h.graph.getPendingChangeCount(), 1);
 
     h.connect (src, 0, extra, 0);
     h.connect (extra, 0, out, 0);

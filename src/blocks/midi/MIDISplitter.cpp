@@ -23,7 +23,7 @@ void MIDISplitter<NumOutputs>::processMidi (int numSamples, MidiBuffers& ports)
 
     for (int j = 1; j < NumOutputs; ++j)
     {
-        if (ports.getUnchecked (j)->data.isEmpty() && window.end - window.start <= EventCapacity::midiBytes)
+        if (ports.getUnchecked (j)->data.isEmpty() && window.end - window.start <= EventCapacity::capacityOf (*ports.getUnchecked (j)))
         {
             ports.getUnchecked (j)->data.addArray (input.data.begin() + window.start, window.end - window.start);
             continue;

@@ -83,7 +83,8 @@ protected:
     const juce::MidiBuffer& captureInput (int index, int numSamples, MidiBuffers& ports)
     {
         auto& captured = *this->internalMidiBuffers.getUnchecked (index);
-        MidiBufferWriter::moveWindow (*ports.getUnchecked (index), captured, numSamples);
+        const auto room = std::max ((int) capturedBufferBytes, this->getInputMidiRoom());   // both made in advance
+        MidiBufferWriter::moveWindow (*ports.getUnchecked (index), captured, numSamples, room);
         return captured;
     }
 

@@ -68,6 +68,8 @@ void PinChangingBlock::rebuildPins (const PinCounts& c)
     while (lastValues.size() < numValueIns)
         lastValues.add (0.0);
 
+    reserveInputRoom (getInputMidiRoom(), getInputValueRoom());   // new buffers get the room the others have
+
     refreshPinLayout();
 }
 

@@ -51,7 +51,7 @@ TEST (PinKindChange, WiresOnPinsThatKeepTheirKindSurviveTheOthersGo)
     });
 }
 
-TEST (PinKindChange, SilentWhileUnderWayAndOverlappingChangesResumeAfterTheLast)
+TEST (PinKindChange, TheRestOfTheGraphPlaysOnWhileOverlappingChangesAreUnderWay)
 {
     forEachSetup (RunSetup::matrix(), [&] (const RunSetup& s)
     {
@@ -80,7 +80,7 @@ TEST (PinKindChange, SilentWhileUnderWayAndOverlappingChangesResumeAfterTheLast)
         distributorRelay.deliverNext();                   // finds nothing pending, still answers
         EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 3);
         g.render (64);
-        EXPECT_EQ (g.output[0].back(), 0.0f);             // silent while under way
+        EXPECT_EQ (g.output[0].back(), 0.5f);             // only the changing blocks wait
 
         g.settle (10);
         EXPECT_EQ (gateRelay.waiting, juce::StringArray ({ "postRefreshPorts" }));
@@ -88,7 +88,8 @@ TEST (PinKindChange, SilentWhileUnderWayAndOverlappingChangesResumeAfterTheLast)
         gateRelay.deliverNext();
         distributorRelay.deliverNext();
         g.render (64);
-        EXPECT_EQ (g.output[0].back(), 0.0f);             // one change still under way
+        EXPECT_EQ (g.output[0].back(), 0.5f);             // one change still under way
+        EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 1);
         distributorRelay.deliverNext();
         g.render (64);
         EXPECT_EQ (g.output[0].back(), 0.5f);
@@ -136,7 +137,7 @@ TEST (PinKindChange, ABlockRemovedInTheMiddleOfItsChangeNeverLeavesTheGraphSilen
 
             EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 1) << lastMessageArrives;
             g.render (64);
-            EXPECT_EQ (g.output[0].back(), 0.0f) << lastMessageArrives;   // the Distributor's change goes on
+            EXPECT_EQ (g.output[0].back(), 0.5f) << lastMessageArrives;   // the Distributor's change goes on, alone
 
             g.settle (10);
             distributorRelay.deliverNext();
