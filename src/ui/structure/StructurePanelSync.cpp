@@ -98,9 +98,22 @@ void StructurePanel::addWire (ConnectorComponent* wire)
 
 void StructurePanel::fullSync()
 {
+    const bool outermost = orientationDuringSync < 0;
+
+    {
+        // Every pin and wire end asks for it; read from the settings once per synchronisation.
+        const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, getOrientation());
+        syncComponents();
+    }
+
+    // A synchronisation that handed over to another level before making them.
+    if (outermost && std::exchange (teleportsWanted, false))
+        TeleportLinks::update (getGraph());
+}
+
+void StructurePanel::syncComponents()
+{
     auto& graph = getGraph();
-    // Every pin and wire end asks for it; read from the settings once per synchronisation.
-    const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, getOrientation());
 
     // 1. blocks whose node is gone
     for (int i = blocks.size(); --i >= 0;)
@@ -185,12 +198,18 @@ void StructurePanel::fullSync()
         }
     }
 
+    // The links every new Send or Receive asked for, made once for all of them, before the
+    // wires are walked.
+    if (std::exchange (teleportsWanted, false))
+        TeleportLinks::update (graph);
+
     // 6. (a new block has no wire that its pins could refuse)
     if (pinsChanged)
         graph.removeIllegalConnections();
 
     // 7. wires: one component per connection, shown when both shown ends are on this level.
     // Walked from the link records (each wire once, as its source's outgoing record).
+    std::vector<ConnectorComponent*> unparented;
     for (auto* node : graph.getNodes())
         for (auto& link : node->outputs)
         {
@@ -236,17 +255,48 @@ void StructurePanel::fullSync()
                 continue;
             }
 
-            // Behind every block (just above the grid): a wire crossing a block never takes
-            // the presses meant for the block's pins.
             if (wire->getParentComponent() != this)
-                addChildComponent (wire, 1);
+                unparented.push_back (wire);
             wire->setVisible (showConnectors);
             wire->setBounds (0, 0, getWidth(), getHeight());
             wire->update (false);
         }
 
+    placeBehindBlocks (unparented);
+
     // 8.
     shrinkPanel();
+}
+
+void StructurePanel::placeBehindBlocks (const std::vector<ConnectorComponent*>& newWires)
+{
+    // Behind every block (just above the grid): a wire crossing a block never takes the presses
+    // meant for the block's pins. Each wire put there alone shifts every child after it; a
+    // project opened with tens of thousands of wires would take time in the square of its size,
+    // so many are put there together: the children above the grid step off from the end and
+    // come back after the wires, in their order, each step taking constant time.
+    constexpr size_t fewWires = 64;
+
+    if (newWires.size() <= fewWires)
+    {
+        for (auto* wire : newWires)
+            addChildComponent (wire, 1);
+        return;
+    }
+
+    std::vector<juce::Component*> above;   // from the top down
+    for (int i = getNumChildComponents(); --i >= 1;)
+    {
+        above.push_back (getChildComponent (i));
+        removeChildComponent (i);
+    }
+
+    // In the order adding each at index 1 would have left them: the last one first.
+    for (auto it = newWires.rbegin(); it != newWires.rend(); ++it)
+        addChildComponent (*it);
+
+    for (auto it = above.rbegin(); it != above.rend(); ++it)
+        addChildComponent (*it);
 }
 
 void StructurePanel::refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle)
@@ -309,7 +359,10 @@ void StructurePanel::cleanUp (bool deleteComponents)
 
 void StructurePanel::updateTeleports()
 {
-    TeleportLinks::update (getGraph());
+    if (orientationDuringSync >= 0)
+        teleportsWanted = true;
+    else
+        TeleportLinks::update (getGraph());
 }
 
 void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
