@@ -20,6 +20,8 @@ GraphHolderDocument::GraphHolderDocument (juce::AudioPluginFormatManager& fm,
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
     };
 
+    reader.openWindow = [this] (GraphNode& node, PluginGUIType type) { getOrCreateWindowFor (&node, type); };
+
     juce::Random::getSystemRandom().setSeedRandomly();
     startNewProject();
     graph.addListener (this);
@@ -55,10 +57,12 @@ juce::String GraphHolderDocument::getDocumentTitle()
 juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    projectXml = ProjectFile::parseProject (file);
+    juce::String problem;
+    projectXml = ProjectFile::parseProject (file, problem);
 
     if (projectXml == nullptr)
-        return juce::Result::fail (ProjectFile::notValidText);
+        return juce::Result::fail (juce::String (ProjectFile::notValidText) + (problem.isNotEmpty() ? ": " + problem.substring (0, 1).toLowerCase() + problem.substring (1)
+                                                                                                      : juce::String()));
 
     return juce::Result::ok();
 }
@@ -81,6 +85,21 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
     }
 
     return ProjectFile::writeXml (*root, file);
+}
+
+std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const
+{
+    return writer.createXml();
+}
+
+std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml (const juce::Array<NodeID>& nodeIds) const
+{
+    return writer.createXml (nodeIds);
+}
+
+std::unique_ptr<juce::XmlElement> GraphHolderDocument::createNodeXml (GraphNode& node) const
+{
+    return ProjectWriter::createNodeXml (node);
 }
 
 juce::File GraphHolderDocument::getLastDocumentOpened()
