@@ -124,14 +124,11 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
         return nullptr;
     }
 
-    for (auto* n : nodes)
+    if (liveProcessors.count (processor.get()) > 0)
     {
-        if (n->getProcessor() == processor.get())
-        {
-            jassertfalse;          // already owned by that node
-            processor.release();
-            return nullptr;
-        }
+        jassertfalse;          // already owned by a node
+        processor.release();
+        return nullptr;
     }
 
     if (! id.isValid() || isIdInUse (id))
@@ -142,6 +139,7 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
     Node::Ptr node (new Node (id, editorType, std::move (processor)));
     nodes.add (node);
     nodesById[id.uid] = node.get();
+    liveProcessors.insert (node->getProcessor());
     joinGraph (*node);
     topologyChanged();
     return node;
@@ -166,6 +164,7 @@ AudioProcessorGraph::NodeID AudioProcessorGraph::adoptNode (Node::Ptr node)
     nodesLeaving.removeObject (node.get());
     nodes.add (node);
     nodesById[node->nodeID.uid] = node.get();
+    liveProcessors.insert (node->getProcessor());
     joinGraph (*node);
     topologyChanged();
     return node->nodeID;
@@ -184,6 +183,7 @@ bool AudioProcessorGraph::removeNode (NodeID id)
         Node::Ptr node (nodes.getUnchecked (i));
         nodes.remove (i);
         nodesById.erase (id.uid);
+        liveProcessors.erase (node->getProcessor());
         PinKindChange::nodeRemoved (*this, id);   // a pin change it had under way ends with it
 
         // The running sequence may still call this node until the rebuild swaps it out, so its
@@ -240,6 +240,7 @@ void AudioProcessorGraph::clear()
     }
 
     nodesById.clear();
+    liveProcessors.clear();
     highestNodeID = {};
     topologyChanged();
 }
