@@ -46,6 +46,15 @@ void deliverPosted()
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
 }
 
+/** A canvas on the document, laid out as a window shows it. */
+std::unique_ptr<StructurePanel> canvasOn (GraphHolderDocument& doc, juce::KnownPluginList& known, BenchProject& project)
+{
+    auto canvas = std::make_unique<StructurePanel> (doc, known, project.settings.getUserSettings());
+    canvas->getViewport().setSize (1280, 800);
+    settle();
+    return canvas;
+}
+
 /** Whether the document holds N Constant blocks. */
 bool holdsConstants (GraphHolderDocument& doc, int numBlocks)
 {
@@ -109,9 +118,7 @@ void showConstants (benchmark::State& state)
     const auto n = (int) state.range (0);
     auto& project = constants (n);
     juce::KnownPluginList known;
-    auto canvas = std::make_unique<StructurePanel> (*project.doc, known, project.settings.getUserSettings());
-    canvas->getViewport().setSize (1280, 800);
-    settle();
+    auto canvas = canvasOn (*project.doc, known, project);
 
     for (auto _ : state)
     {
@@ -145,9 +152,7 @@ void openSendsAndReceives (benchmark::State& state)
 
     juce::KnownPluginList known;
     auto reader = std::make_unique<GraphHolderDocument> (project.formats, nullptr, project.settings);
-    auto canvas = std::make_unique<StructurePanel> (*reader, known, project.settings.getUserSettings());
-    canvas->getViewport().setSize (1280, 800);
-    settle();
+    auto canvas = canvasOn (*reader, known, project);
 
     for (auto _ : state)
     {

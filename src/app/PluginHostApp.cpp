@@ -80,7 +80,7 @@ void PluginHostApp::reportRun()
                     + juce::String ((int) graph.getConnections().size()) + " wires; audio device \""
                     + (device != nullptr ? device->getName() : juce::String ("none")) + "\", "
                     + juce::String (mainWindow->getAudioCallbackCount()) + " audio callbacks; "
-                    + juce::String (mainWindow->getDocument()->getNumLoadProblems()) + " left out; "
+                    + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out; "
                     + juce::String (pluginWindows != nullptr ? pluginWindows->getNumWindows() : 0) + " editor windows open\n";
     std::fputs (line.toRawUTF8(), stdout);
     std::fflush (stdout);

@@ -1,5 +1,6 @@
 #include "document/GraphHolderDocument.h"
 #include "document/ProjectFile.h"
+#include "document/ProjectWriter.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
 #include "engine/ThreadChecks.h"
@@ -19,8 +20,6 @@ GraphHolderDocument::GraphHolderDocument (juce::AudioPluginFormatManager& fm,
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
     };
-
-    reader.openWindow = [this] (GraphNode& node, PluginGUIType type) { getOrCreateWindowFor (&node, type); };
 
     juce::Random::getSystemRandom().setSeedRandomly();
     startNewProject();
@@ -89,12 +88,12 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const
 {
-    return writer.createXml();
+    return ProjectWriter (graph, properties, tabsXml).createXml();
 }
 
 std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml (const juce::Array<NodeID>& nodeIds) const
 {
-    return writer.createXml (nodeIds);
+    return ProjectWriter (graph, properties, tabsXml).createXml (nodeIds);
 }
 
 std::unique_ptr<juce::XmlElement> GraphHolderDocument::createNodeXml (GraphNode& node) const

@@ -5,10 +5,9 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <functional>
 
+#include "document/HostedPluginPolicy.h"
 #include "document/PluginGUIType.h"
 #include "document/PluginWindowHost.h"
-#include "document/ProjectReader.h"
-#include "document/ProjectWriter.h"
 #include "document/ProjectXmlHelpers.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/FullAudioProcessorPlayer.h"
@@ -124,14 +123,11 @@ public:
     bool closeAnyOpenPluginWindows (bool flag);
 
     /** Lets the known-plug-in list vouch for hosted plug-ins outside the standard folders. */
-    void setKnownPluginList (const juce::KnownPluginList* list) noexcept { reader.policy.setKnownPluginList (list); }
+    void setKnownPluginList (const juce::KnownPluginList* list) noexcept { pluginPolicy.setKnownPluginList (list); }
 
     /** What the last load() or restore had to leave out, one line each ("missing plug-in:
-        ...", "bus layout refused: ..."); the first ones word for word, then a line saying how
-        many more (LoadProblems). The file still opened as far as it could. */
-    const juce::StringArray& getLastLoadProblems() const              { return reader.problems.getLines(); }
-    /** How many problems there were, the ones not listed included. */
-    int getNumLoadProblems() const noexcept                           { return reader.problems.getTotal(); }
+        ...", "bus layout refused: ..."). The file still opened as far as it could. */
+    const juce::StringArray& getLastLoadProblems() const noexcept     { return loadProblems; }
 
     /** How alerts are shown; tests replace it. Default: an asynchronous warning box. */
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
@@ -167,8 +163,8 @@ private:
     std::unique_ptr<juce::XmlElement> projectXml;
 
     PluginWindowHost* windowHost = nullptr;
-    ProjectReader reader { graph, formatManager, properties };
-    ProjectWriter writer { graph, properties, tabsXml };
+    HostedPluginPolicy pluginPolicy;
+    juce::StringArray loadProblems;
 
     /** Bumped whenever another project replaces the graph, so that late plug-in
         creations of the old one are dropped. */
@@ -177,13 +173,31 @@ private:
     using UidMap = ProjectXmlHelpers::UidMap;
 
     juce::PropertySet* userSettings() const;
+    void addConnectionsFrom (const juce::XmlElement& root, const UidMap& idsByUid);
     void readDocumentProperties (const juce::XmlElement& root);
     /** Document properties, tabs and processing from the root; then the change messages. */
     void finishRebuildFrom (const juce::XmlElement& root);
     void readPresets (const juce::XmlElement& root, juce::StringArray knownUuids);
+    bool hasDeviceNodeNamed (const juce::String& name) const;
+    /** Hands a "STATE" element's bytes to the processor; a damaged state is reported and
+        the processor keeps what it has. */
+    void restoreStateFrom (const juce::XmlElement* stateElement, juce::AudioProcessor& processor, const juce::String& blockName);
+    /** A "CONNECTION" for the graph; nothing, and a load problem, when an end names a pin its
+        node cannot have. */
+    std::optional<GraphConnection> readWire (const juce::XmlElement& element, const UidMap& idsByUid);
     void preloadPreset (const PresetsModel::PresetElement& preset, juce::StringArray& knownUuids);
+    /** The node's properties from the element's attributes (a block's settings among them only
+        when asked: a block that keeps its own state keeps them too), then the keys the writer
+        normalises ("uid" is the node's ID, bypass, macro membership, position, uuid). */
+    void readNodeAttributes (GraphNode& node, const juce::XmlElement& element, const juce::String& uuid,
+                             bool withBlockSettings);
+    void applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow);
     void runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type);
     void removeNodeFromGraph (GraphNode& node);
+    void remapParentMacros (const UidMap& idsByUid, const juce::Array<GraphNode*>& nodes);
+    juce::AudioPluginFormat* findFormatFor (const juce::PluginDescription& description) const;
+    double creationSampleRate() const;
+    int creationBlockSize() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GraphHolderDocument)
     JUCE_DECLARE_NON_COPYABLE (GraphHolderDocument)

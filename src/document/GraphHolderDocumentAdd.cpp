@@ -17,7 +17,7 @@ void GraphHolderDocument::addPlugin (const juce::PluginDescription& description,
     juce::WeakReference<GraphHolderDocument> weak (this);
     const auto generation = projectGeneration;
 
-    formatManager.createPluginInstanceAsync (description, reader.creationSampleRate(), reader.creationBlockSize(),
+    formatManager.createPluginInstanceAsync (description, creationSampleRate(), creationBlockSize(),
         [weak, generation, position, requestedId, completion = std::move (completion)]
         (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
         {

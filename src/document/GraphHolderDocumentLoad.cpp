@@ -2,6 +2,7 @@
 // presets with their preloaded plug-ins.
 
 #include "document/GraphHolderDocument.h"
+#include "document/ProjectReader.h"
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/ThreadChecks.h"
@@ -25,7 +26,23 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
                                                               bool ownedByPreset, const juce::String& presetUuid)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    return reader.createNode (element, offline, ownedByPreset, presetUuid);
+    ProjectReader reader (graph, formatManager, properties, pluginPolicy);
+    reader.openWindow = [this] (GraphNode& n, PluginGUIType type) { getOrCreateWindowFor (&n, type); };
+    auto node = reader.createNode (element, offline, ownedByPreset, presetUuid);
+
+    // What it left out joins the report of the load, restore or paste under way.
+    loadProblems.addArray (reader.problems.getLines());
+    return node;
+}
+
+double GraphHolderDocument::creationSampleRate() const
+{
+    return graph.getSampleRate() > 0.0 ? graph.getSampleRate() : 44100.0;
+}
+
+int GraphHolderDocument::creationBlockSize() const
+{
+    return graph.getBlockSize() > 0 ? graph.getBlockSize() : 512;
 }
 
 //==============================================================================
@@ -37,7 +54,9 @@ void GraphHolderDocument::load()
         return;
 
     const auto& root = *projectXml;
-    reader.problems.clear();
+    loadProblems.clear();
+    ProjectReader reader (graph, formatManager, properties, pluginPolicy);
+    reader.openWindow = [this] (GraphNode& n, PluginGUIType type) { getOrCreateWindowFor (&n, type); };
     ++projectGeneration;
 
     graph.suspendProcessing (true);
@@ -52,7 +71,7 @@ void GraphHolderDocument::load()
 
     for (auto* e : root.getChildIterator())
         if (e->getTagName().equalsIgnoreCase ("FILTER"))
-            if (auto node = createNodeFromXmlForNode (*e, false, false, {}))
+            if (auto node = reader.createNode (*e, false, false, {}))
             {
                 idsByUid.emplace ((juce::uint32) juce::jmax (0, readInt (*e, "uid", 0)), node->nodeID);
                 made.add (node.get());
@@ -61,6 +80,7 @@ void GraphHolderDocument::load()
     idsByUid.erase (0u);
     ProjectReader::remapParentMacros (idsByUid, made);
     reader.addConnectionsFrom (root, idsByUid);
+    loadProblems = reader.problems.getLines();
     finishRebuildFrom (root);
     readPresets (root, checkAndFixUuids());
 }

@@ -2,6 +2,7 @@
 // their processor instances; the rest are taken from the offline pools or created.
 
 #include "document/GraphHolderDocument.h"
+#include "document/ProjectReader.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/TeleportLinks.h"
 #include "engine/ThreadChecks.h"
@@ -74,7 +75,8 @@ void GraphHolderDocument::removeNodeFromGraph (GraphNode& node)
 void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root, juce::String presetUuid)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    reader.problems.clear();
+    loadProblems.clear();
+    ProjectReader reader (graph, formatManager, properties, pluginPolicy);
     graph.suspendProcessing (true);
 
     for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
@@ -235,6 +237,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
             graph.addConnection (c);
     }
 
+    loadProblems.addArray (reader.problems.getLines());
     finishRebuildFrom (root);
 }
 

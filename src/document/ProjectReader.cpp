@@ -15,8 +15,8 @@ using namespace ProjectXmlValues;
 using namespace ProjectXmlHelpers;
 
 ProjectReader::ProjectReader (AudioProcessorGraph& g, juce::AudioPluginFormatManager& formats,
-                              const juce::NamedValueSet& properties)
-    : graph (g), formatManager (formats), documentProperties (properties)
+                              const juce::NamedValueSet& properties, const HostedPluginPolicy& pluginPolicy)
+    : graph (g), formatManager (formats), documentProperties (properties), policy (pluginPolicy)
 {
 }
 

@@ -23,16 +23,13 @@ class ProjectReader
 public:
     using UidMap = ProjectXmlHelpers::UidMap;
 
-    /** The graph, the formats and the document properties (for older files' positions) must
-        outlive the reader. */
+    /** The graph, the formats, the document properties (for older files' positions) and the
+        plug-in policy must outlive the reader. */
     ProjectReader (AudioProcessorGraph& graph, juce::AudioPluginFormatManager& formats,
-                   const juce::NamedValueSet& documentProperties);
+                   const juce::NamedValueSet& documentProperties, const HostedPluginPolicy& policy);
 
     /** Opens a node's window of a kind (the document's windows); none: nothing opens. */
     std::function<void (GraphNode&, PluginGUIType)> openWindow;
-
-    /** Which hosted plug-ins may be created. */
-    HostedPluginPolicy policy;
 
     /** What the last load, restore or paste had to leave out. */
     LoadProblems problems;
@@ -76,6 +73,7 @@ private:
     AudioProcessorGraph& graph;
     juce::AudioPluginFormatManager& formatManager;
     const juce::NamedValueSet& documentProperties;
+    const HostedPluginPolicy& policy;   // which hosted plug-ins may be created
 
     bool hasDeviceNodeNamed (const juce::String& name) const;
     juce::AudioPluginFormat* findFormatFor (const juce::PluginDescription& description) const;

@@ -124,7 +124,10 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
         return nullptr;
     }
 
-    if (liveProcessors.count (processor.get()) > 0)
+    // A processor in this graph (a node's, or a leaving node's the old sequence still runs)
+    // has its play head: one look, where a search of every node made a project's open take
+    // time in the square of its size.
+    if (processor->getPlayHead() == &piecePlayHead)
     {
         jassertfalse;          // already owned by a node
         processor.release();
@@ -139,7 +142,6 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
     Node::Ptr node (new Node (id, editorType, std::move (processor)));
     nodes.add (node);
     nodesById[id.uid] = node.get();
-    liveProcessors.insert (node->getProcessor());
     joinGraph (*node);
     topologyChanged();
     return node;
@@ -164,7 +166,6 @@ AudioProcessorGraph::NodeID AudioProcessorGraph::adoptNode (Node::Ptr node)
     nodesLeaving.removeObject (node.get());
     nodes.add (node);
     nodesById[node->nodeID.uid] = node.get();
-    liveProcessors.insert (node->getProcessor());
     joinGraph (*node);
     topologyChanged();
     return node->nodeID;
@@ -183,7 +184,6 @@ bool AudioProcessorGraph::removeNode (NodeID id)
         Node::Ptr node (nodes.getUnchecked (i));
         nodes.remove (i);
         nodesById.erase (id.uid);
-        liveProcessors.erase (node->getProcessor());
         PinKindChange::nodeRemoved (*this, id);   // a pin change it had under way ends with it
 
         // The running sequence may still call this node until the rebuild swaps it out, so its
@@ -240,7 +240,6 @@ void AudioProcessorGraph::clear()
     }
 
     nodesById.clear();
-    liveProcessors.clear();
     highestNodeID = {};
     topologyChanged();
 }

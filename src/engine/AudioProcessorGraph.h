@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -190,7 +189,6 @@ private:
 
     juce::ReferenceCountedArray<Node> nodes;
     std::unordered_map<juce::uint32, Node*> nodesById;   // the live nodes; IDs are unique
-    std::unordered_set<const juce::AudioProcessor*> liveProcessors;   // theirs: a processor joins once
     OfflineNodePools offline;
     NodeID highestNodeID;
 

@@ -86,9 +86,10 @@ void GraphNode::internalSetProperty (const juce::String& name, const juce::var& 
     else
         ProcessorWithProperties::internalSetProperty (name, value);
 
-    // Nothing is posted for a node nobody follows: opening a project sets every node's
-    // properties, and the message loop takes time in the square of the messages queued at once.
-    if (numPropertySubscribers.load (std::memory_order_acquire) == 0)
+    // Nothing is posted for a node nobody follows (the subscribers are the message thread's,
+    // so only there can it tell): opening a project sets every node's properties, and the
+    // message loop takes time in the square of the messages queued at once.
+    if (juce::MessageManager::existsAndIsCurrentThread() && propertySubscribers.isEmpty())
         return;
 
     // The subscribers belong to the message thread, so they are read there; the last added hears first.
@@ -114,14 +115,12 @@ void GraphNode::addPropertySubscriber (WithProperties* subscriber)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     propertySubscribers.addIfNotAlreadyThere (subscriber);
-    numPropertySubscribers.store (propertySubscribers.size(), std::memory_order_release);
 }
 
 void GraphNode::removePropertySubscriber (WithProperties* subscriber)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     propertySubscribers.removeAllInstancesOf (subscriber);
-    numPropertySubscribers.store (propertySubscribers.size(), std::memory_order_release);
 }
 
 void GraphNode::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)

@@ -170,7 +170,6 @@ private:
     juce::MidiBuffer inboundMidi;
 
     juce::Array<WithProperties*> propertySubscribers;
-    std::atomic<int> numPropertySubscribers { 0 };   // read on any thread: whether a change is posted at all
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphNode)
 };

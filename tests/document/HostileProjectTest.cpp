@@ -412,7 +412,6 @@ TEST (HostileProject, ThousandsOfProblemsAreCountedAndTheFirstOnesListed)
 
     const auto& problems = doc.getLastLoadProblems();
     ASSERT_EQ (problems.size(), 101);
-    EXPECT_EQ (doc.getNumLoadProblems(), 20000);
     EXPECT_TRUE (problems[0].startsWith ("Left out a wire from pin 8199 of block 1")) << problems[0];
     EXPECT_EQ (problems[100], "... and 19900 more not listed");
     EXPECT_TRUE (doc.getGraph().getConnections().empty());

@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <unordered_map>
 
 #include "document/PluginGUIType.h"
 #include "engine/AudioProcessorGraph.h"
@@ -163,10 +162,6 @@ private:
     GraphHolderDocument* document;
     NodeID nodeId;
     juce::OwnedArray<PinComponent> pins;
-    /** The first pin of each side and key, made when first asked after the pins changed: a
-        Macro block may show thousands of pins, and every wire end looks one up. */
-    mutable std::unordered_map<std::int64_t, const PinComponent*> pinsByKey;
-    mutable bool pinsByKeyValid = false;
     int numMidiIns = 0, numMidiOuts = 0, numAudioIns = 0, numAudioOuts = 0, numValueIns = 0, numValueOuts = 0;
     juce::String nodeUuid;
     juce::Label nameLabel;

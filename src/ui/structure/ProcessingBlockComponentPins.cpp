@@ -13,7 +13,6 @@ namespace deduvave
 
 void ProcessingBlockComponent::deletePins()
 {
-    pinsByKeyValid = false;
     for (int i = pins.size(); --i >= 0;)
     {
         removeChildComponent (pins.getUnchecked (i));
@@ -80,7 +79,6 @@ void ProcessingBlockComponent::buildPins()
     auto add = [this] (AudioProcessorGraph::NodeAndChannel end, bool isInput, int index, bool universal)
     {
         auto* pin = pins.add (new PinComponent (canvas, std::move (end), isInput, index, universal));
-        pinsByKeyValid = false;
         addAndMakeVisible (pin);
     };
 
@@ -202,7 +200,6 @@ void ProcessingBlockComponent::updateMacroPorts (bool force)
             end.pinName = end.pinLabel = port->getDisplayName();
             auto& index = walk.isInput ? inIndex : outIndex;
             auto* pin = pins.add (new PinComponent (canvas, std::move (end), walk.isInput, index++, false));
-            pinsByKeyValid = false;
             addAndMakeVisible (pin);
         }
     }
@@ -262,33 +259,25 @@ void ProcessingBlockComponent::updatePinsPositions()
 
 juce::Point<float> ProcessingBlockComponent::getPinPos (int key, bool isInput) const
 {
-    const auto indexKey = [] (int k, bool in) { return ((std::int64_t) k << 1) | (in ? 1 : 0); };
-
-    if (! pinsByKeyValid)
+    for (auto* pin : pins)
     {
-        pinsByKey.clear();
-        for (auto* pin : pins)
-        {
-            const int pinKey = pin->pin.visibleNodeID.isValid() ? pin->pin.visibleChannelIndex : pin->pin.channelIndex;
-            pinsByKey.emplace (indexKey (pinKey, pin->isInput), pin);   // the first pin of a key wins
-        }
-        pinsByKeyValid = true;
+        if (pin->isInput != isInput)
+            continue;
+        const int pinKey = pin->pin.visibleNodeID.isValid() ? pin->pin.visibleChannelIndex : pin->pin.channelIndex;
+        if (pinKey != key)
+            continue;
+
+        const auto r = pin->getBounds();
+        juce::Point<int> p;
+        if (canvas.getOrientation() == 0)
+            p = { r.getX() + r.getWidth() / 2, r.getBottom() };
+        else if (! compact)
+            p = { isInput ? r.getX() + 11 : r.getRight() - 11, r.getY() + r.getHeight() / 2 + 1 };
+        else
+            p = { isInput ? r.getX() + 6 : r.getRight() - 6, r.getY() + r.getHeight() / 2 };
+        return (p + getPosition()).toFloat();
     }
-
-    const auto found = pinsByKey.find (indexKey (key, isInput));
-    if (found == pinsByKey.end())
-        return { -10000.0f, -10000.0f };
-
-    const auto* pin = found->second;
-    const auto r = pin->getBounds();
-    juce::Point<int> p;
-    if (canvas.getOrientation() == 0)
-        p = { r.getX() + r.getWidth() / 2, r.getBottom() };
-    else if (! compact)
-        p = { isInput ? r.getX() + 11 : r.getRight() - 11, r.getY() + r.getHeight() / 2 + 1 };
-    else
-        p = { isInput ? r.getX() + 6 : r.getRight() - 6, r.getY() + r.getHeight() / 2 };
-    return (p + getPosition()).toFloat();
+    return { -10000.0f, -10000.0f };
 }
 
 } // namespace deduvave

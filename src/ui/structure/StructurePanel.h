@@ -116,8 +116,7 @@ public:
     void cleanUp (bool deleteComponents);
     /** Sizes the canvas to the visible area and the blocks of the shown level, plus 32 pixels. */
     void shrinkPanel();
-    /** Brings the hidden send/receive links in line with the blocks: at once, or, while a
-        synchronisation makes block components, once when it ends (not once per block). */
+    /** Brings the hidden send/receive links in line with the blocks. */
     void updateTeleports();
 
     //==============================================================================
@@ -240,8 +239,6 @@ private:
     // synchronisation steps
     void refreshOne (NodeID nodeId);
     void fullSync();
-    void syncComponents();
-    void placeBehindBlocks (const std::vector<ConnectorComponent*>& newWires);
     void refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle);
     bool isOnShownLevel (NodeID nodeId) const;
     void deleteBlock (ProcessingBlockComponent* block);
@@ -279,7 +276,6 @@ private:
     MainHostWindow* mainWindow = nullptr;
     int orientationCache = 0;
     int orientationDuringSync = -1;   // >= 0 while a synchronisation runs: nothing there changes it
-    bool teleportsWanted = false;     // a block asked for the links during a synchronisation
     bool showConnectors = true;
     std::unique_ptr<PanelViewport> viewport;
     juce::KnownPluginList& knownPlugins;

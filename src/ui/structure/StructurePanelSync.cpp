@@ -7,6 +7,9 @@
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
+#include <unordered_set>
+#include <vector>
+
 
 namespace deduvave
 {
@@ -96,24 +99,66 @@ void StructurePanel::addWire (ConnectorComponent* wire)
     wiresByKey[WireKey::of (wire->getConnection())] = wire;
 }
 
-void StructurePanel::fullSync()
+namespace
 {
-    const bool outermost = orientationDuringSync < 0;
+    /** Canvases whose new Send or Receive blocks asked for their links during a
+        synchronisation: the links are made once, for all of them. Message thread. */
+    std::unordered_set<const StructurePanel*> teleportsWanted;
 
+    /** Makes the links one synchronisation was asked for, once, also when it ends early. */
+    struct TeleportsAtTheEnd
     {
-        // Every pin and wire end asks for it; read from the settings once per synchronisation.
-        const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, getOrientation());
-        syncComponents();
-    }
+        TeleportsAtTheEnd (StructurePanel& c, AudioProcessorGraph& g, bool outermostSync) : canvas (c), graph (g), outermost (outermostSync) {}
+        ~TeleportsAtTheEnd()
+        {
+            if (outermost && teleportsWanted.erase (&canvas) > 0)
+                TeleportLinks::update (graph);
+        }
 
-    // A synchronisation that handed over to another level before making them.
-    if (outermost && std::exchange (teleportsWanted, false))
-        TeleportLinks::update (getGraph());
+        StructurePanel& canvas;
+        AudioProcessorGraph& graph;
+        bool outermost;
+    };
+
+    /** Puts new wires behind every block (just above the grid): a wire crossing a block never
+        takes the presses meant for the block's pins. Each wire put there alone shifts every
+        child after it, and a project opened with tens of thousands of wires would take time in
+        the square of its size; so many are put there together: the children above the grid
+        step off from the end and come back after the wires, in their order, each step taking
+        constant time. */
+    void placeBehindBlocks (juce::Component& canvas, const std::vector<ConnectorComponent*>& newWires)
+    {
+        constexpr size_t fewWires = 64;
+
+        if (newWires.size() <= fewWires)
+        {
+            for (auto* wire : newWires)
+                canvas.addChildComponent (wire, 1);
+            return;
+        }
+
+        std::vector<juce::Component*> above;   // from the top down
+        for (int i = canvas.getNumChildComponents(); --i >= 1;)
+        {
+            above.push_back (canvas.getChildComponent (i));
+            canvas.removeChildComponent (i);
+        }
+
+        // In the order adding each at index 1 would have left them: the last one first.
+        for (auto it = newWires.rbegin(); it != newWires.rend(); ++it)
+            canvas.addChildComponent (*it);
+
+        for (auto it = above.rbegin(); it != above.rend(); ++it)
+            canvas.addChildComponent (*it);
+    }
 }
 
-void StructurePanel::syncComponents()
+void StructurePanel::fullSync()
 {
     auto& graph = getGraph();
+    const TeleportsAtTheEnd teleportsAtTheEnd (*this, graph, orientationDuringSync < 0);
+    // Every pin and wire end asks for it; read from the settings once per synchronisation.
+    const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, getOrientation());
 
     // 1. blocks whose node is gone
     for (int i = blocks.size(); --i >= 0;)
@@ -200,7 +245,7 @@ void StructurePanel::syncComponents()
 
     // The links every new Send or Receive asked for, made once for all of them, before the
     // wires are walked.
-    if (std::exchange (teleportsWanted, false))
+    if (teleportsWanted.erase (this) > 0)
         TeleportLinks::update (graph);
 
     // 6. (a new block has no wire that its pins could refuse)
@@ -262,41 +307,10 @@ void StructurePanel::syncComponents()
             wire->update (false);
         }
 
-    placeBehindBlocks (unparented);
+    placeBehindBlocks (*this, unparented);
 
     // 8.
     shrinkPanel();
-}
-
-void StructurePanel::placeBehindBlocks (const std::vector<ConnectorComponent*>& newWires)
-{
-    // Behind every block (just above the grid): a wire crossing a block never takes the presses
-    // meant for the block's pins. Each wire put there alone shifts every child after it; a
-    // project opened with tens of thousands of wires would take time in the square of its size,
-    // so many are put there together: the children above the grid step off from the end and
-    // come back after the wires, in their order, each step taking constant time.
-    constexpr size_t fewWires = 64;
-
-    if (newWires.size() <= fewWires)
-    {
-        for (auto* wire : newWires)
-            addChildComponent (wire, 1);
-        return;
-    }
-
-    std::vector<juce::Component*> above;   // from the top down
-    for (int i = getNumChildComponents(); --i >= 1;)
-    {
-        above.push_back (getChildComponent (i));
-        removeChildComponent (i);
-    }
-
-    // In the order adding each at index 1 would have left them: the last one first.
-    for (auto it = newWires.rbegin(); it != newWires.rend(); ++it)
-        addChildComponent (*it);
-
-    for (auto it = above.rbegin(); it != above.rend(); ++it)
-        addChildComponent (*it);
 }
 
 void StructurePanel::refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle)
@@ -360,7 +374,7 @@ void StructurePanel::cleanUp (bool deleteComponents)
 void StructurePanel::updateTeleports()
 {
     if (orientationDuringSync >= 0)
-        teleportsWanted = true;
+        teleportsWanted.insert (this);
     else
         TeleportLinks::update (getGraph());
 }

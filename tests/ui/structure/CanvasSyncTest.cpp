@@ -265,7 +265,8 @@ TEST (CanvasSync, AnOpenedProjectsSendsAndReceivesAreLinkedInOneGoAndFollowARena
 
     // The "b" Receive renamed to "a" (MIDI): its link follows, the others stay.
     graph.getNodeForId (receiveB)->setProperty ("displayName", "a", false);
-    graph.getNodeForId (receiveB)->setProperty ("SignalType", 4096, false);
+    graph.getNodeForId (receiveB)->setProperty ("SignalType", 4096, true);   // its pins become MIDI
+    rig.settle();
     rig.canvas->updateTeleports();
     rig.settle();
     EXPECT_EQ (links(), (std::map<juce::String, int> { { "a->a", perLabel * (perLabel + 1) } }));
