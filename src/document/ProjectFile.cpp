@@ -269,7 +269,8 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits:
 
     auto root = parseText (bytes, problem);
 
-    if (root != nullptr && ! root->getTagName().equalsIgnoreCase ("FILTERGRAPH"))
+    // A project's root is "FILTERGRAPH"; a macro file's may be any (older files name it otherwise).
+    if (root != nullptr && kind == FileLimits::Kind::project && ! root->getTagName().equalsIgnoreCase ("FILTERGRAPH"))
         return {};
 
     return root;

@@ -38,8 +38,8 @@ namespace ProjectFile
         them, problem says why. */
     std::unique_ptr<juce::XmlElement> parseText (const juce::MemoryBlock& bytes, juce::String& problem);
 
-    /** Reads (FileLimits) and parses a file of the kind; null unless its root tag is
-        "FILTERGRAPH" (compared ignoring case). problem says why, when the reason is more
+    /** Reads (FileLimits) and parses a file of the kind; for a project, null unless its root
+        tag is "FILTERGRAPH" (compared ignoring case). problem says why, when the reason is more
         than "not a valid file": a special or too large file, a text beyond the limits. */
     std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits::Kind kind, juce::String& problem);
 
