@@ -1,7 +1,5 @@
 #include "engine/ProcessorWithProperties.h"
 
-#include <unordered_map>
-
 #include "engine/PropertyMonitor.h"
 #include "engine/ThreadChecks.h"
 
@@ -100,9 +98,7 @@ public:
         const juce::ScopedLock sl (lock());
         if (instance() == nullptr)
             instance() = new PendingCollector();
-        auto& c = *instance();
-        c.indexOf[queue] = c.queues.size();
-        c.queues.push_back (queue);
+        instance()->queues.push_back (queue);
     }
 
     static void remove (PendingQueue* queue)
@@ -112,21 +108,8 @@ public:
         if (collector == nullptr)
             return;
 
-        // The last queue takes the removed one's place: a project of many blocks opened or
-        // closed removes every queue, and each removal must not walk or shift all of them.
         auto& queues = collector->queues;
-        const auto found = collector->indexOf.find (queue);
-        if (found != collector->indexOf.end())
-        {
-            const auto index = found->second;
-            collector->indexOf.erase (found);
-            if (index + 1 < queues.size())
-            {
-                queues[index] = queues.back();
-                collector->indexOf[queues[index]] = index;
-            }
-            queues.pop_back();
-        }
+        queues.erase (std::remove (queues.begin(), queues.end(), queue), queues.end());
 
         if (queues.empty())
         {
@@ -154,7 +137,7 @@ private:
         // those still listed, and let this object go only once done.
         collecting = true;
         for (auto* q : ready)
-            if (indexOf.count (q) > 0)
+            if (std::find (queues.begin(), queues.end(), q) != queues.end())
                 q->drain();
         collecting = false;
 
@@ -166,7 +149,6 @@ private:
     static juce::CriticalSection& lock() { static juce::CriticalSection cs; return cs; }
 
     std::vector<PendingQueue*> queues, ready;
-    std::unordered_map<PendingQueue*, size_t> indexOf;   // each queue's place in queues
     bool collecting = false, deleteWhenDone = false;
 };
 
