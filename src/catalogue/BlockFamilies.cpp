@@ -1,6 +1,7 @@
 #include "catalogue/BlockFamilies.h"
 
 #include "blocks/audio/AudioBlocks.h"
+#include "blocks/curve_monitor/CurveMonitorBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "blocks/midi/SimpleToggleButton.h"
 #include "blocks/midi/VerticalToggleButton.h"
@@ -15,6 +16,7 @@ BlockTypeRegistry BlockFamilies::makeRegistry()
 {
     BlockTypeRegistry registry ([] (const juce::String& name) { return BlockCatalogue::findRow (name) != nullptr; });
     AudioBlocks::registerTypes (registry);
+    CurveMonitorBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
     TimingBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);
