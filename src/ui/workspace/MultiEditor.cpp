@@ -120,18 +120,7 @@ void MultiEditor::setMode (Mode newMode)
         return;
 
     mode = newMode;
-    bool deselected = false;
-    for (auto* shell : shells)
-    {
-        if (shell->isSelected() && shell->getNodeId().uid != 0)
-        {
-            shell->setSelected (false, false);
-            deselected = true;
-        }
-    }
-
-    if (deselected || mode == use)
-        sendSynchronousChangeMessage();
+    deselectAllShells();
     sendChangeMessage();
 
     for (auto* shell : shells)
