@@ -1,5 +1,6 @@
 #include "blocks/curve_monitor/CurveMonitorBlocks.h"
 #include "blocks/curve_monitor/MidiCurve.h"
+#include "blocks/curve_monitor/MidiMonitorPlugin.h"
 #include "engine/BlockTypeRegistry.h"
 
 namespace deduvave
@@ -8,6 +9,7 @@ namespace deduvave
 void CurveMonitorBlocks::registerTypes (BlockTypeRegistry& registry)
 {
     registry.add<MidiCurve>();
+    registry.add<MidiMonitorPlugin>();
 }
 
 } // namespace deduvave

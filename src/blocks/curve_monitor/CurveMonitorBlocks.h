@@ -5,7 +5,7 @@ namespace deduvave
 
 class BlockTypeRegistry;
 
-/** The MIDI curve family. */
+/** The MIDI Curve and MIDI Monitor, on the numbered-parameter base. */
 struct CurveMonitorBlocks
 {
     static void registerTypes (BlockTypeRegistry& registry);
