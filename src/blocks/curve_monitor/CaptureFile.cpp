@@ -82,30 +82,34 @@ juce::Result CaptureFile::writeMidi (const juce::MidiMessageSequence& track, con
     midi.setTicksPerQuarterNote (ticksPerQuarterNote);
     midi.addTrack (track);
 
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-        if (! out.openedOk() || ! midi.writeTo (out, 1))
-            return cannotWrite (file);
-        out.flush();
-        if (out.getStatus().failed())
-            return cannotWrite (file);
-    }
-    return moveIntoPlace (temp, file);
+    juce::MemoryOutputStream bytes;
+    midi.writeTo (bytes, 1);
+    return writeWhole (bytes.getMemoryBlock(), file);
 }
 
 juce::Result CaptureFile::writeText (const juce::String& text, const juce::File& file)
 {
     const auto crlf = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    const auto utf8 = crlf.toUTF8();
+    return writeWhole (juce::MemoryBlock (utf8.getAddress(), utf8.sizeInBytes() - 1), file);
+}
+
+juce::Result CaptureFile::writeWhole (const juce::MemoryBlock& bytes, const juce::File& file)
+{
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk() || ! out.writeText (crlf, false, false, nullptr))
+        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
             return cannotWrite (file);
         out.flush();
         if (out.getStatus().failed())
             return cannotWrite (file);
     }
+
+    // A write the system cut short (a full disk, a size limit) is not always an error of the
+    // stream: the size on disk tells.
+    if (temp.getFile().getSize() != (juce::int64) bytes.getSize())
+        return cannotWrite (file);
     return moveIntoPlace (temp, file);
 }
 

@@ -25,6 +25,9 @@ struct CaptureFile
 
     /** Writes the text with CR LF line ends, UTF-8 without a byte-order mark. */
     static juce::Result writeText (const juce::String& text, const juce::File& file);
+
+    /** Writes the bytes as the file's whole content, through a temporary file beside it. */
+    static juce::Result writeWhole (const juce::MemoryBlock& bytes, const juce::File& file);
 };
 
 } // namespace deduvave
