@@ -37,6 +37,8 @@ MidiMonitorEditor::MidiMonitorEditor (MidiMonitorPlugin& b)
     for (auto* button : { &clearButton, &saveButton, &menuButton, &powerButton, &bytesButton, &wrapButton, &timeButton, &thruButton })
     {
         button->setClickingTogglesState (false);
+        // A switched-on setting stands out from the look's plain buttons.
+        button->setColour (juce::TextButton::buttonOnColourId, getLookAndFeel().findColour (juce::TextButton::buttonColourId).brighter (0.8f));
         button->addListener (this);
         if (button != &timeButton)
         {
@@ -116,7 +118,10 @@ void MidiMonitorEditor::updateParametersFromFilter()
     timeMode = mode == 0.0f ? 0 : mode < 1.0f ? 1 : 2;
 
     // The slider keeps its range; a number beyond it is moved in and written back.
-    maxLinesSlider.setValue ((double) maxLines, juce::sendNotificationAsync);
+    const int limited = juce::jlimit ((int) maxLinesSlider.getMinimum(), (int) maxLinesSlider.getMaximum(), maxLines);
+    if (limited != maxLines)
+        block.maxLines = maxLines = limited;
+    maxLinesSlider.setValue ((double) limited, juce::dontSendNotification);
 
     const bool powered = block.getParameter (MidiMonitorPlugin::power) >= 0.5f;
     powerButton.setButtonText (powered ? "ON" : "OFF");
