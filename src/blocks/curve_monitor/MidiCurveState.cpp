@@ -64,7 +64,7 @@ namespace
 
     std::unique_ptr<juce::XmlElement> xmlOf (const void* data, int size)
     {
-        return data != nullptr && size > 0 ? juce::AudioProcessor::getXmlFromBinary (data, size) : nullptr;
+        return InternalPlugin::parseStateBlob (data, size);
     }
 }
 

@@ -28,7 +28,8 @@ MidiMonitorPlugin::MidiMonitorPlugin()
         flag.store (true);
 
     capture.reserve (4096);
-    loadDefaultFxb();
+    if (! loadDefaultFxb())
+        loadDefaultProgramFile();
 
     // The audio thread's pieces are collected even while no editor is open.
     startTimer (100);
@@ -110,7 +111,7 @@ void MidiMonitorPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
     ZidAudioProcessor::setStateInformation (data, sizeInBytes);
 
-    const auto xml = data != nullptr && sizeInBytes > 0 ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    const auto xml = parseStateBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("MIDIMONITORBLOCK"))
         return;
 

@@ -46,6 +46,24 @@ juce::File ZidAudioProcessor::getDefaultBankFile() const
     return juce::File (defaultFileFolder).getChildFile (runningExecutable().getFileNameWithoutExtension() + ".fxb");
 }
 
+juce::File ZidAudioProcessor::getDefaultProgramFile() const
+{
+    return getDefaultBankFile().withFileExtension (".fxp");
+}
+
+namespace
+{
+    /** The file's bytes after its fixed header (none when it is no longer than the header). */
+    juce::MemoryBlock bodyOf (const juce::File& file, size_t headerBytes)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        if (bytes.getSize() <= headerBytes)
+            return {};
+        return juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + headerBytes, bytes.getSize() - headerBytes);
+    }
+}
+
 bool ZidAudioProcessor::loadDefaultFxb()
 {
     const auto file = getDefaultBankFile();
@@ -53,12 +71,20 @@ bool ZidAudioProcessor::loadDefaultFxb()
         return false;
 
     // A bank file: a fixed 160-byte header, then the block's own state.
-    constexpr size_t headerBytes = 160;
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    const auto size = bytes.getSize() > headerBytes ? bytes.getSize() - headerBytes : 0;
-    setStateInformation (size > 0 ? static_cast<const char*> (bytes.getData()) + headerBytes : bytes.getData(), (int) size);
+    const auto body = bodyOf (file, 160);
+    setStateInformation (body.getData(), (int) body.getSize());
     return true;
+}
+
+void ZidAudioProcessor::loadDefaultProgramFile()
+{
+    const auto file = getDefaultProgramFile();
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    // A program file: a fixed 60-byte header, then the program's own state.
+    const auto body = bodyOf (file, 60);
+    setCurrentProgramStateInformation (body.getData(), (int) body.getSize());
 }
 
 } // namespace deduvave

@@ -28,6 +28,13 @@ public:
         160-byte header); returns whether the file exists. */
     bool loadDefaultFxb();
 
+    /** The default program file: the executable's name with ".fxp", in the default folder. */
+    juce::File getDefaultProgramFile() const;
+
+    /** Loads the default program file, when there is one, through
+        setCurrentProgramStateInformation (without its 60-byte header). */
+    void loadDefaultProgramFile();
+
     /** Points new blocks at another folder for their default files while it lives (tests). */
     struct ScopedDefaultFolder
     {

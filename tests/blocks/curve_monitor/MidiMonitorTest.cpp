@@ -236,6 +236,40 @@ TEST (MidiMonitorState, RoundTripHandWrittenDamagedAndOutOfRange)
     EXPECT_EQ (restored.maxLines.load(), 77);
 }
 
+TEST (MidiMonitorState, DefaultFilesBesideTheApplicationFillNewBlocks)
+{
+    const auto folder = juce::File::createTempFile ("monitor-defaults");
+    folder.createDirectory();
+    ZidAudioProcessor::ScopedDefaultFolder useIt (folder);
+    const auto withHeader = [] (size_t header, const juce::String& xml)
+    {
+        juce::MemoryBlock file (header, true), body;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), body);
+        file.append (body.getData(), body.getSize());
+        return file;
+    };
+
+    InternalPluginFormat format (nullptr);
+    const auto make = [&format]
+    {
+        auto instance = format.createInstance ("MIDI Monitor", {}, 48000.0, 256);
+        return std::unique_ptr<MidiMonitorPlugin> (dynamic_cast<MidiMonitorPlugin*> (instance.release()));
+    };
+
+    auto plain = make();
+    EXPECT_EQ (plain->maxLines.load(), 256);
+
+    // A program file alone is read; beside a bank file, only the bank.
+    const auto program = withHeader (60, "<MIDIMONITORBLOCK MaxLines=\"55\"/>");
+    ASSERT_TRUE (plain->getDefaultProgramFile().replaceWithData (program.getData(), program.getSize()));
+    EXPECT_EQ (make()->maxLines.load(), 55);
+
+    const auto bank = withHeader (160, "<MIDIMONITORBLOCK MaxLines=\"77\"/>");
+    ASSERT_TRUE (plain->getDefaultBankFile().replaceWithData (bank.getData(), bank.getSize()));
+    EXPECT_EQ (make()->maxLines.load(), 77);
+    folder.deleteRecursively();
+}
+
 TEST (MidiMonitorState, AHandWrittenProjectOpensWithItsSettingsAndRuns)
 {
     DocumentFixture f;
