@@ -42,12 +42,6 @@ public:
     MidiCurve();
     ~MidiCurve() override;
 
-    int getNumMidiIns() const override  { return 1; }
-    int getNumMidiOuts() const override { return 1; }
-    bool acceptsMidi() const override   { return true; }
-    bool producesMidi() const override  { return true; }
-
-    bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
     // Numbered parameters (message thread).
@@ -111,10 +105,7 @@ private:
         juce::uint32 version = 0;
     };
 
-    using InternalPlugin::processBlockInternal;
-    void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& ports) override  { processMidi (audio.getNumSamples(), ports); }
-    void processBlockInternal (juce::AudioBuffer<double>& audio, MidiBuffers& ports) override { processMidi (audio.getNumSamples(), ports); }
-    void processMidi (int numSamples, MidiBuffers& ports) noexcept;
+    void processMidi (int numSamples, MidiBuffers& ports) noexcept override;
     void switchAudioProgram (int program) noexcept;
     bool map (juce::uint8* bytes, int numBytes) noexcept;
     int mapSeven (int value) noexcept;

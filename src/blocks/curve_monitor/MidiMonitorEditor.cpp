@@ -215,7 +215,6 @@ void MidiMonitorEditor::showProblems()
     problem.setText (text, juce::dontSendNotification);
     problem.setTooltip (text);
     problem.setVisible (text.isNotEmpty());
-    lostShown = lost;
     resized();
 }
 

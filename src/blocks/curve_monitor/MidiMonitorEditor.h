@@ -70,7 +70,6 @@ private:
     juce::ComponentBoundsConstrainer constrainer;
     std::unique_ptr<juce::FileChooser> saveChooser;
     juce::String saveProblem;
-    int lostShown = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMonitorEditor)
 };

@@ -47,13 +47,6 @@ public:
     MidiMonitorPlugin();
     ~MidiMonitorPlugin() override;
 
-    int getNumMidiIns() const override  { return 1; }
-    int getNumMidiOuts() const override { return 1; }
-    bool acceptsMidi() const override   { return true; }
-    bool producesMidi() const override  { return true; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
-    bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
     // Numbered parameters (message thread; the audio thread reads the stored values).
@@ -143,10 +136,7 @@ private:
     };
     static constexpr int queueCapacity = 1 << 14;
 
-    using InternalPlugin::processBlockInternal;
-    void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& ports) override  { processMidi (audio.getNumSamples(), ports); }
-    void processBlockInternal (juce::AudioBuffer<double>& audio, MidiBuffers& ports) override { processMidi (audio.getNumSamples(), ports); }
-    void processMidi (int numSamples, MidiBuffers& ports) noexcept;
+    void processMidi (int numSamples, MidiBuffers& ports) noexcept override;
     void refreshPosition() noexcept;
     bool hand (const juce::uint8* bytes, int numBytes, juce::int64 tick, double stamp, bool shown) noexcept;
     void timerCallback() override { collect(); }

@@ -193,14 +193,7 @@ TEST (DesktopCurveEditor, DrawsInTheSystemLook)
             dark += image.getPixelAt (x, y).getBrightness() < 0.1f ? 1 : 0;
     EXPECT_GT (dark, 300) << "the curve is drawn";
 
-    const auto folder = getPictureFolder();
-    juce::FileOutputStream out (folder.getChildFile ("curve_editor.png"));
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    EXPECT_TRUE (writePng (image, getPictureFolder().getChildFile ("curve_editor.png")));
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

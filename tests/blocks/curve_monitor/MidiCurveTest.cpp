@@ -1,6 +1,7 @@
 // The MIDI Curve through a real graph: what it maps and what it leaves, on which channel,
 // program changes inside a block, its numbered parameters, and the audio thread's own copy.
 #include "blocks/curve_monitor/MidiCurve.h"
+#include "blocks/curve_monitor/OnePortPass.h"
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
@@ -210,21 +211,17 @@ TEST (MidiCurveSteadyState, MappingAndProgramChangesAllocateNothing)
     rig.render (256);   // first pass settles
     rig.clearRecorded();
 
-    juce::AudioBuffer<float> audio (2, 256);
-    juce::MidiBuffer midi;
+    // The block alone, as the graph runs it: its port buffer filled as the source would.
+    OnePortPass pass (256);
     for (int i = 1; i < 40; ++i)
     {
-        // The block alone, as the graph runs it: its port buffer filled as the source would.
-        juce::MidiBuffer port;
-        port.ensureSize (4096);
-        port.addEvent (juce::MidiMessage (0x90, 60, 1 + i), 3);
-        port.addEvent (juce::MidiMessage (0xc0, i % 3), 9);
-        port.addEvent (juce::MidiMessage (0xe0, 5, i), 12);
-        MidiBuffers ports;
-        ports.add (&port);
+        pass.port.clear();
+        pass.port.addEvent (juce::MidiMessage (0x90, 60, 1 + i), 3);
+        pass.port.addEvent (juce::MidiMessage (0xc0, i % 3), 9);
+        pass.port.addEvent (juce::MidiMessage (0xe0, 5, i), 12);
         ScopedAudioThread audioThread;
         ScopedAllocationCounter counter;
-        curve.processBlock (audio, ports);
+        pass.run (curve);
         EXPECT_EQ (counter.getCount(), 0u) << "pass " << i;
     }
 }
@@ -244,17 +241,13 @@ TEST (MidiCurveCrossThread, ProgramsAndPointsChangedWhileAnotherThreadMaps)
     std::thread audio ([&]
     {
         ScopedAudioThread audioThread;
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer port;
-        port.ensureSize (4096);
-        MidiBuffers ports;
-        ports.add (&port);
+        OnePortPass pass (64);
         while (! stop)
         {
-            port.clear();
-            port.addEvent (juce::MidiMessage (0x90, 60, (juce::uint8) 100), 5);
-            curve.processBlock (buffer, ports);
-            for (const auto m : port)
+            pass.port.clear();
+            pass.port.addEvent (juce::MidiMessage (0x90, 60, (juce::uint8) 100), 5);
+            pass.run (curve);
+            for (const auto m : pass.port)
             {
                 const int v = m.data[2];
                 wrong += (v == 100 || v == 73) ? 0 : 1;

@@ -246,13 +246,7 @@ TEST (DesktopMidiMonitorEditor, DrawsInTheSystemLook)
             light += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
     EXPECT_GT (light, 500) << "the log's text is drawn";
 
-    juce::FileOutputStream out (getPictureFolder().getChildFile ("midi_monitor_editor.png"));
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    EXPECT_TRUE (writePng (image, getPictureFolder().getChildFile ("midi_monitor_editor.png")));
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -2,6 +2,7 @@
 // tick, the log's stamps, CLEAR, its state (also written by hand, damaged or out of range), and
 // the hand-over to the message thread under load and from a second thread.
 #include "blocks/curve_monitor/MidiMonitorPlugin.h"
+#include "blocks/curve_monitor/OnePortPass.h"
 #include "document/DocumentFixture.h"
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
@@ -302,16 +303,13 @@ TEST (MidiMonitorSteadyState, CapturingAllocatesNothingAndAFullQueueRefusesAndCo
     auto& monitor = rig.blockAs<MidiMonitorPlugin>();
     monitor.setEditorOpen (true);
 
-    juce::AudioBuffer<float> audio (2, 256);
-    juce::MidiBuffer port;
-    port.ensureSize (1 << 16);
-    MidiBuffers ports;
-    ports.add (&port);
+    OnePortPass pass (256, 1 << 16);
+    auto& port = pass.port;
     const juce::uint8 sysex[100] { 0xf0, 0x7d };
     int sent = 0;
 
     // Far beyond the queue: nothing collects while this runs.
-    for (int pass = 0; pass < 400; ++pass)
+    for (int n = 0; n < 400; ++n)
     {
         port.clear();
         for (int i = 0; i < 40; ++i)
@@ -320,8 +318,8 @@ TEST (MidiMonitorSteadyState, CapturingAllocatesNothingAndAFullQueueRefusesAndCo
         sent += 41;
         ScopedAudioThread audioThread;
         ScopedAllocationCounter counter;
-        monitor.processBlock (audio, ports);
-        EXPECT_EQ (counter.getCount(), 0u) << "pass " << pass;
+        pass.run (monitor);
+        EXPECT_EQ (counter.getCount(), 0u) << "pass " << n;
     }
 
     monitor.collect();
@@ -347,18 +345,14 @@ TEST (MidiMonitorCrossThread, CollectClearAndSaveWhileAnotherThreadCaptures)
     std::thread audio ([&]
     {
         ScopedAudioThread audioThread;
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer port;
-        port.ensureSize (4096);
-        MidiBuffers ports;
-        ports.add (&port);
+        OnePortPass pass (64);
         int n = 0;
         while (! stop)
         {
-            port.clear();
+            pass.port.clear();
             for (int i = 0; i < 4; ++i, ++n)
-                port.addEvent (juce::MidiMessage (0xb0, 1, n % 128), i * 10);
-            monitor.processBlock (buffer, ports);
+                pass.port.addEvent (juce::MidiMessage (0xb0, 1, n % 128), i * 10);
+            pass.run (monitor);
             sent += 4;
         }
     });
