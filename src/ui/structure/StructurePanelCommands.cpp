@@ -1,6 +1,7 @@
 // The canvas's commands: names, keys, enabled and ticked states, and what each one does.
 #include "ui/structure/StructurePanel.h"
 
+#include "ui/structure/CommandTable.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
@@ -9,56 +10,35 @@ namespace deduvave
 
 namespace
 {
-    struct CommandRow
-    {
-        juce::CommandID id;
-        const char* name;
-        const char* description;
-        std::vector<juce::KeyPress> keys;
-    };
-
-    juce::KeyPress commandKey (char letter)
-    {
-        return juce::KeyPress (letter, juce::ModifierKeys::commandModifier, 0);
-    }
-
-    const std::vector<CommandRow>& commandTable()
+    const CommandTable& commandTable()
     {
         using P = StructurePanel;
-        static const std::vector<CommandRow> rows
+        static const CommandTable rows
         {
-            { P::undoCommand, "Undo", "Undo last action", { commandKey ('z') } },
-            { P::redoCommand, "Redo", "Redo last action", { commandKey ('y') } },
+            { P::undoCommand, "Undo", "Undo last action", { CommandTable::commandKey ('z') } },
+            { P::redoCommand, "Redo", "Redo last action", { CommandTable::commandKey ('y') } },
             { P::deleteCommand, "Delete", "Delete selected objects",
               { juce::KeyPress (juce::KeyPress::deleteKey), juce::KeyPress (juce::KeyPress::backspaceKey) } },
-            { P::toggleCompactCommand, "Toggle block(s) compact view", "Toggle selected block(s) compact view", { commandKey ('f') } },
+            { P::toggleCompactCommand, "Toggle block(s) compact view", "Toggle selected block(s) compact view", { CommandTable::commandKey ('f') } },
             { P::toggleAllCompactCommand, "Toggle all blocks compact view", "Toggle all blocks compact view", {} },
             { P::allowMultipleWiresCommand, "Allow multiple wires to be connected to in/out ports",
               "Allow multiple wires to be connected to in/out ports", {} },
             { P::showPortsActivityCommand, "Show ports activity", "Show ports activity", {} },
             { P::verticalCommand, "Native Veduroz (vertical)", "Vertical (Veduroz original)", {} },
             { P::horizontalCommand, "Traditional horizontal (experimental)", "Traditional horizontal (experimental)", {} },
-            { P::toggleMacroCommand, "Toggle macro", "Toggle macro for selection", { commandKey ('m') } },
-            { P::showParentLevelCommand, "Show parent level", "Show parent level", { commandKey ('u') } },
-            { P::exportMacroCommand, "Export macro to file", "Export macro to file", { commandKey ('j') } },
-            { P::importMacroCommand, "Import macro from file", "Import macro from file", { commandKey ('i') } },
-            { P::showEditorAsTabCommand, "Show GUI as a tab", "Show GUI as a tab", { commandKey ('t') } },
-            { P::showEditorAsWindowCommand, "Show GUI as a window", "Show GUI as a window", { commandKey ('w') } },
-            { P::copyCommand, "Copy", "Copy selected objects", { commandKey ('c') } },
-            { P::cutCommand, "Cut", "Cut selected objects", { commandKey ('x') } },
-            { P::pasteCommand, "Paste", "Paste objects from clipboard", { commandKey ('v') } },
-            { P::renameCommand, "Rename", "Rename selected block", { commandKey ('r') } },
+            { P::toggleMacroCommand, "Toggle macro", "Toggle macro for selection", { CommandTable::commandKey ('m') } },
+            { P::showParentLevelCommand, "Show parent level", "Show parent level", { CommandTable::commandKey ('u') } },
+            { P::exportMacroCommand, "Export macro to file", "Export macro to file", { CommandTable::commandKey ('j') } },
+            { P::importMacroCommand, "Import macro from file", "Import macro from file", { CommandTable::commandKey ('i') } },
+            { P::showEditorAsTabCommand, "Show GUI as a tab", "Show GUI as a tab", { CommandTable::commandKey ('t') } },
+            { P::showEditorAsWindowCommand, "Show GUI as a window", "Show GUI as a window", { CommandTable::commandKey ('w') } },
+            { P::copyCommand, "Copy", "Copy selected objects", { CommandTable::commandKey ('c') } },
+            { P::cutCommand, "Cut", "Cut selected objects", { CommandTable::commandKey ('x') } },
+            { P::pasteCommand, "Paste", "Paste objects from clipboard", { CommandTable::commandKey ('v') } },
+            { P::renameCommand, "Rename", "Rename selected block", { CommandTable::commandKey ('r') } },
             { P::showConnectorsCommand, "Show connectors", "Show connectors", {} },
         };
         return rows;
-    }
-
-    const CommandRow* findRow (juce::CommandID id)
-    {
-        for (auto& row : commandTable())
-            if (row.id == id)
-                return &row;
-        return nullptr;
     }
 }
 
@@ -69,17 +49,13 @@ juce::ApplicationCommandTarget* StructurePanel::getNextCommandTarget()
 
 void StructurePanel::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    for (auto& row : commandTable())
-        commands.add (row.id);
+    commandTable().getAllCommands (commands);
 }
 
 void StructurePanel::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
-    auto* row = findRow (commandID);
-    if (row == nullptr)
+    if (! commandTable().fillInfo (commandID, result))
         return;
-
-    result.setInfo (row->name, row->description, "General", 0);
 
     const bool nothingSelected = selection.getNumSelected() == 0;
     const bool topLevel = ! getCurrentMacroId().isValid();
@@ -114,13 +90,11 @@ void StructurePanel::getCommandInfo (juce::CommandID commandID, juce::Applicatio
     }
     result.setActive (! disabled);
     result.setTicked (ticked);
-    for (auto& key : row->keys)
-        result.addDefaultKeypress (key.getKeyCode(), key.getModifiers());
 }
 
 bool StructurePanel::perform (const InvocationInfo& info)
 {
-    if (findRow (info.commandID) == nullptr)
+    if (! commandTable().contains (info.commandID))
         return false;
 
     reportSelection();
