@@ -4,6 +4,8 @@
 #include "app/UserPathRig.h"
 #include "blocks/curve_monitor/CurveEditor.h"
 #include "blocks/curve_monitor/MidiCurve.h"
+#include "blocks/curve_monitor/MidiMonitorEditor.h"
+#include "blocks/curve_monitor/MidiMonitorPlugin.h"
 #include "support/MessagePump.h"
 
 namespace deduvave::test
@@ -22,6 +24,77 @@ std::multiset<int> velocitiesOfKey64 (UserPath& user)
     return velocities;
 }
 
+/** Adds a block of that type from the canvas's block menu, right-clicked at that point. */
+GraphNodeID addFromBlockMenu (UserPath& user, const juce::String& type, juce::Point<int> where)
+{
+    auto* canvas = user.canvas();
+    UserInput::rightClick (*canvas, where);
+    if (! pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }))
+        return {};
+    int itemId = 0;
+    const auto& types = canvas->getBuiltInDescriptions();
+    for (int i = 0; i < types.size(); ++i)
+        if (types.getReference (i).name == type)
+            itemId = StructurePanel::blockMenuBase + i;
+    // Submenus of a bare X server close when focus wanders: the menu ends with the item's id.
+    juce::Component::getCurrentlyModalComponent()->exitModalState (itemId);
+    if (itemId == 0 || ! pumpUntil ([&] { return user.nodeNamed (type).isValid(); }))
+        return {};
+    const auto id = user.nodeNamed (type);
+    return pumpUntil ([&] { return canvas->findBlock (id) != nullptr; }) ? id : GraphNodeID {};
+}
+
+TEST (DesktopCurveMonitorUserPath, AMonitorFromTheBlockMenuLogsAndItsThruSwitchIsHeard)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    constexpr int midi0 = (int) midiSignal;
+    UserPath user;
+    auto* canvas = user.canvas();
+    auto& graph = user.graph();
+    const auto monitorId = addFromBlockMenu (user, "MIDI Monitor", { 700, 420 });
+    ASSERT_TRUE (monitorId.isValid()) << "MIDI Monitor from the block menu";
+
+    const auto splitter = user.nodeNamed ("MIDI Splitter 1x2");
+    const auto merger = user.nodeNamed ("MIDI Merger 2x1");
+    UserInput::drag (*canvas, user.pinPoint (monitorId, midi0, true), user.pinPoint (splitter, midi0, false));
+    deliverPendingMessages();
+    UserInput::drag (*canvas, user.pinPoint (monitorId, midi0, false), user.pinPoint (merger, midi0, true));
+    deliverPendingMessages();
+    ASSERT_TRUE (graph.isConnected ({ { splitter, midi0 }, { monitorId, midi0 } }));
+    ASSERT_TRUE (graph.isConnected ({ { monitorId, midi0 }, { merger, midi0 } }));
+
+    auto* monitor = dynamic_cast<MidiMonitorPlugin*> (graph.getNodeForId (monitorId)->getProcessor());
+    ASSERT_NE (monitor, nullptr);
+    std::unique_ptr<MidiMonitorEditor> editor (dynamic_cast<MidiMonitorEditor*> (monitor->createEditor()));
+    editor->setTopLeftPosition (60, 60);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (30);
+
+    // Through, the module hears the note twice; the log shows it.
+    EXPECT_EQ (velocitiesOfKey64 (user), (std::multiset<int> { 90, 90 }));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->listing.getText().contains ("Note On: E3 (64), Velocity: 90"); }, 3000)) << editor->listing.getText();
+
+    // THRU clicked off: heard once, still logged.
+    UserInput::clickCentre (editor->thruButton);
+    EXPECT_EQ (monitor->getParameter (MidiMonitorPlugin::thru), 0.0f);
+    EXPECT_EQ (velocitiesOfKey64 (user), (std::multiset<int> { 90 }));
+    monitor->collect();
+    EXPECT_GE (monitor->getCapture().size(), 2u);
+    editor.reset();
+
+    EXPECT_TRUE (user.key (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_TRUE (pumpUntil ([&] { return ! user.document().hasChangedSinceSaved(); })) << "not saved";
+    user.close();
+    user.open();
+    auto* again = dynamic_cast<MidiMonitorPlugin*> (user.graph().getNodeForId (user.nodeNamed ("MIDI Monitor"))->getProcessor());
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->getParameter (MidiMonitorPlugin::thru), 0.0f);
+    EXPECT_EQ (velocitiesOfKey64 (user), (std::multiset<int> { 90 }));
+}
+
 TEST (DesktopCurveMonitorUserPath, ACurveFromTheBlockMenuBendsWhatTheModuleHears)
 {
     if (! hasDisplay())
@@ -34,20 +107,8 @@ TEST (DesktopCurveMonitorUserPath, ACurveFromTheBlockMenuBendsWhatTheModuleHears
     ASSERT_EQ (velocitiesOfKey64 (user), (std::multiset<int> { 90 })) << "the example plays the note as it comes";
 
     // The block menu, right-clicked on the empty canvas: "MIDI Curve".
-    const juce::Point<int> menuPoint { 700, 420 };
-    UserInput::rightClick (*canvas, menuPoint);
-    ASSERT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; })) << "no block menu";
-    int itemId = 0;
-    const auto& types = canvas->getBuiltInDescriptions();
-    for (int i = 0; i < types.size(); ++i)
-        if (types.getReference (i).name == "MIDI Curve")
-            itemId = StructurePanel::blockMenuBase + i;
-    ASSERT_NE (itemId, 0) << "MIDI Curve is not in the block menu";
-    // Submenus of a bare X server close when focus wanders: the menu ends with the item's id.
-    juce::Component::getCurrentlyModalComponent()->exitModalState (itemId);
-    ASSERT_TRUE (pumpUntil ([&] { return user.nodeNamed ("MIDI Curve").isValid(); }));
-    const auto curveId = user.nodeNamed ("MIDI Curve");
-    ASSERT_TRUE (pumpUntil ([&] { return canvas->findBlock (curveId) != nullptr; }));
+    const auto curveId = addFromBlockMenu (user, "MIDI Curve", { 700, 420 });
+    ASSERT_TRUE (curveId.isValid()) << "MIDI Curve from the block menu";
 
     // Wired by mouse: from its input to the splitter's first output (a press on a wired pin
     // takes up its wire), from its output into the merger's first input.
