@@ -134,6 +134,9 @@ public:
     void showAudioSettings();
     static constexpr const char* devicesDialogTitle = "MIDI/Audio Devices";
 
+    /** "Available Plugins" while it is open, else null. */
+    PluginListWindow* getPluginListWindow() noexcept          { return pluginListWindow.get(); }
+
     /** The commands another part of the application provides (the plug-in manager, the
         update check): while unset they show disabled. */
     std::function<void()> showPluginManager, checkForUpdate;
