@@ -229,6 +229,12 @@ void PluginHostApp::finishStartup()
 
     mainWindow->setLookAndFeel (&CustomLookAndFeel::getSharedInstance());
     mainWindow->rebuildBlocksMenu();
+
+    // The right side panel (the block picker) shows unless the user closed it last time.
+    if (auto* user = settings->getUserSettings(); user != nullptr && user->getBoolValue ("isRightPanelVisible", true))
+        if (auto* workspace = mainWindow->getWorkspace())
+            workspace->showSidePanel (false, false);
+
     mainWindow->setAudio();
     progress ("Done");
 }

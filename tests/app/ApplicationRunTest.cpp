@@ -367,3 +367,23 @@ TEST (ApplicationRun, TheKnownPluginsComeBackReconciledAndTheBlocksGetThumbnails
                                 .findChildFiles (juce::File::findFiles, false, "com.deduvave.veduroz.Internal-*.jpg");
     EXPECT_GT (thumbnails.size(), 0);
 }
+
+TEST (ApplicationRun, TheBlockPickerShowsAtStartUnlessTheUserClosedIt)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    for (const bool closedLastTime : { false, true })
+    {
+        AppRun r;
+        if (closedLastTime)
+            r.writeSettings ("isRightPanelVisible", "0");
+        EXPECT_EQ (r.run ({ r.example.getFullPathName(), "--quit-after-ms=1500" }), 0) << r.output;
+        juce::PropertiesFile written (r.settingsFile, options);
+        ASSERT_TRUE (written.containsKey ("isRightPanelVisible")) << closedLastTime;
+        EXPECT_EQ (written.getBoolValue ("isRightPanelVisible"), ! closedLastTime);
+    }
+}
