@@ -210,6 +210,8 @@ void PluginHostApp::finishStartup()
     mainWindow->setLookAndFeel (&CustomLookAndFeel::getSharedInstance());
     mainWindow->rebuildBlocksMenu();
     mainWindow->setAudio();
+    if (auto* workspace = mainWindow->getWorkspace())
+        workspace->restoreSidePanel();
     progress ("Done");
 }
 

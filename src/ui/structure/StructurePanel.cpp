@@ -2,21 +2,15 @@
 
 #include "catalogue/BlockCatalogue.h"
 #include "engine/InternalPlugin.h"
+#include "ui/structure/CanvasImageCache.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
+#include "ui/structure/TouchInput.h"
 #include "ui/structure/WireDrag.h"
 
 namespace deduvave
 {
-
-namespace
-{
-    bool isTouchDevice()
-    {
-        return juce::Desktop::getInstance().getMainMouseSource().isTouch();
-    }
-}
 
 //==============================================================================
 void StructurePanel::Grid::paint (juce::Graphics& g)
@@ -64,6 +58,7 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
       selection (*this),
       wireDrag (std::make_unique<WireDrag> (*this))
 {
+    setCachedComponentImage (new CanvasImageCache (*this));
     grid.setOpaque (false);
     document.addChangeListener (this);
     getGraph().addChangeListener (this);
@@ -209,6 +204,11 @@ void StructurePanel::resized()
     edits.setCanvasSize ({ getWidth(), getHeight() });
 }
 
+juce::Rectangle<int> StructurePanel::rubberBandArea() const
+{
+    return juce::Rectangle<float> (rubberBandStart, rubberBandEnd).getSmallestIntegerContainer().expanded (2);
+}
+
 void StructurePanel::paint (juce::Graphics& g)
 {
     if (! rubberBandActive)
@@ -231,6 +231,14 @@ void StructurePanel::shrinkPanel()
             w = juce::jmax (w, block->getRight() + gridSize);
             h = juce::jmax (h, block->getBottom() + gridSize);
         }
+    // A wire may hang below or beside its blocks: it must be reachable by scrolling too.
+    for (auto* wire : wires)
+        if (wire->isVisible() && ! wire->getWirePath().isEmpty())
+        {
+            const auto area = wire->getWirePath().getBounds().getSmallestIntegerContainer() + wire->getPosition();
+            w = juce::jmax (w, area.getRight() + gridSize);
+            h = juce::jmax (h, area.getBottom() + gridSize);
+        }
     setBounds (getX(), getY(), w, h);
 }
 
@@ -239,7 +247,7 @@ void StructurePanel::mouseDown (const juce::MouseEvent& e)
 {
     lastMouseDown = e.getPosition();
     edits.setLastPressPoint (lastMouseDown);
-    if (isTouchDevice())
+    if (TouchInput::isOnTouchDevice())
     {
         longPressPoint = lastMouseDown;
         startTimer (longPressTimer, 750);
@@ -259,15 +267,16 @@ void StructurePanel::mouseDown (const juce::MouseEvent& e)
 
 void StructurePanel::mouseDrag (const juce::MouseEvent& e)
 {
-    if (isTouchDevice() && e.getDistanceFromDragStart() > 5)
+    if (TouchInput::isOnTouchDevice() && e.getDistanceFromDragStart() > 5)
         stopTimer (longPressTimer);
     if (e.mods.isPopupMenu() || e.getDistanceFromDragStart() == 0)
         return;
 
+    const auto before = rubberBandArea();
     rubberBandActive = true;
     rubberBandEnd = e.position;
     updateRubberBandSelection();
-    repaint();
+    repaint (before.getUnion (rubberBandArea()));
 }
 
 void StructurePanel::updateRubberBandSelection()
@@ -318,7 +327,7 @@ void StructurePanel::updateRubberBandSelection()
 
 void StructurePanel::mouseUp (const juce::MouseEvent& e)
 {
-    if (isTouchDevice())
+    if (TouchInput::isOnTouchDevice())
     {
         stopTimer (longPressTimer);
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
@@ -326,7 +335,7 @@ void StructurePanel::mouseUp (const juce::MouseEvent& e)
     if (rubberBandActive)
     {
         rubberBandActive = false;
-        repaint();
+        repaint (rubberBandArea());
     }
     if (e.getNumberOfClicks() == 2)
         goUp();

@@ -242,8 +242,10 @@ void StructurePanel::fullSync()
             // the presses meant for the block's pins.
             if (wire->getParentComponent() != this)
                 addChildComponent (wire, 1);
-            wire->setVisible (showConnectors);
             wire->setBounds (0, 0, getWidth(), getHeight());
+            // A pin its block does not show (a device without channels) places no wire: it
+            // stays hidden rather than flashing up for a moment at every synchronisation.
+            wire->setVisible (showConnectors && wire->endsArePlaced());
             wire->update (false);
         }
 
