@@ -9,8 +9,8 @@
 
 #include "BenchMain.h"
 #include "BenchProject.h"
+#include "BenchSilentDevice.h"
 #include "devices/DeviceManager.h"
-#include "devices/NullAudioDevice.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/PresetRecall.h"
 #include "ui/workspace/UIRoot.h"
@@ -159,17 +159,14 @@ void presetRecallTiming (benchmark::State& state)
     auto& doc = *rig.project.doc;
     doc.getPlayer().setProcessor (&doc.getGraph());
     RecallTimedCallback callback (doc.getPlayer());
-    NullAudioDevice device (NullAudioDevice::deviceName, NullAudioDevice::deviceName);
-    juce::BigInteger channels;
-    channels.setRange (0, NullAudioDevice::numChannels, true);
+    deduvave::bench::SilentDevice device (recallRate, recallBlockSize, callback);
 
-    if (const auto error = device.open (channels, channels, recallRate, recallBlockSize); error.isNotEmpty())
+    if (device.error.isNotEmpty())
     {
-        state.SkipWithError (error.toRawUTF8());
+        state.SkipWithError (device.error.toRawUTF8());
         return;
     }
 
-    device.start (&callback);
     RecallRig::settle (300);   // prepared and rendering
 
     double seconds = 0.0;
@@ -196,7 +193,6 @@ void presetRecallTiming (benchmark::State& state)
     }
 
     device.stop();
-    device.close();
     doc.getPlayer().setProcessor (nullptr);
 
     std::vector<double> d (callback.durations.begin(), callback.durations.begin() + callback.count.load());
@@ -205,20 +201,10 @@ void presetRecallTiming (benchmark::State& state)
         state.SkipWithError ("a recalled preset never reached the graph and the canvas");
         return;
     }
-    if ((double) d.size() < 0.5 * seconds * recallRate / recallBlockSize)
-    {
-        state.SkipWithError ("the device made too few callbacks");
+    if (! deduvave::bench::reportCallbackDurations (state, d, seconds, recallRate, recallBlockSize))
         return;
-    }
 
     const auto deadline = 1.0e6 * recallBlockSize / recallRate;
-    std::sort (d.begin(), d.end());
-    const auto percentile = [&d] (double p) { return d[std::min (d.size() - 1, (size_t) (p * (double) d.size()))]; };
-    state.counters["callbacks"] = (double) d.size();
-    state.counters["worst_us"] = d.back();
-    state.counters["p999_us"] = percentile (0.999);
-    state.counters["median_us"] = percentile (0.5);
-    state.counters["deadline_us"] = deadline;
     state.counters["late"] = (double) std::count_if (d.begin(), d.end(), [deadline] (double x) { return x > deadline; });
     state.counters["silent_shared"] = callback.silentCount.load();
     state.counters["recall_ms"] = withRecalls ? 1000.0 * lastRecallSeconds / recallsPerRound : 0.0;

@@ -1,5 +1,7 @@
 #include "ui/structure/CanvasImageCache.h"
 
+#include <cstring>
+
 namespace deduvave
 {
 
@@ -8,14 +10,18 @@ void CanvasImageCache::fitImage (juce::Rectangle<int> imageBounds)
     if (image.isValid() && image.getBounds() == imageBounds)
         return;
 
-    juce::Image fitted (juce::Image::ARGB, imageBounds.getWidth(), imageBounds.getHeight(), true);
+    // Not cleared: paint() clears each part before it draws it, and the rest is never shown.
+    juce::Image fitted (juce::Image::ARGB, imageBounds.getWidth(), imageBounds.getHeight(), false);
 
     if (image.isValid())
     {
         // The canvas grows and shrinks with its blocks: what was drawn stays where it was.
-        juce::Graphics copy (fitted);
-        copy.drawImageAt (image, 0, 0);
-        validArea.clipTo ((imageBounds.toFloat() / scale).getSmallestIntegerContainer());
+        const auto common = image.getBounds().getIntersection (fitted.getBounds());
+        const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (fitted, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < common.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (common.getWidth() * from.pixelStride));
+        validArea.clipTo ((common.toFloat() / scale).getSmallestIntegerContainer());
     }
     else
     {

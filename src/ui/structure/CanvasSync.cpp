@@ -252,8 +252,8 @@ void CanvasSync::fullSync()
             wire->setBounds (0, 0, canvas.getWidth(), canvas.getHeight());
             // A pin its block does not show (a device without channels) places no wire: it
             // stays hidden rather than flashing up for a moment at every synchronisation.
-            wire->setVisible (canvas.getShowConnectors() && wire->endsArePlaced());
             wire->update (false);
+            wire->setVisible (canvas.getShowConnectors() && wire->endsArePlaced());
         }
 
     // 8.

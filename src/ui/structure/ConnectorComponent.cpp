@@ -82,6 +82,7 @@ void ConnectorComponent::update (int kind, bool force)
     // A loose end (node 0) follows the point the drag stored.
     const auto a = connection.source.nodeID.isValid() ? endPosition (connection.source, false, start) : start;
     const auto b = connection.destination.nodeID.isValid() ? endPosition (connection.destination, true, end) : end;
+    placed = a.x != missingPin && b.x != missingPin;
     if (a == start && b == end && ! force)
         return;
 
@@ -91,29 +92,16 @@ void ConnectorComponent::update (int kind, bool force)
     const auto before = getDrawnArea();
 
     if (kind != -1 && kind != signalKind)
-    {
         signalKind = kind;
-        resized (kind);
-    }
-    else if (signalKind == -1)
-        resized();
-    else
-        resized (signalKind);
+    layOut (signalKind != -1 ? signalKind : kindOfChannels (connection), a, b);
 
     // The wire spans the canvas: repainting all of it would redraw every other wire too.
     repaint (before.getUnion (getDrawnArea()));
 }
 
-bool ConnectorComponent::endsArePlaced() const
-{
-    const auto a = connection.source.nodeID.isValid() ? endPosition (connection.source, false, start) : start;
-    const auto b = connection.destination.nodeID.isValid() ? endPosition (connection.destination, true, end) : end;
-    return a.x != missingPin && b.x != missingPin;
-}
-
 juce::Rectangle<int> ConnectorComponent::getDrawnArea() const
 {
-    return wirePath.isEmpty() ? juce::Rectangle<int>() : wirePath.getBounds().getSmallestIntegerContainer().expanded (2);
+    return drawnArea;
 }
 
 void ConnectorComponent::repaintItem()
@@ -161,6 +149,11 @@ void ConnectorComponent::resized (int kind)
 {
     const auto a = connection.source.nodeID.isValid() ? endPosition (connection.source, false, start) : start;
     const auto b = connection.destination.nodeID.isValid() ? endPosition (connection.destination, true, end) : end;
+    layOut (kind, a, b);
+}
+
+void ConnectorComponent::layOut (int kind, juce::Point<float> a, juce::Point<float> b)
+{
     if (a.x == missingPin || b.x == missingPin)
     {
         setVisible (false);
@@ -210,6 +203,8 @@ void ConnectorComponent::resized (int kind)
         juce::PathStrokeType (2.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
             .createStrokedPath (wirePath, centre, {}, 1.0f);
     }
+
+    drawnArea = wirePath.isEmpty() ? juce::Rectangle<int>() : wirePath.getBounds().getSmallestIntegerContainer().expanded (2);
 }
 
 void ConnectorComponent::componentMovedOrResized (juce::Component& c, bool, bool wasResized)

@@ -39,9 +39,9 @@ public:
     void resized (int kind);
     void resized() override;
     void showPopupMenu();
-    /** Whether the blocks of both ends place their pins (a block that is not there keeps
-        the end where it was). */
-    bool endsArePlaced() const;
+    /** Whether, at the last update, the blocks of both ends placed their pins (a block that
+        is not there keeps the end where it was). */
+    bool endsArePlaced() const noexcept                        { return placed; }
     /** Repaints only where the wire is drawn. */
     void repaintItem() override;
     /** Where the wire is drawn, with a little room; empty before its first layout. */
@@ -91,6 +91,8 @@ private:
     juce::Point<float> endPosition (const AudioProcessorGraph::NodeAndChannel& end, bool isInput,
                                     juce::Point<float> fallback) const;
     void recolourPins();
+    /** Builds the outlines for the kind between the two end points (in canvas coordinates). */
+    void layOut (int kind, juce::Point<float> a, juce::Point<float> b);
 
     /** What the outline was built from. */
     struct Shape
@@ -108,6 +110,8 @@ private:
     Connection connection;
     juce::Path centreLine, wirePath, hitPath;
     Shape builtShape;
+    juce::Rectangle<int> drawnArea;
+    bool placed = true;
     int sag = 200;
     int drawnKind = 0;
     std::unique_ptr<juce::PopupMenu> menu;

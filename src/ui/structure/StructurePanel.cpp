@@ -304,9 +304,9 @@ void StructurePanel::shrinkPanel()
         }
     // A wire may hang below or beside its blocks: it must be reachable by scrolling too.
     for (auto* wire : wires)
-        if (wire->isVisible() && ! wire->getWirePath().isEmpty())
+        if (wire->isVisible() && ! wire->getDrawnArea().isEmpty())
         {
-            const auto area = wire->getWirePath().getBounds().getSmallestIntegerContainer() + wire->getPosition();
+            const auto area = wire->getDrawnArea() + wire->getPosition();
             w = juce::jmax (w, area.getRight() + gridSize);
             h = juce::jmax (h, area.getBottom() + gridSize);
         }

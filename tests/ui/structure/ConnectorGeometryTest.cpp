@@ -232,3 +232,4 @@ TEST (ConnectorGeometry, WireColoursStandOutFromTheCanvasInEveryTheme)
 }
 
 } // namespace deduvave::test
+
