@@ -1,5 +1,6 @@
 #include "document/GraphHolderDocument.h"
 #include "document/ProjectFile.h"
+#include "document/ProjectWriter.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
 #include "engine/ThreadChecks.h"
@@ -55,10 +56,12 @@ juce::String GraphHolderDocument::getDocumentTitle()
 juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    projectXml = ProjectFile::parseProject (file);
+    juce::String problem;
+    projectXml = ProjectFile::parseProject (file, problem);
 
     if (projectXml == nullptr)
-        return juce::Result::fail (ProjectFile::notValidText);
+        return juce::Result::fail (juce::String (ProjectFile::notValidText) + (problem.isNotEmpty() ? ": " + problem.substring (0, 1).toLowerCase() + problem.substring (1)
+                                                                                                      : juce::String()));
 
     return juce::Result::ok();
 }
@@ -81,6 +84,24 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
     }
 
     return ProjectFile::writeXml (*root, file);
+}
+
+std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const
+{
+    if (onWritingProject)
+        onWritingProject();
+
+    return ProjectWriter (graph, properties, tabsXml).createXml();
+}
+
+std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml (const juce::Array<NodeID>& nodeIds) const
+{
+    return ProjectWriter (graph, properties, tabsXml).createXml (nodeIds);
+}
+
+std::unique_ptr<juce::XmlElement> GraphHolderDocument::createNodeXml (GraphNode& node) const
+{
+    return ProjectWriter::createNodeXml (node);
 }
 
 juce::File GraphHolderDocument::getLastDocumentOpened()

@@ -2,7 +2,9 @@
 // their processor instances; the rest are taken from the offline pools or created.
 
 #include "document/GraphHolderDocument.h"
+#include "document/ProjectReader.h"
 #include "document/ProjectXmlValues.h"
+#include "engine/TeleportLinks.h"
 #include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
 
@@ -75,6 +77,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     loadProblems.clear();
+    ProjectReader reader (graph, formatManager, properties, pluginPolicy);
 
     // The graph plays on: untouched blocks keep sounding while nodes come and go, and a block
     // whose pins its new state changes waits for the rebuilt sequence (InternalPlugin::changePins).
@@ -164,7 +167,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
             graph.adoptNode (entry.node);   // may give it another ID: the map below follows
 
         if (! entry.fromPresetPool)
-            restoreStateFrom (firstChildIgnoringCase (e, "STATE"), *node.getProcessor(), node.getProcessor()->getName());
+            reader.restoreState (firstChildIgnoringCase (e, "STATE"), *node.getProcessor(), node.getProcessor()->getName());
 
         // The node's own properties become the element's (a void value marks one as gone: the
         // writer skips it). A block's settings are left to its state: a project may keep them
@@ -179,8 +182,8 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
                 node.setProperty (name, juce::var(), false);
         }
 
-        readNodeAttributes (node, e, entry.uuid, ! entry.fromPresetPool);
-        applyWindowKeys (node, e, false);
+        reader.readNodeAttributes (node, e, entry.uuid, ! entry.fromPresetPool);
+        reader.applyWindowKeys (node, e, false);
 
         for (int t = 0; t < numPluginGUITypes; ++t)
             if (e.hasAttribute (WindowKeys::open ((PluginGUIType) t)))
@@ -200,7 +203,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
     }
 
     idsByUid.erase (0u);
-    remapParentMacros (idsByUid, touched);
+    ProjectReader::remapParentMacros (idsByUid, touched);
 
     // 4. Wires become the element's. The graph removes a wire later, on the message loop,
     //    together with every identical one, so removing all and adding them again would
@@ -209,10 +212,13 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
     std::vector<GraphConnection> wanted;
     std::set<GraphConnection> wantedSet;
 
+    const auto links = TeleportLinks::wanted (graph);
+    const std::set<GraphConnection> linkSet (links.begin(), links.end());
+
     for (auto* e : root.getChildIterator())
         if (e->getTagName().equalsIgnoreCase ("CONNECTION"))
-            if (auto c = readWire (*e, idsByUid))
-                if (wantedSet.insert (*c).second)
+            if (auto c = reader.readWire (*e, idsByUid))
+                if (reader.keepsHiddenWire (*c, linkSet) && wantedSet.insert (*c).second)
                     wanted.push_back (*c);
 
     std::set<GraphConnection> existing;
@@ -233,6 +239,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
             graph.addConnection (c);
     }
 
+    loadProblems.addArray (reader.problems.getLines());
     finishRebuildFrom (root);
 }
 

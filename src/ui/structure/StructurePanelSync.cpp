@@ -9,6 +9,9 @@
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/WireDrag.h"
 
+#include <unordered_set>
+#include <vector>
+
 
 namespace deduvave
 {
@@ -98,9 +101,64 @@ void StructurePanel::addWire (ConnectorComponent* wire)
     wiresByKey[WireKey::of (wire->getConnection())] = wire;
 }
 
+namespace
+{
+    /** Canvases whose new Send or Receive blocks asked for their links during a
+        synchronisation: the links are made once, for all of them. Message thread. */
+    std::unordered_set<const StructurePanel*> teleportsWanted;
+
+    /** Makes the links one synchronisation was asked for, once, also when it ends early. */
+    struct TeleportsAtTheEnd
+    {
+        TeleportsAtTheEnd (StructurePanel& c, AudioProcessorGraph& g, bool outermostSync) : canvas (c), graph (g), outermost (outermostSync) {}
+        ~TeleportsAtTheEnd()
+        {
+            if (outermost && teleportsWanted.erase (&canvas) > 0)
+                TeleportLinks::update (graph);
+        }
+
+        StructurePanel& canvas;
+        AudioProcessorGraph& graph;
+        bool outermost;
+    };
+
+    /** Puts new wires behind every block (just above the grid): a wire crossing a block never
+        takes the presses meant for the block's pins. Each wire put there alone shifts every
+        child after it, and a project opened with tens of thousands of wires would take time in
+        the square of its size; so many are put there together: the children above the grid
+        step off from the end and come back after the wires, in their order, each step taking
+        constant time. */
+    void placeBehindBlocks (juce::Component& canvas, const std::vector<ConnectorComponent*>& newWires)
+    {
+        constexpr size_t fewWires = 64;
+
+        if (newWires.size() <= fewWires)
+        {
+            for (auto* wire : newWires)
+                canvas.addChildComponent (wire, 1);
+            return;
+        }
+
+        std::vector<juce::Component*> above;   // from the top down
+        for (int i = canvas.getNumChildComponents(); --i >= 1;)
+        {
+            above.push_back (canvas.getChildComponent (i));
+            canvas.removeChildComponent (i);
+        }
+
+        // In the order adding each at index 1 would have left them: the last one first.
+        for (auto it = newWires.rbegin(); it != newWires.rend(); ++it)
+            canvas.addChildComponent (*it);
+
+        for (auto it = above.rbegin(); it != above.rend(); ++it)
+            canvas.addChildComponent (*it);
+    }
+}
+
 void StructurePanel::fullSync()
 {
     auto& graph = getGraph();
+    const TeleportsAtTheEnd teleportsAtTheEnd (*this, graph, orientationDuringSync < 0);
     // Every pin and wire end asks for it; read from the settings once per synchronisation.
     const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, getOrientation());
 
@@ -187,12 +245,18 @@ void StructurePanel::fullSync()
         }
     }
 
+    // The links every new Send or Receive asked for, made once for all of them, before the
+    // wires are walked.
+    if (teleportsWanted.erase (this) > 0)
+        TeleportLinks::update (graph);
+
     // 6. (a new block has no wire that its pins could refuse)
     if (pinsChanged)
         graph.removeIllegalConnections();
 
     // 7. wires: one component per connection, shown when both shown ends are on this level.
     // Walked from the link records (each wire once, as its source's outgoing record).
+    std::vector<ConnectorComponent*> unparented;
     for (auto* node : graph.getNodes())
         for (auto& link : node->outputs)
         {
@@ -238,14 +302,14 @@ void StructurePanel::fullSync()
                 continue;
             }
 
-            // Behind every block (just above the grid): a wire crossing a block never takes
-            // the presses meant for the block's pins.
             if (wire->getParentComponent() != this)
-                addChildComponent (wire, 1);
+                unparented.push_back (wire);
             wire->setVisible (showConnectors);
             wire->setBounds (0, 0, getWidth(), getHeight());
             wire->update (false);
         }
+
+    placeBehindBlocks (*this, unparented);
 
     // 8.
     shrinkPanel();
@@ -311,7 +375,10 @@ void StructurePanel::cleanUp (bool deleteComponents)
 
 void StructurePanel::updateTeleports()
 {
-    TeleportLinks::update (getGraph());
+    if (orientationDuringSync >= 0)
+        teleportsWanted.insert (this);
+    else
+        TeleportLinks::update (getGraph());
 }
 
 void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
