@@ -1,5 +1,7 @@
 #include "document/GraphHolderDocument.h"
 #include "document/ProjectFile.h"
+#include "document/ProjectReader.h"
+#include "document/ProjectRestorer.h"
 #include "document/ProjectWriter.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
@@ -12,9 +14,26 @@ GraphHolderDocument::GraphHolderDocument (juce::AudioPluginFormatManager& fm,
                                           juce::ApplicationCommandManager* dispatcher,
                                           juce::ApplicationProperties& appSettings)
     : juce::FileBasedDocument (".ndg", "*.ndg", "Load Veduroz project", "Save Veduroz project"),
-      formatManager (fm), commandDispatcher (dispatcher), settings (appSettings)
+      formatManager (fm), commandDispatcher (dispatcher), settings (appSettings),
+      reader (std::make_unique<ProjectReader> (graph, formatManager, properties, pluginPolicy)),
+      writer (std::make_unique<ProjectWriter> (graph, properties, tabsXml)),
+      restorer (std::make_unique<ProjectRestorer> (graph, *reader))
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    reader->openWindow = [this] (GraphNode& node, PluginGUIType type) { getOrCreateWindowFor (&node, type); };
+    restorer->removeNode = [this] (GraphNode& node) { removeNodeFromGraph (node); };
+
+    // A kept node's windows follow its keys once the restore is over (and only if the node
+    // is still there then).
+    restorer->windowKeysChanged = [this] (NodeID id, const juce::String& uuid, PluginGUIType type)
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<GraphHolderDocument> (this), id, uuid, type]
+        {
+            if (auto* doc = weak.get())
+                doc->runDeferredWindowStep (id, uuid, type);
+        });
+    };
 
     showAlert = [] (const juce::String& title, const juce::String& message)
     {
@@ -91,12 +110,12 @@ std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const
     if (onWritingProject)
         onWritingProject();
 
-    return ProjectWriter (graph, properties, tabsXml).createXml();
+    return writer->createXml();
 }
 
 std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml (const juce::Array<NodeID>& nodeIds) const
 {
-    return ProjectWriter (graph, properties, tabsXml).createXml (nodeIds);
+    return writer->createXml (nodeIds);
 }
 
 std::unique_ptr<juce::XmlElement> GraphHolderDocument::createNodeXml (GraphNode& node) const

@@ -27,23 +27,11 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
                                                               bool ownedByPreset, const juce::String& presetUuid)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    ProjectReader reader (graph, formatManager, properties, pluginPolicy);
-    reader.openWindow = [this] (GraphNode& n, PluginGUIType type) { getOrCreateWindowFor (&n, type); };
-    auto node = reader.createNode (element, offline, ownedByPreset, presetUuid);
+    auto node = reader->createNode (element, offline, ownedByPreset, presetUuid);
 
     // What it left out joins the report of the load, restore or paste under way.
-    loadProblems.addArray (reader.problems.getLines());
+    loadProblems = reader->problems.getLines();
     return node;
-}
-
-double GraphHolderDocument::creationSampleRate() const
-{
-    return graph.getSampleRate() > 0.0 ? graph.getSampleRate() : 44100.0;
-}
-
-int GraphHolderDocument::creationBlockSize() const
-{
-    return graph.getBlockSize() > 0 ? graph.getBlockSize() : 512;
 }
 
 //==============================================================================
@@ -55,9 +43,7 @@ void GraphHolderDocument::load()
         return;
 
     const auto& root = *projectXml;
-    loadProblems.clear();
-    ProjectReader reader (graph, formatManager, properties, pluginPolicy);
-    reader.openWindow = [this] (GraphNode& n, PluginGUIType type) { getOrCreateWindowFor (&n, type); };
+    reader->problems.clear();
     ++projectGeneration;
 
     graph.suspendProcessing (true);
@@ -67,21 +53,8 @@ void GraphHolderDocument::load()
     for (auto* key : { "panelWidth", "panelHeight", "panelX", "panelY" })
         properties.set (key, readInt (root, key, 0));
 
-    UidMap idsByUid;
-    juce::Array<GraphNode*> made;
-
-    for (auto* e : root.getChildIterator())
-        if (e->getTagName().equalsIgnoreCase ("FILTER"))
-            if (auto node = reader.createNode (*e, false, false, {}))
-            {
-                idsByUid.emplace ((juce::uint32) juce::jmax (0, readInt (*e, "uid", 0)), node->nodeID);
-                made.add (node.get());
-            }
-
-    idsByUid.erase (0u);
-    ProjectReader::remapParentMacros (idsByUid, made);
-    reader.addConnectionsFrom (root, idsByUid);
-    loadProblems = reader.problems.getLines();
+    reader->addNodesAndWires (root);
+    loadProblems = reader->problems.getLines();
     finishRebuildFrom (root);
     readPresets (root, checkAndFixUuids());
 }

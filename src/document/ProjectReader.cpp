@@ -312,6 +312,25 @@ void ProjectReader::remapParentMacros (const UidMap& idsByUid, const juce::Array
     }
 }
 
+void ProjectReader::addNodesAndWires (const juce::XmlElement& root)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    UidMap idsByUid;
+    juce::Array<GraphNode*> made;
+
+    for (auto* e : root.getChildIterator())
+        if (e->getTagName().equalsIgnoreCase ("FILTER"))
+            if (auto node = createNode (*e, false, false, {}))
+            {
+                idsByUid.emplace ((juce::uint32) juce::jmax (0, readInt (*e, "uid", 0)), node->nodeID);
+                made.add (node.get());
+            }
+
+    idsByUid.erase (0u);
+    remapParentMacros (idsByUid, made);
+    addConnectionsFrom (root, idsByUid);
+}
+
 void ProjectReader::addConnectionsFrom (const juce::XmlElement& root, const UidMap& idsByUid)
 {
     // An exact duplicate of a wire adds nothing but work: the first one stays.

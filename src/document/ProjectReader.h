@@ -58,6 +58,10 @@ public:
         (the labels or kinds of its ends differ). */
     bool keepsHiddenWire (const GraphConnection& c, const std::set<GraphConnection>& teleportLinks);
 
+    /** Every "FILTER" of the root as a live node, macro members following their macros' ids,
+        then its wires: a whole project's graph, into an empty graph. */
+    void addNodesAndWires (const juce::XmlElement& root);
+
     /** Every "CONNECTION" of the root, each wire once, into the graph. */
     void addConnectionsFrom (const juce::XmlElement& root, const UidMap& idsByUid);
 
