@@ -1,33 +1,32 @@
 // Keeping the canvas's components in step with the graph.
-#include "ui/structure/StructurePanel.h"
+#include "ui/structure/CanvasSync.h"
 
 #include "devices/DeviceManager.h"
-#include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
+#include "engine/TeleportLinks.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
-#include "ui/structure/WireDrag.h"
+#include "ui/structure/StructurePanel.h"
 
-#include <unordered_set>
+#include <utility>
 #include <vector>
-
 
 namespace deduvave
 {
 
-StructurePanel::WireKey StructurePanel::WireKey::of (const Connection& c) noexcept
+CanvasSync::WireKey CanvasSync::WireKey::of (const Connection& c) noexcept
 {
     return { c.source.nodeID.uid, c.destination.nodeID.uid, c.source.channelIndex, c.destination.channelIndex };
 }
 
-bool StructurePanel::WireKey::operator== (const WireKey& o) const noexcept
+bool CanvasSync::WireKey::operator== (const WireKey& o) const noexcept
 {
     return source == o.source && destination == o.destination
         && sourceChannel == o.sourceChannel && destinationChannel == o.destinationChannel;
 }
 
-size_t StructurePanel::WireKeyHash::operator() (const WireKey& k) const noexcept
+size_t CanvasSync::WireKeyHash::operator() (const WireKey& k) const noexcept
 {
     auto mix = [] (size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
     auto h = mix (0, k.source);
@@ -45,17 +44,26 @@ namespace
     }
 }
 
-void StructurePanel::updateComponents (juce::int64 which)
+CanvasSync::CanvasSync (StructurePanel& c)
+    : canvas (c), blocks (c.blocks), wires (c.wires)
 {
-    if (getWidth() == 0)
-        return;
-    if (which == -1)
-        fullSync();
-    else if (which > 0)
-        refreshOne (NodeID ((juce::uint32) which));
 }
 
-void StructurePanel::refreshOne (NodeID nodeId)
+CanvasSync::~CanvasSync() = default;
+
+ProcessingBlockComponent* CanvasSync::findBlock (NodeID nodeId) const
+{
+    const auto found = blocksById.find (nodeId.uid);
+    return found != blocksById.end() ? found->second : nullptr;
+}
+
+ConnectorComponent* CanvasSync::findWire (const Connection& c) const
+{
+    const auto found = wiresByKey.find (WireKey::of (c));
+    return found != wiresByKey.end() ? found->second : nullptr;
+}
+
+void CanvasSync::refreshOne (NodeID nodeId)
 {
     auto* block = findBlock (nodeId);
     if (block == nullptr)
@@ -74,20 +82,20 @@ void StructurePanel::refreshOne (NodeID nodeId)
     block->toFront (false);
 }
 
-bool StructurePanel::isOnShownLevel (NodeID nodeId) const
+bool CanvasSync::isOnShownLevel (NodeID nodeId) const
 {
     auto* block = findBlock (nodeId);
-    return block != nullptr && block->getParentMacro() == getCurrentMacro();
+    return block != nullptr && block->getParentMacro() == canvas.getCurrentMacro();
 }
 
-void StructurePanel::deleteBlock (ProcessingBlockComponent* block)
+void CanvasSync::deleteBlock (ProcessingBlockComponent* block)
 {
     blocksById.erase (block->getNodeId().uid);
     pinCountsSeen.erase (block->getNodeId().uid);
     blocks.removeObject (block);
 }
 
-void StructurePanel::deleteWire (ConnectorComponent* wire)
+void CanvasSync::deleteWire (ConnectorComponent* wire)
 {
     const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
     if (found != wiresByKey.end() && found->second == wire)
@@ -95,7 +103,7 @@ void StructurePanel::deleteWire (ConnectorComponent* wire)
     wires.removeObject (wire);
 }
 
-void StructurePanel::addWire (ConnectorComponent* wire)
+void CanvasSync::addWire (ConnectorComponent* wire)
 {
     wires.add (wire);
     wiresByKey[WireKey::of (wire->getConnection())] = wire;
@@ -103,25 +111,6 @@ void StructurePanel::addWire (ConnectorComponent* wire)
 
 namespace
 {
-    /** Canvases whose new Send or Receive blocks asked for their links during a
-        synchronisation: the links are made once, for all of them. Message thread. */
-    std::unordered_set<const StructurePanel*> teleportsWanted;
-
-    /** Makes the links one synchronisation was asked for, once, also when it ends early. */
-    struct TeleportsAtTheEnd
-    {
-        TeleportsAtTheEnd (StructurePanel& c, AudioProcessorGraph& g, bool outermostSync) : canvas (c), graph (g), outermost (outermostSync) {}
-        ~TeleportsAtTheEnd()
-        {
-            if (outermost && teleportsWanted.erase (&canvas) > 0)
-                TeleportLinks::update (graph);
-        }
-
-        StructurePanel& canvas;
-        AudioProcessorGraph& graph;
-        bool outermost;
-    };
-
     /** Puts new wires behind every block (just above the grid): a wire crossing a block never
         takes the presses meant for the block's pins. Each wire put there alone shifts every
         child after it, and a project opened with tens of thousands of wires would take time in
@@ -155,12 +144,35 @@ namespace
     }
 }
 
-void StructurePanel::fullSync()
+bool CanvasSync::deferTeleports() noexcept
 {
-    auto& graph = getGraph();
-    const TeleportsAtTheEnd teleportsAtTheEnd (*this, graph, orientationDuringSync < 0);
+    if (orientationDuringSync < 0)
+        return false;
+
+    teleportsWanted = true;
+    return true;
+}
+
+void CanvasSync::fullSync()
+{
+    auto& graph = canvas.getGraph();
+
+    // The links new Sends and Receives asked for are made once per synchronisation (each asking
+    // for them would walk every Send and Receive again), also when it ends early.
+    struct LinksAtTheEnd
+    {
+        CanvasSync& sync;
+        AudioProcessorGraph& graph;
+        const bool outermost;
+        ~LinksAtTheEnd()
+        {
+            if (outermost && std::exchange (sync.teleportsWanted, false))
+                TeleportLinks::update (graph);
+        }
+    } const linksAtTheEnd { *this, graph, orientationDuringSync < 0 };
+
     // Every pin and wire end asks for it; read from the settings once per synchronisation.
-    const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, getOrientation());
+    const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, canvas.getOrientation());
 
     // 1. blocks whose node is gone
     for (int i = blocks.size(); --i >= 0;)
@@ -195,10 +207,10 @@ void StructurePanel::fullSync()
                 continue;
             deleteBlock (existing);
         }
-        auto* block = blocks.add (new ProcessingBlockComponent (*this, node->nodeID));
+        auto* block = blocks.add (new ProcessingBlockComponent (canvas, node->nodeID));
         blocksById[node->nodeID.uid] = block;
-        addAndMakeVisible (block);
-        block->addMouseListener (&blockGestures, false);
+        canvas.addAndMakeVisible (block);
+        block->addMouseListener (&canvas.blockGestures, false);
         block->update (false);
     }
 
@@ -208,15 +220,15 @@ void StructurePanel::fullSync()
             block->setParentMacro (findBlock (NodeID ((juce::uint32) (int) node->getProperty (NodeProperties::parentMacro, 0))));
 
     // The shown level is kept by id: a Macro block that went takes its level with it.
-    if (getCurrentMacroId().isValid() && findBlock (getCurrentMacroId()) == nullptr)
+    if (canvas.getCurrentMacroId().isValid() && findBlock (canvas.getCurrentMacroId()) == nullptr)
     {
-        edits.showLevel ({});   // shows the top level, synchronising everything again
+        canvas.edits.showLevel ({});   // shows the top level, synchronising everything again
         return;
     }
 
     // 5. levels and pins
-    auto* current = getCurrentMacro();
-    const auto idle = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
+    auto* current = canvas.getCurrentMacro();
+    const auto idle = canvas.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
     bool pinsChanged = false;
     for (auto* block : blocks)
     {
@@ -235,7 +247,7 @@ void StructurePanel::fullSync()
 
         if (block->getParentMacro() == current)
         {
-            addAndMakeVisible (block);
+            canvas.addAndMakeVisible (block);
             block->update (false);
             refreshPinStates (*block, *node, idle);
         }
@@ -247,7 +259,7 @@ void StructurePanel::fullSync()
 
     // The links every new Send or Receive asked for, made once for all of them, before the
     // wires are walked.
-    if (teleportsWanted.erase (this) > 0)
+    if (std::exchange (teleportsWanted, false))
         TeleportLinks::update (graph);
 
     // 6. (a new block has no wire that its pins could refuse)
@@ -280,7 +292,7 @@ void StructurePanel::fullSync()
                 c.tension = link.tension;
                 c.hidden = link.hidden;
                 c.isMutable = link.isMutable;
-                wire = new ConnectorComponent (*this);
+                wire = new ConnectorComponent (canvas);
                 wire->setConnection (c);
                 addWire (wire);
             }
@@ -302,27 +314,27 @@ void StructurePanel::fullSync()
                 continue;
             }
 
-            if (wire->getParentComponent() != this)
+            if (wire->getParentComponent() != &canvas)
                 unparented.push_back (wire);
-            wire->setVisible (showConnectors);
-            wire->setBounds (0, 0, getWidth(), getHeight());
+            wire->setVisible (canvas.getShowConnectors());
+            wire->setBounds (0, 0, canvas.getWidth(), canvas.getHeight());
             wire->update (false);
         }
 
-    placeBehindBlocks (*this, unparented);
+    placeBehindBlocks (canvas, unparented);
 
     // 8.
-    shrinkPanel();
+    canvas.shrinkPanel();
 }
 
-void StructurePanel::refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle)
+void CanvasSync::refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle)
 {
     for (auto* pin : block.getPins())
     {
         // A Macro block's pin shows the links of the port block it stands for.
         const GraphNode* owner = &node;
         if (pin->pin.nodeID != node.nodeID)
-            owner = getGraph().getNodeForId (pin->pin.nodeID);
+            owner = canvas.getGraph().getNodeForId (pin->pin.nodeID);
 
         const GraphNode::Connection* first = nullptr;
         if (owner != nullptr)
@@ -344,79 +356,55 @@ void StructurePanel::refreshPinStates (ProcessingBlockComponent& block, const Gr
     }
 }
 
-void StructurePanel::setBoundsFromProperties()
+std::unique_ptr<ConnectorComponent> CanvasSync::takeWire (ConnectorComponent* wire)
 {
-    const int x = (int) getLevelProperty ("panelX");
-    const int y = (int) getLevelProperty ("panelY");
-    const int storedW = (int) getLevelProperty ("panelWidth");
-    const int storedH = (int) getLevelProperty ("panelHeight");
-    setBounds (-x, -y, storedW >= 1 ? storedW : getWidth(), storedH >= 1 ? storedH : getHeight());
+    if (wire == nullptr || ! wires.contains (wire))
+        return nullptr;
+
+    const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
+    if (found != wiresByKey.end() && found->second == wire)
+        wiresByKey.erase (found);
+    wires.removeObject (wire, false);
+    return std::unique_ptr<ConnectorComponent> (wire);
 }
 
-void StructurePanel::cleanUp (bool deleteComponents)
+void CanvasSync::forgetAll()
 {
-    undoManager.clearUndoHistory();
-    selection.deselectAll();
-    edits.setSelection ({});
-    edits.showLevel ({});
-    sendChangeMessage();
-    if (deleteComponents)
-    {
-        wireDrag->cancel();
-        wiresByKey.clear();
-        pinCountsSeen.clear();
-        for (int i = wires.size(); --i >= 0;)
-            wires.remove (i);
-        for (int i = blocks.size(); --i >= 0;)
-            blocks.remove (i);
-        blocksById.clear();
-    }
+    wiresByKey.clear();
+    pinCountsSeen.clear();
+    blocksById.clear();
 }
 
-void StructurePanel::updateTeleports()
+void CanvasSync::documentChanged()
 {
-    if (orientationDuringSync >= 0)
-        teleportsWanted.insert (this);
-    else
-        TeleportLinks::update (getGraph());
-}
-
-void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (source == &document)
+    const int orientation = canvas.getOrientation();
+    if (orientation != canvas.orientationCache)
     {
-        const int orientation = getOrientation();
-        if (orientation != orientationCache)
-        {
-            orientationCache = orientation;
-            for (auto* block : blocks)
-            {
-                block->updateSize (false);
-                block->updatePinsPositions();
-            }
-            updateComponents (-1);
-            for (auto* wire : wires)
-                wire->update (true);
-        }
-        setBoundsFromProperties();
-    }
-    else if (source == &getGraph())
-    {
-        updateComponents (-1);
-    }
-    else if (auto* devices = dynamic_cast<DeviceManager*> (source))
-    {
-        const auto setup = devices->getAudioDeviceSetup();
-        if (setup.sampleRate <= 0 || setup.bufferSize <= 0)
-            return;   // no device open: nothing to prepare for
+        canvas.orientationCache = orientation;
         for (auto* block : blocks)
-            if (auto* node = block->getNode())
-                if (auto* processor = node->getProcessor())
-                {
-                    processor->setRateAndBufferSizeDetails (setup.sampleRate, setup.bufferSize);
-                    processor->prepareToPlay (setup.sampleRate, setup.bufferSize);
-                }
+        {
+            block->updateSize (false);
+            block->updatePinsPositions();
+        }
+        canvas.updateComponents (-1);
+        for (auto* wire : wires)
+            wire->update (true);
     }
+    canvas.setBoundsFromProperties();
+}
+
+void CanvasSync::devicesChanged (DeviceManager& devices)
+{
+    const auto setup = devices.getAudioDeviceSetup();
+    if (setup.sampleRate <= 0 || setup.bufferSize <= 0)
+        return;   // no device open: nothing to prepare for
+    for (auto* block : blocks)
+        if (auto* node = block->getNode())
+            if (auto* processor = node->getProcessor())
+            {
+                processor->setRateAndBufferSizeDetails (setup.sampleRate, setup.bufferSize);
+                processor->prepareToPlay (setup.sampleRate, setup.bufferSize);
+            }
 }
 
 } // namespace deduvave
