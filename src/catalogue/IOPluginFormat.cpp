@@ -62,7 +62,10 @@ std::unique_ptr<juce::AudioPluginInstance> IOPluginFormat::createInstance (const
     if (kind < 0)
         return nullptr;
 
-    auto processor = std::make_unique<IO> (kind, name);
+    // A device node without a device name describes itself by its kind's text alone
+    // (" (in)"): that text names no device, or the node would come back as " (in) (in)".
+    const bool namesNoDevice = (kind == IO::midiInputNode || kind == IO::midiOutputNode) && name == IO::getKindName (kind);
+    auto processor = std::make_unique<IO> (kind, namesNoDevice ? juce::String() : name);
     processor->resetMessageQueue (sampleRate);
     return processor;
 }

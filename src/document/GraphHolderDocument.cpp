@@ -1,5 +1,8 @@
 #include "document/GraphHolderDocument.h"
 #include "document/ProjectFile.h"
+#include "document/ProjectReader.h"
+#include "document/ProjectRestorer.h"
+#include "document/ProjectWriter.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
 #include "engine/ThreadChecks.h"
@@ -11,9 +14,26 @@ GraphHolderDocument::GraphHolderDocument (juce::AudioPluginFormatManager& fm,
                                           juce::ApplicationCommandManager* dispatcher,
                                           juce::ApplicationProperties& appSettings)
     : juce::FileBasedDocument (".ndg", "*.ndg", "Load Veduroz project", "Save Veduroz project"),
-      formatManager (fm), commandDispatcher (dispatcher), settings (appSettings)
+      formatManager (fm), commandDispatcher (dispatcher), settings (appSettings),
+      reader (std::make_unique<ProjectReader> (graph, formatManager, properties, pluginPolicy)),
+      writer (std::make_unique<ProjectWriter> (graph, properties, tabsXml)),
+      restorer (std::make_unique<ProjectRestorer> (graph, *reader))
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    reader->openWindow = [this] (GraphNode& node, PluginGUIType type) { getOrCreateWindowFor (&node, type); };
+    restorer->removeNode = [this] (GraphNode& node) { removeNodeFromGraph (node); };
+
+    // A kept node's windows follow its keys once the restore is over (and only if the node
+    // is still there then).
+    restorer->windowKeysChanged = [this] (NodeID id, const juce::String& uuid, PluginGUIType type)
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<GraphHolderDocument> (this), id, uuid, type]
+        {
+            if (auto* doc = weak.get())
+                doc->runDeferredWindowStep (id, uuid, type);
+        });
+    };
 
     showAlert = [] (const juce::String& title, const juce::String& message)
     {
@@ -55,10 +75,12 @@ juce::String GraphHolderDocument::getDocumentTitle()
 juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    projectXml = ProjectFile::parseProject (file);
+    juce::String problem;
+    projectXml = ProjectFile::parseProject (file, problem);
 
     if (projectXml == nullptr)
-        return juce::Result::fail (ProjectFile::notValidText);
+        return juce::Result::fail (juce::String (ProjectFile::notValidText) + (problem.isNotEmpty() ? ": " + problem.substring (0, 1).toLowerCase() + problem.substring (1)
+                                                                                                      : juce::String()));
 
     return juce::Result::ok();
 }
@@ -81,6 +103,24 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
     }
 
     return ProjectFile::writeXml (*root, file);
+}
+
+std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const
+{
+    if (onWritingProject)
+        onWritingProject();
+
+    return writer->createXml();
+}
+
+std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml (const juce::Array<NodeID>& nodeIds) const
+{
+    return writer->createXml (nodeIds);
+}
+
+std::unique_ptr<juce::XmlElement> GraphHolderDocument::createNodeXml (GraphNode& node) const
+{
+    return ProjectWriter::createNodeXml (node);
 }
 
 juce::File GraphHolderDocument::getLastDocumentOpened()

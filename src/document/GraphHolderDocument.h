@@ -15,14 +15,20 @@
 namespace deduvave
 {
 
+class ProjectReader;
+class ProjectRestorer;
+class ProjectWriter;
+
 /** The open project: the block graph and the player that runs it, the presets, the
     document properties (canvas geometry, tempo, metre, orientation, window bounds) and
     the workspace tabs element. Opens, saves, restores in place and adds blocks.
 
+    Reading, writing and restoring in place are the work of its ProjectReader, ProjectWriter
+    and ProjectRestorer; it holds what they share and says when the project changed.
+
     Exactly one exists; opening another project reuses it (loadFrom, then load()).
     Threads: everything here runs on the message thread. The audio thread reaches only
-    the graph, through the player; loading and restoring hold the graph suspended while
-    they work. */
+    the graph, through the player; loading holds the graph suspended while it works. */
 class GraphHolderDocument : public juce::FileBasedDocument,
                             public juce::AudioProcessorListener,
                             public juce::ChangeListener,
@@ -176,34 +182,19 @@ private:
         creations of the old one are dropped. */
     juce::uint32 projectGeneration = 0;
 
-    using UidMap = ProjectXmlHelpers::UidMap;
+    // The helpers the document reads, writes and restores in place through; after what they use.
+    std::unique_ptr<ProjectReader> reader;
+    std::unique_ptr<ProjectWriter> writer;
+    std::unique_ptr<ProjectRestorer> restorer;
 
     juce::PropertySet* userSettings() const;
-    void addConnectionsFrom (const juce::XmlElement& root, const UidMap& idsByUid);
     void readDocumentProperties (const juce::XmlElement& root);
     /** Document properties, tabs and processing from the root; then the change messages. */
     void finishRebuildFrom (const juce::XmlElement& root);
     void readPresets (const juce::XmlElement& root, juce::StringArray knownUuids);
-    bool hasDeviceNodeNamed (const juce::String& name) const;
-    /** Hands a "STATE" element's bytes to the processor; a damaged state is reported and
-        the processor keeps what it has. */
-    void restoreStateFrom (const juce::XmlElement* stateElement, juce::AudioProcessor& processor, const juce::String& blockName);
-    /** A "CONNECTION" for the graph; nothing, and a load problem, when an end names a pin its
-        node cannot have. */
-    std::optional<GraphConnection> readWire (const juce::XmlElement& element, const UidMap& idsByUid);
     void preloadPreset (const PresetsModel::PresetElement& preset, juce::StringArray& knownUuids);
-    /** The node's properties from the element's attributes (a block's settings among them only
-        when asked: a block that keeps its own state keeps them too), then the keys the writer
-        normalises ("uid" is the node's ID, bypass, macro membership, position, uuid). */
-    void readNodeAttributes (GraphNode& node, const juce::XmlElement& element, const juce::String& uuid,
-                             bool withBlockSettings);
-    void applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow);
     void runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type);
     void removeNodeFromGraph (GraphNode& node);
-    void remapParentMacros (const UidMap& idsByUid, const juce::Array<GraphNode*>& nodes);
-    juce::AudioPluginFormat* findFormatFor (const juce::PluginDescription& description) const;
-    double creationSampleRate() const;
-    int creationBlockSize() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GraphHolderDocument)
     JUCE_DECLARE_NON_COPYABLE (GraphHolderDocument)

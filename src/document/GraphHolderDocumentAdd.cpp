@@ -18,7 +18,7 @@ void GraphHolderDocument::addPlugin (const juce::PluginDescription& description,
     juce::WeakReference<GraphHolderDocument> weak (this);
     const auto generation = projectGeneration;
 
-    formatManager.createPluginInstanceAsync (description, creationSampleRate(), creationBlockSize(),
+    formatManager.createPluginInstanceAsync (description, reader->creationSampleRate(), reader->creationBlockSize(),
         [weak, generation, position, requestedId, completion = std::move (completion)]
         (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
         {

@@ -1,65 +1,18 @@
-// Restoring a graph in place (undo, redo, preset recall): nodes named by uuid keep
-// their processor instances; the rest are taken from the offline pools or created.
+// Restoring a graph in place (undo, redo, preset recall) through the restorer, and the windows
+// a restored node's keys open or close afterwards.
 
 #include "document/GraphHolderDocument.h"
+#include "document/ProjectReader.h"
+#include "document/ProjectRestorer.h"
 #include "document/ProjectXmlValues.h"
-#include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
-
-#include <map>
-#include <set>
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
 
 using namespace ProjectXmlValues;
 using namespace ProjectXmlHelpers;
-
-namespace
-{
-    struct RestoreEntry
-    {
-        const juce::XmlElement* element = nullptr;
-        juce::String uuid;             // the uuid the element is matched under
-        GraphNode::Ptr node;           // the node to update; null: create one
-        bool fromPresetPool = false;
-        bool fromPool = false;
-    };
-
-    juce::String uuidOf (GraphNode& node)
-    {
-        return node.getProperty (NodeProperties::uuid, juce::String()).toString();
-    }
-
-    // A wire both graphs share keeps its link records; they take the element's display
-    // data (what the canvas draws), which plays no part in rendering.
-    void updateWireDisplay (AudioProcessorGraph& graph, const GraphConnection& c)
-    {
-        graph.updateConnectionProperties (c);
-
-        auto* source = graph.getNodeForId (c.source.nodeID);
-        auto* dest = graph.getNodeForId (c.destination.nodeID);
-        const auto existing = [&graph] (GraphNodeID id) { return graph.getNodeForId (id) != nullptr ? id : GraphNodeID(); };
-        const auto visibleSource = existing (c.source.visibleNodeID);
-        const auto visibleDest = existing (c.destination.visibleNodeID);
-
-        for (auto& r : source->outputs)
-            if (r.sameWireAs (dest, c.destination.channelIndex, c.source.channelIndex))
-            {
-                r.visibleOtherNode = visibleDest;
-                r.visibleOtherChannel = c.destination.visibleChannelIndex;
-                r.hidden = c.hidden;
-            }
-
-        for (auto& r : dest->inputs)
-            if (r.sameWireAs (source, c.source.channelIndex, c.destination.channelIndex))
-            {
-                r.visibleOtherNode = visibleSource;
-                r.visibleOtherChannel = c.source.visibleChannelIndex;
-                r.hidden = c.hidden;
-            }
-    }
-}
 
 void GraphHolderDocument::removeNodeFromGraph (GraphNode& node)
 {
@@ -74,165 +27,15 @@ void GraphHolderDocument::removeNodeFromGraph (GraphNode& node)
 void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root, juce::String presetUuid)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    loadProblems.clear();
+    reader->problems.clear();
 
     // The graph plays on: untouched blocks keep sounding while nodes come and go, and a block
     // whose pins its new state changes waits for the rebuilt sequence (InternalPlugin::changePins).
     for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
         properties.set (key, readInt (root, key, 0));
 
-    // 1. Match every element to a live or pooled node by its uuid. An element without a
-    //    uuid, or repeating one, is matched under a fresh uuid and so gets a node of its own
-    //    that carries that uuid (and is therefore not swept away again).
-    std::vector<RestoreEntry> entries;
-    std::set<juce::String> keptUuids;
-    std::map<juce::String, GraphNode*> liveByUuid;   // the first live node of each uuid, as the graph's search finds it
-
-    for (auto* n : graph.getNodes())
-        liveByUuid.emplace (uuidOf (*n), n);
-
-    for (auto* e : root.getChildIterator())
-    {
-        if (! e->getTagName().equalsIgnoreCase ("FILTER"))
-            continue;
-
-        RestoreEntry entry;
-        entry.element = e;
-        entry.uuid = e->getStringAttribute ("uuid");
-
-        if (entry.uuid.isEmpty() || keptUuids.count (entry.uuid) > 0)
-            entry.uuid = juce::Uuid().toString();
-
-        keptUuids.insert (entry.uuid);
-
-        const auto found = liveByUuid.find (entry.uuid);
-        GraphNode::Ptr live = found != liveByUuid.end() ? found->second : nullptr;
-        GraphNode::Ptr shared = graph.getNodeForUuid (entry.uuid, true, false, {});
-        GraphNode::Ptr pooled = graph.getNodeForUuid (entry.uuid, true, true, presetUuid);
-
-        entry.fromPresetPool = pooled != nullptr;
-        entry.fromPool = pooled != nullptr || shared != nullptr;
-        entry.node = pooled != nullptr ? pooled : shared != nullptr ? shared : live;
-
-        // The preset's own instance replaces the live one (even when it is the same
-        // instance, restored before: it leaves and comes back).
-        if (live != nullptr && pooled != nullptr)
-            removeNodeFromGraph (*live);
-
-        entries.push_back (std::move (entry));
-    }
-
-    // 2. Nodes the element does not name leave the graph.
-    {
-        const juce::MessageManagerLock lock;
-        const auto nodes = graph.getNodes();
-
-        for (int i = nodes.size(); --i >= 0;)
-            if (keptUuids.count (uuidOf (*nodes[i])) == 0)
-                removeNodeFromGraph (*nodes[i]);
-    }
-
-    // 3. In document order: pooled nodes join the graph, kept nodes take the element's
-    //    state and properties, unmatched elements become new nodes.
-    //    Node IDs stay the graph's: a kept node keeps its ID, a pooled node keeps its own
-    //    unless a live node has it, a new node gets the element's "uid" when it is free.
-    //    The element's wires and macro memberships name nodes by "uid"; they are mapped to
-    //    the node each element became, so no ID from the element ever lands on a stranger.
-    UidMap idsByUid;
-    juce::Array<GraphNode*> touched;
-
-    for (auto& entry : entries)
-    {
-        const auto& e = *entry.element;
-        const auto uid = (juce::uint32) juce::jmax (0, readInt (e, "uid", 0));
-
-        if (entry.node == nullptr)
-        {
-            if (auto node = createNodeFromXmlForNode (e, false, false, {}))
-            {
-                node->setProperty (NodeProperties::uuid, entry.uuid, false);
-                idsByUid.emplace (uid, node->nodeID);
-                touched.add (node.get());
-            }
-
-            continue;
-        }
-
-        auto& node = *entry.node;
-
-        if (entry.fromPool && graph.getNodeForId (node.nodeID) != &node)
-            graph.adoptNode (entry.node);   // may give it another ID: the map below follows
-
-        if (! entry.fromPresetPool)
-            restoreStateFrom (firstChildIgnoringCase (e, "STATE"), *node.getProcessor(), node.getProcessor()->getName());
-
-        // The node's own properties become the element's (a void value marks one as gone: the
-        // writer skips it). A block's settings are left to its state: a project may keep them
-        // there alone, and a block from a preset's pool keeps the ones it has.
-        const bool isBlock = node.getInternalPlugin() != nullptr;
-
-        for (const auto& p : node.getProperties())
-        {
-            const auto name = p.name.toString();
-
-            if (! e.hasAttribute (name) && (! isBlock || isNodeKey (name)))
-                node.setProperty (name, juce::var(), false);
-        }
-
-        readNodeAttributes (node, e, entry.uuid, ! entry.fromPresetPool);
-        applyWindowKeys (node, e, false);
-
-        for (int t = 0; t < numPluginGUITypes; ++t)
-            if (e.hasAttribute (WindowKeys::open ((PluginGUIType) t)))
-            {
-                juce::WeakReference<GraphHolderDocument> weak (this);
-                const auto id = node.nodeID;
-                const auto uuid = entry.uuid;
-                juce::MessageManager::callAsync ([weak, id, uuid, t]
-                {
-                    if (auto* doc = weak.get())
-                        doc->runDeferredWindowStep (id, uuid, (PluginGUIType) t);
-                });
-            }
-
-        idsByUid.emplace (uid, node.nodeID);
-        touched.add (&node);
-    }
-
-    idsByUid.erase (0u);
-    remapParentMacros (idsByUid, touched);
-
-    // 4. Wires become the element's. The graph removes a wire later, on the message loop,
-    //    together with every identical one, so removing all and adding them again would
-    //    lose the wires both graphs share: those stay (with the element's display data),
-    //    the others go, the missing ones come.
-    std::vector<GraphConnection> wanted;
-    std::set<GraphConnection> wantedSet;
-
-    for (auto* e : root.getChildIterator())
-        if (e->getTagName().equalsIgnoreCase ("CONNECTION"))
-            if (auto c = readWire (*e, idsByUid))
-                if (wantedSet.insert (*c).second)
-                    wanted.push_back (*c);
-
-    std::set<GraphConnection> existing;
-
-    for (const auto& c : graph.getConnections())
-    {
-        if (wantedSet.count (c) == 0)
-            graph.removeConnection (c);
-        else
-            existing.insert (c);
-    }
-
-    for (const auto& c : wanted)
-    {
-        if (existing.count (c) > 0)
-            updateWireDisplay (graph, c);
-        else
-            graph.addConnection (c);
-    }
-
+    restorer->restore (root, presetUuid);
+    loadProblems = reader->problems.getLines();
     finishRebuildFrom (root);
 }
 
@@ -242,7 +45,7 @@ void GraphHolderDocument::runDeferredWindowStep (NodeID nodeId, const juce::Stri
     GraphNode* node = nullptr;
 
     for (auto* n : graph.getNodes())
-        if (n->nodeID == nodeId && uuidOf (*n) == uuid)
+        if (n->nodeID == nodeId && n->getProperty (NodeProperties::uuid, juce::String()).toString() == uuid)
             node = n;
 
     if (node == nullptr)

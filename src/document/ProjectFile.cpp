@@ -1,5 +1,6 @@
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
+#include "engine/FileLimits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,8 @@ namespace deduvave::ProjectFile
 
 namespace
 {
+    constexpr const char* tooLargeText = "it holds a text larger than";
+
     /** Past the next occurrence of the token, or the end. */
     const char* skipPast (const char* p, const char* end, const char* token) noexcept
     {
@@ -77,7 +80,7 @@ namespace
 
     /** From just after a start tag's '<' to just past the tag, the way the parser reads it.
         Whether the element opens (the parser will read children into it) goes to opens. */
-    const char* readStartTag (const char* p, const char* end, bool& opens, bool& nameMissing) noexcept
+    const char* readStartTag (const char* p, const char* end, bool& opens, bool& nameMissing, size_t& longestValue) noexcept
     {
         opens = nameMissing = false;
         auto nameEnd = endOfName (p, end);
@@ -132,18 +135,27 @@ namespace
             if (closing == nullptr)
                 return end;
 
+            longestValue = std::max (longestValue, (size_t) (closing - p));
             p = closing + 1;
         }
     }
 }
 
-bool isSafeToParse (const char* text, size_t numBytes) noexcept
+juce::Result checkText (const char* text, size_t numBytes, size_t maxRunBytes) noexcept
 {
     if (text == nullptr)
-        return numBytes == 0;
+        return numBytes == 0 ? juce::Result::ok() : juce::Result::fail ("no text");
+
+    const auto tooLong = []
+    {
+        return juce::Result::fail (juce::String (tooLargeText) + " " + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::state))
+                                   + ", the most a block state may hold");
+    };
 
     const auto* p = text;
     const auto* const end = text + numBytes;
+    const auto* textStart = p;   // where the character data before the next tag begins
+    size_t longestValue = 0;
     int depth = 0;
 
     while (p < end)
@@ -151,7 +163,15 @@ bool isSafeToParse (const char* text, size_t numBytes) noexcept
         p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
 
         if (p == nullptr)
+            p = end;
+
+        if ((size_t) (p - textStart) > maxRunBytes)
+            return tooLong();
+
+        if (p == end)
             break;
+
+        const auto* const constructStart = p;
 
         if (startsWith (p, end, "<?") || startsWith (p, end, "<!--"))
         {
@@ -163,7 +183,7 @@ bool isSafeToParse (const char* text, size_t numBytes) noexcept
         }
         else if (startsWith (p, end, "<!"))
         {
-            return false;   // a document type declaration: our files never have one
+            return juce::Result::fail ("it has a document type declaration");   // our files never have one
         }
         else if (startsWith (p, end, "</"))
         {
@@ -173,36 +193,98 @@ bool isSafeToParse (const char* text, size_t numBytes) noexcept
         else
         {
             bool opens = false, nameMissing = false;
-            p = readStartTag (p + 1, end, opens, nameMissing);
+            p = readStartTag (p + 1, end, opens, nameMissing, longestValue);
 
             if (nameMissing)
                 depth = std::max (0, depth - 1);
             else if (opens && ++depth > maxNestingDepth)
-                return false;
+                return juce::Result::fail ("its elements nest deeper than " + juce::String (maxNestingDepth) + " levels");
+
+            if (longestValue > maxRunBytes)
+                return tooLong();
         }
+
+        // Comments, processing instructions and character data sections count as text.
+        if (end - constructStart > 1 && (constructStart[1] == '!' || constructStart[1] == '?') && (size_t) (p - constructStart) > maxRunBytes)
+            return tooLong();
+
+        textStart = p;
     }
 
-    return true;
+    return juce::Result::ok();
+}
+
+bool isSafeToParse (const char* text, size_t numBytes) noexcept
+{
+    return checkText (text, numBytes, numBytes).wasOk();
+}
+
+size_t maxTextBytes() noexcept
+{
+    // A block state's text: its byte count, a dot, 6 bits a character; and some room.
+    return (size_t) (FileLimits::maxBytes (FileLimits::Kind::state) / 3 * 4 + 64);
+}
+
+std::unique_ptr<juce::XmlElement> parseText (const juce::MemoryBlock& bytes, juce::String& problem)
+{
+    const auto* text = static_cast<const char*> (bytes.getData());
+
+    // Well-formed UTF-8 only (as the files we write are): the scan below reads characters as
+    // the parser will, and the parser would read other bytes differently.
+    if (! ProjectXmlValues::isWellFormedUtf8 (text, bytes.getSize()))
+    {
+        return {};
+    }
+
+    // Refused before the parser sees it: what it would nest too deeply, expand, or take long over.
+    const auto checked = checkText (text, bytes.getSize(), maxTextBytes());
+
+    if (checked.failed())
+    {
+        // A file beyond the limits is told why; a malformed one is simply no project.
+        if (checked.getErrorMessage().startsWith (tooLargeText))
+            problem = checked.getErrorMessage();
+
+        return {};
+    }
+
+    // Parsed from text, not from the file: the parser then has no folder to read other files from.
+    juce::XmlDocument document (juce::String::createStringFromData (text, (int) bytes.getSize()));
+    auto root = document.getDocumentElement();
+
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits::Kind kind, juce::String& problem)
+{
+    problem.clear();
+    juce::MemoryBlock bytes;
+    const auto read = FileLimits::read (file, kind, bytes);
+
+    if (read.failed())
+    {
+        problem = read.getErrorMessage();
+        return {};
+    }
+
+    auto root = parseText (bytes, problem);
+
+    // A project's root is "FILTERGRAPH"; a macro file's may be any (older files name it otherwise).
+    if (root != nullptr && kind == FileLimits::Kind::project && ! root->getTagName().equalsIgnoreCase ("FILTERGRAPH"))
+        return {};
+
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> parseProject (const juce::File& file, juce::String& problem)
+{
+    return parseFile (file, FileLimits::Kind::project, problem);
 }
 
 std::unique_ptr<juce::XmlElement> parseProject (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-
-    // Well-formed UTF-8 only (as the files we write are): the scan below reads characters as
-    // the parser will, and the parser would read other bytes differently.
-    if (! file.loadFileAsData (bytes)
-         || ! ProjectXmlValues::isWellFormedUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize())
-         || ! isSafeToParse (static_cast<const char*> (bytes.getData()), bytes.getSize()))
-        return {};
-
-    // Parsed from text, not from the file: the parser then has no folder to read other files from.
-    auto root = juce::XmlDocument::parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
-
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("FILTERGRAPH"))
-        return {};
-
-    return root;
+    juce::String problem;
+    return parseProject (file, problem);
 }
 
 juce::Result writeXml (const juce::XmlElement& element, const juce::File& target)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/FileLimits.h"
+
 namespace deduvave
 {
 
@@ -18,13 +20,31 @@ namespace ProjectFile
     inline constexpr int maxNestingDepth = 256;
 
     /** Whether XML text may be handed to the parser: elements nest no deeper than
-        maxNestingDepth and there is no document type declaration (whose entities the
-        parser expands recursively, and which can name other files). Checked in one pass
-        over the bytes, without recursion. */
+        maxNestingDepth, there is no document type declaration (whose entities the parser
+        expands recursively, and which can name other files), and no run of text, comment or
+        attribute value is longer than maxRunBytes. Checked in one pass over the bytes, without
+        recursion; fails with the reason in the user's words ("it ..."). */
+    juce::Result checkText (const char* text, size_t numBytes, size_t maxRunBytes) noexcept;
+
+    /** checkText without a bound on runs. */
     bool isSafeToParse (const char* text, size_t numBytes) noexcept;
 
-    /** Parses a project file; null unless it is well-formed UTF-8 and XML whose root tag is
-        "FILTERGRAPH" (compared ignoring case) and isSafeToParse accepts its text. */
+    /** The longest text a project element may hold: a block state of the largest size. Beyond
+        it the parser would only take long over what the loader refuses anyway. */
+    size_t maxTextBytes() noexcept;
+
+    /** Parses bytes of a project or macro file: null unless they are well-formed UTF-8 that
+        checkText accepts (with maxTextBytes) and that parse as XML. When checkText refuses
+        them, problem says why. */
+    std::unique_ptr<juce::XmlElement> parseText (const juce::MemoryBlock& bytes, juce::String& problem);
+
+    /** Reads (FileLimits) and parses a file of the kind; for a project, null unless its root
+        tag is "FILTERGRAPH" (compared ignoring case). problem says why, when the reason is more
+        than "not a valid file": a special or too large file, a text beyond the limits. */
+    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits::Kind kind, juce::String& problem);
+
+    /** parseFile for a project file. */
+    std::unique_ptr<juce::XmlElement> parseProject (const juce::File& file, juce::String& problem);
     std::unique_ptr<juce::XmlElement> parseProject (const juce::File& file);
 
     /** Writes the element as XML text (declaration line, lines wrapped at 60

@@ -134,14 +134,14 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
         return nullptr;
     }
 
-    for (auto* n : nodes)
+    // A processor in this graph (a node's, or a leaving node's the old sequence still runs)
+    // has its play head: one look, where a search of every node made a project's open take
+    // time in the square of its size.
+    if (processor->getPlayHead() == &piecePlayHead)
     {
-        if (n->getProcessor() == processor.get())
-        {
-            jassertfalse;          // already owned by that node
-            processor.release();
-            return nullptr;
-        }
+        jassertfalse;          // already owned by a node
+        processor.release();
+        return nullptr;
     }
 
     if (! id.isValid() || isIdInUse (id))

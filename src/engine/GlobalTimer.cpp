@@ -2,10 +2,21 @@
 
 #include "engine/ThreadChecks.h"
 
+#include <unordered_map>
+
 namespace deduvave
 {
 
 InternalPlugin::CustomActions::GlobalTimer* InternalPlugin::CustomActions::GlobalTimer::globalTimer = nullptr;
+
+namespace
+{
+    /** How many records each registrant has, so that a removal stops once it has found them
+        all. Records mostly go from either end (a block's actions replaced while it is built, a
+        project's blocks destroyed last first or first first), so a removal that looks from both
+        ends finds them at once instead of walking every record. Message thread. */
+    std::unordered_map<const InternalPlugin::CustomActions*, int> recordsOf;
+}
 
 InternalPlugin::CustomActions::GlobalTimer::~GlobalTimer()
 {
@@ -37,6 +48,7 @@ void InternalPlugin::CustomActions::GlobalTimer::registerFlag (InternalPlugin& o
     record->action = action;
     record->argument = argument;
     globalTimer->flags.add (record);
+    ++recordsOf[&registrant];
 
     if (! globalTimer->isTimerRunning())
         globalTimer->startTimer (intervalMs);
@@ -50,9 +62,40 @@ void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (const CustomActi
     if (timer == nullptr)
         return;
 
-    for (int i = timer->flags.size(); --i >= 0;)
-        if (timer->flags.getUnchecked (i)->registrant == &registrant)
-            timer->flags.remove (i);
+    const auto found = recordsOf.find (&registrant);
+    if (found == recordsOf.end())
+        return;
+
+    // From both ends at once, until all of the registrant's records are found.
+    auto& flags = timer->flags;
+    auto& left = found->second;
+    const auto isTheirs = [&] (int i) { return flags.getUnchecked (i)->registrant == &registrant; };
+
+    for (int lo = 0, hi = flags.size() - 1; left > 0 && lo <= hi;)
+    {
+        if (isTheirs (hi))
+        {
+            flags.remove (hi);
+            --left;
+        }
+        --hi;
+
+        if (left == 0 || lo > hi)
+            break;
+
+        if (isTheirs (lo))
+        {
+            flags.remove (lo);   // what follows moves down by one
+            --left;
+            --hi;
+        }
+        else
+        {
+            ++lo;
+        }
+    }
+
+    recordsOf.erase (found);
 
     if (! timer->flags.isEmpty())
         return;

@@ -87,6 +87,12 @@ void GraphNode::internalSetProperty (const juce::String& name, const juce::var& 
     else
         ProcessorWithProperties::internalSetProperty (name, value);
 
+    // Nothing is posted for a node nobody follows (the subscribers are the message thread's,
+    // so only there can it tell): opening a project sets every node's properties, and the
+    // message loop takes time in the square of the messages queued at once.
+    if (juce::MessageManager::existsAndIsCurrentThread() && propertySubscribers.isEmpty())
+        return;
+
     // The subscribers belong to the message thread, so they are read there; the last added hears first.
     juce::MessageManager::callAsync ([self = Ptr (this), name, value]
     {

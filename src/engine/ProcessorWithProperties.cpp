@@ -1,5 +1,7 @@
 #include "engine/ProcessorWithProperties.h"
 
+#include <unordered_map>
+
 #include "engine/PropertyMonitor.h"
 #include "engine/ThreadChecks.h"
 
@@ -98,7 +100,9 @@ public:
         const juce::ScopedLock sl (lock());
         if (instance() == nullptr)
             instance() = new PendingCollector();
-        instance()->queues.push_back (queue);
+        auto& c = *instance();
+        c.indexOf[queue] = c.queues.size();
+        c.queues.push_back (queue);
     }
 
     static void remove (PendingQueue* queue)
@@ -108,8 +112,21 @@ public:
         if (collector == nullptr)
             return;
 
+        // The last queue takes the removed one's place: a project of many blocks opened or
+        // closed removes every queue, and each removal must not walk or shift all of them.
         auto& queues = collector->queues;
-        queues.erase (std::remove (queues.begin(), queues.end(), queue), queues.end());
+        const auto found = collector->indexOf.find (queue);
+        if (found != collector->indexOf.end())
+        {
+            const auto index = found->second;
+            collector->indexOf.erase (found);
+            if (index + 1 < queues.size())
+            {
+                queues[index] = queues.back();
+                collector->indexOf[queues[index]] = index;
+            }
+            queues.pop_back();
+        }
 
         if (queues.empty())
         {
@@ -137,7 +154,7 @@ private:
         // those still listed, and let this object go only once done.
         collecting = true;
         for (auto* q : ready)
-            if (std::find (queues.begin(), queues.end(), q) != queues.end())
+            if (indexOf.count (q) > 0)
                 q->drain();
         collecting = false;
 
@@ -149,6 +166,7 @@ private:
     static juce::CriticalSection& lock() { static juce::CriticalSection cs; return cs; }
 
     std::vector<PendingQueue*> queues, ready;
+    std::unordered_map<PendingQueue*, size_t> indexOf;   // each queue's place in queues
     bool collecting = false, deleteWhenDone = false;
 };
 

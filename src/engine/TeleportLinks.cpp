@@ -4,6 +4,9 @@
 #include "engine/NodeProperties.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace deduvave
 {
@@ -65,17 +68,47 @@ std::vector<GraphConnection> TeleportLinks::wanted (const AudioProcessorGraph& g
         teleports.push_back ({ node->nodeID, role, properties[NodeProperties::displayName].toString(), properties[NodeProperties::signalType] });
     }
 
+    // Indexed by label and kind: each block meets only the blocks of its own group, so the
+    // work is the number of blocks plus the number of links, never blocks times blocks.
+    struct Key
+    {
+        juce::String name;
+        bool hasKind;
+        int kind;
+        bool operator< (const Key& o) const
+        {
+            return std::tie (hasKind, kind, name) < std::tie (o.hasKind, o.kind, o.name);
+        }
+    };
+
+    std::map<Key, std::vector<size_t>> groups;   // member indices, in node order
+    std::vector<std::pair<const std::vector<size_t>*, size_t>> placeOf;   // each block's group, and its place there
+    placeOf.reserve (teleports.size());
+
+    for (size_t i = 0; i < teleports.size(); ++i)
+    {
+        const auto& t = teleports[i];
+        auto& members = groups[{ t.name, ! t.kind.isVoid(), t.kind.isVoid() ? 0 : (int) t.kind }];
+        placeOf.push_back ({ &members, members.size() });
+        members.push_back (i);
+    }
+
+    // Pairs in node order, as a search of every block against every later one finds them.
     std::vector<GraphConnection> links;
     for (size_t i = 0; i < teleports.size(); ++i)
-        for (size_t j = i + 1; j < teleports.size(); ++j)
+    {
+        const auto& members = *placeOf[i].first;
+        const auto& a = teleports[i];
+
+        for (size_t m = placeOf[i].second + 1; m < members.size(); ++m)
         {
-            const auto& a = teleports[i];
-            const auto& b = teleports[j];
+            const auto& b = teleports[members[m]];
             if (a.role == b.role || a.kind != b.kind || a.name != b.name)
                 continue;
 
             links.push_back (a.role == Role::send ? link (a, b) : link (b, a));
         }
+    }
 
     return links;
 }
@@ -85,22 +118,23 @@ int TeleportLinks::update (AudioProcessorGraph& graph)
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
     const auto links = wanted (graph);
-    std::vector<GraphConnection> kept;
+    const std::set<GraphConnection> wantedSet (links.begin(), links.end());
+    std::set<GraphConnection> kept;
 
     for (auto& c : graph.getConnections())
     {
         if (! c.hidden)
             continue;
 
-        if (std::any_of (links.begin(), links.end(), [&c] (const GraphConnection& l) { return sameLink (l, c); }))
-            kept.push_back (c);
+        if (const auto found = wantedSet.find (c); found != wantedSet.end() && sameLink (*found, c))
+            kept.insert (c);
         else
             graph.removeConnection (c);
     }
 
     int inPlace = (int) kept.size();
     for (auto& l : links)
-        if (std::none_of (kept.begin(), kept.end(), [&l] (const GraphConnection& k) { return k == l; }))
+        if (kept.count (l) == 0)
             inPlace += graph.addConnection (l) ? 1 : 0;
 
     return inPlace;

@@ -98,4 +98,14 @@ juce::String DocumentFixture::fakeFilter (const juce::String& name, int uid, con
          + stateXml + "</FILTER>";
 }
 
+juce::String DocumentFixture::nodeNames (const AudioProcessorGraph& graph)
+{
+    juce::StringArray names;
+
+    for (auto* node : graph.getNodes())
+        names.add ("[" + node->getProcessor()->getName() + "]");
+
+    return names.joinIntoString (", ");
+}
+
 } // namespace deduvave::test

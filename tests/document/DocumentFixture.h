@@ -61,6 +61,9 @@ struct DocumentFixture
     static juce::String blockFilter (int uid, const juce::String& uuid, const juce::String& type,
                                      const juce::String& category, const juce::String& stateXml = {});
 
+    /** The graph's blocks by name, in node order: "[A], [B]". */
+    static juce::String nodeNames (const AudioProcessorGraph& graph);
+
     /** A hosted "FILTER" element of the fake format. */
     juce::String fakeFilter (const juce::String& name, int uid, const juce::String& uuid,
                              const juce::String& extraAttributes = {}, const juce::String& state = {}) const;

@@ -4,6 +4,7 @@
 #include "support/GraphHarness.h"
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
+#include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
 
 #include <cmath>
@@ -361,5 +362,93 @@ TEST (HostileProject, SaveAndReopenGivesTheSameGraph)
         ASSERT_TRUE (f.open (*second, saved).wasOk());
         EXPECT_TRUE (second->getLastLoadProblems().isEmpty()) << problemsOf (*second);
         EXPECT_EQ (second->createXml()->toString(), first->createXml()->toString());
+    }
+}
+
+TEST (HostileProject, HiddenWiresThatLinkNoSendToItsReceivesAreDroppedAndReported)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    const auto teleport = [] (int uid, const char* type, const char* label, int kind)
+    {
+        return DocumentFixture::blockFilter (uid, "t" + juce::String (uid), type, "Teleport")
+            .replace ("<FILTER ", "<FILTER displayName=\"" + juce::String (label) + "\" SignalType=\"" + juce::String (kind) + "\" ");
+    };
+    const auto hidden = [] (int src, int srcChannel, int dst, int dstChannel)
+    {
+        return "<CONNECTION srcFilter=\"" + juce::String (src) + "\" srcChannel=\"" + juce::String (srcChannel) + "\" dstFilter=\""
+             + juce::String (dst) + "\" dstChannel=\"" + juce::String (dstChannel) + "\" colour=\"0\" hidden=\"1\" mutable=\"1\"/>";
+    };
+
+    const auto text = project (teleport (1, "Send", "a", 4096) + teleport (2, "Receive", "a", 4096)
+                               + teleport (3, "Receive", "b", 4096)       // another label
+                               + teleport (4, "Receive", "a", 8192)       // another kind
+                               + blockFilter (f, "MIDI Transposer Up", 5) + blockFilter (f, "MIDI Transposer Up", 6)
+                               + hidden (1, 4096, 2, 4096)                // the link: kept
+                               + hidden (1, 4096, 3, 4096)
+                               + hidden (1, 4096, 4, 8192)
+                               + hidden (5, 4096, 3, 4096)                // from a block that is no Send
+                               + hidden (5, 4096, 6, 4096));              // between other blocks: theirs, kept
+    ASSERT_TRUE (f.open (doc, f.writeFile ("hidden.ndg", text)).wasOk());
+    deliverPendingMessages();
+
+    std::vector<std::pair<juce::uint32, juce::uint32>> kept;
+    for (auto& c : doc.getGraph().getConnections())
+        kept.push_back ({ c.source.nodeID.uid, c.destination.nodeID.uid });
+
+    EXPECT_EQ (kept, (std::vector<std::pair<juce::uint32, juce::uint32>> { { 1, 2 }, { 5, 6 } })) << problemsOf (doc);
+    EXPECT_EQ (doc.getLastLoadProblems().size(), 3) << problemsOf (doc);
+    EXPECT_TRUE (problemsOf (doc).contains ("Left out a hidden wire from \"Send\" block 1 (\"a\") to \"Receive\" block 3 (\"b\")"))
+        << problemsOf (doc);
+}
+
+TEST (HostileProject, ThousandsOfProblemsAreCountedAndTheFirstOnesListed)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    // 20,000 wires to pins a Constant does not have.
+    const auto text = project (blockFilter (f, "Constant", 1) + blockFilter (f, "Abs", 2) + repeated (wire (1, 8192 + 7, 2, 8192), 20000));
+    ASSERT_TRUE (f.open (doc, f.writeFile ("problems.ndg", text)).wasOk());
+
+    const auto& problems = doc.getLastLoadProblems();
+    ASSERT_EQ (problems.size(), 101);
+    EXPECT_TRUE (problems[0].startsWith ("Left out a wire from pin 8199 of block 1")) << problems[0];
+    EXPECT_EQ (problems[100], "... and 19900 more not listed");
+    EXPECT_TRUE (doc.getGraph().getConnections().empty());
+}
+
+TEST (HostileProject, TextsBeyondTheStateLimitAreRefusedBeforeParsing)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    ASSERT_TRUE (f.open (doc, f.writeFile ("good.ndg", project (f.fakeFilter ("A", 1, "a")))).wasOk());
+
+    // Each a little over the text a 64 MB block state takes, in the places a file can hold text.
+    const auto big = ProjectFile::maxTextBytes() + 16;
+    struct Case { const char* name; const char* before; const char* after; };
+    const Case cases[] = {
+        { "a comment", "<FILTERGRAPH><!--", "--></FILTERGRAPH>" },
+        { "text in one element", "<FILTERGRAPH><TABS>", "</TABS></FILTERGRAPH>" },
+        { "a block state", "<FILTERGRAPH><FILTER uid=\"1\"><STATE>", "</STATE></FILTER></FILTERGRAPH>" },
+        { "an attribute value", "<FILTERGRAPH><FILTER uid=\"1\" note=\"", "\"/></FILTERGRAPH>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = f.folder.getChildFile ("long.ndg");
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            out.setPosition (0);
+            out.truncate();
+            out << c.before;
+            out.writeRepeatedByte ('A', big);
+            out << c.after;
+        }
+        const auto result = f.open (doc, file);
+        ASSERT_TRUE (result.failed()) << c.name;
+        EXPECT_EQ (result.getErrorMessage(), "Not a valid Veduroz file: it holds a text larger than 64 MB, the most a block state may hold")
+            << c.name;
+        EXPECT_EQ (nodeNames (doc.getGraph()), "A") << c.name;
     }
 }

@@ -33,8 +33,10 @@ public:
         {
             const auto pos = (size_t) random.nextInt ((int) s.size());
 
-            switch (random.nextInt (11))
+            switch (random.nextInt (13))
             {
+                case 11:
+                case 12: mutateStateContent (s); break;                                               // a block's own state reader
                 case 0:  s.resize (pos); break;                                                      // truncated
                 case 1:  s.erase (pos, (size_t) random.nextInt (60)); break;                          // a piece missing
                 case 2:  duplicateElement (s); break;                                                 // duplicate ids, wires, nodes
@@ -169,6 +171,110 @@ private:
                 break;
             }
         }
+    }
+
+    /** Changes what a block's state says, not how it is framed: the declared length, the
+        terminator and the encoding stay right, so the block's own state reader gets it. */
+    void mutateStateContent (Bytes& s)
+    {
+        const auto start = s.find ("<STATE>", (size_t) random.nextInt ((int) s.size()));
+
+        if (start == Bytes::npos)
+            return;
+
+        const auto text = start + 7;
+        const auto end = s.find ('<', text);
+
+        if (end == Bytes::npos)
+            return;
+
+        juce::MemoryBlock state;
+
+        if (! state.fromBase64Encoding (juce::String (s.substr (text, end - text))) || state.getSize() < 9)
+            return;
+
+        const auto* bytes = static_cast<const char*> (state.getData());
+        Bytes content;
+
+        if (juce::ByteOrder::littleEndianInt (bytes) == 0x21324356)
+        {
+            const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+            if (length > state.getSize() - 8)
+                return;
+
+            auto xml = Bytes (bytes + 8, length);
+            const int edits = 1 + random.nextInt (3);
+
+            for (int i = 0; i < edits && ! xml.empty(); ++i)
+            {
+                const auto pos = (size_t) random.nextInt ((int) xml.size());
+
+                switch (random.nextInt (4))
+                {
+                    case 0:  replaceValue (xml, pos); break;                                       // huge, negative, NaN settings
+                    case 1:  removeAttribute (xml, pos); break;                                    // a setting missing
+                    case 2:  xml.insert (nextTagStart (xml, pos), "<" + pickName (xml) + " a=\"" + pick (hostileValues) + "\"/>"); break;
+                    default: duplicateAttributeValue (xml); break;
+                }
+            }
+
+            juce::MemoryOutputStream out;
+            out.writeInt (0x21324356);
+            out.writeInt ((int) xml.size());
+            out.write (xml.data(), xml.size());
+            out.writeByte (0);
+            state = out.getMemoryBlock();
+        }
+        else
+        {
+            // A plug-in's own bytes: some changed, none added or lost.
+            for (int i = 0; i < 1 + random.nextInt (8); ++i)
+                static_cast<char*> (state.getData())[random.nextInt ((int) state.getSize())] = (char) random.nextInt (256);
+        }
+
+        s.replace (text, end - text, state.toBase64Encoding().toStdString());
+    }
+
+    void removeAttribute (Bytes& xml, size_t pos)
+    {
+        const auto equals = xml.find ("=\"", pos);
+
+        if (equals == Bytes::npos)
+            return;
+
+        const auto nameStart = xml.rfind (' ', equals);
+        const auto valueEnd = xml.find ('"', equals + 2);
+
+        if (nameStart != Bytes::npos && valueEnd != Bytes::npos && nameStart < equals)
+            xml.erase (nameStart, valueEnd + 1 - nameStart);
+    }
+
+    /** One setting's value given to another: values of the wrong kind for their place. */
+    void duplicateAttributeValue (Bytes& xml)
+    {
+        const auto from = xml.find ("=\"", (size_t) random.nextInt ((int) xml.size()));
+        const auto to = xml.find ("=\"", (size_t) random.nextInt ((int) xml.size()));
+
+        if (from == Bytes::npos || to == Bytes::npos)
+            return;
+
+        const auto fromEnd = xml.find ('"', from + 2), toEnd = xml.find ('"', to + 2);
+
+        if (fromEnd != Bytes::npos && toEnd != Bytes::npos)
+            xml.replace (to + 2, toEnd - to - 2, xml.substr (from + 2, fromEnd - from - 2));
+    }
+
+    /** The name of an element the state has (a row, a child list), or a made-up one. */
+    Bytes pickName (const Bytes& xml)
+    {
+        const auto open = xml.find ('<', (size_t) random.nextInt ((int) xml.size()));
+
+        if (open == Bytes::npos || open + 1 >= xml.size() || xml[open + 1] == '/')
+            return "ROW";
+
+        const auto nameEnd = xml.find_first_of (" />", open + 1);
+        return nameEnd == Bytes::npos ? Bytes ("ROW") : xml.substr (open + 1, nameEnd - open - 1);
     }
 
     Bytes randomWire()

@@ -1,5 +1,7 @@
 #include "blocks/audio/SoundFiles.h"
 
+#include "engine/FileLimits.h"
+
 namespace deduvave
 {
 
@@ -36,6 +38,10 @@ bool SoundFiles::isWebAddress (const juce::String& text)
 
 std::unique_ptr<juce::AudioFormatReader> SoundFiles::openFile (juce::AudioFormatManager& formats, const juce::File& file)
 {
+    // A pipe would block the open for ever, a device never end: regular files only.
+    if (FileLimits::check (file, FileLimits::Kind::soundFile).failed())
+        return {};
+
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
@@ -81,6 +87,8 @@ juce::String SoundFiles::describeFailure (const juce::String& text, const juce::
         return "\"" + text + "\" is a folder, not a sound file";
     if (! file.existsAsFile())
         return "The sound file \"" + text + "\" does not exist";
+    if (const auto checked = FileLimits::check (file, FileLimits::Kind::soundFile); checked.failed())
+        return checked.getErrorMessage();
     return "The sound file \"" + text + "\" could not be read (no known sound format)";
 }
 

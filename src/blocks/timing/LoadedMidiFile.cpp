@@ -1,5 +1,7 @@
 #include "blocks/timing/LoadedMidiFile.h"
 
+#include "engine/FileLimits.h"
+
 #include <algorithm>
 
 namespace deduvave
@@ -20,10 +22,11 @@ std::unique_ptr<const LoadedMidiFile> LoadedMidiFile::read (const juce::File& fi
         problem = "The MIDI file " + file.getFullPathName() + " cannot be found.";
         return nullptr;
     }
+    // A regular file of bounded size only: a pipe would block, a device never end.
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    if (const auto read = FileLimits::read (file, FileLimits::Kind::midiFile, data); read.failed())
     {
-        problem = "The MIDI file " + file.getFullPathName() + " cannot be read.";
+        problem = read.getErrorMessage() + ".";
         return nullptr;
     }
     return parse (data, file.getFileName(), problem);

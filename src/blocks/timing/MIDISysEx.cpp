@@ -1,6 +1,7 @@
 #include "blocks/timing/MIDISysEx.h"
 
 #include "engine/EventCapacity.h"
+#include "engine/FileLimits.h"
 #include "blocks/timing/HexText.h"
 #include "engine/ThreadChecks.h"
 
@@ -132,8 +133,9 @@ void MIDISysEx::process (int, MidiBuffers& ports)
 
 juce::Result MIDISysEx::importFrom (const juce::File& file)
 {
+    // Read as a MIDI file is: a regular file of bounded size, never a pipe or a device.
     juce::MemoryBlock data;
-    if (file.isDirectory() || ! file.loadFileAsData (data))
+    if (file.isDirectory() || FileLimits::read (file, FileLimits::Kind::midiFile, data).failed())
         return juce::Result::fail ("The SysEx file " + file.getFullPathName() + " cannot be read.");
     if (data.getSize() > (size_t) maxBytes)
         return juce::Result::fail ("The SysEx file " + file.getFileName() + " is larger than " + juce::String (maxBytes) + " bytes.");

@@ -112,8 +112,48 @@ namespace
     }
 }
 
+void Clock::setStateInformation (const void* data, int sizeInBytes)
+{
+    {
+        const juce::ScopedValueSetter<bool> reading (readingState, true);
+        ValueBlock::setStateInformation (data, sizeInBytes);
+    }
+
+    settleAfterRestore();
+}
+
+void Clock::settleAfterRestore()
+{
+    customFactor = juce::jmax (numerator->get(), 1.0f) / juce::jmax (denominator->get(), 0.125f);
+
+    auto p = periodFromTempo();
+    const auto readFrequency = frequency->get();
+
+    // The frequency read is kept when it already is the tempo's (to rounding): a saved and
+    // reopened project reads the same.
+    if (! approximatelyEqual ((float) (1000.0 / p), readFrequency))
+    {
+        setCoupled (*frequency, (float) (1000.0 / p));
+
+        // Clamped by its range: the frequency sets the period, and the tempo follows.
+        if (const auto q = (float) (1000.0 / frequency->get()); ! approximatelyEqual (q, p))
+        {
+            p = q;
+            setCoupled (*bpm, (float) (60000.0 / p * getSubdivisionFactor() * 4.0));
+        }
+    }
+
+    periodMs = p;
+    periodSamples = p * currentSampleRate.load() / 1000.0;
+    restartPeriodSamples = periodSamples.load();
+    restartRequested.store (true, std::memory_order_release);
+}
+
 void Clock::parameterValueChanged (int parameterIndex, float)
 {
+    if (readingState)
+        return;
+
     const auto f = getSubdivisionFactor();
 
     // The period that the frequency gives.

@@ -25,6 +25,13 @@ public:
     ~Clock() override;
 
     void prepareToPlay (double sampleRate, int blockSize) override;
+
+    /** Reads every setting first and brings tempo and frequency in line once, afterwards: the
+        tempo (with the subdivision) sets the period and the frequency follows, unless the
+        frequency's range clamps it, when the tempo follows the frequency. A state read
+        setting by setting would couple each value with settings not read yet, and a project
+        saved and reopened would come back with another frequency. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
 
     bool hasEditor() const override { return true; }
@@ -61,6 +68,8 @@ public:
 private:
     /** The period in ms that the current tempo and subdivision give. */
     float periodFromTempo() const noexcept;
+    /** Tempo and frequency in line with the other settings, as after a state was read. */
+    void settleAfterRestore();
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
@@ -81,6 +90,8 @@ private:
     std::atomic<double> restartPeriodSamples { 0.0 };
     std::atomic<bool> restartRequested { false };
     std::atomic<double> currentSampleRate { 0.0 };
+
+    bool readingState = false;   // message thread: no coupling until every setting is read
 
     // audio thread
     double samplesToNextTick = 0.0;

@@ -3,10 +3,14 @@
 
 #include "devices/DeviceManager.h"
 #include "engine/NodeProperties.h"
+#include "engine/TeleportLinks.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
+
+#include <utility>
+#include <vector>
 
 namespace deduvave
 {
@@ -105,9 +109,68 @@ void CanvasSync::addWire (ConnectorComponent* wire)
     wiresByKey[WireKey::of (wire->getConnection())] = wire;
 }
 
+namespace
+{
+    /** Puts new wires behind every block (just above the grid): a wire crossing a block never
+        takes the presses meant for the block's pins. Each wire put there alone shifts every
+        child after it, and a project opened with tens of thousands of wires would take time in
+        the square of its size; so many are put there together: the children above the grid
+        step off from the end and come back after the wires, in their order, each step taking
+        constant time. */
+    void placeBehindBlocks (juce::Component& canvas, const std::vector<ConnectorComponent*>& newWires)
+    {
+        constexpr size_t fewWires = 64;
+
+        if (newWires.size() <= fewWires)
+        {
+            for (auto* wire : newWires)
+                canvas.addChildComponent (wire, 1);
+            return;
+        }
+
+        std::vector<juce::Component*> above;   // from the top down
+        for (int i = canvas.getNumChildComponents(); --i >= 1;)
+        {
+            above.push_back (canvas.getChildComponent (i));
+            canvas.removeChildComponent (i);
+        }
+
+        // In the order adding each at index 1 would have left them: the last one first.
+        for (auto it = newWires.rbegin(); it != newWires.rend(); ++it)
+            canvas.addChildComponent (*it);
+
+        for (auto it = above.rbegin(); it != above.rend(); ++it)
+            canvas.addChildComponent (*it);
+    }
+}
+
+bool CanvasSync::deferTeleports() noexcept
+{
+    if (orientationDuringSync < 0)
+        return false;
+
+    teleportsWanted = true;
+    return true;
+}
+
 void CanvasSync::fullSync()
 {
     auto& graph = canvas.getGraph();
+
+    // The links new Sends and Receives asked for are made once per synchronisation (each asking
+    // for them would walk every Send and Receive again), also when it ends early.
+    struct LinksAtTheEnd
+    {
+        CanvasSync& sync;
+        AudioProcessorGraph& graph;
+        const bool outermost;
+        ~LinksAtTheEnd()
+        {
+            if (outermost && std::exchange (sync.teleportsWanted, false))
+                TeleportLinks::update (graph);
+        }
+    } const linksAtTheEnd { *this, graph, orientationDuringSync < 0 };
+
     // Every pin and wire end asks for it; read from the settings once per synchronisation.
     const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, canvas.getOrientation());
 
@@ -194,12 +257,18 @@ void CanvasSync::fullSync()
         }
     }
 
+    // The links every new Send or Receive asked for, made once for all of them, before the
+    // wires are walked.
+    if (std::exchange (teleportsWanted, false))
+        TeleportLinks::update (graph);
+
     // 6. (a new block has no wire that its pins could refuse)
     if (pinsChanged)
         graph.removeIllegalConnections();
 
     // 7. wires: one component per connection, shown when both shown ends are on this level.
     // Walked from the link records (each wire once, as its source's outgoing record).
+    std::vector<ConnectorComponent*> unparented;
     for (auto* node : graph.getNodes())
         for (auto& link : node->outputs)
         {
@@ -245,16 +314,16 @@ void CanvasSync::fullSync()
                 continue;
             }
 
-            // Behind every block (just above the grid): a wire crossing a block never takes
-            // the presses meant for the block's pins.
             if (wire->getParentComponent() != &canvas)
-                canvas.addChildComponent (wire, 1);
+                unparented.push_back (wire);
             wire->setBounds (0, 0, canvas.getWidth(), canvas.getHeight());
             // A pin its block does not show (a device without channels) places no wire: it
             // stays hidden rather than flashing up for a moment at every synchronisation.
             wire->update (false);
             wire->setVisible (canvas.getShowConnectors() && wire->endsArePlaced());
         }
+
+    placeBehindBlocks (canvas, unparented);
 
     // 8.
     canvas.shrinkPanel();

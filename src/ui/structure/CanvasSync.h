@@ -33,6 +33,11 @@ public:
     /** Refreshes one block and its shown wires and brings them to the front. */
     void refreshOne (NodeID nodeId);
 
+    /** Inside a synchronisation, notes that a new Send or Receive wants its links, made once
+        for all of them before the wires are walked, and returns true; outside one, false: the
+        caller makes them. */
+    bool deferTeleports() noexcept;
+
     /** The orientation pinned for the synchronisation that runs; -1 outside one. */
     int getPinnedOrientation() const noexcept           { return orientationDuringSync; }
 
@@ -72,6 +77,7 @@ private:
     juce::OwnedArray<ProcessingBlockComponent>& blocks;   // the canvas's
     juce::OwnedArray<ConnectorComponent>& wires;          // the canvas's
     int orientationDuringSync = -1;   // >= 0 while a synchronisation runs: nothing there changes it
+    bool teleportsWanted = false;     // a Send or Receive made during this synchronisation wants its links
 
     // kept with the components, so a synchronisation finds each in constant time
     std::unordered_map<juce::uint32, ProcessingBlockComponent*> blocksById;

@@ -1,5 +1,7 @@
 #include "ui/structure/MacroFile.h"
 
+#include "document/ProjectFile.h"
+
 namespace deduvave
 {
 
@@ -21,18 +23,19 @@ juce::Result MacroFile::write (const juce::XmlElement& element, const juce::File
 
 std::unique_ptr<juce::XmlElement> MacroFile::read (const juce::File& file, juce::String& error)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         error = "There is no macro file " + file.getFullPathName();
         return {};
     }
 
-    juce::XmlDocument document (file);
-    auto element = document.getDocumentElement();
+    // A regular file of bounded size only, checked as a project is before it is parsed.
+    juce::String problem;
+    auto element = ProjectFile::parseFile (file, FileLimits::Kind::macroFile, problem);
 
     if (element == nullptr)
-        error = file.getFileName() + " is not a macro file: "
-              + (document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("it holds no XML"));
+        error = file.getFileName() + " is not a macro file"
+              + (problem.isNotEmpty() ? ": " + problem.substring (0, 1).toLowerCase() + problem.substring (1) : juce::String());
 
     return element;
 }

@@ -230,7 +230,8 @@ void StructurePanel::cleanUp (bool deleteComponents)
 
 void StructurePanel::updateTeleports()
 {
-    TeleportLinks::update (getGraph());
+    if (! canvasSync->deferTeleports())
+        TeleportLinks::update (getGraph());
 }
 
 void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -1,5 +1,7 @@
 #include "ui/structure/CanvasRig.h"
 
+#include <map>
+
 namespace deduvave::test
 {
 
@@ -204,6 +206,70 @@ TEST (CanvasSync, SendAndReceiveLinksAreHiddenWiresOfTheGraph)
     EXPECT_EQ (hidden, 1);
     EXPECT_EQ (rig.canvas->getWires().size(), 1);
     EXPECT_EQ (visibleWires (*rig.canvas), 0);
+}
+
+TEST (CanvasSync, AnOpenedProjectsSendsAndReceivesAreLinkedInOneGoAndFollowARename)
+{
+    CanvasRig rig;
+    constexpr int perLabel = 30;
+
+    // 30 Sends and 30 Receives of label "a" (MIDI), two of "b" (audio), one Receive of "a" that
+    // carries values: 900 links of "a", 1 of "b".
+    juce::String text = "<FILTERGRAPH>";
+    int uid = 0;
+    const auto teleport = [&] (const char* type, const char* label, int kind)
+    {
+        ++uid;
+        text += DocumentFixture::blockFilter (uid, "t" + juce::String (uid), type, "Teleport")
+                    .replace ("<FILTER ", "<FILTER displayName=\"" + juce::String (label) + "\" SignalType=\"" + juce::String (kind) + "\" ");
+        return GraphNodeID ((juce::uint32) uid);
+    };
+
+    for (int i = 0; i < perLabel; ++i)
+    {
+        teleport ("Send", "a", 4096);
+        teleport ("Receive", "a", 4096);
+    }
+    const auto sendB = teleport ("Send", "b", 0);
+    const auto receiveB = teleport ("Receive", "b", 0);
+    const auto valuesA = teleport ("Receive", "a", 8192);
+    text += "</FILTERGRAPH>";
+
+    ASSERT_TRUE (rig.open (*rig.doc, rig.writeFile ("teleports.ndg", text)).wasOk());
+    rig.canvas->updateComponents (-1);
+    rig.settle();
+
+    auto& graph = rig.doc->getGraph();
+    const auto links = [&graph]
+    {
+        std::map<juce::String, int> byLabel;
+        for (auto& c : graph.getConnections())
+        {
+            if (! c.hidden)
+                continue;
+            auto* from = graph.getNodeForId (c.source.nodeID);
+            auto* to = graph.getNodeForId (c.destination.nodeID);
+            EXPECT_EQ (from->getProcessor()->getName(), "Send");
+            EXPECT_EQ (to->getProcessor()->getName(), "Receive");
+            EXPECT_EQ (from->getProperty ("SignalType", {}).toString(), to->getProperty ("SignalType", {}).toString());
+            ++byLabel[from->getProperty ("displayName", {}).toString() + "->" + to->getProperty ("displayName", {}).toString()];
+        }
+        return byLabel;
+    };
+
+    EXPECT_EQ (links(), (std::map<juce::String, int> { { "a->a", perLabel * perLabel }, { "b->b", 1 } }));
+    EXPECT_EQ (rig.canvas->getBlocks().size(), 2 * perLabel + 3);
+    EXPECT_EQ (visibleWires (*rig.canvas), 0);
+    EXPECT_TRUE (graph.getConnections().size() == (size_t) (perLabel * perLabel + 1));
+    juce::ignoreUnused (sendB, valuesA);
+
+    // The "b" Receive renamed to "a" (MIDI): its link follows, the others stay.
+    graph.getNodeForId (receiveB)->setProperty ("displayName", "a", false);
+    graph.getNodeForId (receiveB)->setProperty ("SignalType", 4096, true);   // its pins become MIDI
+    rig.settle();
+    rig.canvas->updateTeleports();
+    rig.settle();
+    EXPECT_EQ (links(), (std::map<juce::String, int> { { "a->a", perLabel * (perLabel + 1) } }));
 }
 
 TEST (CanvasSync, GraphEditsFromAnotherThreadArePostedToTheMessageThread)

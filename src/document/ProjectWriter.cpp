@@ -1,11 +1,11 @@
-// Writing the project element, one node, and the selection form.
-
-#include "document/GraphHolderDocument.h"
+#include "document/ProjectWriter.h"
 #include "document/BusLayoutXml.h"
+#include "document/PluginGUIType.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/NodeProperties.h"
 
 #include <set>
+#include <vector>
 
 namespace deduvave
 {
@@ -34,6 +34,38 @@ namespace
             e.setAttribute ("mutable", boolText (c.isMutable));
     }
 
+    /** Children gathered in order and handed to their parent at once. An element appends a
+        child by walking its whole list of children: adding them one by one would make
+        writing a project take time in the square of its size. */
+    class ChildList
+    {
+    public:
+        void add (std::unique_ptr<juce::XmlElement> e)
+        {
+            if (e != nullptr)
+                elements.push_back (std::move (e));
+        }
+
+        juce::XmlElement& add (const char* tag)
+        {
+            elements.push_back (std::make_unique<juce::XmlElement> (tag));
+            return *elements.back();
+        }
+
+        /** Prepended last first (each in constant time): they end up in the order added, before
+            any children the parent had. */
+        void moveInto (juce::XmlElement& parent)
+        {
+            for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+                parent.prependChildElement (it->release());
+
+            elements.clear();
+        }
+
+    private:
+        std::vector<std::unique_ptr<juce::XmlElement>> elements;
+    };
+
     bool isBypassedForFile (GraphNode& node)
     {
         if (auto* bypass = node.getProcessor()->getBypassParameter())
@@ -43,7 +75,13 @@ namespace
     }
 }
 
-std::unique_ptr<juce::XmlElement> GraphHolderDocument::createNodeXml (GraphNode& node) const
+ProjectWriter::ProjectWriter (const AudioProcessorGraph& g, const juce::NamedValueSet& documentProperties,
+                              const juce::XmlElement& tabsElement)
+    : graph (g), properties (documentProperties), tabs (tabsElement)
+{
+}
+
+std::unique_ptr<juce::XmlElement> ProjectWriter::createNodeXml (GraphNode& node)
 {
     auto* instance = dynamic_cast<juce::AudioPluginInstance*> (node.getProcessor());
 
@@ -101,24 +139,24 @@ std::unique_ptr<juce::XmlElement> GraphHolderDocument::createNodeXml (GraphNode&
     return e;
 }
 
-std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const
+std::unique_ptr<juce::XmlElement> ProjectWriter::createXml() const
 {
-    if (onWritingProject)
-        onWritingProject();
-
     auto root = std::make_unique<juce::XmlElement> ("FILTERGRAPH");
 
+    ChildList children;
+
     for (auto* node : graph.getNodes())
-        if (auto e = createNodeXml (*node))
-            root->addChildElement (e.release());
+        children.add (createNodeXml (*node));
 
     for (const auto& c : graph.getConnections())
-        writeConnection (*root->createNewChildElement ("CONNECTION"), c, true);
+        writeConnection (children.add ("CONNECTION"), c, true);
+
+    children.moveInto (*root);
 
     if (properties.contains ("orientation"))
         root->setAttribute ("orientation", properties["orientation"].toString());
 
-    root->setAttribute ("processingEnabled", boolText (isProcessingEnabled()));
+    root->setAttribute ("processingEnabled", boolText (! graph.isSuspended()));
 
     const auto bpm = (double) properties.getWithDefault ("bpm", 0.0);
     root->setAttribute ("BPM", bpm < 1.0 ? 120.0 : bpm);
@@ -128,13 +166,13 @@ std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const
     for (const auto& p : properties)
         root->setAttribute (p.name, p.value.toString());
 
-    if (tabsXml.getTagName().equalsIgnoreCase ("TABS"))
-        root->addChildElement (new juce::XmlElement (tabsXml));
+    if (tabs.getTagName().equalsIgnoreCase ("TABS"))
+        root->addChildElement (new juce::XmlElement (tabs));
 
     return root;
 }
 
-std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml (const juce::Array<NodeID>& nodeIds) const
+std::unique_ptr<juce::XmlElement> ProjectWriter::createXml (const juce::Array<GraphNodeID>& nodeIds) const
 {
     auto root = std::make_unique<juce::XmlElement> ("FILTERGRAPH");
 
@@ -145,18 +183,21 @@ std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml (const juce::Ar
     const auto isListed = [&] (GraphNodeID id) { return listed.count (id.uid) > 0; };
     const auto isListedOrNone = [&] (GraphNodeID id) { return id.uid == 0 || isListed (id); };
 
+    ChildList children;
+
     if (! listed.empty())
         for (auto* node : graph.getNodes())
             if (isListed (node->nodeID))
-                if (auto e = createNodeXml (*node))
-                    root->addChildElement (e.release());
+                children.add (createNodeXml (*node));
 
     for (const auto& c : graph.getConnections())
         if (isListed (c.source.nodeID) && isListed (c.destination.nodeID)
              && isListedOrNone (c.source.visibleNodeID) && isListedOrNone (c.destination.visibleNodeID))
-            writeConnection (*root->createNewChildElement ("CONNECTION"), c, false);
+            writeConnection (children.add ("CONNECTION"), c, false);
 
-    root->setAttribute ("processingEnabled", boolText (isProcessingEnabled()));
+    children.moveInto (*root);
+
+    root->setAttribute ("processingEnabled", boolText (! graph.isSuspended()));
     return root;
 }
 

@@ -1,0 +1,227 @@
+// Opening, saving and first showing projects of 500, 10,000 and 50,000 "Constant" blocks, and
+// the memory an opened project takes per block. Targets: open and save of 10,000 blocks within
+// 20 times the time of 500, of 50,000 within 5 times that of 10,000; under 20 KB a block.
+
+#include "BenchMain.h"
+#include "BenchProject.h"
+#include "ui/structure/StructurePanel.h"
+
+#include <malloc.h>
+#include <atomic>
+#include <map>
+
+namespace
+{
+using namespace deduvave;
+using bench::BenchProject;
+
+/** Each size is built once per run, and let go before the message manager goes. */
+std::map<int, std::unique_ptr<BenchProject>> made;
+
+/** N "Constant" blocks on a grid, saved once. */
+BenchProject& constants (int numBlocks)
+{
+    auto& project = made[numBlocks];
+
+    if (project == nullptr)
+        project = std::make_unique<BenchProject> ([numBlocks] (BenchProject& p)
+        {
+            const auto constant = p.describe ("Constant");
+            for (int i = 0; i < numBlocks; ++i)
+                p.add (constant, { (i % 100) * 90, (i / 100) * 60 });
+        });
+
+    return *project;
+}
+
+void settle()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
+
+/** Delivers every message posted so far: what an open leaves for the message loop is part of
+    the open, as the user waits for it too. */
+void deliverPosted()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    while (! delivered->load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
+/** A canvas on the document, laid out as a window shows it. */
+std::unique_ptr<StructurePanel> canvasOn (GraphHolderDocument& doc, juce::KnownPluginList& known, BenchProject& project)
+{
+    auto canvas = std::make_unique<StructurePanel> (doc, known, project.settings.getUserSettings());
+    canvas->getViewport().setSize (1280, 800);
+    settle();
+    return canvas;
+}
+
+/** Whether the document holds N Constant blocks. */
+bool holdsConstants (GraphHolderDocument& doc, int numBlocks)
+{
+    const auto& nodes = doc.getGraph().getNodes();
+    return nodes.size() == numBlocks && (numBlocks == 0 || nodes.getLast()->getProcessor()->getName() == "Constant");
+}
+
+void openConstants (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    auto& project = constants (n);
+    auto reader = std::make_unique<GraphHolderDocument> (project.formats, nullptr, project.settings);
+
+    // Prepared, as a device start leaves it: the open ends with the graph's rebuild.
+    reader->getGraph().setPlayConfigDetails (2, 2, 48000.0, 256);
+    reader->getGraph().prepareToPlay (48000.0, 256);
+
+    for (auto _ : state)
+    {
+        if (reader->loadFrom (project.file, false, false).wasOk())
+            reader->load();
+        deliverPosted();
+
+        state.PauseTiming();
+        if (! holdsConstants (*reader, n))
+            state.SkipWithError ("the project did not open whole");
+        state.ResumeTiming();
+    }
+
+    state.counters["blocks"] = reader->getGraph().getNumNodes();
+    state.counters["MB"] = (double) project.file.getSize() / (1024.0 * 1024.0);
+    state.SetComplexityN (n);
+    reader->getGraph().releaseResources();
+    reader.reset();
+    settle();
+}
+
+void saveConstants (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    auto& project = constants (n);
+    const auto target = project.folder.getChildFile ("saved.ndg");
+
+    for (auto _ : state)
+        if (! project.doc->saveDocument (target).wasOk())
+            state.SkipWithError ("the project could not be saved");
+
+    // What was written opens to the same blocks.
+    GraphHolderDocument check (project.formats, nullptr, project.settings);
+    if (! check.loadFrom (target, false, false).wasOk() || (check.load(), ! holdsConstants (check, n)))
+        state.SkipWithError ("the saved project does not open to the same blocks");
+
+    state.counters["MB"] = (double) target.getSize() / (1024.0 * 1024.0);
+    state.SetComplexityN (n);
+    settle();
+}
+
+/** The canvas's first synchronisation after an open: one component per block. */
+void showConstants (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    auto& project = constants (n);
+    juce::KnownPluginList known;
+    auto canvas = canvasOn (*project.doc, known, project);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        canvas->cleanUp (true);
+        state.ResumeTiming();
+
+        canvas->updateComponents (-1);
+        deliverPosted();
+    }
+
+    if (canvas->getBlocks().size() != n)
+        state.SkipWithError ("the canvas does not show every block");
+    state.SetComplexityN (n);
+    canvas.reset();
+    settle();
+}
+
+/** N Sends and N Receives of one label: opened and shown, which links every Send to every
+    Receive (N x N hidden wires). */
+void openSendsAndReceives (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    BenchProject project ([n] (BenchProject& p)
+    {
+        const auto send = p.describe ("Send"), receive = p.describe ("Receive");
+        for (int i = 0; i < n; ++i)
+            for (const auto& d : { send, receive })
+                p.doc->getGraph().getNodeForId (p.add (d, { (i % 50) * 90, (i / 50) * 60 }))->setProperty ("displayName", "bus", false);
+    });
+
+    juce::KnownPluginList known;
+    auto reader = std::make_unique<GraphHolderDocument> (project.formats, nullptr, project.settings);
+    auto canvas = canvasOn (*reader, known, project);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        canvas->cleanUp (true);
+        state.ResumeTiming();
+
+        if (reader->loadFrom (project.file, false, false).wasOk())
+            reader->load();
+        canvas->updateComponents (-1);
+        deliverPosted();
+    }
+
+    const auto links = reader->getGraph().getConnections().size();
+    if (links != (size_t) n * (size_t) n || canvas->getBlocks().size() != 2 * n)
+        state.SkipWithError ("not every Send is linked to every Receive");
+    state.counters["links"] = (double) links;
+    state.SetComplexityN ((juce::int64) n * n);
+    canvas.reset();
+    reader.reset();
+    settle();
+}
+
+/** The heap an opened project holds, per block: nodes, processors, properties and the parsed
+    file the document keeps. */
+void memoryPerBlock (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    auto& project = constants (n);
+    double perBlock = 0.0;
+
+    for (auto _ : state)
+    {
+        settle();
+        const auto before = mallinfo2();
+        auto doc = std::make_unique<GraphHolderDocument> (project.formats, nullptr, project.settings);
+
+        if (doc->loadFrom (project.file, false, false).wasOk())
+            doc->load();
+
+        settle();
+        const auto after = mallinfo2();
+
+        if (! holdsConstants (*doc, n))
+            state.SkipWithError ("the project did not open whole");
+
+        perBlock = ((double) (after.uordblks + after.hblkhd) - (double) (before.uordblks + before.hblkhd)) / n;
+        doc.reset();
+    }
+
+    state.counters["bytes_per_block"] = perBlock;
+}
+}
+
+BENCHMARK (openConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (saveConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (showConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (openSendsAndReceives)->Arg (30)->Arg (60)->Arg (300)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (memoryPerBlock)->Arg (10000)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    made.clear();
+    settle();
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace deduvave
+{
+
+/** What a load, a restore or a paste had to leave out, one line each. The first maxListed are
+    kept word for word; the rest are only counted, and a last line says how many more there
+    were: a hostile file with a million broken wires gives a report a person can read, and
+    costs no more than counting. Message thread. */
+class LoadProblems
+{
+public:
+    static constexpr int maxListed = 100;
+
+    void clear();
+
+    void add (const juce::String& problem);
+
+    /** Whether the next problem will only be counted: the caller may then skip making its text. */
+    bool isFull() const noexcept                  { return listed.size() >= maxListed; }
+
+    /** A problem beyond the listed ones, counted without its text. */
+    void countOneMore() noexcept                  { ++notListed; }
+
+    int getTotal() const noexcept                 { return listed.size() + notListed; }
+
+    /** The listed problems and, when some were only counted, a last line saying how many. */
+    const juce::StringArray& getLines() const;
+
+private:
+    juce::StringArray listed;
+    int notListed = 0;
+    mutable juce::StringArray lines;
+    mutable int linesMadeFor = -1;   // the total lines was made for
+};
+
+} // namespace deduvave

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "document/HostedPluginPolicy.h"
+#include "document/LoadProblems.h"
+#include "document/PluginGUIType.h"
+#include "document/ProjectXmlHelpers.h"
+#include "engine/AudioProcessorGraph.h"
+
+namespace deduvave
+{
+
+/** Builds what project XML describes into the document's graph: one node from a "FILTER"
+    element (live, or offline for a preset's pool) with its bus layout, state, attributes and
+    window keys, and the wires of a graph element. What it has to leave out goes to problems.
+    Loading, restoring in place and pasting all read through it. Message thread. */
+class ProjectReader
+{
+public:
+    using UidMap = ProjectXmlHelpers::UidMap;
+
+    /** The graph, the formats, the document properties (for older files' positions) and the
+        plug-in policy must outlive the reader. */
+    ProjectReader (AudioProcessorGraph& graph, juce::AudioPluginFormatManager& formats,
+                   const juce::NamedValueSet& documentProperties, const HostedPluginPolicy& policy);
+
+    /** Opens a node's window of a kind (the document's windows); none: nothing opens. */
+    std::function<void (GraphNode&, PluginGUIType)> openWindow;
+
+    /** What the last load, restore or paste had to leave out. */
+    LoadProblems problems;
+
+    /** One node from a "FILTER" element; null when nothing was made (see the document's
+        createNodeFromXml). */
+    GraphNode::Ptr createNode (const juce::XmlElement& element, bool offline, bool ownedByPreset, const juce::String& presetUuid);
+
+    /** The node's properties from the element's attributes (a block's settings among them only
+        when asked: a block that keeps its own state keeps them too), then the keys the writer
+        normalises ("uid" is the node's ID, bypass, macro membership, position, uuid). */
+    void readNodeAttributes (GraphNode& node, const juce::XmlElement& element, const juce::String& uuid, bool withBlockSettings);
+
+    /** The window keys of the element as node properties; with openNow, open windows open. */
+    void applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow);
+
+    /** Hands a "STATE" element's bytes to the processor; a damaged or too large state is
+        reported and the processor keeps what it has. */
+    void restoreState (const juce::XmlElement* stateElement, juce::AudioProcessor& processor, const juce::String& blockName);
+
+    /** A "CONNECTION" for the graph; nothing, and a problem, when an end names a pin its node
+        cannot have. */
+    std::optional<GraphConnection> readWire (const juce::XmlElement& element, const UidMap& idsByUid);
+
+    /** False, and a problem, for a hidden wire at a Send or Receive that is none of their links
+        (the labels or kinds of its ends differ). */
+    bool keepsHiddenWire (const GraphConnection& c, const std::set<GraphConnection>& teleportLinks);
+
+    /** Every "FILTER" of the root as a live node, macro members following their macros' ids,
+        then its wires: a whole project's graph, into an empty graph. */
+    void addNodesAndWires (const juce::XmlElement& root);
+
+    /** Every "CONNECTION" of the root, each wire once, into the graph. */
+    void addConnectionsFrom (const juce::XmlElement& root, const UidMap& idsByUid);
+
+    /** The rate and block size processors are created with: the graph's, or 44100 and 512
+        before a device has prepared it. */
+    double creationSampleRate() const;
+    int creationBlockSize() const;
+
+    /** Nodes whose file id was taken got other ids; their members follow them. */
+    static void remapParentMacros (const UidMap& idsByUid, const juce::Array<GraphNode*>& nodes);
+
+private:
+    AudioProcessorGraph& graph;
+    juce::AudioPluginFormatManager& formatManager;
+    const juce::NamedValueSet& documentProperties;
+    const HostedPluginPolicy& policy;   // which hosted plug-ins may be created
+
+    bool hasDeviceNodeNamed (const juce::String& name) const;
+    juce::AudioPluginFormat* findFormatFor (const juce::PluginDescription& description) const;
+
+    JUCE_DECLARE_NON_COPYABLE (ProjectReader)
+};
+
+} // namespace deduvave

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace deduvave
+{
+
+/** What the program reads from files the user names (or a project names): only regular files,
+    each kind no larger than its stated limit. A FIFO would block the reader for ever and a
+    device such as /dev/zero never ends, so neither is ever opened for reading; links are
+    followed, so a link to one is refused too. Any thread. */
+struct FileLimits
+{
+    enum class Kind
+    {
+        project,     // a project file (".ndg")
+        midiFile,    // the file a MIDI Player plays
+        soundFile,   // the file of Sampler, Playback, Click
+        macroFile,   // an exported macro (".ndm")
+        state        // one block's stored state in a project, decoded
+    };
+
+    /** The largest size each kind may have, in bytes. The one place these are stated. */
+    static constexpr juce::int64 maxBytes (Kind kind) noexcept
+    {
+        constexpr juce::int64 mb = 1024 * 1024;
+
+        switch (kind)
+        {
+            case Kind::project:    return 256 * mb;    // 50,000 value blocks take about 60 MB
+            case Kind::midiFile:   return 16 * mb;     // long piano pieces take well under 1 MB
+            case Kind::soundFile:  return 4096 * mb;   // a WAV file's own limit; Playback streams it
+            case Kind::macroFile:  return 256 * mb;    // a selection of a project
+            case Kind::state:      return 64 * mb;     // a hosted sampler may keep its sounds there
+        }
+
+        return 0;
+    }
+
+    /** "project file", "MIDI file", ... as the messages name the kind. */
+    static juce::String nameOf (Kind kind);
+
+    /** "256 MB" */
+    static juce::String sizeText (juce::int64 bytes);
+
+    /** Ok when the file (links followed) is a regular file no larger than the kind's limit;
+        otherwise fails with the reason in the user's words. Opens nothing. */
+    static juce::Result check (const juce::File& file, Kind kind);
+
+    /** Reads a whole regular file of at most the kind's limit into bytes. The file is opened
+        without waiting (a FIFO put in its place meanwhile is refused, not waited on), and the
+        read stops at the limit whatever the file claims. Fails with the reason otherwise. */
+    static juce::Result read (const juce::File& file, Kind kind, juce::MemoryBlock& bytes);
+};
+
+} // namespace deduvave

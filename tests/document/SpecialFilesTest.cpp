@@ -1,0 +1,123 @@
+// Projects, and the files their blocks name, that are pipes, devices or too large: refused
+// at once, in the program's words, while the rest of the project opens.
+
+#include "blocks/audio/ClickSounds.h"
+#include "blocks/audio/SoundBlock.h"
+#include "blocks/timing/MIDIPlayer.h"
+#include "document/DocumentFixture.h"
+#include "engine/FileLimits.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace deduvave;
+using namespace deduvave::test;
+
+namespace
+{
+juce::File makeFifo (const juce::File& file)
+{
+    EXPECT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    return file;
+}
+
+juce::File makeLink (const juce::File& file, const juce::String& target)
+{
+    EXPECT_EQ (::symlink (target.toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+    return file;
+}
+
+}
+
+TEST (SpecialFiles, AProjectThatIsAPipeADeviceOrTooLargeIsRefusedAndTheOpenProjectStays)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    const auto good = f.writeFile ("good.ndg", "<FILTERGRAPH>" + f.fakeFilter ("A", 1, "a") + "</FILTERGRAPH>");
+    ASSERT_TRUE (f.open (doc, good).wasOk());
+
+    auto big = f.folder.getChildFile ("big.ndg");
+    big.create();
+    ASSERT_EQ (::truncate (big.getFullPathName().toRawUTF8(), (off_t) FileLimits::maxBytes (FileLimits::Kind::project) + 1), 0);
+
+    struct Case { const char* name; juce::File file; const char* says; };
+    const Case cases[] = {
+        { "a FIFO", makeFifo (f.folder.getChildFile ("pipe.ndg")), "is a pipe, not a file that can be read" },
+        { "a link to /dev/zero", makeLink (f.folder.getChildFile ("zero.ndg"), "/dev/zero"), "is a device, not a file that can be read" },
+        { "a file beyond the limit", big, "is larger than 256 MB, the most a project file may hold" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = f.open (doc, c.file);
+        ASSERT_TRUE (result.failed()) << c.name;
+        EXPECT_EQ (result.getErrorMessage(), "Not a valid Veduroz file: the project file \"" + c.file.getFullPathName() + "\" " + c.says)
+            << c.name;
+        EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[A]") << c.name;
+        EXPECT_EQ (doc.getFile(), good) << c.name;
+    }
+}
+
+TEST (SpecialFiles, BlocksNamingAPipeOrADeviceSaySoAndTheRestOfTheProjectOpens)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    f.folder.getChildFile ("sounds").createDirectory();
+    const auto pipe = makeFifo (f.folder.getChildFile ("pipe"));
+    const auto zero = makeLink (f.folder.getChildFile ("zero.mid"), "/dev/zero");
+    const auto throughParent = f.folder.getFullPathName() + "/sounds/../pipe";   // climbs out of a folder: still the user's file
+
+    const auto player = [&] (int uid, const juce::String& path)
+    {
+        return DocumentFixture::blockFilter (uid, "u" + juce::String (uid), "MIDI Player", "MIDI Generator",
+                                             "<PLUGINSETTINGSMIDIPlayer MIDIFile=\"" + path + "\"/>");
+    };
+    const auto sound = [&] (int uid, const juce::String& type, const juce::String& properties)
+    {
+        return DocumentFixture::blockFilter (uid, "u" + juce::String (uid), type, "Audio",
+                                             "<PLUGINSETTINGS" + type + "><PROPERTIES " + properties + "/></PLUGINSETTINGS" + type + ">");
+    };
+
+    const auto text = "<FILTERGRAPH>" + player (1, pipe.getFullPathName()) + player (2, zero.getFullPathName())
+                    + sound (3, "Sampler", "SoundPath=\"" + throughParent + "\"")
+                    + sound (4, "Playback", "SoundPath=\"" + pipe.getFullPathName() + "\"")
+                    + sound (5, "Click", "ClickSound=\"" + ClickSounds::customChoice() + "\" ClickSoundCustomPath=\"" + throughParent + "\"")
+                    + sound (6, "Click", "ClickSound=\"" + ClickSounds::customChoice() + "\" ClickSoundCustomPath=\"" + zero.getFullPathName() + "\"")
+                    + f.fakeFilter ("A", 7, "a") + "</FILTERGRAPH>";
+    ASSERT_TRUE (f.open (doc, f.writeFile ("blocks.ndg", text)).wasOk()) << doc.getLastLoadProblems().joinIntoString ("\n");
+    EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[MIDI Player], [MIDI Player], [Sampler], [Playback], [Click], [Click], [A]");
+
+    const auto processorOf = [&] (int uid) { return doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid))->getProcessor(); };
+    const auto pipeText = [] (const juce::String& kind, const juce::String& path)
+    {
+        return "The " + kind + " \"" + juce::File (path).getFullPathName() + "\" is a pipe, not a file that can be read";
+    };
+    const auto deviceText = [] (const juce::String& kind, const juce::File& file)
+    {
+        return "The " + kind + " \"" + file.getFullPathName() + "\" is a device, not a file that can be read";
+    };
+
+    auto* pipePlayer = dynamic_cast<MIDIPlayer*> (processorOf (1));
+    auto* zeroPlayer = dynamic_cast<MIDIPlayer*> (processorOf (2));
+    ASSERT_NE (pipePlayer, nullptr);
+    ASSERT_NE (zeroPlayer, nullptr);
+    EXPECT_EQ (pipePlayer->getProblem(), pipeText ("MIDI file", pipe.getFullPathName()) + ".");
+    EXPECT_EQ (zeroPlayer->getProblem(), deviceText ("MIDI file", zero) + ".");
+    EXPECT_EQ (pipePlayer->getNumTracks(), 0);
+    EXPECT_EQ (zeroPlayer->getMIDIFilePath(), zero.getFullPathName()) << "kept for the project";
+
+    struct SoundCase { int uid; juce::String status; };
+    const SoundCase sounds[] = {
+        { 3, pipeText ("sound file", throughParent) },
+        { 4, pipeText ("sound file", pipe.getFullPathName()) },
+        { 5, pipeText ("sound file", throughParent) },
+        { 6, deviceText ("sound file", zero) },
+    };
+
+    for (const auto& c : sounds)
+    {
+        auto* block = dynamic_cast<SoundBlock*> (processorOf (c.uid));
+        ASSERT_NE (block, nullptr) << c.uid;
+        EXPECT_EQ (block->getStatus(), c.status) << c.uid;
+    }
+}

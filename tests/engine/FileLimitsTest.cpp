@@ -1,0 +1,100 @@
+// Reading files the user (or a project) names: regular files only, each kind bounded.
+
+#include "engine/FileLimits.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace deduvave;
+
+namespace
+{
+struct Folder
+{
+    Folder()   { folder.createDirectory(); }
+    ~Folder()  { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const    { return folder.getChildFile (name); }
+
+    juce::File fifo (const juce::String& name) const
+    {
+        const auto f = file (name);
+        EXPECT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0);
+        return f;
+    }
+
+    juce::File link (const juce::String& name, const juce::String& target) const
+    {
+        const auto f = file (name);
+        EXPECT_EQ (::symlink (target.toRawUTF8(), f.getFullPathName().toRawUTF8()), 0);
+        return f;
+    }
+
+    /** A file of the size without writing it: holes cost no disk. */
+    juce::File sized (const juce::String& name, juce::int64 size) const
+    {
+        const auto f = file (name);
+        f.create();
+        EXPECT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) size), 0);
+        return f;
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("deduvave-limits", "", false);
+};
+}
+
+TEST (FileLimits, OnlyRegularFilesWithinTheKindsLimitAreRead)
+{
+    using Kind = FileLimits::Kind;
+    Folder f;
+    const auto regular = f.file ("song.mid");
+    ASSERT_TRUE (regular.replaceWithText ("MThd"));
+    f.file ("sub").createDirectory();
+
+    struct Case { const char* name; juce::File file; Kind kind; const char* says; };
+    const Case cases[] = {
+        { "a regular file", regular, Kind::midiFile, nullptr },
+        { "a link to a regular file", f.link ("link.mid", regular.getFullPathName()), Kind::midiFile, nullptr },
+        { "a regular file at the limit", f.sized ("max.mid", FileLimits::maxBytes (Kind::midiFile)), Kind::midiFile, nullptr },
+        { "one byte beyond the limit", f.sized ("big.mid", FileLimits::maxBytes (Kind::midiFile) + 1), Kind::midiFile,
+          "is larger than 16 MB, the most a MIDI file may hold" },
+        { "a project beyond its limit", f.sized ("big.ndg", FileLimits::maxBytes (Kind::project) + 1), Kind::project,
+          "is larger than 256 MB, the most a project file may hold" },
+        { "a FIFO", f.fifo ("pipe.ndg"), Kind::project, "is a pipe, not a file that can be read" },
+        { "a FIFO named through ..", f.fifo ("pipe.wav").getParentDirectory().getChildFile ("sub/../pipe.wav"), Kind::soundFile,
+          "is a pipe, not a file that can be read" },
+        { "a link to /dev/zero", f.link ("zero.mid", "/dev/zero"), Kind::midiFile, "is a device, not a file that can be read" },
+        { "/dev/zero itself", juce::File ("/dev/zero"), Kind::state, "is a device, not a file that can be read" },
+        { "a folder", f.file ("sub"), Kind::macroFile, "is a folder, not a file that can be read" },
+        { "a missing file", f.file ("gone.wav"), Kind::soundFile, "does not exist" },
+        { "a dangling link", f.link ("dangling.ndm", f.file ("nowhere").getFullPathName()), Kind::macroFile, "does not exist" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock bytes ("left over", 9);
+        const auto checked = FileLimits::check (c.file, c.kind);
+        const auto read = FileLimits::read (c.file, c.kind, bytes);
+
+        EXPECT_EQ (checked.wasOk(), c.says == nullptr) << c.name << ": " << checked.getErrorMessage();
+        EXPECT_EQ (read.wasOk(), c.says == nullptr) << c.name << ": " << read.getErrorMessage();
+
+        if (c.says == nullptr)
+        {
+            EXPECT_EQ ((juce::int64) bytes.getSize(), c.file.getSize()) << c.name;
+            continue;
+        }
+
+        EXPECT_EQ (bytes.getSize(), 0u) << c.name;
+        EXPECT_EQ (read.getErrorMessage(), checked.getErrorMessage()) << c.name;
+        EXPECT_TRUE (read.getErrorMessage().startsWith ("The " + FileLimits::nameOf (c.kind) + " \"" + c.file.getFullPathName() + "\" "))
+            << c.name << ": " << read.getErrorMessage();
+        EXPECT_TRUE (read.getErrorMessage().endsWith (c.says)) << c.name << ": " << read.getErrorMessage();
+    }
+
+    EXPECT_EQ (juce::String (regular.loadFileAsString()), "MThd");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (FileLimits::read (regular, Kind::midiFile, bytes).wasOk());
+    EXPECT_EQ (bytes.toString(), "MThd");
+}
