@@ -217,7 +217,7 @@ TEST (ExpressionBlock, SavesAndRestoresItsText)
 
     struct Case { const char* name; juce::String xml; const char* text; bool suspended; };
     const Case cases[] {
-        { "written by hand", "<PLUGINSETTINGSExpression expression=\"in1 - in2\"><PROPERTIES><VALUE name=\"SendOnInput\" val=\"1\"/></PROPERTIES></PLUGINSETTINGSExpression>", "in1 - in2", false },
+        { "written by hand", "<PLUGINSETTINGSExpression expression=\"in1 - in2\"><PROPERTIES SendOnInput=\"1\"/></PLUGINSETTINGSExpression>", "in1 - in2", false },
         { "tag in other case", "<pluginsettingsexpression expression=\"in4\"/>", "in4", false },
         { "saved while broken", "<PLUGINSETTINGSExpression expression=\"in1 +\"/>", "in1 +", true },
         { "another block's tag", "<PLUGINSETTINGSScript expressionText=\"in5\"/>", "in2 * 3", false },
