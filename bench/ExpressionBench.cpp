@@ -1,6 +1,6 @@
 // The expression blocks against the native blocks that do the same work, block by block, through
 // each block's processing frame:
-// - a "MIDI Script" transposing 1000 note-ons per block up an octave and scaling their velocity by
+// - a "MIDI Script" transposing 400 note-ons per block up an octave and scaling their velocity by
 //   1.5 (clamped to 127), beside "MIDI Transposer Up" (its octave output) into a "MIDI Velocity
 //   Amplifier" at 1.5; both outputs are checked note by note;
 // - an "Expression" evaluating in1 * 2 + in2 for every one of 256 value events per block;
@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <utility>
 #include <thread>
 
 #include "blocks/expression/Expression.h"
@@ -27,7 +29,7 @@ namespace
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 1024;
-    constexpr int messagesPerBlock = 1000;
+    constexpr int messagesPerBlock = 400;   // what one block input's room (4096 bytes) takes: 455 note-ons
     constexpr int room = 64 * 1024;
 
     const char* const transformScript = "send(status, (data1 + 12) % 128, min(127, data2 * 1.5))";
@@ -71,15 +73,25 @@ namespace
             const int velocity = juce::jmin (127, source.data[2] * 3 / 2);
             if (event.numBytes != 3 || event.samplePosition != source.samplePosition || event.data[0] != source.data[0]
                  || event.data[1] != (source.data[1] + 12) % 128 || event.data[2] != velocity)
+            {
+                static bool told = false;
+                if (! std::exchange (told, true))
+                    std::fprintf (stderr, "message %d at %d: %02X %02X %02X, expected %02X %02X %02X at %d\n", n, event.samplePosition,
+                                  event.data[0], event.numBytes > 1 ? event.data[1] : 0, event.numBytes > 2 ? event.data[2] : 0,
+                                  source.data[0], (source.data[1] + 12) % 128, velocity, source.samplePosition);
                 return false;
+            }
             ++n;
         }
+        if (n != messagesPerBlock)
+            std::fprintf (stderr, "%d messages, expected %d\n", n, messagesPerBlock);
         return n == messagesPerBlock;
     }
 
     void refill (juce::MidiBuffer& b)
     {
         b.clear();
+        b.ensureSize (room);   // the intake may have handed this buffer other storage
         b.addEvents (input(), 0, -1, 0);
     }
 
@@ -118,6 +130,8 @@ namespace
     {
         auto transposer = makeBlock ("MIDI Transposer Up");
         auto amplifier = makeBlock ("MIDI Velocity Amplifier");
+        transposer->setWiredMidiOutputs (0xFFF);   // as the graph marks wired outputs: all twelve computed
+        amplifier->setWiredMidiOutputs (1);
         auto* factor = dynamic_cast<juce::AudioParameterFloat*> (amplifier->getParameters()[2]);
         *factor = 1.5f;
 
@@ -136,7 +150,10 @@ namespace
         {
             state.PauseTiming();
             for (auto* b : buffers)
+            {
                 b->clear();
+                b->ensureSize (room);
+            }
             refill (*buffers[0]);
             state.ResumeTiming();
             {
@@ -215,7 +232,7 @@ namespace
                 return state.SkipWithError ("the 50-line script does not compile");
     }
 
-    /** A MIDI Script renders 1000 messages a block on its own thread while the message thread
+    /** A MIDI Script renders 400 messages a block on its own thread while the message thread
         recompiles 100 times: reports the callbacks' durations (all, and during the compiles). */
     void BM_CallbacksDuring100Recompiles (benchmark::State& state)
     {

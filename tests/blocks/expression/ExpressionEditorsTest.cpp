@@ -32,14 +32,14 @@ TEST (ExpressionEditor, CompilesAsTheUserTypesAndShowsWhereItFails)
     EXPECT_EQ (editor.getTextBox().getText(), Expression::defaultText);
 
     editor.getTextBox().setText ("in1+", true);
-    pumpMessages (20);   // the text box tells its listeners asynchronously
+    ASSERT_TRUE (pumpUntil ([&] { return block.getText() == "in1+"; })) << "the text box tells its listeners asynchronously";
     EXPECT_TRUE (block.isSuspended());
     EXPECT_EQ (editor.getTextBox().findColour (juce::TextEditor::backgroundColourId), ExpressionEditor::errorTint());
     EXPECT_TRUE (editor.getStatusLabel().getText().startsWith ("Line 1, column ")) << editor.getStatusLabel().getText();
     snapshotEditor (editor, "expression_editor_error.png");
 
     editor.getTextBox().setText ("in1 * 3", true);
-    pumpMessages (20);
+    ASSERT_TRUE (pumpUntil ([&] { return block.getText() == "in1 * 3"; }));
     EXPECT_FALSE (block.isSuspended());
     EXPECT_EQ (editor.getStatusLabel().getText(), "");
 
@@ -60,8 +60,7 @@ TEST (ExpressionEditor, CompilesAsTheUserTypesAndShowsWhereItFails)
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<PLUGINSETTINGSExpression expression=\"in2 - 1\"/>"), blob);
     block.setStateInformation (blob.getData(), (int) blob.getSize());
     editor.timerCallback();
-    pumpMessages (20);
-    EXPECT_EQ (editor.getTextBox().getText(), "in2 - 1");
+    EXPECT_TRUE (pumpUntil ([&] { return editor.getTextBox().getText() == "in2 - 1"; }));
     EXPECT_EQ (block.getText(), "in2 - 1");
     snapshotEditor (editor, "expression_editor.png");
 }
@@ -75,7 +74,7 @@ TEST (MIDIExpressionEditor, TintsTheFieldThatDoesNotCompile)
     EXPECT_EQ (editor.getField (0).getText(), "x");
 
     editor.getField (0).setText ("x+", true);
-    pumpMessages (20);
+    ASSERT_TRUE (pumpUntil ([&] { return block.getText (0) == "x+"; })) << "the field tells its listeners asynchronously";
     EXPECT_FALSE (block.isReady());
     EXPECT_EQ (editor.getField (0).findColour (juce::TextEditor::backgroundColourId), ExpressionEditor::errorTint());
     EXPECT_TRUE (editor.getStatusLabel().getText().startsWith ("1st: Line 1")) << editor.getStatusLabel().getText();
@@ -83,7 +82,7 @@ TEST (MIDIExpressionEditor, TintsTheFieldThatDoesNotCompile)
 
     editor.getField (0).setText ("x+12", true);
     editor.getField (1).setText ("y", true);
-    pumpMessages (20);
+    ASSERT_TRUE (pumpUntil ([&] { return block.getText (0) == "x+12" && block.isReady(); }));
     EXPECT_TRUE (block.isReady());
     EXPECT_EQ (editor.getStatusLabel().getText(), "");
     snapshotEditor (editor, "midi_expression_editor.png");
