@@ -153,7 +153,7 @@ TEST (ExpressionBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
                 GraphHarness::render (g.graph, buffer, midi);
         }
         EXPECT_EQ (allocations.getCount(), 0u);
-        EXPECT_GT (g.format.getGlobalVariables().getVariableValue ("ga"), 0.0) << "the scripts ran";
+        EXPECT_GT (g.format.getGlobalVariables().getVariableValue ("gb"), 0.0) << "the blocks ran";
     });
 }
 

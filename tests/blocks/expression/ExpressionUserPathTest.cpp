@@ -84,14 +84,19 @@ TEST (DesktopExpressionUserPath, AScriptFromTheBlockMenuTransformsWhatIsPlayed)
     EXPECT_EQ (user.play(), (std::multiset<int> { 64, 71 })) << "the script sends the note up a fifth";
 
     // A mistake shows where it is and silences the script until it is mended.
+    pumpMessages (600);
+    UserInput::click (code, code.getLocalBounds().getCentre() + juce::Point<int> (-40, 20));   // below the text: the caret at its end
     UserInput::key (code, juce::KeyPress ('+', {}, '+'));
     deliverPendingMessages();
     EXPECT_TRUE (block.hasCompileError());
     EXPECT_TRUE (editor->getStatusLabel().getText().startsWith ("Line 1, column ")) << editor->getStatusLabel().getText();
     user.screenshot ("expression-03-script-error", editor->getTopLevelComponent());
     EXPECT_EQ (user.play(), (std::multiset<int> { 64 }));
+    pumpMessages (600);   // past the double-click time: the next click places the caret, selects nothing
+    UserInput::click (code, code.getLocalBounds().getCentre() + juce::Point<int> (40, 30));
     UserInput::key (code, juce::KeyPress (juce::KeyPress::backspaceKey));
     deliverPendingMessages();
+    EXPECT_EQ (block.getScriptText(), "send(status, data1 + 7, data2)");
     EXPECT_FALSE (block.hasCompileError());
 
     // ctrl+S, close, open: the script is there and plays again.
