@@ -6,8 +6,8 @@
 #include "support/GraphHarness.h"
 #include "support/UserInput.h"
 #include "look/LookTestSupport.h"
-#include "ui/structure/CanvasRig.h"
 #include "ui/structure/EditsFixture.h"
+#include "ui/structure/CanvasRig.h"
 
 #include <set>
 
@@ -103,10 +103,20 @@ struct UserPath
     /** Plays a note on the keyboard and returns the note numbers that reach the sound module. */
     std::multiset<int> play()
     {
+        std::multiset<int> notes;
+        for (auto& m : playMessages())
+            if (m.isNoteOn())
+                notes.insert (m.getNoteNumber());
+        return notes;
+    }
+
+    /** Plays a note of that velocity on the keyboard and returns what reaches the sound module. */
+    std::vector<juce::MidiMessage> playMessages (juce::uint8 velocity = 90)
+    {
         deliverPendingMessages();
         graph().rebuildNow();
         backend->readOutput (synthName);
-        backend->sendToInput (keysName, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
+        backend->sendToInput (keysName, juce::MidiMessage::noteOn (1, 64, velocity));
         juce::Thread::sleep (20);
         juce::AudioBuffer<float> audio (2, 256);
         juce::MidiBuffer midi;
@@ -116,11 +126,10 @@ struct UserPath
             juce::Thread::sleep (5);
         }
         juce::Thread::sleep (20);
-        std::multiset<int> notes;
+        std::vector<juce::MidiMessage> received;
         for (auto& m : backend->readOutput (synthName))
-            if (m.isNoteOn())
-                notes.insert (m.getNoteNumber());
-        return notes;
+            received.push_back (m);
+        return received;
     }
 
     void screenshot (const juce::String& name, juce::Component* what = nullptr)
