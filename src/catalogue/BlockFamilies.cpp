@@ -2,6 +2,7 @@
 
 #include "blocks/audio/AudioBlocks.h"
 #include "blocks/curve_monitor/CurveMonitorBlocks.h"
+#include "blocks/expression/ExpressionBlocks.h"
 #include "blocks/macro/MacroBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "blocks/midi/SimpleToggleButton.h"
@@ -18,6 +19,7 @@ BlockTypeRegistry BlockFamilies::makeRegistry()
     BlockTypeRegistry registry ([] (const juce::String& name) { return BlockCatalogue::findRow (name) != nullptr; });
     AudioBlocks::registerTypes (registry);
     CurveMonitorBlocks::registerTypes (registry);
+    ExpressionBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
     MacroBlocks::registerTypes (registry);
     TimingBlocks::registerTypes (registry);

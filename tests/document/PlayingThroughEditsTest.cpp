@@ -2,6 +2,7 @@
 // sample for sample, on a device thread paced in real time, while the rest of the graph is edited.
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
+#include "support/GraphHarness.h"
 #include "blocks/audio/Gain.h"
 #include "devices/NullAudioDevice.h"
 #include "engine/PinKindChange.h"

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "blocks/expression/ScriptedBlock.h"
+#include "engine/BlockType.h"
+
+#include <array>
+
+namespace deduvave
+{
+
+/** "Expression": evaluates one expression over eight data inputs, the script globals, the
+    time "t" and the variables a/i/x, b/j/y, c/k/z (three names each for three numbers), and
+    sends each result as a value event at the step time. Evaluates for every trigger event,
+    for data events when "SendOnInput" is on, and once per request (Alt-click,
+    "Recalculate", a new wire on its output).
+
+    A text that does not compile suspends the block: it evaluates nothing, requests wait. */
+class Expression final : public BlockType<Expression, ScriptedBlock>
+{
+public:
+    static constexpr const char* typeName = "Expression";
+    static constexpr const char* typeCategory = eventsCategory;
+    static constexpr const char* defaultText = "in1+in2+in3+in4+in5+in6+in7+in8";
+
+    Expression();
+    ~Expression() override;
+
+    bool hasEditor() const override   { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void*, int) override;
+
+    /** Both precisions run the script: what it computes does not depend on the samples. */
+    void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    void processBlockInternal (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&) override;
+    using InternalPlugin::processBlockInternal;
+
+    void onPortConnected (int index, bool isInput, SignalType type) override;
+    void onPortDisconnected (int index, bool isInput, SignalType type) override;
+    void createPropertyEditors (PropertyListBuilder&, WithProperties*) override;
+    void onPropertySet (const juce::String& name, const juce::var& value) override;
+
+    //==============================================================================
+    // message thread
+    /** Compiles a new text (the editor as the user types): suspended while it does not. */
+    Compiled setText (const juce::String& text);
+    const juce::String& getText() const noexcept   { return text; }
+    bool isSuspended() const noexcept              { return suspended.load (std::memory_order_acquire); }
+    bool isCompiled() const noexcept               { return compiled; }
+
+    /** One more evaluation in the next block (Alt-click, "Recalculate"). */
+    void requestEvaluation() noexcept   { triggered.pending.add(); }
+
+    /** The last result, for the label and the editor. Any thread. */
+    double getLastOutput() const noexcept   { return triggered.shown.latest(); }
+    void flushShownValue()                  { triggered.shown.flush(); }
+
+private:
+    ScriptBindings makeBindings (GVariables&) override;
+    void compilerReady() override;
+    void run (ValueBuffers&) noexcept;
+
+    ScriptSlot slot;
+    juce::String text { defaultText };
+    bool compiled = false;
+    std::atomic<bool> suspended { false };
+    TriggeredEvaluation triggered { *this };
+
+    std::array<double, 8> inputs {};   // in1 to in8
+    double timeSeconds = 0.0;
+    std::array<double, 3> shared {};   // a=i=x, b=j=y, c=k=z
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Expression)
+};
+
+} // namespace deduvave

@@ -1,0 +1,55 @@
+#include "blocks/expression/MIDIScript.h"
+
+namespace deduvave
+{
+
+MIDIScript::MIDIScript()
+    : BlockType (typeName, 1, 1, 0, 0, { "MIDI/Clock signal" }, { "Output signal" }, { "In" }, { "Out" }, true)
+{
+}
+
+MIDIScript::~MIDIScript() = default;
+
+void MIDIScript::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi)
+{
+    ValueBuffers none;
+    takeInputs (audio, midi, none);
+    run (midi);
+}
+
+void MIDIScript::processBlockInternal (juce::AudioBuffer<double>& audio, MidiBuffers& midi)
+{
+    ValueBuffers none;
+    takeInputs (audio, midi, none);
+    run (midi);
+}
+
+void MIDIScript::run (MidiBuffers& midi) noexcept
+{
+    midiTarget = midi.isEmpty() ? nullptr : midi.getUnchecked (0);
+    readHostPosition();
+
+    auto* script = compileErrorFlag.load (std::memory_order_acquire) ? nullptr : slot.current();
+    if (script != nullptr && ! internalMidiBuffers.isEmpty())
+    {
+        for (const auto event : *internalMidiBuffers.getUnchecked (0))
+        {
+            const auto length = event.numBytes;
+            status = length > 0 ? event.data[0] : 0;
+            data1 = length > 1 ? event.data[1] : 0;
+            data2 = length > 2 ? event.data[2] : 0;
+            const auto shown = juce::jmin (length, rawLength);
+            rawSize = shown;
+            for (int k = 0; k < shown; ++k)
+                raw[(size_t) k] = event.data[k];
+            sendTime = event.samplePosition;
+            evaluate (*script);
+        }
+    }
+
+    publishPanel();
+    dropStagedEvents();
+    midiTarget = nullptr;
+}
+
+} // namespace deduvave

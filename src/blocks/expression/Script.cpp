@@ -1,0 +1,76 @@
+#include "blocks/expression/Script.h"
+
+namespace deduvave
+{
+
+Script::Script()
+    : BlockType (typeName, 0, 1, 9, 1,
+                 { "Trigger", "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8" }, { "MIDI Output", "Value Output" },
+                 { "Trig", "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8" }, { "MIDIOut", "ValueOut" }, false)
+{
+    triggered.install();
+    setScriptText (defaultText);
+}
+
+Script::~Script() = default;
+
+void Script::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers& values)
+{
+    takeInputs (audio, midi, values);
+    run (midi, values);
+}
+
+void Script::processBlockInternal (juce::AudioBuffer<double>& audio, MidiBuffers& midi, ValueBuffers& values)
+{
+    takeInputs (audio, midi, values);
+    run (midi, values);
+}
+
+void Script::run (MidiBuffers& midi, ValueBuffers& values) noexcept
+{
+    applyLastValueResets();
+    midiTarget = midi.isEmpty() ? nullptr : midi.getUnchecked (0);
+    valueTarget = values.isEmpty() ? nullptr : values.getUnchecked (0);
+    readHostPosition();
+
+    if (auto* script = compileErrorFlag.load (std::memory_order_acquire) ? nullptr : slot.current())
+    {
+        sendTime = valueSendTime = 0.0;
+        runTriggeredPasses (inputs.data(), triggered.evaluatesDataEvents(), triggered.pending.takeAll(), [&] (double at)
+        {
+            // An event's sends start at its time; requests go on from where the events left them.
+            if (at >= 0.0)
+                sendTime = valueSendTime = at;
+            triggered.shown.publish (evaluate (*script));
+        });
+    }
+
+    publishPanel();
+    dropStagedEvents();
+    midiTarget = nullptr;
+    valueTarget = nullptr;
+}
+
+void Script::onPortConnected (int index, bool isInput, SignalType type)
+{
+    InternalPlugin::onPortConnected (index, isInput, type);
+    triggered.portConnected (index, isInput, type);
+}
+
+void Script::onPortDisconnected (int index, bool isInput, SignalType type)
+{
+    InternalPlugin::onPortDisconnected (index, isInput, type);
+    triggered.portDisconnected (index, isInput, type);
+}
+
+void Script::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
+{
+    triggered.createRows (builder, target, true);
+}
+
+void Script::onPropertySet (const juce::String& name, const juce::var& value)
+{
+    triggered.propertySet (name, value);
+}
+
+} // namespace deduvave

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "blocks/expression/ScriptBlockBase.h"
+#include "engine/BlockType.h"
+
+namespace deduvave
+{
+
+/** "Script": runs its script for every trigger event, for data events when "SendOnInput" is
+    on, and once per request (Alt-click, a new wire on its value output). in1 to in8 hold the
+    data inputs' values at the time of the event; send() writes MIDI and sendval() values at
+    the event's time and one sample later for each further call. The script's result is
+    shown on the label and in "Value", never sent. */
+class Script final : public BlockType<Script, ScriptBlockBase>
+{
+public:
+    static constexpr const char* typeName = "Script";
+    static constexpr const char* typeCategory = eventsCategory;
+    static constexpr bool typeProducesMidi = true;
+    static constexpr const char* defaultText = "in1+in2+in3+in4+in5+in6+in7+in8";
+
+    Script();
+    ~Script() override;
+
+    void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    void processBlockInternal (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&) override;
+    using InternalPlugin::processBlockInternal;
+
+    void onPortConnected (int index, bool isInput, SignalType type) override;
+    void onPortDisconnected (int index, bool isInput, SignalType type) override;
+    void createPropertyEditors (PropertyListBuilder&, WithProperties*) override;
+    void onPropertySet (const juce::String& name, const juce::var& value) override;
+
+    void requestEvaluation() noexcept       { triggered.pending.add(); }
+    double getLastResult() const noexcept   { return triggered.shown.latest(); }
+    void flushShownValue()                  { triggered.shown.flush(); }
+
+private:
+    void run (MidiBuffers&, ValueBuffers&) noexcept;
+
+    TriggeredEvaluation triggered { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Script)
+};
+
+} // namespace deduvave

@@ -1,0 +1,178 @@
+#include "blocks/expression/ScriptBlockBase.h"
+#include "blocks/expression/ScriptEditor.h"
+#include "engine/EventCapacity.h"
+#include "scripting/expression/GVariables.h"
+
+#include <cmath>
+
+namespace deduvave
+{
+
+ScriptBlockBase::ScriptBlockBase (const juce::String& typeName, int midiIns, int midiOuts, int valueIns, int valueOuts,
+                                  juce::StringArray inputNames, juce::StringArray outputNames,
+                                  juce::StringArray inputLabels, juce::StringArray outputLabels, bool isMidiScript)
+    : ScriptedBlock (typeName, midiIns, midiOuts, valueIns, valueOuts, std::move (inputNames), std::move (outputNames),
+                     std::move (inputLabels), std::move (outputLabels)),
+      raw ((size_t) rawLength, 0.0),
+      localVectors ((size_t) numLocalVectors, std::vector<double> ((size_t) localVectorLength, 0.0)),
+      midiScript (isMidiScript),
+      creationTime (juce::Time::getMillisecondCounterHiRes())
+{
+    advanceSendTime = ! isMidiScript;
+    str.reserve (256);   // room for what scripts usually put there, so assigning rarely allocates
+}
+
+ScriptBlockBase::~ScriptBlockBase() = default;
+
+ScriptBindings ScriptBlockBase::makeBindings (GVariables& globals)
+{
+    ScriptBindings b;
+    b.library = ScriptBindings::Library::full;
+    b.withSendValue = ! midiScript;
+    b.fileAccess = fileAccessAllowed();
+    b.output = this;
+
+    if (midiScript)
+    {
+        b.number ("status", &status);
+        b.number ("data1", &data1);
+        b.number ("data2", &data2);
+    }
+    b.number ("time", &time);
+    for (unsigned n = 0; n < globals.getNumVectors(); ++n)
+        if (auto* v = globals.getVectorReference ("gvectors[" + juce::String (n) + "]"))
+            b.vector ("gvec" + juce::String (n + 1), v->data(), v->size());
+    for (size_t i = 0; i < localVectors.size(); ++i)
+        b.vector ("vec" + juce::String ((int) i + 1), localVectors[i].data(), localVectors[i].size());
+    b.number ("rawSize", &rawSize);
+    b.vector ("raw", raw.data(), raw.size());
+
+    const char* const localNames[] { "a", "b", "c", "i", "j", "k", "x", "y", "z" };
+    for (size_t k = 0; k < locals.size(); ++k)
+        b.number (localNames[k], &locals[k]);
+    for (auto* name : { "ga", "gb", "gc", "gi", "gj", "gk", "gx", "gy", "gz" })
+        b.number (name, &globals.getVariableReference (name));
+    if (! midiScript)
+        for (size_t k = 0; k < inputs.size(); ++k)
+            b.number ("in" + juce::String ((int) k + 1), &inputs[k]);
+    b.text ("str", &str);
+    b.number ("bpm", &bpm);
+    b.number ("bar", &bar);
+    b.number ("beat", &beat);
+    return b;
+}
+
+void ScriptBlockBase::compilerReady()
+{
+    setScriptText (scriptText);
+}
+
+ScriptedBlock::Compiled ScriptBlockBase::setScriptText (const juce::String& text)
+{
+    scriptText = text;
+    const auto result = compile (text, slot);
+    // Before the block has its globals nothing is compiled yet: that is no error.
+    compileErrorFlag.store (hasCompiler() && ! result.ok && ! result.blank, std::memory_order_release);
+    return result;
+}
+
+juce::AudioProcessorEditor* ScriptBlockBase::createEditor()
+{
+    return new ScriptEditor (*this);
+}
+
+void ScriptBlockBase::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement xml (getStateTag());
+    addStateInformation (xml);
+    xml.setAttribute ("expressionText", scriptText);
+    copyXmlToBinary (xml, destData);
+}
+
+void ScriptBlockBase::setStateInformation (const void* data, int sizeInBytes)
+{
+    InternalPlugin::setStateInformation (data, sizeInBytes);
+
+    if (auto xml = parseStateBlob (data, sizeInBytes))
+        if (xml->getTagName().equalsIgnoreCase (getStateTag()))
+            setScriptText (xml->getStringAttribute ("expressionText", scriptText));
+}
+
+void ScriptBlockBase::readHostPosition() noexcept
+{
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+    if (! position.hasValue() || ! position->getIsPlaying())
+        return;
+
+    bpm = position->getBpm().orFallback (bpm);
+    const auto signature = position->getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature {});
+    const auto numerator = (double) juce::jmax (1, signature.numerator);
+    const auto quarters = 4.0 * numerator / (double) juce::jmax (1, signature.denominator);
+    const auto ppq = position->getPpqPosition().orFallback (0.0);
+    const auto lastBarStart = position->getPpqPositionOfLastBarStart().orFallback (0.0);
+
+    bar = std::trunc (ppq / quarters) + 1.0;
+    const auto fraction = lastBarStart > 0.0 ? (ppq - lastBarStart) / quarters
+                                             : ppq / quarters - std::floor (ppq / quarters);
+    beat = std::trunc (fraction / (1.0 / numerator)) * (1.0 / numerator) * numerator + 1.0;
+}
+
+double ScriptBlockBase::evaluate (CompiledScript& script) noexcept
+{
+    time = std::round (juce::Time::getMillisecondCounterHiRes() - creationTime);
+    return script.evaluate();
+}
+
+double ScriptBlockBase::sendBytes (const juce::uint8* bytes, int count, int) noexcept
+{
+    if (midiTarget == nullptr)
+        return 0.0;
+
+    bool added = false;
+    // A first byte below 0x80 forms no message: the buffer would drop it.
+    if (count > 0 && bytes[0] >= 0x80)
+    {
+        if (EventCapacity::admits (*midiTarget, count))
+        {
+            midiTarget->addEvent (bytes, count, (int) sendTime);
+            added = true;
+        }
+        else
+        {
+            refusedSends.fetch_add (1, std::memory_order_relaxed);
+        }
+    }
+
+    if (advanceSendTime)
+        sendTime += 1.0;
+    return added ? 1.0 : 0.0;
+}
+
+double ScriptBlockBase::sendValue (double value) noexcept
+{
+    if (valueTarget == nullptr)
+        return 0.0;
+    valueTarget->addEvent (value, valueSendTime);
+    valueSendTime += 1.0;
+    return 1.0;
+}
+
+void ScriptBlockBase::publishPanel() noexcept
+{
+    auto& p = panel.back();
+    p.time = time;  p.status = status;  p.data1 = data1;  p.data2 = data2;
+    p.bpm = bpm;    p.bar = bar;        p.beat = beat;    p.rawSize = rawSize;
+    p.locals = locals;
+    p.rawLength = (int) juce::jmin ((double) ScriptPanelSnapshot::rawShown, juce::jmax (0.0, rawSize));
+    std::copy (raw.begin(), raw.begin() + ScriptPanelSnapshot::rawShown, p.raw.begin());
+    const auto textLength = juce::jmin (str.size(), (size_t) ScriptPanelSnapshot::textShown);
+    std::copy (str.begin(), str.begin() + (std::ptrdiff_t) textLength, p.text.begin());
+    p.text[textLength] = 0;
+    panel.publish();
+}
+
+} // namespace deduvave

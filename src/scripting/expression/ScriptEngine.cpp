@@ -1,0 +1,333 @@
+// The one translation unit that includes exprtk (it costs half a minute or more to compile):
+// everything else talks to the language through ScriptEngine.h.
+#include "scripting/expression/ScriptEngine.h"
+#include "scripting/expression/ScriptFunctions.h"
+
+#include <mrpt/3rdparty/exprtk.hpp>
+
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+namespace deduvave
+{
+
+namespace
+{
+    using T = double;
+    using GenericFunction = exprtk::igeneric_function<T>;
+    using Generic = GenericFunction::generic_type;
+    using Parameters = GenericFunction::parameter_list_t;
+    using ScalarView = Generic::scalar_view;
+    using StringView = Generic::string_view;
+    using VectorView = Generic::vector_view;
+
+    double hexOf (Generic& g) noexcept
+    {
+        StringView s (g);
+        return ScriptFunctions::textToNumber (s.begin(), s.size(), 16);
+    }
+
+    juce::uint8 lowByte (double v) noexcept   { return (juce::uint8) (ScriptFunctions::toInt32 (v) & 0xFF); }
+
+    struct TextToNumber final : GenericFunction
+    {
+        explicit TextToNumber (int b) : GenericFunction ("S"), base (b) {}
+        T operator() (Parameters p) override
+        {
+            StringView s (p[0]);
+            return ScriptFunctions::textToNumber (s.begin(), s.size(), base);
+        }
+        const int base;
+    };
+
+    struct NumberToText final : GenericFunction
+    {
+        NumberToText() : GenericFunction ("T", GenericFunction::e_rtrn_string) {}
+        T operator() (std::string& result, Parameters p) override
+        {
+            char text[ScriptFunctions::maxNumberText];
+            const auto length = ScriptFunctions::numberToText (ScalarView (p[0])(), text, sizeof (text));
+            result.assign (text, length);
+            return 0;
+        }
+    };
+
+    struct Random final : exprtk::ifunction<T>
+    {
+        explicit Random (double s) : exprtk::ifunction<T> (0), scale (s) { std::srand ((unsigned) std::time (nullptr)); }
+        T operator()() override { return (double) std::rand() * scale; }
+        const double scale;
+    };
+
+    /** send(numbers...), send(strings...), send(vector, count): one MIDI message. */
+    struct Send final : GenericFunction
+    {
+        explicit Send (ScriptOutput* o) : GenericFunction ("T*|S*|VT"), output (o), bytes ((size_t) maxBytes) {}
+
+        // A message longer than the MIDI buffer takes is cut here, not by the buffer.
+        static constexpr int maxBytes = 65535;
+
+        T operator() (Parameters p) override   { return (*this) (0, p); }
+
+        T operator() (const std::size_t& sequence, Parameters p) override
+        {
+            if (output == nullptr)
+                return 0;
+
+            int count = 0, numArguments = (int) p.size();
+
+            if (sequence == 2)   // a vector and a count, clamped to the vector
+            {
+                VectorView v (p[0]);
+                const auto asked = ScriptFunctions::toInt32 (ScalarView (p[1])());
+                count = juce::jlimit (0, juce::jmin ((int) juce::jmin (v.size(), (std::size_t) maxBytes), maxBytes), asked);
+                numArguments = juce::jmax (0, asked);
+                for (int k = 0; k < count; ++k)
+                    bytes[(size_t) k] = lowByte (v[(size_t) k]);
+            }
+            else
+            {
+                for (std::size_t k = 0; k < p.size() && count < maxBytes; ++k)
+                    bytes[(size_t) count++] = sequence == 1 ? lowByte (hexOf (p[k])) : lowByte (ScalarView (p[k])());
+            }
+
+            return output->sendBytes (bytes.data(), count, numArguments);
+        }
+
+        ScriptOutput* output;
+        std::vector<juce::uint8> bytes;
+    };
+
+    /** sendval(number) or sendval(string): one value event. */
+    struct SendValue final : GenericFunction
+    {
+        explicit SendValue (ScriptOutput* o) : GenericFunction ("T|S"), output (o) {}
+
+        T operator() (Parameters p) override   { return (*this) (0, p); }
+
+        T operator() (const std::size_t& sequence, Parameters p) override
+        {
+            if (output == nullptr || p.size() != 1)
+                return 0;
+            const auto v = sequence == 1 ? (double) lowByte (hexOf (p[0])) : ScalarView (p[0])();
+            return output->sendValue (v);
+        }
+
+        ScriptOutput* output;
+    };
+
+    /** Stops runaway loops: past the bound, this loop and every loop after it in the same
+        evaluation ends at its next check (the checkers read the bound by reference). */
+    struct LoopGuard final : exprtk::loop_runtime_check
+    {
+        LoopGuard()
+        {
+            loop_set = e_all_loops;
+            max_loop_iterations = ScriptCompiler::maxLoopRounds;
+        }
+
+        void handle_runtime_violation (const violation_context&) override
+        {
+            tripped = true;
+            max_loop_iterations = 0;
+        }
+
+        void rearm() noexcept
+        {
+            tripped = false;
+            max_loop_iterations = ScriptCompiler::maxLoopRounds;
+        }
+
+        bool tripped = false;              // evaluating thread
+        std::atomic<int> stops { 0 };      // read anywhere
+    };
+}
+
+//==============================================================================
+struct CompiledScript::Impl
+{
+    exprtk::expression<T> expression;
+    LoopGuard* guard = nullptr;
+};
+
+CompiledScript::CompiledScript (std::unique_ptr<Impl> i) : impl (std::move (i)) {}
+CompiledScript::~CompiledScript() = default;
+
+double CompiledScript::evaluate() noexcept
+{
+    impl->guard->rearm();
+    double result;
+    try
+    {
+        result = impl->expression.value();
+    }
+    catch (...)
+    {
+        result = std::numeric_limits<double>::quiet_NaN();
+    }
+    stopped = impl->guard->tripped;
+    if (stopped)
+        impl->guard->stops.fetch_add (1, std::memory_order_relaxed);
+    return result;
+}
+
+//==============================================================================
+struct ScriptCompiler::Impl
+{
+    explicit Impl (const ScriptBindings& b)
+        : send (b.output), sendValue (b.output)
+    {
+        parser.register_loop_runtime_check (guard);
+    }
+
+    // The table's add operations refuse invalid and taken names themselves; a refusal is silent.
+    template <typename Function>
+    void addFunction (const char* name, Function& f)                  { symbols.add_function (name, f); }
+    void addPlain (const char* name, double (*f) (double))            { symbols.add_function (name, f); }
+    void addPlain (const char* name, double (*f) (double, double))    { symbols.add_function (name, f); }
+
+    exprtk::symbol_table<T> symbols;
+    exprtk::parser<T> parser;
+    LoopGuard guard;
+
+    exprtk::rtl::io::file::package<T> filePackage;
+    exprtk::rtl::io::package<T> printPackage;
+    exprtk::rtl::vecops::package<T> vectorPackage;
+
+    TextToNumber hex { 16 }, bin { 2 }, fromStr { 10 };
+    NumberToText toStr;
+    std::unique_ptr<Random> rnd, rnd01;
+    Send send;
+    SendValue sendValue;
+};
+
+ScriptCompiler::ScriptCompiler (const ScriptBindings& b)
+    : impl (std::make_unique<Impl> (b))
+{
+    auto& s = impl->symbols;
+    auto& i = *impl;
+
+    for (const auto& e : b.entries)
+    {
+        const auto name = e.name.toStdString();
+        switch (e.kind)
+        {
+            case ScriptBindings::Kind::number:
+                s.add_variable (name, *e.data);
+                break;
+            case ScriptBindings::Kind::vector:
+                if (e.size > 0)
+                    s.add_vector (name, e.data, e.size);
+                break;
+            case ScriptBindings::Kind::text:
+                s.add_stringvar (name, *e.text);
+                break;
+        }
+    }
+
+    // Each block that draws random numbers reseeds the process-wide generator as it is built.
+    i.rnd = std::make_unique<Random> (1.0);
+    const bool full = b.library == ScriptBindings::Library::full;
+
+    if (full)
+    {
+        i.rnd01 = std::make_unique<Random> (1.0 / 2147483648.0);
+        i.addFunction ("hex", i.hex);
+        i.addFunction ("hexStrToValue", i.hex);
+        i.addFunction ("rnd", *i.rnd);
+        i.addFunction ("rnd01", *i.rnd01);
+        i.addFunction ("bin", i.bin);
+        i.addPlain ("type", ScriptFunctions::type);
+        i.addPlain ("ch", ScriptFunctions::channel);
+        i.addPlain ("channel", ScriptFunctions::channel);
+        i.addFunction ("send", i.send);
+        if (b.withSendValue)
+            i.addFunction ("sendval", i.sendValue);
+        i.addFunction ("toStr", i.toStr);
+        i.addFunction ("valueToStr", i.toStr);
+        i.addFunction ("fromStr", i.fromStr);
+        i.addFunction ("strToValue", i.fromStr);
+        i.addPlain ("bitwise_and", ScriptFunctions::bitwiseAnd);
+        i.addPlain ("bitwise_or", ScriptFunctions::bitwiseOr);
+        i.addPlain ("bitwise_not", ScriptFunctions::bitwiseNot);
+        i.addPlain ("bitwise_xor", ScriptFunctions::bitwiseXor);
+        i.addPlain ("bitwise_shiftl", ScriptFunctions::shiftLeft);
+        i.addPlain ("bitwise_shiftr", ScriptFunctions::shiftRight);
+        i.addPlain ("popcount", ScriptFunctions::popcount);
+        i.addPlain ("lzcount32", ScriptFunctions::lzcount32);
+        i.addPlain ("lzcount8", ScriptFunctions::lzcount8);
+        i.addPlain ("lzcount16", ScriptFunctions::lzcount16);
+        i.addPlain ("tzcount", ScriptFunctions::tzcount);
+    }
+    else
+    {
+        i.addFunction ("rnd", *i.rnd);
+    }
+
+    if (s.add_pi() && s.add_epsilon())
+        s.add_infinity();
+
+    if (full)
+    {
+        // Files only when the user allowed it: a script from a project file must not reach them.
+        if (b.fileAccess)
+            fileAccess = s.add_package (i.filePackage);
+        s.add_package (i.printPackage);
+    }
+    s.add_package (i.vectorPackage);
+}
+
+ScriptCompiler::~ScriptCompiler() = default;
+
+ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
+{
+    Outcome outcome;
+    auto compiled = std::make_unique<CompiledScript::Impl>();
+    compiled->guard = &impl->guard;
+    compiled->expression.register_symbol_table (impl->symbols);
+
+    const auto source = ScriptFunctions::withDecimalHexLiterals (text.toStdString());
+    if (impl->parser.compile (source, compiled->expression))
+    {
+        outcome.script.reset (new CompiledScript (std::move (compiled)));
+        return outcome;
+    }
+
+    if (impl->parser.error_count() > 0)
+    {
+        auto error = impl->parser.get_error (0);
+        if (exprtk::parser_error::update_error (error, source))
+        {
+            outcome.line = (int) error.line_no + 1;
+            outcome.column = (int) error.column_no + 1;
+        }
+        else
+        {
+            // No position of its own (the text ended too soon): the end of the text.
+            const auto lines = juce::StringArray::fromLines (text);
+            outcome.line = juce::jmax (1, lines.size());
+            outcome.column = lines.isEmpty() ? 1 : lines[lines.size() - 1].length() + 1;
+        }
+        auto message = juce::String (error.diagnostic).trim();
+        // exprtk opens its messages with its own internal code ("ERR123 - "): keep the words.
+        if (message.startsWith ("ERR") && message.contains (" - "))
+            message = message.fromFirstOccurrenceOf (" - ", false, false);
+        // ... and may close them with a counter of its own ("[1]").
+        if (message.endsWithChar (']') && message.fromLastOccurrenceOf ("[", false, false).dropLastCharacters (1).containsOnly ("0123456789"))
+            message = message.upToLastOccurrenceOf ("[", false, false).trimEnd();
+        outcome.error = "Line " + juce::String (outcome.line) + ", column " + juce::String (outcome.column) + ": " + message;
+    }
+    else
+    {
+        outcome.error = "The script does not compile";
+    }
+    return outcome;
+}
+
+int ScriptCompiler::getLoopStops() const noexcept
+{
+    return impl->guard.stops.load (std::memory_order_relaxed);
+}
+
+} // namespace deduvave

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace deduvave
+{
+
+/** Where a script's send() and sendval() go: the block that runs the script implements it.
+    Called on the thread that evaluates, the audio thread: never allocate, lock or wait. */
+class ScriptOutput
+{
+public:
+    virtual ~ScriptOutput() = default;
+
+    /** One MIDI message made of `count` bytes (count may be 0); `numArguments` is how many
+        numbers or strings the script passed, or the count it gave with a vector. Returns what
+        send() gives the script. */
+    virtual double sendBytes (const juce::uint8* bytes, int count, int numArguments) noexcept = 0;
+
+    /** One value event. Returns what sendval() gives the script. */
+    virtual double sendValue (double value) noexcept = 0;
+};
+
+/** What a block's scripts may name, in the order the names are added (a name refused by the
+    language or already taken is skipped silently). The addresses must outlive the compiler
+    and every script it compiled, and never move. */
+struct ScriptBindings
+{
+    /** The function set. Values: rnd, pi, epsilon, infinity and the vector functions. Full:
+        also the text, MIDI and bit functions, rnd01, send (and sendval when asked) and
+        printing; file access only when `fileAccess` is set, which the user's setting decides. */
+    enum class Library { values, full };
+
+    Library library = Library::values;
+    bool withSendValue = false;
+    bool fileAccess = false;
+    ScriptOutput* output = nullptr;   // for send and sendval; none makes them return 0
+
+    void number (const juce::String& name, double* address)                   { entries.push_back ({ Kind::number, name, address, 0, nullptr }); }
+    void vector (const juce::String& name, double* data, std::size_t size)    { entries.push_back ({ Kind::vector, name, data, size, nullptr }); }
+    void text (const juce::String& name, std::string* address)                { entries.push_back ({ Kind::text, name, nullptr, 0, address }); }
+
+    enum class Kind { number, vector, text };
+    struct Entry { Kind kind; juce::String name; double* data; std::size_t size; std::string* text; };
+    std::vector<Entry> entries;
+};
+
+class ScriptCompiler;
+
+/** One compiled script. Built on the message thread by ScriptCompiler::compile(), evaluated
+    on the audio thread, destroyed on the message thread (ScriptSlot keeps the three apart).
+    Evaluation never allocates unless the script itself grows a string. */
+class CompiledScript
+{
+public:
+    ~CompiledScript();
+
+    /** Evaluates once and returns the value of the last statement. A loop that runs past
+        ScriptCompiler::maxLoopRounds stops, with every other loop of this evaluation. */
+    double evaluate() noexcept;
+
+    /** Whether the last evaluate() stopped a runaway loop. */
+    bool lastEvaluationStopped() const noexcept   { return stopped; }
+
+private:
+    friend class ScriptCompiler;
+    struct Impl;
+    explicit CompiledScript (std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> impl;
+    bool stopped = false;
+
+    JUCE_DECLARE_NON_COPYABLE (CompiledScript)
+};
+
+/** Compiles scripts for one block against its bindings. The only door to the language:
+    everything of exprtk stays inside ScriptEngine.cpp. Message thread. */
+class ScriptCompiler
+{
+public:
+    /** Rounds any one loop may run in one evaluation: room for a walk over the largest
+        vector a script has (raw, 1,048,576 numbers) twice. */
+    static constexpr std::uint64_t maxLoopRounds = 1u << 21;
+
+    explicit ScriptCompiler (const ScriptBindings& bindings);
+    ~ScriptCompiler();
+
+    struct Outcome
+    {
+        std::unique_ptr<CompiledScript> script;   // null when the text does not compile
+        juce::String error;                        // "Line 2, column 5: ..." when it does not
+        int line = 0, column = 0;                  // 1-based position of the error
+        bool compiled() const noexcept   { return script != nullptr; }
+    };
+
+    /** Compiles a text. Leaves every script compiled before untouched. */
+    Outcome compile (const juce::String& text);
+
+    /** How many evaluations stopped a runaway loop so far (any thread). */
+    int getLoopStops() const noexcept;
+
+    /** Whether the bindings asked for file access and got it. */
+    bool hasFileAccess() const noexcept   { return fileAccess; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    bool fileAccess = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScriptCompiler)
+};
+
+} // namespace deduvave

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/InternalPlugin.h"
+
+namespace deduvave::test
+{
+
+/** Runs a block's Alt-press hook as the canvas does when the user Alt-clicks the block. */
+inline void altPress (InternalPlugin& block)
+{
+    juce::Component target;
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::altModifier,
+                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, juce::Time(), {}, juce::Time(), 1, false);
+    ASSERT_TRUE ((bool) block.getCustomActions().mouseDownHook);
+    block.getCustomActions().mouseDownHook (press);
+}
+
+} // namespace deduvave::test

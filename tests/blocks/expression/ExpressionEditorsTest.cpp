@@ -1,0 +1,201 @@
+#include "support/FamilyRig.h"
+#include "support/MessagePump.h"
+#include "look/LookTestSupport.h"
+
+#include "app/StartupDefaults.h"
+#include "blocks/expression/Expression.h"
+#include "blocks/expression/ExpressionEditor.h"
+#include "blocks/expression/MIDIExpression.h"
+#include "blocks/expression/MIDIExpressionEditor.h"
+#include "blocks/expression/Script.h"
+#include "blocks/expression/ScriptEditor.h"
+#include "blocks/expression/ScriptLibrary.h"
+
+namespace deduvave::test
+{
+namespace
+{
+
+void snapshotEditor (juce::Component& editor, const char* fileName)
+{
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (writePng (image, getPictureFolder().getChildFile (fileName)));
+}
+
+TEST (ExpressionEditor, CompilesAsTheUserTypesAndShowsWhereItFails)
+{
+    FamilyRig rig ("Expression", {});
+    auto& block = rig.blockAs<Expression>();
+    std::unique_ptr<juce::AudioProcessorEditor> base (block.createEditor());
+    auto& editor = dynamic_cast<ExpressionEditor&> (*base);
+    EXPECT_EQ (editor.getWidth(), 480);
+    EXPECT_EQ (editor.getTextBox().getText(), Expression::defaultText);
+
+    editor.getTextBox().setText ("in1+", true);
+    ASSERT_TRUE (pumpUntil ([&] { return block.getText() == "in1+"; })) << "the text box tells its listeners asynchronously";
+    EXPECT_TRUE (block.isSuspended());
+    EXPECT_EQ (editor.getTextBox().findColour (juce::TextEditor::backgroundColourId), ExpressionEditor::errorTint());
+    EXPECT_TRUE (editor.getStatusLabel().getText().startsWith ("Line 1, column ")) << editor.getStatusLabel().getText();
+    snapshotEditor (editor, "expression_editor_error.png");
+
+    editor.getTextBox().setText ("in1 * 3", true);
+    ASSERT_TRUE (pumpUntil ([&] { return block.getText() == "in1 * 3"; }));
+    EXPECT_FALSE (block.isSuspended());
+    EXPECT_EQ (editor.getStatusLabel().getText(), "");
+
+    // "Recalculate" asks for a result; the timer shows it.
+    rig.render (1);
+    rig.clearRecorded();
+    rig.sendValue (1, 2, rig.samplesRun + 1);
+    rig.render (64);
+    editor.getRecalculateButton().triggerClick();
+    pumpMessages (50);
+    rig.render (64);
+    EXPECT_EQ (valuesOf (rig.valueOut (0)).back(), 6.0);
+    editor.timerCallback();
+    EXPECT_EQ (editor.getResultBox().getText(), "6");
+
+    // A text restored from outside shows at the next tick.
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<PLUGINSETTINGSExpression expression=\"in2 - 1\"/>"), blob);
+    block.setStateInformation (blob.getData(), (int) blob.getSize());
+    editor.timerCallback();
+    EXPECT_TRUE (pumpUntil ([&] { return editor.getTextBox().getText() == "in2 - 1"; }));
+    EXPECT_EQ (block.getText(), "in2 - 1");
+    snapshotEditor (editor, "expression_editor.png");
+}
+
+TEST (MIDIExpressionEditor, TintsTheFieldThatDoesNotCompile)
+{
+    FamilyRig rig ("MIDI Expression", {});
+    auto& block = rig.blockAs<MIDIExpression>();
+    std::unique_ptr<juce::AudioProcessorEditor> base (block.createEditor());
+    auto& editor = dynamic_cast<MIDIExpressionEditor&> (*base);
+    EXPECT_EQ (editor.getField (0).getText(), "x");
+
+    editor.getField (0).setText ("x+", true);
+    ASSERT_TRUE (pumpUntil ([&] { return block.getText (0) == "x+"; })) << "the field tells its listeners asynchronously";
+    EXPECT_FALSE (block.isReady());
+    EXPECT_EQ (editor.getField (0).findColour (juce::TextEditor::backgroundColourId), ExpressionEditor::errorTint());
+    EXPECT_TRUE (editor.getStatusLabel().getText().startsWith ("1st: Line 1")) << editor.getStatusLabel().getText();
+    snapshotEditor (editor, "midi_expression_editor_error.png");
+
+    editor.getField (0).setText ("x+12", true);
+    editor.getField (1).setText ("y", true);
+    ASSERT_TRUE (pumpUntil ([&] { return block.getText (0) == "x+12" && block.isReady(); }));
+    EXPECT_TRUE (block.isReady());
+    EXPECT_EQ (editor.getStatusLabel().getText(), "");
+    snapshotEditor (editor, "midi_expression_editor.png");
+}
+
+TEST (ScriptEditor, CompilesOnEveryEditAndShowsTheVariables)
+{
+    TempSettings settings;
+    settings.user().setValue ("exprSyntax", StartupDefaults::createDefaultExprSyntax().get());
+    FamilyRig rig ("MIDI Script", {});
+    rig.block->setContext (&settings.settings, &rig.format.getGlobalVariables());
+    auto& block = rig.blockAs<ScriptBlockBase>();
+    block.setScriptText ("a := -1; x := 2.7; str := 'hi'; send(status, data1, data2)");
+
+    std::unique_ptr<juce::AudioProcessorEditor> base (block.createEditor());
+    auto& editor = dynamic_cast<ScriptEditor&> (*base);
+    EXPECT_TRUE (editor.hasTokeniser());
+    EXPECT_EQ (editor.getCodeEditor().getBounds(), juce::Rectangle<int> (10, 10, 440, 340 - 18));
+    EXPECT_EQ (editor.getLoadButton().getBounds(), juce::Rectangle<int> (10, 360, 80, 30));
+    EXPECT_EQ (editor.getDeleteButton().getBounds(), juce::Rectangle<int> (190, 360, 80, 30));
+    EXPECT_EQ (editor.getNameBox().getBounds(), juce::Rectangle<int> (280, 360, 170, 30));
+    EXPECT_EQ (editor.getPanel().getBounds(), juce::Rectangle<int> (460, 10, 180, 380));
+
+    rig.sendMidi (0, { 0x90, 60, 100 }, 3);
+    rig.render (64);
+    editor.timerCallback();
+    const auto panel = juce::StringArray::fromLines (editor.getPanel().getText());
+    EXPECT_EQ (panel[0], "status:  0x90 (144)");
+    EXPECT_EQ (panel[1], "data1:   0x3C (60)");
+    EXPECT_EQ (panel[5], "a:       -1 (0xFFFFFFFF)");
+    EXPECT_EQ (panel[11], "x:       2.7 (0x02)");
+    EXPECT_EQ (panel[15], "str:     hi");
+    EXPECT_EQ (panel[19], "beat     0");
+    EXPECT_EQ (panel[21], "rawSize: 3");
+    EXPECT_EQ (panel[22], "raw:     90 3C 64 ");
+
+    // Typing a breaking character tints the code and silences the block; taking it back clears both.
+    editor.getDocument().insertText (editor.getDocument().getNumCharacters(), " +");
+    EXPECT_TRUE (block.hasCompileError());
+    EXPECT_TRUE (editor.getStatusLabel().getText().startsWith ("Line 1")) << editor.getStatusLabel().getText();
+    snapshotEditor (editor, "midi_script_editor_error.png");
+    editor.getDocument().deleteSection (editor.getDocument().getNumCharacters() - 2, editor.getDocument().getNumCharacters());
+    EXPECT_FALSE (block.hasCompileError());
+
+    // A text restored from outside waits while the user has just typed, then shows.
+    block.setScriptText ("send(0xB0, 7, data2)");
+    editor.timerCallback();
+    EXPECT_NE (editor.getDocument().getAllContent(), block.getScriptText());
+    for (int k = 0; k < ScriptEditor::timerMs; ++k)
+        editor.timerCallback();
+    EXPECT_EQ (editor.getDocument().getAllContent(), "send(0xB0, 7, data2)");
+    snapshotEditor (editor, "midi_script_editor.png");
+}
+
+TEST (ScriptEditor, SavesLoadsAndDeletesScriptsOfTheSharedLibrary)
+{
+    TempSettings settings;
+    FamilyRig rig;
+    auto& a = rig.make<Script> ("Script");
+    auto& b = rig.make<Script> ("Script");
+    a.setContext (&settings.settings, &rig.format.getGlobalVariables());
+    b.setContext (&settings.settings, &rig.format.getGlobalVariables());
+    std::unique_ptr<juce::AudioProcessorEditor> baseA (a.createEditor()), baseB (b.createEditor());
+    auto& editorA = dynamic_cast<ScriptEditor&> (*baseA);
+    auto& editorB = dynamic_cast<ScriptEditor&> (*baseB);
+    EXPECT_EQ (editorA.getNameBox().getTextWhenNoChoicesAvailable(), "(no saved scripts)");
+
+    const auto saveAs = [] (ScriptEditor& e, Script& s, const char* name, const char* text)
+    {
+        e.getDocument().replaceAllContent (text);
+        e.getNameBox().setText (name, juce::dontSendNotification);
+        e.getSaveButton().triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (s.getScriptText(), text);
+    };
+
+    saveAs (editorA, a, "one", "in1");
+    saveAs (editorB, b, "two", "in2");    // B opened before A saved: the settings are read again
+    saveAs (editorA, a, "ONE", "in1 * 2"); // another case: the entry keeps its first name
+    juce::StringPairArray stored;
+    ASSERT_TRUE (ScriptLibrary::load (&settings.settings, stored));
+    EXPECT_EQ (stored.getAllKeys(), juce::StringArray ({ "one", "two" }));
+    EXPECT_EQ (stored["one"], "in1 * 2");
+    EXPECT_EQ (editorA.getNameBox().getNumItems(), 2);
+
+    // Load: the chosen entry becomes the block's script and is compiled.
+    editorB.getNameBox().setSelectedId (1, juce::sendNotificationSync);
+    editorB.getLoadButton().triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (b.getScriptText(), "in1 * 2");
+
+    // Delete keeps the rest, renumbered, in order.
+    saveAs (editorA, a, "three", "in3");
+    editorA.getNameBox().setSelectedId (1, juce::sendNotificationSync);
+    editorA.getDeleteButton().triggerClick();
+    pumpMessages (20);
+    ASSERT_TRUE (ScriptLibrary::load (&settings.settings, stored));
+    EXPECT_EQ (stored.getAllKeys(), juce::StringArray ({ "two", "three" }));
+    const auto xml = settings.user().getXmlValue (ScriptLibrary::settingsKey);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("ExpressionsCount"), 2);
+    EXPECT_EQ (xml->getStringAttribute ("key_1"), "three");
+    EXPECT_EQ (editorA.getNameBox().getText(), "");
+
+    // A damaged library: no count reads as empty; a missing name is skipped.
+    settings.user().setValue (ScriptLibrary::settingsKey, juce::parseXML ("<SavedExpressions key_0=\"x\" val_0=\"1\"/>").get());
+    ASSERT_TRUE (ScriptLibrary::load (&settings.settings, stored));
+    EXPECT_EQ (stored.size(), 0);
+    settings.user().setValue (ScriptLibrary::settingsKey, juce::parseXML ("<SavedExpressions ExpressionsCount=\"3\" key_0=\"x\" val_0=\"1\" key_2=\"z\"/>").get());
+    ASSERT_TRUE (ScriptLibrary::load (&settings.settings, stored));
+    EXPECT_EQ (stored.getAllKeys(), juce::StringArray ({ "x", "z" }));
+    snapshotEditor (editorA, "script_editor.png");
+}
+
+} // namespace
+} // namespace deduvave::test

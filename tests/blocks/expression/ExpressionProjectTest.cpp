@@ -1,0 +1,161 @@
+#include "document/DocumentFixture.h"
+#include "support/AllocationCounter.h"
+#include "support/FamilyRig.h"
+#include "look/LookTestSupport.h"
+
+#include "blocks/expression/Expression.h"
+#include "blocks/expression/MIDIExpression.h"
+#include "blocks/expression/MIDIScript.h"
+#include "blocks/expression/Script.h"
+#include "blocks/expression/VariableBlocks.h"
+
+namespace deduvave::test
+{
+namespace
+{
+
+// A project written by hand in the documented format: blocks by type name, each state the
+// block's XML as the program stores it; a broken text comes back silenced, never lost.
+TEST (ExpressionBlockState, AHandWrittenProjectRestoresTheBlocks)
+{
+    const auto filter = [] (int uid, const juce::String& type, const juce::String& category, const juce::String& stateXml)
+    {
+        return DocumentFixture::blockFilter (uid, "e" + juce::String (uid), type, category, stateXml);
+    };
+
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    const auto text = "<FILTERGRAPH>"
+        + filter (1, "Expression", "Events",
+                  "<PLUGINSETTINGSExpression expression=\"in1 * 0x10\"><PROPERTIES SendOnInput=\"0\"/></PLUGINSETTINGSExpression>")
+        + filter (2, "Script", "Events", "<PLUGINSETTINGSScript expressionText=\"sendval(in1);&#10;send(0x90, 60, 100)\"/>")
+        + filter (3, "MIDI Script", "MIDI Transformer", "<PLUGINSETTINGSMIDIScript expressionText=\"send(status, data1 +\"/>")
+        + filter (4, "MIDI Expression", "MIDI Transformer", "<PLUGINSETTINGSMIDIExpression data1Expression=\"x + 1\" data2Expression=\"127\"/>")
+        + filter (5, "Read Variable", "Events", "<PLUGINSETTINGSReadVariable><PROPERTIES Variable=\"gvectors[3][7]\"/></PLUGINSETTINGSReadVariable>")
+        + filter (6, "Write Variable", "Events", "<PLUGINSETTINGSWriteVariable><PROPERTIES Variable=\"no such global\"/></PLUGINSETTINGSWriteVariable>")
+        + "</FILTERGRAPH>";
+    ASSERT_TRUE (f.open (doc, f.writeFile ("expressions.ndg", text)).wasOk()) << doc.getLastLoadProblems().joinIntoString ("\n");
+    ASSERT_EQ (doc.getGraph().getNumNodes(), 6);
+
+    auto blockOf = [&] (const char* uuid) { return doc.getGraph().getNodeForUuid (uuid, false, false, {})->getProcessor(); };
+
+    auto* expression = dynamic_cast<Expression*> (blockOf ("e1"));
+    ASSERT_NE (expression, nullptr);
+    EXPECT_EQ (expression->getText(), "in1 * 0x10");
+    EXPECT_FALSE (expression->isSuspended());
+    EXPECT_FALSE ((bool) expression->getProperty ("SendOnInput"));
+
+    auto* script = dynamic_cast<Script*> (blockOf ("e2"));
+    ASSERT_NE (script, nullptr);
+    EXPECT_EQ (script->getScriptText(), "sendval(in1);\nsend(0x90, 60, 100)");
+    EXPECT_FALSE (script->hasCompileError());
+
+    auto* midiScript = dynamic_cast<MIDIScript*> (blockOf ("e3"));
+    ASSERT_NE (midiScript, nullptr);
+    EXPECT_EQ (midiScript->getScriptText(), "send(status, data1 +");
+    EXPECT_TRUE (midiScript->hasCompileError()) << "kept, and silent until mended";
+
+    auto* midiExpression = dynamic_cast<MIDIExpression*> (blockOf ("e4"));
+    ASSERT_NE (midiExpression, nullptr);
+    EXPECT_EQ (midiExpression->getText (0), "x + 1");
+    EXPECT_TRUE (midiExpression->isReady());
+
+    auto* read = dynamic_cast<ReadVariable*> (blockOf ("e5"));
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (read->getVariable(), "gvectors[3][7]");
+    EXPECT_NE (read->getTarget(), nullptr);
+
+    auto* write = dynamic_cast<WriteVariable*> (blockOf ("e6"));
+    ASSERT_NE (write, nullptr);
+    EXPECT_EQ (write->getTarget(), nullptr) << "a name that names no global writes nothing";
+    EXPECT_EQ (write->getCustomActions().labelHook(), "no such global <- 0");
+}
+
+TEST (ExpressionBlockState, ScriptsReachFilesOnlyWhenTheUserAllowedIt)
+{
+    const auto file = juce::File::createTempFile ("txt");
+    const auto script = "var f := open('" + file.getFullPathName() + "', 'w'); write(f, 'x', 1); close(f); 1";
+
+    for (bool allowed : { false, true })
+    {
+        TempSettings settings;
+        if (allowed)
+            settings.user().setValue (ScriptedBlock::fileAccessSetting, true);
+        FamilyRig rig;
+        auto instance = rig.format.createInstance ("Script", {}, 48000.0, 64);
+        auto& block = dynamic_cast<Script&> (*instance);
+        block.setContext (&settings.settings, &rig.format.getGlobalVariables());
+
+        // As a project file would hand it over: the text arrives with the block's state.
+        juce::XmlElement xml (block.getStateTag());
+        xml.setAttribute ("expressionText", script);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (xml, blob);
+        block.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        EXPECT_EQ (block.hasFileAccess(), allowed);
+        EXPECT_EQ (block.hasCompileError(), ! allowed) << block.getStatusText();
+        if (! allowed)
+            EXPECT_TRUE (block.getStatusText().contains ("open")) << block.getStatusText();
+    }
+    file.deleteFile();
+}
+
+TEST (ExpressionBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
+{
+    // Counted over callbacks of 64 samples, where the events below are placed.
+    forEachSetup (RunSetup::atCallbackSize (64), [] (const RunSetup& s)
+    {
+        FamilyRig g (s);
+        auto& source = g.add<SourceBlock> (0, 1, 9);
+        auto& sink = g.add<PassBlock> (0, 8, 1);
+
+        auto& expression = g.make<Expression> ("Expression");
+        auto& script = g.make<Script> ("Script");
+        auto& midiScript = g.make<MIDIScript> ("MIDI Script");
+        auto& midiExpression = g.make<MIDIExpression> ("MIDI Expression");
+        auto& write = g.make<WriteVariable> ("Write Variable");
+        auto& read = g.make<ReadVariable> ("Read Variable");
+        ASSERT_TRUE (expression.setText ("ga := in1 + in2 * sin(t)").ok);
+        ASSERT_TRUE (script.setScriptText ("vec1[0] := in1; send(0x90, in1 % 128, 100); sendval(sum(vec1)); popcount(in2)").ok);
+        ASSERT_TRUE (midiScript.setScriptText ("send(status, (data1 + 12) % 128, data2); send(raw, rawSize)").ok);
+        ASSERT_TRUE (midiExpression.setText (0, "x + gb").ok);
+        write.setProperty ("Variable", "gb", true);
+        read.setProperty ("Variable", "ga", true);
+
+        for (auto* b : std::initializer_list<InternalPlugin*> { &expression, &script, &write })
+            g.wireEach (source, *b, 0, 0, juce::jmin (9, b->getNumValueIns()));
+        for (auto* b : std::initializer_list<InternalPlugin*> { &midiScript, &midiExpression })
+            g.wireEach (source, *b, 0, 1, 0);
+        for (auto* b : std::initializer_list<InternalPlugin*> { &expression, &script, &midiScript, &midiExpression, &read })
+            g.wireEach (*b, sink, 0, juce::jmin (8, b->getNumMidiOuts()), juce::jmin (1, b->getNumValueOuts()));
+        g.prepare();
+
+        constexpr int blocks = 300;
+        for (juce::int64 b = 0; b < blocks; ++b)
+        {
+            source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), b * 64 + 3);
+            source.scheduleMidi (0, juce::MidiMessage::noteOff (1, 60), b * 64 + 40);
+            for (int pin = 0; pin < 9; ++pin)
+                source.scheduleValue (pin, 1.0 + (double) ((b + pin) % 5), b * 64 + 5 * pin);
+        }
+
+        g.run (50);   // warm-up
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::AudioBuffer<double> doubleBuffer (2, 64);
+        juce::MidiBuffer midi;
+        const ScopedAllocationCounter allocations;
+        for (int b = 50; b < blocks; ++b)
+        {
+            if (s.doublePrecision)
+                GraphHarness::render (g.graph, doubleBuffer, midi);
+            else
+                GraphHarness::render (g.graph, buffer, midi);
+        }
+        EXPECT_EQ (allocations.getCount(), 0u);
+        EXPECT_GT (g.format.getGlobalVariables().getVariableValue ("gb"), 0.0) << "the blocks ran";
+    });
+}
+
+} // namespace
+} // namespace deduvave::test

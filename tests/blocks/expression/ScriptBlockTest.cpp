@@ -1,0 +1,217 @@
+#include "support/FamilyRig.h"
+
+#include "blocks/expression/MIDIScript.h"
+#include "blocks/expression/Script.h"
+#include "scripting/expression/GVariables.h"
+
+namespace deduvave::test
+{
+namespace
+{
+
+using Caused = FamilyRig::Caused;
+
+/** A "Script" block with a text of its own, whose output wire's first result is dropped. */
+struct ScriptRig : FamilyRig
+{
+    ScriptRig (const RunSetup& s, const juce::String& text, bool sendOnInput = false)
+        : FamilyRig ("Script", s, [&] (FamilyRig& rig)
+                     {
+                         auto& b = *dynamic_cast<Script*> (rig.block);
+                         b.setProperty ("SendOnInput", sendOnInput, true);
+                         EXPECT_TRUE (b.setScriptText (text).ok) << text << b.getStatusText();
+                     })
+    {
+        render (1);
+        clearRecorded();
+    }
+
+    Script& script() const   { return blockAs<Script>(); }
+};
+
+TEST (ScriptBlock, TriggersSampleTheInputsAndSendAtTheirTime)
+{
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& s)
+    {
+        // in1 is the first In1 event at or after the trigger in its pass, else In1's newest value.
+        ScriptRig rig (s, "sendval(in1); send(0x90, 60, in1 * 10)");
+        rig.sendValue (1, 1, 5);
+        rig.sendValue (1, 2, 20);
+        rig.sendValue (0, 0, 10);
+        rig.render (40);
+        const double in1 = rig.samePass (10, 20) ? 2.0 : 1.0;
+        EXPECT_EVENTS ((Events { valueEvent (10, in1) }), rig.valueOut (0));
+        EXPECT_EVENTS ((Events { event (10, { 0x90, 60, (juce::uint8) (in1 * 10) }) }), rig.midiOut (0));
+    });
+}
+
+TEST (ScriptBlock, SendsFollowOneAnotherAndDataEventsEvaluateWhenAsked)
+{
+    forEachSetup (RunSetup::atCallbackSize (256), [] (const RunSetup& s)   // send times count within one pass
+    {
+        ScriptRig rig (s, "sendval(7); sendval(8); send(0x90, 60); send(0xC0, 5); 0", false);
+        rig.sendValue (0, 0, 100);
+        rig.render (255);
+        EXPECT_EVENTS ((Events { valueEvent (100, 7), valueEvent (101, 8) }), rig.valueOut (0));
+        EXPECT_EVENTS ((Events { event (100, { 0x90, 60 }), event (101, { 0xC0, 5 }) }), rig.midiOut (0));
+    });
+
+    forEachSetup (RunSetup::atCallbackSize (256), [] (const RunSetup& s)
+    {
+        // In1 at 10 and 30, In2 at 5 and 40: evaluations at 10, 30 and 40 only.
+        ScriptRig rig (s, "sendval(in1 * 100 + in2); 0", true);
+        for (auto [pin, time, value] : std::vector<std::tuple<int, int, double>> { { 1, 10, 1 }, { 1, 30, 2 }, { 2, 5, 3 }, { 2, 40, 4 } })
+            rig.sendValue (pin, value, time);
+        rig.render (255);
+        EXPECT_EQ (valuesOf (rig.valueOut (0)), (std::vector<double> { 104, 204, 204 }));   // In1 at 10 meets In2's event at 40
+        EXPECT_EQ (timesOf (rig.valueOut (0)), (std::vector<double> { 10, 30, 40 }));
+    });
+}
+
+TEST (ScriptBlock, RequestsErrorsAndBlankTexts)
+{
+    forEachSetup (RunSetup::atCallbackSize (64), [] (const RunSetup& s)   // requests are served at the next pass
+    {
+        ScriptRig rig (s, "a := a + 1; sendval(a + in3); a");   // the output wire's result counted 1
+        auto& b = rig.script();
+        rig.sendValue (3, 10, 2);
+        rig.render (63);
+        b.requestEvaluation();
+        b.requestEvaluation();
+        rig.render (64);
+        EXPECT_EQ (valuesOf (rig.valueOut (0)), (std::vector<double> { 12, 13 }));
+        b.flushShownValue();
+        EXPECT_EQ ((double) b.getProperty ("Value"), 3.0);
+        EXPECT_EQ (b.getCustomActions().labelHook(), "3");
+
+        // A broken text stops evaluation; the requests wait for a blank text, which runs the old one.
+        rig.clearRecorded();
+        EXPECT_FALSE (b.setScriptText ("a := ").ok);
+        EXPECT_TRUE (b.hasCompileError());
+        b.requestEvaluation();
+        rig.render (64);
+        EXPECT_TRUE (rig.valueOut (0).empty());
+        EXPECT_TRUE (b.setScriptText (" \n\t").blank);
+        EXPECT_FALSE (b.hasCompileError());
+        rig.render (64);
+        EXPECT_EQ (valuesOf (rig.valueOut (0)), (std::vector<double> { 14 }));
+
+        // Unwiring In3 makes in3 read 0.
+        rig.clearRecorded();
+        rig.unwire (*rig.source, rig.value (3), b, rig.value (3));
+        b.requestEvaluation();
+        rig.render (64);
+        EXPECT_EQ (valuesOf (rig.valueOut (0)).back(), 5.0);
+    });
+}
+
+TEST (ScriptBlock, SharesTheGlobalsWithItsVectors)
+{
+    ScriptRig rig ({}, "sendval(gvec6[9] + gvec3[10]); gvec1[0] := 42; ga := ga + 1");
+    auto& globals = rig.format.getGlobalVariables();
+    globals.getVariableReference ("gvectors[5][9]") = 3;
+    globals.setVariableValue ("gvectors[2][10]", 4);
+    rig.sendValue (0, 0, rig.samplesRun);
+    rig.render (64);
+    EXPECT_EQ (valuesOf (rig.valueOut (0)), (std::vector<double> { 7 }));
+    EXPECT_EQ (globals.getVariableValue ("gvectors[0][0]"), 42.0);
+    EXPECT_EQ (globals.getVariableValue ("ga"), 2.0) << "the output wire's result, then the trigger's";
+}
+
+TEST (ScriptBlock, ARunawayLoopIsStoppedAndReported)
+{
+    ScriptRig rig ({}, "while (a >= 0) { a += 1; }; sendval(a); a");   // a constant true never compiles
+    auto& b = rig.script();
+    const auto before = b.getLoopStops();
+    EXPECT_EQ (before, 1) << "the output wire's result ran into the loop already";
+    rig.sendValue (0, 0, rig.samplesRun);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    rig.render (64);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+    EXPECT_EQ (b.getLoopStops(), before + 1);
+    EXPECT_TRUE (b.getStatusText().contains ("loop")) << b.getStatusText();
+    EXPECT_EQ (rig.valueOut (0).size(), 1u) << "the script goes on after the loop";
+}
+
+TEST (MIDIScriptBlock, TransformsMessageByMessageAtTheirPositions)
+{
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& s)
+    {
+        struct Case { const char* script; std::vector<juce::uint8> in; std::vector<std::vector<juce::uint8>> out; };
+        const Case cases[] {
+            { "send(status, data1, data2)", { 0x90, 60, 100 }, { { 0x90, 60, 100 } } },
+            { "send(status, data1, data2); send(0x80, data1, 0)", { 0x90, 60, 100 }, { { 0x90, 60, 100 }, { 0x80, 60, 0 } } },
+            { "send(0xB0, status == 192 and data1 == 5 and data2 == 0 and rawSize == 2)", { 0xC0, 5 }, { { 0xB0, 1 } } },
+            { "send(status, data1 + 12, data2 * 0.5)", { 0x91, 60, 101 }, { { 0x91, 72, 50 } } },
+            { "", { 0x90, 60, 100 }, {} },
+            { "send(raw, rawSize)", { 0xF0, 1, 2, 0xF7 }, { { 0xF0, 1, 2, 0xF7 } } },
+        };
+        for (const auto& c : cases)
+        {
+            FamilyRig rig ("MIDI Script", s, [&] (FamilyRig& r)
+                           {
+                               auto& b = *dynamic_cast<MIDIScript*> (r.block);
+                               b.setScriptText (c.script);
+                               EXPECT_FALSE (b.hasCompileError()) << c.script;
+                           });
+            rig.sendMidi (0, c.in, 12);
+            rig.render (40);
+            Events expected;
+            for (const auto& m : c.out)
+                expected.push_back (event (12, m));
+            EXPECT_EVENTS (expected, rig.midiOut (0)) << c.script;
+        }
+    });
+}
+
+TEST (MIDIScriptBlock, RawKeepsWhatEarlierMessagesLeftAndErrorsSwallowTheInput)
+{
+    FamilyRig rig ("MIDI Script", {});
+    auto& b = rig.blockAs<MIDIScript>();
+    ASSERT_TRUE (b.setScriptText ("send(0xB0, rawSize, raw[3] + raw[9])").ok);
+    rig.sendMidi (0, { 0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 0xF7 }, 0);
+    rig.sendMidi (0, { 0x90, 60, 100 }, 10);
+    rig.render (64);
+    // The note-on leaves rawSize 3 and raw[3], raw[9] as the SysEx left them (3 + 0xF7 = 250).
+    ASSERT_EQ (rig.midiOut (0).size(), 2u);
+    EXPECT_EQ (rig.midiOut (0)[1].bytes, (std::vector<juce::uint8> { 0xB0, 3, 250 }));
+
+    rig.clearRecorded();
+    EXPECT_FALSE (b.setScriptText ("send(").ok);
+    EXPECT_TRUE (b.hasCompileError());
+    rig.sendMidi (0, { 0x90, 60, 100 }, rig.samplesRun + 1);
+    rig.render (64);
+    EXPECT_TRUE (rig.midiOut (0).empty());
+}
+
+TEST (ScriptBlocks, SaveAndRestoreTheirText)
+{
+    for (auto* type : { "Script", "MIDI Script" })
+    {
+        FamilyRig rig;
+        auto& b = rig.make<ScriptBlockBase> (type);
+        ASSERT_TRUE (b.setScriptText ("a := 1;\nsend(0x90, 60, 1)").ok);
+        juce::MemoryBlock saved;
+        b.getStateInformation (saved);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), juce::String ("PLUGINSETTINGS") + juce::String (type).removeCharacters (" "));
+        EXPECT_EQ (xml->getStringAttribute ("expressionText"), "a := 1;\nsend(0x90, 60, 1)");
+
+        auto& copy = rig.make<ScriptBlockBase> (type);
+        copy.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (copy.getScriptText(), b.getScriptText()) << type;
+        EXPECT_FALSE (copy.hasCompileError());
+
+        // Written by hand, broken: it comes back with its error flag set and its text kept.
+        const auto tag = xml->getTagName();
+        juce::MemoryBlock broken;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<" + tag + " expressionText=\"send(\"/>"), broken);
+        copy.setStateInformation (broken.getData(), (int) broken.getSize());
+        EXPECT_EQ (copy.getScriptText(), "send(");
+        EXPECT_TRUE (copy.hasCompileError());
+    }
+}
+
+} // namespace
+} // namespace deduvave::test
