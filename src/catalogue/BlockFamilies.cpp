@@ -2,6 +2,7 @@
 
 #include "blocks/audio/AudioBlocks.h"
 #include "blocks/macro/MacroBlocks.h"
+#include "blocks/mapping/MappingBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "blocks/midi/SimpleToggleButton.h"
 #include "blocks/midi/VerticalToggleButton.h"
@@ -18,6 +19,7 @@ BlockTypeRegistry BlockFamilies::makeRegistry()
     AudioBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
     MacroBlocks::registerTypes (registry);
+    MappingBlocks::registerTypes (registry);
     TimingBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);
     return registry;

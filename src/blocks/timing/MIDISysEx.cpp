@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDISysEx.h"
 
 #include "engine/EventCapacity.h"
-#include "blocks/timing/HexText.h"
+#include "engine/HexText.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
