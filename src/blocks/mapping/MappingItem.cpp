@@ -61,6 +61,10 @@ MappingItem::MappingItem (int rowNumber)
     sourceButton.setName ("source");
     destinationButton.setName ("destination");
     stopButton.setToggleState (true, juce::dontSendNotification);
+    // The three small buttons read as one group, which also leaves their short texts room.
+    delButton.setConnectedEdges (juce::Button::ConnectedOnRight);
+    upButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    dnButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
 
     addChannelSubmenus (sourceMenu, "Any");
     sourceMenu.addItem (0xe080, "Pitch Bend");
