@@ -95,38 +95,15 @@ void MIDIMap::processMidi (int numSamples, MidiBuffers& ports)
 }
 
 //==============================================================================
-juce::StringArray MIDIMap::getPresetNames() const
-{
-    juce::StringArray names;
-    for (PresetsModel::Iterator i (presets); i.next();)
-        names.add (i.getKey());
-    return names;
-}
-
 void MIDIMap::reloadPresets()
 {
-    auto* settings = getAppProperties();
-    if (settings == nullptr || settings->getUserSettings() == nullptr)
-        return;
-
-    const auto library = settings->getUserSettings()->getXmlValue (libraryKey);
-    if (library == nullptr || ! library->getTagName().equalsIgnoreCase ("MIDIMAPPRESETS"))
-        return;
-
-    // The last preset of a name wins.
-    presets.clear();
-    for (auto* preset : library->getChildIterator())
-    {
-        MappingsModel table;
-        for (auto* row : preset->getChildIterator())
-            table.add (MappingTuple::fromXml (*row));
-        presets.set (preset->getStringAttribute ("PresetName"), table);
-    }
+    presets.reload (getAppProperties());
 }
 
 bool MIDIMap::loadPreset (const juce::String& name)
 {
-    if (name.isEmpty() || ! presets.contains (name))
+    reloadPresets();
+    if (! presets.contains (name))
         return false;
     setMappings (presets[name]);
     return true;
@@ -134,41 +111,12 @@ bool MIDIMap::loadPreset (const juce::String& name)
 
 void MIDIMap::savePreset (const juce::String& name)
 {
-    if (name.isEmpty())
-        return;
-    reloadPresets();
-    presets.set (name, mappings);
-    writeLibrary();
+    presets.save (name, mappings, getAppProperties());
 }
 
 bool MIDIMap::deletePreset (const juce::String& name)
 {
-    if (name.isEmpty())
-        return false;
-    reloadPresets();
-    if (! presets.contains (name))
-        return false;
-    presets.remove (name);
-    writeLibrary();
-    return true;
-}
-
-void MIDIMap::writeLibrary()
-{
-    auto* settings = getAppProperties();
-    if (settings == nullptr || settings->getUserSettings() == nullptr)
-        return;
-
-    juce::XmlElement library ("MIDIMAPPRESETS");
-    for (PresetsModel::Iterator i (presets); i.next();)
-    {
-        auto* preset = library.createNewChildElement ("Preset");
-        preset->setAttribute ("PresetName", i.getKey());
-        for (auto& row : i.getValue())
-            row.writeTo (*preset->createNewChildElement ("Recall"));
-    }
-    settings->getUserSettings()->setValue (libraryKey, &library);
-    settings->saveIfNeeded();
+    return presets.remove (name, getAppProperties());
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "blocks/mapping/MappingFamilyBlock.h"
 #include "blocks/mapping/MappingTable.h"
 #include "blocks/mapping/MappingTuple.h"
+#include "blocks/mapping/PresetLibrary.h"
 #include "engine/TripleBuffer.h"
 
 namespace deduvave
@@ -28,8 +29,7 @@ public:
 
     using MappingTuple = deduvave::MappingTuple;
     using MappingsModel = deduvave::MappingsModel;
-    /** Preset name (exact, case included) to table; iterated in the map's own order. */
-    using PresetsModel = juce::HashMap<juce::String, MappingsModel>;
+    using PresetsModel = PresetLibrary<MappingTuple>;
 
     MIDIMap();
 
@@ -51,13 +51,14 @@ public:
 
     //==============================================================================
     // Presets (message thread).
-    const PresetsModel& getPresets() const noexcept { return presets; }
-    juce::StringArray getPresetNames() const;
+    const PresetsModel::Map& getPresets() const noexcept { return presets.getPresets(); }
+    juce::StringArray getPresetNames() const { return presets.getNames(); }
 
     /** Reads the library from the settings into the block's copy; a missing library or one of
         another kind leaves the copy as it was. */
     void reloadPresets();
-    /** Makes a copy of a preset the current table; false when there is no such name. */
+    /** Reads the library again and makes a copy of a preset the current table; false when
+        there is no such name. */
     bool loadPreset (const juce::String& name);
     /** Stores the current table under the name and writes the library. Empty names do nothing. */
     void savePreset (const juce::String& name);
@@ -72,10 +73,9 @@ public:
 private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
     void publish();
-    void writeLibrary();
 
     MappingsModel mappings;
-    PresetsModel presets;
+    PresetsModel presets { libraryKey, "MIDIMAPPRESETS" };
     juce::String problem;
     TripleBuffer<MappingTable> forAudio;
 

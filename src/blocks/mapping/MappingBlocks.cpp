@@ -1,6 +1,7 @@
 #include "blocks/mapping/MappingBlocks.h"
 
 #include "blocks/mapping/MIDIMap.h"
+#include "blocks/mapping/MIDIRecall.h"
 #include "engine/BlockTypeRegistry.h"
 
 namespace deduvave
@@ -9,6 +10,7 @@ namespace deduvave
 void MappingBlocks::registerTypes (BlockTypeRegistry& registry)
 {
     registry.add<MIDIMap>();
+    registry.add<MIDIRecall>();
 }
 
 } // namespace deduvave

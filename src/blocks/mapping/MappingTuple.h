@@ -30,8 +30,10 @@ struct MappingTuple
         brought into them, so that no row builds a garbled status byte. */
     static MappingTuple fromXml (const juce::XmlElement& element);
 
-    /** Writes the attributes in the order the formats keep. */
+    /** Writes the attributes in the order the formats keep (the same in a project and in the
+        library). */
     void writeTo (juce::XmlElement& element) const;
+    void writeToLibrary (juce::XmlElement& element) const { writeTo (element); }
 
     bool operator== (const MappingTuple& other) const;
     bool operator!= (const MappingTuple& other) const { return ! operator== (other); }
