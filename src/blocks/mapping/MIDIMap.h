@@ -29,7 +29,7 @@ public:
 
     using MappingTuple = deduvave::MappingTuple;
     using MappingsModel = deduvave::MappingsModel;
-    using PresetsModel = PresetLibrary<MappingTuple>;
+    using PresetsModel = PresetLibrary<MappingsModel>;
 
     MIDIMap();
 
@@ -75,7 +75,7 @@ private:
     void publish();
 
     MappingsModel mappings;
-    PresetsModel presets { libraryKey, "MIDIMAPPRESETS" };
+    PresetsModel presets { PresetsModel::rowsFormat<MappingTuple> (libraryKey, "MIDIMAPPRESETS") };
     juce::String problem;
     TripleBuffer<MappingTable> forAudio;
 

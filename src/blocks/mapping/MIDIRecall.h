@@ -43,7 +43,7 @@ public:
 
     using RecallTuple = deduvave::RecallTuple;
     using RecallsModel = deduvave::RecallsModel;
-    using PresetsModel = PresetLibrary<RecallTuple>;
+    using PresetsModel = PresetLibrary<RecallsModel>;
 
     MIDIRecall();
     ~MIDIRecall() override;
@@ -116,7 +116,7 @@ private:
     void schedule (juce::int64 start) noexcept;
 
     RecallsModel list;
-    PresetsModel presets { libraryKey, "MIDIRECALLPRESETS" };
+    PresetsModel presets { PresetsModel::rowsFormat<RecallTuple> (libraryKey, "MIDIRECALLPRESETS") };
     juce::AudioParameterBool* learn = nullptr;
     juce::String listProblem;
 

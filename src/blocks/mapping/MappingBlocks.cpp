@@ -1,5 +1,6 @@
 #include "blocks/mapping/MappingBlocks.h"
 
+#include "blocks/mapping/MIDIController.h"
 #include "blocks/mapping/MIDIMap.h"
 #include "blocks/mapping/MIDIRecall.h"
 #include "engine/BlockTypeRegistry.h"
@@ -11,6 +12,7 @@ void MappingBlocks::registerTypes (BlockTypeRegistry& registry)
 {
     registry.add<MIDIMap>();
     registry.add<MIDIRecall>();
+    registry.add<MIDIController>();
 }
 
 } // namespace deduvave

@@ -5,26 +5,34 @@
 namespace deduvave
 {
 
-/** A block's copy of a library of named lists kept in the settings under one key: a root
-    element with one child per preset ("PresetName") holding one element per row.
+/** A block's copy of a library of named presets kept in the settings under one key: a root
+    element with one child per preset (named by an attribute) that the preset fills.
 
     Names are compared exactly (case included) and iterated in the map's own order. Reading a
     library replaces the copy (the last preset of a name wins); a missing library, or one of
-    another kind, leaves the copy as it was. Loading, saving and deleting read the library again first
-    and write it whole at once, so that what another block saved in the meantime stays.
-    Without a settings object the copy is all there is.
+    another kind, leaves the copy as it was. Loading, saving and deleting read the library
+    again first, and saving and deleting write it whole at once, so that what another block
+    saved in the meantime stays. Without a settings object the copy is all there is.
 
-    `Row` reads itself with `Row::fromXml (element)` and writes itself for the library with
-    `row.writeToLibrary (element)`. Message thread. */
-template <typename Row>
+    Message thread. */
+template <typename Preset>
 class PresetLibrary
 {
 public:
-    using Rows = juce::Array<Row>;
-    using Map = juce::HashMap<juce::String, Rows>;
+    using Map = juce::HashMap<juce::String, Preset>;
 
-    PresetLibrary (const char* settingsKey, const char* rootTag)
-        : key (settingsKey), root (rootTag) {}
+    /** How a preset reads itself from its element and writes itself into it. */
+    struct Format
+    {
+        const char* settingsKey;
+        const char* rootTag;
+        const char* presetTag;
+        const char* nameAttribute;
+        Preset (*read) (const juce::XmlElement&);
+        void (*write) (const Preset&, juce::XmlElement&);
+    };
+
+    explicit PresetLibrary (Format f) : format (f) {}
 
     const Map& getPresets() const noexcept { return presets; }
 
@@ -36,35 +44,30 @@ public:
         return names;
     }
 
-    bool contains (const juce::String& name) const { return name.isNotEmpty() && presets.contains (name); }
-    Rows operator[] (const juce::String& name) const { return presets[name]; }
+    bool contains (const juce::String& name) const   { return name.isNotEmpty() && presets.contains (name); }
+    Preset operator[] (const juce::String& name) const { return presets[name]; }
 
     void reload (juce::ApplicationProperties* settings)
     {
         if (settings == nullptr || settings->getUserSettings() == nullptr)
             return;
 
-        const auto library = settings->getUserSettings()->getXmlValue (key);
-        if (library == nullptr || ! library->getTagName().equalsIgnoreCase (root))
+        const auto library = settings->getUserSettings()->getXmlValue (format.settingsKey);
+        if (library == nullptr || ! library->getTagName().equalsIgnoreCase (format.rootTag))
             return;
 
         presets.clear();
         for (auto* preset : library->getChildIterator())
-        {
-            Rows rows;
-            for (auto* row : preset->getChildIterator())
-                rows.add (Row::fromXml (*row));
-            presets.set (preset->getStringAttribute ("PresetName"), rows);
-        }
+            presets.set (preset->getStringAttribute (format.nameAttribute), format.read (*preset));
     }
 
-    /** Stores the rows under the name; an empty name does nothing. */
-    void save (const juce::String& name, const Rows& rows, juce::ApplicationProperties* settings)
+    /** Stores the preset under the name; an empty name does nothing. */
+    void save (const juce::String& name, const Preset& preset, juce::ApplicationProperties* settings)
     {
         if (name.isEmpty())
             return;
         reload (settings);
-        presets.set (name, rows);
+        presets.set (name, preset);
         write (settings);
     }
 
@@ -81,26 +84,44 @@ public:
         return true;
     }
 
+    /** A library of lists of rows, each row an element "Recall" that `Row::fromXml` reads and
+        `Row::writeToLibrary` writes. */
+    template <typename Row>
+    static Format rowsFormat (const char* settingsKey, const char* rootTag)
+    {
+        return { settingsKey, rootTag, "Preset", "PresetName",
+                 [] (const juce::XmlElement& e)
+                 {
+                     Preset rows;
+                     for (auto* row : e.getChildIterator())
+                         rows.add (Row::fromXml (*row));
+                     return rows;
+                 },
+                 [] (const Preset& rows, juce::XmlElement& e)
+                 {
+                     for (auto& row : rows)
+                         row.writeToLibrary (*e.createNewChildElement ("Recall"));
+                 } };
+    }
+
 private:
     void write (juce::ApplicationProperties* settings) const
     {
         if (settings == nullptr || settings->getUserSettings() == nullptr)
             return;
 
-        juce::XmlElement library (root);
+        juce::XmlElement library (format.rootTag);
         for (typename Map::Iterator i (presets); i.next();)
         {
-            auto* preset = library.createNewChildElement ("Preset");
-            preset->setAttribute ("PresetName", i.getKey());
-            for (auto& row : i.getValue())
-                row.writeToLibrary (*preset->createNewChildElement ("Recall"));
+            auto* preset = library.createNewChildElement (format.presetTag);
+            preset->setAttribute (format.nameAttribute, i.getKey());
+            format.write (i.getValue(), *preset);
         }
-        settings->getUserSettings()->setValue (key, &library);
+        settings->getUserSettings()->setValue (format.settingsKey, &library);
         settings->saveIfNeeded();
     }
 
-    const char* const key;
-    const char* const root;
+    const Format format;
     Map presets;
 };
 
