@@ -1,5 +1,7 @@
 #include "blocks/mapping/LayoutItem.h"
 
+#include "blocks/mapping/PresetLibrary.h"
+
 namespace deduvave
 {
 
@@ -102,8 +104,7 @@ Layout Layout::fromLibrary (const juce::XmlElement& e)
     Layout layout;
     layout.width = e.getIntAttribute ("Width", 480);
     layout.height = e.getIntAttribute ("Height", 200);
-    for (auto* item : e.getChildIterator())
-        layout.items.add (LayoutItem::fromXml (*item));
+    layout.items = readRows<LayoutItem> (e);
     return layout;
 }
 

@@ -64,34 +64,23 @@ void MIDIController::processMidi (int numSamples, MidiBuffers& ports)
 
 void MIDIController::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement xml (getStateTag());
-    addStateInformation (xml);
-    auto* layout = xml.createNewChildElement ("CurrentLayout");
-    layout->setAttribute ("width", surfaceWidth);
-    layout->setAttribute ("height", surfaceHeight);
-    for (auto& item : items)
-        item.writeTo (*layout->createNewChildElement ("LayoutItem"));
-    copyXmlToBinary (xml, destData);
+    writeState (destData, "CurrentLayout", [this] (juce::XmlElement& layout)
+    {
+        layout.setAttribute ("width", surfaceWidth);
+        layout.setAttribute ("height", surfaceHeight);
+        for (auto& item : items)
+            item.writeTo (*layout.createNewChildElement ("LayoutItem"));
+    });
 }
 
 void MIDIController::setStateInformation (const void* data, int sizeInBytes)
 {
-    InternalPlugin::setStateInformation (data, sizeInBytes);
-    const auto xml = parseStateBlob (data, sizeInBytes);
-    if (xml == nullptr || ! isOwnStateTag (xml->getTagName()))
-        return;
-
-    for (auto* layout : xml->getChildIterator())
+    readState (data, sizeInBytes, "CurrentLayout", [this] (const juce::XmlElement& layout)
     {
-        if (! layout->getTagName().equalsIgnoreCase ("CurrentLayout"))
-            continue;
-        surfaceWidth = layout->getIntAttribute ("width", 480);
-        surfaceHeight = layout->getIntAttribute ("height", 200);
-        items.clear();
-        for (auto* item : layout->getChildIterator())
-            items.add (LayoutItem::fromXml (*item));
-        return;
-    }
+        surfaceWidth = layout.getIntAttribute ("width", 480);
+        surfaceHeight = layout.getIntAttribute ("height", 200);
+        items = readRows<LayoutItem> (layout);
+    });
 }
 
 } // namespace deduvave

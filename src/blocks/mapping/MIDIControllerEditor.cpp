@@ -19,7 +19,12 @@ void MIDIControllerEditor::Surface::paint (juce::Graphics& g)
 }
 
 MIDIControllerEditor::MIDIControllerEditor (MIDIController& b)
-    : InternalPluginEditor (b), block (b)
+    : InternalPluginEditor (b), block (b),
+      layouts (*this, { [this] { return block.getLibrary().getNames(); },
+                        [this] (const juce::String& name) { return loadLayout (name); },
+                        [this] (const juce::String& name) { saveLayout (name); },
+                        [this] (const juce::String& name) { return block.getLibrary().remove (name, block.getAppProperties()); } },
+               "Remove", true)
 {
     block.editorOpened();
 
@@ -41,9 +46,6 @@ MIDIControllerEditor::MIDIControllerEditor (MIDIController& b)
     colourButton.onClick = [this] { if (auto* c = getSelected()) c->showColourSelector(); };
     showLabelButton.onClick = [this] { if (auto* c = getSelected()) c->setShowLabel (showLabelButton.getToggleState()); };
     showValueButton.onClick = [this] { if (auto* c = getSelected()) c->setShowValue (showValueButton.getToggleState()); };
-    loadButton.onClick = [this] { loadLayout(); };
-    saveButton.onClick = [this] { saveLayout(); };
-    removeButton.onClick = [this] { removeLayout(); };
 
     typeBox.addItem ("Poly Press", 10);
     typeBox.addItem ("CC", 11);
@@ -104,12 +106,9 @@ MIDIControllerEditor::MIDIControllerEditor (MIDIController& b)
     maxLabel.attachToComponent (&maxField, true);
     labelLabel.setJustificationType (juce::Justification::centredLeft);
 
-    layoutBox.setEditableText (true);
-    layoutBox.setJustificationType (juce::Justification::centredLeft);
-    layoutBox.setTextWhenNoChoicesAvailable ("(no saved layouts)");
-
-    for (auto* c : std::initializer_list<juce::Component*> { &editButton, &loadButton, &saveButton, &removeButton, &layoutBox })
-        addAndMakeVisible (c);
+    layouts.box.setJustificationType (juce::Justification::centredLeft);
+    layouts.box.setTextWhenNoChoicesAvailable ("(no saved layouts)");
+    addAndMakeVisible (editButton);
     for (auto* c : std::initializer_list<juce::Component*> { &addButton, &deleteButton, &clearButton, &gridButton, &colourButton,
                                                               &showLabelButton, &showValueButton, &typeBox, &channelField, &numberField,
                                                               &labelField, &minField, &maxField, &labelLabel })
@@ -121,7 +120,7 @@ MIDIControllerEditor::MIDIControllerEditor (MIDIController& b)
     block.getLibrary().reload (block.getAppProperties());
     for (auto& item : block.getItems())
         makeControl (item);
-    refillLayoutBox ({});
+    layouts.refill ({});
 
     setResizable (true, true);
     setSize (block.getSurfaceWidth(), block.getSurfaceHeight());
@@ -199,8 +198,7 @@ void MIDIControllerEditor::clearControls()
 void MIDIControllerEditor::setEditMode (bool edit)
 {
     editButton.setToggleState (edit, juce::dontSendNotification);
-    for (auto* c : std::initializer_list<juce::Component*> { &loadButton, &saveButton, &removeButton, &layoutBox })
-        c->setVisible (! edit);
+    layouts.setVisible (! edit);
     for (auto* c : std::initializer_list<juce::Component*> { &gridButton, &addButton, &deleteButton, &clearButton })
         c->setVisible (edit);
     for (auto* c : controls)
@@ -239,8 +237,8 @@ void MIDIControllerEditor::showSelection()
 
 juce::Button& MIDIControllerEditor::getButton (const juce::String& text)
 {
-    for (auto* b : std::initializer_list<juce::Button*> { &editButton, &addButton, &deleteButton, &clearButton, &colourButton, &loadButton,
-                                                           &saveButton, &removeButton, &gridButton, &showLabelButton })
+    for (auto* b : std::initializer_list<juce::Button*> { &editButton, &addButton, &deleteButton, &clearButton, &colourButton, &layouts.loadButton,
+                                                           &layouts.saveButton, &layouts.deleteButton, &gridButton, &showLabelButton })
         if (b->getButtonText() == text)
             return *b;
     return showValueButton;
@@ -274,25 +272,15 @@ bool MIDIControllerEditor::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
-void MIDIControllerEditor::refillLayoutBox (const juce::String& select)
+bool MIDIControllerEditor::loadLayout (const juce::String& name)
 {
-    layoutBox.clear (juce::dontSendNotification);
-    const auto names = block.getLibrary().getNames();
-    for (int i = 0; i < names.size(); ++i)
-        layoutBox.addItem (names[i], i + 1);
-    if (const int index = names.indexOf (select); select.isNotEmpty() && index >= 0)
-        layoutBox.setSelectedId (index + 1, juce::dontSendNotification);
-}
-
-void MIDIControllerEditor::loadLayout()
-{
+    // Only a name the box lists loads.
     auto& library = block.getLibrary();
-    const auto name = layoutBox.getText();
-    if (! block.getLibrary().getNames().contains (name))
-        return;
+    if (! library.getNames().contains (name))
+        return false;
     library.reload (block.getAppProperties());
     if (! library.contains (name))
-        return;
+        return false;
 
     const auto layout = library[name];
     controls.clear();
@@ -305,30 +293,17 @@ void MIDIControllerEditor::loadLayout()
     }
     select (nullptr);
     setSize (layout.width, layout.height);
+    return true;
 }
 
-void MIDIControllerEditor::saveLayout()
+void MIDIControllerEditor::saveLayout (const juce::String& name)
 {
-    const auto name = layoutBox.getText();
-    if (name.isEmpty())
-        return;
     Layout layout;
     for (auto* c : controls)
         layout.items.add (c->getItem());
     layout.width = getWidth();
     layout.height = getHeight();
     block.getLibrary().save (name, layout, block.getAppProperties());
-    refillLayoutBox (name);
-}
-
-void MIDIControllerEditor::removeLayout()
-{
-    const auto name = layoutBox.getText();
-    if (block.getLibrary().remove (name, block.getAppProperties()))
-    {
-        refillLayoutBox ({});
-        layoutBox.setText ({}, juce::dontSendNotification);
-    }
 }
 
 //==============================================================================
@@ -371,10 +346,10 @@ void MIDIControllerEditor::resized()
     }
     else
     {
-        take (row1, &loadButton, 50);     take (row1, nullptr, 5);
-        take (row1, &saveButton, 50);     take (row1, nullptr, 5);
-        take (row1, &removeButton, 60);   take (row1, nullptr, 5);
-        take (row1, &layoutBox, 200);
+        take (row1, &layouts.loadButton, 50);     take (row1, nullptr, 5);
+        take (row1, &layouts.saveButton, 50);     take (row1, nullptr, 5);
+        take (row1, &layouts.deleteButton, 60);   take (row1, nullptr, 5);
+        take (row1, &layouts.box, 200);
     }
 
     block.setSurfaceSize (getWidth(), getHeight());

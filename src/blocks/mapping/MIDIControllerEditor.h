@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/mapping/MIDIController.h"
+#include "blocks/mapping/PresetBar.h"
 #include "blocks/mapping/SurfaceControl.h"
 #include "ui/inspector/InternalPluginEditor.h"
 
@@ -39,7 +40,7 @@ public:
     juce::Button& getButton (const juce::String& text);
     juce::TextEditor& getField (const juce::String& label);
     juce::ComboBox& getTypeBox() noexcept   { return typeBox; }
-    juce::ComboBox& getLayoutBox() noexcept { return layoutBox; }
+    juce::ComboBox& getLayoutBox() noexcept { return layouts.box; }
 
     /** Applies the incoming MIDI now (the timer does it every 50 ms). */
     void applyIncoming();
@@ -61,10 +62,8 @@ private:
     SurfaceControl& makeControl (const LayoutItem& item);
     void select (SurfaceControl* control);
     void showSelection();
-    void refillLayoutBox (const juce::String& select);
-    void loadLayout();
-    void saveLayout();
-    void removeLayout();
+    bool loadLayout (const juce::String& name);
+    void saveLayout (const juce::String& name);
     void timerCallback() override { applyIncoming(); }
 
     MIDIController& block;
@@ -73,12 +72,13 @@ private:
     Surface surface;
 
     juce::TextButton editButton { "Edit" }, addButton { "Add" }, deleteButton { "Delete" }, clearButton { "Clear" },
-                     colourButton { "Set colour" }, loadButton { "Load" }, saveButton { "Save" }, removeButton { "Remove" };
+                     colourButton { "Set colour" };
     juce::ToggleButton gridButton { "Use grid" }, showLabelButton { "Show label" }, showValueButton { "Show value" };
-    juce::ComboBox typeBox, layoutBox;
+    juce::ComboBox typeBox;
     juce::TextEditor channelField, numberField, labelField, minField, maxField;
     juce::Label channelLabel { {}, "Ch:" }, numberLabel { {}, "Num:" }, labelLabel { {}, "Label:" },
                 minLabel { {}, "Min value:" }, maxLabel { {}, "Max value:" };
+    PresetBar layouts;
     bool showing = false;   // the property row is being filled from the selection
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MIDIControllerEditor)

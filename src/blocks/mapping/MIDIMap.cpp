@@ -122,31 +122,19 @@ bool MIDIMap::deletePreset (const juce::String& name)
 //==============================================================================
 void MIDIMap::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement xml (getStateTag());
-    addStateInformation (xml);
-    auto* current = xml.createNewChildElement ("CurrentPreset");
-    for (auto& row : mappings)
-        row.writeTo (*current->createNewChildElement ("Mapping"));
-    copyXmlToBinary (xml, destData);
+    writeState (destData, "CurrentPreset", [this] (juce::XmlElement& current)
+    {
+        for (auto& row : mappings)
+            row.writeTo (*current.createNewChildElement ("Mapping"));
+    });
 }
 
 void MIDIMap::setStateInformation (const void* data, int sizeInBytes)
 {
-    InternalPlugin::setStateInformation (data, sizeInBytes);
-    const auto xml = parseStateBlob (data, sizeInBytes);
-    if (xml == nullptr || ! isOwnStateTag (xml->getTagName()))
-        return;
-
-    for (auto* current : xml->getChildIterator())
+    readState (data, sizeInBytes, "CurrentPreset", [this] (const juce::XmlElement& current)
     {
-        if (! current->getTagName().equalsIgnoreCase ("CurrentPreset"))
-            continue;
-        MappingsModel restored;
-        for (auto* row : current->getChildIterator())
-            restored.add (MappingTuple::fromXml (*row));
-        setMappings (restored);
-        return;
-    }
+        setMappings (readRows<MappingTuple> (current));
+    });
 }
 
 } // namespace deduvave

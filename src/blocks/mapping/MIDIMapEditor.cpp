@@ -59,37 +59,19 @@ private:
 };
 
 MIDIMapEditor::MIDIMapEditor (MIDIMap& b)
-    : InternalPluginEditor (b), block (b), model (std::make_unique<MappingListBoxModel> (b, *this))
+    : InternalPluginEditor (b), block (b), model (std::make_unique<MappingListBoxModel> (b, *this)),
+      presets (*this, { [this] { return block.getPresetNames(); },
+                        [this] (const juce::String& name) { return block.loadPreset (name); },
+                        [this] (const juce::String& name) { block.savePreset (name); },
+                        [this] (const juce::String& name) { return block.deletePreset (name); } })
 {
-    for (auto* button : { &addButton, &loadButton, &saveButton, &deleteButton })
-        addAndMakeVisible (button);
-
+    addAndMakeVisible (addButton);
     addButton.onClick = [this]
     {
         block.appendMapping();
         refresh();
     };
-    loadButton.onClick = [this]
-    {
-        if (block.loadPreset (presetBox.getText()))
-            refresh();
-    };
-    saveButton.onClick = [this]
-    {
-        const auto name = presetBox.getText();
-        if (name.isEmpty())
-            return;
-        block.savePreset (name);
-        refillPresetBox (name);
-    };
-    deleteButton.onClick = [this]
-    {
-        if (block.deletePreset (presetBox.getText()))
-            refillPresetBox ({});
-    };
-
-    presetBox.setEditableText (true);
-    addAndMakeVisible (presetBox);
+    presets.onLoaded = [this] { refresh(); };
 
     list.setModel (model.get());
     list.setRowHeight (30);
@@ -99,7 +81,7 @@ MIDIMapEditor::MIDIMapEditor (MIDIMap& b)
     addAndMakeVisible (problem);
 
     block.reloadPresets();
-    refillPresetBox ({});
+    presets.refill ({});
     setSize (480, 320);
     refresh();
 }
@@ -111,28 +93,15 @@ MIDIMapEditor::~MIDIMapEditor()
 
 juce::Button& MIDIMapEditor::getButton (const juce::String& text)
 {
-    for (auto* b : { &addButton, &loadButton, &saveButton })
+    for (auto* b : { &addButton, &presets.loadButton, &presets.saveButton })
         if (b->getButtonText() == text)
             return *b;
-    return deleteButton;
+    return presets.deleteButton;
 }
 
 MappingItem* MIDIMapEditor::getItem (int row)
 {
     return dynamic_cast<MappingItem*> (list.getComponentForRowNumber (row));
-}
-
-void MIDIMapEditor::refillPresetBox (const juce::String& select)
-{
-    const auto text = presetBox.getText();
-    presetBox.clear (juce::dontSendNotification);
-    const auto names = block.getPresetNames();
-    for (int i = 0; i < names.size(); ++i)
-        presetBox.addItem (names[i], i + 1);
-    if (const int index = names.indexOf (select); select.isNotEmpty() && index >= 0)
-        presetBox.setSelectedId (index + 1, juce::dontSendNotification);
-    else
-        presetBox.setText (text, juce::dontSendNotification);
 }
 
 void MIDIMapEditor::refresh()
@@ -156,13 +125,13 @@ void MIDIMapEditor::resized()
     };
     take (&addButton, 100);
     take (nullptr, 20);
-    take (&loadButton, 50);
+    take (&presets.loadButton, 50);
     take (nullptr, 5);
-    take (&saveButton, 50);
+    take (&presets.saveButton, 50);
     take (nullptr, 5);
-    take (&deleteButton, 60);
+    take (&presets.deleteButton, 60);
     take (nullptr, 5);
-    take (&presetBox, 200);
+    take (&presets.box, 200);
 
     const int problemHeight = problem.getText().isEmpty() ? 0 : 20;
     const int top = juce::jmin (h, 5 + rowHeight + 10);

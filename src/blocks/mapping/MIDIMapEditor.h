@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/mapping/MIDIMap.h"
+#include "blocks/mapping/PresetBar.h"
 #include "ui/inspector/InternalPluginEditor.h"
 
 namespace deduvave
@@ -19,7 +20,7 @@ public:
     explicit MIDIMapEditor (MIDIMap& block);
     ~MIDIMapEditor() override;
 
-    juce::ComboBox& getPresetBox() noexcept  { return presetBox; }
+    juce::ComboBox& getPresetBox() noexcept  { return presets.box; }
     juce::ListBox& getList() noexcept        { return list; }
     juce::Button& getButton (const juce::String& text);
     /** The row component shown for a table row, or null. */
@@ -30,13 +31,12 @@ public:
 private:
     class MappingListBoxModel;
 
-    void refillPresetBox (const juce::String& select);
     void refresh();
 
     MIDIMap& block;
     std::unique_ptr<MappingListBoxModel> model;
-    juce::TextButton addButton { "Add mapping" }, loadButton { "Load" }, saveButton { "Save" }, deleteButton { "Delete" };
-    juce::ComboBox presetBox;
+    juce::TextButton addButton { "Add mapping" };
+    PresetBar presets;
     juce::ListBox list;
     juce::Label problem;
 

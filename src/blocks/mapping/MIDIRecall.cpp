@@ -232,31 +232,19 @@ void MIDIRecall::processMidi (int numSamples, MidiBuffers& ports)
 //==============================================================================
 void MIDIRecall::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement xml (getStateTag());
-    addStateInformation (xml);
-    auto* current = xml.createNewChildElement ("CurrentPreset");
-    for (auto& entry : list)
-        entry.writeTo (*current->createNewChildElement ("Recall"));
-    copyXmlToBinary (xml, destData);
+    writeState (destData, "CurrentPreset", [this] (juce::XmlElement& current)
+    {
+        for (auto& entry : list)
+            entry.writeTo (*current.createNewChildElement ("Recall"));
+    });
 }
 
 void MIDIRecall::setStateInformation (const void* data, int sizeInBytes)
 {
-    InternalPlugin::setStateInformation (data, sizeInBytes);
-    const auto xml = parseStateBlob (data, sizeInBytes);
-    if (xml == nullptr || ! isOwnStateTag (xml->getTagName()))
-        return;
-
-    for (auto* current : xml->getChildIterator())
+    readState (data, sizeInBytes, "CurrentPreset", [this] (const juce::XmlElement& current)
     {
-        if (! current->getTagName().equalsIgnoreCase ("CurrentPreset"))
-            continue;
-        RecallsModel restored;
-        for (auto* entry : current->getChildIterator())
-            restored.add (RecallTuple::fromXml (*entry));
-        setList (restored);
-        return;
-    }
+        setList (readRows<RecallTuple> (current));
+    });
 }
 
 } // namespace deduvave

@@ -173,10 +173,15 @@ private:
 };
 
 MIDIRecallEditor::MIDIRecallEditor (MIDIRecall& b)
-    : InternalPluginEditor (b), block (b), model (std::make_unique<RecallsListBoxModel> (*this))
+    : InternalPluginEditor (b), block (b), model (std::make_unique<RecallsListBoxModel> (*this)),
+      presets (*this, { [this] { return block.getPresetNames(); },
+                        [this] (const juce::String& name) { return block.loadPreset (name); },
+                        [this] (const juce::String& name) { block.savePreset (name); },
+                        [this] (const juce::String& name) { return block.deletePreset (name); } })
 {
-    for (auto* button : std::initializer_list<juce::Button*> { &sendButton, &clearButton, &learnButton, &loadButton, &saveButton, &deleteButton })
+    for (auto* button : std::initializer_list<juce::Button*> { &sendButton, &clearButton, &learnButton })
         addAndMakeVisible (button);
+    presets.onLoaded = [this] { refresh(); };
 
     sendButton.onClick = [this] { block.requestSend(); };
     clearButton.onClick = [this]
@@ -191,28 +196,6 @@ MIDIRecallEditor::MIDIRecallEditor (MIDIRecall& b)
         if (learnButton.getToggleState() != parameter.get())
             parameter.setValueNotifyingHost (learnButton.getToggleState() ? 1.0f : 0.0f);
     };
-    loadButton.onClick = [this]
-    {
-        if (block.loadPreset (presetBox.getText()))
-            refresh();
-    };
-    saveButton.onClick = [this]
-    {
-        const auto name = presetBox.getText();
-        if (name.isEmpty())
-            return;
-        block.savePreset (name);
-        refillPresetBox (name);
-    };
-    deleteButton.onClick = [this]
-    {
-        if (block.deletePreset (presetBox.getText()))
-            refillPresetBox ({});
-    };
-
-    presetBox.setEditableText (true);
-    addAndMakeVisible (presetBox);
-
     list.setModel (model.get());
     list.setRowHeight (16);
     addAndMakeVisible (list);
@@ -222,7 +205,7 @@ MIDIRecallEditor::MIDIRecallEditor (MIDIRecall& b)
 
     block.listChanged.addChangeListener (this);
     block.reloadPresets();
-    refillPresetBox ({});
+    presets.refill ({});
     setSize (480, 320);
     refresh();
     startTimer (200);
@@ -237,10 +220,10 @@ MIDIRecallEditor::~MIDIRecallEditor()
 
 juce::Button& MIDIRecallEditor::getButton (const juce::String& text)
 {
-    for (auto* b : std::initializer_list<juce::Button*> { &sendButton, &clearButton, &learnButton, &loadButton, &saveButton })
+    for (auto* b : std::initializer_list<juce::Button*> { &sendButton, &clearButton, &learnButton, &presets.loadButton, &presets.saveButton })
         if (b->getButtonText() == text)
             return *b;
-    return deleteButton;
+    return presets.deleteButton;
 }
 
 juce::StringArray MIDIRecallEditor::getRowTexts (int row)
@@ -282,19 +265,6 @@ void MIDIRecallEditor::timerCallback()
     }
 }
 
-void MIDIRecallEditor::refillPresetBox (const juce::String& select)
-{
-    const auto text = presetBox.getText();
-    presetBox.clear (juce::dontSendNotification);
-    const auto names = block.getPresetNames();
-    for (int i = 0; i < names.size(); ++i)
-        presetBox.addItem (names[i], i + 1);
-    if (const int index = names.indexOf (select); select.isNotEmpty() && index >= 0)
-        presetBox.setSelectedId (index + 1, juce::dontSendNotification);
-    else
-        presetBox.setText (text, juce::dontSendNotification);
-}
-
 void MIDIRecallEditor::refresh()
 {
     list.updateContent();
@@ -320,13 +290,13 @@ void MIDIRecallEditor::resized()
     take (nullptr, 5);
     take (&learnButton, 60);
     take (nullptr, 15);
-    take (&loadButton, 40);
+    take (&presets.loadButton, 40);
     take (nullptr, 5);
-    take (&saveButton, 40);
+    take (&presets.saveButton, 40);
     take (nullptr, 5);
-    take (&deleteButton, 40);
+    take (&presets.deleteButton, 40);
     take (nullptr, 5);
-    take (&presetBox, 160);
+    take (&presets.box, 160);
 
     const int g = juce::jmin (10, height - h);
     const int problemHeight = problem.getText().isEmpty() ? 0 : 20;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/mapping/MIDIRecall.h"
+#include "blocks/mapping/PresetBar.h"
 #include "ui/inspector/InternalPluginEditor.h"
 
 namespace deduvave
@@ -20,7 +21,7 @@ public:
     explicit MIDIRecallEditor (MIDIRecall& block);
     ~MIDIRecallEditor() override;
 
-    juce::ComboBox& getPresetBox() noexcept  { return presetBox; }
+    juce::ComboBox& getPresetBox() noexcept  { return presets.box; }
     juce::ListBox& getList() noexcept        { return list; }
     juce::Button& getButton (const juce::String& text);
     /** The texts a list row shows (row 0 is the header), empty ones for hidden labels. */
@@ -35,14 +36,13 @@ private:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
-    void refillPresetBox (const juce::String& select);
     void refresh();
 
     MIDIRecall& block;
     std::unique_ptr<RecallsListBoxModel> model;
-    juce::TextButton sendButton { "Send" }, clearButton { "Clear" }, loadButton { "Load" }, saveButton { "Save" }, deleteButton { "Delete" };
+    juce::TextButton sendButton { "Send" }, clearButton { "Clear" };
     juce::ToggleButton learnButton { "Learn" };
-    juce::ComboBox presetBox;
+    PresetBar presets;
     juce::ListBox list;
     juce::Label problem;
 

@@ -21,9 +21,17 @@ const juce::MidiBuffer& MappingFamilyBlock::captureInput (int index, int numSamp
     return captured;
 }
 
-bool MappingFamilyBlock::isOwnStateTag (const juce::String& tag) const
+const juce::XmlElement* MappingFamilyBlock::ownStateChild (const juce::XmlElement* state, const char* childTag) const
 {
-    return tag.equalsIgnoreCase (getStateTag()) || tag.equalsIgnoreCase ("CUSTOM" + getStateTag());
+    if (state == nullptr)
+        return nullptr;
+    const auto tag = state->getTagName();
+    if (! tag.equalsIgnoreCase (getStateTag()) && ! tag.equalsIgnoreCase ("CUSTOM" + getStateTag()))
+        return nullptr;
+    for (auto* child : state->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (childTag))
+            return child;
+    return nullptr;
 }
 
 void MappingFamilyBlock::run (int numSamples, MidiBuffers& ports)

@@ -43,11 +43,32 @@ protected:
         and returns it. */
     const juce::MidiBuffer& captureInput (int index, int numSamples, MidiBuffers& ports);
 
-    /** Message thread: true when the state's root is this block's ("PLUGINSETTINGS" or
-        "CUSTOMPLUGINSETTINGS" followed by the cleaned name, in any case). */
-    bool isOwnStateTag (const juce::String& tag) const;
+    /** Message thread: the block's state, the base's attributes and children plus one child
+        of the given tag that `fill` fills. */
+    template <typename Fill>
+    void writeState (juce::MemoryBlock& destData, const char* childTag, Fill&& fill)
+    {
+        juce::XmlElement xml (getStateTag());
+        addStateInformation (xml);
+        fill (*xml.createNewChildElement (childTag));
+        copyXmlToBinary (xml, destData);
+    }
+
+    /** Message thread: restores the base, then, when the state is this block's ("PLUGINSETTINGS"
+        or "CUSTOMPLUGINSETTINGS" and the cleaned name, in any case), hands the first child of the
+        tag (in any case) to `read`. A damaged or foreign state, or one without that child, leaves
+        the block's own part as it was. */
+    template <typename Read>
+    void readState (const void* data, int sizeInBytes, const char* childTag, Read&& read)
+    {
+        InternalPlugin::setStateInformation (data, sizeInBytes);
+        const auto state = parseStateBlob (data, sizeInBytes);
+        if (const auto* child = ownStateChild (state.get(), childTag))
+            read (*child);
+    }
 
 private:
+    const juce::XmlElement* ownStateChild (const juce::XmlElement* state, const char* childTag) const;
     void run (int numSamples, MidiBuffers& ports);
 
     const int midiInputs, midiOutputs;

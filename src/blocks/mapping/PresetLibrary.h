@@ -5,6 +5,17 @@
 namespace deduvave
 {
 
+/** An element's children, each read as one row (`Row::fromXml`): a preset's rows, or a block
+    state's. */
+template <typename Row>
+juce::Array<Row> readRows (const juce::XmlElement& element)
+{
+    juce::Array<Row> rows;
+    for (auto* child : element.getChildIterator())
+        rows.add (Row::fromXml (*child));
+    return rows;
+}
+
 /** A block's copy of a library of named presets kept in the settings under one key: a root
     element with one child per preset (named by an attribute) that the preset fills.
 
@@ -90,13 +101,7 @@ public:
     static Format rowsFormat (const char* settingsKey, const char* rootTag)
     {
         return { settingsKey, rootTag, "Preset", "PresetName",
-                 [] (const juce::XmlElement& e)
-                 {
-                     Preset rows;
-                     for (auto* row : e.getChildIterator())
-                         rows.add (Row::fromXml (*row));
-                     return rows;
-                 },
+                 [] (const juce::XmlElement& e) { return readRows<Row> (e); },
                  [] (const Preset& rows, juce::XmlElement& e)
                  {
                      for (auto& row : rows)
