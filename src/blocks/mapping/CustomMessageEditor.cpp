@@ -87,7 +87,9 @@ bool CustomMessageEditor::accept()
 
 void CustomMessageEditor::okClicked()
 {
-    if (accept())
+    if (row == nullptr)   // the row went (its list changed): nothing left to edit
+        close();
+    else if (accept())
         close();
     else
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, rejectTitle, rejectMessage, "OK", this);
