@@ -133,8 +133,12 @@ void MIDIRecall::mergeLearned()
                 updated = true;
             }
         }
-        if (! updated)
+        // Learning past what one burst can send is refused and counted: the list never grows
+        // without bound while a device streams with "Learn" on.
+        if (! updated && list.size() < maxEntries)
             list.add (*entry);
+        else if (! updated)
+            learnedRefused.fetch_add (1, std::memory_order_relaxed);
     });
 
     if (any)
