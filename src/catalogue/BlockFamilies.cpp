@@ -4,6 +4,7 @@
 #include "blocks/curve_monitor/CurveMonitorBlocks.h"
 #include "blocks/expression/ExpressionBlocks.h"
 #include "blocks/macro/MacroBlocks.h"
+#include "blocks/mapping/MappingBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "blocks/midi/SimpleToggleButton.h"
 #include "blocks/midi/VerticalToggleButton.h"
@@ -22,6 +23,7 @@ BlockTypeRegistry BlockFamilies::makeRegistry()
     ExpressionBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
     MacroBlocks::registerTypes (registry);
+    MappingBlocks::registerTypes (registry);
     TimingBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);
     return registry;

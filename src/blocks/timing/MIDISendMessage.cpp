@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDISendMessage.h"
 
-#include "blocks/timing/HexText.h"
+#include "engine/HexText.h"
 
 namespace deduvave
 {

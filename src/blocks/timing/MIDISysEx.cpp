@@ -2,7 +2,7 @@
 
 #include "engine/EventCapacity.h"
 #include "engine/FileLimits.h"
-#include "blocks/timing/HexText.h"
+#include "engine/HexText.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave

@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDISysEx.h"
 
-#include "blocks/timing/HexText.h"
+#include "engine/HexText.h"
 #include "ui/inspector/InternalPluginEditor.h"
 
 namespace deduvave

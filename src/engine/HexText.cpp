@@ -1,4 +1,4 @@
-#include "blocks/timing/HexText.h"
+#include "engine/HexText.h"
 
 namespace deduvave
 {
