@@ -87,11 +87,15 @@ private:
 };
 
 /** One message-thread timer for all queues: it drains those that have work. It lives while
-    any queue exists. */
+    any queue exists. It looks every 10 ms while changes arrive and every 100 ms once none came
+    for half a second: a project at rest then wakes the message thread ten times a second for
+    this, not a hundred. */
 class ProcessorWithProperties::PendingCollector final : private juce::Timer
 {
 public:
     static constexpr int intervalMs = 10;
+    static constexpr int restingIntervalMs = 100;
+    static constexpr int quietTicksBeforeResting = 50;
 
     static void add (PendingQueue* queue)
     {
@@ -133,6 +137,17 @@ private:
             if (q->takeWork())
                 ready.push_back (q);
 
+        if (! ready.empty())
+        {
+            quietTicks = 0;
+            if (getTimerInterval() != intervalMs)
+                startTimer (intervalMs);
+        }
+        else if (++quietTicks == quietTicksBeforeResting)
+        {
+            startTimer (restingIntervalMs);
+        }
+
         // A delivery may delete other blocks (and so queues, even the last one): drain only
         // those still listed, and let this object go only once done.
         collecting = true;
@@ -149,6 +164,7 @@ private:
     static juce::CriticalSection& lock() { static juce::CriticalSection cs; return cs; }
 
     std::vector<PendingQueue*> queues, ready;
+    int quietTicks = 0;
     bool collecting = false, deleteWhenDone = false;
 };
 
