@@ -5,6 +5,7 @@
 #include "app/MainHostWindow.h"
 #include "app/ProjectMenus.h"
 #include "look/ColourTheme.h"
+#include "ui/structure/CommandTable.h"
 
 #include <map>
 
@@ -13,33 +14,20 @@ namespace deduvave
 
 namespace
 {
-    struct CommandRow
-    {
-        juce::CommandID id;
-        const char* name;
-        const char* description;
-        std::vector<juce::KeyPress> keys;
-    };
-
-    juce::KeyPress commandKey (int key, juce::ModifierKeys extra = {})
-    {
-        return juce::KeyPress (key, juce::ModifierKeys (juce::ModifierKeys::commandModifier | extra.getRawFlags()), 0);
-    }
-
-    const std::vector<CommandRow>& commandTable()
+    const CommandTable& commandTable()
     {
         using W = MainHostWindow;
-        static const std::vector<CommandRow> rows
+        static const CommandTable rows
         {
-            { W::newCommand, "New", "Creates a new file", { commandKey ('n') } },
-            { W::openCommand, "Open...", "Opens a  file", { commandKey ('o') } },
-            { W::saveCommand, "Save", "Saves the project", { commandKey ('s') } },
+            { W::newCommand, "New", "Creates a new file", { CommandTable::commandKey ('n') } },
+            { W::openCommand, "Open...", "Opens a  file", { CommandTable::commandKey ('o') } },
+            { W::saveCommand, "Save", "Saves the project", { CommandTable::commandKey ('s') } },
             { W::saveAsCommand, "Save As...", "Saves the project under a new name",
-              { commandKey ('s', juce::ModifierKeys::shiftModifier) } },
-            { W::pluginManagerCommand, "Plugins and blocks manager", "", { commandKey ('p') } },
-            { W::devicesCommand, "MIDI/Audio devices", "", { commandKey ('a'), commandKey (',') } },
+              { CommandTable::commandKey ('s', juce::ModifierKeys::shiftModifier) } },
+            { W::pluginManagerCommand, "Plugins and blocks manager", "", { CommandTable::commandKey ('p') } },
+            { W::devicesCommand, "MIDI/Audio devices", "", { CommandTable::commandKey ('a'), CommandTable::commandKey (',') } },
             { W::doublePrecisionCommand, "Double floating point precision rendering",
-              "Double floating point precision rendering", { commandKey ('d') } },
+              "Double floating point precision rendering", { CommandTable::commandKey ('d') } },
             { W::aboutCommand, "About...", "", { juce::KeyPress (juce::KeyPress::F1Key) } },
             { W::cyanThemeCommand, "Cyan", "Activate cyan colour theme", {} },
             { W::violetThemeCommand, "Violet", "Activate dark violet colour theme", {} },
@@ -51,17 +39,9 @@ namespace
             { W::updateCheckCommand, "Check for update", "", {} },
             { W::splashOptionCommand, "Show splash screen each time the plugin/editor is started/shown",
               "Show splash screen each time the plugin/editor is started/shown", {} },
-            { W::quitCommand, "Quit", "Quits the application", { commandKey ('q') } },
+            { W::quitCommand, "Quit", "Quits the application", { CommandTable::commandKey ('q') } },
         };
         return rows;
-    }
-
-    const CommandRow* findRow (juce::CommandID id)
-    {
-        for (auto& row : commandTable())
-            if (row.id == id)
-                return &row;
-        return nullptr;
     }
 
     /** The names of the workspace's commands in the menus, for when no workspace answers them. */
@@ -92,17 +72,13 @@ namespace
 //==============================================================================
 void MainHostWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    for (auto& row : commandTable())
-        commands.add (row.id);
+    commandTable().getAllCommands (commands);
 }
 
 void MainHostWindow::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
-    auto* row = findRow (commandID);
-    if (row == nullptr)
+    if (! commandTable().fillInfo (commandID, result))
         return;
-
-    result.setInfo (row->name, row->description, "General", 0);
 
     auto* user = settings.getUserSettings();
     auto setting = [user] (const char* key, bool fallback) { return user != nullptr ? user->getBoolValue (key, fallback) : fallback; };
@@ -123,9 +99,6 @@ void MainHostWindow::getCommandInfo (juce::CommandID commandID, juce::Applicatio
         case updateCheckCommand:        result.setActive (checkForUpdate != nullptr); break;
         default: break;
     }
-
-    for (auto& key : row->keys)
-        result.addDefaultKeypress (key.getKeyCode(), key.getModifiers());
 }
 
 bool MainHostWindow::toggleSetting (const char* key, bool defaultValue)
@@ -151,7 +124,7 @@ void MainHostWindow::showThemeChange (int themeId)
 
 bool MainHostWindow::perform (const InvocationInfo& info)
 {
-    if (findRow (info.commandID) == nullptr || document == nullptr)
+    if (! commandTable().contains (info.commandID) || document == nullptr)
         return false;
 
     switch (info.commandID)

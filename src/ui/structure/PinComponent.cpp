@@ -12,7 +12,7 @@ namespace deduvave
 
 namespace
 {
-    bool isOnTouchDevice()
+    bool pinOnTouchDevice()
     {
         return juce::Desktop::getInstance().getMainMouseSource().isTouch();
     }
@@ -251,7 +251,7 @@ void PinComponent::mouseDown (const juce::MouseEvent& e)
         }
     }
 
-    if (isOnTouchDevice())
+    if (pinOnTouchDevice())
         startTimer (750);
     else if (e.mods.isPopupMenu())
         showPopupMenu();
@@ -259,7 +259,7 @@ void PinComponent::mouseDown (const juce::MouseEvent& e)
 
 void PinComponent::mouseDrag (const juce::MouseEvent& e)
 {
-    if (isOnTouchDevice() && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) >= 6)
+    if (pinOnTouchDevice() && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) >= 6)
         stopTimer();
     if (e.mods.isPopupMenu())
         return;
@@ -272,7 +272,7 @@ void PinComponent::mouseDrag (const juce::MouseEvent& e)
 
 void PinComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (isOnTouchDevice())
+    if (pinOnTouchDevice())
     {
         stopTimer();
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });

@@ -1,7 +1,11 @@
 #include "ui/structure/StructurePanel.h"
 
 #include "catalogue/BlockCatalogue.h"
+#include "devices/DeviceManager.h"
 #include "engine/InternalPlugin.h"
+#include "engine/TeleportLinks.h"
+#include "ui/structure/CanvasCommands.h"
+#include "ui/structure/CanvasSync.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
@@ -62,7 +66,9 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
       knownPlugins (known),
       settings (userSettings),
       selection (*this),
-      wireDrag (std::make_unique<WireDrag> (*this))
+      wireDrag (std::make_unique<WireDrag> (*this)),
+      canvasSync (std::make_unique<CanvasSync> (*this)),
+      canvasCommands (std::make_unique<CanvasCommands> (*this))
 {
     grid.setOpaque (false);
     document.addChangeListener (this);
@@ -120,8 +126,7 @@ StructurePanel::~StructurePanel()
     document.removeChangeListener (this);
     wireDrag->cancel();
     selection.deselectAll();
-    wiresByKey.clear();
-    blocksById.clear();
+    canvasSync->forgetAll();
     for (int i = blocks.size(); --i >= 0;)
         blocks.remove (i);
     for (int i = wires.size(); --i >= 0;)
@@ -134,8 +139,8 @@ juce::Viewport& StructurePanel::getViewport() noexcept   { return *viewport; }
 int StructurePanel::getOrientation() const
 {
     // Asked for every pin on every synchronisation: keep the key's pool lookup out of it.
-    if (orientationDuringSync >= 0)
-        return orientationDuringSync;
+    if (const int pinned = canvasSync->getPinnedOrientation(); pinned >= 0)
+        return pinned;
     static const juce::Identifier orientationKey ("orientation");
     if (auto* own = document.properties.getVarPointer (orientationKey))
         return (int) *own != 0 ? 1 : 0;
@@ -155,8 +160,7 @@ void StructurePanel::setShowConnectors (bool show)
 
 ProcessingBlockComponent* StructurePanel::findBlock (NodeID nodeId) const
 {
-    const auto found = blocksById.find (nodeId.uid);
-    return found != blocksById.end() ? found->second : nullptr;
+    return canvasSync->findBlock (nodeId);
 }
 
 juce::Array<StructurePanel::NodeID> StructurePanel::getSelectedNodes() const
@@ -197,6 +201,73 @@ void StructurePanel::tellMenusChanged()
             model->menuItemsChanged();
             return;
         }
+}
+
+//==============================================================================
+// Synchronisation with the graph, handed to its helper.
+void StructurePanel::updateComponents (juce::int64 which)
+{
+    if (getWidth() == 0)
+        return;
+    if (which == -1)
+        canvasSync->fullSync();
+    else if (which > 0)
+        canvasSync->refreshOne (NodeID ((juce::uint32) which));
+}
+
+void StructurePanel::cleanUp (bool deleteComponents)
+{
+    undoManager.clearUndoHistory();
+    selection.deselectAll();
+    edits.setSelection ({});
+    edits.showLevel ({});
+    sendChangeMessage();
+    if (deleteComponents)
+    {
+        wireDrag->cancel();
+        canvasSync->forgetAll();
+        for (int i = wires.size(); --i >= 0;)
+            wires.remove (i);
+        for (int i = blocks.size(); --i >= 0;)
+            blocks.remove (i);
+    }
+}
+
+void StructurePanel::updateTeleports()
+{
+    TeleportLinks::update (getGraph());
+}
+
+void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &document)
+        canvasSync->documentChanged();
+    else if (source == &getGraph())
+        updateComponents (-1);
+    else if (auto* devices = dynamic_cast<DeviceManager*> (source))
+        canvasSync->devicesChanged (*devices);
+}
+
+//==============================================================================
+// Commands, handed to their helper.
+juce::ApplicationCommandTarget* StructurePanel::getNextCommandTarget()
+{
+    return findFirstTargetParentComponent();
+}
+
+void StructurePanel::getAllCommands (juce::Array<juce::CommandID>& ids)
+{
+    canvasCommands->getAllCommands (ids);
+}
+
+void StructurePanel::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    canvasCommands->getCommandInfo (commandID, result);
+}
+
+bool StructurePanel::perform (const InvocationInfo& info)
+{
+    return canvasCommands->perform (info);
 }
 
 //==============================================================================

@@ -14,6 +14,8 @@
 namespace deduvave
 {
 
+class CanvasCommands;
+class CanvasSync;
 class ConnectorComponent;
 class EditorTabs;
 class MainHostWindow;
@@ -237,18 +239,10 @@ private:
     void refreshActivity();
     void setActivityBookkeeping (bool enabled);
     void tellMenusChanged();
-    /** Stores the negation of a bool setting (read with the default) and saves at once; returns it. */
-    bool flipSetting (const juce::String& key, bool defaultValue);
-    void setOrientation (int orientation);
-    ProcessingBlockComponent* firstSelectedBlock() const;
 
-    // synchronisation steps
-    void refreshOne (NodeID nodeId);
-    void fullSync();
-    void refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle);
-    bool isOnShownLevel (NodeID nodeId) const;
-    void deleteBlock (ProcessingBlockComponent* block);
-    void deleteWire (ConnectorComponent* wire);
+    // the helpers along the canvas's seams: they work on its components and state
+    friend class CanvasSync;
+    friend class CanvasCommands;
 
     // what the wire drag asks of the wires shown
     friend class WireDrag;
@@ -256,6 +250,7 @@ private:
     std::unique_ptr<ConnectorComponent> takeWire (ConnectorComponent* wire);
     /** Whether a wire shows that connection. */
     bool showsWire (const Connection& c) const;
+    void addWire (ConnectorComponent* wire);
 
     // rubber band
     void updateRubberBandSelection();
@@ -283,40 +278,22 @@ private:
     MainHostWindow* mainWindow = nullptr;
     EditorTabs* editorTabs = nullptr;
     int orientationCache = 0;
-    int orientationDuringSync = -1;   // >= 0 while a synchronisation runs: nothing there changes it
     bool showConnectors = true;
     std::unique_ptr<PanelViewport> viewport;
     juce::KnownPluginList& knownPlugins;
     juce::PropertySet* settings;
     SelectedSet selection;
-    bool allCompact = false;
     bool rubberBandActive = false;
     juce::Point<float> rubberBandStart, rubberBandEnd;
     juce::OwnedArray<ProcessingBlockComponent> blocks;
     juce::OwnedArray<ConnectorComponent> wires;
     std::unique_ptr<WireDrag> wireDrag;   // its wire goes before the other wires
+    std::unique_ptr<CanvasSync> canvasSync;
+    std::unique_ptr<CanvasCommands> canvasCommands;
     std::unique_ptr<juce::PopupMenu> popupMenu;
     juce::Label macroLevelLabel;
     juce::Point<int> lastMouseDown, longPressPoint;
     juce::Array<juce::PluginDescription> builtInDescriptions;
-
-    /** A wire's identity: source node and channel, destination node and channel. */
-    struct WireKey
-    {
-        juce::uint32 source, destination;
-        int sourceChannel, destinationChannel;
-        static WireKey of (const Connection& c) noexcept;
-        bool operator== (const WireKey& o) const noexcept;
-    };
-    struct WireKeyHash { size_t operator() (const WireKey& k) const noexcept; };
-
-    void addWire (ConnectorComponent* wire);
-
-    // kept with the components, so a synchronisation finds each in constant time
-    std::unordered_map<juce::uint32, ProcessingBlockComponent*> blocksById;
-    std::unordered_map<WireKey, ConnectorComponent*, WireKeyHash> wiresByKey;
-    // The pins each block had at the last synchronisation: wires can turn illegal only when they change.
-    std::unordered_map<juce::uint32, int> pinCountsSeen;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StructurePanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StructurePanel)

@@ -33,6 +33,15 @@ juce::var StructurePanel::getLevelProperty (const juce::String& key) const
     return document.properties.getWithDefault (key, 0);
 }
 
+void StructurePanel::setBoundsFromProperties()
+{
+    const int x = (int) getLevelProperty ("panelX");
+    const int y = (int) getLevelProperty ("panelY");
+    const int storedW = (int) getLevelProperty ("panelWidth");
+    const int storedH = (int) getLevelProperty ("panelHeight");
+    setBounds (-x, -y, storedW >= 1 ? storedW : getWidth(), storedH >= 1 ? storedH : getHeight());
+}
+
 void StructurePanel::goInsideMacro (ProcessingBlockComponent* macro)
 {
     edits.showLevel (macro != nullptr ? macro->getNodeId() : NodeID());

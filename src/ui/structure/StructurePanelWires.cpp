@@ -1,6 +1,7 @@
 // The canvas's edits of the graph, and the wire drag handed to its helper.
 #include "ui/structure/StructurePanel.h"
 
+#include "ui/structure/CanvasSync.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/WireDrag.h"
 #include "ui/structure/ProcessingBlockComponent.h"
@@ -20,19 +21,17 @@ ConnectorComponent* StructurePanel::getDraggedWire() const noexcept     { return
 
 std::unique_ptr<ConnectorComponent> StructurePanel::takeWire (ConnectorComponent* wire)
 {
-    if (wire == nullptr || ! wires.contains (wire))
-        return nullptr;
-
-    const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
-    if (found != wiresByKey.end() && found->second == wire)
-        wiresByKey.erase (found);
-    wires.removeObject (wire, false);
-    return std::unique_ptr<ConnectorComponent> (wire);
+    return canvasSync->takeWire (wire);
 }
 
 bool StructurePanel::showsWire (const Connection& c) const
 {
-    return wiresByKey.count (WireKey::of (c)) != 0;
+    return canvasSync->findWire (c) != nullptr;
+}
+
+void StructurePanel::addWire (ConnectorComponent* wire)
+{
+    canvasSync->addWire (wire);
 }
 
 //==============================================================================
@@ -88,9 +87,8 @@ void StructurePanel::showEditedSelection()
             selection.addToSelection (block);
     for (auto& c : chosen.connections)
     {
-        const auto found = wiresByKey.find (WireKey::of (c));
-        if (found != wiresByKey.end())
-            selection.addToSelection (found->second);
+        if (auto* wire = canvasSync->findWire (c))
+            selection.addToSelection (wire);
     }
     tellMenusChanged();
 }

@@ -1,6 +1,7 @@
 // The workspace's commands: tabs, docking, side panel, command bar, grid and engine.
 #include "ui/workspace/UIRoot.h"
 
+#include "ui/structure/CommandTable.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/workspace/MultiEditor.h"
 
@@ -9,67 +10,41 @@ namespace deduvave
 
 namespace
 {
-    struct CommandRow
-    {
-        juce::CommandID id;
-        const char* name;
-        const char* description;
-        std::vector<juce::KeyPress> keys;
-    };
-
-    juce::KeyPress commandKey (int key, juce::juce_wchar text = 0)
-    {
-        return juce::KeyPress (key, juce::ModifierKeys::commandModifier, text);
-    }
-
-    std::vector<CommandRow> makeTable()
+    CommandTable makeTable()
     {
         using R = UIRoot;
-        std::vector<CommandRow> rows
+        CommandTable rows
         {
-            { R::renameTabCommand, "Rename", "Rename active tab", { commandKey ('r') } },
-            { R::showGuiAsWindowCommand, "Show GUI as a window", "Show GUI as a window", { commandKey ('w') } },
-            { R::showRightPanelCommand, "Show right side panel", "Show right side panel", { commandKey ('b') } },
-            { R::showGuiAsTabCommand, "Show GUI as a tab", "Show GUI as a tab", { commandKey ('t') } },
+            { R::renameTabCommand, "Rename", "Rename active tab", { CommandTable::commandKey ('r') } },
+            { R::showGuiAsWindowCommand, "Show GUI as a window", "Show GUI as a window", { CommandTable::commandKey ('w') } },
+            { R::showRightPanelCommand, "Show right side panel", "Show right side panel", { CommandTable::commandKey ('b') } },
+            { R::showGuiAsTabCommand, "Show GUI as a tab", "Show GUI as a tab", { CommandTable::commandKey ('t') } },
             { R::closeTabCommand, "Close current tab", "Close current tab", { juce::KeyPress ('-') } },
             { R::addCustomTabCommand, "Add custom tab", "Add custom tab",
               { juce::KeyPress ('+'), juce::KeyPress ('=', juce::ModifierKeys::shiftModifier, 0),
                 juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, 0) } },
-            { R::runEngineCommand, "Run processing engine", "Run processing engine", { commandKey ('e') } },
-            { R::useGridCommand, "Use grid", "Use grid for dragging/resizing objects", { commandKey ('g') } },
-            { R::showCommandBarCommand, "Show left command bar", "Show left command bar", { commandKey ('k') } },
-            { R::showStructureCommand, "Show structure", "Show structure", { commandKey ('1', '1') } },
+            { R::runEngineCommand, "Run processing engine", "Run processing engine", { CommandTable::commandKey ('e') } },
+            { R::useGridCommand, "Use grid", "Use grid for dragging/resizing objects", { CommandTable::commandKey ('g') } },
+            { R::showCommandBarCommand, "Show left command bar", "Show left command bar", { CommandTable::commandKey ('k') } },
+            { R::showStructureCommand, "Show structure", "Show structure", { CommandTable::commandKey ('1', {}, '1') } },
         };
 
         static const char* const ordinals[] = { "2nd", "3rd", "4th", "5th", "6th", "7th", "8th", "9th" };
-        static juce::StringArray names;   // the table keeps pointers into these
-        if (names.isEmpty())
-            for (auto* ordinal : ordinals)
-                names.add ("Show " + juce::String (ordinal) + " tab");
-
         for (int k = 1; k <= 8; ++k)
         {
-            const auto* name = names[k - 1].toRawUTF8();
-            rows.push_back ({ R::showTab2Command + (k - 1) * 0x100, name, name, { commandKey ('1' + k, (juce::juce_wchar) ('1' + k)) } });
+            const auto name = "Show " + juce::String (ordinals[k - 1]) + " tab";
+            rows.add ({ R::showTab2Command + (k - 1) * 0x100, name, name, { CommandTable::commandKey ('1' + k, {}, (juce::juce_wchar) ('1' + k)) } });
         }
 
-        rows.push_back ({ R::showNextTabCommand, "Show next tab", "Show next tab", { commandKey (juce::KeyPress::rightKey) } });
-        rows.push_back ({ R::showPreviousTabCommand, "Show previous tab", "Show previous tab", { commandKey (juce::KeyPress::leftKey) } });
+        rows.add ({ R::showNextTabCommand, "Show next tab", "Show next tab", { CommandTable::commandKey (juce::KeyPress::rightKey) } });
+        rows.add ({ R::showPreviousTabCommand, "Show previous tab", "Show previous tab", { CommandTable::commandKey (juce::KeyPress::leftKey) } });
         return rows;
     }
 
-    const std::vector<CommandRow>& commandTable()
+    const CommandTable& commandTable()
     {
         static const auto rows = makeTable();
         return rows;
-    }
-
-    const CommandRow* findRow (juce::CommandID id)
-    {
-        for (auto& row : commandTable())
-            if (row.id == id)
-                return &row;
-        return nullptr;
     }
 
     /** Tab k (1 to 8) of "Show 2nd tab" to "Show 9th tab"; 0 for other commands. */
@@ -88,19 +63,13 @@ juce::ApplicationCommandTarget* UIRoot::getNextCommandTarget()
 
 void UIRoot::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    for (auto& row : commandTable())
-        commands.add (row.id);
+    commandTable().getAllCommands (commands);
 }
 
 void UIRoot::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& result)
 {
-    auto* row = findRow (id);
-    if (row == nullptr)
+    if (! commandTable().fillInfo (id, result))
         return;
-
-    result.setInfo (row->name, row->description, "General", 0);
-    for (auto& key : row->keys)
-        result.defaultKeypresses.add (key);
 
     const auto current = tabs.getCurrentTabIndex();
     const auto numTabs = tabs.getNumTabs();
@@ -140,7 +109,7 @@ bool UIRoot::flipSetting (const juce::String& key, bool defaultValue)
 
 bool UIRoot::perform (const InvocationInfo& info)
 {
-    if (findRow (info.commandID) == nullptr)
+    if (! commandTable().contains (info.commandID))
         return false;
 
     const auto current = tabs.getCurrentTabIndex();

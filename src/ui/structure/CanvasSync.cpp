@@ -1,30 +1,28 @@
 // Keeping the canvas's components in step with the graph.
-#include "ui/structure/StructurePanel.h"
+#include "ui/structure/CanvasSync.h"
 
 #include "devices/DeviceManager.h"
-#include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
-#include "ui/structure/WireDrag.h"
-
+#include "ui/structure/StructurePanel.h"
 
 namespace deduvave
 {
 
-StructurePanel::WireKey StructurePanel::WireKey::of (const Connection& c) noexcept
+CanvasSync::WireKey CanvasSync::WireKey::of (const Connection& c) noexcept
 {
     return { c.source.nodeID.uid, c.destination.nodeID.uid, c.source.channelIndex, c.destination.channelIndex };
 }
 
-bool StructurePanel::WireKey::operator== (const WireKey& o) const noexcept
+bool CanvasSync::WireKey::operator== (const WireKey& o) const noexcept
 {
     return source == o.source && destination == o.destination
         && sourceChannel == o.sourceChannel && destinationChannel == o.destinationChannel;
 }
 
-size_t StructurePanel::WireKeyHash::operator() (const WireKey& k) const noexcept
+size_t CanvasSync::WireKeyHash::operator() (const WireKey& k) const noexcept
 {
     auto mix = [] (size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
     auto h = mix (0, k.source);
@@ -42,17 +40,26 @@ namespace
     }
 }
 
-void StructurePanel::updateComponents (juce::int64 which)
+CanvasSync::CanvasSync (StructurePanel& c)
+    : canvas (c), blocks (c.blocks), wires (c.wires)
 {
-    if (getWidth() == 0)
-        return;
-    if (which == -1)
-        fullSync();
-    else if (which > 0)
-        refreshOne (NodeID ((juce::uint32) which));
 }
 
-void StructurePanel::refreshOne (NodeID nodeId)
+CanvasSync::~CanvasSync() = default;
+
+ProcessingBlockComponent* CanvasSync::findBlock (NodeID nodeId) const
+{
+    const auto found = blocksById.find (nodeId.uid);
+    return found != blocksById.end() ? found->second : nullptr;
+}
+
+ConnectorComponent* CanvasSync::findWire (const Connection& c) const
+{
+    const auto found = wiresByKey.find (WireKey::of (c));
+    return found != wiresByKey.end() ? found->second : nullptr;
+}
+
+void CanvasSync::refreshOne (NodeID nodeId)
 {
     auto* block = findBlock (nodeId);
     if (block == nullptr)
@@ -71,20 +78,20 @@ void StructurePanel::refreshOne (NodeID nodeId)
     block->toFront (false);
 }
 
-bool StructurePanel::isOnShownLevel (NodeID nodeId) const
+bool CanvasSync::isOnShownLevel (NodeID nodeId) const
 {
     auto* block = findBlock (nodeId);
-    return block != nullptr && block->getParentMacro() == getCurrentMacro();
+    return block != nullptr && block->getParentMacro() == canvas.getCurrentMacro();
 }
 
-void StructurePanel::deleteBlock (ProcessingBlockComponent* block)
+void CanvasSync::deleteBlock (ProcessingBlockComponent* block)
 {
     blocksById.erase (block->getNodeId().uid);
     pinCountsSeen.erase (block->getNodeId().uid);
     blocks.removeObject (block);
 }
 
-void StructurePanel::deleteWire (ConnectorComponent* wire)
+void CanvasSync::deleteWire (ConnectorComponent* wire)
 {
     const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
     if (found != wiresByKey.end() && found->second == wire)
@@ -92,17 +99,17 @@ void StructurePanel::deleteWire (ConnectorComponent* wire)
     wires.removeObject (wire);
 }
 
-void StructurePanel::addWire (ConnectorComponent* wire)
+void CanvasSync::addWire (ConnectorComponent* wire)
 {
     wires.add (wire);
     wiresByKey[WireKey::of (wire->getConnection())] = wire;
 }
 
-void StructurePanel::fullSync()
+void CanvasSync::fullSync()
 {
-    auto& graph = getGraph();
+    auto& graph = canvas.getGraph();
     // Every pin and wire end asks for it; read from the settings once per synchronisation.
-    const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, getOrientation());
+    const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, canvas.getOrientation());
 
     // 1. blocks whose node is gone
     for (int i = blocks.size(); --i >= 0;)
@@ -137,10 +144,10 @@ void StructurePanel::fullSync()
                 continue;
             deleteBlock (existing);
         }
-        auto* block = blocks.add (new ProcessingBlockComponent (*this, node->nodeID));
+        auto* block = blocks.add (new ProcessingBlockComponent (canvas, node->nodeID));
         blocksById[node->nodeID.uid] = block;
-        addAndMakeVisible (block);
-        block->addMouseListener (&blockGestures, false);
+        canvas.addAndMakeVisible (block);
+        block->addMouseListener (&canvas.blockGestures, false);
         block->update (false);
     }
 
@@ -150,15 +157,15 @@ void StructurePanel::fullSync()
             block->setParentMacro (findBlock (NodeID ((juce::uint32) (int) node->getProperty (NodeProperties::parentMacro, 0))));
 
     // The shown level is kept by id: a Macro block that went takes its level with it.
-    if (getCurrentMacroId().isValid() && findBlock (getCurrentMacroId()) == nullptr)
+    if (canvas.getCurrentMacroId().isValid() && findBlock (canvas.getCurrentMacroId()) == nullptr)
     {
-        edits.showLevel ({});   // shows the top level, synchronising everything again
+        canvas.edits.showLevel ({});   // shows the top level, synchronising everything again
         return;
     }
 
     // 5. levels and pins
-    auto* current = getCurrentMacro();
-    const auto idle = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
+    auto* current = canvas.getCurrentMacro();
+    const auto idle = canvas.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
     bool pinsChanged = false;
     for (auto* block : blocks)
     {
@@ -177,7 +184,7 @@ void StructurePanel::fullSync()
 
         if (block->getParentMacro() == current)
         {
-            addAndMakeVisible (block);
+            canvas.addAndMakeVisible (block);
             block->update (false);
             refreshPinStates (*block, *node, idle);
         }
@@ -216,7 +223,7 @@ void StructurePanel::fullSync()
                 c.tension = link.tension;
                 c.hidden = link.hidden;
                 c.isMutable = link.isMutable;
-                wire = new ConnectorComponent (*this);
+                wire = new ConnectorComponent (canvas);
                 wire->setConnection (c);
                 addWire (wire);
             }
@@ -240,25 +247,25 @@ void StructurePanel::fullSync()
 
             // Behind every block (just above the grid): a wire crossing a block never takes
             // the presses meant for the block's pins.
-            if (wire->getParentComponent() != this)
-                addChildComponent (wire, 1);
-            wire->setVisible (showConnectors);
-            wire->setBounds (0, 0, getWidth(), getHeight());
+            if (wire->getParentComponent() != &canvas)
+                canvas.addChildComponent (wire, 1);
+            wire->setVisible (canvas.getShowConnectors());
+            wire->setBounds (0, 0, canvas.getWidth(), canvas.getHeight());
             wire->update (false);
         }
 
     // 8.
-    shrinkPanel();
+    canvas.shrinkPanel();
 }
 
-void StructurePanel::refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle)
+void CanvasSync::refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle)
 {
     for (auto* pin : block.getPins())
     {
         // A Macro block's pin shows the links of the port block it stands for.
         const GraphNode* owner = &node;
         if (pin->pin.nodeID != node.nodeID)
-            owner = getGraph().getNodeForId (pin->pin.nodeID);
+            owner = canvas.getGraph().getNodeForId (pin->pin.nodeID);
 
         const GraphNode::Connection* first = nullptr;
         if (owner != nullptr)
@@ -280,76 +287,55 @@ void StructurePanel::refreshPinStates (ProcessingBlockComponent& block, const Gr
     }
 }
 
-void StructurePanel::setBoundsFromProperties()
+std::unique_ptr<ConnectorComponent> CanvasSync::takeWire (ConnectorComponent* wire)
 {
-    const int x = (int) getLevelProperty ("panelX");
-    const int y = (int) getLevelProperty ("panelY");
-    const int storedW = (int) getLevelProperty ("panelWidth");
-    const int storedH = (int) getLevelProperty ("panelHeight");
-    setBounds (-x, -y, storedW >= 1 ? storedW : getWidth(), storedH >= 1 ? storedH : getHeight());
+    if (wire == nullptr || ! wires.contains (wire))
+        return nullptr;
+
+    const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
+    if (found != wiresByKey.end() && found->second == wire)
+        wiresByKey.erase (found);
+    wires.removeObject (wire, false);
+    return std::unique_ptr<ConnectorComponent> (wire);
 }
 
-void StructurePanel::cleanUp (bool deleteComponents)
+void CanvasSync::forgetAll()
 {
-    undoManager.clearUndoHistory();
-    selection.deselectAll();
-    edits.setSelection ({});
-    edits.showLevel ({});
-    sendChangeMessage();
-    if (deleteComponents)
-    {
-        wireDrag->cancel();
-        wiresByKey.clear();
-        pinCountsSeen.clear();
-        for (int i = wires.size(); --i >= 0;)
-            wires.remove (i);
-        for (int i = blocks.size(); --i >= 0;)
-            blocks.remove (i);
-        blocksById.clear();
-    }
+    wiresByKey.clear();
+    pinCountsSeen.clear();
+    blocksById.clear();
 }
 
-void StructurePanel::updateTeleports()
+void CanvasSync::documentChanged()
 {
-    TeleportLinks::update (getGraph());
-}
-
-void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (source == &document)
+    const int orientation = canvas.getOrientation();
+    if (orientation != canvas.orientationCache)
     {
-        const int orientation = getOrientation();
-        if (orientation != orientationCache)
-        {
-            orientationCache = orientation;
-            for (auto* block : blocks)
-            {
-                block->updateSize (false);
-                block->updatePinsPositions();
-            }
-            updateComponents (-1);
-            for (auto* wire : wires)
-                wire->update (true);
-        }
-        setBoundsFromProperties();
-    }
-    else if (source == &getGraph())
-    {
-        updateComponents (-1);
-    }
-    else if (auto* devices = dynamic_cast<DeviceManager*> (source))
-    {
-        const auto setup = devices->getAudioDeviceSetup();
-        if (setup.sampleRate <= 0 || setup.bufferSize <= 0)
-            return;   // no device open: nothing to prepare for
+        canvas.orientationCache = orientation;
         for (auto* block : blocks)
-            if (auto* node = block->getNode())
-                if (auto* processor = node->getProcessor())
-                {
-                    processor->setRateAndBufferSizeDetails (setup.sampleRate, setup.bufferSize);
-                    processor->prepareToPlay (setup.sampleRate, setup.bufferSize);
-                }
+        {
+            block->updateSize (false);
+            block->updatePinsPositions();
+        }
+        canvas.updateComponents (-1);
+        for (auto* wire : wires)
+            wire->update (true);
     }
+    canvas.setBoundsFromProperties();
+}
+
+void CanvasSync::devicesChanged (DeviceManager& devices)
+{
+    const auto setup = devices.getAudioDeviceSetup();
+    if (setup.sampleRate <= 0 || setup.bufferSize <= 0)
+        return;   // no device open: nothing to prepare for
+    for (auto* block : blocks)
+        if (auto* node = block->getNode())
+            if (auto* processor = node->getProcessor())
+            {
+                processor->setRateAndBufferSizeDetails (setup.sampleRate, setup.bufferSize);
+                processor->prepareToPlay (setup.sampleRate, setup.bufferSize);
+            }
 }
 
 } // namespace deduvave

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/AudioProcessorGraph.h"
+
+namespace deduvave
+{
+
+class ConnectorComponent;
+class DeviceManager;
+class GraphNode;
+class ProcessingBlockComponent;
+class StructurePanel;
+
+/** Keeps the canvas's components in step with the graph: one block component per node and one
+    wire component per connection, each found again in constant time, shown when they belong to
+    the shown level. The canvas owns one and keeps the component lists; this keeps the indexes
+    into them. Message thread. */
+class CanvasSync
+{
+public:
+    using NodeID = AudioProcessorGraph::NodeID;
+    using Connection = AudioProcessorGraph::Connection;
+
+    explicit CanvasSync (StructurePanel& canvas);
+    ~CanvasSync();
+
+    /** Every block and wire against the graph, then the canvas's size. */
+    void fullSync();
+    /** Refreshes one block and its shown wires and brings them to the front. */
+    void refreshOne (NodeID nodeId);
+
+    /** The orientation pinned for the synchronisation that runs; -1 outside one. */
+    int getPinnedOrientation() const noexcept           { return orientationDuringSync; }
+
+    ProcessingBlockComponent* findBlock (NodeID nodeId) const;
+    /** The wire component showing a connection, or null. */
+    ConnectorComponent* findWire (const Connection& c) const;
+    bool isOnShownLevel (NodeID nodeId) const;
+
+    void deleteBlock (ProcessingBlockComponent* block);
+    void deleteWire (ConnectorComponent* wire);
+    void addWire (ConnectorComponent* wire);
+    /** Takes one of the canvas's wires out of its lists and hands it over; null for any other component. */
+    std::unique_ptr<ConnectorComponent> takeWire (ConnectorComponent* wire);
+
+    /** Forgets every index entry (before the canvas deletes its components). */
+    void forgetAll();
+
+    /** The document changed: a new orientation lays every block out again. */
+    void documentChanged();
+    /** The audio device changed: the blocks prepare for its rate and block size. */
+    void devicesChanged (DeviceManager& devices);
+
+private:
+    void refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle);
+
+    /** A wire's identity: source node and channel, destination node and channel. */
+    struct WireKey
+    {
+        juce::uint32 source, destination;
+        int sourceChannel, destinationChannel;
+        static WireKey of (const Connection& c) noexcept;
+        bool operator== (const WireKey& o) const noexcept;
+    };
+    struct WireKeyHash { size_t operator() (const WireKey& k) const noexcept; };
+
+    StructurePanel& canvas;
+    juce::OwnedArray<ProcessingBlockComponent>& blocks;   // the canvas's
+    juce::OwnedArray<ConnectorComponent>& wires;          // the canvas's
+    int orientationDuringSync = -1;   // >= 0 while a synchronisation runs: nothing there changes it
+
+    // kept with the components, so a synchronisation finds each in constant time
+    std::unordered_map<juce::uint32, ProcessingBlockComponent*> blocksById;
+    std::unordered_map<WireKey, ConnectorComponent*, WireKeyHash> wiresByKey;
+    // The pins each block had at the last synchronisation: wires can turn illegal only when they change.
+    std::unordered_map<juce::uint32, int> pinCountsSeen;
+
+    JUCE_DECLARE_NON_COPYABLE (CanvasSync)
+};
+
+} // namespace deduvave
