@@ -1,6 +1,8 @@
-// How long the message thread takes to answer while the plug-in manager scans /usr/lib/vst3:
-// a probe posts a message every 5 ms and measures how late each one is handled; the scan
-// itself runs on the manager's worker with one child process per file. Needs a display
+// How long the message thread takes to answer while the plug-in manager scans /usr/lib/vst3,
+// from the user's "Scan" in the folder chooser (the manager already on the screen) through the
+// progress window's opening to the end: a probe posts a message every 5 ms and measures how
+// late each one is handled; the scan itself runs on the manager's worker with one child
+// process per file. Needs a display
 // (run under xvfb-run); the scan's children are this program (see main).
 #include "app/BlocksManager.h"
 #include "app/ExAudioPluginFormatManager.h"
@@ -88,10 +90,13 @@ void BM_MessageThreadAnswersDuringVst3Scan (benchmark::State& state)
         manager.scanFor (*vst3);
         auto* scanner = manager.getScanner();
         scanner->getFolderList()->setPath (juce::FileSearchPath ("/usr/lib/vst3"));
-        scanner->getPathChooser()->exitModalState (1);   // "Scan"
 
-        // From here on the worker tests the files while the message thread shows the progress.
+        // The manager and its folder chooser are on the screen, as when the user reads them.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+        // From "Scan" on: the progress window opens and the worker tests the files.
         AnswerProbe probe;
+        scanner->getPathChooser()->exitModalState (1);   // "Scan"
 
         while (manager.getScanner() != nullptr)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);

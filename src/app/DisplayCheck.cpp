@@ -2,23 +2,26 @@
 
 #include <X11/Xlib.h>
 #include <cstdlib>
+#include <utility>
 
 namespace deduvave
 {
 
 namespace
 {
-    /** Opens the display DISPLAY names, hands it to the check and closes it again. An unset
-        DISPLAY counts as none, even where a server happens to listen on :0. */
+    /** The display DISPLAY names, or null. An unset DISPLAY counts as none, even where a
+        server happens to listen on :0. */
+    Display* openNamedDisplay()
+    {
+        const char* name = std::getenv ("DISPLAY");
+        return name != nullptr && *name != 0 ? XOpenDisplay (name) : nullptr;
+    }
+
+    /** Opens the display, hands it to the check and closes it again. */
     template <typename Check>
     bool withDisplay (Check&& check)
     {
-        const char* name = std::getenv ("DISPLAY");
-
-        if (name == nullptr || *name == 0)
-            return false;
-
-        auto* display = XOpenDisplay (name);
+        auto* display = openNamedDisplay();
 
         if (display == nullptr)
             return false;
@@ -42,6 +45,19 @@ bool DisplayCheck::hasSystemTray()
         const auto atom = XInternAtom (display, selection.toRawUTF8(), True);
         return atom != None && XGetSelectionOwner (display, atom) != None;
     });
+}
+
+DisplayCheck::HeldConnection::HeldConnection() : display (openNamedDisplay()) {}
+
+DisplayCheck::HeldConnection::~HeldConnection()
+{
+    close();
+}
+
+void DisplayCheck::HeldConnection::close()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (std::exchange (display, nullptr)));
 }
 
 juce::String DisplayCheck::missingDisplayMessage()

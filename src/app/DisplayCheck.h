@@ -13,6 +13,25 @@ public:
     /** True when DISPLAY names an X server that accepts a connection. */
     static bool isAvailable();
 
+    /** A connection to the display, held open while the application opens its own. An X
+        server whose last client leaves resets itself, and the next client waits for that
+        (a fifth of a second and more on a busy machine running xvfb-run): so the check's
+        connection stays until the windows have theirs. */
+    class HeldConnection
+    {
+    public:
+        /** Connects to the display DISPLAY names (an unset DISPLAY counts as none). */
+        HeldConnection();
+        ~HeldConnection();
+
+        bool isOpen() const noexcept    { return display != nullptr; }
+        void close();
+
+    private:
+        void* display = nullptr;
+        JUCE_DECLARE_NON_COPYABLE (HeldConnection)
+    };
+
     /** True when a status-area (tray) host runs on the display: only then can an icon there
         bring a hidden window back. */
     static bool hasSystemTray();

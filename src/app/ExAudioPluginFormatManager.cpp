@@ -5,6 +5,8 @@
 #include "catalogue/InternalPluginFormat.h"
 #include "devices/DeviceManager.h"
 
+#include <utility>
+
 namespace deduvave
 {
 
@@ -150,18 +152,55 @@ juce::Array<juce::PluginDescription> ExAudioPluginFormatManager::getLastThumbnai
     return lastThumbnailJobs;
 }
 
+int ExAudioPluginFormatManager::getNumPendingThumbnailJobs() const
+{
+    const juce::ScopedLock sl (jobsLock);
+    return pendingThumbnailJobs.size();
+}
+
 void ExAudioPluginFormatManager::postThumbnailJob (const juce::PluginDescription& type)
 {
+    bool startRunner = false;
     {
         const juce::ScopedLock sl (jobsLock);
         lastThumbnailJobs.add (type);
+        pendingThumbnailJobs.add (type);
+        startRunner = ! std::exchange (thumbnailRunnerPosted, true);
     }
 
-    juce::MessageManager::callAsync ([token = std::weak_ptr<bool> (alive), this, type]
+    if (startRunner)
+        postNextThumbnailJob();
+}
+
+void ExAudioPluginFormatManager::postNextThumbnailJob()
+{
+    juce::MessageManager::callAsync ([token = std::weak_ptr<bool> (alive), this]
     {
         if (token.lock() != nullptr)
-            makeBlockThumbnail (type);
+            runNextThumbnailJob();
     });
+}
+
+void ExAudioPluginFormatManager::runNextThumbnailJob()
+{
+    juce::PluginDescription type;
+    bool more = false;
+    {
+        const juce::ScopedLock sl (jobsLock);
+        if (pendingThumbnailJobs.isEmpty())
+        {
+            thumbnailRunnerPosted = false;
+            return;
+        }
+        type = pendingThumbnailJobs.removeAndReturn (0);
+        more = ! pendingThumbnailJobs.isEmpty();
+        thumbnailRunnerPosted = more;
+    }
+
+    makeBlockThumbnail (type);
+
+    if (more)
+        postNextThumbnailJob();
 }
 
 void ExAudioPluginFormatManager::makeBlockThumbnail (const juce::PluginDescription& type)

@@ -80,15 +80,23 @@ public:
     static constexpr const char* pluginListKey = "pluginList";
     static constexpr const char* testLoadingPluginsKey = "testLoadingPlugins";
 
+    /** Thumbnail jobs posted and not yet run. */
+    int getNumPendingThumbnailJobs() const;
+
 private:
+    /** Queues the job; the jobs run one per message, so the message thread answers between
+        them and work posted meanwhile (the start-up project) does not wait for them all. */
     void postThumbnailJob (const juce::PluginDescription& type);
+    void postNextThumbnailJob();
+    void runNextThumbnailJob();
 
     Snapshots snapshots;
     InternalPluginFormat* internalFormat = nullptr;
     IOPluginFormat* deviceFormat = nullptr;
 
     mutable juce::CriticalSection jobsLock;
-    juce::Array<juce::PluginDescription> lastThumbnailJobs;
+    juce::Array<juce::PluginDescription> lastThumbnailJobs, pendingThumbnailJobs;
+    bool thumbnailRunnerPosted = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExAudioPluginFormatManager)

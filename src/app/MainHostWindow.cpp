@@ -12,6 +12,8 @@
 #include "catalogue/InternalPluginFormat.h"
 #include "devices/DeviceSelectorComponent.h"
 
+#include <utility>
+
 namespace deduvave
 {
 
@@ -38,7 +40,7 @@ void MainHostWindow::Content::resized()
         workspace->setBounds (area);
 }
 
-MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
+MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioStart audioStart)
     : DocumentWindow (getApplicationName(),
                       juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons, false),
@@ -66,6 +68,13 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     document->getPlayer().setProcessor (&document->getGraph());
     document->addChangeListener (this);
 
+    if (audioStart == AudioStart::atOnce)
+    {
+        // The device runs the (still empty) graph while the canvas and its panels are made.
+        setPermissions();
+        startAudio();
+    }
+
     workspace = std::make_unique<UIRoot> (*document, deviceManager, formatManager, knownPlugins, commandManager, settings);
     workspace->getTitleBar().showPluginManager = [this] { if (showPluginManager != nullptr) showPluginManager(); };
     auto* canvas = &workspace->getStructurePanel();
@@ -82,6 +91,7 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     deviceManager.addChangeListener (canvas);   // a new device setup prepares every block again
     deviceManager.addChangeListener (this);
     knownPlugins.addChangeListener (this);
+    knownPlugins.addChangeListener (workspace->getBlocksPicker().blockListModel.get());
 
     // The current tab's content is the first target; what it does not know passes on to the
     // workspace and then to this window.
@@ -96,7 +106,7 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings)
     // Native title bar first: the window then goes on the desktop once, not twice.
     setUsingNativeTitleBar (true);
     addToDesktop (getDesktopWindowStyleFlags());
-    loadPlugins();
+    collectBlockTypes();
     updateTitle();
 }
 
@@ -113,12 +123,17 @@ MainHostWindow::~MainHostWindow()
     deviceManager.removeChangeListener (this);
     if (auto* canvas = getCanvas())
         deviceManager.removeChangeListener (canvas);
+    if (workspace != nullptr)
+        knownPlugins.removeChangeListener (workspace->getBlocksPicker().blockListModel.get());
     workspace.reset();
 }
 
 //==============================================================================
 void MainHostWindow::setPermissions()
 {
+    if (std::exchange (devicesRestored, true))
+        return;
+
     restoreAudioDevice (deviceManager, settings.getUserSettings());
 }
 
@@ -131,22 +146,39 @@ void MainHostWindow::createStatusIcon()
 
 void MainHostWindow::attachWorkspace()
 {
-    if (playerAttached)
-        return;
+    if (deviceNodes == nullptr)
+    {
+        refreshDeviceBlockTypes();
+        deviceNodes = std::make_unique<DeviceNodeBinder> (document->getGraph(), deviceManager);
+    }
 
-    refreshDeviceBlockTypes();
-    deviceNodes = std::make_unique<DeviceNodeBinder> (document->getGraph(), deviceManager);
-    deviceManager.addAudioCallback (&callbackCounter);
-    deviceManager.addAudioCallback (&document->getPlayer());
-    playerAttached = true;
+    startAudio();
 }
 
-void MainHostWindow::loadPlugins()
+void MainHostWindow::startAudio()
+{
+    if (std::exchange (playerAttached, true))
+        return;
+
+    deviceManager.addAudioCallback (&callbackCounter);
+    deviceManager.addAudioCallback (&document->getPlayer());
+}
+
+void MainHostWindow::collectBlockTypes()
 {
     // The catalogue's block types, then the device nodes' (refreshDeviceBlockTypes keeps those current).
     blockTypes.clear();
     BlockCatalogue::appendAllTypes (blockTypes);
     refreshDeviceBlockTypes();
+}
+
+void MainHostWindow::loadPlugins()
+{
+    // The known list comes back from the settings, reconciled with today's blocks and ports;
+    // its change message then stores it again and refreshes the Blocks menu.
+    blockTypes = formatManager.loadPlugins (knownPlugins, settings, deviceManager);
+    refreshDeviceBlockTypes();
+    rebuildBlocksMenu();
 }
 
 void MainHostWindow::refreshDeviceBlockTypes()
@@ -541,13 +573,12 @@ void MainHostWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &knownPlugins)
     {
-        menuItemsChanged();
-        if (auto xml = knownPlugins.createXml())
-            if (auto* user = settings.getUserSettings())
-            {
-                user->setValue ("pluginList", xml.get());
-                settings.saveIfNeeded();
-            }
+        // Scanned, dropped or removed plug-ins show in the Blocks menu at once. The settings
+        // file follows after its save delay (and at quit): a scan changes the list once per
+        // plug-in, and writing the file each time would hold up the message thread.
+        rebuildBlocksMenu();
+        if (auto* user = settings.getUserSettings())
+            ExAudioPluginFormatManager::storePluginList (knownPlugins, *user);
     }
     else if (document != nullptr && source == document.get())
     {

@@ -52,8 +52,13 @@ public:
     static constexpr int recentItemBase = 100, sampleItemBase = 300, blockItemBase = StructurePanel::blockMenuBase;
     static constexpr int menuBarHeight = 24;
 
+    /** When the audio device opens: later, by the start-up (setPermissions, attachWorkspace),
+        or at once, as soon as the project document exists, so the device runs the graph
+        while the rest of the window is made (the application's start). */
+    enum class AudioStart { later, atOnce };
+
     /** The settings must outlive the window. */
-    explicit MainHostWindow (juce::ApplicationProperties& settings);
+    explicit MainHostWindow (juce::ApplicationProperties& settings, AudioStart audioStart = AudioStart::later);
     ~MainHostWindow() override;
 
     static juce::String getApplicationName();
@@ -61,13 +66,17 @@ public:
 
     //==============================================================================
     // Start-up
-    /** Restores the audio device and MIDI ports from the settings. */
+    /** Restores the audio device and MIDI ports from the settings; once in the window's life. */
     void setPermissions();
     /** Puts the window's icon in the desktop's status area, where a tray host runs. */
     void createStatusIcon();
-    /** Starts the player on the device and binds the device nodes. */
+    /** Starts the player on the device (unless it runs already) and binds the device nodes. */
     void attachWorkspace();
-    /** The block types the Blocks menu offers: the catalogue's and the device nodes'. */
+    /** Adds the player (and the callback count) to the device's callbacks, once. */
+    void startAudio();
+    /** Restores the known-plug-in list from "pluginList" and reconciles it with the catalogue
+        and the enabled MIDI ports (ExAudioPluginFormatManager::loadPlugins, whose new blocks
+        get thumbnails); the Blocks menu then offers them all. */
     void loadPlugins();
     /** Window, engine and canvas settings. */
     void loadProperties();
@@ -124,6 +133,9 @@ public:
         device setup and removes wires the pins no longer allow. */
     void showAudioSettings();
     static constexpr const char* devicesDialogTitle = "MIDI/Audio Devices";
+
+    /** "Available Plugins" while it is open, else null. */
+    PluginListWindow* getPluginListWindow() noexcept          { return pluginListWindow.get(); }
 
     /** The commands another part of the application provides (the plug-in manager, the
         update check): while unset they show disabled. */
@@ -226,6 +238,8 @@ private:
         juce::Component* workspace = nullptr;
     };
 
+    /** The block types the Blocks menu offers: the catalogue's and the device nodes'. */
+    void collectBlockTypes();
     void storeWindowBounds();
     void updateTitle();
     void startNewProjectNow();
@@ -256,7 +270,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<TaskbarComponent> taskbar;
     std::unique_ptr<PluginListWindow> pluginListWindow;   // "Available Plugins", while open
-    bool playerAttached = false, quitting = false, quitDone = false, tabsStored = false;
+    bool devicesRestored = false, playerAttached = false, quitting = false, quitDone = false, tabsStored = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainHostWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainHostWindow)

@@ -8,6 +8,7 @@
 #include "look/CustomLookAndFeel.h"
 #include "look/IconFactory.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace deduvave
@@ -45,6 +46,16 @@ namespace
     };
 }
 
+namespace
+{
+    std::atomic<double> programStartedAt { 0.0 };
+}
+
+void PluginHostApp::noteProgramStart() noexcept
+{
+    programStartedAt = juce::Time::getMillisecondCounterHiRes();
+}
+
 int PluginHostApp::findQuitAfterMs (const juce::StringArray& arguments)
 {
     for (auto& argument : arguments)
@@ -56,9 +67,12 @@ int PluginHostApp::findQuitAfterMs (const juce::StringArray& arguments)
 
 void PluginHostApp::initialise (const juce::String&)
 {
-    startedAt = juce::Time::getMillisecondCounterHiRes();
+    startedAt = programStartedAt > 0.0 ? programStartedAt.load() : juce::Time::getMillisecondCounterHiRes();
 
-    if (! DisplayCheck::isAvailable())
+    // Held until the windows have their own connection (see HeldConnection).
+    DisplayCheck::HeldConnection display;
+
+    if (! display.isOpen())
     {
         std::fputs ((DisplayCheck::missingDisplayMessage() + "\n").toRawUTF8(), stderr);
         std::fflush (stderr);
@@ -71,7 +85,11 @@ void PluginHostApp::initialise (const juce::String&)
     settings->setStorageParameters (AppSettings::makeOptions());
     installLooks();
 
-    mainWindow = std::make_unique<MainHostWindow> (*settings);
+    // The audio device opens and runs the graph as soon as the project document exists; what
+    // need not come before the first audio callback comes after it (the settings file's first
+    // save, the known plug-ins, their thumbnails, the splash).
+    mainWindow = std::make_unique<MainHostWindow> (*settings, MainHostWindow::AudioStart::atOnce);
+    display.close();
 
     // Before any project opens: a project reopens the editor windows it saved open.
     pluginWindows = std::make_unique<PluginWindows> (*mainWindow->getDocument(), *settings, &mainWindow->getCommandManager());
@@ -125,8 +143,10 @@ void PluginHostApp::runStep (int step, StepThread& thread)
             progress ("Configuring audio/MIDI engine...");
             post ([this]
             {
-                mainWindow->setPermissions();
+                mainWindow->setPermissions();   // done already when the window started the audio
                 std::fputs ((describeAudioDevice (mainWindow->getDeviceManager()) + "\n").toRawUTF8(), stderr);
+                // The first start's defaults, written before the window shows.
+                settings->saveIfNeeded();
             });
             launchStep (2);
             break;
@@ -138,7 +158,7 @@ void PluginHostApp::runStep (int step, StepThread& thread)
 
         case 3:
             progress ("Loading plugins...");
-            launchStep (4);
+            post ([this] { mainWindow->loadPlugins(); launchStep (4); });
             break;
 
         case 4:
@@ -209,6 +229,12 @@ void PluginHostApp::finishStartup()
 
     mainWindow->setLookAndFeel (&CustomLookAndFeel::getSharedInstance());
     mainWindow->rebuildBlocksMenu();
+
+    // The right side panel (the block picker) shows unless the user closed it last time.
+    if (auto* user = settings->getUserSettings(); user != nullptr && user->getBoolValue ("isRightPanelVisible", true))
+        if (auto* workspace = mainWindow->getWorkspace())
+            workspace->showSidePanel (false, false);
+
     mainWindow->setAudio();
     progress ("Done");
 }
@@ -308,10 +334,10 @@ void PluginHostApp::shutdown()
 void PluginHostApp::installLooks()
 {
     // The shared looks exist before any window; the theme comes from the settings. The first
-    // start writes the default custom theme and syntax colours.
-    ColourTheme::writeDefaultCustomThemeIfAbsent (*settings);
+    // start stores the default custom theme and syntax colours (saved in step 1).
+    if (auto* user = settings->getUserSettings())
+        StartupDefaults::storeAbsentDefaults (*user);
     const auto themeId = ColourTheme::readThemeId (*settings);
-    StartupDefaults::writeDefaultExprSyntaxIfAbsent (*settings);
 
     CustomLookAndFeel::create();
     CustomLookAndFeel::getSharedInstance().setTheme (themeId, *settings);

@@ -40,6 +40,10 @@ public:
     /** The value of "--quit-after-ms=N" among the arguments, or -1. */
     static int findQuitAfterMs (const juce::StringArray& arguments);
 
+    /** Called first thing in main: the run's start-up times count from here (without it,
+        from initialise). */
+    static void noteProgramStart() noexcept;
+
 private:
     /** One start-up step's worker: runs its function once, then ends. */
     struct StepThread : public juce::Thread

@@ -220,12 +220,13 @@ void PluginScanner::warnAboutStupidPathsCallback (int result)
 
 void PluginScanner::startScan()
 {
-    pathChooser->setVisible (false);
     pathToScan = getChosenPath();
 
     if (outOfProcess != nullptr)
         outOfProcess->setSearchPath (format.getName(), pathToScan);
 
+    // The settings file follows after its save delay: writing it here would hold up the
+    // message thread just as the progress window opens.
     if (settings != nullptr && format.getDefaultLocationsToSearch().getNumPaths() > 0)
     {
         const auto key = scanPathKey (format.getName());
@@ -233,12 +234,14 @@ void PluginScanner::startScan()
             settings->setValue (key, pathToScan.toString());
         else
             settings->removeValue (key);
-        settings->saveIfNeeded();
     }
 
+    // The progress window opens before the folder chooser goes, so it covers part of what
+    // the chooser uncovers and the manager behind has less to repaint at this moment.
     progressWindow->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
     progressWindow->addProgressBarComponent (progress);
     progressWindow->enterModalState();
+    pathChooser->setVisible (false);
 
     pool = std::make_unique<juce::ThreadPool> (1);
     pool->addJob (new ScanJob (*this), true);

@@ -1,4 +1,5 @@
 #include "app/StartupDefaults.h"
+#include "look/ColourTheme.h"
 
 namespace deduvave::StartupDefaults
 {
@@ -19,15 +20,23 @@ std::unique_ptr<juce::XmlElement> createDefaultExprSyntax()
     return element;
 }
 
-bool writeDefaultExprSyntaxIfAbsent (juce::ApplicationProperties& settings)
+bool storeAbsentDefaults (juce::PropertySet& user)
 {
-    auto* user = settings.getUserSettings();
-    if (user == nullptr || user->containsKey (exprSyntaxKey))
-        return false;
+    bool wrote = false;
 
-    user->setValue (exprSyntaxKey, createDefaultExprSyntax().get());
-    user->saveIfNeeded();
-    return true;
+    if (! user.containsKey (ColourTheme::customThemeSettingKey))
+    {
+        user.setValue (ColourTheme::customThemeSettingKey, ColourTheme::createDefaultCustomTheme().get());
+        wrote = true;
+    }
+
+    if (! user.containsKey (exprSyntaxKey))
+    {
+        user.setValue (exprSyntaxKey, createDefaultExprSyntax().get());
+        wrote = true;
+    }
+
+    return wrote;
 }
 
 } // namespace deduvave::StartupDefaults

@@ -5,8 +5,9 @@
 namespace deduvave
 {
 
-/** Settings the first start writes: the code editors' syntax colours under "exprSyntax"
-    (the custom colour theme is ColourTheme's). An existing entry is never changed. */
+/** Settings the first start writes: the custom colour theme under "customTheme"
+    (ColourTheme's default) and the code editors' syntax colours under "exprSyntax". An
+    existing entry is never changed. */
 namespace StartupDefaults
 {
     inline constexpr const char* exprSyntaxKey = "exprSyntax";
@@ -14,8 +15,9 @@ namespace StartupDefaults
     /** The default "tokenColours" element. */
     std::unique_ptr<juce::XmlElement> createDefaultExprSyntax();
 
-    /** Stores the default when the key is absent and saves at once; true when it wrote. */
-    bool writeDefaultExprSyntaxIfAbsent (juce::ApplicationProperties& settings);
+    /** Stores each default whose key is absent, without saving (the start-up saves the file
+        once, after the audio device runs); true when it wrote any. */
+    bool storeAbsentDefaults (juce::PropertySet& userSettings);
 }
 
 } // namespace deduvave

@@ -325,3 +325,65 @@ TEST (ApplicationRun, FirstStartShowsItsProgressInOrderAndWritesTheDefaults)
     EXPECT_EQ (kept.getXmlValue ("exprSyntax")->getNumAttributes(), 1);
     EXPECT_NE (kept.getXmlValue ("customTheme"), nullptr);
 }
+
+TEST (ApplicationRun, TheKnownPluginsComeBackReconciledAndTheBlocksGetThumbnails)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    // A list as an earlier run stored it, written by hand: a scanned plug-in, a block type the
+    // catalogue no longer has and an entry without a name.
+    AppRun r;
+    r.writeSettings ("pluginList",
+                     "<KNOWNPLUGINS>"
+                     "<PLUGIN name=\"Compressor Nine\" descriptiveName=\"Compressor Nine\" format=\"VST3\" category=\"Fx\" "
+                     "manufacturer=\"Someone\" version=\"1.0\" file=\"/usr/lib/vst3/CompressorNine.vst3\" uniqueId=\"1a2b\" "
+                     "isInstrument=\"0\" numInputs=\"2\" numOutputs=\"2\" isShell=\"0\" uid=\"1a2b\"/>"
+                     "<PLUGIN name=\"Gone Block\" format=\"Internal\" category=\"Core\" manufacturer=\"Deduvave\" "
+                     "version=\"1\" file=\"Gone Block\" uniqueId=\"5\" isInstrument=\"0\" uid=\"5\"/>"
+                     "<PLUGIN name=\"\" format=\"VST3\" category=\"Fx\" file=\"/usr/lib/vst3/Nameless.vst3\" uniqueId=\"6\" uid=\"6\"/>"
+                     "</KNOWNPLUGINS>");
+    EXPECT_EQ (r.run ({ r.example.getFullPathName(), "--quit-after-ms=2500" }), 0) << r.output;
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile written (r.settingsFile, options);
+    const auto list = written.getXmlValue ("pluginList");
+    ASSERT_NE (list, nullptr);
+    juce::StringArray names, formats;
+    for (auto* plugin : list->getChildWithTagNameIterator ("PLUGIN"))
+    {
+        names.add (plugin->getStringAttribute ("name"));
+        formats.add (plugin->getStringAttribute ("format"));
+    }
+    EXPECT_TRUE (names.contains ("Compressor Nine")) << "the scanned plug-in was lost";
+    EXPECT_FALSE (names.contains ("Gone Block"));
+    EXPECT_FALSE (names.contains (""));
+    EXPECT_TRUE (names.contains ("Knob") && formats.contains ("Internal")) << "the catalogue's blocks join the list";
+    EXPECT_TRUE (formats.contains ("I/O")) << "the device types join the list";
+
+    // The blocks new to the list got their thumbnails in the data folder.
+    const auto thumbnails = r.settingsFile.getParentDirectory().getChildFile ("Deduvave Veduroz")
+                                .findChildFiles (juce::File::findFiles, false, "com.deduvave.veduroz.Internal-*.jpg");
+    EXPECT_GT (thumbnails.size(), 0);
+}
+
+TEST (ApplicationRun, TheBlockPickerShowsAtStartUnlessTheUserClosedIt)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    for (const bool closedLastTime : { false, true })
+    {
+        AppRun r;
+        if (closedLastTime)
+            r.writeSettings ("isRightPanelVisible", "0");
+        EXPECT_EQ (r.run ({ r.example.getFullPathName(), "--quit-after-ms=1500" }), 0) << r.output;
+        juce::PropertiesFile written (r.settingsFile, options);
+        ASSERT_TRUE (written.containsKey ("isRightPanelVisible")) << closedLastTime;
+        EXPECT_EQ (written.getBoolValue ("isRightPanelVisible"), ! closedLastTime);
+    }
+}
