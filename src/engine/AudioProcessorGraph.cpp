@@ -750,10 +750,10 @@ void AudioProcessorGraph::reportRefusals()
             juce::Logger::writeToLog (line);
     };
 
-    log (refusalLog.check ("The graph", refusedEvents));
+    log (refusalLog.check ("The graph", refusedEvents.events));
 
     for (auto* n : nodes)
-        log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter()));
+        log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter().events));
 
     // Where events were refused, the next sequence gives more room, so that traffic which
     // overflowed once does not overflow again (up to the limit).

@@ -140,7 +140,7 @@ public:
     const RenderSequenceDouble* getDoubleSequence() const noexcept  { return doubleSequence.get(); }
 
     /** Events refused on the audio thread between nodes (merging or copying into a full buffer). */
-    std::uint32_t getNumRefusedEvents() const noexcept  { return refusedEvents.load (std::memory_order_relaxed); }
+    std::uint32_t getNumRefusedEvents() const noexcept  { return refusedEvents.events.load (std::memory_order_relaxed); }
     /** Looks at every refusal count now and logs what changed (the graph also does it every second
         while prepared). Where a count rose, the buffers concerned get twice the room (up to a
         limit) from the rebuild this asks for. Message thread. */
@@ -207,7 +207,7 @@ private:
     std::unique_ptr<RenderSequenceDouble> doubleSequence;
     juce::CriticalSection renderLock;   // held by a render and by the swaps; never while the render waits
     std::atomic<int> preparedFlag { 0 }, pendingChanges { 0 };
-    EventCapacity::Counter refusedEvents { 0 };
+    EventCapacity::Counters refusedEvents;
     RefusalLog refusalLog;
     int mergeRoomScale = 1;                      // raised where wires merging refused events
     std::uint32_t refusalsSeenForRoom = 0;

@@ -15,8 +15,19 @@ void EventCapacity::refuse (int numEvents) noexcept
 
     totalRefused.fetch_add ((std::uint64_t) numEvents, std::memory_order_relaxed);
 
-    if (auto* counter = Target::current)
-        counter->fetch_add ((std::uint32_t) numEvents, std::memory_order_relaxed);
+    if (auto* counters = Target::current)
+        counters->events.fetch_add ((std::uint32_t) numEvents, std::memory_order_relaxed);
+}
+
+void EventCapacity::refuseHandOvers (int numMessages) noexcept
+{
+    if (numMessages <= 0)
+        return;
+
+    totalRefused.fetch_add ((std::uint64_t) numMessages, std::memory_order_relaxed);
+
+    if (auto* counters = Target::current)
+        counters->handOvers.fetch_add ((std::uint32_t) numMessages, std::memory_order_relaxed);
 }
 
 std::uint64_t EventCapacity::getTotalRefused() noexcept

@@ -108,23 +108,34 @@ public:
     /** Counts refused events against this thread's current target, and in the process total. */
     static void refuse (int numEvents) noexcept;
 
+    /** The same for messages a hand-over queue refused (counted when its block next runs). */
+    static void refuseHandOvers (int numMessages) noexcept;
+
     /** Every refusal in this process so far. Any thread. */
     static std::uint64_t getTotalRefused() noexcept;
 
     using Counter = std::atomic<std::uint32_t>;
 
-    /** Points this thread's refusals at a counter for the scope's lifetime (the audio thread:
-        the node being processed, or the graph around it). Two thread-local writes. */
+    /** What one place (a node, or the graph between nodes) refused: events beyond a buffer's
+        room, and messages its hand-over queues had no room for. Raised on the audio thread. */
+    struct Counters
+    {
+        Counter events { 0 };
+        Counter handOvers { 0 };
+    };
+
+    /** Points this thread's refusals at a place's counters for the scope's lifetime (the audio
+        thread: the node being processed, or the graph around it). Two thread-local writes. */
     class Target
     {
     public:
-        explicit Target (Counter& counter) noexcept : previous (current)  { current = &counter; }
-        ~Target() noexcept                                                 { current = previous; }
+        explicit Target (Counters& counters) noexcept : previous (current)  { current = &counters; }
+        ~Target() noexcept                                                   { current = previous; }
 
     private:
         friend class EventCapacity;
-        static inline thread_local Counter* current = nullptr;
-        Counter* previous;
+        static inline thread_local Counters* current = nullptr;
+        Counters* previous;
 
         JUCE_DECLARE_NON_COPYABLE (Target)
     };

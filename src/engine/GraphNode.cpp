@@ -134,9 +134,38 @@ void GraphNode::setRowsMaker (RowsMaker maker) noexcept
 void GraphNode::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
     if (rowsMaker != nullptr)
-        rowsMaker (builder, target != nullptr ? *target : *this);
+        rowsMaker (builder, target != nullptr ? *target : *this, *this);
 
     init (builder);
+}
+
+//==============================================================================
+namespace
+{
+    GraphNode::RefusalCounts rawRefusalCounts (const EventCapacity::Counters& counters, AudioGraphIOProcessor* io) noexcept
+    {
+        GraphNode::RefusalCounts c;
+        c.deviceIntake = io != nullptr ? (std::uint32_t) io->getMessageQueue().getNumRefused() : 0u;
+        c.eventRoom = counters.events.load (std::memory_order_relaxed);
+        c.handOvers = counters.handOvers.load (std::memory_order_relaxed);
+        return c;
+    }
+}
+
+GraphNode::RefusalCounts GraphNode::getRefusalCounts() const noexcept
+{
+    // Unsigned differences: a counter that wrapped since the reset still counts right.
+    auto c = rawRefusalCounts (refusals, ioProcessor);
+    c.deviceIntake -= refusalsAtReset.deviceIntake;
+    c.eventRoom -= refusalsAtReset.eventRoom;
+    c.handOvers -= refusalsAtReset.handOvers;
+    return c;
+}
+
+void GraphNode::resetRefusalCounts() noexcept
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    refusalsAtReset = rawRefusalCounts (refusals, ioProcessor);
 }
 
 //==============================================================================

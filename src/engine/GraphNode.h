@@ -100,13 +100,13 @@ public:
     void addPropertySubscriber (WithProperties* subscriber);
     void removePropertySubscriber (WithProperties* subscriber);
 
-    /** The node's inspector rows (name and ID, label, note, position and size), bound to the
-        target, or to the node when it is null. The engine draws nothing: the rows come from the
+    /** The node's inspector rows (name and ID, label, note, position and size, what it
+        refused), bound to the target, or to the node when it is null. The engine draws nothing: the rows come from the
         maker the inspector layer installs (none installed, no rows). Message thread. */
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
 
     /** Adds a node's inspector rows, bound to the target, to the builder. */
-    using RowsMaker = void (*) (PropertyListBuilder& builder, WithProperties& target);
+    using RowsMaker = void (*) (PropertyListBuilder& builder, WithProperties& target, GraphNode& node);
     /** Installs the maker of every node's rows; set once, before the first rows are built. */
     static void setRowsMaker (RowsMaker maker) noexcept;
 
@@ -172,12 +172,30 @@ public:
     /** A copy of the waiting inbound messages, for inspection. Message thread. */
     juce::MidiBuffer getInboundMidiCopy() const;
 
-    /** Events refused while this node was processed because a buffer was full. Raised on the
-        audio thread, read anywhere. */
-    EventCapacity::Counter& getRefusalCounter() noexcept           { return refusedEvents; }
-    std::uint32_t getNumRefusedEvents() const noexcept              { return refusedEvents.load (std::memory_order_relaxed); }
+    /** Events refused while this node was processed because a buffer was full, and messages its
+        block's hand-over queues refused. Raised on the audio thread, read anywhere; they only
+        ever grow (the log and the room sizing compare them with what they saw before). */
+    EventCapacity::Counters& getRefusalCounter() noexcept          { return refusals; }
+    std::uint32_t getNumRefusedEvents() const noexcept              { return refusals.events.load (std::memory_order_relaxed); }
     /** The log's view of the count. Message thread. */
     RefusalLog refusalLog;
+
+    /** What the user is shown: the node's refusals since the last reset, by where they happened. */
+    struct RefusalCounts
+    {
+        std::uint32_t deviceIntake = 0;   // a device node's queue was full (or a SysEx too long)
+        std::uint32_t eventRoom = 0;      // more events in a block than a buffer holds
+        std::uint32_t handOvers = 0;      // the block's queue from the editor or presets was full
+
+        std::uint32_t total() const noexcept                     { return deviceIntake + eventRoom + handOvers; }
+        bool operator== (const RefusalCounts& o) const noexcept  { return deviceIntake == o.deviceIntake && eventRoom == o.eventRoom && handOvers == o.handOvers; }
+        bool operator!= (const RefusalCounts& o) const noexcept  { return ! operator== (o); }
+    };
+
+    /** The counts since the last resetRefusalCounts(). Any thread but meant for the message thread. */
+    RefusalCounts getRefusalCounts() const noexcept;
+    /** Starts the shown counts from zero; the counters themselves (and the log) go on. Message thread. */
+    void resetRefusalCounts() noexcept;
 
 private:
     void moveInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept;
@@ -195,7 +213,8 @@ private:
 
     std::array<std::atomic<double>, maxActivityPins> activityIn {}, activityOut {};
 
-    EventCapacity::Counter refusedEvents { 0 };
+    EventCapacity::Counters refusals;
+    RefusalCounts refusalsAtReset;
 
     mutable juce::SpinLock inboundLock;
     juce::MidiBuffer inboundMidi;

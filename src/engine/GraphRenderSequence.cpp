@@ -45,30 +45,31 @@ namespace
     }
 }
 
-/*  What the render reads for a node every block, kept small and contiguous: a long chain walks the
-    steps in order and touches little else. The rest of a node's share lives in its StepDetails. */
+/*  What the render reads for a node every block: one cache line per step, the steps contiguous, so
+    that a long chain walks them in order and touches little else. The rest of a node's share lives
+    in its StepDetails (same index). */
 template <typename FloatType>
-struct GraphRenderSequence<FloatType>::ProcessStep
+struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
 {
     GraphNode* node = nullptr;
-    juce::AudioProcessor* processor = nullptr;
-    InternalPlugin* block = nullptr;
-    PiecePlayHead* givenPlayHead = nullptr;   // what this sequence last gave the processor
-    FloatType* const* channelData = nullptr;  // into the sequence's channel table
-    int numChannels = 0;
-    std::uint32_t pinLayout = 0;              // the node's pin layout this sequence was built for
-    bool playHeadGiven = false;
+    juce::AudioProcessor* processor = nullptr;   // an InternalPlugin when isBlock
+    FloatType* const* channelData = nullptr;     // into the sequence's channel table
     MidiBuffers midiList;
     ValueBuffers valueList;
-    AudioGraphIOProcessor* io = nullptr;
-    juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
-    StepDetails* details = nullptr;
+    std::uint32_t pinLayout = 0;                 // the node's pin layout this sequence was built for
+    std::int16_t numChannels = 0;
+    bool isBlock = false;
+    bool hasBypassParameter = false;             // then it decides, not the node's flag
+
+    InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
 };
 
 template <typename FloatType>
 struct GraphRenderSequence<FloatType>::StepDetails
 {
     GraphNode::Ptr node;   // holds the node alive while the sequence may run
+    AudioGraphIOProcessor* io = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
     std::vector<int> audioSlots, midiSlots, valueSlots;
     int firstChannel = 0;                // in the channel table
     juce::AudioBuffer<float> scratch;    // the double sequence's copy for a single-precision processor
@@ -107,7 +108,9 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         }
     }
 
-    // Both reserved whole: the steps point into the details and the channel table.
+    static_assert (sizeof (ProcessStep) == 64, "a step is meant to fill one cache line");
+
+    // The steps point into the channel table, reserved whole.
     steps.reserve (plan.processes.size());
     details.reserve (plan.processes.size());
     int numChannelEntries = 0;
@@ -116,6 +119,8 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
     {
         auto& d = details.emplace_back();
         d.node = p.node;
+        d.io = p.node->getIOProcessor();
+        d.bypassParameter = p.node->getProcessor()->getBypassParameter();
         d.audioSlots = p.audioSlots;
         d.midiSlots = p.midiSlots;
         d.valueSlots = p.valueSlots;
@@ -125,16 +130,15 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         auto& step = steps.emplace_back();
         step.node = p.node.get();
         step.processor = p.node->getProcessor();
-        step.block = p.node->getInternalPlugin();
-        step.io = p.node->getIOProcessor();
-        step.bypassParameter = step.processor->getBypassParameter();
-        step.numChannels = (int) p.audioSlots.size();
+        step.isBlock = p.node->getInternalPlugin() != nullptr;
+        step.hasBypassParameter = d.bypassParameter != nullptr;
+        step.numChannels = (std::int16_t) p.audioSlots.size();
         step.pinLayout = p.node->getPinLayout();
-        step.details = &d;
+        jassert (! step.isBlock || &step.block() == p.node->getInternalPlugin());
 
         // The counts this sequence was laid out for are the ones the frame numbers pins by.
-        if (step.block != nullptr)
-            step.block->refreshPinLayout();
+        if (step.isBlock)
+            step.block().refreshPinLayout();
     }
 
     channelTable.assign ((size_t) numChannelEntries + 1, nullptr);   // never empty: a buffer always gets a real array
@@ -189,9 +193,10 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
 
     auto* const* pool = renderingBuffer.getArrayOfWritePointers();
 
-    for (auto& step : steps)
+    for (size_t index = 0; index < steps.size(); ++index)
     {
-        auto& d = *step.details;
+        auto& step = steps[index];
+        auto& d = details[index];
 
         // Each list's storage is allocated in step order, so the render reads them nearly in sequence.
         step.midiList.clearQuick();
@@ -215,7 +220,7 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         if (step.numChannels >= wideChannels)
             d.wideView.setSize (step.numChannels, blockSize);
 
-        const auto numParameters = step.block == nullptr && step.io == nullptr ? step.processor->getParameters().size() : 0;
+        const auto numParameters = ! step.isBlock && d.io == nullptr ? step.processor->getParameters().size() : 0;
         d.lastParameterValues.resize ((size_t) numParameters, 0.0f);
         d.pendingChanges.reserve ((size_t) numParameters + 1);
     }
@@ -293,6 +298,15 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
 {
     const auto n = buffer.getNumSamples();
     currentInput = &buffer;
+
+    // Given once to every processor rather than checked per step: one field less in each step.
+    if (! playHeadGiven || givenPlayHead != playHead)
+    {
+        for (auto& step : steps)
+            step.processor->setPlayHead (playHead);
+        givenPlayHead = playHead;
+        playHeadGiven = true;
+    }
     currentOutput.setSize (std::max (1, buffer.getNumChannels()), n, false, false, true);
     currentOutput.clear();
 
@@ -355,7 +369,7 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
 
             case OpKind::process:
                 prefetchStep ((size_t) op.b + prefetchDistance);
-                process (steps[(size_t) op.b], n, midi, playHead);
+                process (steps[(size_t) op.b], n, midi);
                 break;
         }
     }
@@ -386,36 +400,15 @@ void GraphRenderSequence<FloatType>::prefetchStep (size_t index) const noexcept
     __builtin_prefetch (processor + 64);           // the suspended flag
     __builtin_prefetch (step.node->getHotFlagsAddress());
 
-    if (step.block != nullptr)
-        __builtin_prefetch (step.block->getFrameStateAddress());
+    if (step.isBlock)
+        __builtin_prefetch (step.block().getFrameStateAddress());
 }
 
 //==============================================================================
-namespace
-{
-    bool isBypassed (juce::AudioProcessorParameter* bypassParameter, const GraphNode& node) noexcept
-    {
-        if (bypassParameter != nullptr)
-            return bypassParameter->getValue() != 0.0f;   // NaN counts as bypassed too
-
-        return node.isBypassed();
-    }
-}
-
 template <typename FloatType>
-void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples, const juce::MidiBuffer& hostMidi,
-                                              PiecePlayHead* playHead) noexcept
+void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples, const juce::MidiBuffer& hostMidi) noexcept
 {
-    auto& processor = *step.processor;
     const EventCapacity::Target refusals (step.node->getRefusalCounter());
-
-    // Remembered here rather than asked of the processor: one line less per node and block.
-    if (! step.playHeadGiven || step.givenPlayHead != playHead)
-    {
-        processor.setPlayHead (playHead);
-        step.givenPlayHead = playHead;
-        step.playHeadGiven = true;
-    }
 
     // The channel pointers were taken from the pool at prepare time (it is not resized after).
     if (step.numChannels < wideChannels)
@@ -425,7 +418,7 @@ void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples,
     }
     else
     {
-        processWith (step, pointView (step.details->wideView, step.channelData, step.numChannels, 0, numSamples), hostMidi);
+        processWith (step, pointView (detailsOf (step).wideView, step.channelData, step.numChannels, 0, numSamples), hostMidi);
     }
 }
 
@@ -450,9 +443,10 @@ void GraphRenderSequence<FloatType>::processWith (ProcessStep& step, juce::Audio
         return;
     }
 
-    const auto bypassed = isBypassed (step.bypassParameter, *step.node);
+    const auto bypassed = step.hasBypassParameter ? detailsOf (step).bypassParameter->getValue() != 0.0f   // NaN counts as bypassed too
+                                                  : step.node->isBypassed();
 
-    if (step.block != nullptr)
+    if (step.isBlock)
         processBlock (step, audio, bypassed);
     else
         processOther (step, audio, bypassed, hostMidi);
@@ -476,7 +470,7 @@ template <typename FloatType>
 juce::AudioBuffer<float>& GraphRenderSequence<FloatType>::toSinglePrecision (ProcessStep& step, juce::AudioBuffer<FloatType>& audio) noexcept
 {
     const auto n = audio.getNumSamples();
-    auto& scratch = step.details->scratch;
+    auto& scratch = detailsOf (step).scratch;
 
     // Handed over whole rather than through a view, which from 32 channels up would allocate.
     if (scratch.getNumSamples() != n)
@@ -487,7 +481,7 @@ juce::AudioBuffer<float>& GraphRenderSequence<FloatType>::toSinglePrecision (Pro
 
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
-        auto* dest = step.details->scratch.getWritePointer (c);
+        auto* dest = scratch.getWritePointer (c);
         const auto* src = audio.getReadPointer (c);
         for (int i = 0; i < n; ++i)
             dest[i] = (float) src[i];
@@ -504,7 +498,7 @@ void GraphRenderSequence<FloatType>::fromSinglePrecision (ProcessStep& step, juc
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
         auto* dest = audio.getWritePointer (c);
-        const auto* src = step.details->scratch.getReadPointer (c);
+        const auto* src = detailsOf (step).scratch.getReadPointer (c);
         for (int i = 0; i < n; ++i)
             dest[i] = (FloatType) src[i];
     }
@@ -515,7 +509,7 @@ void GraphRenderSequence<FloatType>::fromSinglePrecision (ProcessStep& step, juc
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept
 {
-    auto& block = *step.block;
+    auto& block = step.block();
 
     if constexpr (std::is_same_v<FloatType, double>)
     {
@@ -545,21 +539,22 @@ void GraphRenderSequence<FloatType>::callOther (ProcessStep& step, juce::AudioBu
 {
     auto& midi = step.midiList.isEmpty() ? noMidi : *step.midiList.getUnchecked (0);
     auto& processor = *step.processor;
+    auto* io = detailsOf (step).io;
 
-    if (step.io != nullptr)
+    if (io != nullptr)
     {
         if constexpr (std::is_same_v<FloatType, double>)
         {
             if (! processor.isUsingDoublePrecision())
             {
                 auto& single = toSinglePrecision (step, audio);
-                step.io->processBlockInGraph (single, midi, AudioGraphIOProcessor::DeviceAudio<float> { nullptr, nullptr, &hostMidi });
+                io->processBlockInGraph (single, midi, AudioGraphIOProcessor::DeviceAudio<float> { nullptr, nullptr, &hostMidi });
                 fromSinglePrecision (step, audio);
                 return;
             }
         }
 
-        step.io->processBlockInGraph (audio, midi, AudioGraphIOProcessor::DeviceAudio<FloatType> { currentInput, &currentOutput, &hostMidi });
+        io->processBlockInGraph (audio, midi, AudioGraphIOProcessor::DeviceAudio<FloatType> { currentInput, &currentOutput, &hostMidi });
         return;
     }
 
@@ -588,7 +583,7 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
 {
     auto& processor = *step.processor;
     auto& node = *step.node;
-    auto& d = *step.details;
+    auto& d = detailsOf (step);
     const auto& parameters = processor.getParameters();
     const auto numParameters = std::min (parameters.size(), (int) d.lastParameterValues.size());
     const auto n = audio.getNumSamples();
@@ -701,11 +696,12 @@ juce::String GraphRenderSequence<FloatType>::describe() const
         {
             auto& step = steps[(size_t) op.b];
             line << " " << step.processor->getName() << " audio";
-            for (auto s : step.details->audioSlots) line << " " << s;
+            auto& d = details[(size_t) op.b];
+            for (auto s : d.audioSlots) line << " " << s;
             line << " midi";
-            for (auto s : step.details->midiSlots) line << " " << s;
+            for (auto s : d.midiSlots) line << " " << s;
             line << " value";
-            for (auto s : step.details->valueSlots) line << " " << s;
+            for (auto s : d.valueSlots) line << " " << s;
         }
         else if (op.kind == OpKind::mergeMidi || op.kind == OpKind::mergeValue)
         {
@@ -732,3 +728,4 @@ template class GraphRenderSequence<float>;
 template class GraphRenderSequence<double>;
 
 } // namespace deduvave
+

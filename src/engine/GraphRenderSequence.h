@@ -75,9 +75,10 @@ private:
     /** How many steps ahead the render asks for a step's memory. */
     static constexpr size_t prefetchDistance = 4;
     void prefetchStep (size_t index) const noexcept;
+    StepDetails& detailsOf (const ProcessStep& step) noexcept   { return details[(size_t) (&step - steps.data())]; }
 
     void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
-    void process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi, PiecePlayHead* playHead) noexcept;
+    void process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
     void processWith (ProcessStep&, juce::AudioBuffer<FloatType>& audio, const juce::MidiBuffer& hostMidi) noexcept;
     void processBlock (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept;
     void processOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
@@ -103,6 +104,8 @@ private:
     juce::AudioBuffer<FloatType> renderingBuffer, currentOutput;
     juce::AudioBuffer<FloatType> pieceView;   // the pieces of a wide device buffer, made at prepare time
     const juce::AudioBuffer<FloatType>* currentInput = nullptr;
+    PiecePlayHead* givenPlayHead = nullptr;   // what this sequence last gave its processors
+    bool playHeadGiven = false;
     std::vector<juce::MidiBuffer> midiPool;
     std::vector<ValueBuffer> valuePool;
     juce::MidiBuffer splitMidi, mergeScratchMidi;

@@ -59,6 +59,13 @@ void MidiHandOver::read (juce::uint8* data, int numBytes) noexcept
 
 void MidiHandOver::moveInto (juce::MidiBuffer& out, int samplePosition) noexcept
 {
+    // The producers' refusals become the block's here, where the audio thread knows the block.
+    if (const auto now = dropped.load (std::memory_order_relaxed); now != droppedReported)
+    {
+        EventCapacity::refuseHandOvers (now - droppedReported);
+        droppedReported = now;
+    }
+
     // Whole messages only: a producer publishes a message's header and bytes in one step.
     while (fifo.getNumReady() >= headerBytes)
     {

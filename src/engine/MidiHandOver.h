@@ -28,7 +28,8 @@ public:
     bool post (const juce::MidiMessage& m) { return post (m.getRawData(), m.getRawDataSize()); }
 
     /** Audio thread: adds the waiting messages to `out` at `samplePosition`, oldest first, while
-        they fit into its block capacity; the rest wait for the next block. */
+        they fit into its block capacity; the rest wait for the next block. Messages refused since
+        the last call are counted against the block being processed (EventCapacity). */
     void moveInto (juce::MidiBuffer& out, int samplePosition) noexcept;
 
     /** Audio thread: forgets every waiting message. */
@@ -47,6 +48,7 @@ private:
     std::vector<juce::uint8> ring;
     std::vector<juce::uint8> scratch;     // audio thread: one message at a time
     std::atomic<int> dropped { 0 };
+    int droppedReported = 0;              // audio thread: what moveInto() has counted so far
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiHandOver)
 };

@@ -89,11 +89,15 @@ private:
 };
 
 /** One message-thread timer for all queues: it drains those that have work. It lives while
-    any queue exists. */
+    any queue exists. It looks every 10 ms while changes arrive and every 100 ms once none came
+    for half a second: a project at rest then wakes the message thread ten times a second for
+    this, not a hundred. */
 class ProcessorWithProperties::PendingCollector final : private juce::Timer
 {
 public:
     static constexpr int intervalMs = 10;
+    static constexpr int restingIntervalMs = 100;
+    static constexpr int quietTicksBeforeResting = 50;
 
     static void add (PendingQueue* queue)
     {
@@ -150,6 +154,17 @@ private:
             if (q->takeWork())
                 ready.push_back (q);
 
+        if (! ready.empty())
+        {
+            quietTicks = 0;
+            if (getTimerInterval() != intervalMs)
+                startTimer (intervalMs);
+        }
+        else if (++quietTicks == quietTicksBeforeResting)
+        {
+            startTimer (restingIntervalMs);
+        }
+
         // A delivery may delete other blocks (and so queues, even the last one): drain only
         // those still listed, and let this object go only once done.
         collecting = true;
@@ -167,6 +182,7 @@ private:
 
     std::vector<PendingQueue*> queues, ready;
     std::unordered_map<PendingQueue*, size_t> indexOf;   // each queue's place in queues
+    int quietTicks = 0;
     bool collecting = false, deleteWhenDone = false;
 };
 

@@ -325,9 +325,12 @@ void RenderSequenceBuilder::createOpsForNode (int nodeIndex, int step)
         markHolding (audioPool, slot, keyOf (nodeIndex, c), step);
     }
 
-    if (process.audioSlots.empty())
+    // A block without audio pins gets a buffer without channels (its block length only): no
+    // slot, and no clearing of one, for the many MIDI and value blocks of a graph. Any other
+    // processor without channels still gets one writable channel (never the shared silence):
+    // plug-ins are not all careful about it.
+    if (process.audioSlots.empty() && block == nullptr)
     {
-        // A processor without channels still gets one writable channel; never the shared silence.
         const auto slot = getFreeSlot (audioPool);
         emit (OpKind::clearAudio, slot);
         markMix (audioPool, slot, step);

@@ -199,5 +199,5 @@ TEST (HostedPluginNode, InspectorRowsInOrder)
     juce::StringArray names;
     for (auto* row : rows)
         names.add (row->getName());
-    EXPECT_EQ (names, juce::StringArray ({ "Name | ID", "Label", "Note", "X", "Y", "Width", "Height" }));
+    EXPECT_EQ (names, juce::StringArray ({ "Name | ID", "Label", "Note", "X", "Y", "Width", "Height", "Refused" }));
 }

@@ -1,5 +1,7 @@
 #include "support/GraphTestProcessors.h"
 
+#include "engine/MidiBufferWriter.h"
+
 #include <cmath>
 
 namespace deduvave::test
@@ -27,6 +29,27 @@ PassBlock::PassBlock (int audio, int midi, int values, int latency, const juce::
       audioPins (audio), midiPins (midi), valuePins (values)
 {
     setLatencySamples (latency);
+}
+
+//==============================================================================
+RefusingBlock::RefusingBlock (int n, const juce::String& name)
+    : InternalPlugin (name, 0, 1, 0, 0, {}, {}, {}, {}, BusesProperties()), perBlock (n)
+{
+}
+
+void RefusingBlock::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers&)
+{
+    auto& out = *midi[0];
+    handOver.moveInto (out, 0);
+
+    const auto count = perBlock.load (std::memory_order_relaxed);
+    const auto n = juce::jmax (1, audio.getNumSamples());
+    MidiBufferWriter writer (out);
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::uint8 cc[] { 0xb0, 7, (juce::uint8) (i % 128) };
+        writer.add (cc, 3, (int) ((juce::int64) i * n / count));
+    }
 }
 
 //==============================================================================

@@ -2,9 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "support/ProcessorDefaults.h"
+#include <atomic>
 #include <vector>
 
 #include "engine/InternalPlugin.h"
+#include "engine/MidiHandOver.h"
 #include "engine/MidiOutputSink.h"
 
 namespace deduvave::test
@@ -93,6 +95,34 @@ public:
 
 private:
     const int audioIns, midiIns, valueIns;
+};
+
+/** A block that refuses events as a user's set-up can make it: each block it writes `perBlock`
+    three-byte messages to its MIDI output (more than a buffer holds gives event-room refusals),
+    after the messages handed over to it (post(): beyond the queue's room gives hand-over
+    refusals). */
+class RefusingBlock : public InternalPlugin
+{
+public:
+    explicit RefusingBlock (int perBlock = 0, const juce::String& name = "Refusing");
+
+    int getNumAudioIns() const override  { return 0; }
+    int getNumAudioOuts() const override { return 0; }
+    int getNumMidiIns() const override   { return 0; }
+    int getNumMidiOuts() const override  { return 1; }
+    int getNumValueIns() const override  { return 0; }
+    int getNumValueOuts() const override { return 0; }
+
+    /** As an editor button would (message thread); false when the queue refused it. */
+    bool post (const juce::MidiMessage& m)   { return handOver.post (m); }
+
+    using InternalPlugin::processBlockInternal;
+    void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+
+    std::atomic<int> perBlock;
+
+private:
+    MidiHandOver handOver;
 };
 
 /** The defaults a test processor does not care about: no editor, programs, state or MIDI. */

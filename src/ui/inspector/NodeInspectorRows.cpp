@@ -4,12 +4,13 @@
 #include "engine/PropertyListBuilder.h"
 #include "engine/NodeProperties.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/RefusalsPropertyComponent.h"
 #include "ui/inspector/TextPropertyComponent.h"
 
 namespace deduvave
 {
 
-void NodeInspectorRows::add (PropertyListBuilder& builder, WithProperties& target)
+void NodeInspectorRows::add (PropertyListBuilder& builder, WithProperties& target, GraphNode& node)
 {
     builder.add (std::make_unique<TextPropertyComponent> (&target, NodeProperties::nameID, "Name | ID", 64, false, false));
     builder.add (std::make_unique<TextPropertyComponent> (&target, NodeProperties::displayName, "Label", 64, false, true));
@@ -17,6 +18,13 @@ void NodeInspectorRows::add (PropertyListBuilder& builder, WithProperties& targe
 
     for (auto* name : { "X", "Y", "Width", "Height" })
         builder.add (std::make_unique<NumericalPropertyComponent> (&target, name, name));
+
+    addRefusals (builder, node);
+}
+
+void NodeInspectorRows::addRefusals (PropertyListBuilder& builder, GraphNode& node)
+{
+    builder.add (std::make_unique<RefusalsPropertyComponent> (node));
 }
 
 bool NodeInspectorRows::install() noexcept

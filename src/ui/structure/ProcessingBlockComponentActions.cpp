@@ -3,6 +3,7 @@
 
 #include "document/GraphHolderDocument.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/NodeInspectorRows.h"
 #include "engine/InternalPlugin.h"
 #include "engine/PropertyListBuilder.h"
 #include "engine/NodeProperties.h"
@@ -389,6 +390,9 @@ void ProcessingBlockComponent::createPropertyEditors (PropertyListBuilder& build
     builder.add (std::make_unique<TextPropertyComponent> (this, NodeProperties::displayName, "Label", 64, false, true));
     builder.add (std::make_unique<TextPropertyComponent> (this, NodeProperties::note, "Note", 64000, true, true));
     builder.add (std::make_unique<ColourButtonPropertyComponent> (this, NodeProperties::dominantColour, "Colour"));
+
+    if (auto* node = getNode())
+        NodeInspectorRows::addRefusals (builder, *node);
 
     if (auto* exposer = dynamic_cast<PropertyComponentsExposer*> (getNode() != nullptr ? processor : nullptr))
         exposer->createPropertyEditors (builder, nullptr);

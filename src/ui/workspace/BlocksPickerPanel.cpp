@@ -54,8 +54,14 @@ BlocksPickerPanel::BlocksPickerPanel (juce::KnownPluginList& knownPlugins, juce:
     addPresetButton.onClick = [this] { addPreset(); };
     addChildComponent (addPresetButton);
 
-    // Opens on the blocks page once the message loop runs.
-    blocksModeButton.triggerClick();
+    // Opens on the blocks page once the message loop runs. Not by triggerClick(): that flashes
+    // the button, and a button that is not painted (the panel starts hidden) never ends its
+    // flash, so its 100 ms timer would wake the program for as long as it runs.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<BlocksPickerPanel> (this)]
+    {
+        if (safe != nullptr && safe->mode == PanelMode::none)
+            safe->blocksModeButton.setToggleState (true, juce::sendNotificationSync);
+    });
 }
 
 BlocksPickerPanel::~BlocksPickerPanel()

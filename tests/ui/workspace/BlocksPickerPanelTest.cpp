@@ -75,6 +75,18 @@ namespace
     };
 }
 
+/** A panel made hidden (as the side panel starts) still opens on the blocks page, and its page
+    button is left at rest: a button flashed while nobody paints it keeps a timer running for
+    good, waking the idle program ten times a second. */
+TEST (BlocksPickerPanel, OpensOnTheBlocksPageWithoutLeavingAButtonFlashing)
+{
+    PanelRig rig;
+    pumpMessages (300);
+    EXPECT_EQ (rig.panel.getPanelMode(), PanelMode::blocks);
+    EXPECT_TRUE (rig.panel.blocksModeButton.getToggleState());
+    EXPECT_EQ (rig.panel.blocksModeButton.getState(), juce::Button::buttonNormal);
+}
+
 /** The panel opens on the blocks page; typing filters the full list; the category buttons
     form a group with at most one on, and switching the last off shows everything. */
 TEST (DesktopBlocksPickerPanel, SearchAndCategoryFilters)
