@@ -182,6 +182,9 @@ TEST (DesktopPluginListBoxModel, DraggedRowIsDescribedByItsKnownListIndex)
     EXPECT_EQ (window.getCurrentDragDescription().toString(), "PLUGIN: " + juce::String (known));
     UserInput::release (rig.list, row2 + juce::Point<int> (36, 12));
     EXPECT_TRUE (pumpUntil ([&window] { return ! window.isDragAndDropActive(); }, 5000));
+    // A drop on nothing sends the drag image back in an animation whose window must close
+    // while the display is still open.
+    EXPECT_TRUE (pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 5000));
 
     // The hover highlight follows the pointer.
     UserInput::moveTo (rig.list, { 100, 128 + 64 });
