@@ -1,6 +1,7 @@
 #include "catalogue/BlockFamilies.h"
 
 #include "blocks/audio/AudioBlocks.h"
+#include "blocks/lua/LuaBlocks.h"
 #include "blocks/macro/MacroBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "blocks/midi/SimpleToggleButton.h"
@@ -16,6 +17,7 @@ BlockTypeRegistry BlockFamilies::makeRegistry()
 {
     BlockTypeRegistry registry ([] (const juce::String& name) { return BlockCatalogue::findRow (name) != nullptr; });
     AudioBlocks::registerTypes (registry);
+    LuaBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
     MacroBlocks::registerTypes (registry);
     TimingBlocks::registerTypes (registry);
