@@ -1,5 +1,7 @@
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 
+#include "blocks/lua/LuaRizeviderJuceAudioProcessorEditor.h"
+
 #include "engine/EventCapacity.h"
 #include "engine/MidiBufferWriter.h"
 #include "engine/ValueBuffer.h"
@@ -56,6 +58,11 @@ juce::String LuaRizeviderJuceAudioProcessor::statusText() const
         return "running";
     const auto& error = link.getLastError();
     return stopMessagePrefix + (error.isNotEmpty() ? error : juce::String ("not compiled"));
+}
+
+juce::AudioProcessorEditor* LuaRizeviderJuceAudioProcessor::createEditor()
+{
+    return new LuaRizeviderJuceAudioProcessorEditor (*this);
 }
 
 bool LuaRizeviderJuceAudioProcessor::setScript (const juce::String& code)

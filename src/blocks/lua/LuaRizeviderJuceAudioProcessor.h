@@ -42,6 +42,8 @@ public:
     int getNumValueOuts() const override  { return 2; }
 
     void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
     using InternalPlugin::processBlockInternal;
 
     //==============================================================================
