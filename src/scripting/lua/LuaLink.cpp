@@ -307,13 +307,23 @@ void LuaLink::stop()
 
 void LuaLink::failCall (const char* name)
 {
-    const auto* message = lua_tostring (state, -1);
-    lastError = juce::String ("error calling ") + name + "() : " + juce::String::fromUTF8 (message != nullptr ? message : "?");
-    lua_settop (state, 0);
+    stopWith (juce::String ("error calling ") + name + "() : " + errorOnTop());
+}
+
+juce::String LuaLink::errorOnTop() const
+{
+    const auto* message = state != nullptr ? lua_tostring (state, -1) : nullptr;
+    return juce::String::fromUTF8 (message != nullptr ? message : "?");
+}
+
+bool LuaLink::stopWith (const juce::String& message)
+{
+    lastError = message;
     addToLog (lastError);
     closeState (state);
     state = nullptr;
     stop();
+    return false;
 }
 
 bool LuaLink::compile()
@@ -335,34 +345,15 @@ bool LuaLink::compile()
     state = makeState();
     lastError = {};
     if (state == nullptr)
-    {
-        lastError = "the script interpreter could not be started";
-        addToLog (lastError);
-        stop();
-        return false;
-    }
+        return stopWith ("the script interpreter could not be started");
 
     const auto text = code.toStdString();
     if (luaL_loadbuffer (state, text.data(), text.size(), "Lua Script") != 0)
-    {
-        lastError = juce::String::fromUTF8 (lua_tostring (state, -1));
-        addToLog (lastError);
-        closeState (state);
-        state = nullptr;
-        stop();
-        return false;
-    }
+        return stopWith (errorOnTop());
 
     addToLog ("compile successful");
     if (protectedCall (0, 0, messageCallBudget) != 0)
-    {
-        lastError = juce::String::fromUTF8 (lua_tostring (state, -1));
-        addToLog (lastError);
-        closeState (state);
-        state = nullptr;
-        stop();
-        return false;
-    }
+        return stopWith (errorOnTop());
 
     compiled.store (true, std::memory_order_release);
     if (pushFunction ("script_init") && protectedCall (0, 0, messageCallBudget) != 0)
@@ -456,11 +447,7 @@ void LuaLink::collectAudioThreadReports()
     if (audioFailed)
     {
         audioFailed = false;
-        lastError = juce::String ("error calling plugin_processBlock() : ") + juce::String::fromUTF8 (audioError.data());
-        addToLog (lastError);
-        closeState (state);
-        state = nullptr;
-        stop();
+        stopWith (juce::String ("error calling plugin_processBlock() : ") + juce::String::fromUTF8 (audioError.data()));
     }
 }
 

@@ -124,6 +124,10 @@ private:
     void closeState (lua_State*);
     /** Pops the error message, logs "error calling name() : message" and stops the script. */
     void failCall (const char* name);
+    /** The error message on top of the stack. */
+    juce::String errorOnTop() const;
+    /** Logs the message as the reason, closes the state and stops the script; returns false. */
+    bool stopWith (const juce::String& message);
     void stop();
     bool pushFunction (const char* name);
     int protectedCall (int numArgs, int numResults, int budget);
