@@ -1,6 +1,7 @@
 #include "catalogue/BlockFamilies.h"
 
 #include "blocks/audio/AudioBlocks.h"
+#include "blocks/curve_monitor/CurveMonitorBlocks.h"
 #include "blocks/lua/LuaBlocks.h"
 #include "blocks/macro/MacroBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
@@ -17,6 +18,7 @@ BlockTypeRegistry BlockFamilies::makeRegistry()
 {
     BlockTypeRegistry registry ([] (const juce::String& name) { return BlockCatalogue::findRow (name) != nullptr; });
     AudioBlocks::registerTypes (registry);
+    CurveMonitorBlocks::registerTypes (registry);
     LuaBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
     MacroBlocks::registerTypes (registry);

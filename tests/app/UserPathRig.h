@@ -1,0 +1,165 @@
+#pragma once
+
+#include "app/DeviceNodeBinder.h"
+#include "app/MainHostWindow.h"
+#include "devices/VirtualMidiBackend.h"
+#include "support/GraphHarness.h"
+#include "support/UserInput.h"
+#include "look/LookTestSupport.h"
+#include "ui/structure/EditsFixture.h"
+#include "ui/structure/CanvasRig.h"
+
+#include <set>
+
+namespace deduvave::test
+{
+
+/** The main window as the application builds it, on a copy of the example project, with
+    a virtual MIDI keyboard and a virtual MIDI sound module on its aggregated device nodes. */
+struct UserPath
+{
+    UserPath()
+    {
+        folder.createDirectory();
+        juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project);
+        backend->createInput (keysName);
+        backend->createOutput (synthName);
+        open();
+    }
+
+    ~UserPath()
+    {
+        close();
+        backend->removeInput (keysName);
+        backend->removeOutput (synthName);
+        folder.deleteRecursively();
+    }
+
+    void open()
+    {
+        window = std::make_unique<MainHostWindow> (settings.settings);
+        EXPECT_TRUE (window->openProject (project, false).wasOk());
+        window->setBounds (20, 20, 1200, 760);
+        window->setVisible (true);
+        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+        deliverPendingMessages();
+        canvas()->updateComponents (-1);
+
+        auto& devices = window->getDeviceManager();
+        devices.setMidiInputEnabled (keysName, true);
+        devices.setMidiOutputEnabled (synthName, true);
+        graph().setPlayConfigDetails (0, 2, 48000.0, 256);
+        graph().prepareToPlay (48000.0, 256);
+        binder = std::make_unique<DeviceNodeBinder> (graph(), devices);
+    }
+
+    void close()
+    {
+        binder.reset();
+        if (window != nullptr)
+            graph().releaseResources();
+        window.reset();
+        deliverPendingMessages();
+    }
+
+    StructurePanel* canvas()          { return window->getCanvas(); }
+    GraphHolderDocument& document()   { return *window->getDocument(); }
+    AudioProcessorGraph& graph()      { return document().getGraph(); }
+
+    GraphNodeID nodeNamed (const juce::String& name, int skip = 0)
+    {
+        for (auto* node : graph().getNodes())
+            if (node->getProcessor()->getName() == name && skip-- == 0)
+                return node->nodeID;
+        return {};
+    }
+
+    /** Where the user presses a pin: on its part inside the block (it sits on the block's edge). */
+    juce::Point<int> pinPoint (GraphNodeID id, int channel, bool isInput)
+    {
+        if (auto* block = canvas()->findBlock (id))
+            for (auto* p : block->getPins())
+                if (p->isInput == isInput && p->pin.channelIndex == channel)
+                {
+                    auto point = canvas()->getLocalPoint (p, p->getLocalBounds().getCentre());
+                    const auto inward = block->getBounds().getCentre().y > point.y ? 1 : -1;
+                    while (! block->getBounds().reduced (1).contains (point) && p->getBoundsInParent().contains (block->getLocalPoint (canvas(), point)))
+                        point.y += inward;
+                    return point;
+                }
+        ADD_FAILURE() << "no pin " << channel << " on node " << (int) id.uid;
+        return {};
+    }
+
+    /** A point on the block's title row, where a press takes the block (below it lie pins). */
+    juce::Point<int> blockTitle (GraphNodeID id)
+    {
+        auto* block = canvas()->findBlock (id);
+        return block != nullptr ? block->getBounds().getCentre().withY (block->getY() + 7) : juce::Point<int>();
+    }
+
+    bool key (const juce::KeyPress& k)   { const bool used = UserInput::key (*canvas(), k); deliverPendingMessages(); return used; }
+
+    /** Plays a note on the keyboard and returns the note numbers that reach the sound module. */
+    std::multiset<int> play()
+    {
+        std::multiset<int> notes;
+        for (auto& m : playMessages())
+            if (m.isNoteOn())
+                notes.insert (m.getNoteNumber());
+        return notes;
+    }
+
+    /** Plays a note of that velocity on the keyboard and returns what reaches the sound module. */
+    std::vector<juce::MidiMessage> playMessages (juce::uint8 velocity = 90)
+    {
+        deliverPendingMessages();
+        graph().rebuildNow();
+        backend->readOutput (synthName);
+        backend->sendToInput (keysName, juce::MidiMessage::noteOn (1, 64, velocity));
+        juce::Thread::sleep (20);
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 4; ++i)
+        {
+            GraphHarness::render (graph(), audio, midi);
+            juce::Thread::sleep (5);
+        }
+        juce::Thread::sleep (20);
+        std::vector<juce::MidiMessage> received;
+        for (auto& m : backend->readOutput (synthName))
+            received.push_back (m);
+        return received;
+    }
+
+    void screenshot (const juce::String& name, juce::Component* what = nullptr)
+    {
+        deliverPendingMessages();
+        auto* c = what != nullptr ? what : window.get();
+        EXPECT_TRUE (writePng (c->createComponentSnapshot (c->getLocalBounds()),
+                               getPictureFolder().getChildFile ("userpath-" + name + ".png")));
+    }
+
+    /** The graph, its nodes' properties and wires; without the scroll place and size a
+        macro level keeps for itself when it is shown (view, not graph). */
+    juce::String graphNow()
+    {
+        auto xml = juce::parseXML (comparableProject (document(), false));
+        for (auto* filter : xml->getChildWithTagNameIterator ("FILTER"))
+            for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
+                filter->removeAttribute (key);
+        return xml->toString();
+    }
+
+    const juce::String keysName = "UserPath Keys " + juce::Uuid().toString().substring (0, 6);
+    const juce::String synthName = "UserPath Synth " + juce::Uuid().toString().substring (0, 6);
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("deduvave-userpath-" + juce::Uuid().toString());
+    juce::File project = folder.getChildFile ("Welcome.ndg");
+    std::shared_ptr<VirtualMidiBackend> backend = VirtualMidiBackend::getShared();
+    TempSettings settings;
+    std::unique_ptr<MainHostWindow> window;
+    std::unique_ptr<DeviceNodeBinder> binder;
+};
+
+} // namespace deduvave::test
