@@ -3,6 +3,7 @@
 #include "blocks/audio/AudioBlocks.h"
 #include "blocks/curve_monitor/CurveMonitorBlocks.h"
 #include "blocks/expression/ExpressionBlocks.h"
+#include "blocks/lua/LuaBlocks.h"
 #include "blocks/macro/MacroBlocks.h"
 #include "blocks/mapping/MappingBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
@@ -21,6 +22,7 @@ BlockTypeRegistry BlockFamilies::makeRegistry()
     AudioBlocks::registerTypes (registry);
     CurveMonitorBlocks::registerTypes (registry);
     ExpressionBlocks::registerTypes (registry);
+    LuaBlocks::registerTypes (registry);
     MidiBlocks::registerTypes (registry);
     MacroBlocks::registerTypes (registry);
     MappingBlocks::registerTypes (registry);

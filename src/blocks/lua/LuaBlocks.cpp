@@ -1,0 +1,14 @@
+#include "blocks/lua/LuaBlocks.h"
+
+#include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
+#include "engine/BlockTypeRegistry.h"
+
+namespace deduvave
+{
+
+void LuaBlocks::registerTypes (BlockTypeRegistry& registry)
+{
+    registry.add<LuaRizeviderJuceAudioProcessor>();
+}
+
+} // namespace deduvave

@@ -1,0 +1,350 @@
+#include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
+
+#include "blocks/lua/LuaRizeviderJuceAudioProcessorEditor.h"
+
+#include "engine/EventCapacity.h"
+#include "engine/MidiBufferWriter.h"
+#include "engine/ValueBuffer.h"
+
+#include <cmath>
+
+namespace deduvave
+{
+
+const char* const LuaRizeviderJuceAudioProcessor::defaultScript =
+    "-- Runs once a block on the audio thread: n samples, both channels in place.\n"
+    "-- audio_get (channel, i), audio_set (channel, i, value): channel 0 or 1, i from 0 to n - 1\n"
+    "-- midi_count (), midi_get (k) -> time, status, data1, data2; midi_clear (), midi_add (time, status, data1, data2)\n"
+    "-- plugin_getParameter (i), plugin_setParameter (i, value): 127 parameters, 0 to 1\n"
+    "function plugin_processBlock (n, channels, midi, playHead, sampleRate)\n"
+    "end\n";
+
+namespace
+{
+    constexpr const char* stopMessagePrefix = "script stopped: ";
+}
+
+LuaRizeviderJuceAudioProcessor::LuaRizeviderJuceAudioProcessor()
+    : BlockType (typeName, 1, 1, 2, 2,
+                 { "L", "R", "MIDI Input", "Parameter Index", "Parameter Value" },
+                 { "L", "R", "MIDI Output", "Parameter Index", "Parameter Value" },
+                 { "In1", "In2", "MIDI In", "ParamIdx", "ParamVal" },
+                 { "Out1", "Out2", "MIDI Out", "ParamIdx", "ParamVal" },
+                 BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    for (auto& p : params)
+        p.store (0.5, std::memory_order_relaxed);
+
+    midiScratch.ensureSize ((size_t) EventCapacity::midiBytes);
+
+    link.setCode (defaultScript);
+    link.compile();
+
+    getCustomActions().labelHook = [this] { return statusText(); };
+
+    attachVar ("ShowMenu", showMenu);
+    setProperty ("ShowMenu", true, false);
+}
+
+LuaRizeviderJuceAudioProcessor::~LuaRizeviderJuceAudioProcessor()
+{
+    getCustomActions().labelHook = nullptr;
+}
+
+juce::String LuaRizeviderJuceAudioProcessor::statusText() const
+{
+    if (link.isCompiled())
+        return "running";
+    const auto& error = link.getLastError();
+    return stopMessagePrefix + (error.isNotEmpty() ? error : juce::String ("not compiled"));
+}
+
+juce::AudioProcessorEditor* LuaRizeviderJuceAudioProcessor::createEditor()
+{
+    return new LuaRizeviderJuceAudioProcessorEditor (*this);
+}
+
+bool LuaRizeviderJuceAudioProcessor::setScript (const juce::String& code)
+{
+    link.setCode (code);
+    return link.compile();
+}
+
+//==============================================================================
+double LuaRizeviderJuceAudioProcessor::getParameterValue (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, numParameters) ? params[(size_t) index].load (std::memory_order_relaxed) : 0.0;
+}
+
+void LuaRizeviderJuceAudioProcessor::setParameterValue (int index, double value)
+{
+    if (! juce::isPositiveAndBelow (index, numParameters))
+        return;
+    params[(size_t) index].store (value, std::memory_order_relaxed);
+    link.callVoid ("plugin_paramChanged", index);
+}
+
+juce::String LuaRizeviderJuceAudioProcessor::getParameterNameOf (int index)
+{
+    return juce::isPositiveAndBelow (index, numParameters) ? link.callString ("plugin_getParameterName", index) : juce::String();
+}
+
+juce::String LuaRizeviderJuceAudioProcessor::getParameterTextOf (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numParameters))
+        return {};
+    const auto text = link.callString ("plugin_getParameterText", index);
+    return text.isNotEmpty() ? text : juce::String (getParameterValue (index), 4);
+}
+
+double LuaRizeviderJuceAudioProcessor::getScriptParameter (int index) const noexcept
+{
+    return getParameterValue (index);
+}
+
+void LuaRizeviderJuceAudioProcessor::setScriptParameter (int index, double value) noexcept
+{
+    if (juce::isPositiveAndBelow (index, numParameters))
+        params[(size_t) index].store (value, std::memory_order_relaxed);
+}
+
+//==============================================================================
+void LuaRizeviderJuceAudioProcessor::takeValueInputs (ValueBuffers& values, int numSamples) noexcept
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* source = values[i];
+        auto* staged = internalValueBuffers[i];
+        if (staged != nullptr)
+            staged->clearQuick();
+        if (source == nullptr)
+            continue;
+        if (staged != nullptr)
+            for (int k = 0; k < source->getNumEvents(); ++k)
+                if (const double t = source->getTime (k); t >= 0.0 && t < numSamples)
+                    staged->addEvent (source->getData() + 2 * k + 1, t);
+        source->clearQuick();
+    }
+}
+
+void LuaRizeviderJuceAudioProcessor::applyMidiEdits (juce::MidiBuffer& midi, const LuaLink::MidiEdits& edits,
+                                                     int numSamples) noexcept
+{
+    // Merged in time order: the incoming events (short ones unless the script cleared them),
+    // then at each time the script's own in the order it added them.
+    midiScratch.clear();
+    MidiBufferWriter writer (midiScratch, EventCapacity::midiBytes);
+
+    std::array<int, LuaLink::maxMidiEvents> order {};
+    for (int k = 0; k < edits.numAdded; ++k)
+    {
+        int j = k;   // insertion sort by time, stable: a script adds in nearly sorted order
+        while (j > 0 && edits.added[order[(size_t) j - 1]].time > edits.added[k].time)
+        {
+            order[(size_t) j] = order[(size_t) j - 1];
+            --j;
+        }
+        order[(size_t) j] = k;
+    }
+
+    int next = 0;
+    auto addScriptEventsUpTo = [&] (int time)
+    {
+        for (; next < edits.numAdded && edits.added[order[(size_t) next]].time <= time; ++next)
+        {
+            const auto& e = edits.added[order[(size_t) next]];
+            writer.add (e.bytes, e.size, e.time);
+        }
+    };
+
+    for (const auto metadata : midi)
+    {
+        const bool isShort = metadata.numBytes <= 3 && metadata.samplePosition < numSamples;
+        addScriptEventsUpTo (metadata.samplePosition - 1);
+        if (! (isShort && edits.cleared))
+            writer.add (metadata);
+    }
+    addScriptEventsUpTo (std::numeric_limits<int>::max());
+
+    midi.swapWith (midiScratch);
+}
+
+void LuaRizeviderJuceAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers& values)
+{
+    const int n = audio.getNumSamples();
+    takeValueInputs (values, n);
+
+    // Changes made up to the last pass go out in this one.
+    numPending = 0;
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const double value = params[(size_t) i].load (std::memory_order_relaxed);
+        const double reported = everReported[(size_t) i] ? lastReported[(size_t) i] : 0.0;
+        if (! everReported[(size_t) i] || value != reported || std::isnan (value))
+        {
+            everReported[(size_t) i] = true;
+            lastReported[(size_t) i] = value;
+            pendingChanges[(size_t) numPending++] = { i, value };
+        }
+    }
+
+    // A value on the second input sets the parameter the first input names (or named last).
+    const auto& indices = *internalValueBuffers[0];
+    const auto& settings = *internalValueBuffers[1];
+    for (int k = 0; k < settings.getNumEvents(); ++k)
+    {
+        double chosen = lastParamIndex;
+        if (indices.getNumEvents() > 0)
+            chosen = indices.getValue (juce::jmin (k, indices.getNumEvents() - 1));
+        const int index = chosen >= 0.0 ? (int) juce::jmin (chosen, (double) numParameters - 1) : 0;
+        const double value = settings.getValue (k);
+        params[(size_t) index].store (std::isnan (value) ? 0.0 : juce::jlimit (0.0, 1.0, value), std::memory_order_relaxed);
+    }
+    if (indices.getNumEvents() > 0)
+    {
+        const double last = indices.getValue (indices.getNumEvents() - 1);
+        lastParamIndex = last >= 0.0 ? (int) juce::jmin (last, (double) numParameters - 1) : 0;
+    }
+
+    static juce::MidiBuffer noMidi;
+    auto* midiBuffer = midi.size() > 0 && midi[0] != nullptr ? midi[0] : nullptr;
+    LuaLink::MidiEdits edits;
+    if (link.processBlock (audio.getArrayOfWritePointers(), juce::jmin (2, audio.getNumChannels()), n,
+                           midiBuffer != nullptr ? *midiBuffer : noMidi, getSampleRate(), edits)
+        && edits.touched() && midiBuffer != nullptr)
+        applyMidiEdits (*midiBuffer, edits, n);
+    else if (! link.isCompiled())
+        getCustomActions().refreshLabel();
+
+    if (values.size() >= 2 && values[0] != nullptr && values[1] != nullptr)
+    {
+        for (int k = 0; k < numPending; ++k)
+        {
+            values[0]->addEvent (pendingChanges[(size_t) k].first, k);
+            values[1]->addEvent (pendingChanges[(size_t) k].second, k);
+        }
+    }
+
+    for (auto* staged : internalValueBuffers)
+        staged->clearQuick();
+}
+
+//==============================================================================
+namespace
+{
+    void writeTextArea (juce::MemoryOutputStream& out, const juce::String& text)
+    {
+        const auto bytes = (int) text.getNumBytesAsUTF8();
+        const auto size = juce::jmax (2 * text.length(), bytes + 1);
+        out.writeInt (size);
+        out.write (text.toRawUTF8(), (size_t) bytes);
+        for (int k = bytes; k < size; ++k)
+            out.writeByte (0);
+    }
+
+    /** Reads a length-prefixed text area, staying within the data. */
+    bool readTextArea (juce::MemoryInputStream& in, juce::String& text, int& length)
+    {
+        if (in.getNumBytesRemaining() < 4)
+            return false;
+        length = in.readInt();
+        text = {};
+        if (length <= 0)
+            return true;
+        if (length > in.getNumBytesRemaining())
+            return false;
+        const auto* start = static_cast<const char*> (in.getData()) + in.getPosition();
+        const auto* end = static_cast<const char*> (std::memchr (start, 0, (size_t) length));
+        text = juce::String::fromUTF8 (start, (int) ((end != nullptr ? end : start + length) - start));
+        in.skipNextBytes (length);
+        return true;
+    }
+}
+
+void LuaRizeviderJuceAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    link.setSavedData (link.callSaveData());
+
+    juce::MemoryOutputStream out (destData, false);
+    out.writeInt (numParameters);
+    for (auto& p : params)
+        out.writeDouble (p.load (std::memory_order_relaxed));
+    writeTextArea (out, link.getCode());
+    writeTextArea (out, link.getSavedData());
+    out.writeByte ((char) (logVisible ? 1 : 0));
+    out.writeByte ((char) (promptVisible ? 1 : 0));
+    out.writeByte ((char) ((bool) showMenu.getValue() ? 1 : 0));
+    out.writeByte ((char) activeTab);
+    out.writeInt64 (0);
+    out.flush();
+
+    juce::MemoryBlock base;
+    InternalPlugin::getStateInformation (base);
+    destData.append (base.getData(), base.getSize());
+}
+
+void LuaRizeviderJuceAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 4)
+        return;
+
+    juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
+    const int n = in.readInt();
+    if (n > 0)
+    {
+        if ((juce::int64) n * 8 > in.getNumBytesRemaining())
+        {
+            link.addToLog ("the saved state of this block is damaged; the block keeps its script");
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const double value = in.readDouble();
+            if (i < numParameters)
+                params[(size_t) i].store (std::isfinite (value) ? juce::jlimit (0.0, 1.0, value) : 0.5, std::memory_order_relaxed);
+        }
+    }
+
+    juce::String code, saved;
+    int scriptLength = 0, savedLength = 0;
+    if (! readTextArea (in, code, scriptLength))
+    {
+        link.addToLog ("the saved state of this block is damaged; the block keeps its script");
+        return;
+    }
+
+    link.setCode (code);
+    link.setSavedData ({});
+    link.compile();
+
+    if (readTextArea (in, saved, savedLength) && savedLength >= 1)
+    {
+        link.setSavedData (saved);
+        link.callLoadData (saved);
+    }
+
+    const auto rest = in.getNumBytesRemaining();
+    if (rest > 8)
+    {
+        logVisible = in.readByte() != 0;
+        promptVisible = in.readByte() != 0;
+        showMenu = in.readByte() != 0;
+        if (rest > 11)
+        {
+            const auto tab = (int) (juce::int8) in.readByte();
+            activeTab = juce::jlimit (0, 2, tab);
+            in.skipNextBytes (8);
+        }
+        else
+        {
+            in.skipNextBytes (8);
+        }
+        if (in.getNumBytesRemaining() > 0)
+            InternalPlugin::setStateInformation (static_cast<const char*> (data) + in.getPosition(),
+                                                 (int) in.getNumBytesRemaining());
+    }
+    getCustomActions().refreshLabel();
+}
+
+} // namespace deduvave

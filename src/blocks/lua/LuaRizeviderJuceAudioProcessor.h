@@ -1,0 +1,101 @@
+#pragma once
+
+#include "engine/BlockType.h"
+#include "engine/InternalPlugin.h"
+#include "scripting/lua/LuaLink.h"
+
+#include <array>
+#include <atomic>
+
+namespace deduvave
+{
+
+/** "LUA Script": stereo audio, one MIDI pin and two value pins through a Lua script.
+
+    The script's plugin_processBlock (n, ...) runs once a pass on the audio thread; it reads and
+    writes the samples with audio_get/audio_set (channel 0 or 1, sample 0 to n - 1) and the MIDI
+    with midi_count/midi_get/midi_clear/midi_add. 127 parameters (0 to 1) are set from the value
+    inputs (index on the first, value on the second) and by the script, and every change goes out
+    on the value outputs one pass later. A stopped script (an error, or a loop over its budget)
+    lets audio and MIDI pass unchanged and says why in the block's label until it compiles again. */
+class LuaRizeviderJuceAudioProcessor final : public BlockType<LuaRizeviderJuceAudioProcessor, InternalPlugin>,
+                                             private LuaLink::Host
+{
+public:
+    static constexpr const char* typeName = "LUA Script";
+    static constexpr const char* typeCategory = "Core";
+    static constexpr bool typeAcceptsMidi = true;
+    static constexpr bool typeProducesMidi = true;
+    static constexpr int numParameters = LuaLink::numParameters;
+
+    /** The script of a new block: passes everything through and says how to begin. */
+    static const char* const defaultScript;
+
+    LuaRizeviderJuceAudioProcessor();
+    ~LuaRizeviderJuceAudioProcessor() override;
+
+    int getNumAudioIns() const override   { return 2; }
+    int getNumAudioOuts() const override  { return 2; }
+    int getNumMidiIns() const override    { return 1; }
+    int getNumMidiOuts() const override   { return 1; }
+    int getNumValueIns() const override   { return 2; }
+    int getNumValueOuts() const override  { return 2; }
+
+    void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    using InternalPlugin::processBlockInternal;
+
+    //==============================================================================
+    // message thread
+    LuaLink& getLink() noexcept { return link; }
+
+    /** Replaces the script and compiles it; returns whether it compiled. */
+    bool setScript (const juce::String& code);
+
+    /** Parameter i (0 to 126; 0 outside). Any thread. */
+    double getParameterValue (int index) const noexcept;
+    /** Sets parameter i (ignored outside 0 to 126), then tells the script (plugin_paramChanged)
+        when called on the message thread; on the audio thread the script learns it from
+        plugin_processBlock. */
+    void setParameterValue (int index, double value);
+    /** The script's plugin_getParameterName, or "". */
+    juce::String getParameterNameOf (int index);
+    /** The script's plugin_getParameterText, else the value with 4 decimals. */
+    juce::String getParameterTextOf (int index);
+
+    /** The state: the parameter values, the script, the script's saved data, four view bytes, eight
+        reserved bytes, then the block's properties as the base writes them. */
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The label's second line: "running", or why the script is stopped. */
+    juce::String statusText() const;
+
+private:
+    double getScriptParameter (int index) const noexcept override;
+    void setScriptParameter (int index, double value) noexcept override;
+    void scriptStatusChanged() override { getCustomActions().refreshLabel(); }
+
+    void takeValueInputs (ValueBuffers&, int numSamples) noexcept;
+    void applyMidiEdits (juce::MidiBuffer&, const LuaLink::MidiEdits&, int numSamples) noexcept;
+
+    std::array<std::atomic<double>, numParameters> params;
+    std::array<double, numParameters> lastReported {};       // audio thread
+    std::array<bool, numParameters> everReported {};          // audio thread
+    std::array<std::pair<int, double>, numParameters> pendingChanges {};
+    int numPending = 0;                                       // audio thread
+    int lastParamIndex = 0;                                   // audio thread
+
+    juce::MidiBuffer midiScratch;                             // audio thread, sized at construction
+
+    juce::Value showMenu { juce::var (true) };
+    bool logVisible = true, promptVisible = true;
+    int activeTab = 0;
+
+    LuaLink link { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LuaRizeviderJuceAudioProcessor)
+};
+
+} // namespace deduvave

@@ -1,0 +1,521 @@
+#include "scripting/lua/LuaLink.h"
+
+extern "C"
+{
+#include <lauxlib.h>
+#include <lua.h>
+#include <luajit.h>
+#include <lualib.h>
+}
+
+#include <cstring>
+
+namespace deduvave
+{
+
+struct LuaLink::AudioCall
+{
+    float* const* channels = nullptr;
+    int numChannels = 0, numSamples = 0;
+    std::array<MidiEvent, maxMidiEvents> in {}, out {};
+    int numIn = 0, numOut = 0;
+    bool cleared = false;
+};
+
+namespace
+{
+    char luaLinkRegistryKey;   // its address keys the owning link in each state's registry
+
+    LuaLink* linkOf (lua_State* L)
+    {
+        lua_pushlightuserdata (L, &luaLinkRegistryKey);
+        lua_rawget (L, LUA_REGISTRYINDEX);
+        auto* link = static_cast<LuaLink*> (lua_touserdata (L, -1));
+        lua_pop (L, 1);
+        return link;
+    }
+}
+
+// The functions a script calls. They reach the link through the state's registry.
+struct LuaLink::Hooks
+{
+    static void budget (lua_State* L, lua_Debug*)
+    {
+        auto* link = linkOf (L);
+        if (link != nullptr && (link->budgetLeft -= hookInterval) <= 0)
+            luaL_error (L, "the script ran too long (endless loop?) and was stopped");
+    }
+
+    static constexpr int hookInterval = 1000;
+
+    static int print (lua_State* L)
+    {
+        auto* link = linkOf (L);
+        juce::String line;
+        const int n = lua_gettop (L);
+        lua_getglobal (L, "tostring");
+        for (int i = 1; i <= n; ++i)
+        {
+            lua_pushvalue (L, -1);
+            lua_pushvalue (L, i);
+            lua_call (L, 1, 1);
+            size_t length = 0;
+            const char* text = lua_tolstring (L, -1, &length);
+            if (link != nullptr && link->audioCall != nullptr)
+            {
+                // Audio thread: into fixed storage, a tab between values, a line break at the end.
+                auto& buffer = link->audioPrints;
+                const auto room = (int) buffer.size() - link->audioPrintLength - 2;
+                const auto take = juce::jmin ((int) length, juce::jmax (0, room));
+                if (i > 1 && room > 0)
+                    buffer[(size_t) link->audioPrintLength++] = '\t';
+                std::memcpy (buffer.data() + link->audioPrintLength, text, (size_t) take);
+                link->audioPrintLength += take;
+            }
+            else
+            {
+                if (i > 1)
+                    line << "\t";
+                line << juce::String::fromUTF8 (text, (int) length);
+            }
+            lua_pop (L, 1);
+        }
+
+        if (link != nullptr && link->audioCall != nullptr)
+        {
+            if (link->audioPrintLength < (int) link->audioPrints.size() - 1)
+                link->audioPrints[(size_t) link->audioPrintLength++] = '\n';
+        }
+        else if (link != nullptr)
+        {
+            link->addToLog (line);
+        }
+        return 0;
+    }
+
+    static int parameterIndex (lua_State* L)
+    {
+        const auto index = luaL_checknumber (L, 1);
+        if (! (index >= 0 && index < numParameters))
+            luaL_error (L, "parameter index %f out of range 0 to %d", index, numParameters - 1);
+        return (int) index;
+    }
+
+    static int setParameter (lua_State* L)
+    {
+        const int index = parameterIndex (L);
+        linkOf (L)->host.setScriptParameter (index, juce::jlimit (0.0, 1.0, luaL_checknumber (L, 2)));
+        return 0;
+    }
+
+    static int getParameter (lua_State* L)
+    {
+        lua_pushnumber (L, linkOf (L)->host.getScriptParameter (parameterIndex (L)));
+        return 1;
+    }
+
+    static AudioCall& call (lua_State* L)
+    {
+        auto* link = linkOf (L);
+        if (link->audioCall == nullptr)
+            luaL_error (L, "audio and MIDI are only reachable inside plugin_processBlock");
+        return *link->audioCall;
+    }
+
+    static float* sample (lua_State* L)
+    {
+        auto& c = call (L);
+        const auto channel = luaL_checkinteger (L, 1);
+        const auto index = luaL_checkinteger (L, 2);
+        if (channel < 0 || channel >= c.numChannels || index < 0 || index >= c.numSamples)
+            return nullptr;
+        return c.channels[channel] + index;
+    }
+
+    static int audioGet (lua_State* L)
+    {
+        const auto* s = sample (L);
+        lua_pushnumber (L, s != nullptr ? *s : 0.0);
+        return 1;
+    }
+
+    static int audioSet (lua_State* L)
+    {
+        const auto value = (float) luaL_checknumber (L, 3);
+        if (auto* s = sample (L))
+            *s = value;
+        return 0;
+    }
+
+    static int midiCount (lua_State* L)
+    {
+        lua_pushinteger (L, call (L).numIn);
+        return 1;
+    }
+
+    static int midiGet (lua_State* L)
+    {
+        auto& c = call (L);
+        const auto k = luaL_checkinteger (L, 1);
+        if (k < 1 || k > c.numIn)
+            return 0;
+        const auto& e = c.in[(size_t) k - 1];
+        lua_pushinteger (L, e.time);
+        for (int b = 0; b < 3; ++b)
+            lua_pushinteger (L, e.bytes[b]);
+        return 4;
+    }
+
+    static int midiClear (lua_State* L)
+    {
+        call (L).cleared = true;
+        return 0;
+    }
+
+    static int midiAdd (lua_State* L)
+    {
+        auto& c = call (L);
+        const auto time = luaL_checkinteger (L, 1);
+        const int status = (int) luaL_checkinteger (L, 2);
+        if (status < 0x80 || status > 0xff)
+            luaL_error (L, "midi_add: %d is not a status byte", status);
+        MidiEvent e;
+        e.time = (int) juce::jlimit<lua_Integer> (0, juce::jmax (0, c.numSamples - 1), time);
+        e.bytes[0] = (juce::uint8) status;
+        e.bytes[1] = (juce::uint8) (luaL_optinteger (L, 3, 0) & 0x7f);
+        e.bytes[2] = (juce::uint8) (luaL_optinteger (L, 4, 0) & 0x7f);
+        e.size = (juce::uint8) juce::MidiMessage::getMessageLengthFromFirstByte (e.bytes[0]);
+        if (e.size > 3 || status == 0xf0)
+            luaL_error (L, "midi_add: only short messages");
+        if (c.numOut == maxMidiEvents)
+            luaL_error (L, "midi_add: more than %d messages in one block", maxMidiEvents);
+        c.out[(size_t) c.numOut++] = e;
+        return 0;
+    }
+
+    // `require` of the libraries already open only: no files, no C modules.
+    static int require (lua_State* L)
+    {
+        const char* name = luaL_checkstring (L, 1);
+        for (const char* allowed : { "bit", "string", "table", "math" })
+        {
+            if (std::strcmp (name, allowed) == 0)
+            {
+                lua_getglobal (L, name);
+                return 1;
+            }
+        }
+        return luaL_error (L, "module '%s' is not available to scripts", name);
+    }
+};
+
+LuaLink::LuaLink (Host& h) : host (h)
+{
+    audioCallStorage = std::make_unique<AudioCall>();
+    startTimer (100);
+}
+
+LuaLink::~LuaLink()
+{
+    stopTimer();
+    if (isCompiled() && pushFunction ("script_preClose"))
+        protectedCall (0, 0, messageCallBudget);
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    closeState (state);
+    state = nullptr;
+}
+
+lua_State* LuaLink::makeState()
+{
+    auto* L = luaL_newstate();
+    if (L == nullptr)
+        return nullptr;
+
+    // Compiled loops never call the budget's hook; the interpreter does.
+    luaJIT_setmode (L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+
+    const std::pair<const char*, lua_CFunction> libraries[] {
+        { "", luaopen_base }, { LUA_TABLIBNAME, luaopen_table }, { LUA_STRLIBNAME, luaopen_string },
+        { LUA_MATHLIBNAME, luaopen_math }, { LUA_BITLIBNAME, luaopen_bit },
+    };
+    for (const auto& [name, open] : libraries)
+    {
+        lua_pushcfunction (L, open);
+        lua_pushstring (L, name);
+        lua_call (L, 1, 0);
+    }
+
+    // Nothing that reads files or byte code.
+    for (const char* name : { "dofile", "loadfile", "load", "loadstring", "module" })
+    {
+        lua_pushnil (L);
+        lua_setglobal (L, name);
+    }
+
+    lua_pushlightuserdata (L, &luaLinkRegistryKey);
+    lua_pushlightuserdata (L, this);
+    lua_rawset (L, LUA_REGISTRYINDEX);
+
+    const std::pair<const char*, lua_CFunction> functions[] {
+        { "print", Hooks::print }, { "require", Hooks::require },
+        { "plugin_setParameter", Hooks::setParameter }, { "plugin_getParameter", Hooks::getParameter },
+        { "audio_get", Hooks::audioGet }, { "audio_set", Hooks::audioSet },
+        { "midi_count", Hooks::midiCount }, { "midi_get", Hooks::midiGet },
+        { "midi_clear", Hooks::midiClear }, { "midi_add", Hooks::midiAdd },
+    };
+    for (const auto& [name, function] : functions)
+    {
+        lua_pushcfunction (L, function);
+        lua_setglobal (L, name);
+    }
+
+    lua_pushnumber (L, 1);
+    lua_setglobal (L, "lua_script_version");
+
+    lua_sethook (L, Hooks::budget, LUA_MASKCOUNT, Hooks::hookInterval);
+    return L;
+}
+
+void LuaLink::closeState (lua_State* L)
+{
+    if (L != nullptr)
+        lua_close (L);
+}
+
+int LuaLink::protectedCall (int numArgs, int numResults, int budget)
+{
+    budgetLeft = budget;
+    return lua_pcall (state, numArgs, numResults, 0);
+}
+
+bool LuaLink::pushFunction (const char* name)
+{
+    if (! isCompiled() || state == nullptr)
+        return false;
+    lua_getglobal (state, name);
+    if (lua_isfunction (state, -1))
+        return true;
+    lua_pop (state, 1);
+    return false;
+}
+
+void LuaLink::stop()
+{
+    compiled.store (false, std::memory_order_release);
+    host.scriptStatusChanged();
+}
+
+void LuaLink::failCall (const char* name)
+{
+    stopWith (juce::String ("error calling ") + name + "() : " + errorOnTop());
+}
+
+juce::String LuaLink::errorOnTop() const
+{
+    const auto* message = state != nullptr ? lua_tostring (state, -1) : nullptr;
+    return juce::String::fromUTF8 (message != nullptr ? message : "?");
+}
+
+bool LuaLink::stopWith (const juce::String& message)
+{
+    lastError = message;
+    addToLog (lastError);
+    closeState (state);
+    state = nullptr;
+    stop();
+    return false;
+}
+
+bool LuaLink::compile()
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    collectAudioThreadReports();
+
+    if (isCompiled())
+    {
+        const auto kept = callSaveData();
+        if (kept.isNotEmpty())
+            savedData = kept;
+        if (pushFunction ("script_preClose") && protectedCall (0, 0, messageCallBudget) != 0)
+            failCall ("script_preClose");
+    }
+
+    compiled.store (false, std::memory_order_release);
+    closeState (state);
+    state = makeState();
+    lastError = {};
+    if (state == nullptr)
+        return stopWith ("the script interpreter could not be started");
+
+    const auto text = code.toStdString();
+    if (luaL_loadbuffer (state, text.data(), text.size(), "Lua Script") != 0)
+        return stopWith (errorOnTop());
+
+    addToLog ("compile successful");
+    if (protectedCall (0, 0, messageCallBudget) != 0)
+        return stopWith (errorOnTop());
+
+    compiled.store (true, std::memory_order_release);
+    if (pushFunction ("script_init") && protectedCall (0, 0, messageCallBudget) != 0)
+    {
+        failCall ("script_init");
+        return false;
+    }
+
+    if (savedData.isNotEmpty())
+        callLoadData (savedData);
+
+    host.scriptStatusChanged();
+    return isCompiled();
+}
+
+juce::String LuaLink::callSaveData()
+{
+    return callString ("script_saveData", std::nan (""));
+}
+
+juce::String LuaLink::callString (const char* name, double argument)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (! pushFunction (name))
+        return {};
+
+    const bool hasArgument = ! std::isnan (argument);
+    if (hasArgument)
+        lua_pushnumber (state, argument);
+    if (protectedCall (hasArgument ? 1 : 0, 1, messageCallBudget) != 0)
+    {
+        failCall (name);
+        return {};
+    }
+
+    juce::String result;
+    if (lua_type (state, -1) == LUA_TSTRING || lua_type (state, -1) == LUA_TNUMBER)
+    {
+        size_t length = 0;
+        const char* text = lua_tolstring (state, -1, &length);
+        result = juce::String::fromUTF8 (text, (int) length);
+    }
+    lua_settop (state, 0);
+    return result;
+}
+
+void LuaLink::callVoid (const char* name, double argument)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (! pushFunction (name))
+        return;
+    lua_pushnumber (state, argument);
+    if (protectedCall (1, 0, messageCallBudget) != 0)
+        failCall (name);
+}
+
+void LuaLink::callLoadData (const juce::String& text)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (! pushFunction ("script_loadData"))
+        return;
+    lua_pushstring (state, text.toRawUTF8());
+    if (protectedCall (1, 0, messageCallBudget) != 0)
+        failCall ("script_loadData");
+}
+
+void LuaLink::addToLog (const juce::String& text, bool isInput)
+{
+    if (log.length() > 4000)
+        log = log.getLastCharacters (3000);
+
+    const auto now = juce::Time::getCurrentTime();
+    const int hour12 = now.getHours() % 12 == 0 ? 12 : now.getHours() % 12;
+    log << "\n" << hour12 << ":" << juce::String (now.getMinutes()).paddedLeft ('0', 2)
+        << ":" << juce::String (now.getSeconds()).paddedLeft ('0', 2) << (now.getHours() < 12 ? "am" : "pm")
+        << (isInput ? " > " : " - ") << text.replace ("\t", "    ");
+    host.scriptStatusChanged();
+}
+
+void LuaLink::collectAudioThreadReports()
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (audioPrintLength > 0)
+    {
+        const auto text = juce::String::fromUTF8 (audioPrints.data(), audioPrintLength);
+        audioPrintLength = 0;
+        for (const auto& line : juce::StringArray::fromLines (text.trimCharactersAtEnd ("\n")))
+            addToLog (line);
+    }
+
+    if (audioFailed)
+    {
+        audioFailed = false;
+        stopWith (juce::String ("error calling plugin_processBlock() : ") + juce::String::fromUTF8 (audioError.data()));
+    }
+}
+
+bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamples,
+                            const juce::MidiBuffer& midi, double sampleRate, MidiEdits& edits) noexcept
+{
+    edits = {};
+    if (! isCompiled())
+        return false;
+
+    std::unique_lock<std::recursive_mutex> guard (lock, std::try_to_lock);
+    if (! guard.owns_lock())
+    {
+        busyPasses.fetch_add (1, std::memory_order_relaxed);
+        return false;
+    }
+    if (! isCompiled() || state == nullptr || audioFailed)
+        return false;
+
+    lua_getglobal (state, "plugin_processBlock");
+    if (! lua_isfunction (state, -1))
+    {
+        lua_pop (state, 1);
+        return false;
+    }
+
+    auto& c = *audioCallStorage;
+    c.channels = channels;
+    c.numChannels = numChannels;
+    c.numSamples = numSamples;
+    c.numIn = c.numOut = 0;
+    c.cleared = false;
+    for (const auto metadata : midi)
+    {
+        if (metadata.numBytes > 3 || metadata.samplePosition >= numSamples || c.numIn == maxMidiEvents)
+            continue;
+        auto& e = c.in[(size_t) c.numIn++];
+        e.time = metadata.samplePosition;
+        e.size = (juce::uint8) metadata.numBytes;
+        std::memcpy (e.bytes, metadata.data, (size_t) metadata.numBytes);
+    }
+
+    lua_pushnumber (state, numSamples);
+    lua_pushnil (state);
+    lua_pushnil (state);
+    lua_pushnil (state);
+    lua_pushnumber (state, sampleRate);
+
+    audioCall = &c;
+    const int result = protectedCall (5, 0, audioCallBudget);
+    audioCall = nullptr;
+
+    if (result != 0)
+    {
+        // The state closes on the message thread; the audio thread stops calling it now.
+        const auto* message = lua_tostring (state, -1);
+        std::strncpy (audioError.data(), message != nullptr ? message : "?", audioError.size() - 1);
+        audioError.back() = 0;
+        lua_settop (state, 0);
+        audioFailed = true;
+        compiled.store (false, std::memory_order_release);
+        return false;
+    }
+
+    edits.cleared = c.cleared;
+    edits.added = c.out.data();
+    edits.numAdded = c.numOut;
+    return true;
+}
+
+} // namespace deduvave

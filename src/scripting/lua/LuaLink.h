@@ -1,0 +1,156 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+struct lua_State;
+
+namespace deduvave
+{
+
+/** One block's LuaJIT interpreter: the script text, the state compiled from it, the script's
+    log and its saved data.
+
+    What a script may reach: the base, table, string, math and bit libraries, `print` (into the
+    log), the host functions below, and `require` of "bit" and "string"/"table"/"math" only.
+    No io, no os, no ffi, no loading of files or byte code: a project file cannot make the
+    program read, write or run anything else on this machine.
+
+    Every call into the interpreter runs under an instruction budget; a script that exceeds it
+    (an endless loop) is stopped with an error. The JIT compiler stays off, because compiled
+    loops do not see the budget's hook.
+
+    Threads: compile(), the log, the saved data and the message-thread calls on the message
+    thread. processBlock() on the audio thread: it never waits (when the message thread holds
+    the interpreter the block passes through and the pass is counted), never writes the log (an
+    error or a print line is kept in fixed storage and reaches the log on the message thread),
+    and never closes the interpreter (that too waits for the message thread). */
+class LuaLink : private juce::Timer
+{
+public:
+    /** What the script reaches of its block. Any thread (the audio thread among them). */
+    struct Host
+    {
+        virtual ~Host() = default;
+        virtual double getScriptParameter (int index) const noexcept = 0;
+        virtual void setScriptParameter (int index, double value) noexcept = 0;
+        /** The link's state changed: compiled, stopped, log lines. Message thread. */
+        virtual void scriptStatusChanged() {}
+    };
+
+    static constexpr int numParameters = 127;
+
+    /** Instructions one call may run: on the audio thread, and for compiling and the other
+        message-thread calls. */
+    static constexpr int audioCallBudget = 2'000'000;
+    static constexpr int messageCallBudget = 200'000'000;
+
+    explicit LuaLink (Host& host);
+    ~LuaLink() override;
+
+    //==============================================================================
+    // message thread
+    void setCode (const juce::String& newCode) { code = newCode; }
+    const juce::String& getCode() const noexcept { return code; }
+
+    /** Builds a fresh state from the code: hands the old script's saved data on, runs the chunk
+        and script_init, then script_loadData with the saved data. Returns whether it compiled. */
+    bool compile();
+
+    bool isCompiled() const noexcept { return compiled.load (std::memory_order_acquire); }
+
+    /** The script's script_saveData result (empty when the script has none or is stopped). */
+    juce::String callSaveData();
+    /** Hands text to the script's script_loadData. */
+    void callLoadData (const juce::String& text);
+    /** A string-returning script function with a number argument ("" when missing or failing). */
+    juce::String callString (const char* name, double argument);
+    /** A script function taking a number, for its effect. */
+    void callVoid (const char* name, double argument);
+
+    const juce::String& getSavedData() const noexcept { return savedData; }
+    void setSavedData (const juce::String& text) { savedData = text; }
+
+    /** The script log: time-stamped lines. */
+    const juce::String& getLog() const noexcept { return log; }
+    /** The last line written for an error, or "" while the script runs. */
+    const juce::String& getLastError() const noexcept { return lastError; }
+    void addToLog (const juce::String& text, bool isInput = false);
+
+    /** Moves what the audio thread kept (an error, print lines) into the log. Runs on a timer;
+        tests call it to step. */
+    void collectAudioThreadReports();
+
+    //==============================================================================
+    // audio thread
+    /** A short MIDI message at a sample position. */
+    struct MidiEvent { int time = 0; juce::uint8 bytes[3] {}; juce::uint8 size = 0; };
+    static constexpr int maxMidiEvents = 1024;
+
+    /** What the script did to the MIDI of one pass: whether it cleared the incoming short
+        messages, and the messages it added, in the order it added them. Valid until the next
+        processBlock(). */
+    struct MidiEdits
+    {
+        bool cleared = false;
+        const MidiEvent* added = nullptr;
+        int numAdded = 0;
+        bool touched() const noexcept { return cleared || numAdded > 0; }
+    };
+
+    /** Calls plugin_processBlock (n, channels, nil, nil, sampleRate). The script reads and writes
+        the samples through audio_get/audio_set and sees the short messages of `midi` through
+        midi_count/midi_get; midi_clear/midi_add come back in the edits for the caller to apply.
+        Returns false when it did not run (not compiled, interpreter busy on the message thread,
+        or it failed now). */
+    bool processBlock (float* const* channels, int numChannels, int numSamples,
+                       const juce::MidiBuffer& midi, double sampleRate, MidiEdits& edits) noexcept;
+
+    /** Passes that found the interpreter busy on the message thread. */
+    int getBusyPasses() const noexcept { return busyPasses.load (std::memory_order_relaxed); }
+
+private:
+    struct AudioCall;
+    struct Hooks;
+
+    void timerCallback() override { collectAudioThreadReports(); }
+
+    lua_State* makeState();
+    void closeState (lua_State*);
+    /** Pops the error message, logs "error calling name() : message" and stops the script. */
+    void failCall (const char* name);
+    /** The error message on top of the stack. */
+    juce::String errorOnTop() const;
+    /** Logs the message as the reason, closes the state and stops the script; returns false. */
+    bool stopWith (const juce::String& message);
+    void stop();
+    bool pushFunction (const char* name);
+    int protectedCall (int numArgs, int numResults, int budget);
+
+    Host& host;
+    juce::String code, savedData, log, lastError;
+
+    lua_State* state = nullptr;
+    std::recursive_mutex lock;               // every call into `state`
+    std::atomic<bool> compiled { false };
+    std::atomic<int> busyPasses { 0 };
+    int budgetLeft = 0;                      // under `lock`
+
+    std::unique_ptr<AudioCall> audioCallStorage;   // made with the link: the audio thread never allocates
+    AudioCall* audioCall = nullptr;                // set during processBlock, under `lock`
+
+    // Kept by the audio thread under `lock`, drained on the message thread under `lock`.
+    std::array<char, 512> audioError {};
+    bool audioFailed = false;
+    std::array<char, 2048> audioPrints {};
+    int audioPrintLength = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LuaLink)
+};
+
+} // namespace deduvave

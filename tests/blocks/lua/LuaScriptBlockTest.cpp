@@ -1,0 +1,314 @@
+#include "blocks/lua/LuaBlocks.h"
+#include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
+#include "catalogue/BlockCatalogue.h"
+#include "support/AllocationCounter.h"
+#include "support/FamilyRig.h"
+#include "support/GraphTestProcessors.h"
+
+namespace deduvave::test
+{
+namespace
+{
+
+using LuaBlock = LuaRizeviderJuceAudioProcessor;
+
+LuaBlock& luaBlockOf (FamilyRig& rig)  { return rig.blockAs<LuaBlock>(); }
+
+TEST (LuaBlocks, TheScriptBlockIsMadeByNameWithItsPinsAndDescribesItselfAsTheCatalogueDoes)
+{
+    EXPECT_EQ (FamilyRig::typesOf (LuaBlocks::registerTypes), juce::StringArray ({ "LUA Script" }));
+
+    FamilyRig rig ("LUA Script");
+    auto& block = luaBlockOf (rig);
+    EXPECT_EQ (block.getName(), "LUA Script");
+    EXPECT_EQ (block.getPluginDescriptionX().uniqueId, BlockCatalogue::describe (*BlockCatalogue::findRow ("LUA Script")).uniqueId);
+    EXPECT_TRUE (block.acceptsMidi());
+    EXPECT_TRUE (block.producesMidi());
+    EXPECT_EQ (block.getNumAudioIns() + block.getNumAudioOuts(), 4);
+    EXPECT_EQ (block.getNumMidiIns() + block.getNumMidiOuts(), 2);
+    EXPECT_EQ (block.getNumValueIns() + block.getNumValueOuts(), 4);
+    EXPECT_EQ (block.getInputPinLabels(), juce::StringArray ({ "In1", "In2", "MIDI In", "ParamIdx", "ParamVal" }));
+    EXPECT_TRUE (block.getLink().isCompiled());
+    EXPECT_EQ (block.statusText(), "running");
+    EXPECT_EQ (block.getParameterTextOf (3), "0.5000");
+    EXPECT_EQ (block.getParameterTextOf (127), "");
+}
+
+// The script's work is per sample and per message, so every rate, split and precision must give
+// the same result.
+TEST (LuaBlocks, AScriptProcessesAudioAndMidiThroughTheGraph)
+{
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
+    {
+        FamilyRig rig ("LUA Script", setup);
+        ASSERT_TRUE (luaBlockOf (rig).setScript (
+            "function plugin_processBlock (n)\n"
+            "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 2); audio_set (1, i, -audio_get (1, i)) end\n"
+            "  local events = {}\n"
+            "  for k = 1, midi_count () do events[k] = { midi_get (k) } end\n"
+            "  midi_clear ()\n"
+            "  for _, e in ipairs (events) do\n"
+            "    if e[2] >= 0x80 and e[2] < 0xA0 then midi_add (e[1], e[2], e[3] + 12, e[4]) end\n"
+            "  end\n"
+            "end\n")) << luaBlockOf (rig).getLink().getLog();
+        rig.source->setLevel (0, 0.25f);
+        rig.source->setLevel (1, 0.125f);
+        rig.sendMidi (0, { 0x90, 60, 100 }, setup.samples (0.25));
+        rig.sendMidi (0, { 0xB0, 7, 1 }, setup.samples (0.25));   // dropped by the script
+        rig.sendMidi (0, { 0x80, 60, 0 }, setup.samples (0.5));
+        rig.render (setup.samples (1.0));
+
+        EXPECT_EVENTS ((Events { event (setup.samples (0.25), { 0x90, 72, 100 }), event (setup.samples (0.5), { 0x80, 72, 0 }) }),
+                       rig.midiOut (0));
+        ASSERT_FALSE (rig.audioOut (0).empty());
+        EXPECT_FLOAT_EQ (rig.audioOut (0).back(), 0.5f);
+        EXPECT_FLOAT_EQ (rig.audioOut (1).back(), -0.125f);
+        EXPECT_TRUE (luaBlockOf (rig).getLink().isCompiled());
+    });
+}
+
+TEST (LuaBlocks, ValueInputsSetParametersAndEveryChangeGoesOutOnePassLater)
+{
+    RunSetup setup;
+    FamilyRig rig ("LUA Script", setup);
+    auto& block = luaBlockOf (rig);
+    const auto pass = (juce::int64) setup.preparedBlockSize();
+
+    rig.render (pass);
+    const auto first = rig.valueOut (0);
+    ASSERT_EQ (first.size(), 127u);   // a new block reports all its parameters once
+    EXPECT_EQ (first.back().value, 126.0);
+    EXPECT_EQ (first.back().time, 126.0);
+    EXPECT_EQ (rig.valueOut (1).front().value, 0.5);
+    rig.clearRecorded();
+
+    struct Case { std::vector<double> indices, values; std::vector<std::pair<int, double>> expected; int lastIndex; };
+    const Case cases[] {
+        { { 5, 7 }, { 0.2, 0.9, 1.5 }, { { 5, 0.2 }, { 7, 1.0 } }, 7 },   // the last index serves the extra value
+        { {}, { 0.3 }, { { 7, 0.3 } }, 7 },                               // no index: the one named last
+        { { 300 }, { 0.4 }, { { 126, 0.4 } }, 126 },
+        { { -3 }, { -1.0 }, { { 0, 0.0 } }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto at = rig.samplesRun;
+        for (const auto index : c.indices)
+            rig.sendValue (0, index, at);
+        for (const auto value : c.values)
+            rig.sendValue (1, value, at);
+        rig.render (pass);
+        for (const auto& [index, value] : c.expected)
+            EXPECT_DOUBLE_EQ (block.getParameterValue (index), value) << index;
+        EXPECT_TRUE (rig.valueOut (0).empty());   // not yet: one pass later
+        rig.render (pass);
+        std::vector<double> reported;
+        for (const auto& e : rig.valueOut (0))
+            reported.push_back (e.value);
+        EXPECT_EQ (reported.back(), (double) c.expected.back().first);
+        EXPECT_DOUBLE_EQ (rig.valueOut (1).back().value, c.expected.back().second);
+        rig.clearRecorded();
+    }
+}
+
+TEST (LuaBlocks, AFailingOrEndlessScriptStopsPassesAudioAndSaysWhyInTheBlock)
+{
+    struct Case { const char* script; const char* expectedInLabel; };
+    const Case cases[] {
+        { "function plugin_processBlock (n) while true do end end", "ran too long" },
+        { "function plugin_processBlock (n) local x = nil; x.y = 1 end", "error calling plugin_processBlock()" },
+        { "function plugin_processBlock (n", "')' expected" },                         // syntax
+        { "while true do end", "ran too long" },                                           // the chunk itself
+        { "function script_init () error ('no luck') end", "error calling script_init() : " },
+    };
+    for (const auto& c : cases)
+    {
+        FamilyRig rig ("LUA Script");
+        auto& block = luaBlockOf (rig);
+        block.setScript (c.script);
+        rig.source->setLevel (0, 0.25f);
+        rig.sendMidi (0, { 0x90, 60, 100 }, 10);
+        rig.render (rig.setup.preparedBlockSize() * 3);
+        block.getLink().collectAudioThreadReports();
+
+        EXPECT_FALSE (block.getLink().isCompiled()) << c.script;
+        EXPECT_TRUE (block.statusText().startsWith ("script stopped: ")) << block.statusText();
+        EXPECT_TRUE (block.statusText().contains (c.expectedInLabel)) << block.statusText();
+        EXPECT_TRUE (block.getLink().getLog().contains (block.getLink().getLastError())) << block.getLink().getLog();
+        EXPECT_FLOAT_EQ (rig.audioOut (0).back(), 0.25f) << c.script;
+        EXPECT_EVENTS ((Events { event (10, { 0x90, 60, 100 }) }), rig.midiOut (0));
+
+        EXPECT_TRUE (block.setScript (LuaBlock::defaultScript));   // the next compile runs again
+        EXPECT_EQ (block.statusText(), "running");
+    }
+}
+
+TEST (LuaBlocks, AScriptReachesNothingOutsideItsBlock)
+{
+    const char* attempts[] {
+        "io.open ('/tmp/lua-block-probe', 'w')",
+        "os.execute ('true')",
+        "require ('ffi')",
+        "require ('os')",
+        "loadfile ('/etc/passwd')",
+        "dofile ('/etc/passwd')",
+        "loadstring ('return 1')",
+        "debug.getregistry ()",
+        "package.loadlib ('libc.so.6', 'system')",
+        "jit.on ()",
+    };
+    FamilyRig rig ("LUA Script");
+    auto& block = luaBlockOf (rig);
+    for (const auto* attempt : attempts)
+    {
+        EXPECT_FALSE (block.setScript (attempt)) << attempt;
+        EXPECT_TRUE (block.statusText().startsWith ("script stopped: ")) << attempt;
+    }
+    EXPECT_TRUE (block.setScript ("assert (bit.band (6, 3) == 2); assert (require ('string') == string)"))
+        << block.getLink().getLog();
+}
+
+TEST (LuaBlocks, PrintLinesReachTheLogAlsoFromTheAudioThread)
+{
+    FamilyRig rig ("LUA Script");
+    auto& block = luaBlockOf (rig);
+    ASSERT_TRUE (block.setScript ("print ('hello', 42)\n"
+                                  "local done = false\n"
+                                  "function plugin_processBlock (n) if not done then print ('block of', n); done = true end end"));
+    EXPECT_TRUE (block.getLink().getLog().contains (" - hello    42"));   // a tab shows as four spaces
+    rig.render (rig.setup.preparedBlockSize());
+    block.getLink().collectAudioThreadReports();
+    EXPECT_TRUE (block.getLink().getLog().contains (" - block of    " + juce::String (rig.setup.preparedBlockSize())))
+        << block.getLink().getLog();
+}
+
+TEST (LuaBlocks, StateRoundTripsTheScriptItsDataAndTheParameters)
+{
+    const juce::String script = "local kept = 'nothing'\n"
+                                "-- grüße, 音\n"
+                                "function script_saveData () return 'kept ' .. kept end\n"
+                                "function script_loadData (text) kept = 'loaded ' .. text end\n";
+    juce::MemoryBlock saved;
+    {
+        FamilyRig rig ("LUA Script");
+        auto& block = luaBlockOf (rig);
+        ASSERT_TRUE (block.setScript (script));
+        block.setParameterValue (9, 0.75);
+        block.getStateInformation (saved);
+    }
+    FamilyRig rig ("LUA Script");
+    auto& block = luaBlockOf (rig);
+    block.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (block.getLink().getCode(), script);
+    EXPECT_TRUE (block.getLink().isCompiled());
+    EXPECT_EQ (block.getParameterValue (9), 0.75);
+    EXPECT_EQ (block.getLink().callSaveData(), "kept loaded kept nothing");
+    EXPECT_TRUE ((bool) block.getProperty ("ShowMenu"));
+}
+
+// The state as the documented layout gives it, written byte by byte.
+juce::MemoryBlock handWrittenLuaState (int n, double value, const char* script, const char* data, juce::uint8 tab, bool withXml)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (n);
+    for (int i = 0; i < n; ++i)
+        out.writeDouble (value);
+    const auto area = [&out] (const char* text)
+    {
+        const auto length = (int) std::strlen (text);
+        out.writeInt (length + 3);
+        out.write (text, (size_t) length);
+        for (int k = 0; k < 3; ++k)
+            out.writeByte (0);
+    };
+    area (script);
+    area (data);
+    out.writeByte (0);     // log hidden
+    out.writeByte (1);     // prompt shown
+    out.writeByte (0);     // menu hidden
+    out.writeByte ((char) tab);
+    out.writeInt64 (0);
+    if (withXml)
+    {
+        juce::XmlElement xml ("PLUGINSETTINGSLUAScript");
+        xml.createNewChildElement ("PROPERTIES")->setAttribute ("ShowMenu", "0");
+        juce::MemoryBlock binary;
+        juce::AudioProcessor::copyXmlToBinary (xml, binary);
+        out.write (binary.getData(), binary.getSize());
+    }
+    return out.getMemoryBlock();
+}
+
+TEST (LuaBlocks, AHandWrittenStateLoadsAndADamagedOneLeavesTheBlockRunning)
+{
+    {
+        FamilyRig rig ("LUA Script");
+        auto& block = luaBlockOf (rig);
+        const auto state = handWrittenLuaState (130, 0.25, "seen = ''\nfunction script_loadData (t) seen = t end\n"
+                                                           "function script_saveData () return seen end", "from the file", 0xFF, true);
+        block.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (block.getLink().isCompiled()) << block.getLink().getLog();
+        EXPECT_EQ (block.getParameterValue (126), 0.25);
+        EXPECT_EQ (block.getLink().callSaveData(), "from the file");
+        EXPECT_FALSE ((bool) block.getProperty ("ShowMenu"));
+    }
+    {
+        FamilyRig rig ("LUA Script");
+        auto& block = luaBlockOf (rig);
+        block.setParameterValue (110, 0.125);
+        const auto state = handWrittenLuaState (100, 7.0, "", "", 7, false);   // out of range, fewer values
+        block.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (block.getParameterValue (0), 1.0);
+        EXPECT_EQ (block.getParameterValue (110), 0.125);
+    }
+
+    const auto good = handWrittenLuaState (127, 0.5, "function plugin_processBlock (n) end", "", 0, true);
+    for (const auto cut : { 1, 3, 8, 600, 1020, 1030 })
+    {
+        FamilyRig rig ("LUA Script");
+        auto& block = luaBlockOf (rig);
+        block.setStateInformation (good.getData(), cut);
+        EXPECT_TRUE (block.getLink().isCompiled()) << cut;
+        rig.source->setLevel (0, 0.5f);
+        rig.render (rig.setup.preparedBlockSize());
+        EXPECT_FLOAT_EQ (rig.audioOut (0).back(), 0.5f) << cut;
+    }
+}
+
+TEST (LuaBlocks, ARunningScriptDoesNotAllocateOnTheAudioThread)
+{
+    FamilyRig g;
+    auto& source = g.add<SourceBlock> (2, 1, 2);
+    source.setLevel (0, 0.5f);
+    auto& block = g.make<LuaBlock> ("LUA Script");
+    auto& sink = g.add<PassBlock> (2, 1, 2);
+    g.wireEach (source, block, 2, 1, 2);
+    g.wireEach (block, sink, 2, 1, 2);
+    ASSERT_TRUE (block.setScript ("function plugin_processBlock (n)\n"
+                                  "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 0.5) end\n"
+                                  "  for k = 1, midi_count () do local t, s, d1, d2 = midi_get (k); midi_add (t, s, d1 + 1, d2) end\n"
+                                  "  plugin_setParameter (1, 1 - plugin_getParameter (1))\n"
+                                  "end\n"));
+    g.prepare();
+
+    constexpr int blocks = 300;
+    for (juce::int64 b = 0; b < blocks; ++b)
+    {
+        source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), b * 64 + 3);
+        source.scheduleMidi (0, juce::MidiMessage::noteOff (1, 60), b * 64 + 40);
+        source.scheduleValue (0, (double) (b % 127), b * 64 + 5);
+        source.scheduleValue (1, 0.25, b * 64 + 6);
+    }
+    g.run (100);   // warm-up
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    {
+        const ScopedAllocationCounter allocations;
+        for (int b = 100; b < blocks; ++b)
+            GraphHarness::render (g.graph, buffer, midi);
+        EXPECT_EQ (allocations.getCount(), 0u);
+    }
+    EXPECT_TRUE (block.getLink().isCompiled()) << block.getLink().getLog();
+}
+
+} // namespace
+} // namespace deduvave::test
