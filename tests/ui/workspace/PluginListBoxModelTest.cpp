@@ -182,6 +182,9 @@ TEST (DesktopPluginListBoxModel, DraggedRowIsDescribedByItsKnownListIndex)
     EXPECT_EQ (window.getCurrentDragDescription().toString(), "PLUGIN: " + juce::String (known));
     UserInput::release (rig.list, row2 + juce::Point<int> (36, 12));
     EXPECT_TRUE (pumpUntil ([&window] { return ! window.isDragAndDropActive(); }, 5000));
+    // The image of a drag dropped on nothing flies back to the list in a window of its own,
+    // which hides the list from the pointer until it lands.
+    EXPECT_TRUE (pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 5000));
 
     // The hover highlight follows the pointer.
     UserInput::moveTo (rig.list, { 100, 128 + 64 });
