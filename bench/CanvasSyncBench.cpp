@@ -1,6 +1,8 @@
-// The canvas on a large project (N blocks, 2N wires): first full paint, the synchronisation
-// after one added block and wire, and a full repaint. Targets for 500 blocks: one edit's
-// synchronisation under 2 ms, the first paint under 300 ms; all near-linear in N.
+// The canvas on a large project (N blocks, 2N wires) in a 1280 x 800 window: the first paint
+// (every block and wire made, then drawn), the synchronisation after one added block and wire,
+// a full repaint of the window, and the repaint after one block moved (its wires with it).
+// Targets for 500 blocks: first paint under 100 ms, one edit's synchronisation under 1 ms, a
+// repaint within a frame (16 ms); all near-linear in N.
 
 #include "BenchMain.h"
 #include "BenchProject.h"
@@ -43,6 +45,26 @@ struct CanvasBench
         view.paintEntireComponent (g, false);
     }
 
+    /** Whether the picture shows the blocks: the middle of every block in the window differs
+        from the empty canvas's corner. */
+    bool pictureShowsBlocks() const
+    {
+        const auto view = canvas->getViewport().getViewArea();
+        const auto empty = image.getPixelAt (image.getWidth() - 1, image.getHeight() - 1);
+        int seen = 0;
+        for (auto* block : canvas->getBlocks())
+        {
+            const auto centre = block->getBounds().getCentre();
+            if (! view.contains (centre))
+                continue;
+            const auto p = centre - view.getPosition();
+            if (image.getPixelAt (p.x, p.y) == empty)
+                return false;
+            ++seen;
+        }
+        return seen > 0;
+    }
+
     bool showsEverything() const
     {
         return canvas->getBlocks().size() == project.doc->getGraph().getNumNodes()
@@ -64,13 +86,15 @@ void canvasFirstPaint (benchmark::State& state)
     {
         state.PauseTiming();
         bench.canvas->cleanUp (true);
+        if (auto* kept = bench.canvas->getCachedComponentImage())
+            kept->releaseResources();   // a first paint makes its picture too
         state.ResumeTiming();
 
         bench.canvas->updateComponents (-1);
         bench.paintAll();
     }
 
-    if (! bench.showsEverything())
+    if (! bench.showsEverything() || ! bench.pictureShowsBlocks())
         state.SkipWithError ("the canvas does not show every block and wire");
     state.counters["blocks"] = bench.canvas->getBlocks().size();
     state.counters["wires"] = bench.canvas->getWires().size();
@@ -117,8 +141,33 @@ void canvasRepaint (benchmark::State& state)
     for (auto _ : state)
         bench.paintAll();
 
-    if (! bench.showsEverything())
+    if (! bench.showsEverything() || ! bench.pictureShowsBlocks())
         state.SkipWithError ("the canvas does not show every block and wire");
+    state.SetComplexityN (state.range (0));
+}
+
+/** A block in the window moves by a grid step and back, as a drag does; each move is shown
+    and drawn. */
+void canvasRepaintAfterMove (benchmark::State& state)
+{
+    CanvasBench bench ((int) state.range (0));
+    bench.canvas->updateComponents (-1);
+    bench.paintAll();
+    auto& graph = bench.project.doc->getGraph();
+    const auto moved = graph.getNode (21)->nodeID;   // second row: wires above and below it
+    const auto home = bench.project.doc->getNodePosition (moved);
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        bench.project.doc->setNodePosition (moved, home + juce::Point<int> ((++step % 2) * 32, 0));
+        bench.canvas->updateComponents ((juce::int64) moved.uid);
+        bench.paintAll();
+    }
+
+    const auto* block = bench.canvas->findBlock (moved);
+    if (block == nullptr || block->getPosition().x < home.x || ! bench.pictureShowsBlocks())
+        state.SkipWithError ("the moved block is not where the picture shows it");
     state.SetComplexityN (state.range (0));
 }
 }
@@ -126,5 +175,6 @@ void canvasRepaint (benchmark::State& state)
 BENCHMARK (canvasFirstPaint)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (canvasSyncOneEdit)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (canvasRepaint)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (canvasRepaintAfterMove)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 
 DEDUVAVE_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 
 #include "BenchMain.h"
 #include "BenchProject.h"
+#include "BenchSilentDevice.h"
 #include "devices/NullAudioDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -216,17 +217,14 @@ void editWhilePlaying (benchmark::State& state)
     doc.getPlayer().setProcessor (&doc.getGraph());
     TimedCallback callback (doc.getPlayer(), doc.getGraph().getCallbackLock());
     Editor editor (project, callback);
-    NullAudioDevice device (NullAudioDevice::deviceName, NullAudioDevice::deviceName);
-    juce::BigInteger channels;
-    channels.setRange (0, NullAudioDevice::numChannels, true);
+    deduvave::bench::SilentDevice device (sampleRate, blockSize, callback);
 
-    if (const auto error = device.open (channels, channels, sampleRate, blockSize); error.isNotEmpty())
+    if (device.error.isNotEmpty())
     {
-        state.SkipWithError (error.toRawUTF8());
+        state.SkipWithError (device.error.toRawUTF8());
         return;
     }
 
-    device.start (&callback);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);   // prepared and rendering
 
     double seconds = 0.0;
@@ -260,27 +258,15 @@ void editWhilePlaying (benchmark::State& state)
     }
 
     device.stop();
-    device.close();
     doc.getPlayer().setProcessor (nullptr);
-
-    std::vector<double> d (callback.durations.begin(), callback.durations.begin() + callback.count.load());
 
     // The silent device keeps its pace whatever the message thread does: a round that made far
     // fewer callbacks than its length asks for measured a stalled device, not the callback.
-    if ((double) d.size() < 0.5 * seconds * sampleRate / blockSize)
-    {
-        state.SkipWithError ("the device made too few callbacks");
+    std::vector<double> d (callback.durations.begin(), callback.durations.begin() + callback.count.load());
+    if (! deduvave::bench::reportCallbackDurations (state, d, seconds, sampleRate, blockSize))
         return;
-    }
 
-    std::sort (d.begin(), d.end());
-    const auto percentile = [&d] (double p) { return d[std::min (d.size() - 1, (size_t) (p * (double) d.size()))]; };
-    state.counters["callbacks"] = (double) d.size();
-    state.counters["worst_us"] = d.back();
-    state.counters["p999_us"] = percentile (0.999);
-    state.counters["median_us"] = percentile (0.5);
     state.counters["lockwait_max_us"] = callback.longestWait.load();
-    state.counters["deadline_us"] = 1.0e6 * blockSize / sampleRate;
     state.counters["blocks_after"] = doc.getGraph().getNumNodes();
     state.counters["silent_untouched"] = callback.silentUntouched.load();
     state.counters["silent_per_edit"] = withEdits ? callback.silentUntouched.load() / (double) numEdits : 0.0;

@@ -231,9 +231,8 @@ void PluginHostApp::finishStartup()
     mainWindow->rebuildBlocksMenu();
 
     // The right side panel (the block picker) shows unless the user closed it last time.
-    if (auto* user = settings->getUserSettings(); user != nullptr && user->getBoolValue ("isRightPanelVisible", true))
-        if (auto* workspace = mainWindow->getWorkspace())
-            workspace->showSidePanel (false, false);
+    if (auto* workspace = mainWindow->getWorkspace())
+        workspace->restoreSidePanel();
 
     mainWindow->setAudio();
     progress ("Done");

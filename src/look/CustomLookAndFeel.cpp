@@ -478,4 +478,62 @@ juce::Rectangle<int> CustomLookAndFeel::getPropertyComponentContentPosition (juc
     return { textW, 0, w - textW, h - 1 };
 }
 
+//==============================================================================
+juce::Rectangle<int> CustomLookAndFeel::getAlertIconArea (juce::Rectangle<int> box)
+{
+    // The column left of the text is 80 px wide; the text starts 30 px down.
+    constexpr int column = 80, margin = 12;
+    const auto size = juce::jmax (0, juce::jmin (column - 2 * margin, box.getHeight() - 2 * margin));
+    return { box.getX() + margin, box.getY() + margin, size, size };
+}
+
+void CustomLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                      juce::TextLayout& textLayout)
+{
+    const auto bounds = alert.getLocalBounds();
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRect (bounds);
+
+    int iconSpaceUsed = 0;
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto area = getAlertIconArea (bounds).toFloat();
+        juce::Path icon;
+        juce::Colour colour;
+        char character;
+
+        if (alert.getAlertType() == juce::MessageBoxIconType::WarningIcon)
+        {
+            character = '!';
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+            icon = icon.createPathWithRoundedCorners (4.0f);
+            colour = juce::Colour (0xffe0482a);
+        }
+        else
+        {
+            character = alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            icon.addEllipse (area);
+            colour = juce::Colour (0xff00b0b9);
+        }
+
+        // The sign is cut out of the shape, so it shows the box's colour.
+        const auto signArea = area.withTrimmedTop (area.getHeight() * (character == '!' ? 0.3f : 0.1f));
+        juce::GlyphArrangement sign;
+        sign.addFittedText (juce::Font (signArea.getHeight() * 0.75f, juce::Font::bold), juce::String::charToString (character),
+                            signArea.getX(), signArea.getY(), signArea.getWidth(), signArea.getHeight(),
+                            juce::Justification::centred, 1);
+        sign.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+        g.setColour (colour);
+        g.fillPath (icon);
+        iconSpaceUsed = 80;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (bounds.getX() + iconSpaceUsed, 30, bounds.getWidth() - iconSpaceUsed,
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textBounds.toFloat());
+}
+
 } // namespace deduvave

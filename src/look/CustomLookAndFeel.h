@@ -76,6 +76,13 @@ public:
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
+    /** The box of an alert window with its icon inside the box, in the icon column left of
+        the text (JUCE's own draws it partly beyond the box's corner). */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    /** Where drawAlertBox puts the icon in a box of that size. */
+    static juce::Rectangle<int> getAlertIconArea (juce::Rectangle<int> box);
+
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;

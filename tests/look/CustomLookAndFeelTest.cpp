@@ -3,6 +3,7 @@
 #include "look/CustomLookAndFeel.h"
 #include "look/ArrowShapes.h"
 #include "look/LookTestSupport.h"
+#include "support/Display.h"
 
 namespace deduvave
 {
@@ -397,6 +398,52 @@ TEST (ArrowShapes, ChevronsKeepTheirProportions)
     EXPECT_EQ (right.getBounds(), juce::Rectangle<float> (8.0f, 0.0f, 32.0f, 48.0f));
     EXPECT_TRUE (right.contains (36.0f, 24.0f));
     EXPECT_FALSE (right.contains (12.0f, 24.0f));
+}
+
+/** Each kind of alert draws its icon whole inside its box, in the column left of the text:
+    nothing of the icon is cut off at the box's edge, nothing reaches into the text. */
+TEST_F (CyanLook, AlertIconsLieInsideTheirBox)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "no display";   // an alert window asks the window system about other windows
+
+    for (auto type : { juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::InfoIcon,
+                       juce::MessageBoxIconType::QuestionIcon })
+    {
+        SCOPED_TRACE ((int) type);
+        juce::AlertWindow alert ("Cannot detach GUI to window", "There are some custom tabs containing this plugin's GUI.", type);
+        alert.setLookAndFeel (&look);
+        alert.addButton ("OK", 1);
+
+        // Drawn without text: what differs from the box's colour is the icon.
+        juce::Image image (juce::Image::ARGB, alert.getWidth(), alert.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            juce::TextLayout noText;
+            look.drawAlertBox (g, alert, alert.getLocalBounds(), noText);
+        }
+        if (type == juce::MessageBoxIconType::WarningIcon)
+            ASSERT_TRUE (test::writePng (image, test::getPictureFolder().getChildFile ("alert-warning-box.png")));
+
+        const auto box = alert.findColour (juce::AlertWindow::backgroundColourId);
+        juce::Rectangle<int> drawn;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) != box)
+                    drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+
+        ASSERT_FALSE (drawn.isEmpty()) << "no icon drawn";
+        EXPECT_TRUE (alert.getLocalBounds().reduced (4).contains (drawn)) << drawn.toString();
+        EXPECT_LE (drawn.getRight(), 80) << "the icon reaches into the text";
+        EXPECT_GE (drawn.getWidth(), 40) << "the icon is too small to read";
+    }
+
+    // The whole window, text and button included, for a person to look at.
+    juce::AlertWindow alert ("Cannot detach GUI to window",
+                             "There are some custom tabs containing this plugin's GUI - remove them first and try again please.",
+                             juce::MessageBoxIconType::WarningIcon);
+    alert.addButton ("OK", 1);
+    ASSERT_TRUE (test::writePng (snapshot (alert), test::getPictureFolder().getChildFile ("alert-warning.png")));
 }
 
 } // namespace deduvave

@@ -249,9 +249,11 @@ void CanvasSync::fullSync()
             // the presses meant for the block's pins.
             if (wire->getParentComponent() != &canvas)
                 canvas.addChildComponent (wire, 1);
-            wire->setVisible (canvas.getShowConnectors());
             wire->setBounds (0, 0, canvas.getWidth(), canvas.getHeight());
+            // A pin its block does not show (a device without channels) places no wire: it
+            // stays hidden rather than flashing up for a moment at every synchronisation.
             wire->update (false);
+            wire->setVisible (canvas.getShowConnectors() && wire->endsArePlaced());
         }
 
     // 8.

@@ -1,4 +1,5 @@
 #include "ui/structure/ClipboardXml.h"
+#include "document/ProjectXmlHelpers.h"
 #include "engine/MacroPins.h"
 #include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
@@ -62,6 +63,22 @@ juce::Array<GraphNodeID> ClipboardXml::withContents (const AudioProcessorGraph& 
     return result;
 }
 
+GraphNodeID ClipboardXml::deviceNodeFor (const AudioProcessorGraph& graph, const juce::XmlElement& filter)
+{
+    juce::PluginDescription description;
+
+    if (! ProjectXmlHelpers::readPluginDescription (filter, description)
+         || ! ProjectXmlHelpers::isDeviceCategory (description.category))
+        return {};
+
+    for (auto* node : graph.getNodes())
+        if (auto* io = node->getIOProcessor())
+            if (io->getName().equalsIgnoreCase (description.descriptiveName) || io->getName().equalsIgnoreCase (description.name))
+                return node->nodeID;
+
+    return {};
+}
+
 ClipboardXml::Pasted ClipboardXml::paste (GraphHolderDocument& document, const juce::XmlElement& element, NodeID macro)
 {
     auto& graph = document.getGraph();
@@ -76,6 +93,15 @@ ClipboardXml::Pasted ClipboardXml::paste (GraphHolderDocument& document, const j
             continue;
 
         const auto old = (juce::uint32) juce::jmax (0, e->getIntAttribute ("uid"));
+
+        // A device exists once: the copy's wires to it go to the device node that is there.
+        if (const auto device = deviceNodeFor (graph, *e); device.isValid())
+        {
+            if (old != 0)
+                ids[old] = device;
+            continue;
+        }
+
         const auto id = document.createNodeFromXml (*e, false, false, {});
 
         if (id.isValid())

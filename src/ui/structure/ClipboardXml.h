@@ -26,7 +26,8 @@ struct ClipboardXml
         the graph on the level of `macro`: each block gets its "uid" when free (else the next
         free ID) and a fresh uuid when its own is taken; wires follow their blocks; blocks whose
         macro was not pasted land on that level; macro port blocks that would land on the top
-        level are dropped. Hosted plug-ins are made only when the document's policy allows. */
+        level are dropped. A device node already in the graph is not made again: the pasted
+        wires to it reach the one there. Hosted plug-ins are made only when the document's policy allows. */
     static Pasted paste (GraphHolderDocument& document, const juce::XmlElement& element, NodeID macro);
 
     /** The block's processor is named exactly "Macro". */
@@ -35,6 +36,10 @@ struct ClipboardXml
     static bool isMacroPort (const GraphNode* node);
     /** The smallest rectangle holding the nodes' positions; empty at (0, 0) for none. */
     static juce::Rectangle<int> boundsOfPositions (const GraphHolderDocument& document, const juce::Array<NodeID>& nodes);
+
+    /** The device node already in the graph for a "FILTER" that describes a device node
+        (audio or MIDI port, parameters); none for any other block or a device not there. */
+    static NodeID deviceNodeFor (const AudioProcessorGraph& graph, const juce::XmlElement& filter);
 
     /** The node's "parentMacro" as an ID. */
     static NodeID parentOf (const GraphNode& node);

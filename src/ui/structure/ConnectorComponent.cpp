@@ -6,6 +6,7 @@
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
+#include "ui/structure/TouchInput.h"
 
 namespace deduvave
 {
@@ -30,6 +31,8 @@ ConnectorComponent::ConnectorComponent (StructurePanel& canvas)
 
 ConnectorComponent::~ConnectorComponent()
 {
+    if (auto* parent = getParentComponent(); parent != nullptr && isVisible())
+        parent->repaint (getDrawnArea() + getPosition());   // JUCE repaints a removed child only when it is on screen
     panel.removeComponentListener (this);
     panel.getSelection().deselect (this);
 }
@@ -79,23 +82,62 @@ void ConnectorComponent::update (int kind, bool force)
     // A loose end (node 0) follows the point the drag stored.
     const auto a = connection.source.nodeID.isValid() ? endPosition (connection.source, false, start) : start;
     const auto b = connection.destination.nodeID.isValid() ? endPosition (connection.destination, true, end) : end;
+    placed = a.x != missingPin && b.x != missingPin;
     if (a == start && b == end && ! force)
         return;
 
     const float d = a.getDistanceFrom (b);
     sag = juce::jmax (15, (int) ((float) (connection.tension + 450) - 5.0f * std::sqrt (juce::jmin (800.0f, d))));
 
-    if (kind != -1 && kind != signalKind)
-    {
-        signalKind = kind;
-        resized (kind);
-    }
-    else if (signalKind == -1)
-        resized();
-    else
-        resized (signalKind);
+    const auto before = getDrawnArea();
 
-    repaint();
+    if (kind != -1 && kind != signalKind)
+        signalKind = kind;
+    layOut (signalKind != -1 ? signalKind : kindOfChannels (connection), a, b);
+
+    // The wire spans the canvas: repainting all of it would redraw every other wire too.
+    repaint (before.getUnion (getDrawnArea()));
+}
+
+juce::Rectangle<int> ConnectorComponent::getDrawnArea() const
+{
+    return drawnArea;
+}
+
+void ConnectorComponent::repaintItem()
+{
+    repaint (getDrawnArea());
+}
+
+float ConnectorComponent::distanceBetween (juce::Colour a, juce::Colour b)
+{
+    // Weighted as the eye weighs the channels: two colours of equal brightness and hue are
+    // hard to tell apart, two of different hue less so.
+    const auto dr = a.getFloatRed() - b.getFloatRed();
+    const auto dg = a.getFloatGreen() - b.getFloatGreen();
+    const auto db = a.getFloatBlue() - b.getFloatBlue();
+    return std::sqrt (0.3f * dr * dr + 0.59f * dg * dg + 0.11f * db * db);
+}
+
+juce::Colour ConnectorComponent::readableOn (juce::Colour wire, juce::Colour background)
+{
+    wire = wire.withAlpha (1.0f);
+    const bool darkBackground = background.getPerceivedBrightness() < 0.5f;
+
+    for (int step = 0; step < 20 && distanceBetween (wire, background) < minimumDistance; ++step)
+        wire = darkBackground ? wire.brighter (0.25f) : wire.darker (0.25f);
+
+    return wire;
+}
+
+juce::Colour ConnectorComponent::getCanvasBackground() const
+{
+    return panel.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+}
+
+int ConnectorComponent::getHang (juce::Point<float> a, juce::Point<float> b, int sag)
+{
+    return juce::jmin (sag, 15 + (int) (std::abs (a.x - b.x) / 2.0f));
 }
 
 void ConnectorComponent::resized()
@@ -107,11 +149,23 @@ void ConnectorComponent::resized (int kind)
 {
     const auto a = connection.source.nodeID.isValid() ? endPosition (connection.source, false, start) : start;
     const auto b = connection.destination.nodeID.isValid() ? endPosition (connection.destination, true, end) : end;
+    layOut (kind, a, b);
+}
+
+void ConnectorComponent::layOut (int kind, juce::Point<float> a, juce::Point<float> b)
+{
     if (a.x == missingPin || b.x == missingPin)
     {
         setVisible (false);
         return;
     }
+
+    // JUCE calls this at every resize of the canvas, and a new wire hears of its colour and
+    // tension one by one: the outline is built again only when its shape changed.
+    const Shape shape { a, b, getPosition(), kind, sag, panel.getOrientation() };
+    if (shape == builtShape && ! wirePath.isEmpty())
+        return;
+    builtShape = shape;
 
     start = a;
     end = b;
@@ -119,16 +173,23 @@ void ConnectorComponent::resized (int kind)
     const auto origin = getPosition().toFloat();
     const auto la = a - origin, lb = b - origin;
 
-    juce::Path centre;
+    juce::Path& centre = centreLine;
+    centre.clear();
     centre.startNewSubPath (la);
     if (panel.getOrientation() != 0)
+    {
         centre.lineTo (lb);
+    }
     else
-        centre.cubicTo (la.x, la.y + (float) sag, lb.x, lb.y + (float) sag, lb.x, lb.y);
+    {
+        // Both pins face down: the wire hangs below the lower one, as deep as its tension
+        // lets it but no deeper than the ends lie apart sideways, so a wire into a block
+        // below runs close under it instead of far down through the blocks there.
+        const auto depth = juce::jmax (la.y, lb.y) + (float) getHang (a, b, sag);
+        centre.cubicTo (la.x, depth, lb.x, depth, lb.x, lb.y);
+    }
 
-    juce::PathStrokeType (12.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-        .createStrokedPath (hitPath, centre, {}, 1.0f);
-
+    hitPath.clear();   // made at the first hit test: most wires are never pointed at
     wirePath.clear();
     if (kind == (int) midiSignal || kind == (int) valueSignal)
     {
@@ -142,6 +203,8 @@ void ConnectorComponent::resized (int kind)
         juce::PathStrokeType (2.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
             .createStrokedPath (wirePath, centre, {}, 1.0f);
     }
+
+    drawnArea = wirePath.isEmpty() ? juce::Rectangle<int>() : wirePath.getBounds().getSmallestIntegerContainer().expanded (2);
 }
 
 void ConnectorComponent::componentMovedOrResized (juce::Component& c, bool, bool wasResized)
@@ -152,7 +215,8 @@ void ConnectorComponent::componentMovedOrResized (juce::Component& c, bool, bool
 
 void ConnectorComponent::paint (juce::Graphics& g)
 {
-    const auto colour = juce::Colour (connection.colour).withAlpha ((juce::uint8) (isSelected() ? 255 : 145));
+    const auto colour = readableOn (juce::Colour (connection.colour), getCanvasBackground())
+                            .withAlpha ((juce::uint8) (isSelected() ? 255 : 145));
     if (g.getClipBounds().isEmpty() || wirePath.isEmpty())
         return;
     // The renderer sizes its scan tables by the clip: keep it to the wire, not the canvas.
@@ -165,8 +229,11 @@ void ConnectorComponent::paint (juce::Graphics& g)
 bool ConnectorComponent::hitTest (int x, int y)
 {
     const juce::Point<float> p ((float) x, (float) y);
-    if (! hitPath.getBounds().expanded (1.0f).contains (p))   // every wire spans the canvas: most points miss
+    if (centreLine.isEmpty() || ! centreLine.getBounds().expanded (7.0f).contains (p))   // every wire spans the canvas: most points miss
         return false;
+    if (hitPath.isEmpty())
+        juce::PathStrokeType (12.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath (hitPath, centreLine, {}, 1.0f);
     const auto origin = getPosition().toFloat();
     return hitPath.contains (p, 1.0f)
         && p.getDistanceFrom (start - origin) > 0.0f
@@ -181,7 +248,9 @@ void ConnectorComponent::timerCallback()
 
 void ConnectorComponent::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    if (TouchInput::isOnTouchDevice())
+        startTimer (750);   // a finger held still opens the menu
+    else if (e.mods.isPopupMenu())
         showPopupMenu();
     dragging = false;
     panel.getSelection().selectOnly (this);
@@ -190,9 +259,14 @@ void ConnectorComponent::mouseDown (const juce::MouseEvent& e)
 
 void ConnectorComponent::mouseDrag (const juce::MouseEvent& e)
 {
+    if (TouchInput::isOnTouchDevice() && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) >= 6)
+        stopTimer();
     if (dragging)
     {
         panel.dragConnector (e);
+        auto& viewport = panel.getViewport();
+        const auto inViewport = viewport.getLocalPoint (this, e.getPosition());
+        viewport.autoScroll (inViewport.x, inViewport.y, 21, 5);
         return;
     }
     if (e.mods.isPopupMenu() || e.getDistanceFromDragStart() < 4)
@@ -215,6 +289,11 @@ void ConnectorComponent::mouseDrag (const juce::MouseEvent& e)
 
 void ConnectorComponent::mouseUp (const juce::MouseEvent& e)
 {
+    if (TouchInput::isOnTouchDevice())
+    {
+        stopTimer();
+        juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
+    }
     if (dragging)
         panel.endDraggingConnector (e);
 }

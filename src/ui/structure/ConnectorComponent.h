@@ -39,6 +39,13 @@ public:
     void resized (int kind);
     void resized() override;
     void showPopupMenu();
+    /** Whether, at the last update, the blocks of both ends placed their pins (a block that
+        is not there keeps the end where it was). */
+    bool endsArePlaced() const noexcept                        { return placed; }
+    /** Repaints only where the wire is drawn. */
+    void repaintItem() override;
+    /** Where the wire is drawn, with a little room; empty before its first layout. */
+    juce::Rectangle<int> getDrawnArea() const;
 
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void paint (juce::Graphics& g) override;
@@ -59,6 +66,18 @@ public:
     /** Whether the wire is drawn to that block: its shown source or shown destination (the
         visible node when set, else the real one) is the block's node. */
     bool touches (AudioProcessorGraph::NodeID nodeId) const noexcept;
+    /** The colour a wire of that colour is drawn in on the background (opaque): its own when
+        it stands out, else moved in brightness away from the background until it does. */
+    static juce::Colour readableOn (juce::Colour wire, juce::Colour background);
+    /** How far apart two colours look, 0 (alike) to 1 (black and white). */
+    static float distanceBetween (juce::Colour a, juce::Colour b);
+    static constexpr float minimumDistance = 0.25f;
+    /** What lies behind the wires: the look's window background. */
+    juce::Colour getCanvasBackground() const;
+
+    /** How far below the lower of two ends (vertical orientation) the wire's curve is pulled:
+        its sag, but no more than 15 px plus half the ends' sideways distance. */
+    static int getHang (juce::Point<float> a, juce::Point<float> b, int sag);
     /** The kind derived from the channels (MIDI, else value, else audio). */
     static int kindOfChannels (const Connection& c);
 
@@ -72,10 +91,27 @@ private:
     juce::Point<float> endPosition (const AudioProcessorGraph::NodeAndChannel& end, bool isInput,
                                     juce::Point<float> fallback) const;
     void recolourPins();
+    /** Builds the outlines for the kind between the two end points (in canvas coordinates). */
+    void layOut (int kind, juce::Point<float> a, juce::Point<float> b);
+
+    /** What the outline was built from. */
+    struct Shape
+    {
+        juce::Point<float> a, b;
+        juce::Point<int> origin;
+        int kind = -2, sag = 0, orientation = -1;
+        bool operator== (const Shape& o) const noexcept
+        {
+            return a == o.a && b == o.b && origin == o.origin && kind == o.kind && sag == o.sag && orientation == o.orientation;
+        }
+    };
 
     StructurePanel& panel;
     Connection connection;
-    juce::Path wirePath, hitPath;
+    juce::Path centreLine, wirePath, hitPath;
+    Shape builtShape;
+    juce::Rectangle<int> drawnArea;
+    bool placed = true;
     int sag = 200;
     int drawnKind = 0;
     std::unique_ptr<juce::PopupMenu> menu;

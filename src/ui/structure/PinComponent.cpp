@@ -6,16 +6,13 @@
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/RenameDialog.h"
 #include "ui/structure/StructurePanel.h"
+#include "ui/structure/TouchInput.h"
 
 namespace deduvave
 {
 
 namespace
 {
-    bool pinOnTouchDevice()
-    {
-        return juce::Desktop::getInstance().getMainMouseSource().isTouch();
-    }
 
     /** A stored label or note; an empty text counts as none (properties cannot be removed). */
     juce::String storedText (GraphNode& node, const juce::String& key)
@@ -251,7 +248,7 @@ void PinComponent::mouseDown (const juce::MouseEvent& e)
         }
     }
 
-    if (pinOnTouchDevice())
+    if (TouchInput::isOnTouchDevice())
         startTimer (750);
     else if (e.mods.isPopupMenu())
         showPopupMenu();
@@ -259,7 +256,7 @@ void PinComponent::mouseDown (const juce::MouseEvent& e)
 
 void PinComponent::mouseDrag (const juce::MouseEvent& e)
 {
-    if (pinOnTouchDevice() && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) >= 6)
+    if (TouchInput::isOnTouchDevice() && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) >= 6)
         stopTimer();
     if (e.mods.isPopupMenu())
         return;
@@ -272,7 +269,7 @@ void PinComponent::mouseDrag (const juce::MouseEvent& e)
 
 void PinComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (pinOnTouchDevice())
+    if (TouchInput::isOnTouchDevice())
     {
         stopTimer();
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });

@@ -172,6 +172,9 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
 
 ProcessingBlockComponent::~ProcessingBlockComponent()
 {
+    if (auto* parent = getParentComponent(); parent != nullptr && isVisible())
+        parent->repaint (getBounds());   // JUCE repaints a removed child only when it is on screen
+
     {
         const juce::ScopedLock lock (canvas.getComponentLock());
         canvas.getSelection().deselect (this);
@@ -495,7 +498,27 @@ void ProcessingBlockComponent::paint (juce::Graphics& g)
 
 void ProcessingBlockComponent::resized()
 {
+    repaintWhereDrawn();
     update (true);
+}
+
+void ProcessingBlockComponent::moved()
+{
+    repaintWhereDrawn();
+}
+
+void ProcessingBlockComponent::childBoundsChanged (juce::Component*)
+{
+    repaint();
+}
+
+void ProcessingBlockComponent::repaintWhereDrawn()
+{
+    // The canvas keeps a picture of what it drew, and JUCE repaints after a move only for a
+    // component on screen: a block moved while another tab shows must still leave no trace.
+    if (auto* parent = getParentComponent())
+        parent->repaint (drawnBounds.getUnion (getBounds()));
+    drawnBounds = getBounds();
 }
 
 void ProcessingBlockComponent::update (bool)

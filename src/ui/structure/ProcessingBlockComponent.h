@@ -133,6 +133,8 @@ public:
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void moved() override;
+    void childBoundsChanged (juce::Component*) override;
     void update (bool force) override;
     void timerCallback (int timerID) override;
     void parameterValueChanged (int, float) override {}
@@ -148,6 +150,10 @@ public:
     static juce::Point<int> snapToGrid (juce::Point<int> p, bool blockHasInputs);
 
 private:
+    /** Repaints the canvas where the block was drawn last and where it is now. */
+    void repaintWhereDrawn();
+    juce::Rectangle<int> drawnBounds;
+
     void buildPins();
     void deletePins();
     void placeIcon();

@@ -10,6 +10,7 @@
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/RenameDialog.h"
 #include "ui/structure/StructurePanel.h"
+#include "ui/structure/TouchInput.h"
 
 namespace deduvave
 {
@@ -18,10 +19,6 @@ namespace
 {
     constexpr int longPressTimer = 0;
 
-    bool isOnTouchDevice()
-    {
-        return juce::Desktop::getInstance().getMainMouseSource().isTouch();
-    }
 
     InternalPlugin::CustomActions* actionsOf (GraphNode* node)
     {
@@ -64,7 +61,7 @@ void ProcessingBlockComponent::mouseDown (const juce::MouseEvent& e)
         if (block->isSelected())
             block->dragStart = document->getNodePosition (block->nodeId);
 
-    if (isOnTouchDevice())
+    if (TouchInput::isOnTouchDevice())
     {
         startTimer (longPressTimer, 750);
         return;
@@ -85,7 +82,7 @@ void ProcessingBlockComponent::mouseDrag (const juce::MouseEvent& e)
     const int distance = juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition));
     if (distance == 0)
         return;
-    if (isOnTouchDevice() && distance > 5)
+    if (TouchInput::isOnTouchDevice() && distance > 5)
         stopTimer (longPressTimer);
     if (e.mods.isPopupMenu())
         return;
@@ -121,7 +118,7 @@ void ProcessingBlockComponent::mouseDrag (const juce::MouseEvent& e)
 
 void ProcessingBlockComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (isOnTouchDevice())
+    if (TouchInput::isOnTouchDevice())
     {
         stopTimer (longPressTimer);
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });

@@ -12,6 +12,8 @@ class Selectable : public juce::Component
 public:
     /** Brings the item up to date with the graph; what the flag asks for is the item's own. */
     virtual void update (bool force) {}
+    /** Repaints what shows the item (after a selection change). */
+    virtual void repaintItem()         { repaint(); }
 
     bool isSelected() const noexcept   { return selected; }
 

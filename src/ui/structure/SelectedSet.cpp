@@ -26,7 +26,7 @@ void SelectedSet::itemSelected (Selectable* item)
     }
 
     item->selected = true;
-    item->repaint();
+    item->repaintItem();
 
     if (auto* block = dynamic_cast<ProcessingBlockComponent*> (item))
         for (auto* wire : panel.getWires())
@@ -40,7 +40,7 @@ void SelectedSet::itemDeselected (Selectable* item)
         return;
 
     item->selected = false;
-    item->repaint();
+    item->repaintItem();
 
     auto* block = dynamic_cast<ProcessingBlockComponent*> (item);
     if (block == nullptr)

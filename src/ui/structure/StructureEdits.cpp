@@ -420,11 +420,20 @@ void StructureEdits::pasteNow (const juce::XmlElement& element, juce::Point<int>
     lastPress += offset;
     const auto delta = lastPress - juce::Point<int> ((box.getX() + box.getRight()) / 2, (box.getY() + box.getBottom()) / 2);
 
+    // Near the top or left edge the group moves as a whole: each block stopping at the edge
+    // on its own would squash the layout.
+    std::vector<juce::Point<int>> places;
+    juce::Point<int> least;
+
     for (auto id : shown)
     {
         const auto size = getBlockSize != nullptr ? getBlockSize (id) : juce::Point<int>();
-        document.setNodePosition (id, document.getNodePosition (id) + delta - size / 2);
+        places.push_back (document.getNodePosition (id) + delta - size / 2);
+        least = { juce::jmin (least.x, places.back().x), juce::jmin (least.y, places.back().y) };
     }
+
+    for (size_t i = 0; i < places.size(); ++i)
+        document.setNodePosition (shown[(int) i], places[i] - least);
 
     select ({ shown, {} });
 }

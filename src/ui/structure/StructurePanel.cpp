@@ -3,24 +3,18 @@
 #include "catalogue/BlockCatalogue.h"
 #include "devices/DeviceManager.h"
 #include "engine/InternalPlugin.h"
+#include "ui/structure/CanvasImageCache.h"
 #include "engine/TeleportLinks.h"
 #include "ui/structure/CanvasCommands.h"
 #include "ui/structure/CanvasSync.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
+#include "ui/structure/TouchInput.h"
 #include "ui/structure/WireDrag.h"
 
 namespace deduvave
 {
-
-namespace
-{
-    bool isTouchDevice()
-    {
-        return juce::Desktop::getInstance().getMainMouseSource().isTouch();
-    }
-}
 
 //==============================================================================
 void StructurePanel::Grid::paint (juce::Graphics& g)
@@ -70,6 +64,7 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
       canvasSync (std::make_unique<CanvasSync> (*this)),
       canvasCommands (std::make_unique<CanvasCommands> (*this))
 {
+    setCachedComponentImage (new CanvasImageCache (*this));
     grid.setOpaque (false);
     document.addChangeListener (this);
     getGraph().addChangeListener (this);
@@ -280,6 +275,11 @@ void StructurePanel::resized()
     edits.setCanvasSize ({ getWidth(), getHeight() });
 }
 
+juce::Rectangle<int> StructurePanel::rubberBandArea() const
+{
+    return juce::Rectangle<float> (rubberBandStart, rubberBandEnd).getSmallestIntegerContainer().expanded (2);
+}
+
 void StructurePanel::paint (juce::Graphics& g)
 {
     if (! rubberBandActive)
@@ -302,6 +302,14 @@ void StructurePanel::shrinkPanel()
             w = juce::jmax (w, block->getRight() + gridSize);
             h = juce::jmax (h, block->getBottom() + gridSize);
         }
+    // A wire may hang below or beside its blocks: it must be reachable by scrolling too.
+    for (auto* wire : wires)
+        if (wire->isVisible() && ! wire->getDrawnArea().isEmpty())
+        {
+            const auto area = wire->getDrawnArea() + wire->getPosition();
+            w = juce::jmax (w, area.getRight() + gridSize);
+            h = juce::jmax (h, area.getBottom() + gridSize);
+        }
     setBounds (getX(), getY(), w, h);
 }
 
@@ -310,7 +318,7 @@ void StructurePanel::mouseDown (const juce::MouseEvent& e)
 {
     lastMouseDown = e.getPosition();
     edits.setLastPressPoint (lastMouseDown);
-    if (isTouchDevice())
+    if (TouchInput::isOnTouchDevice())
     {
         longPressPoint = lastMouseDown;
         startTimer (longPressTimer, 750);
@@ -330,15 +338,16 @@ void StructurePanel::mouseDown (const juce::MouseEvent& e)
 
 void StructurePanel::mouseDrag (const juce::MouseEvent& e)
 {
-    if (isTouchDevice() && e.getDistanceFromDragStart() > 5)
+    if (TouchInput::isOnTouchDevice() && e.getDistanceFromDragStart() > 5)
         stopTimer (longPressTimer);
     if (e.mods.isPopupMenu() || e.getDistanceFromDragStart() == 0)
         return;
 
+    const auto before = rubberBandArea();
     rubberBandActive = true;
     rubberBandEnd = e.position;
     updateRubberBandSelection();
-    repaint();
+    repaint (before.getUnion (rubberBandArea()));
 }
 
 void StructurePanel::updateRubberBandSelection()
@@ -389,7 +398,7 @@ void StructurePanel::updateRubberBandSelection()
 
 void StructurePanel::mouseUp (const juce::MouseEvent& e)
 {
-    if (isTouchDevice())
+    if (TouchInput::isOnTouchDevice())
     {
         stopTimer (longPressTimer);
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
@@ -397,7 +406,7 @@ void StructurePanel::mouseUp (const juce::MouseEvent& e)
     if (rubberBandActive)
     {
         rubberBandActive = false;
-        repaint();
+        repaint (rubberBandArea());
     }
     if (e.getNumberOfClicks() == 2)
         goUp();

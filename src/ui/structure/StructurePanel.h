@@ -285,6 +285,7 @@ private:
     SelectedSet selection;
     bool rubberBandActive = false;
     juce::Point<float> rubberBandStart, rubberBandEnd;
+    juce::Rectangle<int> rubberBandArea() const;
     juce::OwnedArray<ProcessingBlockComponent> blocks;
     juce::OwnedArray<ConnectorComponent> wires;
     std::unique_ptr<WireDrag> wireDrag;   // its wire goes before the other wires

@@ -47,9 +47,11 @@ void WireDrag::begin (NodeAndChannel source, NodeAndChannel destination,
         auto* colourBlock = canvas.findBlock (source.nodeID);
         if (colourBlock == nullptr)
             colourBlock = canvas.findBlock (destination.nodeID);
-        c.colour = colourBlock != nullptr
-                       ? juce::Colour::fromString (colourBlock->getProperty (NodeProperties::dominantColour, {}).toString()).darker (0.4f).getARGB()
-                       : juce::Colours::white.getARGB();
+        const auto ruled = colourBlock != nullptr
+                               ? juce::Colour::fromString (colourBlock->getProperty (NodeProperties::dominantColour, {}).toString()).darker (0.4f)
+                               : juce::Colours::white;
+        // A dark block's wire could come out in nearly the canvas's own colour.
+        c.colour = ConnectorComponent::readableOn (ruled, wire->getCanvasBackground()).withAlpha (ruled.getAlpha()).getARGB();
         wire->setConnection (wire->getConnection());
     }
 
@@ -198,7 +200,14 @@ void WireDrag::end (const juce::MouseEvent& e)
     if (canvas.showsWire (dropped))
         wire.reset();   // the pins are joined already: that wire shows the connection
     else
-        canvas.addWire (wire.release());
+    {
+        // Dragged on top of everything; dropped, it goes back behind the blocks with the
+        // other wires, so it never takes the presses meant for the pins it passes.
+        auto* placed = wire.release();
+        canvas.removeChildComponent (placed);
+        canvas.addChildComponent (placed, 1);
+        canvas.addWire (placed);
+    }
     canvas.addConnectionAction (dropped);
 }
 

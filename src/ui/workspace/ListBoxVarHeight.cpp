@@ -1,6 +1,6 @@
 #include "ui/workspace/ListBoxVarHeight.h"
 
-#include "ui/workspace/TouchInput.h"
+#include "ui/structure/TouchInput.h"
 
 namespace deduvave
 {

@@ -3,7 +3,7 @@
 #include "catalogue/InternalPluginFormat.h"
 #include "ui/workspace/ThumbnailCapture.h"
 #include "ui/workspace/ThumbnailFiles.h"
-#include "ui/workspace/TouchInput.h"
+#include "ui/structure/TouchInput.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "ui/workspace/PresetsListModel.h"
 
 #include "ui/structure/RenameDialog.h"
-#include "ui/workspace/TouchInput.h"
+#include "ui/structure/TouchInput.h"
 
 namespace deduvave
 {

@@ -148,6 +148,13 @@ void UIRoot::showSidePanel (bool leftPanel, bool toggle)
     tellMenusChanged();
 }
 
+void UIRoot::restoreSidePanel()
+{
+    auto* user = settings.getUserSettings();
+    if (user == nullptr || user->getBoolValue ("isRightPanelVisible", true))
+        showSidePanel (false, false);
+}
+
 void UIRoot::applySidePanelRoom (juce::SidePanel* handled)
 {
     const auto w = getWidth();

@@ -82,6 +82,9 @@ public:
     // Side panels
     /** Shows a side panel, or toggles it; the left one is "Settings". */
     void showSidePanel (bool leftPanel, bool toggle);
+    /** Opens the right side panel when the user left it open ("isRightPanelVisible", default
+        true); the shell calls it once the window is up. */
+    void restoreSidePanel();
     /** Shows or hides the command bar and lays the workspace out again. */
     void setCommandBarVisible (bool visible);
 

@@ -70,4 +70,61 @@ TEST (CanvasLook, BlocksAndWiresInBothOrientations)
     }
 }
 
+/** The canvas keeps what it drew: a repaint draws what a canvas drawing everything afresh
+    draws, after a block moved, a wire was selected, a wire was added and the view scrolled. */
+TEST (CanvasLook, TheKeptPictureMatchesAFreshDrawingAfterEachChange)
+{
+    CanvasRig rig (600, 400);
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto b = rig.add ("MIDI Transposer Up", 64, 300);
+    const auto c = rig.add ("MIDI Transposer Down", 500, 600);
+    rig.connect (a, midi0, b, midi0);
+    rig.settle();
+    ASSERT_NE (rig.canvas->getCachedComponentImage(), nullptr);
+
+    auto fresh = [&rig]
+    {
+        // The same canvas drawn without the kept picture.
+        auto& view = rig.canvas->getViewport();
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (view.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+        g.setOrigin (view.getLocalPoint (rig.canvas.get(), juce::Point<int>()));
+        rig.canvas->paintEntireComponent (g, false);
+        return image;
+    };
+    // Half-covered pixels may round differently through the kept picture: a few steps of 255.
+    auto differingPixels = [&rig] (const juce::Image& x, const juce::Image& y)
+    {
+        int n = 0;
+        auto& view = rig.canvas->getViewport();   // the scroll bars are the viewport's own
+        for (int j = 0; j < view.getMaximumVisibleHeight(); ++j)
+            for (int i = 0; i < view.getMaximumVisibleWidth(); ++i)
+            {
+                const auto p = x.getPixelAt (i, j), q = y.getPixelAt (i, j);
+                n += std::abs (p.getRed() - q.getRed()) > 3 || std::abs (p.getGreen() - q.getGreen()) > 3
+                     || std::abs (p.getBlue() - q.getBlue()) > 3 ? 1 : 0;
+            }
+        return n;
+    };
+
+    struct Step { const char* what; std::function<void()> change; };
+    const Step steps[] = {
+        { "first paint",      [] {} },
+        { "a block moved",    [&] { rig.canvas->moveNodeAction (b, { 256, 200 }); rig.canvas->updateComponents (-1); } },
+        { "a wire selected",  [&] { rig.canvas->getSelection().selectOnly (rig.wire (a, midi0, b, midi0)); } },
+        { "a wire added",     [&] { rig.connect (b, midi0, c, midi0); rig.settle(); } },
+        { "scrolled",         [&] { rig.canvas->getViewport().setViewPosition (200, 250); } },
+        { "nothing",          [] {} },
+    };
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        const auto kept = rig.snapshot();
+        const auto drawn = fresh();
+        EXPECT_EQ (differingPixels (kept, drawn), 0);
+    }
+}
+
 } // namespace deduvave::test

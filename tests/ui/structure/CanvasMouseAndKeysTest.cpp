@@ -2,6 +2,8 @@
 
 #include "catalogue/BlockCatalogue.h"
 #include "engine/InternalPlugin.h"
+#include "engine/ThreadChecks.h"
+#include "ui/structure/TouchInput.h"
 
 namespace deduvave::test
 {
@@ -236,6 +238,130 @@ TEST (CanvasUndo, EachMouseDragAndEachArrowKeyIsOneStepForAllSelectedBlocks)
         rig.canvas->getSelection().selectOnly (rig.block (a));
         rig.canvas->getSelection().addToSelection (rig.block (b));
     }
+}
+
+} // namespace deduvave::test
+
+namespace deduvave::test
+{
+
+/** With a finger, holding still for 750 ms opens the menu of what is under it: the empty
+    canvas, a block, a pin, a wire. Lifting the finger closes the menu shortly after; moving it
+    before the time is up opens none. */
+TEST (DesktopCanvasLongPress, HoldingStillOpensTheMenuMovingDoesNot)
+{
+    CanvasRig rig;
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto b = rig.add ("MIDI Transposer Up", 400, 64);
+    rig.connect (a, midi0, b, midi0);
+    rig.settle();
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    TouchInput::override = [] { return true; };
+    struct NoTouchAfter { ~NoTouchAfter() { TouchInput::override = nullptr; } } restore;
+
+    // Where to put the finger, found afresh: a block the last drag moved moves its wire too.
+    auto onWire = [&rig, a, b]
+    {
+        auto* wire = rig.wire (a, midi0, b, midi0);
+        if (wire == nullptr)
+            return juce::Point<int>();
+        const auto hang = wire->getWirePath().getBounds();
+        const auto p = juce::Point<int> ((int) hang.getCentreX(), (int) hang.getBottom() - 2);
+        EXPECT_TRUE (wire->hitTest (p.x, p.y));
+        return p;
+    };
+
+    struct Case { const char* what; std::function<juce::Point<int>()> at; };
+    const Case cases[] = {
+        { "empty canvas", [] { return juce::Point<int> (300, 400); } },
+        { "block",        [&rig, a] { return rig.blockTitle (a); } },
+        { "pin",          [&rig, b] { return rig.pinCentre (b, midi0, true); } },
+        { "wire",         onWire },
+    };
+
+    auto* modal = juce::ModalComponentManager::getInstance();
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_EQ (modal->getNumModalComponents(), 0);
+        const auto at = c.at();
+
+        const auto pressed = juce::Time::getMillisecondCounterHiRes();
+        rig.press (at);
+        ASSERT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() > 0; }, 3000)) << "holding still opened no menu";
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - pressed, 700.0) << "the menu came before the long press";
+        rig.release (at);
+        EXPECT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }, 3000)) << "lifting the finger left the menu open";
+
+        rig.press (at);
+        rig.dragTo (at + juce::Point<int> (0, 8));
+        pumpMessages (1100);
+        EXPECT_EQ (modal->getNumModalComponents(), 0) << "a moving finger opened a menu";
+        rig.release (at + juce::Point<int> (0, 8));
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpUntil ([modal] { return modal->getNumModalComponents() == 0; });
+        rig.settle();
+    }
+}
+
+} // namespace deduvave::test
+
+namespace deduvave::test
+{
+
+/** A Macro block's pins light while values pass the port blocks inside: the value input, as
+    much as the MIDI one, through the real graph. */
+TEST (CanvasActivity, MacroValueAndMidiPinsShowWhatPassesTheirPorts)
+{
+    CanvasRig rig;
+    const auto constant = rig.add ("Constant", 64, 64);
+    const auto keys = rig.add ("MIDI Transposer Up", 320, 64);
+    const auto macro = rig.add ("Macro", 64, 300);
+    rig.add ("Macro Input (Value)", 64, 64, (int) macro.uid);
+    rig.add ("Macro Input (MIDI)", 256, 64, (int) macro.uid);
+    rig.doc->sendSynchronousChangeMessage();
+    rig.settle();
+
+    auto* block = rig.block (macro);
+    ASSERT_NE (block, nullptr);
+    PinComponent* valuePin = nullptr;
+    PinComponent* midiPin = nullptr;
+    for (auto* p : block->getPins())
+        if (p->isInput)
+        {
+            const auto kind = signalTypeOf (p->pin.visibleNodeID.isValid() ? p->pin.visibleChannelIndex : p->pin.channelIndex);
+            (kind == valueSignal ? valuePin : midiPin) = kind == audioSignal ? nullptr : p;
+        }
+    ASSERT_NE (valuePin, nullptr) << "the Macro shows no value input";
+    ASSERT_NE (midiPin, nullptr) << "the Macro shows no MIDI input";
+
+    GraphConnection toValue ({ constant, (int) valueSignal }, valuePin->pin);
+    GraphConnection toMidi ({ keys, (int) midiSignal }, midiPin->pin);
+    ASSERT_TRUE (rig.doc->getGraph().addConnection (toValue));
+    ASSERT_TRUE (rig.doc->getGraph().addConnection (toMidi));
+    rig.settle();
+
+    auto& graph = rig.prepareGraph (0, 2, 44100.0, 256);
+    graph.rebuildNow();
+    rig.canvas->setProcessing (false);
+    rig.canvas->activated();
+    juce::AudioBuffer<float> audio (2, 256);
+    for (int i = 0; i < 40 && ! (valuePin->active && midiPin->active); ++i)
+    {
+        juce::MidiBuffer midi;
+        rig.doc->getGraph().getNodeForId (constant)->getInternalPlugin()->setProperty ("Value", 0.1 * (i % 7));
+        rig.doc->getGraph().getNodeForId (keys)->setInboundMidi ([] { juce::MidiBuffer b; b.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0); return b; }());
+        audio.clear();
+        {
+            const ScopedAudioThread audioThread;
+            graph.processBlock (audio, midi);
+        }
+        pumpMessages (30);
+    }
+    EXPECT_TRUE (valuePin->active) << "values passed the value port, its Macro pin stayed dark";
+    EXPECT_TRUE (midiPin->active) << "notes passed the MIDI port, its Macro pin stayed dark";
 }
 
 } // namespace deduvave::test

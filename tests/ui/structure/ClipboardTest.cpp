@@ -131,3 +131,68 @@ TEST (StructureClipboard, CopyingAMacroCopiesItsContentsIntoTheNewMacro)
     EXPECT_FALSE (members.contains (a) || members.contains (b));
     EXPECT_TRUE (f.wired (members[0], midiSignal, members[1], midiSignal));
 }
+
+/** A paste whose press point lies near the top or left edge moves the group as a whole: the
+    blocks keep their places relative to each other, and none lies beyond the edge. */
+TEST (StructureClipboard, PasteNearAnEdgeKeepsTheLayoutsShape)
+{
+    EditsFixture f;
+    const auto a = f.add ("MIDI Transposer Up", { 100, 100 });
+    const auto b = f.add ("MIDI Transposer Up", { 300, 260 });
+    f.edits.getBlockSize = [] (ID) { return juce::Point<int> (100, 40); };
+    f.select ({ a, b });
+    f.edits.copy();
+
+    struct Case { juce::Point<int> press, firstAt; };
+    const Case cases[] = {
+        { { 10, 10 },   { 0, 0 } },      // both edges: the group's corner lands in the canvas's corner
+        { { 10, 400 },  { 0, 300 } },    // left edge only: the height stays centred on the press
+        { { 400, 10 },  { 250, 0 } },    // top edge only
+        { { 500, 400 }, { 350, 300 } },  // far from both: centred as before
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.press.toString());
+        f.edits.setLastPressPoint (c.press);
+        f.edits.paste();
+        const auto pasted = f.edits.getSelection().nodes;
+        ASSERT_EQ (pasted.size(), 2);
+        EXPECT_EQ (f.doc->getNodePosition (pasted[0]), c.firstAt);
+        EXPECT_EQ (f.doc->getNodePosition (pasted[1]) - f.doc->getNodePosition (pasted[0]), juce::Point<int> (200, 160));
+    }
+}
+
+/** Device nodes exist once per device: a paste of a selection holding one does not stop the
+    user with an alert, keeps the device node that is there, and wires the pasted copies to it
+    as the copied blocks were wired to the device. */
+TEST (StructureClipboard, PastingDeviceNodesKeepsTheOneThereWithoutAnAlert)
+{
+    EditsFixture f;
+    const auto input = f.add ("MIDI Input (aggregated)", { 0, 0 });
+    const auto a = f.add ("MIDI Transposer Up", { 0, 200 });
+    f.wire (input, a);
+    f.select ({ input, a });
+    f.edits.copy();
+    f.edits.setLastPressPoint ({ 400, 400 });
+
+    for (int round = 0; round < 2; ++round)
+    {
+        f.edits.paste();
+        f.project();
+        const auto pasted = f.edits.getSelection().nodes;
+        ASSERT_EQ (pasted.size(), 1);
+        EXPECT_NE (pasted[0], a);
+        EXPECT_EQ (f.node (pasted[0])->getProcessor()->getName(), "MIDI Transposer Up");
+        EXPECT_TRUE (f.wired (input, midiSignal, pasted[0], midiSignal));
+    }
+
+    EXPECT_TRUE (f.alerts.isEmpty()) << f.alerts.joinIntoString ("\n");
+    EXPECT_EQ (f.graph().getNumNodes(), 4);
+
+    // A block that cannot be made is still reported.
+    auto broken = f.edits.createSelectionXml();
+    broken->addChildElement (juce::parseXML (EditsFixture::handFilter ("No Such Block", 77, 0)).release());
+    f.edits.paste (broken.get());
+    EXPECT_EQ (f.alerts.size(), 1);
+}

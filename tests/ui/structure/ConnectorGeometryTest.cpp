@@ -1,4 +1,5 @@
 #include "ui/structure/CanvasRig.h"
+#include "look/CustomLookAndFeel.h"
 
 namespace deduvave::test
 {
@@ -98,7 +99,7 @@ TEST (ConnectorGeometry, KindsAndOrientationsShapeTheWire)
     WireRig rig;
     rig.placeAtDistance (200);
     const auto vertical = rig.w->getWirePath().getBounds();
-    EXPECT_GT (vertical.getBottom(), rig.w->getEnd().y + 20.0f) << "a vertical wire hangs below its ends";
+    EXPECT_GT (vertical.getBottom(), rig.w->getEnd().y + 3.0f) << "a vertical wire hangs below its ends";
 
     rig.doc->properties.set ("orientation", 1);
     rig.doc->sendSynchronousChangeMessage();
@@ -134,4 +135,101 @@ TEST (ConnectorGeometry, HitTestAndPaintFollowTheSelection)
     EXPECT_NEAR (alphaAt (false), 145, 2);
 }
 
+/** In the vertical orientation both pins face down: a wire hangs below the lower of its ends,
+    by its tension, but never further than its ends lie apart sideways allows. A wire into a
+    block straight below runs close under it; one between blocks side by side hangs between
+    them; neither falls far down through the blocks below. */
+TEST (ConnectorGeometry, VerticalWiresHangBelowTheLowerEndByTheirSidewaysSpan)
+{
+    struct Case { const char* what; int tensionRow; juce::Point<int> lowerBlock; float minHang, maxHang; };
+    const Case cases[] = {
+        { "straight below, slack",          0,    { 64, 300 },  3.0f,  20.0f },
+        { "straight below, tight",          350,  { 64, 300 },  3.0f,  20.0f },
+        { "below and aside, slack",         0,    { 364, 300 }, 40.0f, 140.0f },
+        { "side by side, slack",            0,    { 464, 64 },  60.0f, 180.0f },
+        { "side by side, tight",            350,  { 464, 64 },  3.0f,  20.0f },   // its sag is the floor, 15
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WireRig rig;
+        rig.w->setProperty ("Tension", c.tensionRow);
+        rig.canvas->moveNodeAction (rig.b, c.lowerBlock);
+        rig.w->update (true);
+
+        const auto a = rig.w->getStart(), b = rig.w->getEnd();
+        const auto lowerEnd = juce::jmax (a.y, b.y);
+        const auto bottom = rig.w->getWirePath().getBounds().getBottom();
+        EXPECT_GE (bottom - lowerEnd, c.minHang);
+        EXPECT_LE (bottom - lowerEnd, c.maxHang);
+        EXPECT_LE (ConnectorComponent::getHang (a, b, rig.w->getSag()), rig.w->getSag()) << "never deeper than the tension says";
+    }
+}
+
+/** The canvas reaches as far as its wires do: a wire hanging below the last row of blocks
+    can be scrolled to, even in the smallest window. */
+TEST (ConnectorGeometry, TheCanvasExtentHoldsEveryWire)
+{
+    CanvasRig rig (400, 300);
+    const auto a = rig.add ("MIDI Transposer Up", 32, 160);
+    const auto b = rig.add ("MIDI Transposer Up", 700, 160);
+    rig.connect (a, midi0, b, midi0);
+    rig.settle();
+    auto* w = rig.wire (a, midi0, b, midi0);
+    ASSERT_NE (w, nullptr);
+    w->setProperty ("Tension", 0);
+    rig.canvas->updateComponents (-1);
+
+    const auto wireArea = w->getWirePath().getBounds().getSmallestIntegerContainer();
+    ASSERT_GT (wireArea.getBottom(), rig.block (a)->getBottom() + StructurePanel::gridSize) << "the case needs a wire below the blocks";
+    EXPECT_GE (rig.canvas->getHeight(), wireArea.getBottom());
+    EXPECT_GE (rig.canvas->getWidth(), wireArea.getRight());
+}
+
+/** A wire whose colour is close to the canvas's background is drawn, and a new one made,
+    in a colour that stands out from it, in every colour theme; a colour that stands out
+    already is kept as it is. */
+TEST (ConnectorGeometry, WireColoursStandOutFromTheCanvasInEveryTheme)
+{
+    TempSettings themes;
+    ColourTheme::writeDefaultCustomThemeIfAbsent (themes.settings);
+    for (int theme : { cyanTheme, violetTheme, greyTheme, customTheme })
+    {
+        SCOPED_TRACE (ColourTheme::getShortName (theme));
+        CustomLookAndFeel look;
+        look.setTheme (theme, themes.settings);
+        const auto background = look.findColour (juce::ResizableWindow::backgroundColourId);
+
+        for (auto wire : { background, background.darker (0.4f), background.brighter (0.1f), juce::Colour (0x00000000),
+                           juce::Colours::black, juce::Colours::white, juce::Colours::darkgrey.darker (0.4f) })
+        {
+            const auto drawn = ConnectorComponent::readableOn (wire, background);
+            EXPECT_GE (ConnectorComponent::distanceBetween (drawn, background), ConnectorComponent::minimumDistance)
+                << wire.toString() << " on " << background.toString();
+            if (ConnectorComponent::distanceBetween (wire.withAlpha (1.0f), background) >= ConnectorComponent::minimumDistance)
+                EXPECT_EQ (drawn, wire.withAlpha (1.0f));
+        }
+
+        // A new wire from a block coloured like the canvas: the rule's colour (the block's,
+        // darkened) would vanish into the background.
+        WireRig rig;
+        rig.canvas->getViewport().setLookAndFeel (&look);
+        rig.block (rig.a)->setProperty ("dominantColour", juce::String::toHexString ((int) background.getARGB()));
+        if (! rig.showInWindow())
+            GTEST_SKIP() << "no display";
+        rig.doc->getGraph().removeConnection (rig.w->getConnection());
+        rig.settle();
+        rig.drag (rig.pinCentre (rig.a, midi0, false), rig.pinCentre (rig.b, midi0, true));
+        auto* made = rig.wire (rig.a, midi0, rig.b, midi0);
+        ASSERT_NE (made, nullptr) << "the drag made no wire";
+        EXPECT_GE (ConnectorComponent::distanceBetween (juce::Colour (made->getConnection().colour), background),
+                   ConnectorComponent::minimumDistance);
+
+        const auto image = rig.snapshot();
+        ASSERT_TRUE (writePng (image, getPictureFolder().getChildFile ("canvas-wire-" + ColourTheme::getShortName (theme) + ".png")));
+        rig.canvas->getViewport().setLookAndFeel (nullptr);
+    }
+}
+
 } // namespace deduvave::test
+

@@ -148,7 +148,8 @@ TEST (WireDrag, PickingUpAWireEndReplugsIt)
         for (int dx = -30; dx <= 30 && grab.isOrigin(); ++dx)
         {
             const auto p = end + juce::Point<int> (dx, dy);
-            if (p.getDistanceFrom (end) > 3 && wire->hitTest (p.x, p.y))
+            // where the wire shows: blocks lie over the wires
+            if (p.getDistanceFrom (end) > 3 && wire->hitTest (p.x, p.y) && rig.canvas->getComponentAt (p) == wire)
                 grab = p;
         }
     ASSERT_FALSE (grab.isOrigin()) << "no point of the wire near its end";

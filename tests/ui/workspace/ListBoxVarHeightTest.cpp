@@ -1,6 +1,6 @@
 // The list box that selects on press, driven with the mouse under Xvfb.
 #include "ui/workspace/ListBoxVarHeight.h"
-#include "ui/workspace/TouchInput.h"
+#include "ui/structure/TouchInput.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
