@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DesktopLauncher.h"
+#include <algorithm>
 #include "support/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,13 +9,20 @@
 namespace deduvave::test
 {
 
-/** Replaces xdg-open with a script that writes each argument on a line of a file. */
+/** Replaces xdg-open with a script that records its arguments, one a line. Each call writes
+    its own file and renames it into place, so a reader never sees a call half written (a loaded
+    machine can otherwise show the file between its creation and its first line). */
 struct OpenerRecorder
 {
     OpenerRecorder()
     {
         folder.createDirectory();
-        script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.getFullPathName() + "'; done\n", false, false, "\n");
+        const auto dir = folder.getFullPathName();
+        script.replaceWithText ("#!/bin/sh\n"
+                                "part='" + dir + "/call-'$$.part\n"
+                                "printf '%s\\n' \"$@\" > \"$part\"\n"
+                                "mv \"$part\" '" + dir + "/call-'$$.txt\n",
+                                false, false, "\n");
         script.setExecutePermission (true);
         DesktopLauncher::setOpener (script.getFullPathName());
     }
@@ -25,19 +33,36 @@ struct OpenerRecorder
         folder.deleteRecursively();
     }
 
+    /** The arguments of every finished call, oldest call first; waits up to waitMs for one. */
     juce::StringArray opened (int waitMs = 0) const
     {
         if (waitMs > 0)
-            pumpUntil ([this] { return log.existsAsFile(); }, waitMs);
+            pumpUntil ([this] { return ! calls().isEmpty(); }, waitMs);
         juce::StringArray lines;
-        lines.addLines (log.loadFileAsString());
+        for (auto& call : calls())
+            lines.addLines (call.loadFileAsString());
         lines.removeEmptyStrings();
         return lines;
     }
 
+    /** Forgets the calls recorded so far. */
+    void forget() const
+    {
+        for (auto& call : calls())
+            call.deleteFile();
+    }
+
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("deduvave-opener-" + juce::Uuid().toString());
     juce::File script = folder.getChildFile ("opener.sh");
-    juce::File log = folder.getChildFile ("opened.txt");
+
+private:
+    juce::Array<juce::File> calls() const
+    {
+        auto files = folder.findChildFiles (juce::File::findFiles, false, "call-*.txt");
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                   { return a.getLastModificationTime() < b.getLastModificationTime(); });
+        return files;
+    }
 };
 
 /** The alert in front (the topmost modal component), or null. */

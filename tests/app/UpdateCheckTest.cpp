@@ -244,7 +244,7 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
     EXPECT_EQ (opener.opened (15000), juce::StringArray (page));   // a loaded machine starts the script slowly
 
     // A page address that would reach a shell is not opened; an empty one neither.
-    opener.log.deleteFile();
+    opener.forget();
     for (const juce::String bad : { "https://x/$(touch /tmp/deduvave-pwned)", "" })
     {
         alert = offer (bad);

@@ -182,8 +182,8 @@ TEST (DesktopPluginListBoxModel, DraggedRowIsDescribedByItsKnownListIndex)
     EXPECT_EQ (window.getCurrentDragDescription().toString(), "PLUGIN: " + juce::String (known));
     UserInput::release (rig.list, row2 + juce::Point<int> (36, 12));
     EXPECT_TRUE (pumpUntil ([&window] { return ! window.isDragAndDropActive(); }, 5000));
-    // A drop on nothing sends the drag image back in an animation whose window must close
-    // while the display is still open.
+    // A drag dropped on nothing sends its image back to the list in a window of its own: until
+    // it lands it hides the list from the pointer, and it must close while the display is open.
     EXPECT_TRUE (pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 5000));
 
     // The hover highlight follows the pointer.
