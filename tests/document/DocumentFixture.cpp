@@ -108,4 +108,15 @@ juce::String DocumentFixture::nodeNames (const AudioProcessorGraph& graph)
     return names.joinIntoString (", ");
 }
 
+juce::String DocumentFixture::graphText (GraphHolderDocument& doc)
+{
+    auto xml = doc.createXml();
+
+    for (auto* child : xml->getChildIterator())
+        if (auto* plugin = child->getChildByName ("PLUGIN"))
+            plugin->removeAttribute ("infoUpdateTime");
+
+    return xml->toString (juce::XmlElement::TextFormat().withoutHeader());
+}
+
 } // namespace deduvave::test

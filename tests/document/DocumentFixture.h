@@ -64,6 +64,10 @@ struct DocumentFixture
     /** The graph's blocks by name, in node order: "[A], [B]". */
     static juce::String nodeNames (const AudioProcessorGraph& graph);
 
+    /** The graph as the project file holds it, without what a description says about the
+        time it was made. */
+    static juce::String graphText (GraphHolderDocument& doc);
+
     /** A hosted "FILTER" element of the fake format. */
     juce::String fakeFilter (const juce::String& name, int uid, const juce::String& uuid,
                              const juce::String& extraAttributes = {}, const juce::String& state = {}) const;

@@ -288,19 +288,6 @@ private:
     }
 };
 
-/** The graph as a project file holds it; what a plug-in description says about the time it
-    was made is left out. */
-juce::String graphText (GraphHolderDocument& doc)
-{
-    auto xml = doc.createXml();
-
-    for (auto* child : xml->getChildIterator())
-        if (auto* plugin = child->getChildByName ("PLUGIN"))
-            plugin->removeAttribute ("infoUpdateTime");
-
-    return xml->toString (juce::XmlElement::TextFormat().withoutHeader());
-}
-
 /** A project with every block type this build makes, the device nodes, the fake hosted
     plug-in and, when installed, a VST3 and an LV2 plug-in, wired and with presets. */
 Bytes everyKindProject (DocumentFixture& f)
@@ -434,7 +421,7 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
     {
         const auto text = mutator.mutate (seeds[(size_t) i % seeds.size()]);
         ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
-        const auto before = graphText (doc);
+        const auto before = DocumentFixture::graphText (doc);
 
         const auto started = std::chrono::steady_clock::now();
         const auto result = f.open (doc, file);
@@ -445,7 +432,7 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
         {
             ++refused;
             ASSERT_EQ (result.getErrorMessage(), "Not a valid Veduroz file") << where;
-            ASSERT_EQ (graphText (doc), before) << "a refused file changed the project, " << where;
+            ASSERT_EQ (DocumentFixture::graphText (doc), before) << "a refused file changed the project, " << where;
             continue;
         }
 
@@ -461,7 +448,7 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
 
         ASSERT_TRUE (doc.saveDocument (resaved).wasOk()) << where;
         ASSERT_TRUE (f.open (*reopened, resaved).wasOk()) << where;
-        const auto original = graphText (doc), again = graphText (*reopened);
+        const auto original = DocumentFixture::graphText (doc), again = DocumentFixture::graphText (*reopened);
 
         if (again != original)
         {
