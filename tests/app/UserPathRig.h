@@ -98,6 +98,26 @@ struct UserPath
         return block != nullptr ? block->getBounds().getCentre().withY (block->getY() + 7) : juce::Point<int>();
     }
 
+    /** Adds a block of that type from the canvas's block menu, right-clicked at that point. */
+    GraphNodeID addFromBlockMenu (const juce::String& type, juce::Point<int> where)
+    {
+        auto* panel = canvas();
+        UserInput::rightClick (*panel, where);
+        if (! pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }))
+            return {};
+        int itemId = 0;
+        const auto& types = panel->getBuiltInDescriptions();
+        for (int i = 0; i < types.size(); ++i)
+            if (types.getReference (i).name == type)
+                itemId = StructurePanel::blockMenuBase + i;
+        // Submenus of a bare X server close when focus wanders: the menu ends with the item's id.
+        juce::Component::getCurrentlyModalComponent()->exitModalState (itemId);
+        if (itemId == 0 || ! pumpUntil ([&] { return nodeNamed (type).isValid(); }))
+            return {};
+        const auto id = nodeNamed (type);
+        return pumpUntil ([&] { return panel->findBlock (id) != nullptr; }) ? id : GraphNodeID {};
+    }
+
     bool key (const juce::KeyPress& k)   { const bool used = UserInput::key (*canvas(), k); deliverPendingMessages(); return used; }
 
     /** Plays a note on the keyboard and returns the note numbers that reach the sound module. */

@@ -24,26 +24,6 @@ std::multiset<int> velocitiesOfKey64 (UserPath& user)
     return velocities;
 }
 
-/** Adds a block of that type from the canvas's block menu, right-clicked at that point. */
-GraphNodeID addFromBlockMenu (UserPath& user, const juce::String& type, juce::Point<int> where)
-{
-    auto* canvas = user.canvas();
-    UserInput::rightClick (*canvas, where);
-    if (! pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }))
-        return {};
-    int itemId = 0;
-    const auto& types = canvas->getBuiltInDescriptions();
-    for (int i = 0; i < types.size(); ++i)
-        if (types.getReference (i).name == type)
-            itemId = StructurePanel::blockMenuBase + i;
-    // Submenus of a bare X server close when focus wanders: the menu ends with the item's id.
-    juce::Component::getCurrentlyModalComponent()->exitModalState (itemId);
-    if (itemId == 0 || ! pumpUntil ([&] { return user.nodeNamed (type).isValid(); }))
-        return {};
-    const auto id = user.nodeNamed (type);
-    return pumpUntil ([&] { return canvas->findBlock (id) != nullptr; }) ? id : GraphNodeID {};
-}
-
 TEST (DesktopCurveMonitorUserPath, AMonitorFromTheBlockMenuLogsAndItsThruSwitchIsHeard)
 {
     if (! hasDisplay())
@@ -53,7 +33,7 @@ TEST (DesktopCurveMonitorUserPath, AMonitorFromTheBlockMenuLogsAndItsThruSwitchI
     UserPath user;
     auto* canvas = user.canvas();
     auto& graph = user.graph();
-    const auto monitorId = addFromBlockMenu (user, "MIDI Monitor", { 700, 420 });
+    const auto monitorId = user.addFromBlockMenu ("MIDI Monitor", { 700, 420 });
     ASSERT_TRUE (monitorId.isValid()) << "MIDI Monitor from the block menu";
 
     const auto splitter = user.nodeNamed ("MIDI Splitter 1x2");
@@ -107,7 +87,7 @@ TEST (DesktopCurveMonitorUserPath, ACurveFromTheBlockMenuBendsWhatTheModuleHears
     ASSERT_EQ (velocitiesOfKey64 (user), (std::multiset<int> { 90 })) << "the example plays the note as it comes";
 
     // The block menu, right-clicked on the empty canvas: "MIDI Curve".
-    const auto curveId = addFromBlockMenu (user, "MIDI Curve", { 700, 420 });
+    const auto curveId = user.addFromBlockMenu ("MIDI Curve", { 700, 420 });
     ASSERT_TRUE (curveId.isValid()) << "MIDI Curve from the block menu";
 
     // Wired by mouse: from its input to the splitter's first output (a press on a wired pin
