@@ -36,6 +36,7 @@ ExpressionEditor::ExpressionEditor (Expression& owner)
     setSize (480, 180);
 
     textBox.setText (block.getText(), true);
+    blockTextShown = block.getText();
     resultBox.setText (juce::String (block.getLastOutput()), false);
     startTimer (200);
 }
@@ -71,6 +72,7 @@ void ExpressionEditor::resized()
 void ExpressionEditor::textEditorTextChanged (juce::TextEditor&)
 {
     const auto result = block.setText (textBox.getText());
+    blockTextShown = block.getText();
     textBox.setColour (juce::TextEditor::backgroundColourId,
                        result.ok ? getLookAndFeel().findColour (juce::TextEditor::backgroundColourId) : errorTint());
     showStatus();
@@ -91,8 +93,11 @@ void ExpressionEditor::buttonClicked (juce::Button*)
 
 void ExpressionEditor::timerCallback()
 {
-    if (textBox.getText() != block.getText())
-        textBox.setText (block.getText(), true);
+    if (const auto text = block.getText(); text != blockTextShown)
+    {
+        blockTextShown = text;
+        textBox.setText (text, true);
+    }
 
     const auto result = juce::String (block.getLastOutput());
     if (resultBox.getText() != result)

@@ -38,6 +38,9 @@ private:
 
     Expression& block;
     juce::TextEditor textBox, resultBox;
+    // The block's text as this editor last gave or took it: only a change made elsewhere
+    // (a restore, undo) is pulled in, never over typing whose notice is still on its way.
+    juce::String blockTextShown;
     juce::Label expressionLabel { {}, "Expression: " }, resultLabel { {}, "Result: " }, status;
     juce::TextButton recalculate { "Recalculate" };
 

@@ -29,7 +29,10 @@ MIDIExpressionEditor::MIDIExpressionEditor (MIDIExpression& owner)
 
     setSize (500, 120);
     for (int k = 0; k < 2; ++k)
+    {
         fields[(size_t) k].setText (block.getText (k), true);
+        blockTextsShown[(size_t) k] = block.getText (k);
+    }
     startTimer (200);
 }
 
@@ -57,6 +60,7 @@ void MIDIExpressionEditor::textEditorTextChanged (juce::TextEditor& field)
 {
     const auto k = &field == &fields[1] ? 1 : 0;
     const auto result = block.setText (k, field.getText());
+    blockTextsShown[(size_t) k] = block.getText (k);
     field.setColour (juce::TextEditor::backgroundColourId,
                      result.ok ? getLookAndFeel().findColour (juce::TextEditor::backgroundColourId)
                                : ExpressionEditor::errorTint());
@@ -69,8 +73,11 @@ void MIDIExpressionEditor::textEditorTextChanged (juce::TextEditor& field)
 void MIDIExpressionEditor::timerCallback()
 {
     for (int k = 0; k < 2; ++k)
-        if (fields[(size_t) k].getText() != block.getText (k))
-            fields[(size_t) k].setText (block.getText (k), true);
+        if (const auto text = block.getText (k); text != blockTextsShown[(size_t) k])
+        {
+            blockTextsShown[(size_t) k] = text;
+            fields[(size_t) k].setText (text, true);
+        }
 }
 
 } // namespace deduvave

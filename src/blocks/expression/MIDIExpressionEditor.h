@@ -28,6 +28,9 @@ private:
 
     MIDIExpression& block;
     std::array<juce::TextEditor, 2> fields;
+    // The block's texts as this editor last gave or took them: only a change made elsewhere
+    // (a restore, undo) is pulled in, never over typing whose notice is still on its way.
+    std::array<juce::String, 2> blockTextsShown;
     std::array<juce::Label, 2> labels;
     juce::Label status;
 

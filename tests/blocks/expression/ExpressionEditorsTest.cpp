@@ -80,8 +80,11 @@ TEST (MIDIExpressionEditor, TintsTheFieldThatDoesNotCompile)
     EXPECT_TRUE (editor.getStatusLabel().getText().startsWith ("1st: Line 1")) << editor.getStatusLabel().getText();
     snapshotEditor (editor, "midi_expression_editor_error.png");
 
+    // The editor's tick comes before the typing's notice reaches the block: the typing stays.
     editor.getField (0).setText ("x+12", true);
     editor.getField (1).setText ("y", true);
+    editor.timerCallback();
+    EXPECT_EQ (editor.getField (0).getText(), "x+12");
     ASSERT_TRUE (pumpUntil ([&] { return block.getText (0) == "x+12" && block.isReady(); }));
     EXPECT_TRUE (block.isReady());
     EXPECT_EQ (editor.getStatusLabel().getText(), "");
