@@ -40,22 +40,8 @@ TEST (DesktopExpressionUserPath, AScriptFromTheBlockMenuTransformsWhatIsPlayed)
     ASSERT_EQ (user.play(), (std::multiset<int> { 64 }));
 
     // The block menu, "MIDI Script" from it.
-    const juce::Point<int> menuPoint { 700, 260 };
-    UserInput::rightClick (*canvas, menuPoint);
-    auto* modal = juce::ModalComponentManager::getInstance();
-    ASSERT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() > 0; })) << "no block menu";
-    auto* menu = juce::Component::getCurrentlyModalComponent();
-    ASSERT_NE (menu, nullptr);
-    int itemId = 0;
-    const auto& types = canvas->getBuiltInDescriptions();
-    for (int i = 0; i < types.size(); ++i)
-        if (types.getReference (i).name == "MIDI Script")
-            itemId = StructurePanel::blockMenuBase + i;
-    ASSERT_NE (itemId, 0) << "the block menu offers the MIDI Script";
-    menu->exitModalState (itemId);
-    ASSERT_TRUE (pumpUntil ([&] { return user.nodeNamed ("MIDI Script").isValid(); }));
-    const auto script = user.nodeNamed ("MIDI Script");
-    ASSERT_TRUE (pumpUntil ([&] { return canvas->findBlock (script) != nullptr; }));
+    const auto script = user.addFromBlockMenu ("MIDI Script", { 700, 260 });
+    ASSERT_TRUE (script.isValid()) << "the block menu offers the MIDI Script";
 
     // Wires by mouse: from the splitter into the script, from the script into the merger.
     const auto splitter = user.nodeNamed ("MIDI Splitter 1x2");
