@@ -285,6 +285,9 @@ TEST (DesktopCanvasLongPress, HoldingStillOpensTheMenuMovingDoesNot)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        // A lifted finger closes menus a moment later: let the last case's closing pass first,
+        // or it may close this case's menu before it is seen.
+        pumpMessages (400);
         ASSERT_EQ (modal->getNumModalComponents(), 0);
         const auto at = c.at();
 
