@@ -1,6 +1,9 @@
 #include "blocks/panel/PanelBlocks.h"
 
 #include "blocks/panel/KnobLookAndFeel.h"
+#include "blocks/panel/PanelButton.h"
+#include "blocks/panel/PanelDisplay.h"
+#include "blocks/panel/PanelGrid.h"
 #include "blocks/panel/PanelKnob.h"
 #include "blocks/panel/PanelMeter.h"
 #include "blocks/panel/PanelSlider.h"
@@ -14,6 +17,9 @@ void PanelBlocks::registerTypes (BlockTypeRegistry& registry)
     registry.add<PanelKnob>();
     registry.add<PanelSlider>();
     registry.add<PanelMeter>();
+    registry.add<PanelButton>();
+    registry.add<PanelGrid>();
+    registry.add<PanelDisplay>();
 }
 
 void PanelBlocks::installSharedLooks()
