@@ -1,6 +1,6 @@
 // The Button on the user's path through the real main window: added from the canvas's block
 // menu, wired to a Meter by mouse, pressed in its editor (Latch), the value read where it
-// arrives, Alt-clicked on the canvas, saved and opened again. And a panel of one of each
+// arrives, saved and opened again (the Alt-click hook is driven in PanelButtonTest). And a panel of one of each
 // control of the family on a desktop window, for a person to look at.
 #include "app/UserPathRig.h"
 #include "blocks/panel/PanelButton.h"
@@ -65,17 +65,6 @@ TEST (DesktopPanelUserPath, AButtonFromTheBlockMenuDrivesAMeter)
     renderPanelBlocks (user.graph(), 2);
     EXPECT_EQ (meter.getCurrentValue(), 0.0) << "released: Low";
     editor.reset();
-
-    // Alt-click on the block: High in one block, Low in the next.
-    UserInput::click (*canvas, user.blockTitle (buttonId),
-                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
-    juce::ModifierKeys::currentModifiers = {};
-    juce::AudioBuffer<float> audio (2, 256);
-    juce::MidiBuffer midi;
-    GraphHarness::render (user.graph(), audio, midi);
-    EXPECT_EQ (button.getCurrentValue(), 0.0) << "the release follows the send";
-    GraphHarness::render (user.graph(), audio, midi);
-    EXPECT_EQ (meter.getCurrentValue(), 0.0);
 
     button.setProperty ("High", 99, true);
     EXPECT_TRUE (user.key (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0)));
