@@ -75,6 +75,12 @@ void openConstants (benchmark::State& state)
     reader->getGraph().setPlayConfigDetails (2, 2, 48000.0, 256);
     reader->getGraph().prepareToPlay (48000.0, 256);
 
+    // Once untimed, so that every timed open does the same work whatever the size: it lets the
+    // last open's blocks go and makes as many again (the first would find the heap empty).
+    if (reader->loadFrom (project.file, false, false).wasOk())
+        reader->load();
+    deliverPosted();
+
     for (auto _ : state)
     {
         if (reader->loadFrom (project.file, false, false).wasOk())
@@ -100,6 +106,7 @@ void saveConstants (benchmark::State& state)
     const auto n = (int) state.range (0);
     auto& project = constants (n);
     const auto target = project.folder.getChildFile ("saved.ndg");
+    project.doc->saveDocument (target);   // untimed: every timed save replaces a file of its size
 
     for (auto _ : state)
         if (! project.doc->saveDocument (target).wasOk())
