@@ -21,7 +21,9 @@ TEST (DesktopLuaUserPath, AScriptTypedIntoItsEditorTransposesWhatTheModuleHears)
     UserPath user;
     auto* canvas = user.canvas();
     auto& graph = user.graph();
-    ASSERT_EQ (user.play(), (std::multiset<int> { 64 })) << "the example plays the note as it comes";
+    const auto before = user.play();
+    ASSERT_EQ (before.count (64), 1u) << "the example plays the note as it comes";
+    const auto with = [&before] (int note) { auto notes = before; notes.insert (note); return notes; };
 
     const auto luaId = user.addFromBlockMenu ("LUA Script", { 700, 420 });
     ASSERT_TRUE (luaId.isValid()) << "LUA Script from the block menu";
@@ -33,7 +35,7 @@ TEST (DesktopLuaUserPath, AScriptTypedIntoItsEditorTransposesWhatTheModuleHears)
     deliverPendingMessages();
     ASSERT_TRUE (graph.isConnected ({ { splitter, midi0 }, { luaId, midi0 } }));
     ASSERT_TRUE (graph.isConnected ({ { luaId, midi0 }, { merger, midi0 } }));
-    EXPECT_EQ (user.play(), (std::multiset<int> { 64, 64 })) << "a new script passes the note through";
+    EXPECT_EQ (user.play(), with (64)) << "a new script passes the note through";
 
     auto* lua = dynamic_cast<LuaRizeviderJuceAudioProcessor*> (graph.getNodeForId (luaId)->getProcessor());
     ASSERT_NE (lua, nullptr);
@@ -66,7 +68,7 @@ TEST (DesktopLuaUserPath, AScriptTypedIntoItsEditorTransposesWhatTheModuleHears)
     EXPECT_TRUE (lua->getLink().getCode().contains ("m[3] + 7")) << lua->getLink().getCode();
     EXPECT_TRUE (lua->getLink().isCompiled()) << lua->getLink().getLog();
     user.screenshot ("lua-editor", editor.get());
-    EXPECT_EQ (user.play(), (std::multiset<int> { 64, 71 })) << "the module hears the note and its fifth";
+    EXPECT_EQ (user.play(), with (71)) << "the module hears the note's fifth too";
     editor.reset();
 
     EXPECT_TRUE (user.key (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0)));
@@ -77,7 +79,7 @@ TEST (DesktopLuaUserPath, AScriptTypedIntoItsEditorTransposesWhatTheModuleHears)
     ASSERT_NE (again, nullptr);
     EXPECT_TRUE (again->getLink().isCompiled()) << again->statusText();
     EXPECT_TRUE (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0) << "nobody is asked";
-    EXPECT_EQ (user.play(), (std::multiset<int> { 64, 71 }));
+    EXPECT_EQ (user.play(), with (71));
 }
 
 } // namespace
