@@ -19,6 +19,8 @@
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/MidiBufferWriter.h"
+#include "engine/ThreadChecks.h"
+#include "engine/ValueBuffer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -162,7 +164,7 @@ namespace
     /** A Lua block driven directly, its MIDI and audio refilled before each call. */
     struct DirectLua
     {
-        DirectLua()
+        explicit DirectLua (bool markedAudioThread = false) : marked (markedAudioThread)
         {
             block.setPlayConfigDetails (2, 2, sampleRate, blockSize);
             block.prepareToPlay (sampleRate, blockSize);
@@ -175,8 +177,18 @@ namespace
             MidiBufferWriter writer (midi);
             for (const auto event : input)
                 writer.add (event);
+            out0.clearQuick();
+            out1.clearQuick();
             const auto start = Clock::now();
-            block.processBlock (audio, midi);
+            if (marked)
+            {
+                const ScopedAudioThread audioThread;
+                block.processBlock (audio, midiBuffers, values);
+            }
+            else
+            {
+                block.processBlock (audio, midiBuffers, values);
+            }
             return Clock::now() - start;
         }
 
@@ -188,9 +200,13 @@ namespace
             return correct == count && midi.getNumEvents() == count;
         }
 
+        const bool marked;
         LuaRizeviderJuceAudioProcessor block;
         juce::AudioBuffer<float> audio { 2, blockSize };
         juce::MidiBuffer midi;
+        ValueBuffer in0 { 64 }, in1 { 64 }, out0 { 1024 }, out1 { 1024 };
+        MidiBuffers midiBuffers { &midi, &midi };
+        ValueBuffers values { &in0, &in1, &out0, &out1 };
     };
 
     void luaBudgetCost (benchmark::State& state)
@@ -218,7 +234,7 @@ namespace
 
     void luaEmptyCall (benchmark::State& state)
     {
-        DirectLua lua;   // the default script
+        DirectLua lua (true);   // the default script, on a marked audio thread
         const juce::MidiBuffer none;
         std::chrono::nanoseconds time {};
         for (auto _ : state)
@@ -235,7 +251,7 @@ namespace
             script << "function f" << i << " (x) local y = x * " << i << " + 1; t[" << i << "] = y; return y end\n";
         script << "function plugin_processBlock (n) f1 (n) end\n";
 
-        DirectLua lua;
+        DirectLua lua (true);
         std::atomic<bool> playing { true };
         std::vector<double> durations;
         durations.reserve (1 << 20);
