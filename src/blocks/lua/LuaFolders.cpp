@@ -1,15 +1,13 @@
 #include "blocks/lua/LuaFolders.h"
 
+#include "scripting/lua/RizeviderDir.h"
+
 namespace deduvave
 {
 
 juce::File LuaFolders::folder()
 {
-    const auto exeFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    auto resources = exeFolder.getSiblingFile ("Resources");
-    if (! resources.getChildFile ("LUA").isDirectory())
-        resources = exeFolder.getChildFile ("Resources");
-    return resources.getChildFile ("LUA");
+    return RizeviderDir::Instance().folder;
 }
 
 juce::File LuaFolders::userFolder (juce::PropertySet* settings)

@@ -5,15 +5,13 @@
 namespace deduvave
 {
 
-/** Where the Lua folder is: "LUA" in the "Resources" folder beside the executable's folder (or
-    inside it, as in the build tree), with the example scripts and the editor themes; and the
-    user's own Lua folder, named by the setting "luaUserFolder" (default: "LUA" in the
+/** The folders of the script window: the Lua folder (RizeviderDir) with the example scripts and
+    the editor themes, and the user's own Lua folder, named by the setting "luaUserFolder" (default: "LUA" in the
     application's folder of user data), whose scripts and themes join the bundled ones. */
 class LuaFolders
 {
 public:
     static juce::File folder();
-    static bool folderFound() { return folder().isDirectory(); }
 
     static juce::File examplesFolder()  { return folder().getChildFile ("examples"); }
     static juce::File themesFolder()    { return folder().getChildFile ("themes"); }

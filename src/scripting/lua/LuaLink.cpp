@@ -347,8 +347,6 @@ lua_State* LuaLink::makeState()
     lua_setglobal (L, "main_host_window");
     ScriptExports::keepLinked();
 
-    lua_pushlightuserdata (L, &guiComponent);
-    lua_setglobal (L, "gui_component");
 
     if (budgetHookEnabled)
         lua_sethook (L, Hooks::budget, LUA_MASKCOUNT, Hooks::hookInterval);
@@ -512,6 +510,29 @@ void LuaLink::callLoadData (const juce::String& text)
     lua_pushstring (state, text.toRawUTF8());
     if (protectedCall (1, 0, messageCallBudget) != 0)
         failCall ("script_loadData");
+}
+
+bool LuaLink::paint (juce::Graphics& g)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard (lock);
+        if (pushFunction ("gui_paint"))
+        {
+            g.saveState();
+            lua_pushlightuserdata (state, &g);
+            const int result = protectedCall (1, 0, messageCallBudget);
+            g.restoreState();
+            if (result != 0)
+                failCall ("gui_paint");
+            return true;
+        }
+    }
+
+    const auto area = g.getClipBounds();
+    g.fillRect (area);
+    g.setColour (juce::Colours::grey);
+    g.drawText (paintPlaceholder, area.toFloat(), juce::Justification::centred, false);
+    return false;
 }
 
 void LuaLink::clearLog()
@@ -726,23 +747,6 @@ bool LuaLink::parameterText2Double (int index, const juce::String& text, double&
         value = lua_tonumber (state, -1);
     lua_settop (state, 0);
     return isNumber;
-}
-
-bool LuaLink::paint (juce::Graphics& g)
-{
-    {
-        std::lock_guard<std::recursive_mutex> guard (lock);
-        if (pushFunction ("gui_paint"))
-        {
-            lua_pushlightuserdata (state, &g);
-            callPushed ("gui_paint", 1, 0);
-            return true;
-        }
-    }
-    g.fillAll();
-    g.setColour (juce::Colours::grey);
-    g.drawText (paintPlaceholder, g.getClipBounds(), juce::Justification::centred, false);
-    return false;
 }
 
 bool LuaLink::mouseOverride (const char* name, const juce::MouseEvent& e)

@@ -140,21 +140,12 @@ public:
     /** Calls a script function without arguments; whether it was there and called. */
     bool callVoid (const char* name);
 
-    /** The custom GUI: gui_paint gets a pointer to the juce::Graphics (valid during the call),
-        which the drawing functions take. Without gui_paint, or while the script is stopped,
-        the link draws its placeholder. */
-    bool paint (juce::Graphics& g);
     /** gui_mouseMove and its siblings: the LuaMouseEvent record, then x, y, the modifier flags
         and the number of clicks as numbers for scripts that do not read records. */
     bool mouseOverride (const char* name, const juce::MouseEvent& e);
     bool mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin);
     bool keyStateChanged (bool isKeyDown, juce::Component* origin);
-
-    /** The custom GUI panel while one exists; the script's `gui_component` points at this cell. */
-    void setGuiComponent (juce::Component* c) noexcept { guiComponent = c; }
-
-    static constexpr const char* paintPlaceholder = "Override gui.paint to paint a gui here !";
 
     //==============================================================================
     // audio thread
@@ -213,7 +204,6 @@ private:
     juce::String code, savedData, log, lastError;
     juce::StringArray promptHistory;
     int logRevision = 0;
-    juce::Component* guiComponent = nullptr;   // the cell `gui_component` points at
 
     lua_State* state = nullptr;
     // Cells whose addresses the scripts hold: pointer-sized, written whole.
