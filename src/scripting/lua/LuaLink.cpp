@@ -345,6 +345,8 @@ lua_State* LuaLink::makeState()
     lua_setglobal (L, "veduroz_binary_path");
     lua_pushlightuserdata (L, &mainWindowCell);
     lua_setglobal (L, "main_host_window");
+    lua_pushlightuserdata (L, &guiComponentCell);
+    lua_setglobal (L, "gui_component");
     ScriptExports::keepLinked();
 
 

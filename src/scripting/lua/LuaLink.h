@@ -99,10 +99,19 @@ public:
     /** A script function taking a number, for its effect. */
     void callVoid (const char* name, double argument);
 
-    /** The cell the global `main_host_window` points at; the block sets it when the application
-        hands it the main window. */
+    /** The cells the globals `main_host_window` and `gui_component` point at. The block sets the
+        main window when the application hands it over; the editor's custom GUI panel sets itself
+        while it exists and clears the cell before it goes. */
     void setMainWindow (void* window) noexcept           { mainWindowCell.store (window); }
     void* getMainWindow() const noexcept                 { return mainWindowCell.load(); }
+    void setGuiComponent (juce::Component* component) noexcept { guiComponentCell.store (component); }
+
+    /** gui_paint (g) with the context as light userdata: the script draws with the exported
+        Graphics_ functions (ScriptExports.h) on it, valid only during the call. Without a running
+        script or a gui_paint, fills the clip with the context's colour and says so in grey.
+        Returns whether the script painted. Message thread. */
+    bool paint (juce::Graphics& g);
+    static constexpr const char* paintPlaceholder = "Override gui.paint to paint a gui here !";
 
     const juce::String& getSavedData() const noexcept { return savedData; }
     void setSavedData (const juce::String& text) { savedData = text; }
@@ -208,6 +217,7 @@ private:
     lua_State* state = nullptr;
     // Cells whose addresses the scripts hold: pointer-sized, written whole.
     std::atomic<void*> mainWindowCell { nullptr };
+    std::atomic<juce::Component*> guiComponentCell { nullptr };
     std::recursive_mutex lock;               // every call into `state`
     std::atomic<bool> compiled { false };
     std::atomic<int> busyPasses { 0 };
