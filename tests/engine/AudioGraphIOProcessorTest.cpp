@@ -10,6 +10,9 @@ using namespace deduvave::test;
 using H = GraphHarness;
 using IO = AudioGraphIOProcessor;
 
+namespace audio_graph_io_processor_test
+{
+
 namespace
 {
     std::atomic<double> stalledSeconds { 500.0 };
@@ -306,3 +309,5 @@ TEST (AudioGraphIOProcessor, ParameterNodesHaveTwoValuePinsThatAreEmptiedEveryBl
     EXPECT_TRUE (sink.values[0].empty());
     EXPECT_TRUE (sink.values[1].empty());
 }
+
+} // namespace audio_graph_io_processor_test

@@ -9,7 +9,7 @@
 
 #include <iostream>
 
-namespace deduvave::test
+namespace deduvave::test::lua_script_editor_test
 {
 namespace
 {
