@@ -7,11 +7,11 @@
 
 using namespace deduvave;
 using namespace deduvave::test;
-using H = GraphHarness;
-using IO = AudioGraphIOProcessor;
 
 namespace audio_graph_io_processor_test
 {
+using H = GraphHarness;
+using IO = AudioGraphIOProcessor;
 
 namespace
 {
