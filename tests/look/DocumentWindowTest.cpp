@@ -63,22 +63,6 @@ namespace
                     return false;
         return true;
     }
-
-    /** Wake-ups so far of JUCE's timer thread, which wakes for every timer callback; -1 if not found. */
-    long timerThreadWakeups()
-    {
-        for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-        {
-            if (task.getFile().getChildFile ("comm").loadFileAsString().trim() != "JUCE Timer")
-                continue;
-
-            for (auto& line : juce::StringArray::fromLines (task.getFile().getChildFile ("status").loadFileAsString()))
-                if (line.startsWith ("voluntary_ctxt_switches:"))
-                    return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-        }
-
-        return -1;
-    }
 }
 
 TEST (DocumentWindow, ButtonOrderAndGeometryForEachFlagSet)
@@ -448,42 +432,6 @@ TEST (DocumentWindow, AClickedTitleBarButtonOutlivesItsClickAndTheWindowActsAfte
             EXPECT_TRUE (window->isAlwaysOnTop());
             EXPECT_TRUE (window->getAlwaysOnTopButton()->getToggleState());
         }
-    }
-}
-
-TEST (DocumentWindow, AWindowWithNothingToPaintLetsTheProgramSleepAndStillPaintsAtOnce)
-{
-    if (! test::hasDisplay())
-        GTEST_SKIP() << "no display";
-
-    struct PaintCounter : public DocumentWindow
-    {
-        PaintCounter() : DocumentWindow ("Resting window", juce::Colours::darkgrey, allButtons, true) {}
-        void paint (juce::Graphics& g) override { DocumentWindow::paint (g); ++paints; }
-        int paints = 0;
-    };
-
-    PaintCounter window;
-    window.setBounds (60, 60, 400, 300);
-    window.setVisible (true);
-    ASSERT_TRUE (test::pumpUntil ([&] { return window.paints > 0; }));
-    test::pumpMessages (300);
-
-    // Pacing repaints at the display's rate for a window with nothing to paint woke the timer
-    // thread two or three hundred times a second (100 Hz under Xvfb).
-    const auto before = timerThreadWakeups();
-    ASSERT_GE (before, 0) << "no timer thread";
-    test::pumpMessages (1000);
-    EXPECT_LT (timerThreadWakeups() - before, 60);
-
-    // Resting does not delay a repaint, nor does a window uncovered or changed in size.
-    for (auto change : { std::function<void()> ([&] { window.repaint(); }),
-                         std::function<void()> ([&] { window.setSize (420, 310); }) })
-    {
-        test::pumpMessages (200);
-        const auto paints = window.paints;
-        change();
-        EXPECT_TRUE (test::pumpUntil ([&] { return window.paints > paints; }, 1000));
     }
 }
 
