@@ -5,7 +5,7 @@
 #include "document/GraphTestHelpers.h"
 #include "support/FamilyRig.h"
 
-namespace deduvave::test
+namespace deduvave::test::midi_curve_state_test
 {
 namespace
 {

@@ -15,7 +15,7 @@
 #include <iostream>
 #include <thread>
 
-namespace deduvave::test
+namespace deduvave::test::lua_script_editor_test
 {
 namespace
 {
