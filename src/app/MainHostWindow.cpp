@@ -1,6 +1,7 @@
 #include "app/MainHostWindow.h"
 #include "app/AppAlert.h"
 #include "app/BlocksMenu.h"
+#include "app/ScriptHostControls.h"
 #include "app/DeviceRestore.h"
 #include "app/DisplayCheck.h"
 #include "app/MainHostWindowTaskbar.h"
@@ -48,6 +49,7 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
       sampleProjectsFolder (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                 .getParentDirectory().getSiblingFile ("Resources").getChildFile ("Examples"))
 {
+    ScriptHostControls::keepLinked();   // the scripts' host controls are found by name in the program
     quitApplication = [] { juce::JUCEApplicationBase::quit(); };
     showPluginManager = [this]
     {

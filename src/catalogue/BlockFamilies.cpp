@@ -9,6 +9,7 @@
 #include "blocks/midi/MidiBlocks.h"
 #include "blocks/midi/SimpleToggleButton.h"
 #include "blocks/midi/VerticalToggleButton.h"
+#include "blocks/panel/PanelBlocks.h"
 #include "blocks/timing/TimingBlocks.h"
 #include "blocks/value/ValueBlocks.h"
 #include "catalogue/BlockCatalogue.h"
@@ -26,6 +27,7 @@ BlockTypeRegistry BlockFamilies::makeRegistry()
     MidiBlocks::registerTypes (registry);
     MacroBlocks::registerTypes (registry);
     MappingBlocks::registerTypes (registry);
+    PanelBlocks::registerTypes (registry);
     TimingBlocks::registerTypes (registry);
     ValueBlocks::registerTypes (registry);
     return registry;
@@ -37,12 +39,14 @@ void BlockFamilies::installSharedLooks (int themeId, juce::ApplicationProperties
     VerticalToggleButton::getInstance()->setTheme (themeId, settings);
     SimpleToggleButton::create();
     SimpleToggleButton::getInstance()->setTheme (themeId, settings);
+    PanelBlocks::installSharedLooks();
 }
 
 void BlockFamilies::releaseSharedLooks()
 {
     VerticalToggleButton::releaseSharedInstance();
     SimpleToggleButton::releaseSharedInstance();
+    PanelBlocks::releaseSharedLooks();
 }
 
 } // namespace deduvave

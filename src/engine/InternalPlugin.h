@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "engine/EventCapacity.h"
+#include "engine/InternalPluginFrame.h"
+#include "engine/InternalPluginPins.h"
 #include "engine/ProcessorWithProperties.h"
 #include "engine/PropertyComponentsExposer.h"
 #include "engine/SignalType.h"
@@ -18,13 +20,6 @@ namespace deduvave
 class GVariables;
 class GraphNode;
 class MainHostWindow;
-
-/** The MIDI buffers handed to a block, one per port; pre-sized by the render sequence and never
-    resized on the audio thread. Output port j is written in place into buffer j. */
-using MidiBuffers  = juce::Array<juce::MidiBuffer*>;
-
-/** The value buffers handed to a block, one per value pin, used the same way. */
-using ValueBuffers = juce::Array<ValueBuffer*>;
 
 /** Base class of every internal block.
 
@@ -49,10 +44,10 @@ public:
 
     /** Room for pins per direction, by global number; pins beyond it show no activity and are
         not counted. */
-    static constexpr int maxGlobalPins = 512;
+    static constexpr int maxGlobalPins = InternalPluginPins::maxGlobalPins;
 
     /** How long a pin shows activity after its last event. */
-    static constexpr double activityHoldMs = 100.0;
+    static constexpr double activityHoldMs = InternalPluginFrame::activityHoldMs;
 
     /** Room reserved in each internal input buffer: what a graph buffer may hand it in one block. */
     static constexpr int internalMidiBufferBytes = EventCapacity::midiBytes;
@@ -99,8 +94,8 @@ public:
     const juce::StringArray& getOutputPinNames() const noexcept   { return outputPinNames; }
     const juce::StringArray& getInputPinLabels() const noexcept   { return inputPinLabels; }
     const juce::StringArray& getOutputPinLabels() const noexcept  { return outputPinLabels; }
-    const juce::StringArray& getInputPinKeys() const noexcept     { return inputPinKeys; }
-    const juce::StringArray& getOutputPinKeys() const noexcept    { return outputPinKeys; }
+    const juce::StringArray& getInputPinKeys() const noexcept     { return pins.getInputKeys(); }
+    const juce::StringArray& getOutputPinKeys() const noexcept    { return pins.getOutputKeys(); }
 
     //==============================================================================
     // The frame (audio thread). The graph calls these for every internal block.
@@ -156,9 +151,9 @@ public:
     int getConnectionCount (int globalPin, bool isInput) const noexcept;
     int getActiveConnectionCount (int globalPin, bool isInput) const noexcept;
 
-    bool isActive() const noexcept                  { return frame.active.load (std::memory_order_acquire); }
-    void setActive (bool shouldBeActive) noexcept   { frame.active.store (shouldBeActive, std::memory_order_release); }
-    bool isProcessOncePending() const noexcept      { return frame.processOnce.load (std::memory_order_acquire); }
+    bool isActive() const noexcept                  { return frame.isActive(); }
+    void setActive (bool shouldBeActive) noexcept   { frame.setActive (shouldBeActive); }
+    bool isProcessOncePending() const noexcept      { return frame.isProcessOncePending(); }
 
     /** Reads the pin counts again for the frame's activity numbering. The graph calls it for every
         block each time it lays out a render sequence, pin-changing blocks when their pins change,
@@ -174,15 +169,15 @@ public:
     void setOwningNode (GraphNode* node) noexcept   { owningNode = node; }
 
     /** Where the state the frame reads every block lives (for prefetching). */
-    const void* getFrameStateAddress() const noexcept { return &frame; }
+    const void* getFrameStateAddress() const noexcept { return frame.getStateAddress(); }
 
     //==============================================================================
     // Activity (written on the audio thread, read anywhere).
     /** Milliseconds of display activity left on a pin; 0 for pins out of range. */
     double getPinActivity (int globalPin, bool isInput) const noexcept;
     void setPinActivity (int globalPin, bool isInput, double ms) noexcept;
-    void setPortsActivityEnabled (bool enabled) noexcept { frame.portsActivityEnabled.store (enabled); }
-    bool isPortsActivityEnabled() const noexcept         { return frame.portsActivityEnabled.load(); }
+    void setPortsActivityEnabled (bool enabled) noexcept { frame.setPortsActivityEnabled (enabled); }
+    bool isPortsActivityEnabled() const noexcept         { return frame.isPortsActivityEnabled(); }
 
     /** One bit per MIDI output (the first 32) that has a wire. The graph sets a bit as the wire is
         made, before any sequence runs it, and clears it once the output's last wire is gone, so a
@@ -296,84 +291,14 @@ protected:
     juce::Array<double> lastValues;
 
 private:
-    /** A pin's input and output activity side by side: the frame touches both for the same
-        numbers. Float is plenty for a display time. */
-    using PinActivity = std::array<std::atomic<float>, 2>;   // [0 = input, 1 = output]
-    using Activity = std::array<PinActivity, (size_t) maxGlobalPins>;
-    using Counts = std::array<int, (size_t) maxGlobalPins>;
+    friend class InternalPluginFrame;   // the frame fills the internal buffers and last values
 
-    /** Key positions of the first MIDI and value pins of each direction, for the frame. */
-    static constexpr int maxKeyedPinsPerKind = 64;
-    using KeyedPins = std::array<std::array<std::atomic<short>, (size_t) maxKeyedPinsPerKind>, 4>;   // [direction * 2 + (value ? 1 : 0)]
-
-    /** Pins whose activity lives in the frame's own line; the others' in `laterActivity`. */
-    static constexpr int inlineActivityPins = 4;
-
-    /** Everything the frame reads for an ordinary block sits in one cache line: the flags, the
-        block-length cache and the activity of the first pins. A graph of hundreds of blocks then
-        costs the frame one line per block. The large per-pin tables live in allocations of their
-        own, which also keeps the block object small: equal strides of big objects would map every
-        block's line onto the same few cache sets. */
-    struct alignas (64) FrameState
-    {
-        std::atomic<bool> portsActivityEnabled { true };
-        std::atomic<bool> active { true };
-        std::atomic<bool> processOnce { false };
-        std::atomic<bool> anyPendingZero { false };   // set after a slot, so a frame that sees it sees the slot
-        std::atomic<bool> inputsKeyed { false }, outputsKeyed { false };
-        std::atomic<bool> layoutKnown { false };
-
-        // Pin counts as last read by refreshPinLayout(): the frame's numbering without six
-        // virtual calls a block.
-        std::atomic<short> audioIns { 0 }, audioOuts { 0 }, midiIns { 0 }, midiOuts { 0 }, valueIns { 0 }, valueOuts { 0 };
-
-        // The last block's length in ms, kept so the frame divides only when length or rate change.
-        int elapsedSamples = -1;
-        float elapsedRate = 0.0f, elapsedMs = 0.0f;
-
-        std::array<PinActivity, (size_t) inlineActivityPins> firstPins;
-    };
-
-    static_assert (sizeof (FrameState) == 64, "the frame state is meant to fill one cache line");
-
-    struct ConnectionCounts
-    {
-        Counts inputs {}, outputs {}, activeInputs {}, activeOutputs {};
-    };
-
-    std::atomic<float>& activitySlot (int globalPin, size_t direction) const noexcept
-    {
-        return (globalPin < inlineActivityPins ? frame.firstPins[(size_t) globalPin] : (*laterActivity)[(size_t) globalPin])[direction];
-    }
-
-    template <typename FloatType> void runFrame (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
-    template <typename FloatType> void runBypassed (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
-    template <typename FloatType> void clearAll (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
-    template <typename FloatType> void intake (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
-    template <typename Buffers> void updateActivity (const Buffers&, int count, SignalType, int firstPin, float elapsedMs, bool isInput) noexcept;
-    float elapsedMsFor (int numSamples) noexcept;
-    int firstPinOfKind (SignalType, bool isInput) const noexcept;
-
-    static void clearEventBuffers (MidiBuffers&, ValueBuffers*, int numSamples) noexcept;
-    void drainPendingZeroEvents() noexcept;
-    static bool isValidPin (int globalPin) noexcept { return globalPin >= 0 && globalPin < maxGlobalPins; }
-    MidiBuffers& wrapSingle (juce::MidiBuffer&) noexcept;
-
-    mutable FrameState frame;
+    InternalPluginPins pins;
+    mutable InternalPluginFrame frame;
 
     std::unique_ptr<CustomActions> customActions;
 
-    /** Per value input: a 0-valued event is owed (set on the message thread, taken by the frame). */
-    std::unique_ptr<std::atomic<bool>[]> pendingZeroEvents;
-    int numPendingZeroSlots = 0;
-
-    juce::StringArray inputPinKeys, outputPinKeys;
-    std::unique_ptr<KeyedPins> keyedPins;
-    std::unique_ptr<Activity> laterActivity;          // pins from inlineActivityPins on
-    std::unique_ptr<ConnectionCounts> connections;    // message thread
     std::atomic<std::uint32_t> wiredMidiOutputs { 0 };
-
-    MidiBuffers singleMidiBuffer;   // wraps the library's single-buffer calls without allocating
 
     GraphNode* owningNode = nullptr;                     // not owned: it owns the block
     int inputMidiRoom = internalMidiBufferBytes, inputValueRoom = internalValueBufferDoubles;

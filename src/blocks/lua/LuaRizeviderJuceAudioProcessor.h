@@ -69,6 +69,9 @@ public:
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The script's host controls act on this window (the cell `main_host_window` points at). */
+    void mainHostWindowHandleStateChanged (MainHostWindow* window) override { link.setMainWindow (window); }
+
     /** The label's second line: "running", or why the script is stopped. */
     juce::String statusText() const;
 

@@ -1,5 +1,8 @@
 #include "scripting/lua/LuaLink.h"
 
+#include "scripting/lua/RizeviderDir.h"
+#include "scripting/lua/ScriptExports.h"
+
 extern "C"
 {
 #include <lauxlib.h>
@@ -25,6 +28,23 @@ struct LuaLink::AudioCall
 namespace
 {
     char luaLinkRegistryKey;   // its address keys the owning link in each state's registry
+    char loadedModulesKey;     // ... and the table of the modules `require` has loaded
+
+    static_assert (sizeof (std::atomic<void*>) == sizeof (void*) && std::atomic<void*>::is_always_lock_free,
+                   "scripts read the cells as plain pointers");
+
+    /** A library file's name as `require` takes it: words of letters, digits and '_' joined by
+        '/', so that it names a file inside the Lua folder and nothing outside it. */
+    bool isLibraryName (const char* name)
+    {
+        const juce::String text (name);
+        if (text.isEmpty() || text.length() > 200)
+            return false;
+        for (const auto& part : juce::StringArray::fromTokens (text, "/", ""))
+            if (part.isEmpty() || ! part.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
+                return false;
+        return true;
+    }
 
     LuaLink* linkOf (lua_State* L)
     {
@@ -193,7 +213,8 @@ struct LuaLink::Hooks
         return 0;
     }
 
-    // `require` of the libraries already open only: no files, no C modules.
+    // `require` of the libraries already open, the FFI, and the Lua folder's library files
+    // (text only, no C modules); each module is loaded once per state.
     static int require (lua_State* L)
     {
         const char* name = luaL_checkstring (L, 1);
@@ -205,7 +226,44 @@ struct LuaLink::Hooks
                 return 1;
             }
         }
-        return luaL_error (L, "module '%s' is not available to scripts", name);
+
+        lua_pushlightuserdata (L, &loadedModulesKey);
+        lua_rawget (L, LUA_REGISTRYINDEX);
+        const int loaded = lua_gettop (L);
+        lua_getfield (L, loaded, name);
+        if (! lua_isnil (L, -1))
+            return 1;
+        lua_pop (L, 1);
+
+        if (std::strcmp (name, "ffi") == 0)
+        {
+            lua_pushcfunction (L, luaopen_ffi);
+            lua_call (L, 0, 1);
+        }
+        else
+        {
+            if (! isLibraryName (name))
+                return luaL_error (L, "module '%s' is not available to scripts", name);
+            const auto file = RizeviderDir::Instance().folder.getChildFile (juce::String (name) + ".lua");
+            if (! file.existsAsFile())
+                return luaL_error (L, "module '%s' not found in the Lua folder (%s)", name,
+                                   file.getFullPathName().toRawUTF8());
+            juce::MemoryBlock text;
+            file.loadFileAsData (text);
+            const auto chunkName = "@" + juce::String (name) + ".lua";
+            if (luaL_loadbufferx (L, static_cast<const char*> (text.getData()), text.getSize(), chunkName.toRawUTF8(), "t") != 0)
+                return lua_error (L);
+            lua_pushstring (L, name);
+            lua_call (L, 1, 1);
+            if (lua_isnil (L, -1))
+            {
+                lua_pop (L, 1);
+                lua_pushboolean (L, 1);
+            }
+        }
+        lua_pushvalue (L, -1);
+        lua_setfield (L, loaded, name);
+        return 1;
     }
 };
 
@@ -255,6 +313,9 @@ lua_State* LuaLink::makeState()
     lua_pushlightuserdata (L, &luaLinkRegistryKey);
     lua_pushlightuserdata (L, this);
     lua_rawset (L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata (L, &loadedModulesKey);
+    lua_newtable (L);
+    lua_rawset (L, LUA_REGISTRYINDEX);
 
     const std::pair<const char*, lua_CFunction> functions[] {
         { "print", Hooks::print }, { "require", Hooks::require },
@@ -271,6 +332,15 @@ lua_State* LuaLink::makeState()
 
     lua_pushnumber (L, 1);
     lua_setglobal (L, "lua_script_version");
+    lua_pushstring (L, RizeviderDir::Instance().folder.getFullPathName().toRawUTF8());
+    lua_setglobal (L, "veduroz_lua_dir");
+    lua_pushstring (L, juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toRawUTF8());
+    lua_setglobal (L, "veduroz_binary_path");
+    lua_pushlightuserdata (L, &mainWindowCell);
+    lua_setglobal (L, "main_host_window");
+    lua_pushlightuserdata (L, &guiComponentCell);
+    lua_setglobal (L, "gui_component");
+    ScriptExports::keepLinked();
 
     lua_sethook (L, Hooks::budget, LUA_MASKCOUNT, Hooks::hookInterval);
     return L;
@@ -418,6 +488,29 @@ void LuaLink::callLoadData (const juce::String& text)
     lua_pushstring (state, text.toRawUTF8());
     if (protectedCall (1, 0, messageCallBudget) != 0)
         failCall ("script_loadData");
+}
+
+bool LuaLink::paint (juce::Graphics& g)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard (lock);
+        if (pushFunction ("gui_paint"))
+        {
+            g.saveState();
+            lua_pushlightuserdata (state, &g);
+            const int result = protectedCall (1, 0, messageCallBudget);
+            g.restoreState();
+            if (result != 0)
+                failCall ("gui_paint");
+            return true;
+        }
+    }
+
+    const auto area = g.getClipBounds();
+    g.fillRect (area);
+    g.setColour (juce::Colours::grey);
+    g.drawText (paintPlaceholder, area.toFloat(), juce::Justification::centred, false);
+    return false;
 }
 
 void LuaLink::addToLog (const juce::String& text, bool isInput)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
@@ -17,9 +18,17 @@ namespace deduvave
     log and its saved data.
 
     What a script may reach: the base, table, string, math and bit libraries, `print` (into the
-    log), the host functions below, and `require` of "bit" and "string"/"table"/"math" only.
-    No io, no os, no ffi, no loading of files or byte code: a project file cannot make the
-    program read, write or run anything else on this machine.
+    log), the host functions below, `require` of "bit", "string", "table", "math" and "ffi", and
+    `require` of the Lua folder's own library files ("include/host", "include/juce": the FFI
+    declarations of the functions the program exports for scripts, see ScriptExports.h and
+    ScriptHostControls). No io, no os, no loading of other files or of byte code. Through the FFI
+    a script reaches native code: a project's scripts run only once the project is trusted.
+
+    Globals the link sets besides the functions: `lua_script_version` (1), `veduroz_lua_dir` and
+    `veduroz_binary_path` (texts), `main_host_window` and `gui_component` (light userdata: the
+    address of a pointer-sized cell that holds the main window, resp. the custom GUI component
+    of the open editor, or null; read at the moment of use with
+    `ffi.cast ("void**", main_host_window)[0]`).
 
     Every call into the interpreter runs under an instruction budget; a script that exceeds it
     (an endless loop) is stopped with an error. The JIT compiler stays off, because compiled
@@ -72,6 +81,20 @@ public:
     juce::String callString (const char* name, double argument);
     /** A script function taking a number, for its effect. */
     void callVoid (const char* name, double argument);
+
+    /** The cells the globals `main_host_window` and `gui_component` point at. The block sets the
+        main window when the application hands it over; the editor's custom GUI panel sets itself
+        while it exists and clears the cell before it goes. */
+    void setMainWindow (void* window) noexcept           { mainWindowCell.store (window); }
+    void* getMainWindow() const noexcept                 { return mainWindowCell.load(); }
+    void setGuiComponent (juce::Component* component) noexcept { guiComponentCell.store (component); }
+
+    /** gui_paint (g) with the context as light userdata: the script draws with the exported
+        Graphics_ functions (ScriptExports.h) on it, valid only during the call. Without a running
+        script or a gui_paint, fills the clip with the context's colour and says so in grey.
+        Returns whether the script painted. Message thread. */
+    bool paint (juce::Graphics& g);
+    static constexpr const char* paintPlaceholder = "Override gui.paint to paint a gui here !";
 
     const juce::String& getSavedData() const noexcept { return savedData; }
     void setSavedData (const juce::String& text) { savedData = text; }
@@ -136,6 +159,9 @@ private:
     juce::String code, savedData, log, lastError;
 
     lua_State* state = nullptr;
+    // Cells whose addresses the scripts hold: pointer-sized, written whole.
+    std::atomic<void*> mainWindowCell { nullptr };
+    std::atomic<juce::Component*> guiComponentCell { nullptr };
     std::recursive_mutex lock;               // every call into `state`
     std::atomic<bool> compiled { false };
     std::atomic<int> busyPasses { 0 };

@@ -1,0 +1,36 @@
+#include "blocks/panel/PanelBlock.h"
+
+namespace deduvave
+{
+
+PanelBlock::PanelBlock (const juce::String& typeName, int valueIns, int valueOuts,
+                        juce::StringArray inputNames, juce::StringArray outputNames,
+                        juce::StringArray inputLabels, juce::StringArray outputLabels)
+    : InternalPlugin (typeName, 0, 0, valueIns, valueOuts, std::move (inputNames), std::move (outputNames),
+                      std::move (inputLabels), std::move (outputLabels), BusesProperties()),
+      valueInCount (valueIns),
+      valueOutCount (valueOuts)
+{
+}
+
+juce::String PanelBlock::colourText (juce::Colour colour)
+{
+    return colour.toString();
+}
+
+juce::Colour PanelBlock::randomOpaqueColour()
+{
+    auto& random = juce::Random::getSystemRandom();
+    random.setSeedRandomly();
+    const auto red = (juce::uint8) random.nextInt (256);
+    const auto green = (juce::uint8) random.nextInt (256);
+    const auto blue = (juce::uint8) random.nextInt (256);
+    return juce::Colour (red, green, blue);
+}
+
+juce::String PanelBlock::defaultFace()
+{
+    return juce::Uuid::null().toString();
+}
+
+} // namespace deduvave

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/BlockType.h"
+#include "engine/InternalPlugin.h"
+
+namespace deduvave
+{
+
+/** Base of the panel blocks: controls and displays that a user docks in a custom tab to play a
+    control surface. Value pins only; every setting, the look included, is a block property, so
+    a project, a preset and an undo snapshot bring a panel back whole.
+
+    What the family shares beyond that: the category, a compact canvas item, an editor, and the
+    colour and face texts its properties hold.
+
+    Threads: as InternalPlugin (construction, properties and editors on the message thread). */
+class PanelBlock : public InternalPlugin
+{
+public:
+    static constexpr const char* typeCategory = "Panel";
+
+    PanelBlock (const juce::String& typeName, int valueIns, int valueOuts,
+                juce::StringArray inputNames, juce::StringArray outputNames,
+                juce::StringArray inputLabels, juce::StringArray outputLabels);
+
+    int getNumMidiIns() const override     { return 0; }
+    int getNumMidiOuts() const override    { return 0; }
+    int getNumValueIns() const override    { return valueInCount; }
+    int getNumValueOuts() const override   { return valueOutCount; }
+    bool hasEditor() const override        { return true; }
+    bool isCompactViewDefault() override   { return true; }
+
+    /** The text a colour property holds: lower-case ARGB hex without prefix or leading zeros
+        ("ffffff" is transparent white, "0" transparent black). */
+    static juce::String colourText (juce::Colour colour);
+
+    /** The main colour text that means "no colour chosen yet": the first editor picks one. */
+    static constexpr const char* unchosenColour = "0";
+
+    /** An opaque colour of uniformly drawn red, green and blue, from a freshly seeded generator. */
+    static juce::Colour randomOpaqueColour();
+
+    /** The face text of the block's own drawn look: the null uuid, 32 zeros. */
+    static juce::String defaultFace();
+
+private:
+    const int valueInCount, valueOutCount;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelBlock)
+};
+
+} // namespace deduvave

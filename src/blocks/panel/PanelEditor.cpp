@@ -1,0 +1,62 @@
+#include "blocks/panel/PanelEditor.h"
+
+namespace deduvave
+{
+
+PanelEditor::PanelEditor (PanelBlock& block)
+    : InternalPluginEditor (block),
+      panel (block)
+{
+}
+
+PanelEditor::~PanelEditor() = default;
+
+void PanelEditor::addLabel()
+{
+    label.setJustificationType (juce::Justification::centred);
+    label.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (label);
+}
+
+void PanelEditor::finishCreation (int width, int height, const juce::String& mainColourProperty,
+                                  const std::function<void (juce::Colour)>& takeColour)
+{
+    setResizable (true, true);
+    setResizeLimits (10, 10, 32000, 32000);
+    setSize (width, height);
+
+    initProperties();
+
+    if (getProperty (mainColourProperty).toString() == PanelBlock::unchosenColour)
+    {
+        const auto colour = PanelBlock::randomOpaqueColour();
+        takeColour (colour);
+        setProperty (mainColourProperty, PanelBlock::colourText (colour), true);
+    }
+}
+
+juce::String PanelEditor::labelText (const juce::String& name, bool showLabel, bool showValue,
+                                     const juce::String& separator, const juce::String& valueText)
+{
+    juce::String text = showLabel ? name : juce::String();
+    if (showLabel && showValue)
+        text << separator;
+    if (showValue)
+        text << valueText;
+    return text;
+}
+
+juce::String PanelEditor::displayName()
+{
+    const auto name = getProperty ("displayName");
+    return name.isVoid() ? panel.getName() : name.toString();
+}
+
+void PanelEditor::fillBackground (juce::Graphics& g, const juce::String& colourText)
+{
+    const auto colour = juce::Colour::fromString (colourText);
+    if (colour.getAlpha() != 0)
+        g.fillAll (colour);
+}
+
+} // namespace deduvave

@@ -1,0 +1,202 @@
+#include "blocks/panel/PanelKnobEditor.h"
+
+#include "blocks/panel/ImageKnob.h"
+#include "blocks/panel/KnobLookAndFeel.h"
+#include "engine/PropertyListBuilder.h"
+#include "look/AssetsStore.h"
+#include "ui/inspector/BooleanPropertyComponent.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/SliderPropertyComponent.h"
+#include "ui/inspector/TextPropertyComponent.h"
+
+namespace deduvave
+{
+
+namespace
+{
+    /** The slider styles a "DragStyle" may name: the linear, bar and rotary ones. Two- and
+        three-value styles hold no single value and are refused. */
+    bool isSingleValueStyle (int style) noexcept
+    {
+        return style >= juce::Slider::LinearHorizontal && style <= juce::Slider::IncDecButtons;
+    }
+}
+
+PanelKnobEditor::PanelKnobEditor (PanelKnob& k)
+    : PanelValueEditor (k, true),
+      knob (k)
+{
+    installControl (makeDrawnKnob());
+    addLabel();
+    finishCreation (128, 128, "KnobColour", [this] (juce::Colour colour)
+    {
+        knob.knobColour = colour;
+        if (control != nullptr)
+            control->setColour (juce::Slider::trackColourId, colour);
+    });
+    resized();
+}
+
+PanelKnobEditor::~PanelKnobEditor() = default;
+
+std::unique_ptr<juce::Slider> PanelKnobEditor::makeDrawnKnob()
+{
+    auto drawn = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    drawn->setLookAndFeel (KnobLookAndFeel::getInstance());
+    drawn->setWantsKeyboardFocus (false);
+    drawn->setColour (juce::Slider::trackColourId, knob.knobColour);
+    return drawn;
+}
+
+ImageKnob* PanelKnobEditor::getImageFace() const noexcept
+{
+    return dynamic_cast<ImageKnob*> (control.get());
+}
+
+juce::File PanelKnobEditor::imageFileFor (const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+    if (path.startsWithChar ('~'))
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (path.substring (1).trimCharactersAtStart ("/"));
+    if (path.startsWithChar ('/'))
+        return juce::File (path);
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile (path);
+}
+
+void PanelKnobEditor::applyFace (const juce::String& face)
+{
+    if (face == PanelBlock::defaultFace())
+    {
+        installControl (makeDrawnKnob());
+    }
+    else if (face == PanelKnob::fromFileFace)
+    {
+        const auto file = imageFileFor (getProperty ("CustomImagePath").toString());
+        if (! file.existsAsFile())
+            return;   // nothing, or a folder: the face stays as it was
+
+        auto image = std::make_unique<ImageKnob> (file.getFileName());
+        image->sourceImage = juce::ImageFileFormat::loadFrom (file);
+        image->frameOrientation = (int) getProperty ("CustomImageOrientation", 0);
+        image->frameCount = (int) getProperty ("CustomImageFramesNumber", 128);
+        image->applyOpacity ((float) (double) getProperty ("ImageOpacity", 1.0));
+        installControl (std::move (image));
+    }
+    else if (auto* store = AssetsStore::getInstance())
+    {
+        if (auto* asset = store->findImage (face))
+        {
+            auto image = std::make_unique<ImageKnob> (asset->name);
+            image->sourceImage = AssetsStore::loadImage (*asset);
+            image->frameOrientation = (int) asset->orientation;
+            image->frameCount = asset->frames;
+            image->applyOpacity ((float) (double) getProperty ("ImageOpacity", 1.0));
+            installControl (std::move (image));
+        }
+    }
+
+    if (control == nullptr)
+        return;
+
+    control->toBack();
+    control->setBounds (getLocalBounds());
+    if (const auto style = (int) getProperty ("DragStyle", 7); isSingleValueStyle (style))
+        control->setSliderStyle ((juce::Slider::SliderStyle) style);
+    control->setEnabled ((bool) getProperty ("Touchable", true));
+    applyBlockRange();
+    control->repaint();
+}
+
+void PanelKnobEditor::applyLook (const juce::String& name, const juce::var& value)
+{
+    if (name == "KnobColour")
+    {
+        knob.knobColour = juce::Colour::fromString (value.toString());
+        if (control != nullptr)
+            control->setColour (juce::Slider::trackColourId, knob.knobColour);
+        label.setColour (juce::Label::textColourId, labelColourFor (knob.knobColour, true));
+    }
+    else if (name == "MaskColour")
+    {
+        label.setColour (juce::Label::backgroundColourId, juce::Colour::fromString (value.toString()));
+        repaint();
+    }
+    else if (name == "BackColour")
+    {
+        repaint();
+    }
+    else if (name == "Touchable")
+    {
+        if (control != nullptr)
+            control->setEnabled ((bool) value);
+    }
+    else if (name == "DragStyle")
+    {
+        if (const auto style = (int) value; control != nullptr && isSingleValueStyle (style))
+            control->setSliderStyle ((juce::Slider::SliderStyle) style);
+    }
+    else if (name == "ImageOpacity")
+    {
+        if (auto* image = getImageFace())
+            image->applyOpacity ((float) (double) value);
+    }
+    else if (name == "CustomImagePath" || name == "CustomImageOrientation" || name == "CustomImageFramesNumber")
+    {
+        if (getProperty ("FaceStyle").toString() == PanelKnob::fromFileFace)
+            applyFace (PanelKnob::fromFileFace);
+    }
+    else if (name == "FaceStyle")
+    {
+        applyFace (value.toString());
+    }
+}
+
+void PanelKnobEditor::paint (juce::Graphics& g)
+{
+    fillBackground (g, getProperty ("BackColour").toString());
+}
+
+void PanelKnobEditor::resized()
+{
+    label.setBounds (getLocalBounds());
+    if (control == nullptr)
+        return;
+
+    control->setBounds (getLocalBounds());
+    const auto style = control->getSliderStyle();
+    if (style == juce::Slider::LinearBar || style == juce::Slider::LinearBarVertical)
+        control->setSliderStyle (getWidth() > getHeight() ? juce::Slider::LinearBar : juce::Slider::LinearBarVertical);
+}
+
+void PanelKnobEditor::appendLookRows (PropertyListBuilder& builder, WithProperties* target)
+{
+    juce::StringArray faceNames;
+    juce::Array<juce::var> faceValues;
+    if (auto* store = AssetsStore::getInstance())
+    {
+        faceNames = store->getNames (AssetsStore::KnobFace);
+        faceValues = store->getUuids (AssetsStore::KnobFace);
+    }
+    faceNames.addArray (juce::StringArray { "Default", "From file" });
+    faceValues.add (PanelBlock::defaultFace(), juce::String (PanelKnob::fromFileFace));
+
+    builder.add (new ChoicePropertyComponent (knob.faceStyle, target, "FaceStyle", "Face style", faceNames, faceValues));
+    builder.add (new SliderPropertyComponent (target, "ImageOpacity", "Face opacity", 0.0, 1.0, 0.0, false, true));
+    builder.add (new TextPropertyComponent (target, "CustomImagePath", "Image path", 4096, false, true));
+    builder.add (new ChoicePropertyComponent (knob.customImageOrientation, target, "CustomImageOrientation", "Orientation",
+                                              { "Vertical", "Horizontal" }, { 0, 1 }));
+    builder.add (new NumericalPropertyComponent (target, "CustomImageFramesNumber", "Frames #"));
+    builder.add (new ColourButtonPropertyComponent (target, "KnobColour", "Knob colour", true, true));
+    builder.add (new ColourButtonPropertyComponent (target, "MaskColour", "Mask colour", true, true));
+    builder.add (new ColourButtonPropertyComponent (target, "BackColour", "Back colour", true, true));
+    builder.add (new BooleanPropertyComponent (knob.showLabel, target, "ShowLabel", "Show label"));
+    builder.add (new BooleanPropertyComponent (knob.showValue, target, "ShowValue", "Show value"));
+    builder.add (new BooleanPropertyComponent (knob.touchable, target, "Touchable", "Touchable"));
+    builder.add (new ChoicePropertyComponent (knob.dragStyle, target, "DragStyle", "Drag style",
+                                              { "Horizontal", "Vertical", "Mixed", "Rotary" }, { 5, 6, 7, 4 }));
+}
+
+} // namespace deduvave

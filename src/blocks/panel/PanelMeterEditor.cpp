@@ -1,0 +1,140 @@
+#include "blocks/panel/PanelMeterEditor.h"
+
+#include "blocks/panel/ImageKnob.h"
+#include "blocks/panel/KnobLookAndFeel.h"
+#include "engine/PropertyListBuilder.h"
+#include "look/AssetsStore.h"
+#include "ui/inspector/BooleanPropertyComponent.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/SliderPropertyComponent.h"
+
+namespace deduvave
+{
+
+PanelMeterEditor::PanelMeterEditor (PanelMeter& m)
+    : PanelValueEditor (m, false),
+      meter (m)
+{
+    installControl (makeBar());
+    addLabel();
+    finishCreation (32, 256, "MainColour", [this] (juce::Colour colour)
+    {
+        meter.mainColour = colour;
+        if (auto* face = getFace())
+            face->setColour (juce::Slider::trackColourId, colour);
+    });
+}
+
+PanelMeterEditor::~PanelMeterEditor() = default;
+
+std::unique_ptr<juce::Slider> PanelMeterEditor::makeBar()
+{
+    auto bar = std::make_unique<juce::Slider> (juce::Slider::LinearBar, juce::Slider::NoTextBox);
+    bar->setColour (juce::Slider::trackColourId, meter.mainColour);
+    bar->setEnabled (false);
+    return bar;
+}
+
+juce::Slider* PanelMeterEditor::getFace() const noexcept
+{
+    return control != nullptr && control->getParentComponent() == this ? control.get() : nullptr;
+}
+
+ImageKnob* PanelMeterEditor::getImageFace() const noexcept
+{
+    return dynamic_cast<ImageKnob*> (getFace());
+}
+
+void PanelMeterEditor::rebuildFace (const juce::String& face)
+{
+    if (control != nullptr)
+        removeChildComponent (control.get());   // still ours until a new face replaces it
+
+    if (face == PanelBlock::defaultFace())
+    {
+        installControl (makeBar());
+    }
+    else if (auto* asset = AssetsStore::getInstance() != nullptr ? AssetsStore::getInstance()->findImage (face) : nullptr)
+    {
+        auto image = std::make_unique<ImageKnob> (asset->name);
+        image->setLookAndFeel (KnobLookAndFeel::getInstance());
+        image->sourceImage = AssetsStore::loadImage (*asset);
+        image->frameCount = 128;
+        image->frameOrientation = Vertical;
+        image->applyOpacity ((float) (double) getProperty ("ImageOpacity", 1.0));
+        installControl (std::move (image));
+    }
+    else
+    {
+        return;   // no face until the face changes again
+    }
+
+    control->toBack();
+    resized();
+    control->setEnabled (false);
+    applyBlockRange();
+}
+
+void PanelMeterEditor::applyLook (const juce::String& name, const juce::var& value)
+{
+    if (name == "MainColour")
+    {
+        meter.mainColour = juce::Colour::fromString (value.toString());
+        if (control != nullptr)
+            control->setColour (juce::Slider::trackColourId, meter.mainColour);
+        label.setColour (juce::Label::textColourId, labelColourFor (meter.mainColour, true));
+    }
+    else if (name == "BackColour")
+    {
+        meter.backColour = juce::Colour::fromString (value.toString());
+        repaint();
+    }
+    else if (name == "FaceStyle")
+    {
+        rebuildFace (value.toString());
+    }
+    else if (name == "ImageOpacity")
+    {
+        if (auto* image = dynamic_cast<ImageKnob*> (control.get()))
+            image->applyOpacity ((float) (double) value);
+    }
+}
+
+void PanelMeterEditor::paint (juce::Graphics& g)
+{
+    if (meter.backColour.getAlpha() != 0)
+        g.fillAll (meter.backColour);
+}
+
+void PanelMeterEditor::resized()
+{
+    label.setBounds (getLocalBounds());
+    if (control == nullptr)
+        return;
+
+    control->setBounds (getLocalBounds());
+    control->setSliderStyle (getWidth() > getHeight() ? juce::Slider::LinearBar : juce::Slider::LinearBarVertical);
+}
+
+void PanelMeterEditor::appendLookRows (PropertyListBuilder& builder, WithProperties* target)
+{
+    juce::StringArray faceNames;
+    juce::Array<juce::var> faceValues;
+    if (auto* store = AssetsStore::getInstance())
+    {
+        faceNames = store->getNames (AssetsStore::MeterFace);
+        faceValues = store->getUuids (AssetsStore::MeterFace);
+    }
+    faceNames.add ("Default");
+    faceValues.add (PanelBlock::defaultFace());
+
+    builder.add (new ChoicePropertyComponent (meter.faceStyle, target, "FaceStyle", "Face style", faceNames, faceValues));
+    builder.add (new SliderPropertyComponent (target, "ImageOpacity", "Face opacity", 0.0, 1.0, 0.0, false, true));
+    builder.add (new ColourButtonPropertyComponent (target, "MainColour", "Main colour", true, true));
+    builder.add (new ColourButtonPropertyComponent (target, "BackColour", "Back colour", true, true));
+    builder.add (new BooleanPropertyComponent (meter.showLabel, target, "ShowLabel", "Show label"));
+    builder.add (new BooleanPropertyComponent (meter.showValue, target, "ShowValue", "Show value"));
+}
+
+} // namespace deduvave

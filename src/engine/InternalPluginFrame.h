@@ -1,0 +1,144 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "engine/InternalPluginPins.h"
+#include "engine/SignalType.h"
+#include "engine/ValueBuffer.h"
+
+namespace deduvave
+{
+
+class InternalPlugin;
+
+/** The MIDI buffers handed to a block, one per port; pre-sized by the render sequence and never
+    resized on the audio thread. Output port j is written in place into buffer j. */
+using MidiBuffers  = juce::Array<juce::MidiBuffer*>;
+
+/** The value buffers handed to a block, one per value pin, used the same way. */
+using ValueBuffers = juce::Array<ValueBuffer*>;
+
+/** The processing frame of a block: what runs around the block type's hook every block. It
+    keeps pin activity, skips inactive blocks, hands a value input the 0 it is owed when its last
+    wire goes, takes the inputs into the block's own buffers and silences what an inactive or
+    bypassed block must not pass on.
+
+    Threads: the frame runs on the audio thread and never allocates or locks; the flags and the
+    activity are atomics any thread may read, and the message thread sets. */
+class InternalPluginFrame
+{
+public:
+    /** How long a pin shows activity after its last event. */
+    static constexpr double activityHoldMs = 100.0;
+
+    /** The owner's hook runs inside the frame; it outlives its frame. */
+    InternalPluginFrame (InternalPlugin& owner, const InternalPluginPins& pins);
+
+    /** Makes the owed-zero slots, one per value input. Construction only. */
+    void makePendingZeroSlots (int numValueIns);
+
+    // The frame and its parts (audio thread). Null values: the block is run without value pins.
+    template <typename FloatType> void run (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
+    template <typename FloatType> void runBypassed (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
+    template <typename FloatType> void clearAll (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
+    template <typename FloatType> void intake (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
+
+    void processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept;
+    void processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept;
+
+    /** Wraps the library's single-buffer calls without allocating. */
+    MidiBuffers& wrapSingle (juce::MidiBuffer&) noexcept;
+
+    /** Reads the owner's pin counts again. Any thread; never allocates. */
+    void refreshPinLayout() noexcept;
+
+    // Flags.
+    bool isActive() const noexcept                  { return state.active.load (std::memory_order_acquire); }
+    void setActive (bool shouldBeActive) noexcept   { state.active.store (shouldBeActive, std::memory_order_release); }
+    bool isProcessOncePending() const noexcept      { return state.processOnce.load (std::memory_order_acquire); }
+    void setKeyed (bool inputs, bool outputs) noexcept;
+
+    /** Owes value input `index` a 0-valued event and the block one run. Message thread. */
+    void oweZero (int index) noexcept;
+    int getNumPendingZeroSlots() const noexcept     { return numPendingZeroSlots; }
+
+    // Activity.
+    double getPinActivity (int globalPin, bool isInput) const noexcept;
+    void setPinActivity (int globalPin, bool isInput, double ms) noexcept;
+    void setPortsActivityEnabled (bool enabled) noexcept { state.portsActivityEnabled.store (enabled); }
+    bool isPortsActivityEnabled() const noexcept         { return state.portsActivityEnabled.load(); }
+
+    /** Where the state the frame reads every block lives (for prefetching). */
+    const void* getStateAddress() const noexcept    { return &state; }
+
+private:
+    static constexpr int maxGlobalPins = InternalPluginPins::maxGlobalPins;
+    static constexpr int maxKeyedPinsPerKind = InternalPluginPins::maxKeyedPinsPerKind;
+
+    /** A pin's input and output activity side by side: the frame touches both for the same
+        numbers. Float is plenty for a display time. */
+    using PinActivity = std::array<std::atomic<float>, 2>;   // [0 = input, 1 = output]
+    using Activity = std::array<PinActivity, (size_t) maxGlobalPins>;
+
+    /** Pins whose activity lives in the frame's own line; the others' in `laterActivity`. */
+    static constexpr int inlineActivityPins = 4;
+
+    /** Everything the frame reads for an ordinary block sits in one cache line: the flags, the
+        block-length cache and the activity of the first pins. A graph of hundreds of blocks then
+        costs the frame one line per block. The large per-pin tables live in allocations of their
+        own, which also keeps the block object small: equal strides of big objects would map every
+        block's line onto the same few cache sets. */
+    struct alignas (64) State
+    {
+        std::atomic<bool> portsActivityEnabled { true };
+        std::atomic<bool> active { true };
+        std::atomic<bool> processOnce { false };
+        std::atomic<bool> anyPendingZero { false };   // set after a slot, so a frame that sees it sees the slot
+        std::atomic<bool> inputsKeyed { false }, outputsKeyed { false };
+        std::atomic<bool> layoutKnown { false };
+
+        // Pin counts as last read by refreshPinLayout(): the frame's numbering without six
+        // virtual calls a block.
+        std::atomic<short> audioIns { 0 }, audioOuts { 0 }, midiIns { 0 }, midiOuts { 0 }, valueIns { 0 }, valueOuts { 0 };
+
+        // The last block's length in ms, kept so the frame divides only when length or rate change.
+        int elapsedSamples = -1;
+        float elapsedRate = 0.0f, elapsedMs = 0.0f;
+
+        std::array<PinActivity, (size_t) inlineActivityPins> firstPins;
+    };
+
+    static_assert (sizeof (State) == 64, "the frame state is meant to fill one cache line");
+
+    std::atomic<float>& activitySlot (int globalPin, size_t direction) const noexcept
+    {
+        return (globalPin < inlineActivityPins ? state.firstPins[(size_t) globalPin] : (*laterActivity)[(size_t) globalPin])[direction];
+    }
+
+    template <typename Buffers> void updateActivity (const Buffers&, int count, SignalType, int firstPin, float elapsedMs, bool isInput) noexcept;
+    float elapsedMsFor (int numSamples) noexcept;
+    int firstPinOfKind (SignalType, bool isInput) const noexcept;
+    static void clearEventBuffers (MidiBuffers&, ValueBuffers*, int numSamples) noexcept;
+    void drainPendingZeroEvents() noexcept;
+    static bool isValidPin (int globalPin) noexcept   { return InternalPluginPins::isValidPin (globalPin); }
+
+    InternalPlugin& owner;
+    const InternalPluginPins& pins;
+
+    mutable State state;
+
+    std::unique_ptr<Activity> laterActivity;          // pins from inlineActivityPins on
+
+    /** Per value input: a 0-valued event is owed (set on the message thread, taken by the frame). */
+    std::unique_ptr<std::atomic<bool>[]> pendingZeroEvents;
+    int numPendingZeroSlots = 0;
+
+    MidiBuffers singleMidiBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE (InternalPluginFrame)
+};
+
+} // namespace deduvave

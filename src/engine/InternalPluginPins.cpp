@@ -1,0 +1,112 @@
+#include "engine/InternalPluginPins.h"
+#include "engine/InternalPlugin.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace deduvave
+{
+
+InternalPluginPins::InternalPluginPins (const InternalPlugin& o)
+    : owner (o),
+      keyed (std::make_unique<KeyedPins>()),
+      connections (std::make_unique<ConnectionCounts>())
+{
+    for (auto& kind : *keyed)
+        for (auto& k : kind)
+            k.store (-1, std::memory_order_relaxed);
+}
+
+void InternalPluginPins::setKeys (const juce::StringArray& newInputKeys, const juce::StringArray& newOutputKeys)
+{
+    inputKeys = newInputKeys;
+    outputKeys = newOutputKeys;
+
+    // The frame never reads the key lists (they are replaced here while audio runs); it reads
+    // these positions, each a single atomic, so a change shows at worst one block of stray activity.
+    for (int direction = 0; direction < 2; ++direction)
+    {
+        const bool isInput = direction == 0;
+        for (int kind = 0; kind < 2; ++kind)
+            for (int i = 0; i < maxKeyedPinsPerKind; ++i)
+            {
+                const auto pin = globalPinNumber (i, kind == 0 ? midiSignal : valueSignal, isInput);
+                (*keyed)[(size_t) (direction * 2 + kind)][(size_t) i].store ((short) (isValidPin (pin) ? pin : -1), std::memory_order_relaxed);
+            }
+    }
+}
+
+int InternalPluginPins::globalPinNumber (int index, SignalType type, bool isInput) const
+{
+    // A negative index is no pin: added to the counts of the kinds before it, it would name
+    // a pin of another kind.
+    if (index < 0)
+        return -1;
+
+    const auto& keys = isInput ? inputKeys : outputKeys;
+
+    if (! keys.isEmpty())
+    {
+        // Built in a stack buffer: no allocation for a lookup.
+        const char letter = type == audioSignal ? 'a' : type == midiSignal ? 'm' : type == valueSignal ? 'v' : 'u';
+        char key[24];
+        std::snprintf (key, sizeof (key), "%c.%d", letter, index);
+
+        for (int i = 0; i < keys.size(); ++i)
+            if (keys.getReference (i) == juce::StringRef (key))
+                return i;
+
+        return -1;
+    }
+
+    const long long audioCount = isInput ? owner.getNumAudioIns() : owner.getNumAudioOuts();
+    const long long midiCount  = isInput ? owner.getNumMidiIns()  : owner.getNumMidiOuts();
+
+    // Summed wide: a huge index must not overflow into a valid number.
+    long long global = index;
+    if (type == midiSignal)
+        global += audioCount;
+    else if (type == valueSignal)
+        global += audioCount + midiCount;
+
+    return global <= std::numeric_limits<int>::max() ? (int) global : -1;
+}
+
+//==============================================================================
+int InternalPluginPins::getConnectionCount (int globalPin, bool isInput) const noexcept
+{
+    return isValidPin (globalPin) ? (isInput ? connections->inputs : connections->outputs)[(size_t) globalPin] : 0;
+}
+
+int InternalPluginPins::getActiveConnectionCount (int globalPin, bool isInput) const noexcept
+{
+    return isValidPin (globalPin) ? (isInput ? connections->activeInputs : connections->activeOutputs)[(size_t) globalPin] : 0;
+}
+
+void InternalPluginPins::countConnected (int globalPin, bool isInput) noexcept
+{
+    if (isValidPin (globalPin))
+        ++(isInput ? connections->inputs : connections->outputs)[(size_t) globalPin];
+}
+
+int InternalPluginPins::countDisconnected (int globalPin, bool isInput) noexcept
+{
+    if (! isValidPin (globalPin))
+        return 0;
+
+    auto& count = (isInput ? connections->inputs : connections->outputs)[(size_t) globalPin];
+    const int before = count;
+    count = juce::jmax (before - 1, 0);
+    return before;
+}
+
+void InternalPluginPins::countActive (int globalPin, bool isInput, bool connected) noexcept
+{
+    if (! isValidPin (globalPin))
+        return;
+
+    auto& count = (isInput ? connections->activeInputs : connections->activeOutputs)[(size_t) globalPin];
+    count = connected ? count + 1 : juce::jmax (count - 1, 0);
+}
+
+} // namespace deduvave

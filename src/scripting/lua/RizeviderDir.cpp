@@ -1,0 +1,27 @@
+#include "scripting/lua/RizeviderDir.h"
+
+namespace deduvave
+{
+
+RizeviderDir& RizeviderDir::Instance()
+{
+    static RizeviderDir instance;
+    return instance;
+}
+
+RizeviderDir::RizeviderDir()
+{
+    const auto executableFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    auto candidate = executableFolder.getSiblingFile ("Resources").getChildFile ("LUA");
+    if (! candidate.isDirectory())
+        candidate = executableFolder.getChildFile ("Resources").getChildFile ("LUA");
+    setFolder (candidate);
+}
+
+void RizeviderDir::setFolder (const juce::File& newFolder)
+{
+    folder = newFolder;
+    folderFound = folder != juce::File() && folder.isDirectory();
+}
+
+} // namespace deduvave

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace deduvave
+{
+
+/** Where the Lua folder "LUA" is: in "Resources" beside the folder that holds the running
+    executable (an installed application), else in "Resources" inside that folder (a build tree,
+    where the tests run). Scripts load their library files ("include/...") from it and name media
+    files relative to it.
+
+    Built on first use on any thread; read anywhere. setFolder() is for start-up and tests. */
+class RizeviderDir
+{
+public:
+    static RizeviderDir& Instance();
+
+    juce::File folder;
+    bool folderFound = false;
+
+    /** Points the Lua folder elsewhere (a user folder from the settings, a test's fixture). */
+    void setFolder (const juce::File& newFolder);
+
+private:
+    RizeviderDir();
+};
+
+} // namespace deduvave

@@ -1,0 +1,521 @@
+#include "scripting/lua/LuaLink.h"
+#include "scripting/lua/RizeviderDir.h"
+#include "scripting/lua/ScriptExports.h"
+#include "look/LookTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+namespace deduvave::test
+{
+namespace
+{
+
+struct ExportsTestHost final : LuaLink::Host
+{
+    double getScriptParameter (int) const noexcept override { return 0.0; }
+    void setScriptParameter (int, double) noexcept override {}
+};
+
+/** An image the exported functions draw into, with its context made the way a script makes one. */
+struct Canvas
+{
+    Canvas (int w = 40, int h = 30) : image (Image_new2 (2, w, h, true)), g (Graphics_new (image)) {}
+    ~Canvas()
+    {
+        Graphics_delete (g);
+        Image_delete (image);
+    }
+    juce::uint32 at (int x, int y) const { return image->getPixelAt (x, y).getARGB(); }
+
+    juce::Image* image;
+    juce::Graphics* g;
+};
+
+constexpr FfiTransform identity { 1, 0, 0, 0, 1, 0 };
+
+/** The Lua folder pointed at a temporary folder while a test needs one. */
+struct TemporaryLuaFolder
+{
+    TemporaryLuaFolder()   { folder.createDirectory(); RizeviderDir::Instance().setFolder (folder); }
+    ~TemporaryLuaFolder()  { RizeviderDir::Instance().setFolder (previous); folder.deleteRecursively(); }
+
+    juce::File previous = RizeviderDir::Instance().folder;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("deduvave-luafolder-" + juce::Uuid().toString());
+};
+
+void writeWave (const juce::File& file, int numSamples, float value)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    juce::AudioBuffer<float> buffer (1, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        buffer.setSample (0, i, value);
+    writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+}
+
+/** The names a library file declares for the FFI (every "name (" inside its cdef). */
+std::set<std::string> declaredIn (const juce::File& file)
+{
+    const auto text = file.loadFileAsString().toStdString();
+    const auto start = text.find ("ffi.cdef [[");
+    const auto end = text.find ("]]", start);
+    std::set<std::string> names;
+    const std::regex function (R"(([A-Za-z_][A-Za-z0-9_]*) ?\()");
+    const auto cdef = std::regex_replace (text.substr (start, end - start), std::regex (R"(/\*[^*]*\*/)"), "");
+    for (std::sregex_iterator it (cdef.begin(), cdef.end(), function), none; it != none; ++it)
+        names.insert ((*it)[1]);
+    return names;
+}
+
+juce::File sourceFile (const char* path)   { return juce::File (DEDUVAVE_SOURCE_DIR).getChildFile (path); }
+
+//==============================================================================
+TEST (ScriptExports, DrawingFunctionsPaintIntoAnImage)
+{
+    Canvas c;
+    ASSERT_NE (c.g, nullptr);
+    Graphics_fillAll2 (c.g, 0xff102030);
+    EXPECT_EQ (c.at (0, 0), 0xff102030u);
+
+    Graphics_setColour (c.g, 0xffff0000);
+    Graphics_fillRect (c.g, { 5, 5, 10, 10 });
+    EXPECT_EQ (c.at (5, 5), 0xffff0000u);
+    EXPECT_EQ (c.at (14, 14), 0xffff0000u);
+    EXPECT_EQ (c.at (15, 15), 0xff102030u);
+
+    // the context's state: a saved origin is restored, a reduced clip keeps paint out
+    Graphics_saveState (c.g);
+    Graphics_setOrigin2 (c.g, 20, 0);
+    EXPECT_TRUE (Graphics_reduceClipRegion (c.g, 0, 0, 5, 5));
+    Graphics_setColour (c.g, 0xff00ff00);
+    Graphics_fillAll (c.g);
+    Graphics_restoreState (c.g);
+    EXPECT_EQ (c.at (22, 2), 0xff00ff00u);
+    EXPECT_EQ (c.at (26, 2), 0xff102030u);
+    const auto clip = Graphics_getClipBounds (c.g);
+    EXPECT_EQ (juce::Rectangle<int> (clip.x, clip.y, clip.w, clip.h), juce::Rectangle<int> (0, 0, 40, 30));
+
+    // a horizontal line with left equal to right draws nothing; left below right draws
+    Graphics_setColour (c.g, 0xffffffff);
+    Graphics_drawHorizontalLine (c.g, 25, 10.0f, 10.0f);
+    EXPECT_EQ (c.at (10, 25), 0xff102030u);
+    Graphics_drawHorizontalLine (c.g, 25, 10.0f, 20.0f);
+    EXPECT_EQ (c.at (12, 25), 0xffffffffu);
+
+    // a path filled through a transform lands where the transform puts it
+    auto* triangle = Path_new();
+    Path_addTriangle (triangle, 0, 0, 8, 0, 0, 8);
+    Graphics_setColour (c.g, 0xff0000ffu);
+    Graphics_fillPath (c.g, triangle, { 1, 0, 30, 0, 1, 20 });
+    EXPECT_EQ (c.at (31, 21), 0xff0000ffu);
+    EXPECT_EQ (c.at (38, 28), 0xff102030u);
+    Path_delete (triangle);
+
+    // a dashed line with dashes of no length is refused instead of never ending
+    const float zeroDashes[] { 0.0f, 0.0f };
+    Graphics_drawDashedLine (c.g, { 0, 1, 39, 1 }, zeroDashes, 2, 1.0f, 0);
+    Graphics_drawDashedLine (c.g, { 0, 1, 39, 1 }, nullptr, 0, 1.0f, 0);
+    EXPECT_EQ (c.at (1, 1), 0xff102030u);
+
+    writePng (*c.image, getPictureFolder().getChildFile ("script-exports-drawing.png"));
+}
+
+TEST (ScriptExports, ObjectsWithoutPixelsOrPointersAreRefusedNotDrawn)
+{
+    auto* empty = Image_new();
+    EXPECT_FALSE (Image_isValid (empty));
+    EXPECT_FALSE (Image_isValid (nullptr));
+    EXPECT_EQ (Graphics_new (empty), nullptr);
+    EXPECT_EQ (Graphics_new (nullptr), nullptr);
+    Image_delete (empty);
+
+    for (auto [format, w, h] : { std::tuple { 0, 4, 4 }, { 4, 4, 4 }, { 2, 0, 4 }, { 2, 4, -1 } })
+    {
+        auto* image = Image_new2 (format, w, h, true);
+        EXPECT_FALSE (Image_isValid (image)) << format << " " << w << "x" << h;
+        Image_delete (image);
+    }
+    auto* single = Image_new2 (3, 4, 4, true);
+    EXPECT_TRUE (Image_isValid (single));
+    Image_delete (single);
+
+    // every _delete takes null
+    Graphics_delete (nullptr); Path_delete (nullptr); ColourGradient_delete (nullptr); FillType_delete (nullptr);
+    Font_delete (nullptr); Image_delete (nullptr); AudioFormatReader_delete ({});
+}
+
+TEST (ScriptExports, ColoursGradientsAndFillsAnswerAsTheirClassesDo)
+{
+    EXPECT_EQ (Colours_findColourForName ("red"), 0xffff0000u);
+    EXPECT_EQ (Colours_findColourForName ("RED"), 0xffff0000u);
+    EXPECT_EQ (Colours_findColourForName ("no such colour"), 0x00000000u);
+    EXPECT_EQ (Colours_findColourForName (nullptr), 0x00000000u);
+
+    auto* gradient = ColourGradient_new (0xff000000, 0, 0, 0xffffffff, 10, 0, false);
+    EXPECT_EQ (ColourGradient_getNumColours (gradient), 2);
+    EXPECT_EQ (ColourGradient_getColour (gradient, 1), 0xffffffffu);
+    EXPECT_EQ (ColourGradient_getColour (gradient, 2), 0x00000000u);
+    EXPECT_EQ (ColourGradient_getColour (gradient, -1), 0x00000000u);
+    EXPECT_EQ (ColourGradient_addColour (gradient, 0.5, 0xffff0000), 1);
+    EXPECT_EQ (ColourGradient_getColourAtPosition (gradient, 0.5), 0xffff0000u);
+    ColourGradient_setColour (gradient, 7, 0xff00ff00);
+    ColourGradient_removeColour (gradient, 7);
+    EXPECT_EQ (ColourGradient_getNumColours (gradient), 3);
+    ColourGradient_removeColour (gradient, 1);
+    EXPECT_EQ (ColourGradient_getNumColours (gradient), 2);
+    ColourGradient_multiplyOpacity (gradient, 0.5f);
+    EXPECT_EQ (ColourGradient_getColour (gradient, 0) >> 24, 128u);
+
+    // a gradient fill paints black on the left and white on the right
+    Canvas c (10, 2);
+    auto* fill = FillType_new2 (gradient);
+    FillType_setOpacity (fill, 1.0f);
+    Graphics_setFillType (c.g, fill);
+    Graphics_fillAll (c.g);
+    EXPECT_LT (juce::Colour (c.at (0, 0)).getBrightness(), juce::Colour (c.at (9, 0)).getBrightness());
+    FillType_delete (fill);
+    ColourGradient_delete (gradient);
+}
+
+TEST (ScriptExports, PathsWriteAndReadTheirTextForm)
+{
+    struct Case { std::function<void (juce::Path*)> build; const char* text; };
+    const Case cases[] {
+        { [] (juce::Path*) {}, "" },
+        { [] (juce::Path* p) { Path_setUsingNonZeroWinding (p, false); }, "a" },
+        { [] (juce::Path* p) { Path_startNewSubPath (p, 0, 0); Path_lineTo (p, 1.5f, 2); }, "m 0 0 l 1.5 2" },
+        { [] (juce::Path* p) { Path_startNewSubPath2 (p, { 1, 1 }); Path_lineTo2 (p, { 2, 1 }); Path_lineTo (p, 2, 2); Path_closeSubPath (p); },
+          "m 1 1 l 2 1 2 2 z" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* path = Path_new();
+        c.build (path);
+        char text[64];
+        Path_toString (path, text, (int) sizeof (text));
+        EXPECT_STREQ (text, c.text);
+
+        auto* again = Path_new();
+        Path_restoreFromString (again, text);
+        EXPECT_EQ (*again, *path) << c.text;
+        Path_delete (again);
+
+        char one[1] { 'x' };
+        Path_toString (path, one, 1);
+        EXPECT_EQ (one[0], 0);
+        Path_delete (path);
+    }
+
+    // cut short at a buffer's end, always terminated
+    auto* path = Path_new();
+    Path_addRectangle (path, 0, 0, 10, 10);
+    char fullText[64], shortText[6];
+    Path_toString (path, fullText, 64);
+    Path_toString (path, shortText, 6);
+    EXPECT_EQ (juce::String (shortText), juce::String (fullText).substring (0, 5));
+
+    const auto bounds = Path_getBounds (path);
+    EXPECT_EQ (juce::Rectangle<float> (bounds.x, bounds.y, bounds.w, bounds.h), juce::Rectangle<float> (0, 0, 10, 10));
+    EXPECT_TRUE (Path_contains (path, 5, 5, 1.0f));
+    EXPECT_NEAR (Path_getLength (path, identity), 40.0f, 0.01f);
+    FfiPoint nearest {};
+    const auto along = Path_getNearestPoint (path, { 5, -3 }, &nearest, identity);
+    EXPECT_NEAR (nearest.x, 5.0f, 0.01f);
+    EXPECT_NEAR (nearest.y, 0.0f, 0.01f);
+    EXPECT_NEAR (Path_getPointAlongPath (path, along, identity).x, 5.0f, 0.01f);
+    const auto clipped = Path_getClippedLine (path, { -5, 5, 5, 5 }, false);
+    EXPECT_NEAR (clipped.x1, 0.0f, 0.01f);
+    Path_addPolygon (path, { 0, 0 }, 1, 5, 0);   // fewer than 2 sides: nothing
+    Path_addStar (path, { 0, 0 }, 0, 1, 2, 0);
+    EXPECT_EQ (Path_getBounds (path).w, 10.0f);
+    auto* rounded = Path_createPathWithRoundedCorners (path, 2);
+    EXPECT_FALSE (Path_contains (rounded, 0.2f, 0.2f, 0.1f));
+    Path_delete (rounded);
+    Path_delete (path);
+}
+
+TEST (ScriptExports, MidiBufferBytesAreTheScriptsToResize)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 7);
+    ASSERT_EQ (MidiBuffer_getDataSize (&midi), 4 + 2 + 3);
+    const auto* bytes = MidiBuffer_getDataPointer (&midi);
+    EXPECT_EQ (bytes[0], 7);
+    EXPECT_EQ (bytes[4], 3);
+    EXPECT_EQ (bytes[6], 0x90);
+
+    MidiBuffer_resizeData (&midi, 9 + 4);
+    EXPECT_EQ (MidiBuffer_getDataSize (&midi), 13);
+    for (int i = 9; i < 13; ++i)
+        EXPECT_EQ (MidiBuffer_getDataPointer (&midi)[i], 0) << i;
+    MidiBuffer_resizeData (&midi, 0);
+    EXPECT_TRUE (midi.isEmpty());
+    MidiBuffer_resizeData (&midi, -5);
+    EXPECT_EQ (MidiBuffer_getDataSize (&midi), 0);
+}
+
+// The record keeps the resampler's history between calls, so a stream cut into pieces comes out
+// as the whole stream does.
+TEST (ScriptExports, TheResamplerCarriesItsStateAcrossCalls)
+{
+    std::vector<float> input (400);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = std::sin ((float) i * 0.05f);
+
+    auto whole = LagrangeInterpolator_create();
+    EXPECT_EQ (whole.subSamplePos, 1.0);
+    std::vector<float> once (300), pieces (300);
+    const int usedOnce = LagrangeInterpolator_process (&whole, 0.75, input.data(), once.data(), 300);
+    EXPECT_EQ (usedOnce, 225);
+
+    auto streamed = LagrangeInterpolator_create();
+    int used = 0;
+    for (int start = 0; start < 300; start += 50)
+        used += LagrangeInterpolator_process (&streamed, 0.75, input.data() + used, pieces.data() + start, 50);
+    EXPECT_EQ (used, usedOnce);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_FLOAT_EQ (pieces[(size_t) i], once[(size_t) i]) << i;
+
+    // at speed 1 from a fresh record the samples are copied, and the last five remembered
+    auto copy = LagrangeInterpolator_create();
+    std::vector<float> out (10);
+    EXPECT_EQ (LagrangeInterpolator_process (&copy, 1.0, input.data(), out.data(), 10), 10);
+    EXPECT_EQ (std::vector<float> (input.begin(), input.begin() + 10), out);
+    EXPECT_EQ (copy.lastInputSamples[4], input[9]);
+    EXPECT_EQ (copy.lastInputSamples[0], input[5]);
+}
+
+TEST (ScriptExports, AudioFilesAreFoundInTheLuaFolderBeforeTheWorkingFolder)
+{
+    TemporaryLuaFolder lua;
+    const auto name = "exports-test-" + juce::Uuid().toString().substring (0, 8) + ".wav";
+    writeWave (lua.folder.getChildFile (name), 100, 0.5f);
+    const auto inWorkingFolder = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+    writeWave (inWorkingFolder, 30, 0.25f);
+    const auto onlyThere = juce::File::getCurrentWorkingDirectory().getChildFile ("only-" + name);
+    writeWave (onlyThere, 20, 0.25f);
+
+    const auto record = AudioFormatReader_new (name.toRawUTF8());
+    ASSERT_NE (record.reader, nullptr);
+    EXPECT_EQ (record.lengthInSamples, 100);
+    EXPECT_EQ (record.numChannels, 1u);
+    EXPECT_EQ (record.sampleRate, 44100.0);
+    EXPECT_EQ (record.bitsPerSample, 16u);
+
+    // before the file's start come zeros; a second channel gets a copy
+    std::vector<int> left (8, -1), right (8, -1);
+    int* channels[] { left.data(), right.data() };
+    EXPECT_TRUE (AudioFormatReader_read (record, channels, 2, -4, 8, true));
+    EXPECT_EQ (left[0], 0);
+    EXPECT_NEAR (left[7] / 2147483648.0, 0.5, 0.001);
+    EXPECT_EQ (right[7], left[7]);
+    AudioFormatReader_delete (record);
+
+    const auto fallback = AudioFormatReader_new (("only-" + name).toRawUTF8());
+    EXPECT_NE (fallback.reader, nullptr);
+    EXPECT_EQ (fallback.lengthInSamples, 20);
+    AudioFormatReader_delete (fallback);
+
+    for (const char* missing : { "no-such-file.wav", "", static_cast<const char*> (nullptr) })
+    {
+        const auto none = AudioFormatReader_new (missing);
+        EXPECT_EQ (none.reader, nullptr);
+        EXPECT_EQ (none.lengthInSamples, 0);
+        EXPECT_EQ (none.numChannels, 0u);
+        EXPECT_FALSE (AudioFormatReader_read (none, channels, 2, 0, 8, false));
+    }
+
+    // images come from the Lua folder only
+    juce::Image picture (juce::Image::ARGB, 3, 2, true);
+    picture.setPixelAt (1, 1, juce::Colours::red);
+    {
+        juce::PNGImageFormat png;
+        auto out = lua.folder.getChildFile ("picture.png").createOutputStream();
+        ASSERT_TRUE (png.writeImageToStream (picture, *out));
+    }
+    auto* loaded = ImageFileFormat_loadFrom2 ("picture.png");
+    ASSERT_TRUE (Image_isValid (loaded));
+    EXPECT_EQ (loaded->getPixelAt (1, 1), juce::Colours::red);
+    Image_delete (loaded);
+    for (const char* missing : { "missing.png", "", static_cast<const char*> (nullptr) })
+    {
+        auto* none = ImageFileFormat_loadFrom2 (missing);
+        EXPECT_FALSE (Image_isValid (none));
+        Image_delete (none);
+    }
+
+    inWorkingFolder.deleteFile();
+    onlyThere.deleteFile();
+}
+
+TEST (ScriptExports, APostedRepaintNeverReachesAComponentThatWent)
+{
+    auto component = std::make_unique<juce::Component>();
+    component->setSize (50, 50);
+    Component_repaint (component.get());
+    Component_repaint2 (component.get(), 100, 100, 10, 10);
+    Component_repaint3 (component.get(), { 0, 0, 5, 5 });
+    EXPECT_EQ (Component_getWidth (component.get()), 50);
+    component.reset();
+    Component_repaint (nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the posted repaints find nothing
+    SUCCEED();
+}
+
+TEST (ScriptExports, ThePlayHeadFillsThePositionRecord)
+{
+    struct FixedPlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (96.0);
+            info.setTimeSignature (TimeSignature { 3, 8 });
+            info.setTimeInSamples (4800);
+            info.setPpqPosition (2.5);
+            info.setIsPlaying (true);
+            return info;
+        }
+    } playHead;
+
+    FfiPosition position {};
+    ASSERT_TRUE (AudioPlayHead_getCurrentPosition (&playHead, &position));
+    EXPECT_EQ (position.bpm, 96.0);
+    EXPECT_EQ (position.timeSigNumerator, 3);
+    EXPECT_EQ (position.timeSigDenominator, 8);
+    EXPECT_EQ (position.timeInSamples, 4800);
+    EXPECT_EQ (position.ppqPosition, 2.5);
+    EXPECT_TRUE (position.isPlaying);
+    EXPECT_FALSE (position.isRecording);
+    EXPECT_FALSE (AudioPlayHead_getCurrentPosition (nullptr, &position));
+}
+
+//==============================================================================
+// Through the FFI, as a script works: the library files declare every export, and a script's
+// gui_paint draws with them on the context it is handed.
+TEST (ScriptExports, TheLibraryFilesDeclareEveryExportedFunctionAndTheFfiFindsThem)
+{
+    const auto folder = RizeviderDir::Instance().folder;
+    ASSERT_TRUE (RizeviderDir::Instance().folderFound) << folder.getFullPathName();
+
+    std::set<std::string> exported;
+    for (auto* header : { "src/scripting/lua/ScriptExports.h", "src/app/ScriptHostControls.h" })
+    {
+        const auto text = sourceFile (header).loadFileAsString().toStdString();
+        const std::regex declaration (R"(_FFI [^(]*?\b([A-Za-z][A-Za-z0-9]*_[A-Za-z0-9_]*) ?\()");   // not the macro's __attribute__
+        for (std::sregex_iterator it (text.begin(), text.end(), declaration), none; it != none; ++it)
+            exported.insert ((*it)[1]);
+    }
+    EXPECT_EQ (exported.size(), 153u + 19u);
+
+    const auto drawing = declaredIn (folder.getChildFile ("include/juce.lua"));
+    const auto host = declaredIn (folder.getChildFile ("include/host.lua"));
+    EXPECT_EQ (drawing.size(), 153u);
+    EXPECT_EQ (host.size(), 19u);
+    std::set<std::string> declared (drawing);
+    declared.insert (host.begin(), host.end());
+    EXPECT_EQ (declared, exported);
+
+    juce::String script ("local ffi = require 'ffi'\nlocal juce = require 'include/juce'\nlocal host = require 'include/host'\n"
+                         "missing = {}\nlocal function find (lib, name) if not pcall (function () return lib[name] end) then missing[#missing + 1] = name end end\n");
+    for (const auto& name : drawing)
+        script << "find (juce, '" << name << "')\n";
+    for (const auto& name : host)
+        script << "find (host, '" << name << "')\n";
+    script << "function report () return table.concat (missing, ' ') .. '|' .. tostring (host.window () == nil) end\n";
+
+    ExportsTestHost testHost;
+    LuaLink link (testHost);
+    link.setCode (script);
+    ASSERT_TRUE (link.compile()) << link.getLog();
+    EXPECT_EQ (link.callString ("report", std::nan ("")), "|true");   // all found; no main window in this link
+}
+
+TEST (ScriptExports, AScriptPaintsItsGuiWithTheExportedFunctions)
+{
+    ExportsTestHost testHost;
+    LuaLink link (testHost);
+    link.setCode (R"(
+        local ffi = require "ffi"
+        local juce = require "include/juce"
+        local path = ffi.gc (juce.Path_new (), juce.Path_delete)
+        juce.Path_addTriangle (path, 40, 0, 60, 0, 50, 20)
+        function gui_paint (g)
+            g = ffi.cast ("Graphics*", g)
+            juce.Graphics_fillAll2 (g, 0xff000080)
+            juce.Graphics_setColour (g, juce.Colours_findColourForName ("red"))
+            juce.Graphics_fillRect (g, juce.rect (10, 10, 20, 20))
+            juce.Graphics_setColour (g, 0xff00ff00)
+            juce.Graphics_fillPath (g, path, juce.identity)
+            local text = ffi.new ("char[64]")
+            juce.Path_toString (path, text, 64)
+            print (ffi.string (text), juce.Graphics_getClipBounds (g).w)
+        end
+    )");
+    ASSERT_TRUE (link.compile()) << link.getLog();
+
+    juce::Image image (juce::Image::ARGB, 80, 40, true);
+    {
+        juce::Graphics g (image);
+        EXPECT_TRUE (link.paint (g));
+    }
+    EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff000080u);
+    EXPECT_EQ (image.getPixelAt (15, 15).getARGB(), 0xffff0000u);
+    EXPECT_EQ (image.getPixelAt (50, 5).getARGB(), 0xff00ff00u);
+    EXPECT_EQ (image.getPixelAt (70, 35).getARGB(), 0xff000080u);
+    EXPECT_TRUE (link.getLog().endsWith ("m 40 0 l 60 0 50 20 z    80")) << link.getLog();
+    writePng (image, getPictureFolder().getChildFile ("script-exports-gui-paint.png"));
+
+    // an error while painting stops the script; the panel then shows the placeholder
+    link.setCode ("function gui_paint (g) error ('broken brush') end");
+    ASSERT_TRUE (link.compile());
+    {
+        juce::Graphics g (image);
+        link.paint (g);
+    }
+    EXPECT_TRUE (link.getLog().contains ("error calling gui_paint() : ")) << link.getLog();
+    EXPECT_FALSE (link.isCompiled());
+    juce::Image placeholder (juce::Image::ARGB, 400, 40, true);
+    {
+        juce::Graphics g (placeholder);
+        EXPECT_FALSE (link.paint (g));
+    }
+    EXPECT_EQ (placeholder.getPixelAt (0, 0).getARGB(), 0xff000000u);
+    bool anyGrey = false;
+    for (int x = 0; x < 400 && ! anyGrey; ++x)
+        for (int y = 0; y < 40 && ! anyGrey; ++y)
+            anyGrey = placeholder.getPixelAt (x, y).getRed() > 60;
+    EXPECT_TRUE (anyGrey);
+}
+
+TEST (ScriptExports, LibraryFilesLoadOnlyFromTheLuaFolderByPlainNames)
+{
+    TemporaryLuaFolder lua;
+    lua.folder.getChildFile ("include").createDirectory();
+    lua.folder.getChildFile ("include/counter.lua").replaceWithText ("loads = (loads or 0) + 1\nreturn { value = 7 }\n");
+    const char* refused[] { "../etc/passwd", "/etc/passwd", "include/../../x", "include/counter.lua", "a b", "" };
+
+    ExportsTestHost testHost;
+    LuaLink link (testHost);
+    for (const auto* name : refused)
+    {
+        link.setCode (juce::String ("require '") + name + "'");
+        EXPECT_FALSE (link.compile()) << name;
+    }
+    link.setCode ("assert (require ('include/counter').value == 7); assert (require ('include/counter').value == 7)\n"
+                  "function loaded () return loads end");
+    ASSERT_TRUE (link.compile()) << link.getLog();
+    EXPECT_EQ (link.callString ("loaded", std::nan ("")), "1");
+    link.setCode ("require 'include/nothing_here'");
+    EXPECT_FALSE (link.compile());
+    EXPECT_TRUE (link.getLog().contains ("module 'include/nothing_here' not found in the Lua folder")) << link.getLog();
+}
+
+} // namespace
+} // namespace deduvave::test
