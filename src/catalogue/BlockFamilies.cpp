@@ -44,9 +44,9 @@ void BlockFamilies::installSharedLooks (int themeId, juce::ApplicationProperties
 
 void BlockFamilies::releaseSharedLooks()
 {
+    PanelBlocks::releaseSharedLooks();   // the knob look first, as the shared looks are freed in that order
     VerticalToggleButton::releaseSharedInstance();
     SimpleToggleButton::releaseSharedInstance();
-    PanelBlocks::releaseSharedLooks();
 }
 
 } // namespace deduvave

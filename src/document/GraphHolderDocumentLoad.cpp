@@ -42,7 +42,10 @@ void GraphHolderDocument::load()
     if (projectXml == nullptr)
         return;
 
-    const auto& root = *projectXml;
+    // The parsed file is let go once the graph is made from it: a large project's XML costs
+    // more than its blocks.
+    const auto parsed = std::move (projectXml);
+    const auto& root = *parsed;
     reader->problems.clear();
     ++projectGeneration;
 

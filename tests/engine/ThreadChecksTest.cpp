@@ -85,7 +85,7 @@ TEST (ThreadChecks, AViolationOnAnotherThreadFailsTheTestThatCausedItWhenItEnds)
     EXPECT_EQ (failures->getNumPending(), 1);
 
     // What the end of the test does; caught here so that this test itself passes.
-    EXPECT_NONFATAL_FAILURE (failures->failPending(), "InternalPlugin.cpp:");
+    EXPECT_NONFATAL_FAILURE (failures->failPending(), "InternalPluginFrame.cpp:");
     EXPECT_EQ (failures->getNumPending(), 0);
 
     std::thread ([] { DEDUVAVE_ASSERT_MESSAGE_THREAD; }).join();
@@ -104,10 +104,10 @@ TEST (ThreadChecks, TheFrameAndTheGraphCheckTheirCaller)
     ASSERT_EQ (unmarked.size(), 3) << unmarked.joinIntoString ("\n");
     EXPECT_TRUE (unmarked[0].contains ("AudioProcessorGraph.cpp"));
     EXPECT_TRUE (unmarked[1].contains ("GraphRenderSequence.cpp"));
-    EXPECT_TRUE (unmarked[2].contains ("InternalPlugin.cpp"));
+    EXPECT_TRUE (unmarked[2].contains ("InternalPluginFrame.cpp"));
 
     test::TestBlockIO io;
-    EXPECT_NONFATAL_FAILURE (block.processBlock (io.audio, io.midi, io.values), "InternalPlugin.cpp");
+    EXPECT_NONFATAL_FAILURE (block.processBlock (io.audio, io.midi, io.values), "InternalPluginFrame.cpp");
 
     // Marked, they run without a word; and a message-thread API called from inside the render fails.
     EXPECT_TRUE (failuresOf ([&] { test::onAudioThread ([&] { h.graph.processBlock (buffer, midi); }); }).isEmpty());

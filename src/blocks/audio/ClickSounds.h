@@ -5,16 +5,16 @@
 namespace deduvave
 {
 
-/** The built-in click sounds: audio assets with a name, a uuid and a file in the "Audio" folder
-    of the assets, which lives in the "Resources" folder beside the executable's folder (or, for
-    programs run from the build folder, inside it). */
+/** The built-in click sounds: the audio assets of the assets store (a name, a uuid and a file in
+    the "Audio" folder of the assets, which lives in the "Resources" folder beside the
+    executable's folder, or inside it for programs run from the build folder), in store order. */
 struct ClickSounds
 {
     struct Entry
     {
-        const char* name;
-        const char* uuid;
-        const char* file;
+        juce::String name;
+        juce::String uuid;
+        juce::String file;
     };
 
     static const juce::Array<Entry>& entries();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unordered_map>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -177,6 +179,10 @@ private:
     GraphHolderDocument* document;
     NodeID nodeId;
     juce::OwnedArray<PinComponent> pins;
+    /** The pins by side and key, for the wire ends: a Macro block may have thousands of pins,
+        each with a wire. Built when first asked after the pins changed. */
+    mutable std::unordered_map<int, const PinComponent*> pinsByKey[2];   // [isInput]
+    mutable bool pinsIndexed = false;
     int numMidiIns = 0, numMidiOuts = 0, numAudioIns = 0, numAudioOuts = 0, numValueIns = 0, numValueOuts = 0;
     juce::String nodeUuid;
     juce::Label nameLabel;

@@ -1,7 +1,8 @@
 // The family on the user's path through the real main window: a Knob and a Meter from the
 // canvas's block menu, the knob's output wired to the meter by mouse, the knob turned in its
-// editor by mouse and keys, the value read where it arrives, saved and opened again. And a
-// panel of one of each control on a desktop window, for a person to look at.
+// editor by mouse and keys and by Alt-drag on the canvas, the value read where it arrives, saved
+// and opened again. And a panel of one of each control on a desktop window, for a person to
+// look at.
 #include "app/UserPathRig.h"
 #include "blocks/panel/PanelKnob.h"
 #include "blocks/panel/PanelKnobEditor.h"
@@ -72,6 +73,17 @@ TEST (DesktopPanelUserPath, AKnobFromTheBlockMenuDrivesAMeter)
     user.screenshot ("panel-knob-editor", editor.get());
     editor.reset();
 
+    // Alt-drag on the block itself moves the value by a step a pixel, and the block stays put.
+    const auto place = canvas->findBlock (knobId)->getBounds();
+    const auto title = user.blockTitle (knobId);
+    UserInput::drag (*canvas, title, title - juce::Point<int> (0, 20),
+                     juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
+    EXPECT_EQ (knob.getCurrentValue(), turned + 21.0);
+    EXPECT_EQ (canvas->findBlock (knobId)->getBounds(), place);
+    renderBlocks (user.graph(), 2);
+    EXPECT_EQ (meter.getCurrentValue(), turned + 21.0);
+    juce::ModifierKeys::currentModifiers = {};
+
     EXPECT_TRUE (user.key (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0)));
     ASSERT_TRUE (pumpUntil ([&] { return ! user.document().hasChangedSinceSaved(); })) << "not saved";
     const auto colour = knob.getProperty ("KnobColour").toString();
@@ -81,9 +93,9 @@ TEST (DesktopPanelUserPath, AKnobFromTheBlockMenuDrivesAMeter)
     auto* again = dynamic_cast<PanelKnob*> (user.graph().getNodeForId (user.nodeNamed ("Knob"))->getProcessor());
     auto* shown = dynamic_cast<PanelMeter*> (user.graph().getNodeForId (user.nodeNamed ("Meter"))->getProcessor());
     ASSERT_TRUE (again != nullptr && shown != nullptr);
-    EXPECT_EQ (again->getCurrentValue(), turned + 1.0);
+    EXPECT_EQ (again->getCurrentValue(), turned + 21.0);
     EXPECT_EQ (again->getProperty ("KnobColour").toString(), colour) << "the look comes back with the project";
-    EXPECT_EQ (shown->getCurrentValue(), turned + 1.0);
+    EXPECT_EQ (shown->getCurrentValue(), turned + 21.0);
     EXPECT_TRUE (user.graph().isConnected ({ { user.nodeNamed ("Knob"), value0 }, { user.nodeNamed ("Meter"), value0 } }));
 }
 

@@ -87,17 +87,19 @@ TEST (PanelValueBlocks, InputEventsLeaveClampedAtTheStepTimesAndAWireHearsTheVal
 {
     forEachSetup (RunSetup::matrix(), [] (const RunSetup& s)
     {
-        FamilyRig rig ("Knob", s);
-        // The rig's wire on the output asks for the current value: 0, first in the first pass.
-        // Every input event gives one output event, changed or not; a NaN passes unchanged.
-        rig.sendValues (0, { { s.samples (0.25), 200.0 }, { s.samples (0.5), 5.0 }, { s.samples (0.5), 5.0 },
-                             { s.samples (0.75), -3.0 }, { s.samples (0.9), std::nan ("") } });
-        rig.render (s.samples (1.0));
-        const auto out = rig.valueOut (0);
-        const auto nan = std::nan ("");
-        EXPECT_EVENTS (rig.stepped ({ { 0, 0.0 }, { s.samples (0.25), 127.0 }, { s.samples (0.5), 5.0 },
-                                      { s.samples (0.5), 5.0 }, { s.samples (0.75), 0.0 }, { s.samples (0.9), nan } }),
-                       out);
+        for (const char* type : { "Knob", "Slider" })
+        {
+            FamilyRig rig (type, s);
+            // The rig's wire on the output asks for the current value: 0, first in the first pass.
+            // Every input event gives one output event, changed or not; a NaN passes unchanged.
+            rig.sendValues (0, { { s.samples (0.25), 200.0 }, { s.samples (0.5), 5.0 }, { s.samples (0.5), 5.0 },
+                                 { s.samples (0.75), -3.0 }, { s.samples (0.9), std::nan ("") } });
+            rig.render (s.samples (1.0));
+            const auto nan = std::nan ("");
+            EXPECT_EVENTS (rig.stepped ({ { 0, 0.0 }, { s.samples (0.25), 127.0 }, { s.samples (0.5), 5.0 },
+                                          { s.samples (0.5), 5.0 }, { s.samples (0.75), 0.0 }, { s.samples (0.9), nan } }),
+                           rig.valueOut (0)) << type;
+        }
     });
 }
 
@@ -317,16 +319,20 @@ TEST (PanelValueBlocks, ASavedRangeComesBackAsItWasAndADamagedOneIsRepaired)
         { "Min above Max: the handler repairs", "Max=\"5\" Min=\"10\" Step=\"1\" Value=\"0\"", 4, 5, 4 },
         { "not numbers", "Max=\"abc\" Min=\"x\" Step=\"-2\" Value=\"q\"", 0, 1, 0 },
     };
-    for (const auto& c : cases)
+    for (const auto& type : valueTypes())
     {
-        SCOPED_TRACE (c.what);
-        auto knob = makeValueBlock ("Knob");
-        const auto blob = stateOf (juce::String ("<PLUGINSETTINGSKnob><PROPERTIES ") + c.properties + "/></PLUGINSETTINGSKnob>");
-        knob->setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_EQ ((double) knob->getProperty ("Min"), c.min);
-        EXPECT_EQ ((double) knob->getProperty ("Max"), c.max);
-        EXPECT_EQ (knob->getCurrentValue(), c.current);
-        EXPECT_GE ((double) knob->getProperty ("Step"), 0.0);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (type + ": " + c.what);
+            auto block = makeValueBlock (type);
+            const auto tag = "PLUGINSETTINGS" + type;
+            const auto blob = stateOf ("<" + tag + "><PROPERTIES " + c.properties + "/></" + tag + ">");
+            block->setStateInformation (blob.getData(), (int) blob.getSize());
+            EXPECT_EQ ((double) block->getProperty ("Min"), c.min);
+            EXPECT_EQ ((double) block->getProperty ("Max"), c.max);
+            EXPECT_EQ (block->getCurrentValue(), c.current);
+            EXPECT_GE ((double) block->getProperty ("Step"), 0.0);
+        }
     }
 
     // Saved and restored by the block itself, and damaged blobs change nothing.
@@ -346,20 +352,39 @@ TEST (PanelValueBlocks, ASavedRangeComesBackAsItWasAndADamagedOneIsRepaired)
     EXPECT_EQ (restored->getCurrentValue(), -250.0);
 }
 
-TEST (PanelValueBlocks, AProjectWrittenByHandBringsTheKnobBackAndItRuns)
+TEST (PanelValueBlocks, AProjectWrittenByHandBringsThePanelBack)
 {
     DocumentFixture f;
-    const auto state = juce::String ("<PLUGINSETTINGSKnob><PROPERTIES Max=\"-1\" Min=\"-40\" Step=\"0.5\" Value=\"-7.3\" ")
-                     + "KnobColour=\"ff112233\" ShowValue=\"1\"/></PLUGINSETTINGSKnob>";
-    const auto text = "<FILTERGRAPH>" + DocumentFixture::blockFilter (1, "k1", "Knob", "Panel", state) + "</FILTERGRAPH>";
+    const auto knobState = juce::String ("<PLUGINSETTINGSKnob><PROPERTIES Max=\"-1\" Min=\"-40\" Step=\"0.5\" Value=\"-7.3\" ")
+                         + "KnobColour=\"ff112233\" ShowValue=\"1\"/></PLUGINSETTINGSKnob>";
+    const auto sliderState = juce::String ("<PLUGINSETTINGSSlider><PROPERTIES Max=\"1000\" Min=\"500\" Step=\"-4\" Value=\"20\" ")
+                           + "Colour=\"ff00ff00\"/></PLUGINSETTINGSSlider>";
+    const auto meterState = juce::String ("<PLUGINSETTINGSMeter><PROPERTIES Max=\"1\" Min=\"0\" Step=\"0\" Value=\"0.25\" ")
+                          + "FaceStyle=\"EC4FE00C-97E8-4152-A6F4-EBFB1BD159FC\"/></PLUGINSETTINGSMeter>";
+    const auto text = "<FILTERGRAPH>" + DocumentFixture::blockFilter (1, "k1", "Knob", "Panel", knobState)
+                    + DocumentFixture::blockFilter (2, "s1", "Slider", "Panel", sliderState)
+                    + DocumentFixture::blockFilter (3, "m1", "Meter", "Panel", meterState) + "</FILTERGRAPH>";
     ASSERT_TRUE (f.open (*f.doc, f.writeFile ("panel.ndg", text)).wasOk()) << f.doc->getLastLoadProblems().joinIntoString ("\n");
-    auto* knob = dynamic_cast<PanelKnob*> (f.doc->getGraph().getNodeForUuid ("k1", false, false, {})->getProcessor());
+    auto& graph = f.doc->getGraph();
+    auto* knob = dynamic_cast<PanelKnob*> (graph.getNodeForUuid ("k1", false, false, {})->getProcessor());
     ASSERT_NE (knob, nullptr);
     EXPECT_EQ ((double) knob->getProperty ("Min"), -40.0);
     EXPECT_EQ ((double) knob->getProperty ("Max"), -1.0);
     EXPECT_EQ (knob->getCurrentValue(), -7.0) << "the handler puts the value on its step";
     EXPECT_EQ (knob->getProperty ("KnobColour").toString(), "ff112233");
     EXPECT_TRUE ((bool) knob->showValue.getValue());
+
+    auto* slider = dynamic_cast<PanelValueBlock*> (graph.getNodeForUuid ("s1", false, false, {})->getProcessor());
+    ASSERT_NE (slider, nullptr);
+    EXPECT_EQ ((double) slider->getProperty ("Min"), 500.0);
+    EXPECT_EQ ((double) slider->getProperty ("Max"), 1000.0);
+    EXPECT_EQ ((double) slider->getProperty ("Step"), 0.0) << "a negative step is repaired";
+    EXPECT_EQ (slider->getCurrentValue(), 500.0) << "a value below the range is pulled up";
+
+    auto* meter = dynamic_cast<PanelValueBlock*> (graph.getNodeForUuid ("m1", false, false, {})->getProcessor());
+    ASSERT_NE (meter, nullptr);
+    EXPECT_EQ (meter->getCurrentValue(), 0.25);
+    EXPECT_EQ (meter->getProperty ("FaceStyle").toString(), "EC4FE00C-97E8-4152-A6F4-EBFB1BD159FC") << "kept as written";
 }
 
 } // namespace
