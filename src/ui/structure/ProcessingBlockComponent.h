@@ -72,6 +72,15 @@ public:
     /** How far the component's left edge lies right of its node position. */
     int getPositionOffset() const;
 
+    /** A node property read where the node keeps it (its block's own store, for internal
+        blocks), without the type test GraphNode makes on every read: a synchronisation of a
+        large canvas reads thousands. The name should be a String that lives on, not a literal. */
+    static juce::var readNodeProperty (GraphNode& node, const juce::String& name, const juce::var& defaultValue);
+    /** The node's position on the canvas, as the document stores it. */
+    static juce::Point<int> readNodePosition (GraphNode& node);
+    /** Whether the block stands for a Macro (its processor's name, read at construction). */
+    bool isMacro() const noexcept                                 { return macro; }
+
     /** The node's bypass: its processor's bypass parameter when it has one, else its flag. */
     static bool isNodeBypassed (const GraphNode* node);
     /** The canonical text of a colour in "dominantColour": lower-case ARGB hex, no prefix. */
@@ -188,6 +197,7 @@ private:
     std::unique_ptr<juce::PopupMenu> popupMenu;
     std::unique_ptr<juce::Drawable> icon;
     bool compact = false;
+    bool macro = false;
     juce::PluginDescription description;
     juce::Path framePath, bodyPath;
     juce::Colour blockColour;
