@@ -3,17 +3,20 @@
 // - a "MIDI Script" transposing 400 note-ons per block up an octave and scaling their velocity by
 //   1.5 (clamped to 127), beside "MIDI Transposer Up" (its octave output) into a "MIDI Velocity
 //   Amplifier" at 1.5; both outputs are checked note by note;
+// - the same block with an empty script and with the transform's arithmetic without send: the
+//   floor the language and the pass over the messages set;
 // - an "Expression" evaluating in1 * 2 + in2 for every one of 256 value events per block;
 // - compiling a 50-line script on the message thread;
 // - the callback durations of a MIDI Script rendering on its own thread while the message thread
 //   recompiles its script 100 times.
-// Rounds of the two transform benchmarks alternate (random interleaving of repetitions).
+// Rounds of the MIDI benchmarks alternate (random interleaving of repetitions).
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <utility>
 #include <thread>
 
@@ -95,10 +98,14 @@ namespace
         b.addEvents (input(), 0, -1, 0);
     }
 
-    void BM_MidiScriptTransform (benchmark::State& state)
+    bool nothingSent (const juce::MidiBuffer& out)   { return out.isEmpty(); }
+
+    /** A "MIDI Script" with that text over the 400 note-ons, block by block; `right` checks
+        every block's output. */
+    void runMidiScript (benchmark::State& state, const char* text, bool (*right) (const juce::MidiBuffer&))
     {
         auto block = makeBlock ("MIDI Script");
-        if (! dynamic_cast<MIDIScript&> (*block).setScriptText (transformScript).ok)
+        if (! dynamic_cast<MIDIScript&> (*block).setScriptText (text).ok)
             return state.SkipWithError ("the script does not compile");
 
         juce::AudioBuffer<float> audio (0, blockSize);
@@ -106,7 +113,7 @@ namespace
         port.ensureSize (room);
         MidiBuffers ports;
         ports.add (&port);
-        bool right = true;
+        bool allRight = true;
 
         for (auto _ : state)
         {
@@ -117,13 +124,30 @@ namespace
             block->processBlock (audio, ports);
             benchmark::DoNotOptimize (port.data.getRawDataPointer());
             state.PauseTiming();
-            right = right && transformedRight (port);
+            allRight = allRight && right (port);
             state.ResumeTiming();
         }
-        if (! right)
+        if (! allRight)
             state.SkipWithError ("the script's output is wrong");
         state.counters["ns_per_message"] = benchmark::Counter ((double) messagesPerBlock * (double) state.iterations(),
                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    void BM_MidiScriptTransform (benchmark::State& state)
+    {
+        runMidiScript (state, transformScript, transformedRight);
+    }
+
+    /** The floor under any script: the block's pass over its messages with a script that does
+        nothing, and with the transform's arithmetic alone (no send). */
+    void BM_MidiScriptEmptyScript (benchmark::State& state)
+    {
+        runMidiScript (state, "0", nothingSent);
+    }
+
+    void BM_MidiScriptBareExpression (benchmark::State& state)
+    {
+        runMidiScript (state, "(data1 + 12) % 128 + min(127, data2 * 1.5)", nothingSent);
     }
 
     void BM_NativeTransposerAndVelocityAmplifier (benchmark::State& state)
@@ -232,8 +256,22 @@ namespace
                 return state.SkipWithError ("the 50-line script does not compile");
     }
 
-    /** A MIDI Script renders 400 messages a block on its own thread while the message thread
-        recompiles 100 times: reports the callbacks' durations (all, and during the compiles). */
+    /** The median, 99th percentile and largest of a list of durations, as counters. */
+    void reportSpread (benchmark::State& state, const char* prefix, std::vector<double> d)
+    {
+        const juce::String p (prefix);
+        state.counters[(p + "callbacks").toStdString()] = (double) d.size();
+        if (d.empty())
+            return;
+        std::sort (d.begin(), d.end());
+        state.counters[(p + "median_us").toStdString()] = d[d.size() / 2];
+        state.counters[(p + "p99_us").toStdString()] = d[d.size() * 99 / 100];
+        state.counters[(p + "max_us").toStdString()] = d.back();
+    }
+
+    /** A MIDI Script renders 400 messages a block, back to back, on its own thread; once it
+        runs, the message thread recompiles its script 100 times. Reports the durations of the
+        callbacks that overlapped the compiles and of the others (calm_). */
     void BM_CallbacksDuring100Recompiles (benchmark::State& state)
     {
         for (auto _ : state)
@@ -242,8 +280,12 @@ namespace
             auto& script = dynamic_cast<MIDIScript&> (*block);
             script.setScriptText (transformScript);
             std::atomic<bool> playing { true };
-            std::vector<double> durations;
-            durations.reserve (1 << 20);
+            std::atomic<int> rendered { 0 };
+            std::atomic<juce::int64> compilesFrom { std::numeric_limits<juce::int64>::max() };
+            std::atomic<juce::int64> compilesTo { std::numeric_limits<juce::int64>::max() };
+            std::vector<double> calm, duringCompiles;
+            calm.reserve (1 << 20);
+            duringCompiles.reserve (1 << 20);
             bool right = true;
 
             std::thread audio ([&]
@@ -259,31 +301,41 @@ namespace
                     refill (port);
                     const auto start = juce::Time::getHighResolutionTicks();
                     block->processBlock (buffer, ports);
-                    durations.push_back (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1e6);
+                    const auto end = juce::Time::getHighResolutionTicks();
+                    const auto us = juce::Time::highResolutionTicksToSeconds (end - start) * 1e6;
+                    const bool overlapped = end >= compilesFrom.load() && start <= compilesTo.load();
+                    (overlapped ? duringCompiles : calm).push_back (us);
                     right = right && transformedRight (port);
+                    rendered.fetch_add (1);
                 }
             });
 
+            while (rendered.load() < 20)   // playing before the first compile
+                std::this_thread::yield();
+            compilesFrom = juce::Time::getHighResolutionTicks();
             const auto started = juce::Time::getMillisecondCounterHiRes();
             for (int k = 0; k < 100; ++k)
                 script.setScriptText (k % 2 == 0 ? juce::String (transformScript) + " + 0" : juce::String (transformScript));
             const auto compileMs = (juce::Time::getMillisecondCounterHiRes() - started) / 100.0;
+            compilesTo = juce::Time::getHighResolutionTicks();
+            const auto before = rendered.load();
+            while (rendered.load() < before + 2)   // at least one callback wholly after the last compile
+                std::this_thread::yield();
             playing = false;
             audio.join();
 
-            if (! right || durations.empty())
+            if (! right)
                 return state.SkipWithError ("the script's output went wrong while it was recompiled");
-            std::sort (durations.begin(), durations.end());
-            state.counters["callbacks"] = (double) durations.size();
-            state.counters["median_us"] = durations[durations.size() / 2];
-            state.counters["p99_us"] = durations[durations.size() * 99 / 100];
-            state.counters["max_us"] = durations.back();
+            reportSpread (state, "calm_", calm);
+            reportSpread (state, "", duringCompiles);
             state.counters["compile_ms"] = compileMs;
         }
     }
 }
 
 BENCHMARK (BM_MidiScriptTransform)->Unit (benchmark::kMicrosecond)->Repetitions (5);
+BENCHMARK (BM_MidiScriptEmptyScript)->Unit (benchmark::kMicrosecond)->Repetitions (5);
+BENCHMARK (BM_MidiScriptBareExpression)->Unit (benchmark::kMicrosecond)->Repetitions (5);
 BENCHMARK (BM_NativeTransposerAndVelocityAmplifier)->Unit (benchmark::kMicrosecond)->Repetitions (5);
 BENCHMARK (BM_ExpressionPerValueEvent)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Compile50LineScript)->Unit (benchmark::kMillisecond);
@@ -292,7 +344,7 @@ BENCHMARK (BM_CallbacksDuring100Recompiles)->Unit (benchmark::kMillisecond)->Ite
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    // The two transforms' rounds alternate unless the caller says otherwise.
+    // The benchmarks' rounds alternate unless the caller says otherwise.
     std::vector<char*> args (argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.insert (args.begin() + 1, interleave);

@@ -4,10 +4,13 @@
 
 #include "BenchMain.h"
 #include "BenchProject.h"
+#include "engine/MacroPins.h"
+#include "engine/NodeProperties.h"
 #include "ui/structure/StructurePanel.h"
 
 #include <malloc.h>
 #include <atomic>
+#include <functional>
 #include <map>
 
 namespace
@@ -72,6 +75,12 @@ void openConstants (benchmark::State& state)
     reader->getGraph().setPlayConfigDetails (2, 2, 48000.0, 256);
     reader->getGraph().prepareToPlay (48000.0, 256);
 
+    // Once untimed, so that every timed open does the same work whatever the size: it lets the
+    // last open's blocks go and makes as many again (the first would find the heap empty).
+    if (reader->loadFrom (project.file, false, false).wasOk())
+        reader->load();
+    deliverPosted();
+
     for (auto _ : state)
     {
         if (reader->loadFrom (project.file, false, false).wasOk())
@@ -97,6 +106,7 @@ void saveConstants (benchmark::State& state)
     const auto n = (int) state.range (0);
     auto& project = constants (n);
     const auto target = project.folder.getChildFile ("saved.ndg");
+    project.doc->saveDocument (target);   // untimed: every timed save replaces a file of its size
 
     for (auto _ : state)
         if (! project.doc->saveDocument (target).wasOk())
@@ -137,19 +147,10 @@ void showConstants (benchmark::State& state)
     settle();
 }
 
-/** N Sends and N Receives of one label: opened and shown, which links every Send to every
-    Receive (N x N hidden wires). */
-void openSendsAndReceives (benchmark::State& state)
+/** Opens the project and shows it on a canvas laid out as a window shows it, every message
+    the two leave delivered. */
+void openAndShow (benchmark::State& state, BenchProject& project, const std::function<bool (GraphHolderDocument&, StructurePanel&)>& isWhole)
 {
-    const auto n = (int) state.range (0);
-    BenchProject project ([n] (BenchProject& p)
-    {
-        const auto send = p.describe ("Send"), receive = p.describe ("Receive");
-        for (int i = 0; i < n; ++i)
-            for (const auto& d : { send, receive })
-                p.doc->getGraph().getNodeForId (p.add (d, { (i % 50) * 90, (i / 50) * 60 }))->setProperty ("displayName", "bus", false);
-    });
-
     juce::KnownPluginList known;
     auto reader = std::make_unique<GraphHolderDocument> (project.formats, nullptr, project.settings);
     auto canvas = canvasOn (*reader, known, project);
@@ -164,16 +165,87 @@ void openSendsAndReceives (benchmark::State& state)
             reader->load();
         canvas->updateComponents (-1);
         deliverPosted();
+
+        state.PauseTiming();
+        if (! isWhole (*reader, *canvas))
+            state.SkipWithError ("the project did not open or show whole");
+        state.ResumeTiming();
     }
 
-    const auto links = reader->getGraph().getConnections().size();
-    if (links != (size_t) n * (size_t) n || canvas->getBlocks().size() != 2 * n)
-        state.SkipWithError ("not every Send is linked to every Receive");
-    state.counters["links"] = (double) links;
-    state.SetComplexityN ((juce::int64) n * n);
+    state.counters["wires"] = (double) reader->getGraph().getConnections().size();
     canvas.reset();
     reader.reset();
     settle();
+}
+
+/** N Sends and N Receives of one label: opened and shown, which links every Send to every
+    Receive (N x N hidden wires). */
+void openSendsAndReceives (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    BenchProject project ([n] (BenchProject& p)
+    {
+        const auto send = p.describe ("Send"), receive = p.describe ("Receive");
+        for (int i = 0; i < n; ++i)
+            for (const auto& d : { send, receive })
+                p.doc->getGraph().getNodeForId (p.add (d, { (i % 50) * 90, (i / 50) * 60 }))->setProperty ("displayName", "bus", false);
+    });
+
+    openAndShow (state, project, [n] (GraphHolderDocument& doc, StructurePanel& canvas)
+    {
+        return doc.getGraph().getConnections().size() == (size_t) n * (size_t) n && canvas.getBlocks().size() == 2 * n;
+    });
+    state.SetComplexityN ((juce::int64) n * n);
+}
+
+/** A macro of N value input ports, each fed through the Macro block's pin by one Constant
+    outside: N wires the canvas draws to one block of N pins. */
+void openMacroPorts (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    BenchProject project ([n] (BenchProject& p)
+    {
+        auto& graph = p.doc->getGraph();
+        const auto macro = p.add (p.describe ("Macro"), { 400, 100 });
+        const auto source = p.add (p.describe ("Constant"), { 100, 100 });
+        const auto port = p.describe ("Macro Input (Value)");
+
+        for (int i = 0; i < n; ++i)
+            graph.getNodeForId (p.add (port, { (i % 100) * 90, (i / 100) * 60 }))
+                ->setProperty (NodeProperties::parentMacro, juce::String (macro.uid), false);
+
+        for (const auto& pin : MacroPins::update (graph, macro))
+            graph.addConnection (GraphConnection ({ source, (int) valueSignal }, pin.end));
+    });
+
+    openAndShow (state, project, [n] (GraphHolderDocument& doc, StructurePanel& canvas)
+    {
+        return doc.getGraph().getConnections().size() == (size_t) n && canvas.getBlocks().size() >= 2;
+    });
+    state.SetComplexityN (n);
+}
+
+/** N "MIDI Merger 4x1" blocks, each feeding two inputs of every later one: N (N - 1) wires. */
+void openDenseWires (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    BenchProject project ([n] (BenchProject& p)
+    {
+        juce::Array<GraphNodeID> ids;
+        for (int i = 0; i < n; ++i)
+            ids.add (p.addMerger ({ (i % 20) * 120, (i / 20) * 80 }));
+
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                for (int input = 0; input < 2; ++input)
+                    p.doc->getGraph().addConnection (GraphConnection ({ ids[i], (int) midiSignal }, { ids[j], (int) midiSignal + input }));
+    });
+
+    openAndShow (state, project, [n] (GraphHolderDocument& doc, StructurePanel& canvas)
+    {
+        return doc.getGraph().getConnections().size() == (size_t) n * (size_t) (n - 1) && canvas.getBlocks().size() == n;
+    });
+    state.SetComplexityN ((juce::int64) n * (n - 1));
 }
 
 /** The heap an opened project holds, per block: nodes, processors, properties and the parsed
@@ -211,6 +283,8 @@ BENCHMARK (openConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark:
 BENCHMARK (saveConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (showConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openSendsAndReceives)->Arg (30)->Arg (60)->Arg (300)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (openMacroPorts)->Arg (1000)->Arg (2000)->Arg (4000)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (openDenseWires)->Arg (100)->Arg (300)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (memoryPerBlock)->Arg (10000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)

@@ -10,7 +10,8 @@ namespace deduvave
 
 NullAudioDevice::NullAudioDevice (const juce::String& outputName, const juce::String& inputName)
     : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, NullAudioDeviceType::typeName),
-      juce::Thread ("silent audio device"),
+      // Linux keeps at most 15 characters of a thread's name and refuses a longer one.
+      juce::Thread ("silent device"),
       usedAsInput (inputName.isNotEmpty()),
       usedAsOutput (outputName.isNotEmpty())
 {

@@ -6,13 +6,27 @@ namespace deduvave
 SimpleDeviceManagerInputLevelMeter::SimpleDeviceManagerInputLevelMeter (DeviceManager& m)
     : manager (m), levelGetter (m.getInputLevelGetter())
 {
-    startTimer (50);
+    followShowing();
 }
 
 SimpleDeviceManagerInputLevelMeter::~SimpleDeviceManagerInputLevelMeter()
 {
     stopTimer();
     levelGetter = nullptr;
+}
+
+void SimpleDeviceManagerInputLevelMeter::followShowing()
+{
+    if (isShowing())
+    {
+        if (! isTimerRunning())
+            startTimer (50);
+    }
+    else
+    {
+        stopTimer();
+        level = 0.0f;
+    }
 }
 
 void SimpleDeviceManagerInputLevelMeter::update()
@@ -29,7 +43,8 @@ void SimpleDeviceManagerInputLevelMeter::update()
     }
     else
     {
-        level = 0.0f;
+        // Taking a window off the screen tells its children nothing: the tick finds out.
+        followShowing();
     }
 }
 

@@ -1,10 +1,12 @@
 #include "document/GraphHolderDocument.h"
 #include "document/ProjectFile.h"
+#include "document/ProjectTrust.h"
 #include "document/ProjectReader.h"
 #include "document/ProjectRestorer.h"
 #include "document/ProjectWriter.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
+#include "engine/ScriptHold.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -38,6 +40,15 @@ GraphHolderDocument::GraphHolderDocument (juce::AudioPluginFormatManager& fm,
     showAlert = [] (const juce::String& title, const juce::String& message)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    };
+
+    askToTrustScripts = [] (const juce::String& fileName, std::function<void (bool)> answer)
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Scripts not running",
+                                            "\"" + fileName + "\" was not made or trusted on this computer, so its Lua "
+                                            "scripts are not running.\n\nRun them only if you trust where the file comes from.",
+                                            "Trust this file", "Keep them stopped", nullptr,
+                                            juce::ModalCallbackFunction::create ([answer] (int result) { answer (result != 0); }));
     };
 
     juce::Random::getSystemRandom().setSeedRandomly();
@@ -77,6 +88,7 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     juce::String problem;
     projectXml = ProjectFile::parseProject (file, problem);
+    scriptsTrusted = ProjectTrust (userSettings()).isTrusted (file);
 
     if (projectXml == nullptr)
         return juce::Result::fail (juce::String (ProjectFile::notValidText) + (problem.isNotEmpty() ? ": " + problem.substring (0, 1).toLowerCase() + problem.substring (1)
@@ -102,7 +114,41 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
         e->addChildElement (new juce::XmlElement (preset->graphXml));
     }
 
-    return ProjectFile::writeXml (*root, file);
+    const auto written = ProjectFile::writeXml (*root, file);
+
+    // Saved here, so its scripts are ours; unless some are still held from a file nobody
+    // trusted: saving must not turn that file into a trusted one.
+    if (written.wasOk() && ScriptHold::numHeld() == 0)
+    {
+        ProjectTrust (userSettings()).trust (file);
+        scriptsTrusted = true;
+    }
+    return written;
+}
+
+void GraphHolderDocument::trustScripts()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    if (getFile() != juce::File())
+        ProjectTrust (userSettings()).trust (getFile());
+    scriptsTrusted = true;
+    ScriptHold::releaseAll();
+}
+
+void GraphHolderDocument::offerTrustForHeldScripts()
+{
+    if (scriptsTrusted || ScriptHold::numHeld() == 0)
+        return;
+
+    auto answer = [weak = juce::WeakReference<GraphHolderDocument> (this), generation = projectGeneration] (bool trust)
+    {
+        // Dropped when the document, or the project it asked about, is gone.
+        if (trust && weak != nullptr && weak->projectGeneration == generation)
+            weak->trustScripts();
+    };
+
+    if (askToTrustScripts)
+        askToTrustScripts (getFile().getFileName(), std::move (answer));
 }
 
 std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const
@@ -162,6 +208,7 @@ void GraphHolderDocument::startNewProject()
     graph.clear();
     setFile ({});
     setChangedFlag (false);
+    scriptsTrusted = true;
 }
 
 bool GraphHolderDocument::isProcessingEnabled() const

@@ -141,6 +141,16 @@ public:
     /** How alerts are shown; tests replace it. Default: an asynchronous warning box. */
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
 
+    /** Asks once, after opening a project not made or trusted here whose blocks hold scripts,
+        whether to trust the file; the answer comes through the callback (later is fine). Tests
+        replace it. Default: an asynchronous OK/Cancel box. */
+    std::function<void (const juce::String& fileName, std::function<void (bool trust)> answer)> askToTrustScripts;
+
+    /** Whether the open project's scripts may run: it was made, saved or trusted here. */
+    bool areScriptsTrusted() const noexcept                           { return scriptsTrusted; }
+    /** Trusts the open file (remembered in the settings) and starts every held script. */
+    void trustScripts();
+
     AudioProcessorGraph& getGraph() noexcept                          { return graph; }
     FullAudioProcessorPlayer& getPlayer() noexcept                    { return player; }
     juce::AudioPluginFormatManager& getFormatManager() noexcept       { return formatManager; }
@@ -176,6 +186,7 @@ private:
 
     PluginWindowHost* windowHost = nullptr;
     HostedPluginPolicy pluginPolicy;
+    bool scriptsTrusted = true;   // a new project is made here
     juce::StringArray loadProblems;
 
     /** Bumped whenever another project replaces the graph, so that late plug-in
@@ -195,6 +206,8 @@ private:
     void preloadPreset (const PresetsModel::PresetElement& preset, juce::StringArray& knownUuids);
     void runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type);
     void removeNodeFromGraph (GraphNode& node);
+    /** After opening an untrusted file: asks once when some block holds its script. */
+    void offerTrustForHeldScripts();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GraphHolderDocument)
     JUCE_DECLARE_NON_COPYABLE (GraphHolderDocument)

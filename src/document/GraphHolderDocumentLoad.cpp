@@ -6,8 +6,10 @@
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/NodeProperties.h"
+#include "engine/ScriptHold.h"
 #include "engine/ThreadChecks.h"
 
+#include <optional>
 #include <set>
 
 namespace deduvave
@@ -42,7 +44,10 @@ void GraphHolderDocument::load()
     if (projectXml == nullptr)
         return;
 
-    const auto& root = *projectXml;
+    // The parsed file is let go once the graph is made from it: a large project's XML costs
+    // more than its blocks.
+    const auto parsed = std::move (projectXml);
+    const auto& root = *parsed;
     reader->problems.clear();
     ++projectGeneration;
 
@@ -53,10 +58,17 @@ void GraphHolderDocument::load()
     for (auto* key : { "panelWidth", "panelHeight", "panelX", "panelY" })
         properties.set (key, readInt (root, key, 0));
 
-    reader->addNodesAndWires (root);
-    loadProblems = reader->problems.getLines();
-    finishRebuildFrom (root);
-    readPresets (root, checkAndFixUuids());
+    {
+        std::optional<ScriptHold::Scope> hold;
+        if (! scriptsTrusted)
+            hold.emplace();
+
+        reader->addNodesAndWires (root);
+        loadProblems = reader->problems.getLines();
+        finishRebuildFrom (root);
+        readPresets (root, checkAndFixUuids());
+    }
+    offerTrustForHeldScripts();
 }
 
 void GraphHolderDocument::finishRebuildFrom (const juce::XmlElement& root)

@@ -6,7 +6,10 @@
 #include "document/ProjectRestorer.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/NodeProperties.h"
+#include "engine/ScriptHold.h"
 #include "engine/ThreadChecks.h"
+
+#include <optional>
 
 namespace deduvave
 {
@@ -34,7 +37,13 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
     for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
         properties.set (key, readInt (root, key, 0));
 
-    restorer->restore (root, presetUuid);
+    {
+        // A preset of a file nobody trusted brings scripts of the same file.
+        std::optional<ScriptHold::Scope> hold;
+        if (! scriptsTrusted)
+            hold.emplace();
+        restorer->restore (root, presetUuid);
+    }
     loadProblems = reader->problems.getLines();
     finishRebuildFrom (root);
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace deduvave
 {
@@ -41,11 +42,99 @@ namespace
     /** Closes the descriptor on every way out. */
     struct Descriptor
     {
+        Descriptor() noexcept = default;
         explicit Descriptor (int d) noexcept : fd (d) {}
         ~Descriptor() { if (fd >= 0) ::close (fd); }
+        Descriptor (Descriptor&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
         Descriptor (const Descriptor&) = delete;
         Descriptor& operator= (const Descriptor&) = delete;
-        int fd;
+        int fd = -1;
+    };
+
+    /** Opens first and checks what was opened after: checking the name first would leave a
+        window in which the file can be swapped for a pipe. Non-blocking, because opening a
+        pipe for reading would otherwise wait for a writer for ever. */
+    Descriptor openRegular (const juce::File& file, FileLimits::Kind kind, juce::int64& size, juce::Result& outcome)
+    {
+        outcome = juce::Result::ok();
+
+        if (file.getFullPathName().isEmpty())
+        {
+            outcome = missing (file, kind);
+            return {};
+        }
+
+        Descriptor d (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+
+        if (d.fd < 0)
+        {
+            outcome = errno == ENOENT ? missing (file, kind) : unreadable (file, kind);
+            return {};
+        }
+
+        struct stat info {};
+
+        if (::fstat (d.fd, &info) != 0)
+            outcome = unreadable (file, kind);
+        else if (! S_ISREG (info.st_mode))
+            outcome = notRegular (file, kind, info.st_mode);
+        else if ((juce::int64) info.st_size > FileLimits::maxBytes (kind))
+            outcome = tooLarge (file, kind);
+
+        if (outcome.failed())
+            return {};
+
+        // A regular file: reads may block as usual from here on.
+        if (const auto flags = ::fcntl (d.fd, F_GETFL); flags >= 0)
+            ::fcntl (d.fd, F_SETFL, flags & ~O_NONBLOCK);
+
+        size = (juce::int64) info.st_size;
+        return d;
+    }
+
+    /** A stream over a descriptor already opened and checked; it never reads past the limit. */
+    class CheckedFileStream final : public juce::InputStream
+    {
+    public:
+        CheckedFileStream (Descriptor d, juce::int64 size, juce::int64 limit)
+            : descriptor (std::move (d)), length (size), limit (limit) {}
+
+        juce::int64 getTotalLength() override   { return length; }
+        juce::int64 getPosition() override      { return position; }
+        bool isExhausted() override             { return position >= length; }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            newPosition = juce::jlimit ((juce::int64) 0, length, newPosition);
+            if (::lseek (descriptor.fd, (off_t) newPosition, SEEK_SET) < 0)
+                return false;
+            position = newPosition;
+            return true;
+        }
+
+        int read (void* destination, int maxBytes) override
+        {
+            const auto wanted = (size_t) juce::jmax ((juce::int64) 0, juce::jmin ((juce::int64) maxBytes, juce::jmin (length, limit) - position));
+            size_t done = 0;
+
+            while (done < wanted)
+            {
+                const auto got = ::read (descriptor.fd, static_cast<char*> (destination) + done, wanted - done);
+
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += (size_t) got;
+            }
+
+            position += (juce::int64) done;
+            return (int) done;
+        }
+
+    private:
+        Descriptor descriptor;
+        juce::int64 length, limit, position = 0;
     };
 }
 
@@ -92,34 +181,32 @@ juce::Result FileLimits::check (const juce::File& file, Kind kind)
     return juce::Result::ok();
 }
 
+std::unique_ptr<juce::InputStream> FileLimits::open (const juce::File& file, Kind kind, juce::Result& outcome)
+{
+    juce::int64 size = 0;
+    auto d = openRegular (file, kind, size, outcome);
+
+    if (outcome.failed())
+        return {};
+
+    return std::make_unique<CheckedFileStream> (std::move (d), size, maxBytes (kind));
+}
+
 juce::Result FileLimits::read (const juce::File& file, Kind kind, juce::MemoryBlock& bytes)
 {
     bytes.reset();
 
-    if (file.getFullPathName().isEmpty())
-        return missing (file, kind);
+    juce::int64 size = 0;
+    auto outcome = juce::Result::ok();
+    const auto d = openRegular (file, kind, size, outcome);
 
-    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
-    const Descriptor d (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-
-    if (d.fd < 0)
-        return errno == ENOENT ? missing (file, kind) : unreadable (file, kind);
-
-    struct stat info {};
-
-    if (::fstat (d.fd, &info) != 0)
-        return unreadable (file, kind);
-
-    if (! S_ISREG (info.st_mode))
-        return notRegular (file, kind, info.st_mode);
+    if (outcome.failed())
+        return outcome;
 
     const auto limit = maxBytes (kind);
 
-    if ((juce::int64) info.st_size > limit)
-        return tooLarge (file, kind);
-
     // The size may change while we read: never past the limit, whatever happens.
-    bytes.setSize ((size_t) info.st_size);
+    bytes.setSize ((size_t) size);
     size_t done = 0;
 
     for (;;)

@@ -47,9 +47,17 @@ struct FileLimits
         otherwise fails with the reason in the user's words. Opens nothing. */
     static juce::Result check (const juce::File& file, Kind kind);
 
-    /** Reads a whole regular file of at most the kind's limit into bytes. The file is opened
-        without waiting (a FIFO put in its place meanwhile is refused, not waited on), and the
-        read stops at the limit whatever the file claims. Fails with the reason otherwise. */
+    /** Opens a regular file of at most the kind's limit as a stream. The file is opened first,
+        without waiting, and what was opened is then checked: a pipe put in its place after any
+        earlier check is refused, never waited on, and the stream goes on reading the file it
+        opened whatever the name comes to mean. It ends at the kind's limit. Null, with the
+        reason in `outcome`, otherwise. Every reader of a file a user or a project names opens
+        it here (or through read()). */
+    static std::unique_ptr<juce::InputStream> open (const juce::File& file, Kind kind, juce::Result& outcome);
+
+    /** Reads a whole regular file of at most the kind's limit into bytes, opened as open()
+        does; the read stops at the limit whatever the file claims. Fails with the reason
+        otherwise. */
     static juce::Result read (const juce::File& file, Kind kind, juce::MemoryBlock& bytes);
 };
 

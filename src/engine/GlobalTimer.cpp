@@ -3,6 +3,7 @@
 #include "engine/ThreadChecks.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace deduvave
 {
@@ -11,11 +12,16 @@ InternalPlugin::CustomActions::GlobalTimer* InternalPlugin::CustomActions::Globa
 
 namespace
 {
-    /** How many records each registrant has, so that a removal stops once it has found them
-        all. Records mostly go from either end (a block's actions replaced while it is built, a
-        project's blocks destroyed last first or first first), so a removal that looks from both
-        ends finds them at once instead of walking every record. Message thread. */
-    std::unordered_map<const InternalPlugin::CustomActions*, int> recordsOf;
+    using Record = InternalPlugin::CustomActions::GlobalTimer::AbstractFlag;
+
+    /** Each registrant's records, and each record's place in the list, so that a removal finds
+        its records at once and takes each out in constant time (the last record takes its
+        place): a project of tens of thousands of blocks goes in whatever order its nodes are
+        destroyed, and a search or a shift of the list per block would take time in the square
+        of the project's size. The order of the records does not matter: a tick acts on every
+        raised flag. Message thread. */
+    std::unordered_map<const InternalPlugin::CustomActions*, std::vector<Record*>> recordsOf;
+    std::unordered_map<const Record*, int> placeOf;
 }
 
 InternalPlugin::CustomActions::GlobalTimer::~GlobalTimer()
@@ -47,8 +53,9 @@ void InternalPlugin::CustomActions::GlobalTimer::registerFlag (InternalPlugin& o
     record->owner = &owner;
     record->action = action;
     record->argument = argument;
+    placeOf[record] = globalTimer->flags.size();
     globalTimer->flags.add (record);
-    ++recordsOf[&registrant];
+    recordsOf[&registrant].push_back (record);
 
     if (! globalTimer->isTimerRunning())
         globalTimer->startTimer (intervalMs);
@@ -66,33 +73,25 @@ void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (const CustomActi
     if (found == recordsOf.end())
         return;
 
-    // From both ends at once, until all of the registrant's records are found.
     auto& flags = timer->flags;
-    auto& left = found->second;
-    const auto isTheirs = [&] (int i) { return flags.getUnchecked (i)->registrant == &registrant; };
 
-    for (int lo = 0, hi = flags.size() - 1; left > 0 && lo <= hi;)
+    for (auto* record : found->second)
     {
-        if (isTheirs (hi))
-        {
-            flags.remove (hi);
-            --left;
-        }
-        --hi;
+        const auto place = placeOf.find (record);
+        if (place == placeOf.end())
+            continue;
 
-        if (left == 0 || lo > hi)
-            break;
+        const auto i = place->second;
+        const auto last = flags.size() - 1;
+        placeOf.erase (place);
 
-        if (isTheirs (lo))
+        if (i != last)
         {
-            flags.remove (lo);   // what follows moves down by one
-            --left;
-            --hi;
+            flags.swap (i, last);
+            placeOf[flags.getUnchecked (i)] = i;
         }
-        else
-        {
-            ++lo;
-        }
+
+        flags.removeLast();
     }
 
     recordsOf.erase (found);
@@ -124,10 +123,10 @@ void InternalPlugin::CustomActions::GlobalTimer::timerCallback()
 
         record->call();
 
-        // An action may have added or removed records: carry on from where this one is now.
-        i = flags.indexOf (record);
-        if (i < 0)
-            break;
+        // An action may have added records (at the end) or removed some (each replaced by the
+        // last): a record moved here is looked at now; one moved before here waits a tick.
+        if (i < flags.size() && flags.getUnchecked (i) != record)
+            --i;
     }
 
     inCallback = false;

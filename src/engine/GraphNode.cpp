@@ -27,7 +27,10 @@ GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce
     ioProcessor = dynamic_cast<AudioGraphIOProcessor*> (processor.get());
 
     if (internalPlugin != nullptr)
+    {
         internalPlugin->setOwningNode (this);
+        hot = &internalPlugin->getNodeFlags();
+    }
 }
 
 GraphNode::~GraphNode()
@@ -199,7 +202,7 @@ void GraphNode::holdForPinChange()
 void GraphNode::holdUntilNextSequence()
 {
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
-    pinLayout.fetch_add (1, std::memory_order_acq_rel);
+    hot->pinLayout.fetch_add (1, std::memory_order_acq_rel);
 
     if (renderingGraph != nullptr)
         renderingGraph->waitForRenderInFlight();
@@ -222,7 +225,7 @@ void GraphNode::setBypassed (bool shouldBeBypassed)
         param->sendValueChangedMessageToListeners (shouldBeBypassed ? 1.0f : 0.0f);
     }
 
-    bypassed.store (shouldBeBypassed, std::memory_order_relaxed);
+    hot->bypassed.store (shouldBeBypassed, std::memory_order_relaxed);
 
     // Let every output pin go dark at once rather than fade.
     for (auto& a : activityOut)
@@ -270,7 +273,7 @@ void GraphNode::setInboundMidi (juce::MidiBuffer messages)
     {
         const juce::SpinLock::ScopedLockType sl (inboundLock);
         inboundMidi.swapWith (messages);
-        hasInboundMidi.store (! inboundMidi.isEmpty(), std::memory_order_release);
+        hot->hasInboundMidi.store (! inboundMidi.isEmpty(), std::memory_order_release);
     }
     // `messages` now holds what was waiting; it is freed here, on the message thread.
 }
@@ -317,7 +320,7 @@ void GraphNode::moveInboundMidi (juce::MidiBuffer* const* buffers, int numBuffer
 
     // Keeps the storage; the message thread frees it with the next replace.
     MidiBufferWriter::removeFirstBytes (inboundMidi, taken);
-    hasInboundMidi.store (! inboundMidi.isEmpty(), std::memory_order_release);
+    hot->hasInboundMidi.store (! inboundMidi.isEmpty(), std::memory_order_release);
 }
 
 juce::MidiBuffer GraphNode::getInboundMidiCopy() const

@@ -7,6 +7,7 @@
 
 #include "engine/EventCapacity.h"
 #include "engine/GraphConnection.h"
+#include "engine/NodeHotFlags.h"
 #include "engine/ProcessorWithProperties.h"
 #include "engine/PropertyComponentsExposer.h"
 #include "engine/RefusalLog.h"
@@ -119,7 +120,7 @@ public:
 
     /** Sets the bypass parameter if the processor has one, and the node's flag. */
     void setBypassed (bool shouldBeBypassed);
-    bool isBypassed() const noexcept                               { return bypassed.load (std::memory_order_relaxed); }
+    bool isBypassed() const noexcept                               { return hot->bypassed.load (std::memory_order_relaxed); }
 
     // ---- status used by the render sequence for processors that are not blocks ----
     /** Pins of the activity maps: MIDI pin 0 is 0; the two value pins follow it (1 and 2 when the
@@ -140,16 +141,20 @@ public:
         queue. Never blocks: when the message thread holds the queue the messages wait a block. */
     void takeInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept
     {
-        if (hasInboundMidi.load (std::memory_order_acquire))   // nearly always false: no call
+        if (hot->hasInboundMidi.load (std::memory_order_acquire))   // nearly always false: no call
             moveInboundMidi (buffers, numBuffers);
     }
-    /** Where the flags the render reads every block live (for prefetching). */
-    const void* getHotFlagsAddress() const noexcept                { return &bypassed; }
+
+    /** The flags the render reads every block: a block's live in its frame's line, any other
+        node's in the node. */
+    NodeHotFlags& getHotFlags() const noexcept                     { return *hot; }
+    /** Where a node that is not a block keeps its flags (for prefetching: no load). */
+    const void* getOwnHotFlagsAddress() const noexcept             { return &ownHotFlags; }
 
     /** Counts the changes of the processor's pins. A render sequence runs the node only while the
         count is the one it was built with: a block whose pins change stays silent in the running
         sequence until a sequence built for its new pins is swapped in. Read on the audio thread. */
-    std::uint32_t getPinLayout() const noexcept                     { return pinLayout.load (std::memory_order_acquire); }
+    std::uint32_t getPinLayout() const noexcept                     { return hot->pinLayout.load (std::memory_order_acquire); }
 
     /** Call before the processor's pins change: counts the change, returns once no render that
         may still be inside the processor is running, and has the graph rebuild. Not on the audio
@@ -205,10 +210,9 @@ private:
     AudioGraphIOProcessor* ioProcessor = nullptr;
     bool prepared = false;
 
-    // Read by the render for every node each block: kept together on one cache line.
-    std::atomic<bool> bypassed { false };
-    std::atomic<bool> hasInboundMidi { false };
-    std::atomic<std::uint32_t> pinLayout { 0 };
+    // Read by the render for every node each block: a block's in the block's frame line.
+    NodeHotFlags ownHotFlags;
+    NodeHotFlags* hot = &ownHotFlags;
     AudioProcessorGraph* renderingGraph = nullptr;
 
     std::array<std::atomic<double>, maxActivityPins> activityIn {}, activityOut {};

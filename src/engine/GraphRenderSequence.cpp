@@ -56,7 +56,7 @@ struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
     FloatType* const* channelData = nullptr;     // into the sequence's channel table
     MidiBuffers midiList;
     ValueBuffers valueList;
-    std::uint32_t pinLayout = 0;                 // the node's pin layout this sequence was built for
+    std::uint16_t pinLayout = 0;                 // the node's pin layout this sequence was built for
     std::int16_t numChannels = 0;
     bool isBlock = false;
     bool hasBypassParameter = false;             // then it decides, not the node's flag
@@ -133,7 +133,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         step.isBlock = p.node->getInternalPlugin() != nullptr;
         step.hasBypassParameter = d.bypassParameter != nullptr;
         step.numChannels = (std::int16_t) p.audioSlots.size();
-        step.pinLayout = p.node->getPinLayout();
+        step.pinLayout = (std::uint16_t) p.node->getPinLayout();
         jassert (! step.isBlock || &step.block() == p.node->getInternalPlugin());
 
         // The counts this sequence was laid out for are the ones the frame numbers pins by.
@@ -398,10 +398,12 @@ void GraphRenderSequence<FloatType>::prefetchStep (size_t index) const noexcept
     const auto* processor = reinterpret_cast<const char*> (step.processor);
     __builtin_prefetch (processor);                // the vtable pointer and the sample rate
     __builtin_prefetch (processor + 64);           // the suspended flag
-    __builtin_prefetch (step.node->getHotFlagsAddress());
 
+    // A block's node flags share its frame's line; another node keeps them itself.
     if (step.isBlock)
         __builtin_prefetch (step.block().getFrameStateAddress());
+    else
+        __builtin_prefetch (step.node->getOwnHotFlagsAddress());
 }
 
 //==============================================================================
@@ -428,7 +430,11 @@ void GraphRenderSequence<FloatType>::processWith (ProcessStep& step, juce::Audio
 {
     auto& processor = *step.processor;
 
-    step.node->takeInboundMidi (step.midiList.getRawDataPointer(), step.midiList.size());
+    // Found without reading the node: for a block, an address in its frame's line.
+    auto& flags = step.isBlock ? step.block().getNodeFlags() : step.node->getHotFlags();
+
+    if (flags.hasInboundMidi.load (std::memory_order_acquire))   // nearly always false
+        step.node->takeInboundMidi (step.midiList.getRawDataPointer(), step.midiList.size());
 
     if (processor.isSuspended())
     {
@@ -437,14 +443,14 @@ void GraphRenderSequence<FloatType>::processWith (ProcessStep& step, juce::Audio
     }
 
     // Pins changed since this sequence was built: the block stays silent until the next one.
-    if (step.node->getPinLayout() != step.pinLayout)
+    if (flags.pinLayout.load (std::memory_order_acquire) != step.pinLayout)
     {
         silence (step, audio);
         return;
     }
 
     const auto bypassed = step.hasBypassParameter ? detailsOf (step).bypassParameter->getValue() != 0.0f   // NaN counts as bypassed too
-                                                  : step.node->isBypassed();
+                                                  : flags.bypassed.load (std::memory_order_relaxed);
 
     if (step.isBlock)
         processBlock (step, audio, bypassed);

@@ -109,10 +109,6 @@ void InternalPlugin::refreshPinLayout() noexcept                                
 void InternalPlugin::processStatuses (const MidiBuffers& b, int numSamples, bool isInput) noexcept   { frame.processStatuses (b, numSamples, isInput); }
 void InternalPlugin::processStatuses (const ValueBuffers& b, int numSamples, bool isInput) noexcept  { frame.processStatuses (b, numSamples, isInput); }
 
-void InternalPlugin::processBlock (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)   { frame.run (a, m, &v); }
-void InternalPlugin::processBlock (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v)  { frame.run (a, m, &v); }
-void InternalPlugin::processBlock (juce::AudioBuffer<float>& a, MidiBuffers& m)                    { frame.run (a, m, nullptr); }
-void InternalPlugin::processBlock (juce::AudioBuffer<double>& a, MidiBuffers& m)                   { frame.run (a, m, nullptr); }
 void InternalPlugin::processBlock (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)               { frame.run (a, frame.wrapSingle (m), nullptr); }
 void InternalPlugin::processBlock (juce::AudioBuffer<double>& a, juce::MidiBuffer& m)              { frame.run (a, frame.wrapSingle (m), nullptr); }
 

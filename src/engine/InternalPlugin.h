@@ -99,10 +99,10 @@ public:
 
     //==============================================================================
     // The frame (audio thread). The graph calls these for every internal block.
-    void processBlock (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
-    void processBlock (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&);
-    void processBlock (juce::AudioBuffer<float>&, MidiBuffers&);
-    void processBlock (juce::AudioBuffer<double>&, MidiBuffers&);
+    void processBlock (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)   { frame.run (a, m, &v); }
+    void processBlock (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v)  { frame.run (a, m, &v); }
+    void processBlock (juce::AudioBuffer<float>& a, MidiBuffers& m)                    { frame.run (a, m, nullptr); }
+    void processBlock (juce::AudioBuffer<double>& a, MidiBuffers& m)                   { frame.run (a, m, nullptr); }
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
 
@@ -164,6 +164,9 @@ public:
         node holding the block stops running it first, until a sequence built for the new pins
         runs. Message thread. */
     juce::String changePins (const juce::String& removedPinKey);
+
+    /** The owning node's flags the render reads every block, kept in the frame's line. */
+    NodeHotFlags& getNodeFlags() noexcept            { return frame.getNodeFlags(); }
 
     /** The node that owns the block, told by the node. */
     void setOwningNode (GraphNode* node) noexcept   { owningNode = node; }

@@ -41,15 +41,13 @@ void InternalPluginFrame::makePendingZeroSlots (int n)
 
 void InternalPluginFrame::setKeyed (bool inputs, bool outputs) noexcept
 {
-    state.inputsKeyed.store (inputs, std::memory_order_release);
-    state.outputsKeyed.store (outputs, std::memory_order_release);
+    state.keyed.store ((std::uint8_t) ((inputs ? inputsKeyedBit : 0) | (outputs ? outputsKeyedBit : 0)), std::memory_order_release);
 }
 
 void InternalPluginFrame::oweZero (int index) noexcept
 {
     pendingZeroEvents[(size_t) index].store (true, std::memory_order_release);
-    state.anyPendingZero.store (true, std::memory_order_release);
-    state.processOnce.store (true, std::memory_order_release);
+    state.attention.fetch_or (pendingZeroBit | processOnceBit, std::memory_order_release);
 }
 
 //==============================================================================
@@ -79,46 +77,25 @@ int InternalPluginFrame::firstPinOfKind (SignalType type, bool isInput) const no
     return framePinAfter (audio, isInput ? owner.getNumMidiIns() : owner.getNumMidiOuts());
 }
 
-// Inlined into the frame: four calls per block add up over a graph of hundreds of blocks.
-template <typename Buffers>
-forcedinline void InternalPluginFrame::updateActivity (const Buffers& buffers, int count, SignalType type, int firstPin,
-                                                       float elapsedMs, bool isInput) noexcept
+forcedinline const std::atomic<short>* InternalPluginFrame::keysOf (bool isInput, SignalType type) const noexcept
 {
-    const size_t direction = isInput ? 0 : 1;
+    const auto bit = isInput ? inputsKeyedBit : outputsKeyedBit;
+    return (state.keyed.load (std::memory_order_relaxed) & bit) != 0 ? pins.keyedPositions (isInput, type) : nullptr;
+}
 
-    // With pin keys every pin has the position its key was given; without, a kind's pins are
-    // numbered in one run from firstPin (-1: not numbered, so no pin of the kind shows activity).
-    const bool keyed = (isInput ? state.inputsKeyed : state.outputsKeyed).load (std::memory_order_relaxed);
-    count = juce::jmin (count, buffers.size());
+namespace
+{
+    bool frameCarriesEvents (const juce::MidiBuffer* buffer) noexcept  { return buffer != nullptr && buffer->data.size() > 0; }
+    bool frameCarriesEvents (const ValueBuffer* buffer) noexcept       { return buffer != nullptr && buffer->getUsed() > 0; }
 
-    if (! keyed)
+    /** A pin's display time after a block: the hold time if it carried events, else what was left
+        less the block's length. A quiet pin whose display has run out stays untouched: no store,
+        no dirtied line. */
+    forcedinline void updateFramePinActivity (std::atomic<float>& slot, bool hasEvent, float elapsedMs) noexcept
     {
-        if (! isValidPin (firstPin))
-            return;
-        count = juce::jmin (count, maxGlobalPins - firstPin);
-    }
-
-    const auto* keys = keyed ? pins.keyedPositions (isInput, type) : nullptr;
-    const auto* list = buffers.begin();
-    constexpr auto hold = (float) activityHoldMs;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const int pin = keys == nullptr ? firstPin + i
-                      : i < maxKeyedPinsPerKind ? keys[i].load (std::memory_order_relaxed) : -1;
-        if (pin < 0)
-            continue;
-
-        const auto* buffer = list[i];
-        bool hasEvent = false;
-        if constexpr (std::is_same_v<Buffers, MidiBuffers>)
-            hasEvent = buffer != nullptr && buffer->data.size() > 0;
-        else
-            hasEvent = buffer != nullptr && buffer->getUsed() > 0;
-
-        // A quiet pin whose display has run out stays untouched: no store, no dirtied line.
-        auto& slot = activitySlot (pin, direction);
+        constexpr auto hold = (float) InternalPluginFrame::activityHoldMs;
         const float before = slot.load (std::memory_order_relaxed);
+
         if (hasEvent)
         {
             if (before != hold)
@@ -131,6 +108,63 @@ forcedinline void InternalPluginFrame::updateActivity (const Buffers& buffers, i
     }
 }
 
+/*  One run of a kind's pins. With pin keys every pin has the position its key was given; without,
+    the run is numbered from firstPin (-1 or too large: not numbered, so no pin of it shows activity).
+    Inlined into the frame: four runs per block add up over a graph of hundreds of blocks, so the
+    usual case (no keys, every pin in the frame's own line) gets a loop of its own. */
+template <typename Buffers>
+forcedinline void InternalPluginFrame::updateActivity (const Buffers& buffers, int count, int firstPin,
+                                                       const std::atomic<short>* keys, size_t direction,
+                                                       float elapsedMs) noexcept
+{
+    count = juce::jmin (count, buffers.size());
+    const auto* list = buffers.begin();
+
+    if (keys != nullptr)
+    {
+        count = juce::jmin (count, maxKeyedPinsPerKind);
+        for (int i = 0; i < count; ++i)
+            if (const int pin = keys[i].load (std::memory_order_relaxed); pin >= 0)
+                updateFramePinActivity (activitySlot (pin, direction), frameCarriesEvents (list[i]), elapsedMs);
+        return;
+    }
+
+    if (! isValidPin (firstPin))
+        return;
+
+    count = juce::jmin (count, maxGlobalPins - firstPin);
+
+    if (firstPin + count <= inlineActivityPins)
+    {
+        for (int i = 0; i < count; ++i)
+            updateFramePinActivity (state.firstPins[(size_t) (firstPin + i)][direction], frameCarriesEvents (list[i]), elapsedMs);
+        return;
+    }
+
+    for (int i = 0; i < count; ++i)
+        updateFramePinActivity (activitySlot (firstPin + i, direction), frameCarriesEvents (list[i]), elapsedMs);
+}
+
+/*  One direction of the frame's pins, by the layout it last read. */
+forcedinline void InternalPluginFrame::updateActivity (const MidiBuffers& midi, const ValueBuffers* values, bool isInput,
+                                                       float elapsedMs) noexcept
+{
+    const int midiCount = (isInput ? state.midiIns : state.midiOuts).load (std::memory_order_relaxed);
+    const int valueCount = values != nullptr ? (isInput ? state.valueIns : state.valueOuts).load (std::memory_order_relaxed) : 0;
+
+    if ((midiCount | valueCount) == 0)
+        return;
+
+    // Unkeyed pins number audio, then MIDI, then values.
+    const int audioCount = (isInput ? state.audioIns : state.audioOuts).load (std::memory_order_relaxed);
+    const size_t direction = isInput ? 0 : 1;
+
+    if (midiCount > 0)
+        updateActivity (midi, midiCount, audioCount, keysOf (isInput, midiSignal), direction, elapsedMs);
+    if (valueCount > 0)
+        updateActivity (*values, valueCount, framePinAfter (audioCount, midiCount), keysOf (isInput, valueSignal), direction, elapsedMs);
+}
+
 void InternalPluginFrame::refreshPinLayout() noexcept
 {
     auto store = [] (std::atomic<short>& count, int n) { count.store ((short) clampFramePinCount (n), std::memory_order_relaxed); };
@@ -140,7 +174,8 @@ void InternalPluginFrame::refreshPinLayout() noexcept
     store (state.midiOuts, owner.getNumMidiOuts());
     store (state.valueIns, owner.getNumValueIns());
     store (state.valueOuts, owner.getNumValueOuts());
-    state.layoutKnown.store (true, std::memory_order_release);
+
+    state.attention.fetch_and ((std::uint8_t) ~layoutUnknownBit, std::memory_order_release);
 }
 
 forcedinline float InternalPluginFrame::elapsedMsFor (int numSamples) noexcept
@@ -160,15 +195,15 @@ forcedinline float InternalPluginFrame::elapsedMsFor (int numSamples) noexcept
 void InternalPluginFrame::processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept
 {
     if (isPortsActivityEnabled())
-        updateActivity (buffers, isInput ? owner.getNumMidiIns() : owner.getNumMidiOuts(), midiSignal,
-                        firstPinOfKind (midiSignal, isInput), elapsedMsFor (numSamples), isInput);
+        updateActivity (buffers, isInput ? owner.getNumMidiIns() : owner.getNumMidiOuts(), firstPinOfKind (midiSignal, isInput),
+                        keysOf (isInput, midiSignal), isInput ? 0 : 1, elapsedMsFor (numSamples));
 }
 
 void InternalPluginFrame::processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept
 {
     if (isPortsActivityEnabled())
-        updateActivity (buffers, isInput ? owner.getNumValueIns() : owner.getNumValueOuts(), valueSignal,
-                        firstPinOfKind (valueSignal, isInput), elapsedMsFor (numSamples), isInput);
+        updateActivity (buffers, isInput ? owner.getNumValueIns() : owner.getNumValueOuts(), firstPinOfKind (valueSignal, isInput),
+                        keysOf (isInput, valueSignal), isInput ? 0 : 1, elapsedMsFor (numSamples));
 }
 
 //==============================================================================
@@ -176,9 +211,8 @@ void InternalPluginFrame::processStatuses (const ValueBuffers& buffers, int numS
 
 void InternalPluginFrame::drainPendingZeroEvents() noexcept
 {
-    // Nearly every block owes nothing: one relaxed load tells, and the exchange runs only then.
-    if (! state.anyPendingZero.load (std::memory_order_relaxed)
-        || ! state.anyPendingZero.exchange (false, std::memory_order_acq_rel))
+    if ((state.attention.load (std::memory_order_relaxed) & pendingZeroBit) == 0
+        || (state.attention.fetch_and ((std::uint8_t) ~pendingZeroBit, std::memory_order_acq_rel) & pendingZeroBit) == 0)
         return;
 
     const int n = juce::jmin (numPendingZeroSlots, owner.internalValueBuffers.size());
@@ -196,36 +230,33 @@ void InternalPluginFrame::drainPendingZeroEvents() noexcept
     }
 }
 
+/*  What an ordinary run skips: a granted run, owed events, a layout not read yet. Kept out of the
+    frame's line of code, which then tests one byte for all three. */
+bool InternalPluginFrame::takeAttention() noexcept
+{
+    // Take the one-shot flag before the owed events: a hook publishes the event first, so a
+    // run this flag grants always finds its event.
+    const bool runOnce = (state.attention.load (std::memory_order_relaxed) & processOnceBit) != 0
+                         && (state.attention.fetch_and ((std::uint8_t) ~processOnceBit, std::memory_order_acq_rel) & processOnceBit) != 0;
+    drainPendingZeroEvents();
+
+    if ((state.attention.load (std::memory_order_acquire) & layoutUnknownBit) != 0)
+        refreshPinLayout();
+
+    return runOnce;
+}
+
 template <typename FloatType>
 void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers* values)
 {
     DEDUVAVE_ASSERT_AUDIO_THREAD;
-    const int numSamples = audio.getNumSamples();
 
-    // Take the one-shot flag before the owed events: a hook publishes the event first, so a
-    // run this flag grants always finds its event.
-    const bool runOnce = state.processOnce.load (std::memory_order_relaxed)
-                         && state.processOnce.exchange (false, std::memory_order_acq_rel);
-    drainPendingZeroEvents();
-
-    if (! state.layoutKnown.load (std::memory_order_acquire))
-        refreshPinLayout();
-
+    const bool runOnce = state.attention.load (std::memory_order_relaxed) != 0 && takeAttention();
     const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
-    const float elapsedMs = showActivity ? elapsedMsFor (numSamples) : 0.0f;
+    const float elapsedMs = showActivity ? elapsedMsFor (audio.getNumSamples()) : 0.0f;
 
-    // Unkeyed pins number audio, then MIDI, then values.
-    const int midiIns = state.midiIns.load (std::memory_order_relaxed);
-    const int valueIns = values != nullptr ? state.valueIns.load (std::memory_order_relaxed) : 0;
-
-    if (showActivity && (midiIns > 0 || valueIns > 0))
-    {
-        const int audioIns = state.audioIns.load (std::memory_order_relaxed);
-        if (midiIns > 0)
-            updateActivity (midi, midiIns, midiSignal, audioIns, elapsedMs, true);
-        if (valueIns > 0)
-            updateActivity (*values, valueIns, valueSignal, framePinAfter (audioIns, midiIns), elapsedMs, true);
-    }
+    if (showActivity)
+        updateActivity (midi, values, true, elapsedMs);
 
     if (! runOnce && ! isActive())
     {
@@ -239,19 +270,7 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
         owner.processBlockInternal (audio, midi);
 
     if (showActivity)
-    {
-        const int midiOuts = state.midiOuts.load (std::memory_order_relaxed);
-        const int valueOuts = values != nullptr ? state.valueOuts.load (std::memory_order_relaxed) : 0;
-
-        if (midiOuts > 0 || valueOuts > 0)
-        {
-            const int audioOuts = state.audioOuts.load (std::memory_order_relaxed);
-            if (midiOuts > 0)
-                updateActivity (midi, midiOuts, midiSignal, audioOuts, elapsedMs, false);
-            if (valueOuts > 0)
-                updateActivity (*values, valueOuts, valueSignal, framePinAfter (audioOuts, midiOuts), elapsedMs, false);
-        }
-    }
+        updateActivity (midi, values, false, elapsedMs);
 }
 
 template <typename FloatType>

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/InternalPluginPins.h"
+#include "engine/NodeHotFlags.h"
 #include "engine/SignalType.h"
 #include "engine/ValueBuffer.h"
 
@@ -58,7 +59,7 @@ public:
     // Flags.
     bool isActive() const noexcept                  { return state.active.load (std::memory_order_acquire); }
     void setActive (bool shouldBeActive) noexcept   { state.active.store (shouldBeActive, std::memory_order_release); }
-    bool isProcessOncePending() const noexcept      { return state.processOnce.load (std::memory_order_acquire); }
+    bool isProcessOncePending() const noexcept      { return (state.attention.load (std::memory_order_acquire) & processOnceBit) != 0; }
     void setKeyed (bool inputs, bool outputs) noexcept;
 
     /** Owes value input `index` a 0-valued event and the block one run. Message thread. */
@@ -71,11 +72,19 @@ public:
     void setPortsActivityEnabled (bool enabled) noexcept { state.portsActivityEnabled.store (enabled); }
     bool isPortsActivityEnabled() const noexcept         { return state.portsActivityEnabled.load(); }
 
+    /** The owning node's flags, kept in the frame's line. */
+    NodeHotFlags& getNodeFlags() noexcept           { return state.nodeFlags; }
+
     /** Where the state the frame reads every block lives (for prefetching). */
     const void* getStateAddress() const noexcept    { return &state; }
 
 private:
     static constexpr int maxGlobalPins = InternalPluginPins::maxGlobalPins;
+
+    // The attention bits: a run is granted, a 0 is owed to a value input (set after its slot, so
+    // a frame that sees the bit sees the slot), the pin counts have not been read yet.
+    static constexpr std::uint8_t processOnceBit = 1, pendingZeroBit = 2, layoutUnknownBit = 4;
+    static constexpr std::uint8_t inputsKeyedBit = 1, outputsKeyedBit = 2;
     static constexpr int maxKeyedPinsPerKind = InternalPluginPins::maxKeyedPinsPerKind;
 
     /** A pin's input and output activity side by side: the frame touches both for the same
@@ -95,10 +104,10 @@ private:
     {
         std::atomic<bool> portsActivityEnabled { true };
         std::atomic<bool> active { true };
-        std::atomic<bool> processOnce { false };
-        std::atomic<bool> anyPendingZero { false };   // set after a slot, so a frame that sees it sees the slot
-        std::atomic<bool> inputsKeyed { false }, outputsKeyed { false };
-        std::atomic<bool> layoutKnown { false };
+        std::atomic<std::uint8_t> attention { layoutUnknownBit };   // what an ordinary run need not look at
+        std::atomic<std::uint8_t> keyed { 0 };                      // inputsKeyedBit, outputsKeyedBit
+
+        NodeHotFlags nodeFlags;   // the owning node's, read by the render in the same line
 
         // Pin counts as last read by refreshPinLayout(): the frame's numbering without six
         // virtual calls a block.
@@ -118,7 +127,11 @@ private:
         return (globalPin < inlineActivityPins ? state.firstPins[(size_t) globalPin] : (*laterActivity)[(size_t) globalPin])[direction];
     }
 
-    template <typename Buffers> void updateActivity (const Buffers&, int count, SignalType, int firstPin, float elapsedMs, bool isInput) noexcept;
+    template <typename Buffers> void updateActivity (const Buffers&, int count, int firstPin, const std::atomic<short>* keys,
+                                                     size_t direction, float elapsedMs) noexcept;
+    void updateActivity (const MidiBuffers&, const ValueBuffers*, bool isInput, float elapsedMs) noexcept;
+    const std::atomic<short>* keysOf (bool isInput, SignalType) const noexcept;
+    bool takeAttention() noexcept;
     float elapsedMsFor (int numSamples) noexcept;
     int firstPinOfKind (SignalType, bool isInput) const noexcept;
     static void clearEventBuffers (MidiBuffers&, ValueBuffers*, int numSamples) noexcept;
@@ -140,5 +153,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (InternalPluginFrame)
 };
+
+extern template void InternalPluginFrame::run (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
+extern template void InternalPluginFrame::run (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
 
 } // namespace deduvave

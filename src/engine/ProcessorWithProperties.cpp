@@ -71,20 +71,50 @@ public:
         }
 
         if (const int lostBits = lostChanges.exchange (0, std::memory_order_acq_rel); lostBits != 0)
+        {
+            grow();
             owner.deliverCoalescedChanges ((lostBits & lostWithNotify) != 0);
+        }
     }
 
     bool takeWork() noexcept { return hasWork.exchange (false, std::memory_order_acquire); }
 
 private:
-    static constexpr int capacity = 128;   // about a second of one change per audio block
+    // Most blocks never set a property off the message thread, and a project may hold tens of
+    // thousands of them: each queue starts small, and one that overflowed grows (on the message
+    // thread) to about a second of one change per audio block. An overflow loses nothing but
+    // the steps between: the final values are delivered all the same.
+    static constexpr int initialCapacity = 8;
+    static constexpr int maxCapacity = 128;
+
+    /** Message thread, after a drain: the full store, with the changes queued meanwhile moved
+        over in order. Allocates before taking the lock the writers take. */
+    void grow()
+    {
+        if ((int) slots.size() >= maxCapacity)
+            return;
+
+        std::vector<PendingChange> store ((size_t) maxCapacity);
+        const juce::SpinLock::ScopedLockType sl (writeLock);
+
+        int moved = 0;
+        while (fifo.getNumReady() > 0)
+        {
+            const auto scope = fifo.read (1);
+            store[(size_t) moved++] = std::move (slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)]);
+        }
+
+        slots.swap (store);
+        fifo.setTotalSize (maxCapacity);
+        fifo.finishedWrite (moved);
+    }   // the old store goes after the lock is let go
 
     ProcessorWithProperties& owner;
-    juce::AbstractFifo fifo { capacity };
+    juce::AbstractFifo fifo { initialCapacity };
     enum LostBits : int { lost = 1, lostWithNotify = 2 };
     std::atomic<int> lostChanges { 0 };
     std::atomic<bool> hasWork { false };
-    std::vector<PendingChange> slots = std::vector<PendingChange> ((size_t) capacity);
+    std::vector<PendingChange> slots = std::vector<PendingChange> ((size_t) initialCapacity);
     juce::SpinLock writeLock;
 };
 

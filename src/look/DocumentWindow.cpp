@@ -58,11 +58,39 @@ namespace
 //==============================================================================
 void DocumentWindow::ButtonListenerProxy::buttonClicked (juce::Button* button)
 {
-    if (button == owner.getMinimiseButton())         owner.minimiseButtonPressed();
-    else if (button == owner.getMaximiseButton())    owner.maximiseButtonPressed();
-    else if (button == owner.getCloseButton())       owner.closeButtonPressed();
-    else if (button == owner.getAlwaysOnTopButton()) owner.alwaysOnTopButtonPressed();
-    else if (button == owner.getAttachButton())      owner.attachButtonPressed();
+    int kind = 0;
+
+    if (button == owner.getMinimiseButton())         kind = minimiseButton;
+    else if (button == owner.getMaximiseButton())    kind = maximiseButton;
+    else if (button == owner.getCloseButton())       kind = closeButton;
+    else if (button == owner.getAlwaysOnTopButton()) kind = alwaysOnTopButton;
+    else if (button == owner.getAttachButton())      kind = attachButton;
+
+    if (kind == 0)
+        return;
+
+    // The handler runs from the message loop, once the click is over: closing or docking
+    // deletes the window with its buttons, and always-on-top makes a new native window on
+    // X11, so run here they would pull the button and the peer out from under the mouse
+    // event that is still delivering the click.
+    juce::MessageManager::callAsync ([window = juce::Component::SafePointer<DocumentWindow> (&owner), kind]
+    {
+        if (window != nullptr)
+            window->titleBarButtonPressed (kind);
+    });
+}
+
+void DocumentWindow::titleBarButtonPressed (int kind)
+{
+    switch (kind)
+    {
+        case minimiseButton:    minimiseButtonPressed();    break;
+        case maximiseButton:    maximiseButtonPressed();    break;
+        case closeButton:       closeButtonPressed();       break;
+        case alwaysOnTopButton: alwaysOnTopButtonPressed(); break;
+        case attachButton:      attachButtonPressed();      break;
+        default:                break;
+    }
 }
 
 //==============================================================================

@@ -54,7 +54,9 @@ public:
     juce::Rectangle<int> getTitleTextBounds();
 
     //==============================================================================
-    /** Button handlers; subclasses give close and attach their meaning. */
+    /** Button handlers; subclasses give close and attach their meaning. A click on a
+        title-bar button calls its handler from the message loop after the click has been
+        delivered, so a handler may delete the window or remake its native window. */
     virtual void closeButtonPressed();
     virtual void minimiseButtonPressed();
     virtual void maximiseButtonPressed();
@@ -78,6 +80,9 @@ public:
     static constexpr int defaultTitleBarHeight = 26;
 
 private:
+    /** Calls the handler of one button kind (a flag value). */
+    void titleBarButtonPressed (int kind);
+
     class ButtonListenerProxy : public juce::Button::Listener
     {
     public:

@@ -8,6 +8,9 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
+namespace ex_audio_plugin_format_manager_test
+{
+
 namespace
 {
 juce::StringArray namesOf (const juce::Array<juce::PluginDescription>& types)
@@ -192,3 +195,5 @@ TEST (ExAudioPluginFormatManager, StoresTheListUnderPluginList)
     EXPECT_TRUE (xml->hasTagName ("KNOWNPLUGINS"));
     EXPECT_EQ (xml->getNumChildElements(), 1);
 }
+
+} // namespace ex_audio_plugin_format_manager_test

@@ -9,6 +9,9 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
+namespace hosted_plugin_audio_test
+{
+
 namespace
 {
 juce::AudioPluginFormat* formatNamed (ExAudioPluginFormatManager& formats, const juce::String& name)
@@ -96,3 +99,5 @@ TEST (HostedPluginAudio, Lv2PluginProcessesAudioInTheGraph)
     const auto [inputRms, outputRms] = playThrough ("LV2", "http://lv2plug.in/plugins/eg-amp");
     EXPECT_NEAR (outputRms, inputRms, 0.001);
 }
+
+} // namespace hosted_plugin_audio_test

@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-namespace deduvave::test
+namespace deduvave::test::main_window_menus_test
 {
 
 namespace

@@ -5,7 +5,7 @@
 #include "MainWindowRig.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
-namespace deduvave::test
+namespace deduvave::test::main_window_save_question_test
 {
 
 namespace

@@ -8,6 +8,9 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
+namespace plugin_manager_test
+{
+
 namespace
 {
 void fillThreeTypesAndTwoBlacklisted (juce::KnownPluginList& list)
@@ -218,3 +221,5 @@ TEST (DesktopPluginManager, OpeningBlacklistsTheCrashListAndRestoresItsPlace)
     EXPECT_EQ (second.getWidth(), 900);
     EXPECT_EQ (second.getHeight(), 700);
 }
+
+} // namespace plugin_manager_test

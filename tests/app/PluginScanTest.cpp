@@ -9,6 +9,9 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
+namespace plugin_scan_test
+{
+
 namespace
 {
 /** Folders of VST3 bundles made for a test: broken ones (a module that crashes, one that
@@ -235,3 +238,5 @@ TEST (PluginScanner, UnsuitableFolders)
     EXPECT_FALSE (PluginScanner::isUnsuitableFolder (juce::File ("/usr/lib/vst3")));
     EXPECT_FALSE (PluginScanner::isUnsuitableFolder (home.getChildFile (".vst3")));
 }
+
+} // namespace plugin_scan_test

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace deduvave::test
+namespace deduvave::test::scanned_plugin_path_test
 {
 
 namespace

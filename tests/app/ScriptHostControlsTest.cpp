@@ -191,6 +191,37 @@ TEST (ScriptHostControls, AScriptDrivesTempoAndTransport)
     EXPECT_EQ (rig.window->getWorkspace()->getTitleBar().transportBar.tempoLabel.getText(), "133");
 }
 
+// A script calling from plugin_processBlock, on a thread of its own: edits wait for the message
+// thread, the transport (which any thread may drive) acts at once, properties read as "".
+TEST (ScriptHostControls, AScriptOnTheAudioThreadHasItsEditsPostedToTheMessageThread)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    HostControlsRig rig;
+    const auto bpm = rig.document().properties["bpm"];
+    ASSERT_TRUE (rig.lua().setScript ("local host = require 'include/host'\nlocal W = host.window ()\n"
+                                      "function plugin_processBlock (n) host.set_bpm (W, 77); host.transport_start (W)\n"
+                                      "    last = '[' .. host.property (" + juce::String (rig.script) + ", 'ShowMenu') .. ']' end\n"
+                                      "function result () return tostring (last) end\n")) << rig.lua().getLink().getLog();
+
+    bool ran = false;
+    std::thread audio ([&]
+    {
+        std::vector<float> left (64), right (64);
+        float* channels[] { left.data(), right.data() };
+        LuaLink::MidiEdits edits;
+        ran = rig.lua().getLink().processBlock (channels, 2, 64, juce::MidiBuffer(), 48000.0, edits);
+    });
+    audio.join();
+    ASSERT_TRUE (ran) << rig.lua().getLink().getLog();
+    EXPECT_EQ (rig.result(), "[]");
+    EXPECT_TRUE (rig.document().getPlayer().isPlaying());
+    EXPECT_EQ (rig.document().properties["bpm"], bpm);
+    deliverPendingMessages();
+    EXPECT_EQ ((double) rig.document().properties["bpm"], 77.0);
+    EXPECT_TRUE (rig.window->getWorkspace()->getTitleBar().transportBar.playButton.getToggleState());
+}
+
 TEST (ScriptHostControls, AScriptLoadsPresetsByNumberAndNameAfterItsCall)
 {
     if (! hasDisplay())

@@ -9,6 +9,9 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
+namespace snapshots_test
+{
+
 namespace
 {
 struct TempFolder
@@ -296,3 +299,5 @@ TEST (DesktopSnapshots, ABlankEditorGivesNoFileAndStillEndsTheWait)
     pumpMessages (100);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 }
+
+} // namespace snapshots_test

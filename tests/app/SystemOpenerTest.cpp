@@ -4,6 +4,9 @@
 
 using namespace deduvave;
 
+namespace system_opener_test
+{
+
 namespace
 {
     /** A stand-in for the opener that writes the arguments it got, one a line, and ends. */
@@ -75,3 +78,5 @@ TEST (SystemOpener, OnlyPlainWebAddressesAreOpened)
     ASSERT_TRUE (SystemOpener::openWebAddress ("https://example.org/downloads?v=1.10.0"));
     EXPECT_EQ (opener.argumentsSeen(), juce::StringArray { "https://example.org/downloads?v=1.10.0" });
 }
+
+} // namespace system_opener_test

@@ -11,6 +11,9 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
+namespace update_check_test
+{
+
 namespace
 {
 /** A one-page HTTP server on 127.0.0.1 that answers every request with the same body, in a
@@ -255,3 +258,5 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
     EXPECT_TRUE (opener.opened().isEmpty());
     EXPECT_FALSE (juce::File ("/tmp/deduvave-pwned").exists());
 }
+
+} // namespace update_check_test

@@ -9,6 +9,7 @@
 #include "ui/structure/EditsFixture.h"
 #include "ui/structure/CanvasRig.h"
 
+#include <functional>
 #include <set>
 
 namespace deduvave::test
@@ -99,22 +100,41 @@ struct UserPath
     }
 
     /** Adds a block of that type from the canvas's block menu, right-clicked at that point. */
-    GraphNodeID addFromBlockMenu (const juce::String& type, juce::Point<int> where)
+    /** Right-clicks the empty canvas at `where` and picks the type from the block menu; returns
+        the new block once the canvas shows it (invalid when none came). `whileOpen` sees the
+        open menu first (a screenshot of it). */
+    GraphNodeID addFromBlockMenu (const juce::String& type, juce::Point<int> where,
+                                  const std::function<void (juce::Component& menu)>& whileOpen = {})
     {
+        std::set<juce::uint32> before;
+        for (auto* node : graph().getNodes())
+            before.insert (node->nodeID.uid);
+        const auto added = [&]
+        {
+            for (auto* node : graph().getNodes())
+                if (node->getProcessor()->getName() == type && before.count (node->nodeID.uid) == 0)
+                    return node->nodeID;
+            return GraphNodeID {};
+        };
+
         auto* panel = canvas();
         UserInput::rightClick (*panel, where);
         if (! pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }))
             return {};
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        if (whileOpen)
+            whileOpen (*menu);
         int itemId = 0;
         const auto& types = panel->getBuiltInDescriptions();
         for (int i = 0; i < types.size(); ++i)
             if (types.getReference (i).name == type)
                 itemId = StructurePanel::blockMenuBase + i;
-        // Submenus of a bare X server close when focus wanders: the menu ends with the item's id.
-        juce::Component::getCurrentlyModalComponent()->exitModalState (itemId);
-        if (itemId == 0 || ! pumpUntil ([&] { return nodeNamed (type).isValid(); }))
+        // Submenus of a bare X server close when focus wanders: the menu ends with the item's id,
+        // which runs the menu's own result handler.
+        menu->exitModalState (itemId);
+        if (itemId == 0 || ! pumpUntil ([&] { return added().isValid(); }))
             return {};
-        const auto id = nodeNamed (type);
+        const auto id = added();
         return pumpUntil ([&] { return panel->findBlock (id) != nullptr; }) ? id : GraphNodeID {};
     }
 

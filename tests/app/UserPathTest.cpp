@@ -60,25 +60,11 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
 
     // 2. Right click on the empty canvas: the block menu; "MIDI Transposer Up" from it.
     const juce::Point<int> menuPoint { 700, 260 };
-    UserInput::rightClick (*canvas, menuPoint);
-    auto* modal = juce::ModalComponentManager::getInstance();
-    ASSERT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() > 0; })) << "no block menu";
-    auto* menu = juce::Component::getCurrentlyModalComponent();
-    ASSERT_NE (menu, nullptr);
-    user.screenshot ("03-block-menu", menu);
-    int itemId = 0;
-    const auto& types = canvas->getBuiltInDescriptions();
-    for (int i = 0; i < types.size(); ++i)
-        if (types.getReference (i).name == "MIDI Transposer Up")
-            itemId = StructurePanel::blockMenuBase + i;
-    ASSERT_NE (itemId, 0);
-    // Submenus of a bare X server close when focus wanders: the menu ends with that item's id,
-    // which runs the menu's own result handler.
     const auto nodesBefore = graph.getNumNodes();
-    menu->exitModalState (itemId);
-    ASSERT_TRUE (pumpUntil ([&] { return graph.getNumNodes() == nodesBefore + 1 && user.nodeNamed ("MIDI Transposer Up").isValid(); }));
-    const auto transposer = user.nodeNamed ("MIDI Transposer Up");
-    ASSERT_TRUE (pumpUntil ([&] { return canvas->findBlock (transposer) != nullptr; }));
+    const auto transposer = user.addFromBlockMenu ("MIDI Transposer Up", menuPoint,
+                                                   [&] (juce::Component& menu) { user.screenshot ("03-block-menu", &menu); });
+    ASSERT_TRUE (transposer.isValid()) << "no block menu, or no block from it";
+    EXPECT_EQ (graph.getNumNodes(), nodesBefore + 1);
     EXPECT_TRUE (canvas->findBlock (transposer)->getBounds().contains (menuPoint)) << "the block comes where the menu was opened: " << canvas->findBlock (transposer)->getBounds().toString();
     stepDone ("block added");
     user.screenshot ("04-block-added");

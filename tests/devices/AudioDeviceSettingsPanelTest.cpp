@@ -308,5 +308,35 @@ TEST (AudioDeviceSettingsPanel, InputLevelMeterFollowsTheInput)
     EXPECT_GT (d.dm.getInputLevelGetter()->getCurrentLevel(), 0.7);
 }
 
+TEST (AudioDeviceSettingsPanel, InputLevelMeterReadsOnlyWhileOnScreen)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    OpenDialog d ({ fiveOutCard ("Card A") });
+    auto* meter = findChild<SimpleDeviceManagerInputLevelMeter> (d.panel(), {});
+    ASSERT_NE (meter, nullptr);
+    EXPECT_FALSE (meter->isReading()) << "off screen, its timer rests";
+
+    d.dialog->setBounds (40, 40, 520, 600);
+    d.dialog->addToDesktop (0);
+    d.dialog->setVisible (true);
+    ASSERT_TRUE (meter->isShowing());
+    EXPECT_TRUE (meter->isReading());
+
+    d.dm.fakeDevice()->process (64, 0.8f);
+    EXPECT_TRUE (pumpUntil ([&] { return meter->getDisplayedLevel() > 0.7f; })) << meter->getDisplayedLevel();
+
+    // Hidden with the window that holds it: it stops reading and shows nothing.
+    d.dialog->setVisible (false);
+    EXPECT_FALSE (meter->isReading());
+    EXPECT_EQ (meter->getDisplayedLevel(), 0.0f);
+
+    d.dialog->setVisible (true);
+    EXPECT_TRUE (meter->isReading());
+    d.dialog->removeFromDesktop();
+    EXPECT_TRUE (pumpUntil ([&] { return ! meter->isReading(); }, 1000)) << "off the desktop, it stops at its next tick";
+}
+
 } // namespace
 } // namespace deduvave::test

@@ -5,6 +5,9 @@
 
 using namespace deduvave;
 using deduvave::test::BusTestProcessor;
+
+namespace bus_layout_xml_test
+{
 using Side = BusLayoutXml::Side;
 
 namespace
@@ -145,3 +148,5 @@ TEST (BusLayoutXml, HostileIndicesAndChannelNumbersAreRefusedWithoutTouchingTheP
                      "<BUS index=\"63\" layout=\"64\"/></OUTPUTS></LAYOUT>")).wasOk());
     EXPECT_EQ (largest.getBusCount (false), 64);
 }
+
+} // namespace bus_layout_xml_test

@@ -37,6 +37,8 @@ std::unique_ptr<GraphHolderDocument> DocumentFixture::makeDocument()
     auto d = std::make_unique<GraphHolderDocument> (formats, nullptr, settings);
     d->setPluginWindowHost (&windows);
     d->showAlert = [this] (const juce::String& title, const juce::String& message) { alerts.add (title + ": " + message); };
+    // Scripts of the hand-written files stay held unless a test trusts them.
+    d->askToTrustScripts = [this] (const juce::String& fileName, std::function<void (bool)>) { trustAsked.add (fileName); };
     return d;
 }
 

@@ -78,6 +78,8 @@ struct DocumentFixture
     FakeHostedFormat* fake = nullptr;
     RecordingWindowHost windows;
     juce::StringArray alerts;
+    /** Files whose held scripts the document asked about (never trusted here). */
+    juce::StringArray trustAsked;
     std::unique_ptr<GraphHolderDocument> doc;
 };
 

@@ -3,6 +3,9 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
+namespace graph_holder_document_load_test
+{
+
 namespace
 {
 juce::String project (const juce::String& body, const juce::String& rootAttributes = {})
@@ -257,3 +260,5 @@ TEST (GraphHolderDocumentLoad, DeviceNodesAreMadeByTheDeviceFormatAndOnlyOncePer
 
     EXPECT_EQ (names, juce::StringArray ({ "Keys (in)", "Synth (out)", "MIDI Input (aggregated)" })) << names.joinIntoString (", ");
 }
+
+} // namespace graph_holder_document_load_test

@@ -6,6 +6,9 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
+namespace graph_holder_document_restore_test
+{
+
 namespace
 {
 juce::String wire (int src, int srcChannel, int dst, int dstChannel)
@@ -366,3 +369,5 @@ TEST (GraphHolderDocumentRestore, APooledInstanceTakesTheNodePropertiesOfThePres
 
     EXPECT_EQ (ConstantProject::valueOf (f.constant()), 7.0) << "the pooled block keeps its own settings";
 }
+
+} // namespace graph_holder_document_restore_test

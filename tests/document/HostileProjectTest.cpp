@@ -14,6 +14,9 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
+namespace hostile_project_test
+{
+
 namespace
 {
 juce::String project (const juce::String& body)
@@ -452,3 +455,5 @@ TEST (HostileProject, TextsBeyondTheStateLimitAreRefusedBeforeParsing)
         EXPECT_EQ (nodeNames (doc.getGraph()), "A") << c.name;
     }
 }
+
+} // namespace hostile_project_test

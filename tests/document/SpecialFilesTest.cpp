@@ -3,12 +3,18 @@
 
 #include "blocks/audio/ClickSounds.h"
 #include "blocks/audio/SoundBlock.h"
+#include "blocks/audio/SoundFiles.h"
+#include "blocks/audio/TestSounds.h"
 #include "blocks/timing/MIDIPlayer.h"
 #include "document/DocumentFixture.h"
 #include "engine/FileLimits.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <future>
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -120,4 +126,63 @@ TEST (SpecialFiles, BlocksNamingAPipeOrADeviceSaySoAndTheRestOfTheProjectOpens)
         ASSERT_NE (block, nullptr) << c.uid;
         EXPECT_EQ (block->getStatus(), c.status) << c.uid;
     }
+}
+
+TEST (SpecialFiles, ASoundFileSwappedForAPipeWhileItIsOpenedIsReadOrRefusedNeverWaitedOn)
+{
+    // The name flips between a sound file and a pipe as fast as the loader opens it: whatever
+    // the name means at the moment of the open is what is read, and the pipe is refused.
+    TestSounds sounds;
+    const auto wav = sounds.sine ("keep.wav", 440.0, 0.05, 48000);
+    const auto pipe = makeFifo (sounds.file ("keep.fifo"));
+    const auto target = sounds.file ("swapped.wav");
+    ASSERT_TRUE (wav.copyFileTo (target));
+
+    const auto swapIn = [&] (const juce::File& from)
+    {
+        const auto staging = sounds.file ("staging.wav");
+        staging.deleteFile();
+        return ::link (from.getFullPathName().toRawUTF8(), staging.getFullPathName().toRawUTF8()) == 0
+            && ::rename (staging.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    };
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> opened { 0 }, refused { 0 }, other { 0 };
+    juce::String otherText;
+
+    auto loader = std::async (std::launch::async, [&]
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+
+        while (! stop.load())
+        {
+            juce::String problem;
+            if (auto reader = SoundFiles::openFile (formats, target, problem))
+                opened += reader->lengthInSamples > 0 ? 1 : 0;
+            else if (problem.endsWith ("is a pipe, not a file that can be read"))
+                ++refused;
+            else if (other++ == 0)
+                otherText = problem;
+        }
+    });
+
+    for (int i = 0; i < 2000 && ! (i > 200 && opened > 20 && refused > 20); ++i)
+        ASSERT_TRUE (swapIn (i % 2 == 0 ? pipe : wav));
+    stop = true;
+
+    // A loader stuck in the open is let go by a writer, so the test ends either way.
+    const auto ended = loader.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    if (! ended)
+    {
+        const auto writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close (writer);
+    }
+    loader.wait();
+
+    EXPECT_TRUE (ended) << "the loader waited on the pipe";
+    EXPECT_EQ (other.load(), 0) << otherText;
+    EXPECT_GT (opened.load(), 0);
+    EXPECT_GT (refused.load(), 0);
 }

@@ -7,6 +7,9 @@
 
 using namespace deduvave;
 using namespace deduvave::test;
+
+namespace audio_graph_io_processor_test
+{
 using H = GraphHarness;
 using IO = AudioGraphIOProcessor;
 
@@ -306,3 +309,5 @@ TEST (AudioGraphIOProcessor, ParameterNodesHaveTwoValuePinsThatAreEmptiedEveryBl
     EXPECT_TRUE (sink.values[0].empty());
     EXPECT_TRUE (sink.values[1].empty());
 }
+
+} // namespace audio_graph_io_processor_test

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/InternalPlugin.h"
 #include "support/MessagePump.h"
@@ -184,4 +186,35 @@ TEST (CustomActions, ABlockDeletedByAnActionDoesNotUpsetTheTimer)
 
     TestBlock next;
     EXPECT_NE (GlobalTimer::globalTimer, nullptr);
+}
+
+TEST (CustomActions, BlocksGoneInAnyOrderLeaveTheOthersRecordsActing)
+{
+    // Every third block goes, from the middle outwards: the rest keep their records, and
+    // their raises still act.
+    std::vector<std::unique_ptr<TestBlock>> blocks;
+    for (int i = 0; i < 300; ++i)
+        blocks.push_back (std::make_unique<TestBlock>());
+    const auto before = GlobalTimer::globalTimer->getNumFlags();
+
+    int gone = 0;
+    for (int step = 0; step < 150; step += 3)
+        for (const auto i : { 150 + step, 149 - step })
+        {
+            blocks[(size_t) i].reset();
+            ++gone;
+        }
+    EXPECT_EQ (GlobalTimer::globalTimer->getNumFlags(), before - gone);
+
+    MessageCounter first, last;
+    blocks.front()->getCustomActions().addActionListener (&first);
+    blocks.back()->getCustomActions().addActionListener (&last);
+    blocks.front()->getCustomActions().refreshLabel();
+    blocks.back()->getCustomActions().refreshLabel();
+    ASSERT_TRUE (test::pumpUntil ([&] { return first.messages.size() == 1 && last.messages.size() == 1; }));
+    blocks.front()->getCustomActions().removeActionListener (&first);
+    blocks.back()->getCustomActions().removeActionListener (&last);
+
+    blocks.clear();
+    EXPECT_EQ (GlobalTimer::globalTimer, nullptr);
 }

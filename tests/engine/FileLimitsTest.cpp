@@ -98,3 +98,37 @@ TEST (FileLimits, OnlyRegularFilesWithinTheKindsLimitAreRead)
     ASSERT_TRUE (FileLimits::read (regular, Kind::midiFile, bytes).wasOk());
     EXPECT_EQ (bytes.toString(), "MThd");
 }
+
+TEST (FileLimits, AnOpenedStreamReadsTheFileItOpenedAndEndsAtTheLimit)
+{
+    using Kind = FileLimits::Kind;
+    Folder f;
+    const auto name = f.file ("song.wav");
+    ASSERT_TRUE (name.replaceWithText ("RIFF and the rest"));
+
+    auto outcome = juce::Result::fail ("not run");
+    auto stream = FileLimits::open (name, Kind::soundFile, outcome);
+    ASSERT_NE (stream, nullptr) << outcome.getErrorMessage();
+    EXPECT_TRUE (outcome.wasOk());
+
+    // The name now means a pipe: the stream goes on with the file, a new open refuses the pipe.
+    ASSERT_TRUE (name.deleteFile());
+    f.fifo ("song.wav");
+    EXPECT_EQ (stream->getTotalLength(), 17);
+    EXPECT_EQ (stream->readString(), "RIFF and the rest");
+    EXPECT_TRUE (stream->isExhausted());
+    EXPECT_TRUE (stream->setPosition (5));
+    EXPECT_EQ (stream->readEntireStreamAsString(), "and the rest");
+
+    EXPECT_EQ (FileLimits::open (name, Kind::soundFile, outcome), nullptr);
+    EXPECT_TRUE (outcome.getErrorMessage().endsWith ("is a pipe, not a file that can be read")) << outcome.getErrorMessage();
+
+    // A file that grows past its limit after the open is read only up to the limit.
+    const auto grown = f.sized ("grown.mid", FileLimits::maxBytes (Kind::midiFile));
+    auto bounded = FileLimits::open (grown, Kind::midiFile, outcome);
+    ASSERT_NE (bounded, nullptr);
+    ASSERT_EQ (::truncate (grown.getFullPathName().toRawUTF8(), (off_t) FileLimits::maxBytes (Kind::midiFile) * 2), 0);
+    EXPECT_TRUE (bounded->setPosition (FileLimits::maxBytes (Kind::midiFile) - 4));
+    char tail[16];
+    EXPECT_EQ (bounded->read (tail, (int) sizeof (tail)), 4);
+}

@@ -173,24 +173,32 @@ TEST (ProcessorWithProperties, ChangingAnExistingPropertyOffTheMessageThreadDoes
     const juce::String name ("gain");
     p.setProperty (name, 0.0);
 
-    size_t allocations = 999;
-    runOnOtherThread ([&]
-    {
-        const test::ScopedAllocationCounter counter;
-        for (int i = 0; i < 200; ++i)
-            p.setProperty (name, (double) i);
-        allocations = counter.getCount();
-    });
-
     // More changes than the hand-over queue holds: the ones that fit arrive one by one, the rest
-    // coalesced, and the last one always.
-    EXPECT_EQ (allocations, 0u);
-    ASSERT_TRUE (test::pumpUntil ([&] { return (double) p.calls.back().value == 199.0; }));
-    test::pumpMessages (20);
-    EXPECT_GT (p.calls.size(), 100u);
-    EXPECT_EQ ((double) p.calls.back().value, 199.0);
-    for (size_t i = 1; i < p.calls.size(); ++i)
-        EXPECT_LT ((double) p.calls[i - 1].value, (double) p.calls[i].value);
+    // coalesced, and the last one always. The queue starts small and grows on the message
+    // thread after an overflow, so a second burst arrives almost all one by one.
+    for (const auto first : { 0, 1000 })
+    {
+        size_t allocations = 999;
+        runOnOtherThread ([&]
+        {
+            const test::ScopedAllocationCounter counter;
+            for (int i = 0; i < 200; ++i)
+                p.setProperty (name, (double) (first + i));
+            allocations = counter.getCount();
+        });
+
+        const auto last = (double) (first + 199);
+        EXPECT_EQ (allocations, 0u);
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! p.calls.empty() && (double) p.calls.back().value == last; }));
+        test::pumpMessages (20);
+        EXPECT_EQ ((double) p.calls.back().value, last);
+        for (size_t i = 1; i < p.calls.size(); ++i)
+            EXPECT_LT ((double) p.calls[i - 1].value, (double) p.calls[i].value);
+
+        if (first > 0)
+            EXPECT_GT (p.calls.size(), 100u) << "the queue grew after the first overflow";
+        p.calls.clear();
+    }
 }
 
 TEST (ProcessorWithProperties, QuietChangesStayQuietWhenTheHandOverQueueOverflows)

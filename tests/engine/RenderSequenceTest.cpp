@@ -435,3 +435,24 @@ TEST (RenderSequence, ABlockThatDoesNotRunDropsEveryEventOfTheBlockWindow)
         EXPECT_EQ (pass.runs, state == State::running ? 3 : 0);
     }
 }
+
+TEST (RenderSequence, MidiSentToABlocksNodeArrivesOnceWhereItWasPlaced)
+{
+    // A block's node keeps its waiting-MIDI flag in the block's frame line, where the render
+    // looks for it instead of in the node; one block later the flag is down and nothing repeats.
+    H h ({ 48000.0, 256, 0, 2 });
+    auto& sink = h.add<SinkBlock> (0, 1, 1);
+    h.prepare();
+    h.run (1);
+
+    juce::MidiBuffer inbound;
+    inbound.addEvent (juce::MidiMessage::noteOn (1, 64, 0.5f), 3);
+    h.nodeOf (sink).setInboundMidi (inbound);
+    h.run (2);
+
+    ASSERT_EQ (sink.midi[0].size(), 1u);
+    EXPECT_EQ (sink.midi[0][0].time, 256 + 3);
+    EXPECT_EQ (sink.midi[0][0].message.getNoteNumber(), 64);
+    EXPECT_FALSE (h.nodeOf (sink).getHotFlags().hasInboundMidi.load());
+    EXPECT_TRUE (h.nodeOf (sink).getInboundMidiCopy().isEmpty());
+}

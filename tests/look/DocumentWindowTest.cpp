@@ -4,6 +4,7 @@
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/UserInput.h"
 
 namespace deduvave
 {
@@ -360,6 +361,78 @@ TEST (DocumentWindow, OnTheDesktop)
     EXPECT_EQ (window.getTitleBarHeight(), 0);
     EXPECT_EQ (window.getAlwaysOnTopButton(), nullptr);
     EXPECT_EQ (window.getCloseButton(), nullptr);
+}
+
+TEST (DocumentWindow, AClickedTitleBarButtonOutlivesItsClickAndTheWindowActsAfterwards)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // Closing and docking delete the window with its buttons, always-on-top makes a new native
+    // window on X11: none of that may happen while the click is still being delivered through
+    // the button and the native window that took it.
+    struct Window : public DocumentWindow
+    {
+        explicit Window (std::unique_ptr<Window>& h) : DocumentWindow ("Window", juce::Colours::darkgrey, allButtons, true), holder (h) {}
+        void closeButtonPressed() override  { holder.reset(); }
+        void attachButtonPressed() override { holder.reset(); }
+        std::unique_ptr<Window>& holder;
+    };
+
+    struct Case { int kind; bool windowStays; };
+
+    for (auto c : { Case { DocumentWindow::closeButton, false }, Case { DocumentWindow::attachButton, false },
+                    Case { DocumentWindow::alwaysOnTopButton, true } })
+    {
+        SCOPED_TRACE (c.kind);
+        std::unique_ptr<Window> window;
+        window = std::make_unique<Window> (window);
+        window->setBounds (80, 80, 400, 300);
+        window->setVisible (true);
+        window->toFront (true);
+        test::pumpMessages (30);
+
+        auto* peer = window->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto nativeWindow = peer->getNativeHandle();
+
+        auto pressed = [&] () -> juce::Button*
+        {
+            switch (c.kind)
+            {
+                case DocumentWindow::closeButton:  return window->getCloseButton();
+                case DocumentWindow::attachButton: return window->getAttachButton();
+                default:                return window->getAlwaysOnTopButton();
+            }
+        }();
+        ASSERT_NE (pressed, nullptr);
+        pressed->setEnabled (true);   // the window may not be the active one under Xvfb
+        bool clickRanToItsEnd = false;
+        pressed->onClick = [&] { clickRanToItsEnd = true; };
+        const juce::Component::SafePointer<juce::Button> button (pressed);
+        const auto centre = pressed->getLocalBounds().getCentre();
+
+        test::UserInput::press (*pressed, centre);
+        test::UserInput::release (*pressed, centre);
+
+        // The release has been delivered: the button, its window and the native window are still there.
+        EXPECT_TRUE (clickRanToItsEnd);
+        ASSERT_NE (button, nullptr);
+        ASSERT_NE (window, nullptr);
+        ASSERT_NE (window->getPeer(), nullptr);
+        EXPECT_EQ (window->getPeer()->getNativeHandle(), nativeWindow);
+        EXPECT_FALSE (window->isAlwaysOnTop());
+
+        // Then the handler acts.
+        test::deliverPendingMessages();
+        EXPECT_EQ (window != nullptr, c.windowStays);
+
+        if (c.windowStays)
+        {
+            EXPECT_TRUE (window->isAlwaysOnTop());
+            EXPECT_TRUE (window->getAlwaysOnTopButton()->getToggleState());
+        }
+    }
 }
 
 } // namespace deduvave

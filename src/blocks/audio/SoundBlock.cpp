@@ -46,9 +46,11 @@ void SoundBlock::setStatus (const juce::String& text)
 
 bool SoundBlock::loadFile (const juce::File& file, const juce::String& text)
 {
+    juce::String problem;
+
     if (SoundFiles::isExistingFile (file))
     {
-        if (auto reader = SoundFiles::openFile (formats, file))
+        if (auto reader = SoundFiles::openFile (formats, file, problem))
         {
             setStatus ({});
             soundOpened ({ std::move (reader), nullptr });
@@ -56,7 +58,8 @@ bool SoundBlock::loadFile (const juce::File& file, const juce::String& text)
         }
     }
 
-    setStatus (SoundFiles::describeFailure (text, file));
+    // What the open found is what the file was then; a second look could see another file.
+    setStatus (problem.isNotEmpty() ? problem : SoundFiles::describeFailure (text, file));
     return false;
 }
 

@@ -36,25 +36,33 @@ bool SoundFiles::isWebAddress (const juce::String& text)
         || text.startsWithIgnoreCase ("www.");
 }
 
-std::unique_ptr<juce::AudioFormatReader> SoundFiles::openFile (juce::AudioFormatManager& formats, const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> SoundFiles::openFile (juce::AudioFormatManager& formats, const juce::File& file, juce::String& problem)
 {
-    // A pipe would block the open for ever, a device never end: regular files only.
-    if (FileLimits::check (file, FileLimits::Kind::soundFile).failed())
+    problem = {};
+
+    // Opened once, and checked after opening: a pipe would block the open for ever and a
+    // device never end, and a name checked before could be swapped for one in between.
+    auto outcome = juce::Result::ok();
+    auto stream = FileLimits::open (file, FileLimits::Kind::soundFile, outcome);
+
+    if (stream == nullptr)
+    {
+        problem = outcome.getErrorMessage();
         return {};
+    }
 
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
-        if (! format->canHandleFile (file))
+        if (! format->canHandleFile (file) || ! stream->setPosition (0))
             continue;
 
-        auto stream = std::make_unique<juce::FileInputStream> (file);
-        if (! stream->openedOk())
-            continue;
-
-        // The format takes the stream, and deletes it when it cannot read it.
-        if (auto* reader = format->createReaderFor (stream.release(), true))
+        // The reader owns the stream once it reads it; a format that cannot leaves it to us.
+        if (auto* reader = format->createReaderFor (stream.get(), false))
+        {
+            stream.release();
             return std::unique_ptr<juce::AudioFormatReader> (reader);
+        }
     }
 
     return {};

@@ -25,8 +25,10 @@ struct SoundFiles
     static bool isWebAddress (const juce::String& text);
 
     /** Offers the file to the manager's formats in turn (each by its extension); the first
-        reader wins. Null when none reads it. */
-    static std::unique_ptr<juce::AudioFormatReader> openFile (juce::AudioFormatManager& formats, const juce::File& file);
+        reader wins. Only a regular file is opened (see FileLimits::open). Null when none reads
+        it; `problem` then says why the file could not be opened at all (empty when it was
+        opened but no format read it). */
+    static std::unique_ptr<juce::AudioFormatReader> openFile (juce::AudioFormatManager& formats, const juce::File& file, juce::String& problem);
 
     /** Offers bytes to every format in turn, whatever they are called. The reader reads from
         the memory it is given, which must outlive it. Null when none reads it. */

@@ -9,20 +9,26 @@ namespace deduvave
 namespace
 {
     /** Walks the value tree's binary stream without building anything, so that damaged bytes
-        (a count of billions, a string without its end) are turned away before the library's
-        reader, which trusts the counts, loops over them. */
+        (a count of billions, a string without its end, a name no tree can have) are turned away
+        before the library's reader, which trusts the counts and names: a property without a
+        name would be kept, written and read back as another tree. */
     bool isPlausibleTree (juce::MemoryInputStream& in, int depth)
     {
         const auto remaining = [&in] { return in.getTotalLength() - in.getPosition(); };
-        const auto readString = [&in]
+        const auto readName = [&in]
         {
+            juce::MemoryOutputStream name;
             while (! in.isExhausted())
-                if (in.readByte() == 0)
-                    return true;
+            {
+                const auto c = in.readByte();
+                if (c == 0)
+                    return juce::Identifier::isValidIdentifier (name.toString());
+                name.writeByte (c);
+            }
             return false;
         };
 
-        if (depth > 16 || ! readString())
+        if (depth > 16 || ! readName())
             return false;
 
         const int numProperties = in.readCompressedInt();
@@ -31,7 +37,7 @@ namespace
 
         for (int i = 0; i < numProperties; ++i)
         {
-            if (! readString())
+            if (! readName())
                 return false;
             const int numBytes = in.readCompressedInt();
             if (numBytes < 0 || numBytes > remaining())

@@ -1,5 +1,7 @@
 #include "blocks/curve_monitor/ZidAudioProcessor.h"
 
+#include "engine/FileLimits.h"
+
 namespace deduvave
 {
 
@@ -56,9 +58,10 @@ namespace
     /** The file's bytes after its fixed header (none when it is no longer than the header). */
     juce::MemoryBlock bodyOf (const juce::File& file, size_t headerBytes)
     {
+        // Regular files of a state's size only: a pipe or a device named here must not hang
+        // or fill the memory.
         juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        if (bytes.getSize() <= headerBytes)
+        if (FileLimits::read (file, FileLimits::Kind::state, bytes).failed() || bytes.getSize() <= headerBytes)
             return {};
         return juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + headerBytes, bytes.getSize() - headerBytes);
     }

@@ -5,17 +5,11 @@
 namespace deduvave
 {
 
-namespace
-{
-    const char* const globalNames[] { "ga", "gb", "gc", "gi", "gj", "gk", "gx", "gy", "gz" };
-}
-
 Expression::Expression()
     : BlockType (typeName, 0, 0, 9, 1,
                  { "Trigger", "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8" }, { "Output" },
                  { "Trig", "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8" }, { "Out" })
 {
-    triggered.install();
 }
 
 Expression::~Expression() = default;
@@ -26,7 +20,7 @@ ScriptBindings Expression::makeBindings (GVariables& globals)
     b.library = ScriptBindings::Library::values;
     for (int k = 1; k <= 8; ++k)
         b.number ("in" + juce::String (k), &inputs[(size_t) k - 1]);
-    for (auto* name : globalNames)
+    for (auto* name : GVariables::numberNames)
         b.number (name, &globals.getVariableReference (name));
     for (auto* triple : { "abc", "ijk", "xyz" })
         for (size_t k = 0; k < 3; ++k)
@@ -108,28 +102,6 @@ void Expression::run (ValueBuffers& values) noexcept
     }
 
     dropStagedEvents();
-}
-
-void Expression::onPortConnected (int index, bool isInput, SignalType type)
-{
-    InternalPlugin::onPortConnected (index, isInput, type);
-    triggered.portConnected (index, isInput, type);
-}
-
-void Expression::onPortDisconnected (int index, bool isInput, SignalType type)
-{
-    InternalPlugin::onPortDisconnected (index, isInput, type);
-    triggered.portDisconnected (index, isInput, type);
-}
-
-void Expression::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
-{
-    triggered.createRows (builder, target, false);
-}
-
-void Expression::onPropertySet (const juce::String& name, const juce::var& value)
-{
-    triggered.propertySet (name, value);
 }
 
 } // namespace deduvave

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "blocks/expression/ScriptedBlock.h"
+#include "blocks/expression/ScriptSlot.h"
+#include "blocks/expression/TriggeredBlock.h"
 #include "engine/BlockType.h"
 
 #include <array>
@@ -15,7 +16,7 @@ namespace deduvave
     "Recalculate", a new wire on its output).
 
     A text that does not compile suspends the block: it evaluates nothing, requests wait. */
-class Expression final : public BlockType<Expression, ScriptedBlock>
+class Expression final : public BlockType<Expression, TriggeredBlock<ScriptedBlock, false>>
 {
 public:
     static constexpr const char* typeName = "Expression";
@@ -36,11 +37,6 @@ public:
     void processBlockInternal (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&) override;
     using InternalPlugin::processBlockInternal;
 
-    void onPortConnected (int index, bool isInput, SignalType type) override;
-    void onPortDisconnected (int index, bool isInput, SignalType type) override;
-    void createPropertyEditors (PropertyListBuilder&, WithProperties*) override;
-    void onPropertySet (const juce::String& name, const juce::var& value) override;
-
     //==============================================================================
     // message thread
     /** Compiles a new text (the editor as the user types): suspended while it does not. */
@@ -49,12 +45,8 @@ public:
     bool isSuspended() const noexcept              { return suspended.load (std::memory_order_acquire); }
     bool isCompiled() const noexcept               { return compiled; }
 
-    /** One more evaluation in the next block (Alt-click, "Recalculate"). */
-    void requestEvaluation() noexcept   { triggered.pending.add(); }
-
     /** The last result, for the label and the editor. Any thread. */
     double getLastOutput() const noexcept   { return triggered.shown.latest(); }
-    void flushShownValue()                  { triggered.shown.flush(); }
 
 private:
     ScriptBindings makeBindings (GVariables&) override;
@@ -65,7 +57,6 @@ private:
     juce::String text { defaultText };
     bool compiled = false;
     std::atomic<bool> suspended { false };
-    TriggeredEvaluation triggered { *this };
 
     std::array<double, 8> inputs {};   // in1 to in8
     double timeSeconds = 0.0;

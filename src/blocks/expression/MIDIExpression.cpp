@@ -27,7 +27,7 @@ ScriptBindings MIDIExpression::makeBindings (GVariables& globals)
     bindings.number ("b", &b);
     bindings.number ("c", &c);
     bindings.number ("t", &t);
-    for (auto* name : { "ga", "gb", "gc", "gi", "gj", "gk", "gx", "gy", "gz" })
+    for (auto* name : GVariables::numberNames)
         bindings.number (name, &globals.getVariableReference (name));
     return bindings;
 }

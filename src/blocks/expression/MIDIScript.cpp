@@ -26,12 +26,16 @@ void MIDIScript::processBlockInternal (juce::AudioBuffer<double>& audio, MidiBuf
 
 void MIDIScript::run (MidiBuffers& midi) noexcept
 {
-    midiTarget = midi.isEmpty() ? nullptr : midi.getUnchecked (0);
+    beginSends (midi.isEmpty() ? nullptr : midi.getUnchecked (0), nullptr);
     readHostPosition();
 
     auto* script = compileErrorFlag.load (std::memory_order_acquire) ? nullptr : slot.current();
     if (script != nullptr && ! internalMidiBuffers.isEmpty())
     {
+        // One clock reading serves the whole pass: its messages are evaluated microseconds
+        // apart, and a reading per message would cost as much as a short script.
+        stampTime();
+        const auto passTime = time;
         for (const auto event : *internalMidiBuffers.getUnchecked (0))
         {
             const auto length = event.numBytes;
@@ -43,13 +47,14 @@ void MIDIScript::run (MidiBuffers& midi) noexcept
             for (int k = 0; k < shown; ++k)
                 raw[(size_t) k] = event.data[k];
             sendTime = event.samplePosition;
-            evaluate (*script);
+            time = passTime;   // the script may have written it
+            script->evaluate();
         }
     }
 
     publishPanel();
     dropStagedEvents();
-    midiTarget = nullptr;
+    endSends();
 }
 
 } // namespace deduvave

@@ -8,7 +8,6 @@ Script::Script()
                  { "Trigger", "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8" }, { "MIDI Output", "Value Output" },
                  { "Trig", "In1", "In2", "In3", "In4", "In5", "In6", "In7", "In8" }, { "MIDIOut", "ValueOut" }, false)
 {
-    triggered.install();
     setScriptText (defaultText);
 }
 
@@ -29,8 +28,7 @@ void Script::processBlockInternal (juce::AudioBuffer<double>& audio, MidiBuffers
 void Script::run (MidiBuffers& midi, ValueBuffers& values) noexcept
 {
     applyLastValueResets();
-    midiTarget = midi.isEmpty() ? nullptr : midi.getUnchecked (0);
-    valueTarget = values.isEmpty() ? nullptr : values.getUnchecked (0);
+    beginSends (midi.isEmpty() ? nullptr : midi.getUnchecked (0), values.isEmpty() ? nullptr : values.getUnchecked (0));
     readHostPosition();
 
     if (auto* script = compileErrorFlag.load (std::memory_order_acquire) ? nullptr : slot.current())
@@ -47,30 +45,7 @@ void Script::run (MidiBuffers& midi, ValueBuffers& values) noexcept
 
     publishPanel();
     dropStagedEvents();
-    midiTarget = nullptr;
-    valueTarget = nullptr;
-}
-
-void Script::onPortConnected (int index, bool isInput, SignalType type)
-{
-    InternalPlugin::onPortConnected (index, isInput, type);
-    triggered.portConnected (index, isInput, type);
-}
-
-void Script::onPortDisconnected (int index, bool isInput, SignalType type)
-{
-    InternalPlugin::onPortDisconnected (index, isInput, type);
-    triggered.portDisconnected (index, isInput, type);
-}
-
-void Script::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
-{
-    triggered.createRows (builder, target, true);
-}
-
-void Script::onPropertySet (const juce::String& name, const juce::var& value)
-{
-    triggered.propertySet (name, value);
+    endSends();
 }
 
 } // namespace deduvave

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/expression/ScriptBlockBase.h"
+#include "blocks/expression/TriggeredBlock.h"
 #include "engine/BlockType.h"
 
 namespace deduvave
@@ -11,7 +12,7 @@ namespace deduvave
     data inputs' values at the time of the event; send() writes MIDI and sendval() values at
     the event's time and one sample later for each further call. The script's result is
     shown on the label and in "Value", never sent. */
-class Script final : public BlockType<Script, ScriptBlockBase>
+class Script final : public BlockType<Script, TriggeredBlock<ScriptBlockBase, true>>
 {
 public:
     static constexpr const char* typeName = "Script";
@@ -26,19 +27,10 @@ public:
     void processBlockInternal (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&) override;
     using InternalPlugin::processBlockInternal;
 
-    void onPortConnected (int index, bool isInput, SignalType type) override;
-    void onPortDisconnected (int index, bool isInput, SignalType type) override;
-    void createPropertyEditors (PropertyListBuilder&, WithProperties*) override;
-    void onPropertySet (const juce::String& name, const juce::var& value) override;
-
-    void requestEvaluation() noexcept       { triggered.pending.add(); }
     double getLastResult() const noexcept   { return triggered.shown.latest(); }
-    void flushShownValue()                  { triggered.shown.flush(); }
 
 private:
     void run (MidiBuffers&, ValueBuffers&) noexcept;
-
-    TriggeredEvaluation triggered { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Script)
 };

@@ -50,7 +50,7 @@ ScriptBindings ScriptBlockBase::makeBindings (GVariables& globals)
     const char* const localNames[] { "a", "b", "c", "i", "j", "k", "x", "y", "z" };
     for (size_t k = 0; k < locals.size(); ++k)
         b.number (localNames[k], &locals[k]);
-    for (auto* name : { "ga", "gb", "gc", "gi", "gj", "gk", "gx", "gy", "gz" })
+    for (auto* name : GVariables::numberNames)
         b.number (name, &globals.getVariableReference (name));
     if (! midiScript)
         for (size_t k = 0; k < inputs.size(); ++k)
@@ -123,8 +123,63 @@ void ScriptBlockBase::readHostPosition() noexcept
 
 double ScriptBlockBase::evaluate (CompiledScript& script) noexcept
 {
-    time = std::round (juce::Time::getMillisecondCounterHiRes() - creationTime);
+    stampTime();
     return script.evaluate();
+}
+
+void ScriptBlockBase::stampTime() noexcept
+{
+    time = std::round (juce::Time::getMillisecondCounterHiRes() - creationTime);
+}
+
+void ScriptBlockBase::beginSends (juce::MidiBuffer* midi, ValueBuffer* values) noexcept
+{
+    midiTarget = midi;
+    valueTarget = values;
+    lastSendPosition = std::numeric_limits<int>::min();
+    if (midi != nullptr)
+    {
+        midiRoom = EventCapacity::capacityOf (*midi);
+        midiWriter.emplace (*midi, midiRoom);
+    }
+}
+
+void ScriptBlockBase::endSends() noexcept
+{
+    midiWriter.reset();
+    midiTarget = nullptr;
+    valueTarget = nullptr;
+}
+
+namespace
+{
+    /** How many of the bytes form the message they start, as juce::MidiBuffer::addEvent cuts
+        them: a SysEx up to its end byte, a meta event by its own length, a channel or system
+        message by its status byte; 0 when the first byte is no status byte. */
+    int scriptMessageLength (const juce::uint8* bytes, int count) noexcept
+    {
+        if (count <= 0 || bytes[0] < 0x80)
+            return 0;
+
+        if (bytes[0] == 0xF0 || bytes[0] == 0xF7)
+        {
+            int n = 1;
+            while (n < count)
+                if (bytes[n++] == 0xF7)
+                    break;
+            return n;
+        }
+
+        if (bytes[0] == 0xFF)
+        {
+            if (count == 1)
+                return 1;
+            const auto length = juce::MidiMessage::readVariableLengthValue (bytes + 1, count - 1);
+            return juce::jmin (count, length.value + 2 + length.bytesUsed);
+        }
+
+        return juce::jmin (count, juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]));
+    }
 }
 
 double ScriptBlockBase::sendBytes (const juce::uint8* bytes, int count, int) noexcept
@@ -134,15 +189,22 @@ double ScriptBlockBase::sendBytes (const juce::uint8* bytes, int count, int) noe
 
     bool added = false;
     // A first byte below 0x80 forms no message: the buffer would drop it.
-    if (count > 0 && bytes[0] >= 0x80)
+    if (const auto length = scriptMessageLength (bytes, count); length > 0)
     {
-        if (EventCapacity::admits (*midiTarget, count))
+        if (EventCapacity::fits (*midiTarget, length, midiRoom))
         {
-            midiTarget->addEvent (bytes, count, (int) sendTime);
+            // The writer appends in time order: a send before the last one (a data event after
+            // the triggers) starts a writer that finds its place from the buffer's start.
+            const auto position = (int) sendTime;
+            if (position < lastSendPosition)
+                midiWriter.emplace (*midiTarget, midiRoom);
+            lastSendPosition = position;
+            midiWriter->add (bytes, length, position);
             added = true;
         }
         else
         {
+            EventCapacity::refuse (1);
             refusedSends.fetch_add (1, std::memory_order_relaxed);
         }
     }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "blocks/expression/ScriptedBlock.h"
+#include "engine/MidiBufferWriter.h"
 #include "engine/TripleBuffer.h"
 
 #include <array>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,12 +80,17 @@ protected:
     /** Audio thread: sets "time" and evaluates. */
     double evaluate (CompiledScript&) noexcept;
 
+    /** Audio thread: sets "time" to the milliseconds since the block was made. */
+    void stampTime() noexcept;
+
     /** Audio thread: copies what the panel shows. */
     void publishPanel() noexcept;
 
-    /** Audio thread: where send() and sendval() write in this pass. */
-    juce::MidiBuffer* midiTarget = nullptr;
-    ValueBuffer* valueTarget = nullptr;
+    /** Audio thread: where send() and sendval() write in this pass (either may be null), until
+        endSends(). */
+    void beginSends (juce::MidiBuffer* midi, ValueBuffer* values) noexcept;
+    void endSends() noexcept;
+
     double sendTime = 0, valueSendTime = 0;
     bool advanceSendTime = true;
 
@@ -100,6 +108,14 @@ protected:
 private:
     double sendBytes (const juce::uint8* bytes, int count, int numArguments) noexcept override;
     double sendValue (double value) noexcept override;
+
+    // send() appends through a writer that keeps its place in the buffer, so a pass of n sends
+    // costs O(n), not the O(n^2) of searching the buffer from its start for each.
+    juce::MidiBuffer* midiTarget = nullptr;
+    ValueBuffer* valueTarget = nullptr;
+    std::optional<MidiBufferWriter> midiWriter;
+    int midiRoom = 0;                                        // the target's capacity in bytes
+    int lastSendPosition = std::numeric_limits<int>::min();
 
     const bool midiScript;
     juce::String scriptText;

@@ -1,5 +1,5 @@
 #include "blocks/expression/ScriptedBlock.h"
-#include "blocks/expression/ScriptRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 namespace deduvave
 {
@@ -123,28 +123,6 @@ void ScriptedBlock::dropStagedEvents() noexcept
 }
 
 //==============================================================================
-void ShownResult::publish (double v) noexcept
-{
-    if (differs (v, last.load (std::memory_order_relaxed)))
-    {
-        last.store (v, std::memory_order_relaxed);
-        published.publish (v);
-    }
-}
-
-void ShownResult::setFromMessageThread (double v) noexcept
-{
-    last.store (v, std::memory_order_relaxed);
-}
-
-void ShownResult::show (double v)
-{
-    const juce::ScopedValueSetter<bool> ownWrite (writingOwnValue, true);
-    owner.setProperty ("Value", v, true);
-    owner.getCustomActions().refreshLabel();
-}
-
-//==============================================================================
 void TriggeredEvaluation::install()
 {
     auto actions = std::make_unique<InternalPlugin::CustomActions> (owner);
@@ -173,10 +151,7 @@ bool TriggeredEvaluation::propertySet (const juce::String& name, const juce::var
     if (name == "Value")
     {
         if (! shown.isWritingOwnValue())
-        {
-            shown.setFromMessageThread ((double) value);
-            owner.getCustomActions().refreshLabel();
-        }
+            shown.takeOutsideValue ((double) value);
         return true;
     }
     if (name == "SendOnInput")
@@ -190,9 +165,9 @@ bool TriggeredEvaluation::propertySet (const juce::String& name, const juce::var
 
 void TriggeredEvaluation::createRows (PropertyListBuilder& builder, WithProperties* target, bool valueEditable)
 {
-    ScriptRows rows (builder, target != nullptr ? target : &owner, owner);
+    PropertyRows rows (builder, target != nullptr ? target : &owner, owner);
     rows.numerical ("Value", "Value", valueEditable);
-    rows.recalcOn (sendOnInputValue);
+    rows.choice (sendOnInputValue, "SendOnInput", "Recalc on", { "Trigger only", "Trigger and inputs" }, { false, true });
     rows.finish();
 }
 

@@ -3,8 +3,8 @@
 #include "blocks/expression/ScriptSlot.h"
 #include "engine/InternalPlugin.h"
 #include "engine/PendingCount.h"
-#include "engine/PublishedValue.h"
 #include "scripting/expression/ScriptEngine.h"
+#include "ui/inspector/ShownValue.h"
 
 #include <atomic>
 #include <memory>
@@ -160,39 +160,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScriptedBlock)
 };
 
-/** A result a block shows in its property "Value" and on its label while the audio thread
-    computes it: published without waiting, shown on the message thread, and its property
-    write marked as the block's own so that onPropertySet can tell it from the inspector's. */
-class ShownResult
-{
-public:
-    explicit ShownResult (InternalPlugin& ownerBlock) : owner (ownerBlock) {}
-
-    /** Audio thread: publishes when the value differs from the last one (NaN always does). */
-    void publish (double v) noexcept;
-
-    /** Message thread (property set from outside): the value the audio thread compares with. */
-    void setFromMessageThread (double v) noexcept;
-
-    /** Any thread: the newest result. */
-    double latest() const noexcept   { return last.load (std::memory_order_relaxed); }
-
-    bool isWritingOwnValue() const noexcept   { return writingOwnValue; }
-
-    /** Message thread: shows what the audio thread published now. */
-    void flush()   { published.flush(); }
-
-    static bool differs (double a, double b) noexcept   { return a != b || a != a || b != b; }
-
-private:
-    void show (double v);
-
-    InternalPlugin& owner;
-    std::atomic<double> last { 0.0 };
-    bool writingOwnValue = false;
-    PublishedValue published { [this] (double v) { show (v); } };
-};
-
 /** What "Expression" and "Script" share beyond their scripts: the result shown on the label
     and in "Value", "SendOnInput" ("Recalc on"), and the requests (Alt-click, a new wire on the
     value output) counted for the next pass; a removed input wire makes its input read 0. */
@@ -215,7 +182,7 @@ public:
     bool evaluatesDataEvents() const noexcept   { return sendOnInput.load (std::memory_order_relaxed); }
 
     PendingCount pending;
-    ShownResult shown;
+    ShownValue shown;
 
 private:
     ScriptedBlock& owner;

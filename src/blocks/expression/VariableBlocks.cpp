@@ -1,5 +1,5 @@
 #include "blocks/expression/VariableBlocks.h"
-#include "blocks/expression/ScriptRows.h"
+#include "ui/inspector/PropertyRows.h"
 #include "scripting/expression/GVariables.h"
 
 namespace deduvave
@@ -40,8 +40,15 @@ void VariableBlock::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 void VariableBlock::createPropertyEditors (PropertyListBuilder& builder, WithProperties* owner)
 {
-    ScriptRows rows (builder, owner != nullptr ? owner : this, *this);
-    rows.variable (variableValue);
+    juce::StringArray names;
+    juce::Array<juce::var> values;
+    for (auto* name : GVariables::numberNames)
+    {
+        names.add (name);
+        values.add (name);
+    }
+    PropertyRows rows (builder, owner != nullptr ? owner : this, *this);
+    rows.choice (variableValue, "Variable", "Variable", names, values);
     rows.finish();
 }
 
@@ -73,7 +80,7 @@ WriteVariable::WriteVariable()
 
 void WriteVariable::setValue (double value) noexcept
 {
-    if (! ShownResult::differs (value, current.load (std::memory_order_relaxed)))
+    if (! ShownValue::differs (value, current.load (std::memory_order_relaxed)))
         return;
 
     current.store (value, std::memory_order_relaxed);
@@ -141,7 +148,7 @@ void ReadVariable::run (ValueBuffers& values) noexcept
     auto* t = getTarget();
     const auto now = t != nullptr ? *t : 0.0;
 
-    if (ShownResult::differs (now, lastSent.load (std::memory_order_relaxed)))
+    if (ShownValue::differs (now, lastSent.load (std::memory_order_relaxed)))
     {
         lastSent.store (now, std::memory_order_relaxed);
         if (out != nullptr)

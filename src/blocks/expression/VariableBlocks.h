@@ -66,7 +66,7 @@ private:
     void run() noexcept;
 
     std::atomic<double> current { 0.0 };
-    ShownResult shown { *this };
+    ShownValue shown { *this };
 };
 
 /** "Read Variable": sends the chosen global's value when it changed since the last block, and

@@ -1,6 +1,7 @@
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 
 #include "blocks/lua/LuaRizeviderJuceAudioProcessorEditor.h"
+#include "blocks/lua/LuaFolders.h"
 
 #include "engine/EventCapacity.h"
 #include "engine/MidiBufferWriter.h"
@@ -22,6 +23,7 @@ const char* const LuaRizeviderJuceAudioProcessor::defaultScript =
 namespace
 {
     constexpr const char* stopMessagePrefix = "script stopped: ";
+    constexpr const char* heldMessage = "not running: the project is not trusted on this computer";
 }
 
 LuaRizeviderJuceAudioProcessor::LuaRizeviderJuceAudioProcessor()
@@ -38,7 +40,7 @@ LuaRizeviderJuceAudioProcessor::LuaRizeviderJuceAudioProcessor()
 
     midiScratch.ensureSize ((size_t) EventCapacity::midiBytes);
 
-    link.setCode (defaultScript);
+    link.setCode (newScriptText());
     link.compile();
 
     getCustomActions().labelHook = [this] { return statusText(); };
@@ -49,11 +51,20 @@ LuaRizeviderJuceAudioProcessor::LuaRizeviderJuceAudioProcessor()
 
 LuaRizeviderJuceAudioProcessor::~LuaRizeviderJuceAudioProcessor()
 {
+    ScriptHold::forget (*this);
     getCustomActions().labelHook = nullptr;
+}
+
+juce::String LuaRizeviderJuceAudioProcessor::newScriptText()
+{
+    const auto text = LuaFolders::defaultScriptText();
+    return text.isNotEmpty() ? text : juce::String (defaultScript);
 }
 
 juce::String LuaRizeviderJuceAudioProcessor::statusText() const
 {
+    if (isScriptHeld())
+        return heldMessage;
     if (link.isCompiled())
         return "running";
     const auto& error = link.getLastError();
@@ -67,8 +78,16 @@ juce::AudioProcessorEditor* LuaRizeviderJuceAudioProcessor::createEditor()
 
 bool LuaRizeviderJuceAudioProcessor::setScript (const juce::String& code)
 {
+    ScriptHold::forget (*this);   // the user compiles it: it runs
     link.setCode (code);
     return link.compile();
+}
+
+void LuaRizeviderJuceAudioProcessor::releaseHeldScript()
+{
+    ScriptHold::forget (*this);
+    link.compile();
+    getCustomActions().refreshLabel();
 }
 
 //==============================================================================
@@ -82,6 +101,7 @@ void LuaRizeviderJuceAudioProcessor::setParameterValue (int index, double value)
     if (! juce::isPositiveAndBelow (index, numParameters))
         return;
     params[(size_t) index].store (value, std::memory_order_relaxed);
+    parameterRevision.fetch_add (1, std::memory_order_release);
     link.callVoid ("plugin_paramChanged", index);
 }
 
@@ -106,7 +126,10 @@ double LuaRizeviderJuceAudioProcessor::getScriptParameter (int index) const noex
 void LuaRizeviderJuceAudioProcessor::setScriptParameter (int index, double value) noexcept
 {
     if (juce::isPositiveAndBelow (index, numParameters))
+    {
         params[(size_t) index].store (value, std::memory_order_relaxed);
+        parameterRevision.fetch_add (1, std::memory_order_release);
+    }
 }
 
 //==============================================================================
@@ -200,6 +223,7 @@ void LuaRizeviderJuceAudioProcessor::processBlockInternal (juce::AudioBuffer<flo
         const int index = chosen >= 0.0 ? (int) juce::jmin (chosen, (double) numParameters - 1) : 0;
         const double value = settings.getValue (k);
         params[(size_t) index].store (std::isnan (value) ? 0.0 : juce::jlimit (0.0, 1.0, value), std::memory_order_relaxed);
+        parameterRevision.fetch_add (1, std::memory_order_release);
     }
     if (indices.getNumEvents() > 0)
     {
@@ -264,7 +288,9 @@ namespace
 
 void LuaRizeviderJuceAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    link.setSavedData (link.callSaveData());
+    // A stopped (or held) script keeps the data it had: it is not asked, and nothing is lost.
+    if (link.isCompiled())
+        link.setSavedData (link.callSaveData());
 
     juce::MemoryOutputStream out (destData, false);
     out.writeInt (numParameters);
@@ -272,10 +298,10 @@ void LuaRizeviderJuceAudioProcessor::getStateInformation (juce::MemoryBlock& des
         out.writeDouble (p.load (std::memory_order_relaxed));
     writeTextArea (out, link.getCode());
     writeTextArea (out, link.getSavedData());
-    out.writeByte ((char) (logVisible ? 1 : 0));
-    out.writeByte ((char) (promptVisible ? 1 : 0));
+    out.writeByte ((char) (view.logVisible ? 1 : 0));
+    out.writeByte ((char) (view.promptVisible ? 1 : 0));
     out.writeByte ((char) ((bool) showMenu.getValue() ? 1 : 0));
-    out.writeByte ((char) activeTab);
+    out.writeByte ((char) view.activeTab);
     out.writeInt64 (0);
     out.flush();
 
@@ -316,24 +342,37 @@ void LuaRizeviderJuceAudioProcessor::setStateInformation (const void* data, int 
 
     link.setCode (code);
     link.setSavedData ({});
-    link.compile();
+
+    // From a file nobody here trusted: the script waits, with its saved data, for the user.
+    const bool hold = ScriptHold::isActive();
+    if (hold)
+    {
+        ScriptHold::hold (*this);
+        link.stopRunning (heldMessage);
+    }
+    else
+    {
+        ScriptHold::forget (*this);
+        link.compile();
+    }
 
     if (readTextArea (in, saved, savedLength) && savedLength >= 1)
     {
         link.setSavedData (saved);
-        link.callLoadData (saved);
+        if (! hold)
+            link.callLoadData (saved);
     }
 
     const auto rest = in.getNumBytesRemaining();
     if (rest > 8)
     {
-        logVisible = in.readByte() != 0;
-        promptVisible = in.readByte() != 0;
+        view.logVisible = in.readByte() != 0;
+        view.promptVisible = in.readByte() != 0;
         showMenu = in.readByte() != 0;
         if (rest > 11)
         {
             const auto tab = (int) (juce::int8) in.readByte();
-            activeTab = juce::jlimit (0, 2, tab);
+            view.activeTab = juce::jlimit (0, 2, tab);
             in.skipNextBytes (8);
         }
         else

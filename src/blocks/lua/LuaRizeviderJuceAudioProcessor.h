@@ -2,6 +2,7 @@
 
 #include "engine/BlockType.h"
 #include "engine/InternalPlugin.h"
+#include "engine/ScriptHold.h"
 #include "scripting/lua/LuaLink.h"
 
 #include <array>
@@ -19,7 +20,8 @@ namespace deduvave
     on the value outputs one pass later. A stopped script (an error, or a loop over its budget)
     lets audio and MIDI pass unchanged and says why in the block's label until it compiles again. */
 class LuaRizeviderJuceAudioProcessor final : public BlockType<LuaRizeviderJuceAudioProcessor, InternalPlugin>,
-                                             private LuaLink::Host
+                                             private LuaLink::Host,
+                                             public ScriptHold::Holder
 {
 public:
     static constexpr const char* typeName = "LUA Script";
@@ -75,6 +77,31 @@ public:
     /** The label's second line: "running", or why the script is stopped. */
     juce::String statusText() const;
 
+    /** What the script window keeps between openings; the first four are saved. */
+    struct EditorView
+    {
+        bool logVisible = true, promptVisible = true;
+        int activeTab = 0;
+        int editorWidth = 640, editorHeight = 480, codePaneHeight = 376;
+        juce::Point<int> popoutPosition { 60, 60 };
+        bool isPoppedOut = false, windowsOnTop = false, liveMode = false;
+        float codeFontHeight = -1.0f;
+    };
+    EditorView& getEditorView() noexcept { return view; }
+    /** The "ShowMenu" property: the window's menu bar and tabs. */
+    juce::Value& getShowMenu() noexcept  { return showMenu; }
+
+    /** Counts the stored parameter changes (any thread), so a window sees them by comparing. */
+    juce::uint32 getParameterRevision() const noexcept { return parameterRevision.load (std::memory_order_acquire); }
+
+    /** The script a new block (and the window's New) starts with: the Lua folder's default
+        generator, or a built-in one when the folder cannot be read. */
+    static juce::String newScriptText();
+
+    /** Whether the script came from a project not trusted here and waits for the user. */
+    bool isScriptHeld() const { return ScriptHold::isHeld (*this); }
+    void releaseHeldScript() override;
+
 private:
     double getScriptParameter (int index) const noexcept override;
     void setScriptParameter (int index, double value) noexcept override;
@@ -93,8 +120,8 @@ private:
     juce::MidiBuffer midiScratch;                             // audio thread, sized at construction
 
     juce::Value showMenu { juce::var (true) };
-    bool logVisible = true, promptVisible = true;
-    int activeTab = 0;
+    EditorView view;
+    std::atomic<juce::uint32> parameterRevision { 0 };
 
     LuaLink link { *this };
 

@@ -3,93 +3,96 @@
 namespace deduvave
 {
 
-namespace
-{
-    // Token colours for a dark page, in the tokeniser's order of token types.
-    juce::CodeEditorComponent::ColourScheme darkLuaColours()
-    {
-        juce::CodeEditorComponent::ColourScheme scheme;
-        const std::pair<const char*, juce::uint32> types[] {
-            { "Error", 0xffff6b6b },      { "Comment", 0xff7f9f7f },   { "Keyword", 0xff78b6ff },
-            { "Operator", 0xffd0d0d0 },   { "Identifier", 0xffe6e6e6 }, { "Integer", 0xfff0b070 },
-            { "Float", 0xfff0b070 },      { "String", 0xffd99be6 },     { "Bracket", 0xffd0d0d0 },
-            { "Punctuation", 0xffd0d0d0 },
-        };
-        for (const auto& [name, colour] : types)
-            scheme.set (name, juce::Colour (colour));
-        return scheme;
-    }
-}
-
 LuaRizeviderJuceAudioProcessorEditor::LuaRizeviderJuceAudioProcessorEditor (LuaRizeviderJuceAudioProcessor& owner)
-    : InternalPluginEditor (owner), block (owner)
+    : InternalPluginEditor (owner), block (owner), window (owner, *this)
 {
-    document.replaceAllContent (block.getLink().getCode());
-    document.clearUndoHistory();
-    code.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 13.0f, juce::Font::plain));
-    code.setTabSize (4, true);
-    code.setColourScheme (darkLuaColours());
-    code.setColour (juce::CodeEditorComponent::backgroundColourId, juce::Colour (0xff1e2327));
-    code.setColour (juce::CodeEditorComponent::defaultTextColourId, juce::Colour (0xffe6e6e6));
-    code.setColour (juce::CodeEditorComponent::lineNumberTextId, juce::Colour (0xff8a9499));
-    code.setColour (juce::CodeEditorComponent::highlightColourId, juce::Colour (0x6048a0c8));
-    addAndMakeVisible (code);
+    addChildComponent (bringToFront);
+    addChildComponent (popBackIn);
+    bringToFront.setBounds (65, 45, 150, 30);
+    popBackIn.setBounds (65, 87, 150, 30);
+    bringToFront.onClick = [this] { if (popout != nullptr) popout->toFront (true); };
+    popBackIn.onClick = [this] { if (popout != nullptr) popIn(); };
 
-    compileButton.onClick = [this] { compile(); };
-    addAndMakeVisible (compileButton);
-
-    status.setFont (juce::Font (13.0f));
-    addAndMakeVisible (status);
-
-    logView.setReadOnly (true);
-    logView.setMultiLine (true, false);
-    logView.setScrollbarsShown (true);
-    logView.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.0f, juce::Font::plain));
-    addAndMakeVisible (logView);
-
+    const auto& view = block.getEditorView();
+    if (view.isPoppedOut)
+    {
+        window.setSize (view.editorWidth, view.editorHeight);
+        popOut();
+    }
+    else
+    {
+        addAndMakeVisible (window);
+        setSize (view.editorWidth, view.editorHeight);
+        window.setActivePanel (window.getActiveIndex());
+    }
     setResizable (true, true);
-    setResizeLimits (320, 240, 10000, 10000);
-    setSize (640, 480);
-    refresh();
-    startTimer (100);
+    setResizeLimits (419, 100, 1073741823, 1073741823);
 }
 
 LuaRizeviderJuceAudioProcessorEditor::~LuaRizeviderJuceAudioProcessorEditor()
 {
-    stopTimer();
+    if (popout != nullptr)
+    {
+        // Still out: the next window of this block opens out, where this one was.
+        block.getEditorView().popoutPosition = popout->getPosition();
+        popout->clearContentComponent();
+        popout.reset();
+    }
 }
 
 void LuaRizeviderJuceAudioProcessorEditor::resized()
 {
-    auto area = getLocalBounds().reduced (5);
-    auto logArea = area.removeFromBottom (juce::jmax (60, area.getHeight() / 4));
-    auto bar = area.removeFromBottom (30).reduced (0, 3);
-    code.setBounds (area);
-    compileButton.setBounds (bar.removeFromLeft (90));
-    bar.removeFromLeft (8);
-    status.setBounds (bar);
-    logView.setBounds (logArea);
+    if (popout == nullptr)
+        window.setBounds (getLocalBounds());
 }
 
-void LuaRizeviderJuceAudioProcessorEditor::compile()
+void LuaRizeviderJuceAudioProcessorEditor::handleCommandMessage (int id)
 {
-    block.setScript (document.getAllContent());
-    refresh();
-}
-
-void LuaRizeviderJuceAudioProcessorEditor::refresh()
-{
-    block.getLink().collectAudioThreadReports();
-    const auto running = block.getLink().isCompiled();
-    status.setText (block.statusText(), juce::dontSendNotification);
-    status.setColour (juce::Label::textColourId, running ? juce::Colour (0xff8fd18f) : juce::Colour (0xffff7a6a));
-
-    const auto log = block.getLink().getLog().trimStart();
-    if (logView.getText() != log)
+    if (id == 1)
     {
-        logView.setText (log, false);
-        logView.moveCaretToEnd();
+        if (block.getEditorView().isPoppedOut)
+            popIn();
+        else
+            popOut();
     }
+}
+
+void LuaRizeviderJuceAudioProcessorEditor::popOut()
+{
+    auto& view = block.getEditorView();
+    popout = std::make_unique<DockablePopout> (block.getName(), findColour (juce::ResizableWindow::backgroundColourId),
+                                               *this, view.windowsOnTop);
+    view.isPoppedOut = true;
+    const auto size = juce::Point<int> (view.editorWidth, view.editorHeight);
+    popout->setContentNonOwned (&window, true);
+    const auto border = popout->getContentComponentBorder();
+    popout->setSize (size.x + border.getLeftAndRight(), size.y + border.getTopAndBottom());
+    popout->setTopLeftPosition (view.popoutPosition);
+    popout->setVisible (true);
+
+    setSize (280, 130);
+    bringToFront.setVisible (true);
+    popBackIn.setVisible (true);
+}
+
+void LuaRizeviderJuceAudioProcessorEditor::popIn()
+{
+    auto& view = block.getEditorView();
+    view.editorWidth = 670;
+    view.editorHeight = 455;
+    if (popout != nullptr)
+        view.popoutPosition = popout->getPosition();
+    view.isPoppedOut = false;
+
+    if (popout != nullptr)
+        popout->clearContentComponent();
+    addAndMakeVisible (window);
+    setSize (670, 455);
+    window.setBounds (0, 0, 670, 455);
+    popout.reset();
+    bringToFront.setVisible (false);
+    popBackIn.setVisible (false);
+    window.setActivePanel (window.getActiveIndex());
 }
 
 } // namespace deduvave

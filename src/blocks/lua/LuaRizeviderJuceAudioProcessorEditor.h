@@ -1,43 +1,42 @@
 #pragma once
 
-#include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
+#include "blocks/lua/ProtoWindow.h"
 #include "ui/inspector/InternalPluginEditor.h"
-
-#include <juce_gui_extra/juce_gui_extra.h>
 
 namespace deduvave
 {
 
-/** The script's window: the code with Lua colouring, "Compile", the state of the script and its
-    log. Compile hands the code to the block; the log and the state follow every 100 ms. */
-class LuaRizeviderJuceAudioProcessorEditor final : public InternalPluginEditor,
-                                                   private juce::Timer
+/** The script's window: a frame around its content (ProtoWindow). The content can leave for a
+    window of its own (a double click on the "code" tab, command 1) and come back (the same, or
+    closing that window); meanwhile the frame is small and offers "bring to front" and "pop back
+    in". Message thread. */
+class LuaRizeviderJuceAudioProcessorEditor final : public InternalPluginEditor
 {
 public:
     explicit LuaRizeviderJuceAudioProcessorEditor (LuaRizeviderJuceAudioProcessor& owner);
     ~LuaRizeviderJuceAudioProcessorEditor() override;
 
     void resized() override;
+    void handleCommandMessage (int id) override;
 
-    /** Compiles the code shown, as the button does. */
-    void compile();
-    /** One refresh of the log and the state line (the timer's work). */
-    void refresh();
+    void popOut();
+    void popIn();
+    bool isPoppedOut() const noexcept { return popout != nullptr; }
+    DockablePopout* getPopout() const noexcept { return popout.get(); }
 
-    juce::CodeDocument& getDocument() noexcept { return document; }
-    juce::String getStatusText() const { return status.getText(); }
-    juce::String getShownLog() const { return logView.getText(); }
+    ProtoWindow& getWindow() noexcept { return window; }
+
+    /** Compiles the code shown, as "Compile" does. */
+    void compile() { window.compileFromDocument(); }
+    juce::CodeDocument& getDocument() noexcept { return window.getDocument(); }
+    juce::String getStatusText() const { return block.statusText(); }
+    juce::String getShownLog() { return window.getBottomPane().getLogView().getText(); }
 
 private:
-    void timerCallback() override { refresh(); }
-
     LuaRizeviderJuceAudioProcessor& block;
-    juce::CodeDocument document;
-    juce::LuaTokeniser tokeniser;
-    juce::CodeEditorComponent code { document, &tokeniser };
-    juce::TextButton compileButton { "Compile" };
-    juce::Label status;
-    juce::TextEditor logView;
+    ProtoWindow window;
+    std::unique_ptr<DockablePopout> popout;
+    juce::TextButton bringToFront { "bring to front" }, popBackIn { "pop back in" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LuaRizeviderJuceAudioProcessorEditor)
 };

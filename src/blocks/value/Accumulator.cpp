@@ -1,6 +1,6 @@
 #include "blocks/value/Accumulator.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 
 namespace deduvave
@@ -76,7 +76,7 @@ void Accumulator::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers
 
 void Accumulator::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.numerical ("Value", "Value", false);
     rows.choice (modeValue, "Mode", "Mode", { "Add", "Multiply" }, { 0, 1 });
     rows.button ("Reset");

@@ -1,6 +1,6 @@
 #include "blocks/value/AudioToValue.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 namespace deduvave
 {
@@ -101,7 +101,7 @@ void AudioToValue::process (juce::AudioBuffer<float>& audio, MidiBuffers&, Value
 
 void AudioToValue::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.choice (modeValue, "Mode", "Mode", { "Audio rate", "Custom rate", "Triggered" }, { 0, 1, 2 });
     rows.numerical ("Rate", "Rate [Hz]", true);
     rows.finish();

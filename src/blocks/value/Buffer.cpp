@@ -1,5 +1,5 @@
 #include "blocks/value/Buffer.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 #include "engine/EventCapacity.h"
 
 #include <cmath>
@@ -166,7 +166,7 @@ void Buffer::runCountdown (const ValueBuffer& in, const ValueBuffer& triggers, V
 
 void Buffer::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.choice (modeValue, "Mode", "Delay mode",
                  { "Time [ms]", "Samples", "Blocks", "Trigger", "Trigger (queued)" }, { 0, 1, 2, 4, 3 });
     rows.finish();

@@ -1,6 +1,6 @@
 #include "blocks/value/Const.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 #include <cmath>
 
@@ -124,7 +124,7 @@ void Const::onPortConnected (int index, bool isInput, SignalType type)
 
 void Const::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.numerical ("Value", "Value", true);
     rows.finish();
 }

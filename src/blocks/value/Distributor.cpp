@@ -1,7 +1,7 @@
 #include "blocks/value/Distributor.h"
 
 #include "engine/EventCapacity.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 #include <cmath>
 
@@ -150,7 +150,7 @@ void Distributor::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, V
 
 void Distributor::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.choice (signalType, "SignalType", "SignalType", { "Value", "MIDI", "Audio" },
                  { (int) valueSignal, (int) midiSignal, (int) audioSignal });
     rows.numerical ("Outputs", "Outputs", true);

@@ -1,6 +1,6 @@
 #include "blocks/value/Fun1.h"
 #include "blocks/value/FunOutput.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 namespace deduvave
 {
@@ -103,7 +103,7 @@ void Fun1::process (juce::AudioBuffer<float>& audio, MidiBuffers&, ValueBuffers&
 
 void Fun1::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     juce::Array<juce::var> indices;
     for (int i = 0; i < ValueFunctions::numUnary; ++i)
         indices.add (i);

@@ -1,6 +1,6 @@
 #include "blocks/value/Fun2.h"
 #include "blocks/value/FunOutput.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 namespace deduvave
 {
@@ -203,7 +203,7 @@ void Fun2::processAudio (juce::AudioBuffer<float>& audio, InputMode mode, ValueF
 
 void Fun2::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     juce::Array<juce::var> indices;
     for (int i = 0; i < ValueFunctions::numBinary; ++i)
         indices.add (i);

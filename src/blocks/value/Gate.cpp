@@ -2,7 +2,7 @@
 
 #include "engine/EventCapacity.h"
 #include "blocks/value/ValueFunctions.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 namespace deduvave
 {
@@ -89,7 +89,7 @@ void Gate::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuf
 
 void Gate::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.choice (signalType, "SignalType", "SignalType", { "Value", "MIDI", "Audio" },
                  { (int) valueSignal, (int) midiSignal, (int) audioSignal });
     rows.finish();

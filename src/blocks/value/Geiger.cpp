@@ -1,5 +1,5 @@
 #include "blocks/value/Geiger.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 #include <utility>
 
@@ -62,7 +62,7 @@ void Geiger::process (juce::AudioBuffer<float>& audio, MidiBuffers&, ValueBuffer
 
 void Geiger::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.boolean (alternatingValue, "Alternating", "Alternating");
     rows.finish();
 }

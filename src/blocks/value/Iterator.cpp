@@ -1,6 +1,6 @@
 #include "blocks/value/Iterator.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 
 namespace deduvave
@@ -127,7 +127,7 @@ void Iterator::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& v
 
 void Iterator::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.numerical ("Start", "Start", true);
     rows.numerical ("End", "End", true);
     rows.numerical ("Step", "Step", true);

@@ -1,6 +1,6 @@
 #include "blocks/value/Random.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 #include <limits>
 
@@ -66,7 +66,7 @@ void Random::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& val
 
 void Random::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.numerical ("Low", "Low", true);
     rows.numerical ("High", "High", true);
     rows.finish();

@@ -1,6 +1,6 @@
 #include "blocks/value/Readout.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 
 namespace deduvave
@@ -45,7 +45,7 @@ void Readout::onPortDisconnected (int index, bool isInput, SignalType type)
 
 void Readout::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.numerical ("Value", "Value", false);
     rows.finish();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "blocks/value/ShownValue.h"
+#include "ui/inspector/ShownValue.h"
 
 namespace deduvave
 {

@@ -2,7 +2,7 @@
 
 #include "engine/EventCapacity.h"
 #include "blocks/value/Distributor.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 namespace deduvave
 {
@@ -126,7 +126,7 @@ void Selector::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, Valu
 
 void Selector::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.choice (signalType, "SignalType", "SignalType", { "Value", "MIDI", "Audio" },
                  { (int) valueSignal, (int) midiSignal, (int) audioSignal });
     rows.numerical ("Inputs", "Inputs", true);

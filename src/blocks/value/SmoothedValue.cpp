@@ -1,5 +1,5 @@
 #include "blocks/value/SmoothedValue.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 #include <cmath>
 
@@ -100,7 +100,7 @@ void SmoothedValue::process (juce::AudioBuffer<float>& audio, MidiBuffers&, Valu
 
 void SmoothedValue::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.choice (inputType, "InputType", "Input Type", { "Value", "Audio" }, { (int) valueSignal, (int) audioSignal });
     rows.numerical ("TransitionTime", "Time [ms]", true);
     rows.finish();

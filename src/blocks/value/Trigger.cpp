@@ -2,7 +2,7 @@
 
 #include "engine/EventCapacity.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "blocks/value/ValueRows.h"
+#include "ui/inspector/PropertyRows.h"
 
 namespace deduvave
 {
@@ -88,7 +88,7 @@ void Trigger::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, Value
 
 void Trigger::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    ValueRows rows (builder, target != nullptr ? target : this, *this);
+    PropertyRows rows (builder, target != nullptr ? target : this, *this);
     rows.numerical ("Aux", "Aux", true);
     rows.finish();
 }

@@ -5,8 +5,6 @@ namespace deduvave
 
 namespace
 {
-    const char* const globalNames[] = { "ga", "gb", "gc", "gi", "gj", "gk", "gx", "gy", "gz" };
-
     using CharPointer = juce::String::CharPointerType;
 
     /** atoi's reading of [p, end) (leading blanks, a sign, digits, anything after ignored; no
@@ -90,7 +88,7 @@ const double* GVariables::find (const juce::String& name) const
     }
 
     for (size_t i = 0; i < globals.size(); ++i)
-        if (name == globalNames[i])
+        if (name == GVariables::numberNames[i])
             return &globals[i];
 
     return nullptr;

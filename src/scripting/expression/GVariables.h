@@ -21,6 +21,9 @@ public:
     static constexpr unsigned int numVectors = 128;
     static constexpr unsigned int vectorLength = 1024;
 
+    /** The nine numbers' names, in the order the blocks list them. */
+    static constexpr std::array<const char*, 9> numberNames { "ga", "gb", "gc", "gi", "gj", "gk", "gx", "gy", "gz" };
+
     GVariables();
 
     /** The number or vector element of that name ("gx", "gvectors[3][17]"); any other name,

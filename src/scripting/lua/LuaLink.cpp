@@ -11,10 +11,17 @@ extern "C"
 #include <lualib.h>
 }
 
+#include <cstddef>
 #include <cstring>
 
 namespace deduvave
 {
+
+static_assert (sizeof (LuaLink::LuaMouseEvent) == 64 && offsetof (LuaLink::LuaMouseEvent, eventComponent) == 16
+               && offsetof (LuaLink::LuaMouseEvent, mouseDownX) == 48 && offsetof (LuaLink::LuaMouseEvent, numberOfClicks) == 56,
+               "scripts read this record by its documented layout");
+static_assert (sizeof (LuaLink::LuaMouseWheel) == 12 && sizeof (LuaLink::LuaKeyPress) == 12,
+               "scripts read these records by their documented layout");
 
 struct LuaLink::AudioCall
 {
@@ -342,7 +349,9 @@ lua_State* LuaLink::makeState()
     lua_setglobal (L, "gui_component");
     ScriptExports::keepLinked();
 
-    lua_sethook (L, Hooks::budget, LUA_MASKCOUNT, Hooks::hookInterval);
+
+    if (budgetHookEnabled)
+        lua_sethook (L, Hooks::budget, LUA_MASKCOUNT, Hooks::hookInterval);
     return L;
 }
 
@@ -394,6 +403,21 @@ bool LuaLink::stopWith (const juce::String& message)
     state = nullptr;
     stop();
     return false;
+}
+
+void LuaLink::setBudgetHook (bool enabled)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    budgetHookEnabled = enabled;
+    if (state != nullptr)
+        lua_sethook (state, enabled ? Hooks::budget : nullptr, enabled ? LUA_MASKCOUNT : 0, Hooks::hookInterval);
+}
+
+void LuaLink::stopRunning (const juce::String& reason)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    compiled.store (false, std::memory_order_release);
+    stopWith (reason);
 }
 
 bool LuaLink::compile()
@@ -513,8 +537,16 @@ bool LuaLink::paint (juce::Graphics& g)
     return false;
 }
 
+void LuaLink::clearLog()
+{
+    log = {};
+    ++logRevision;
+    host.scriptStatusChanged();
+}
+
 void LuaLink::addToLog (const juce::String& text, bool isInput)
 {
+    ++logRevision;
     if (log.length() > 4000)
         log = log.getLastCharacters (3000);
 
@@ -609,6 +641,184 @@ bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamp
     edits.added = c.out.data();
     edits.numAdded = c.numOut;
     return true;
+}
+
+//==============================================================================
+bool LuaLink::callPushed (const char* name, int numArgs, int numResults, bool* resultIsTrue)
+{
+    if (protectedCall (numArgs, numResults, messageCallBudget) != 0)
+    {
+        failCall (name);   // closes the state
+        return true;
+    }
+    if (resultIsTrue != nullptr)
+        *resultIsTrue = numResults > 0 && lua_isboolean (state, -1) && lua_toboolean (state, -1);
+    lua_settop (state, 0);
+    return true;
+}
+
+bool LuaLink::callVoid (const char* name)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    return pushFunction (name) && callPushed (name, 0, 0);
+}
+
+void LuaLink::runStringInteractive (const juce::String& line)
+{
+    if (! isCompiled())
+        return;
+    addToLog (line, true);
+
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (state == nullptr)
+        return;
+
+    // An expression shows its values; anything else runs as a statement.
+    const auto text = line.toStdString();
+    const auto expression = "return " + text;
+    const int base = lua_gettop (state);
+    if (luaL_loadbuffer (state, expression.data(), expression.size(), "prompt") != 0)
+    {
+        lua_settop (state, base);
+        if (luaL_loadbuffer (state, text.data(), text.size(), "prompt") != 0)
+        {
+            addToLog (errorOnTop());
+            lua_settop (state, base);
+            return;
+        }
+    }
+
+    // A failing line is the user's try at the prompt: it is reported, the script keeps running.
+    if (protectedCall (0, LUA_MULTRET, messageCallBudget) != 0)
+    {
+        addToLog (errorOnTop());
+        lua_settop (state, base);
+        return;
+    }
+
+    juce::StringArray values;
+    for (int i = base + 1; i <= lua_gettop (state); ++i)
+    {
+        if (lua_type (state, i) == LUA_TSTRING || lua_type (state, i) == LUA_TNUMBER)
+            values.add (juce::String::fromUTF8 (lua_tostring (state, i)));
+        else if (lua_isboolean (state, i))
+            values.add (lua_toboolean (state, i) ? "true" : "false");
+        else
+            values.add (lua_typename (state, lua_type (state, i)));
+    }
+    lua_settop (state, base);
+    if (! values.isEmpty())
+        addToLog (values.joinIntoString ("\t"));
+}
+
+void LuaLink::stackDump()
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (! isCompiled() || state == nullptr)
+        return;
+
+    juce::String text ("Lua State Stack Dump : ");
+    for (int i = 1; i <= lua_gettop (state); ++i)
+    {
+        switch (lua_type (state, i))
+        {
+            case LUA_TBOOLEAN: text << "bool"; break;
+            case LUA_TNUMBER:  text << juce::String (lua_tonumber (state, i), 6, false); break;
+            case LUA_TSTRING:  text << "`" << juce::String::fromUTF8 (lua_tostring (state, i)) << "'"; break;
+            default:           text << lua_typename (state, lua_type (state, i)); break;
+        }
+        text << "  ";
+    }
+    addToLog (text + "<end of stack>");
+}
+
+bool LuaLink::parameterText2Double (int index, const juce::String& text, double& value)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (! pushFunction ("plugin_parameterText2Double"))
+        return false;
+    lua_pushnumber (state, index);
+    lua_pushstring (state, text.toRawUTF8());
+    if (protectedCall (2, 1, messageCallBudget) != 0)
+    {
+        failCall ("plugin_parameterText2Double");
+        return false;
+    }
+    const bool isNumber = lua_isnumber (state, -1) != 0;
+    if (isNumber)
+        value = lua_tonumber (state, -1);
+    lua_settop (state, 0);
+    return isNumber;
+}
+
+bool LuaLink::mouseOverride (const char* name, const juce::MouseEvent& e)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (! pushFunction (name))
+        return false;
+
+    LuaMouseEvent record {};
+    record.x = e.x;
+    record.y = e.y;
+    record.mods = e.mods.getRawFlags();
+    record.eventComponent = e.eventComponent;
+    record.originalComponent = e.originalComponent;
+    record.eventTime = e.eventTime.toMilliseconds();
+    record.mouseDownTime = e.mouseDownTime.toMilliseconds();
+    record.mouseDownX = juce::roundToInt (e.mouseDownPosition.x);
+    record.mouseDownY = juce::roundToInt (e.mouseDownPosition.y);
+    record.numberOfClicks = (juce::uint8) e.getNumberOfClicks();
+    record.mouseWasDragged = (juce::uint8) (e.getDistanceFromDragStart() != 0 ? 1 : 0);
+
+    lua_pushlightuserdata (state, &record);
+    for (const double number : { (double) e.x, (double) e.y, (double) record.mods, (double) record.numberOfClicks })
+        lua_pushnumber (state, number);
+    return callPushed (name, 5, 0);
+}
+
+bool LuaLink::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (! pushFunction ("gui_mouseWheelMove"))
+        return false;
+
+    LuaMouseEvent record {};
+    record.x = e.x;
+    record.y = e.y;
+    record.mods = e.mods.getRawFlags();
+    record.eventComponent = e.eventComponent;
+    record.originalComponent = e.originalComponent;
+    record.eventTime = e.eventTime.toMilliseconds();
+    LuaMouseWheel details { wheel.deltaX, wheel.deltaY, (juce::uint8) wheel.isReversed, (juce::uint8) wheel.isSmooth, {} };
+    lua_pushlightuserdata (state, &record);
+    lua_pushlightuserdata (state, &details);
+    lua_pushnumber (state, wheel.deltaY);
+    return callPushed ("gui_mouseWheelMove", 3, 0);
+}
+
+bool LuaLink::keyPressed (const juce::KeyPress& key, juce::Component* origin)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (! pushFunction ("gui_keyPressed"))
+        return false;
+    LuaKeyPress record { key.getKeyCode(), key.getModifiers().getRawFlags(), (juce::uint32) key.getTextCharacter() };
+    lua_pushlightuserdata (state, &record);
+    lua_pushlightuserdata (state, origin);
+    bool used = false;
+    callPushed ("gui_keyPressed", 2, 1, &used);
+    return used;
+}
+
+bool LuaLink::keyStateChanged (bool isKeyDown, juce::Component* origin)
+{
+    std::lock_guard<std::recursive_mutex> guard (lock);
+    if (! pushFunction ("gui_keyStateChanged"))
+        return false;
+    lua_pushboolean (state, isKeyDown ? 1 : 0);
+    lua_pushlightuserdata (state, origin);
+    bool used = false;
+    callPushed ("gui_keyStateChanged", 2, 1, &used);
+    return used;
 }
 
 } // namespace deduvave

@@ -42,6 +42,19 @@ namespace deduvave
 class LuaLink : private juce::Timer
 {
 public:
+    /** Records handed to the custom GUI callbacks as light userdata, valid during the call. */
+    struct LuaMouseEvent
+    {
+        juce::int32 x, y, mods, padding;
+        void* eventComponent;
+        void* originalComponent;
+        juce::int64 eventTime, mouseDownTime;
+        juce::int32 mouseDownX, mouseDownY;
+        juce::uint8 numberOfClicks, mouseWasDragged, padding2[6];
+    };
+    struct LuaMouseWheel { float deltaX, deltaY; juce::uint8 isReversed, isSmooth, padding[2]; };
+    struct LuaKeyPress { juce::int32 keyCode, mods; juce::uint32 textCharacter; };
+
     /** What the script reaches of its block. Any thread (the audio thread among them). */
     struct Host
     {
@@ -72,6 +85,10 @@ public:
     bool compile();
 
     bool isCompiled() const noexcept { return compiled.load (std::memory_order_acquire); }
+
+    /** Closes the interpreter without an error: the script stays, stopped, until the next
+        compile. The reason is logged and becomes getLastError(). */
+    void stopRunning (const juce::String& reason);
 
     /** The script's script_saveData result (empty when the script has none or is stopped). */
     juce::String callSaveData();
@@ -109,6 +126,36 @@ public:
         tests call it to step. */
     void collectAudioThreadReports();
 
+    /** Counts the changes of the log, so a window sees a new text by comparing. */
+    int getLogRevision() const noexcept { return logRevision; }
+    void clearLog();
+
+    //==============================================================================
+    // the editor window (message thread)
+    /** Lines typed at the prompt, oldest first; they outlive the window. */
+    juce::StringArray& getPromptHistory() noexcept { return promptHistory; }
+
+    /** Runs a line typed at the prompt in the script's interpreter, under the lock and the
+        message-thread budget: an expression's values, or the error, go to the log. Nothing
+        happens while the script is not compiled. */
+    void runStringInteractive (const juce::String& line);
+
+    /** Logs the interpreter's stack as one line. */
+    void stackDump();
+
+    /** The script's plugin_parameterText2Double (index, text): whether it gave a number. */
+    bool parameterText2Double (int index, const juce::String& text, double& value);
+
+    /** Calls a script function without arguments; whether it was there and called. */
+    bool callVoid (const char* name);
+
+    /** gui_mouseMove and its siblings: the LuaMouseEvent record, then x, y, the modifier flags
+        and the number of clicks as numbers for scripts that do not read records. */
+    bool mouseOverride (const char* name, const juce::MouseEvent& e);
+    bool mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin);
+    bool keyStateChanged (bool isKeyDown, juce::Component* origin);
+
     //==============================================================================
     // audio thread
     /** A short MIDI message at a sample position. */
@@ -134,6 +181,10 @@ public:
     bool processBlock (float* const* channels, int numChannels, int numSamples,
                        const juce::MidiBuffer& midi, double sampleRate, MidiEdits& edits) noexcept;
 
+    /** Switches the instruction budget's hook (on by default). Off, an endless loop hangs the
+        caller: only for measuring what the budget costs. */
+    void setBudgetHook (bool enabled);
+
     /** Passes that found the interpreter busy on the message thread. */
     int getBusyPasses() const noexcept { return busyPasses.load (std::memory_order_relaxed); }
 
@@ -154,9 +205,14 @@ private:
     void stop();
     bool pushFunction (const char* name);
     int protectedCall (int numArgs, int numResults, int budget);
+    /** With the function pushed and `numArgs` more values: the call, its error handling, and
+        whether the single result is boolean true (when `numResults` is 1). */
+    bool callPushed (const char* name, int numArgs, int numResults, bool* resultIsTrue = nullptr);
 
     Host& host;
     juce::String code, savedData, log, lastError;
+    juce::StringArray promptHistory;
+    int logRevision = 0;
 
     lua_State* state = nullptr;
     // Cells whose addresses the scripts hold: pointer-sized, written whole.
@@ -166,6 +222,7 @@ private:
     std::atomic<bool> compiled { false };
     std::atomic<int> busyPasses { 0 };
     int budgetLeft = 0;                      // under `lock`
+    bool budgetHookEnabled = true;           // under `lock`
 
     std::unique_ptr<AudioCall> audioCallStorage;   // made with the link: the audio thread never allocates
     AudioCall* audioCall = nullptr;                // set during processBlock, under `lock`

@@ -9,6 +9,8 @@
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -33,15 +35,6 @@ size_t CanvasSync::WireKeyHash::operator() (const WireKey& k) const noexcept
     h = mix (h, k.destination);
     h = mix (h, (juce::uint32) k.sourceChannel);
     return mix (h, (juce::uint32) k.destinationChannel);
-}
-
-namespace
-{
-    bool touchesNode (const GraphConnection& c, GraphNodeID id)
-    {
-        return c.source.nodeID == id || c.destination.nodeID == id
-            || c.source.visibleNodeID == id || c.destination.visibleNodeID == id;
-    }
 }
 
 CanvasSync::CanvasSync (StructurePanel& c)
@@ -70,15 +63,16 @@ void CanvasSync::refreshOne (NodeID nodeId)
         return;
 
     block->update (false);
-    for (auto* wire : wires)
-    {
-        const auto& c = wire->getConnection();
-        if (c.hidden || ! wire->isVisible() || ! touchesNode (c, nodeId))
-            continue;
-        wire->toFront (false);
-        wire->toBehind (block);
-        wire->update (true);
-    }
+    const auto found = wiresByNode.find (nodeId.uid);
+    if (found != wiresByNode.end())
+        for (auto* wire : found->second)
+        {
+            if (wire->getConnection().hidden || ! wire->isVisible())
+                continue;
+            wire->toFront (false);
+            wire->toBehind (block);
+            wire->update (true);
+        }
     block->toFront (false);
 }
 
@@ -97,9 +91,7 @@ void CanvasSync::deleteBlock (ProcessingBlockComponent* block)
 
 void CanvasSync::deleteWire (ConnectorComponent* wire)
 {
-    const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
-    if (found != wiresByKey.end() && found->second == wire)
-        wiresByKey.erase (found);
+    forgetWire (wire);
     wires.removeObject (wire);
 }
 
@@ -107,6 +99,37 @@ void CanvasSync::addWire (ConnectorComponent* wire)
 {
     wires.add (wire);
     wiresByKey[WireKey::of (wire->getConnection())] = wire;
+    forEachNodeOf (wire->getConnection(), [this, wire] (juce::uint32 id) { wiresByNode[id].push_back (wire); });
+}
+
+void CanvasSync::forgetWire (ConnectorComponent* wire)
+{
+    const auto& c = wire->getConnection();
+    const auto found = wiresByKey.find (WireKey::of (c));
+    if (found != wiresByKey.end() && found->second == wire)
+        wiresByKey.erase (found);
+
+    forEachNodeOf (c, [this, wire] (juce::uint32 id)
+    {
+        const auto list = wiresByNode.find (id);
+        if (list == wiresByNode.end())
+            return;
+        auto& v = list->second;
+        v.erase (std::remove (v.begin(), v.end(), wire), v.end());
+        if (v.empty())
+            wiresByNode.erase (list);
+    });
+}
+
+template <typename Fn>
+void CanvasSync::forEachNodeOf (const Connection& c, Fn&& fn)
+{
+    // The ends and the blocks that show them (a Macro block for its port blocks), each once.
+    const juce::uint32 ids[] = { c.source.nodeID.uid, c.destination.nodeID.uid,
+                                 c.source.visibleNodeID.uid, c.destination.visibleNodeID.uid };
+    for (size_t i = 0; i < std::size (ids); ++i)
+        if (ids[i] != 0 && std::find (ids, ids + i, ids[i]) == ids + i)
+            fn (ids[i]);
 }
 
 namespace
@@ -174,50 +197,40 @@ void CanvasSync::fullSync()
     // Every pin and wire end asks for it; read from the settings once per synchronisation.
     const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, canvas.getOrientation());
 
-    // 1. blocks whose node is gone
-    for (int i = blocks.size(); --i >= 0;)
-        if (graph.getNodeForId (blocks.getUnchecked (i)->getNodeId()) == nullptr)
-            deleteBlock (blocks.getUnchecked (i));
-
-    // 2. wires whose connection is gone
-    for (int i = wires.size(); --i >= 0;)
-    {
-        const auto& c = wires.getUnchecked (i)->getConnection();
-        auto* source = graph.getNodeForId (c.source.nodeID);
-        bool linked = false;
-        if (source != nullptr && graph.getNodeForId (c.destination.nodeID) != nullptr)
-            for (auto& link : source->outputs)
-                if (link.otherNode != nullptr && link.otherNode->nodeID == c.destination.nodeID
-                    && link.thisChannel == c.source.channelIndex && link.otherChannel == c.destination.channelIndex)
-                {
-                    linked = true;
-                    break;
-                }
-        if (! linked)
-            deleteWire (wires.getUnchecked (i));
-    }
-
-    // 3. one current block component per node (a rebuilt node gets a fresh one)
+    // 1. one current block component per node (a rebuilt node gets a fresh one)
+    static const juce::String uuidKey (NodeProperties::uuid), parentKey (NodeProperties::parentMacro);
+    std::vector<std::pair<ProcessingBlockComponent*, GraphNode*>> shown;
+    shown.reserve ((size_t) graph.getNumNodes());
     for (auto* node : graph.getNodes())
     {
-        if (auto* existing = findBlock (node->nodeID))
+        auto* block = findBlock (node->nodeID);
+        if (block != nullptr
+            && (node->getProcessor() != block->getBuiltForProcessor()
+                || ProcessingBlockComponent::readNodeProperty (*node, uuidKey, {}).toString() != block->getNodeUuid()))
         {
-            if (node->getProperty (NodeProperties::uuid, {}).toString() == existing->getNodeUuid()
-                && node->getProcessor() == existing->getBuiltForProcessor())
-                continue;
-            deleteBlock (existing);
+            deleteBlock (block);
+            block = nullptr;
         }
-        auto* block = blocks.add (new ProcessingBlockComponent (canvas, node->nodeID));
-        blocksById[node->nodeID.uid] = block;
-        canvas.addAndMakeVisible (block);
-        block->addMouseListener (&canvas.blockGestures, false);
-        block->update (false);
+        if (block == nullptr)
+        {
+            block = blocks.add (new ProcessingBlockComponent (canvas, node->nodeID));
+            blocksById[node->nodeID.uid] = block;
+            canvas.addAndMakeVisible (block);
+            block->addMouseListener (&canvas.blockGestures, false);
+            block->update (false);
+        }
+        shown.emplace_back (block, node);
     }
 
-    // 4. parent macros, looked up again every time
-    for (auto* block : blocks)
-        if (auto* node = graph.getNodeForId (block->getNodeId()))
-            block->setParentMacro (findBlock (NodeID ((juce::uint32) (int) node->getProperty (NodeProperties::parentMacro, 0))));
+    // 2. blocks whose node is gone: each node has one block now, so any more are those
+    if (blocks.size() != graph.getNumNodes())
+        for (int i = blocks.size(); --i >= 0;)
+            if (graph.getNodeForId (blocks.getUnchecked (i)->getNodeId()) == nullptr)
+                deleteBlock (blocks.getUnchecked (i));
+
+    // 3. parent macros, looked up again every time
+    for (auto& [block, node] : shown)
+        block->setParentMacro (findBlock (NodeID ((juce::uint32) (int) ProcessingBlockComponent::readNodeProperty (*node, parentKey, 0))));
 
     // The shown level is kept by id: a Macro block that went takes its level with it.
     if (canvas.getCurrentMacroId().isValid() && findBlock (canvas.getCurrentMacroId()) == nullptr)
@@ -226,23 +239,19 @@ void CanvasSync::fullSync()
         return;
     }
 
-    // 5. levels and pins
+    // 4. levels and pins
     auto* current = canvas.getCurrentMacro();
     const auto idle = canvas.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
     bool pinsChanged = false;
-    for (auto* block : blocks)
+    for (auto& [block, node] : shown)
     {
-        auto* node = graph.getNodeForId (block->getNodeId());
-        if (node == nullptr)
-            continue;
-
         auto seen = pinCountsSeen.emplace (block->getNodeId().uid, block->getPins().size());
         if (! seen.second && seen.first->second != block->getPins().size())
         {
             seen.first->second = block->getPins().size();
             pinsChanged = true;
         }
-        if (auto* processor = node->getProcessor(); processor != nullptr && processor->getName() == "Macro")
+        if (block->isMacro())
             block->updateMacroPorts (false);
 
         if (block->getParentMacro() == current)
@@ -262,13 +271,16 @@ void CanvasSync::fullSync()
     if (std::exchange (teleportsWanted, false))
         TeleportLinks::update (graph);
 
-    // 6. (a new block has no wire that its pins could refuse)
+    // 5. (a new block has no wire that its pins could refuse)
     if (pinsChanged)
         graph.removeIllegalConnections();
 
-    // 7. wires: one component per connection, shown when both shown ends are on this level.
-    // Walked from the link records (each wire once, as its source's outgoing record).
+    // 6. wires: one component per connection, shown when both shown ends are on this level.
+    // Walked from the link records (each wire once, as its source's outgoing record); a wire
+    // not met on the way shows a connection that is gone.
+    ++walkCount;
     std::vector<ConnectorComponent*> unparented;
+    const bool showWires = canvas.getShowConnectors();
     for (auto* node : graph.getNodes())
         for (auto& link : node->outputs)
         {
@@ -296,6 +308,7 @@ void CanvasSync::fullSync()
                 wire->setConnection (c);
                 addWire (wire);
             }
+            wire->lastWalk = walkCount;
 
             if (link.hidden)
             {
@@ -303,12 +316,11 @@ void CanvasSync::fullSync()
                 continue;
             }
 
+            // The blocks that show the ends (a Macro block for a port inside it), found once.
             const auto& c = wire->getConnection();
-            auto shown = [this] (const AudioProcessorGraph::NodeAndChannel& end)
-            {
-                return isOnShownLevel (end.visibleNodeID.isValid() ? end.visibleNodeID : end.nodeID);
-            };
-            if (! shown (c.source) || ! shown (c.destination))
+            auto* from = findBlock (c.source.visibleNodeID.isValid() ? c.source.visibleNodeID : c.source.nodeID);
+            auto* to = findBlock (c.destination.visibleNodeID.isValid() ? c.destination.visibleNodeID : c.destination.nodeID);
+            if (from == nullptr || to == nullptr || from->getParentMacro() != current || to->getParentMacro() != current)
             {
                 wire->setVisible (false);
                 continue;
@@ -319,13 +331,17 @@ void CanvasSync::fullSync()
             wire->setBounds (0, 0, canvas.getWidth(), canvas.getHeight());
             // A pin its block does not show (a device without channels) places no wire: it
             // stays hidden rather than flashing up for a moment at every synchronisation.
-            wire->update (false);
-            wire->setVisible (canvas.getShowConnectors() && wire->endsArePlaced());
+            wire->updateBetween (*from, *to);
+            wire->setVisible (showWires && wire->endsArePlaced());
         }
+
+    for (int i = wires.size(); --i >= 0;)
+        if (wires.getUnchecked (i)->lastWalk != walkCount)
+            deleteWire (wires.getUnchecked (i));
 
     placeBehindBlocks (canvas, unparented);
 
-    // 8.
+    // 7.
     canvas.shrinkPanel();
 }
 
@@ -363,9 +379,7 @@ std::unique_ptr<ConnectorComponent> CanvasSync::takeWire (ConnectorComponent* wi
     if (wire == nullptr || ! wires.contains (wire))
         return nullptr;
 
-    const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
-    if (found != wiresByKey.end() && found->second == wire)
-        wiresByKey.erase (found);
+    forgetWire (wire);
     wires.removeObject (wire, false);
     return std::unique_ptr<ConnectorComponent> (wire);
 }
@@ -373,6 +387,7 @@ std::unique_ptr<ConnectorComponent> CanvasSync::takeWire (ConnectorComponent* wi
 void CanvasSync::forgetAll()
 {
     wiresByKey.clear();
+    wiresByNode.clear();
     pinCountsSeen.clear();
     blocksById.clear();
 }

@@ -62,6 +62,10 @@ public:
 
 private:
     void refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle);
+    /** Takes a wire out of the indexes (not out of the canvas's list). */
+    void forgetWire (ConnectorComponent* wire);
+    template <typename Fn>
+    static void forEachNodeOf (const Connection& c, Fn&& fn);
 
     /** A wire's identity: source node and channel, destination node and channel. */
     struct WireKey
@@ -76,12 +80,16 @@ private:
     StructurePanel& canvas;
     juce::OwnedArray<ProcessingBlockComponent>& blocks;   // the canvas's
     juce::OwnedArray<ConnectorComponent>& wires;          // the canvas's
+    juce::uint32 walkCount = 0;        // counts the synchronisations' walks over the wires
     int orientationDuringSync = -1;   // >= 0 while a synchronisation runs: nothing there changes it
     bool teleportsWanted = false;     // a Send or Receive made during this synchronisation wants its links
 
     // kept with the components, so a synchronisation finds each in constant time
     std::unordered_map<juce::uint32, ProcessingBlockComponent*> blocksById;
     std::unordered_map<WireKey, ConnectorComponent*, WireKeyHash> wiresByKey;
+    // The wires at each node (either end, or the block that shows that end): a moved block
+    // redraws its own wires without looking at the others.
+    std::unordered_map<juce::uint32, std::vector<ConnectorComponent*>> wiresByNode;
     // The pins each block had at the last synchronisation: wires can turn illegal only when they change.
     std::unordered_map<juce::uint32, int> pinCountsSeen;
 

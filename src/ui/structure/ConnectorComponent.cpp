@@ -82,6 +82,20 @@ void ConnectorComponent::update (int kind, bool force)
     // A loose end (node 0) follows the point the drag stored.
     const auto a = connection.source.nodeID.isValid() ? endPosition (connection.source, false, start) : start;
     const auto b = connection.destination.nodeID.isValid() ? endPosition (connection.destination, true, end) : end;
+    placeEnds (a, b, kind, force);
+}
+
+void ConnectorComponent::updateBetween (const ProcessingBlockComponent& from, const ProcessingBlockComponent& to)
+{
+    auto channelOf = [] (const AudioProcessorGraph::NodeAndChannel& e)
+    {
+        return e.visibleNodeID.isValid() ? e.visibleChannelIndex : e.channelIndex;
+    };
+    placeEnds (from.getPinPos (channelOf (connection.source), false), to.getPinPos (channelOf (connection.destination), true), -1, false);
+}
+
+void ConnectorComponent::placeEnds (juce::Point<float> a, juce::Point<float> b, int kind, bool force)
+{
     placed = a.x != missingPin && b.x != missingPin;
     if (a == start && b == end && ! force)
         return;
@@ -89,14 +103,15 @@ void ConnectorComponent::update (int kind, bool force)
     const float d = a.getDistanceFrom (b);
     sag = juce::jmax (15, (int) ((float) (connection.tension + 450) - 5.0f * std::sqrt (juce::jmin (800.0f, d))));
 
-    const auto before = getDrawnArea();
+    // The wire spans the canvas: repainting all of it would redraw every other wire too, and
+    // so would one box around a long wire; its parts, where it was and where it is now.
+    repaintItem();
 
     if (kind != -1 && kind != signalKind)
         signalKind = kind;
     layOut (signalKind != -1 ? signalKind : kindOfChannels (connection), a, b);
 
-    // The wire spans the canvas: repainting all of it would redraw every other wire too.
-    repaint (before.getUnion (getDrawnArea()));
+    repaintItem();
 }
 
 juce::Rectangle<int> ConnectorComponent::getDrawnArea() const
@@ -106,7 +121,8 @@ juce::Rectangle<int> ConnectorComponent::getDrawnArea() const
 
 void ConnectorComponent::repaintItem()
 {
-    repaint (getDrawnArea());
+    for (auto& part : drawnParts)
+        repaint (part);
 }
 
 float ConnectorComponent::distanceBetween (juce::Colour a, juce::Colour b)
@@ -163,7 +179,7 @@ void ConnectorComponent::layOut (int kind, juce::Point<float> a, juce::Point<flo
     // JUCE calls this at every resize of the canvas, and a new wire hears of its colour and
     // tension one by one: the outline is built again only when its shape changed.
     const Shape shape { a, b, getPosition(), kind, sag, panel.getOrientation() };
-    if (shape == builtShape && ! wirePath.isEmpty())
+    if (shape == builtShape && ! centreLine.isEmpty())
         return;
     builtShape = shape;
 
@@ -189,22 +205,56 @@ void ConnectorComponent::layOut (int kind, juce::Point<float> a, juce::Point<flo
         centre.cubicTo (la.x, depth, lb.x, depth, lb.x, lb.y);
     }
 
-    hitPath.clear();   // made at the first hit test: most wires are never pointed at
+    hitPath.clear();
     wirePath.clear();
-    if (kind == (int) midiSignal || kind == (int) valueSignal)
-    {
-        const bool midi = kind == (int) midiSignal;
-        const float dashes[] = { midi ? 1.0f : 8.0f, midi ? 2.0f : 3.0f };
-        juce::PathStrokeType (midi ? 5.0f : 3.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
-            .createDashedStroke (wirePath, centre, dashes, 2, {}, 1.0f);
-    }
-    else
-    {
-        juce::PathStrokeType (2.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
-            .createStrokedPath (wirePath, centre, {}, 1.0f);
-    }
 
-    drawnArea = wirePath.isEmpty() ? juce::Rectangle<int>() : wirePath.getBounds().getSmallestIntegerContainer().expanded (2);
+    // Where it is drawn, from the centre line in a few pieces: half the stroke's width and a
+    // little room around each piece.
+    drawnParts.clear();
+    const float room = strokeWidthOf (kind) / 2.0f + 2.0f;
+    constexpr int pointsPerPart = 6;
+    juce::PathFlatteningIterator it (centre, {}, 1.0f);
+    juce::Rectangle<float> part;
+    int points = 0;
+    while (it.next())
+    {
+        const auto segment = juce::Rectangle<float> (juce::Point<float> (it.x1, it.y1), juce::Point<float> (it.x2, it.y2));
+        part = points == 0 ? segment : part.getUnion (segment);
+        if (++points == pointsPerPart)
+        {
+            drawnParts.addWithoutMerging (part.expanded (room).getSmallestIntegerContainer());
+            points = 0;
+        }
+    }
+    if (points > 0)
+        drawnParts.addWithoutMerging (part.expanded (room).getSmallestIntegerContainer());
+    drawnArea = drawnParts.getBounds();
+}
+
+float ConnectorComponent::strokeWidthOf (int kind) noexcept
+{
+    return kind == (int) midiSignal ? 5.0f : kind == (int) valueSignal ? 3.0f : 2.0f;
+}
+
+const juce::Path& ConnectorComponent::getWirePath() const
+{
+    if (wirePath.isEmpty() && ! centreLine.isEmpty())
+    {
+        const auto width = strokeWidthOf (drawnKind);
+        if (drawnKind == (int) midiSignal || drawnKind == (int) valueSignal)
+        {
+            const bool midi = drawnKind == (int) midiSignal;
+            const float dashes[] = { midi ? 1.0f : 8.0f, midi ? 2.0f : 3.0f };
+            juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+                .createDashedStroke (wirePath, centreLine, dashes, 2, {}, 1.0f);
+        }
+        else
+        {
+            juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+                .createStrokedPath (wirePath, centreLine, {}, 1.0f);
+        }
+    }
+    return wirePath;
 }
 
 void ConnectorComponent::componentMovedOrResized (juce::Component& c, bool, bool wasResized)
@@ -215,15 +265,22 @@ void ConnectorComponent::componentMovedOrResized (juce::Component& c, bool, bool
 
 void ConnectorComponent::paint (juce::Graphics& g)
 {
-    const auto colour = readableOn (juce::Colour (connection.colour), getCanvasBackground())
-                            .withAlpha ((juce::uint8) (isSelected() ? 255 : 145));
-    if (g.getClipBounds().isEmpty() || wirePath.isEmpty())
+    // Only a wire that crosses what is drawn now: every wire spans the canvas.
+    if (centreLine.isEmpty() || ! g.getClipBounds().intersects (drawnArea))
         return;
+    bool crosses = false;
+    for (auto& part : drawnParts)
+        if ((crosses = g.clipRegionIntersects (part)))
+            break;
+    if (! crosses)
+        return;
+
     // The renderer sizes its scan tables by the clip: keep it to the wire, not the canvas.
-    if (! g.reduceClipRegion (wirePath.getBounds().getSmallestIntegerContainer().expanded (1)))
+    if (! g.reduceClipRegion (drawnArea))
         return;
-    g.setColour (colour);
-    g.fillPath (wirePath);
+    g.setColour (readableOn (juce::Colour (connection.colour), getCanvasBackground())
+                     .withAlpha ((juce::uint8) (isSelected() ? 255 : 145)));
+    g.fillPath (getWirePath());
 }
 
 bool ConnectorComponent::hitTest (int x, int y)

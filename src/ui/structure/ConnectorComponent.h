@@ -10,6 +10,7 @@
 namespace deduvave
 {
 
+class ProcessingBlockComponent;
 class StructurePanel;
 
 /** One connection drawn as a wire across the whole canvas: a hanging curve (vertical wiring)
@@ -35,6 +36,8 @@ public:
 
     /** Recomputes the geometry; kind -1 keeps the kind the wire has. */
     void update (int kind, bool force);
+    /** update (false) with the blocks that show the two ends already found. */
+    void updateBetween (const ProcessingBlockComponent& from, const ProcessingBlockComponent& to);
     void update (bool force) override                          { update (-1, force); }
     void resized (int kind);
     void resized() override;
@@ -46,6 +49,9 @@ public:
     void repaintItem() override;
     /** Where the wire is drawn, with a little room; empty before its first layout. */
     juce::Rectangle<int> getDrawnArea() const;
+    /** The same in a few boxes along the wire, which a long wire across the canvas covers
+        far more closely than one box. */
+    const juce::RectangleList<int>& getDrawnParts() const noexcept  { return drawnParts; }
 
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void paint (juce::Graphics& g) override;
@@ -60,7 +66,8 @@ public:
     /** The kind the wire is drawn as: fixed during a drag over a universal pin, else from its channels. */
     int getDrawnKind() const noexcept                          { return drawnKind; }
     int getSag() const noexcept                                { return sag; }
-    const juce::Path& getWirePath() const noexcept             { return wirePath; }
+    /** The outline that is filled to draw the wire (built at first use after a change of shape). */
+    const juce::Path& getWirePath() const;
     juce::Point<float> getStart() const noexcept               { return start; }
     juce::Point<float> getEnd() const noexcept                 { return end; }
     /** Whether the wire is drawn to that block: its shown source or shown destination (the
@@ -85,6 +92,7 @@ public:
     bool dragging = false;
     bool sourcePinUniversal = false, destinationPinUniversal = false;
     int signalKind = -1;
+    juce::uint32 lastWalk = 0;   // the canvas synchronisation's last walk that met this wire's connection
 
 private:
     /** Where a wire end meets its pin on the block that shows it; the fallback without one. */
@@ -93,6 +101,10 @@ private:
     void recolourPins();
     /** Builds the outlines for the kind between the two end points (in canvas coordinates). */
     void layOut (int kind, juce::Point<float> a, juce::Point<float> b);
+    /** Lays the wire out between the two points when they moved (or when forced), repainting
+        where it was and where it is now. */
+    void placeEnds (juce::Point<float> a, juce::Point<float> b, int kind, bool force);
+    static float strokeWidthOf (int kind) noexcept;
 
     /** What the outline was built from. */
     struct Shape
@@ -108,9 +120,13 @@ private:
 
     StructurePanel& panel;
     Connection connection;
-    juce::Path centreLine, wirePath, hitPath;
+    // The outlines are built when first drawn or pointed at: a project opens with most wires
+    // out of sight, and a moved block's wires change shape at every step of the drag.
+    juce::Path centreLine;
+    mutable juce::Path wirePath, hitPath;
     Shape builtShape;
     juce::Rectangle<int> drawnArea;
+    juce::RectangleList<int> drawnParts;
     bool placed = true;
     int sag = 200;
     int drawnKind = 0;

@@ -2,6 +2,7 @@
 
 #include "catalogue/InternalPluginFormat.h"
 #include "document/GraphHolderDocument.h"
+#include "document/ProjectXmlValues.h"
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/InternalPlugin.h"
 #include "engine/NodeProperties.h"
@@ -21,6 +22,33 @@ namespace
     {
         return std::ceil (font.getStringWidthFloat (text));
     }
+
+    /** A copy of the shared drawing of the key: parsing its SVG again for every block made
+        opening a large project slow. */
+    std::unique_ptr<juce::Drawable> iconFor (const juce::String& key)
+    {
+        IconFactory::init();
+        const auto found = IconFactory::icons.find (key);
+        return found != IconFactory::icons.end() && found->second != nullptr ? found->second->createCopy() : nullptr;
+    }
+}
+
+juce::var ProcessingBlockComponent::readNodeProperty (GraphNode& node, const juce::String& name, const juce::var& defaultValue)
+{
+    if (auto* block = node.getInternalPlugin())
+        return block->internalGetProperty (name, defaultValue);
+    return node.getProperty (name, defaultValue);
+}
+
+juce::Point<int> ProcessingBlockComponent::readNodePosition (GraphNode& node)
+{
+    static const juce::String xKey (NodeProperties::xAsInt), yKey (NodeProperties::yAsInt);
+    const auto read = [&node] (const juce::String& key)
+    {
+        const auto value = readNodeProperty (node, key, 0);
+        return value.isString() ? ProjectXmlValues::parseInt (value.toString()) : (int) value;
+    };
+    return { read (xKey), read (yKey) };
 }
 
 //==============================================================================
@@ -77,6 +105,7 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
 
     nodeUuid = node->getProperty (NodeProperties::uuid, {}).toString();
     processor = node->getProcessor();
+    macro = processor->getName() == "Macro";
     auto* block = node->getInternalPlugin();
 
     if (block != nullptr)
@@ -107,7 +136,7 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
     const auto iconKey = description.pluginFormatName == "I/O" ? description.category
                        : description.pluginFormatName == "Internal" ? description.name
                        : juce::String ("External");
-    if ((icon = IconFactory::createIcon (iconKey)) != nullptr)
+    if ((icon = iconFor (iconKey)) != nullptr)
     {
         icon->replaceColour (juce::Colours::black, getIconColour());
         icon->setInterceptsMouseClicks (false, false);
@@ -523,7 +552,10 @@ void ProcessingBlockComponent::repaintWhereDrawn()
 
 void ProcessingBlockComponent::update (bool)
 {
-    const auto p = document->getNodePosition (nodeId);
+    // Every synchronisation asks each block: the node is read directly, not through the
+    // document's lookup by id and name.
+    auto* node = getNode();
+    const auto p = node != nullptr ? readNodePosition (*node) : juce::Point<int>();
     setTopLeftPosition (p.x + getPositionOffset(), p.y);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unordered_map>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,6 +71,15 @@ public:
     bool hasOutputs() const noexcept  { return numAudioOuts + numMidiOuts + numValueOuts > 0; }
     /** How far the component's left edge lies right of its node position. */
     int getPositionOffset() const;
+
+    /** A node property read where the node keeps it (its block's own store, for internal
+        blocks), without the type test GraphNode makes on every read: a synchronisation of a
+        large canvas reads thousands. The name should be a String that lives on, not a literal. */
+    static juce::var readNodeProperty (GraphNode& node, const juce::String& name, const juce::var& defaultValue);
+    /** The node's position on the canvas, as the document stores it. */
+    static juce::Point<int> readNodePosition (GraphNode& node);
+    /** Whether the block stands for a Macro (its processor's name, read at construction). */
+    bool isMacro() const noexcept                                 { return macro; }
 
     /** The node's bypass: its processor's bypass parameter when it has one, else its flag. */
     static bool isNodeBypassed (const GraphNode* node);
@@ -168,6 +179,10 @@ private:
     GraphHolderDocument* document;
     NodeID nodeId;
     juce::OwnedArray<PinComponent> pins;
+    /** The pins by side and key, for the wire ends: a Macro block may have thousands of pins,
+        each with a wire. Built when first asked after the pins changed. */
+    mutable std::unordered_map<int, const PinComponent*> pinsByKey[2];   // [isInput]
+    mutable bool pinsIndexed = false;
     int numMidiIns = 0, numMidiOuts = 0, numAudioIns = 0, numAudioOuts = 0, numValueIns = 0, numValueOuts = 0;
     juce::String nodeUuid;
     juce::Label nameLabel;
@@ -182,6 +197,7 @@ private:
     std::unique_ptr<juce::PopupMenu> popupMenu;
     std::unique_ptr<juce::Drawable> icon;
     bool compact = false;
+    bool macro = false;
     juce::PluginDescription description;
     juce::Path framePath, bodyPath;
     juce::Colour blockColour;

@@ -13,6 +13,8 @@ namespace deduvave
 
 void ProcessingBlockComponent::deletePins()
 {
+    pinsIndexed = false;
+
     for (int i = pins.size(); --i >= 0;)
     {
         removeChildComponent (pins.getUnchecked (i));
@@ -79,6 +81,7 @@ void ProcessingBlockComponent::buildPins()
     auto add = [this] (AudioProcessorGraph::NodeAndChannel end, bool isInput, int index, bool universal)
     {
         auto* pin = pins.add (new PinComponent (canvas, std::move (end), isInput, index, universal));
+        pinsIndexed = false;
         addAndMakeVisible (pin);
     };
 
@@ -200,6 +203,7 @@ void ProcessingBlockComponent::updateMacroPorts (bool force)
             end.pinName = end.pinLabel = port->getDisplayName();
             auto& index = walk.isInput ? inIndex : outIndex;
             auto* pin = pins.add (new PinComponent (canvas, std::move (end), walk.isInput, index++, false));
+            pinsIndexed = false;
             addAndMakeVisible (pin);
         }
     }
@@ -259,25 +263,32 @@ void ProcessingBlockComponent::updatePinsPositions()
 
 juce::Point<float> ProcessingBlockComponent::getPinPos (int key, bool isInput) const
 {
-    for (auto* pin : pins)
+    if (! pinsIndexed)
     {
-        if (pin->isInput != isInput)
-            continue;
-        const int pinKey = pin->pin.visibleNodeID.isValid() ? pin->pin.visibleChannelIndex : pin->pin.channelIndex;
-        if (pinKey != key)
-            continue;
+        for (auto& side : pinsByKey)
+            side.clear();
 
-        const auto r = pin->getBounds();
-        juce::Point<int> p;
-        if (canvas.getOrientation() == 0)
-            p = { r.getX() + r.getWidth() / 2, r.getBottom() };
-        else if (! compact)
-            p = { isInput ? r.getX() + 11 : r.getRight() - 11, r.getY() + r.getHeight() / 2 + 1 };
-        else
-            p = { isInput ? r.getX() + 6 : r.getRight() - 6, r.getY() + r.getHeight() / 2 };
-        return (p + getPosition()).toFloat();
+        // The first pin of a key wins, as a search in pin order finds it.
+        for (const auto* pin : pins)
+            pinsByKey[pin->isInput ? 1 : 0].emplace (pin->pin.visibleNodeID.isValid() ? pin->pin.visibleChannelIndex : pin->pin.channelIndex, pin);
+
+        pinsIndexed = true;
     }
-    return { -10000.0f, -10000.0f };
+
+    const auto& side = pinsByKey[isInput ? 1 : 0];
+    const auto found = side.find (key);
+    if (found == side.end())
+        return { -10000.0f, -10000.0f };
+
+    const auto r = found->second->getBounds();
+    juce::Point<int> p;
+    if (canvas.getOrientation() == 0)
+        p = { r.getX() + r.getWidth() / 2, r.getBottom() };
+    else if (! compact)
+        p = { isInput ? r.getX() + 11 : r.getRight() - 11, r.getY() + r.getHeight() / 2 + 1 };
+    else
+        p = { isInput ? r.getX() + 6 : r.getRight() - 6, r.getY() + r.getHeight() / 2 };
+    return (p + getPosition()).toFloat();
 }
 
 } // namespace deduvave

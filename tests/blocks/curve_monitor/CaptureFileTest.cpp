@@ -8,7 +8,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
-namespace deduvave::test
+namespace deduvave::test::capture_file_test
 {
 namespace
 {

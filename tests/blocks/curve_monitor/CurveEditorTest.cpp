@@ -7,7 +7,7 @@
 #include "support/UserInput.h"
 #include "look/LookTestSupport.h"
 
-namespace deduvave::test
+namespace deduvave::test::curve_editor_test
 {
 namespace
 {

@@ -8,7 +8,7 @@
 #include "blocks/curve_monitor/MidiMonitorPlugin.h"
 #include "support/MessagePump.h"
 
-namespace deduvave::test
+namespace deduvave::test::curve_monitor_user_path_test
 {
 namespace
 {

@@ -5,7 +5,7 @@
 #include "document/GraphTestHelpers.h"
 #include "support/FamilyRig.h"
 
-namespace deduvave::test
+namespace deduvave::test::midi_curve_state_test
 {
 namespace
 {
@@ -82,16 +82,23 @@ TEST (MidiCurveState, OlderFormsAndDamagedBytes)
         EXPECT_EQ (curve->getParameter (3), 0.25f);
     }
 
-    // Another block's XML, garbage, a tree whose counts run past its end: nothing changes
-    // (the last two select the first program, as a failed load does).
+    // Another block's XML, garbage, a tree whose counts run past its end, a tree with a
+    // property without a name (the library reads it back as another tree than it wrote): nothing
+    // changes (all but the first select the first program, as a failed load does).
     juce::MemoryOutputStream lying;
     lying.writeString ("MidiCurvePrograms");
     lying.writeCompressedInt (2000000000);
+    juce::MemoryOutputStream nameless;
+    nameless.writeString ("MidiCurvePrograms");
+    nameless.writeCompressedInt (1);
+    nameless.writeString ({});
+    juce::var (0.5).writeToStream (nameless);
+    nameless.writeCompressedInt (0);
     const auto otherXml = xmlBlock ("<PLUGINSETTINGSGain/>");
     const juce::MemoryBlock garbage ("\x01\x02 not a tree at all", 20);
-    const auto lyingTree = lying.getMemoryBlock();
+    const auto lyingTree = lying.getMemoryBlock(), namelessTree = nameless.getMemoryBlock();
 
-    for (const auto* bytes : { &otherXml, &garbage, &lyingTree })
+    for (const auto* bytes : { &otherXml, &garbage, &lyingTree, &namelessTree })
     {
         auto curve = makeCurve();
         curve->setCurrentProgram (4);

@@ -9,7 +9,7 @@
 
 #include <thread>
 
-namespace deduvave::test
+namespace deduvave::test::midi_curve_test
 {
 namespace
 {

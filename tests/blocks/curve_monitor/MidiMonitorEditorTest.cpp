@@ -9,7 +9,7 @@
 #include "support/UserInput.h"
 #include "look/LookTestSupport.h"
 
-namespace deduvave::test
+namespace deduvave::test::midi_monitor_editor_test
 {
 namespace
 {

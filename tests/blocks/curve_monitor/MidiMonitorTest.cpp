@@ -10,7 +10,7 @@
 
 #include <thread>
 
-namespace deduvave::test
+namespace deduvave::test::midi_monitor_test
 {
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace deduvave::test
+namespace deduvave::test::monitor_log_format_test
 {
 namespace
 {

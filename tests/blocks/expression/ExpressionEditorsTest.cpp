@@ -10,6 +10,11 @@
 #include "blocks/expression/Script.h"
 #include "blocks/expression/ScriptEditor.h"
 #include "blocks/expression/ScriptLibrary.h"
+#include "engine/PropertyListBuilder.h"
+#include "look/CustomLookAndFeel.h"
+#include "scripting/expression/GVariables.h"
+#include "ui/inspector/PropertyRowsTestSupport.h"
+#include "ui/inspector/TextPropertyComponent.h"
 
 namespace deduvave::test
 {
@@ -20,6 +25,135 @@ void snapshotEditor (juce::Component& editor, const char* fileName)
 {
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     EXPECT_TRUE (writePng (image, getPictureFolder().getChildFile (fileName)));
+}
+
+/** A block's inspector rows in a panel, as the inspector shows them. */
+struct InspectorRows
+{
+    explicit InspectorRows (InternalPlugin& block)
+    {
+        PropertyListBuilder builder;
+        block.createPropertyEditors (builder, nullptr);
+        for (int i = 0; i < builder.size(); ++i)
+            rows.push_back (builder[i]);
+        panel.addProperties (builder.releaseAll());
+        panel.setSize (280, juce::jmax (20, panel.getTotalContentHeight()));
+    }
+
+    juce::StringArray names() const
+    {
+        juce::StringArray n;
+        for (auto* r : rows)
+            n.add (r->getName());
+        return n;
+    }
+
+    /** Picks a choice of a menu row, as the user does. */
+    void choose (int row, const juce::String& text)
+    {
+        auto& combo = *findChild<juce::ComboBox> (*rows[(size_t) row]);
+        for (int i = 0; i < combo.getNumItems(); ++i)
+            if (combo.getItemText (i) == text)
+                combo.setSelectedItemIndex (i, juce::sendNotificationSync);
+        deliverPendingMessages();
+    }
+
+    juce::PropertyPanel panel;
+    std::vector<juce::PropertyComponent*> rows;
+};
+
+TEST (ExpressionInspector, RowsWriteTheBlocksPropertiesAndTheBlocksActOnThem)
+{
+    {
+        FamilyRig rig;
+        struct Expected { const char* type; juce::StringArray names; };
+        for (const auto& [type, names] : { Expected { "Expression", { "Value", "Recalc on" } }, Expected { "Script", { "Value", "Recalc on" } },
+                                           Expected { "Write Variable", { "Variable" } }, Expected { "Read Variable", { "Variable" } },
+                                           Expected { "MIDI Script", {} } })
+            EXPECT_EQ (InspectorRows (rig.make<InternalPlugin> (type)).names(), names) << type;
+    }
+
+    // "Recalc on": "Trigger only" stops a data event from evaluating.
+    {
+        FamilyRig rig ("Script", {}, [] (FamilyRig& r) { EXPECT_TRUE (r.blockAs<Script>().setScriptText ("sendval(in1); in1").ok); });
+        auto& script = rig.blockAs<Script>();
+        rig.render (64);
+        rig.clearRecorded();
+        InspectorRows rows (script);
+        rows.choose (1, "Trigger only");
+        EXPECT_FALSE ((bool) script.getProperty ("SendOnInput"));
+        rig.sendValue (1, 4, rig.samplesRun + 1);
+        rig.render (64);
+        EXPECT_TRUE (rig.valueOut (0).empty());
+        rows.choose (1, "Trigger and inputs");
+        rig.sendValue (1, 5, rig.samplesRun + 1);
+        rig.render (64);
+        EXPECT_EQ (valuesOf (rig.valueOut (0)), (std::vector<double> { 5 }));
+
+        // "Value" typed in the inspector is what the label shows until the next result differs.
+        script.flushShownValue();   // the 5 already computed is shown before the user types
+        auto* value = dynamic_cast<TextPropertyComponent*> (rows.rows[0]);
+        ASSERT_NE (value, nullptr);
+        typeInto (*value, "7");
+        EXPECT_EQ ((double) script.getProperty ("Value"), 7.0);
+        EXPECT_EQ (script.getCustomActions().labelHook(), "7");
+        script.requestEvaluation();
+        rig.render (64);
+        script.flushShownValue();
+        EXPECT_EQ ((double) script.getProperty ("Value"), 5.0) << "the result, 5, differs from 7 and is shown";
+    }
+
+    // "Variable": the chosen global is the one written.
+    {
+        FamilyRig rig ("Write Variable", {});
+        auto& write = *rig.block;
+        InspectorRows rows (write);
+        rows.choose (0, "gx");
+        EXPECT_EQ (write.getProperty ("Variable").toString(), "gx");
+        rig.sendValue (0, 3.5, rig.samplesRun + 1);
+        rig.render (64);
+        EXPECT_EQ (rig.format.getGlobalVariables().getVariableValue ("gx"), 3.5);
+        EXPECT_EQ (rig.format.getGlobalVariables().getVariableValue ("ga"), 0.0);
+    }
+}
+
+TEST (ExpressionInspector, RowsDrawInTheSystemLook)
+{
+    CustomLookAndFeel::create();
+    TempSettings settings;
+    CustomLookAndFeel::instance->setTheme (cyanTheme, settings.settings);
+    juce::LookAndFeel::setDefaultLookAndFeel (CustomLookAndFeel::instance);
+    {
+        FamilyRig rig;
+        std::vector<std::pair<juce::String, juce::Image>> shots;
+        for (auto* type : { "Expression", "Script", "Write Variable" })
+        {
+            InspectorRows rows (rig.make<InternalPlugin> (type));
+            pumpMessages (20);
+            EXPECT_NE (dynamic_cast<CustomLookAndFeel*> (&rows.rows.front()->getLookAndFeel()), nullptr) << type;
+            shots.emplace_back (type, rows.panel.createComponentSnapshot (rows.panel.getLocalBounds(), true, 1.0f));
+        }
+        int height = 10;
+        for (auto& s : shots)
+            height += s.second.getHeight() + 30;
+        juce::Image sheet (juce::Image::ARGB, 300, height, true);
+        {
+            juce::Graphics g (sheet);
+            g.fillAll (juce::Colour (0xff101010));
+            int y = 10;
+            for (auto& [name, image] : shots)
+            {
+                g.setColour (juce::Colours::white);
+                g.drawText (name, 10, y, 280, 18, juce::Justification::centredLeft);
+                g.drawImageAt (image, 10, y + 20);
+                y += image.getHeight() + 30;
+            }
+        }
+        EXPECT_TRUE (writePng (sheet, getPictureFolder().getChildFile ("expression_inspectors.png")));
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    pumpMessages (5);
+    CustomLookAndFeel::releaseSharedInstance();
 }
 
 TEST (ExpressionEditor, CompilesAsTheUserTypesAndShowsWhereItFails)

@@ -1,7 +1,10 @@
+#include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
 
 #include "blocks/expression/MIDIScript.h"
 #include "blocks/expression/Script.h"
+#include "engine/EventCapacity.h"
+#include "engine/ThreadChecks.h"
 #include "scripting/expression/GVariables.h"
 
 namespace deduvave::test
@@ -162,6 +165,98 @@ TEST (MIDIScriptBlock, TransformsMessageByMessageAtTheirPositions)
             EXPECT_EVENTS (expected, rig.midiOut (0)) << c.script;
         }
     });
+}
+
+TEST (ScriptBlock, ADataEventSendsBeforeATriggerLaterInThePass)
+{
+    forEachSetup (RunSetup::atCallbackSize (256), [] (const RunSetup& s)   // the trigger and the data event meet in one pass
+    {
+        // Triggers are answered first, then data events: the data event's sends, earlier in
+        // time, still come out before the trigger's.
+        ScriptRig rig (s, "send(0x90, in1, 1); send(0x80, in1, 0); 0", true);
+        rig.sendValue (1, 40, 10);
+        rig.sendValue (0, 0, 100);
+        rig.render (255);
+        EXPECT_EVENTS ((Events { event (10, { 0x90, 40, 1 }), event (11, { 0x80, 40, 0 }),
+                                 event (100, { 0x90, 40, 1 }), event (101, { 0x80, 40, 0 }) }),
+                       rig.midiOut (0));
+    });
+}
+
+TEST (MIDIScriptBlock, SendsBeyondTheOutputsRoomAreRefusedAndCounted)
+{
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& s)
+    {
+        // 1000 note-ons for each of two messages: far beyond what one output buffer holds.
+        FamilyRig rig ("MIDI Script", s, [] (FamilyRig& r)
+                       {
+                           EXPECT_TRUE (r.blockAs<MIDIScript>().setScriptText ("for (var n := 0; n < 1000; n += 1) { send(status, n % 128, data2) }").ok);
+                       });
+        auto& b = rig.blockAs<MIDIScript>();
+        rig.sendMidi (0, { 0x90, 60, 100 }, 5);
+        rig.sendMidi (0, { 0x91, 60, 90 }, 6);
+        rig.render (s.samples (0.01));
+        const auto out = rig.midiOut (0);
+        ASSERT_FALSE (out.empty());
+        EXPECT_EQ ((int) out.size() + b.getRefusedSends(), 2000);
+        EXPECT_GT (b.getRefusedSends(), 0);
+        // What came is each message's first sends, in call order, at the message's position.
+        int sent[2] {};
+        for (const auto& e : out)
+        {
+            const int m = e.bytes[0] == 0x91 ? 1 : 0;
+            EXPECT_EQ (e, event (5 + m, { (juce::uint8) (0x90 + m), (juce::uint8) (sent[m]++ % 128), (juce::uint8) (m == 0 ? 100 : 90) }));
+            EXPECT_TRUE (m == 1 || sent[1] == 0) << "the second message's sends follow the first's";
+        }
+    });
+}
+
+TEST (MIDIScriptBlock, AFullOutputNeverGrows)
+{
+    // Straight into the block, as the audio thread calls it.
+    FamilyRig rig;
+    auto instance = rig.format.createInstance ("MIDI Script", {}, 48000.0, 512);
+    auto& b = dynamic_cast<MIDIScript&> (*instance);
+    ASSERT_TRUE (b.setScriptText ("for (var n := 0; n < 1000; n += 1) { send(status, n % 128, data2) }").ok);
+    b.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> audio (0, 512);
+    juce::MidiBuffer port;
+    port.ensureSize (EventCapacity::midiBytes);
+    MidiBuffers ports;
+    ports.add (&port);
+
+    for (int pass = 0; pass < 3; ++pass)   // the first passes may set up what later ones reuse
+    {
+        port.clear();
+        port.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 5);
+        const ScopedAudioThread audioThread;
+        const ScopedAllocationCounter allocations;
+        b.processBlock (audio, ports);
+        if (pass == 2)
+            EXPECT_EQ (allocations.getCount(), 0u);
+    }
+    EXPECT_LE (port.data.size(), EventCapacity::midiBytes);
+    EXPECT_GT (port.getNumEvents(), 400) << "it filled the room it has";
+    EXPECT_EQ (b.getRefusedSends(), 3 * (1000 - port.getNumEvents()));
+}
+
+TEST (MIDIScriptBlock, ASendKeepsTheBytesThatFormOneMessage)
+{
+    struct Case { const char* script; std::vector<juce::uint8> out; };
+    const Case cases[] {
+        { "send(0x90, 60, 100, 7, 8)", { 0x90, 60, 100 } },            // a note-on is three bytes
+        { "send(0xC0, 5, 6)", { 0xC0, 5 } },                           // a program change two
+        { "send(0xF0, 1, 2, 0xF7, 9, 9)", { 0xF0, 1, 2, 0xF7 } },      // a SysEx up to its end
+        { "send(0xF8, 1)", { 0xF8 } },                                 // a clock one
+    };
+    for (const auto& c : cases)
+    {
+        FamilyRig rig ("MIDI Script", {});
+        ASSERT_TRUE (rig.blockAs<MIDIScript>().setScriptText (c.script).ok) << c.script;
+        rig.sendMidi (0, { 0x90, 60, 100 }, 3);
+        rig.render (64);
+        EXPECT_EVENTS ((Events { event (3, c.out) }), rig.midiOut (0)) << c.script;
+    }
 }
 
 TEST (MIDIScriptBlock, RawKeepsWhatEarlierMessagesLeftAndErrorsSwallowTheInput)

@@ -5,7 +5,7 @@
 #include "support/FamilyRig.h"
 #include "support/GraphTestProcessors.h"
 
-namespace deduvave::test
+namespace deduvave::test::lua_script_block_test
 {
 namespace
 {

@@ -1,64 +1,538 @@
-// The script window along the user's path: the code shown, an error compiled and seen in the
-// window and the block, mended, compiled and running. The picture is build/look/lua_script_editor.png.
+// The script window: code with its colouring and themes, the log and the prompt, the parameter
+// bars, the script-painted panel, the panes and their pop-outs, the commands. Pictures of the
+// three panes go to build/look/lua_script_editor*.png.
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
+#include "blocks/lua/LuaFolders.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessorEditor.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
+#include "support/UserInput.h"
+#include "engine/ThreadChecks.h"
+#include "engine/ValueBuffer.h"
 
 #include <iostream>
+#include <thread>
 
-namespace deduvave::test
+namespace deduvave::test::lua_script_editor_test
 {
 namespace
 {
 
-TEST (LuaScriptEditor, CompilingFromTheWindowChangesWhatTheBlockDoesAndShowsErrors)
+/** The shared look around each test, and a Lua block with its editor. */
+struct LuaWindowFixture
 {
-    CustomLookAndFeel::create();
-    TempSettings settings;
-    CustomLookAndFeel::instance->setTheme (cyanTheme, settings.settings);
-    juce::LookAndFeel::setDefaultLookAndFeel (CustomLookAndFeel::instance);
+    LuaWindowFixture()
     {
-        FamilyRig rig ("LUA Script");
-        auto& block = rig.blockAs<LuaRizeviderJuceAudioProcessor>();
-        std::unique_ptr<juce::AudioProcessorEditor> window (block.createEditor());
-        auto* editor = dynamic_cast<LuaRizeviderJuceAudioProcessorEditor*> (window.get());
-        ASSERT_NE (editor, nullptr);
-        EXPECT_EQ (editor->getDocument().getAllContent(), LuaRizeviderJuceAudioProcessor::defaultScript);
-        EXPECT_EQ (editor->getStatusText(), "running");
+        CustomLookAndFeel::create();
+        CustomLookAndFeel::instance->setTheme (cyanTheme, settings.settings);
+        juce::LookAndFeel::setDefaultLookAndFeel (CustomLookAndFeel::instance);
+        rig = std::make_unique<FamilyRig> ("LUA Script");
+    }
 
-        editor->getDocument().replaceAllContent ("function plugin_processBlock (n)\n  for i = 0, n - 1 do audio_set (0, i, 0.5 *) end\nend\n");
-        editor->compile();
-        EXPECT_TRUE (editor->getStatusText().startsWith ("script stopped: ")) << editor->getStatusText();
-        EXPECT_TRUE (editor->getShownLog().contains ("unexpected symbol")) << editor->getShownLog();
-        EXPECT_EQ (block.getCustomActions().labelHook(), editor->getStatusText());
+    ~LuaWindowFixture()
+    {
+        editor.reset();
+        rig.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        pumpMessages (5);
+        CustomLookAndFeel::releaseSharedInstance();
+    }
 
-        editor->getDocument().replaceAllContent ("-- half the level on the left\n"
-                                                 "function plugin_processBlock (n)\n"
-                                                 "  for i = 0, n - 1 do audio_set (0, i, 0.5 * audio_get (0, i)) end\n"
-                                                 "end\n"
-                                                 "print ('ready')\n");
-        editor->compile();
-        EXPECT_EQ (editor->getStatusText(), "running");
-        EXPECT_TRUE (editor->getShownLog().endsWith (" - ready")) << editor->getShownLog();
+    LuaRizeviderJuceAudioProcessor& block() { return rig->blockAs<LuaRizeviderJuceAudioProcessor>(); }
 
-        rig.source->setLevel (0, 0.5f);
-        rig.render (rig.setup.preparedBlockSize() * 2);
-        EXPECT_FLOAT_EQ (rig.audioOut (0).back(), 0.25f);
+    LuaRizeviderJuceAudioProcessorEditor& open()
+    {
+        editor.reset (dynamic_cast<LuaRizeviderJuceAudioProcessorEditor*> (block().createEditor()));
+        return *editor;
+    }
 
+    ProtoWindow& window() { return editor->getWindow(); }
+
+    void picture (const char* name)
+    {
         pumpMessages (20);
-        const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
-        EXPECT_EQ (image.getPixelAt (window->getWidth() - 2, 2),
-                   CustomLookAndFeel::instance->findColour (juce::ResizableWindow::backgroundColourId).darker (0.4f));
-        const auto file = getPictureFolder().getChildFile ("lua_script_editor.png");
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto file = getPictureFolder().getChildFile (name);
         ASSERT_TRUE (writePng (image, file));
         std::cout << "[ lua script editor ] " << file.getFullPathName() << std::endl;
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    pumpMessages (5);
-    CustomLookAndFeel::releaseSharedInstance();
+
+    TempSettings settings;
+    std::unique_ptr<FamilyRig> rig;
+    std::unique_ptr<LuaRizeviderJuceAudioProcessorEditor> editor;
+};
+
+/** The tokens of a text as "Type:text" items. */
+juce::StringArray luaTokensOf (const juce::String& text)
+{
+    static const char* const names[] = { "Error", "Comment", "Keyword", "Operator", "Identifier",
+                                         "Integer", "Float", "String", "Bracket", "Punctuation" };
+    juce::CodeDocument doc;
+    doc.replaceAllContent (text);
+    ProtoLuaTokeniser tokeniser;
+    juce::CodeDocument::Iterator source (doc);
+    juce::StringArray tokens;
+    for (int guard = 0; guard < 100; ++guard)
+    {
+        source.skipWhitespace();
+        if (source.isEOF())
+            break;
+        const auto start = source.getPosition();
+        const int type = tokeniser.readNextToken (source);
+        tokens.add (juce::String (names[type]) + ":" + text.substring (start, source.getPosition()));
+    }
+    return tokens;
+}
+
+TEST (LuaScriptEditor, CompilingFromTheWindowChangesWhatTheBlockDoesAndShowsErrors)
+{
+    LuaWindowFixture f;
+    auto& editor = f.open();
+    EXPECT_EQ (editor.getDocument().getAllContent(), f.block().getLink().getCode());
+    EXPECT_EQ (editor.getStatusText(), "running");
+    EXPECT_EQ (editor.getWidth(), 640);
+    EXPECT_EQ (editor.getHeight(), 480);
+    EXPECT_FALSE (f.window().getBottomPane().getCompileButton().isVisible());
+
+    editor.getDocument().replaceAllContent ("function plugin_processBlock (n)\n  for i = 0, n - 1 do audio_set (0, i, 0.5 *) end\nend\n");
+    EXPECT_TRUE (f.window().getBottomPane().getCompileButton().isVisible());   // an edit shows it
+    editor.compile();
+    EXPECT_FALSE (f.window().getBottomPane().getCompileButton().isVisible());
+    f.window().tick();
+    EXPECT_TRUE (editor.getStatusText().startsWith ("script stopped: ")) << editor.getStatusText();
+    EXPECT_TRUE (editor.getShownLog().contains ("unexpected symbol")) << editor.getShownLog();
+
+    editor.getDocument().replaceAllContent ("-- half the level on the left\n"
+                                            "function plugin_processBlock (n)\n"
+                                            "  for i = 0, n - 1 do audio_set (0, i, 0.5 * audio_get (0, i)) end\n"
+                                            "end\n"
+                                            "print ('ready')\n");
+    f.window().getBottomPane().getCompileButton().triggerClick();
+    pumpMessages (10);
+    f.window().tick();
+    EXPECT_EQ (editor.getStatusText(), "running");
+    EXPECT_TRUE (editor.getShownLog().endsWith (" - ready")) << editor.getShownLog();
+
+    f.window().tick();
+    f.picture ("lua_script_editor.png");
+
+    f.rig->source->setLevel (0, 0.5f);
+    f.rig->render (f.rig->setup.preparedBlockSize() * 2);
+    EXPECT_FLOAT_EQ (f.rig->audioOut (0).back(), 0.25f);
+
+    // Closing keeps an edit that was not compiled with the block.
+    editor.getDocument().replaceAllContent ("-- kept\n");
+    f.editor.reset();
+    EXPECT_EQ (f.block().getLink().getCode(), "-- kept\n");
+}
+
+TEST (LuaScriptEditor, TheTokeniserColoursLuaAsWritten)
+{
+    const std::pair<const char*, juce::StringArray> cases[] {
+        { "x = 1 -- note\ny", { "Identifier:x", "Operator:=", "Integer:1", "Comment:-- note\n", "Identifier:y" } },
+        { "--[[ a\nb ]] z", { "Comment:--[[ a\nb ]]", "Identifier:z" } },
+        { "--[[ open", { "Comment:--[[ open" } },
+        { "--12 abc", { "Integer:--12", "Identifier:abc" } },
+        { "a=-1.5", { "Identifier:a", "Operator:=", "Float:-1.5" } },
+        { "[[ long ]] [x]", { "String:[[ long ]]", "Bracket:[", "Identifier:x", "Bracket:]" } },
+        { "\"open\nq", { "Error:\"open\n", "Identifier:q" } },
+        { "'it\\'s'", { "String:'it\\'s'" } },
+        { "goto self function @property @end", { "Identifier:goto", "Identifier:self", "Keyword:function",
+                                                 "Keyword:@property", "Identifier:@end" } },
+        { "/ # ..", { "Error:/", "Error:#", "Punctuation:.", "Punctuation:." } },
+        { "a ~= b <= c", { "Identifier:a", "Operator:~", "Operator:=", "Identifier:b", "Operator:<=", "Identifier:c" } },
+        { "0x1F, 3.0e2", { "Integer:0x1F", "Punctuation:,", "Float:3.0e2" } },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (luaTokensOf (text).joinIntoString (" | "), expected.joinIntoString (" | ")) << text;
+}
+
+TEST (LuaScriptEditor, CodeEditorFindsIndentsAndZooms)
+{
+    LuaWindowFixture f;
+    f.open();
+    auto& code = f.window().getCodeEditor();
+    auto& doc = f.window().getDocument();
+    doc.replaceAllContent ("alpha beta\nalpha\n");
+
+    // From the start of the only later "beta": nothing after, wraps, finds it.
+    code.moveCaretTo (juce::CodeDocument::Position (doc, 6), false);
+    code.findNext ("beta", true);
+    EXPECT_EQ (code.getHighlightedRegion(), juce::Range<int> (6, 10));
+    code.findNext ("alpha", true);
+    EXPECT_EQ (code.getHighlightedRegion(), juce::Range<int> (11, 16));
+    code.findNext ("alpha", false);
+    EXPECT_EQ (code.getHighlightedRegion(), juce::Range<int> (0, 5));
+    code.findNext ("missing", true);
+    EXPECT_EQ (code.getHighlightedRegion(), juce::Range<int> (0, 5));
+
+    // Return keeps the indent of the caret's line, wherever the caret is in it.
+    doc.replaceAllContent ("\t  if x then");
+    code.moveCaretTo (juce::CodeDocument::Position (doc, 5), false);
+    code.handleReturnKey();
+    EXPECT_EQ (doc.getAllContent(), "\t  if" + doc.getNewLineCharacters() + "\t   x then");
+
+    // Ctrl+wheel: one step per notice, never below 2.
+    code.setFont (code.getFont().withHeight (3.0f));
+    juce::MouseWheelDetails wheel { 0.0f, -3.0f, false, false, false };
+    const auto e = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::commandModifier,
+                                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &code, &code, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+    code.mouseWheelMove (e, wheel);
+    EXPECT_EQ (code.getFont().getHeight(), 2.0f);
+    code.mouseWheelMove (e, wheel);
+    EXPECT_EQ (code.getFont().getHeight(), 2.0f);
+    wheel.deltaY = 0.5f;
+    code.mouseWheelMove (e, wheel);
+    EXPECT_EQ (code.getFont().getHeight(), 3.0f);
+}
+
+TEST (DesktopLuaScriptEditor, PanesAreArrangedAndSwitchedAsTheViewSays)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    LuaWindowFixture f;
+    auto& editor = f.open();
+    auto& w = f.window();
+    auto& bottom = w.getBottomPane();
+    EXPECT_TRUE (w.getMenuBar().isVisible());
+    EXPECT_TRUE (w.getCodeEditor().isVisible());
+    EXPECT_EQ (w.getTab (0).getBounds(), juce::Rectangle<int> (640 - 195, 0, 63, 20));
+    EXPECT_EQ (w.getTab (2).getBounds(), juce::Rectangle<int> (640 - 63, 0, 63, 20));
+    EXPECT_EQ (w.getCodeEditor().getY(), 20);
+    EXPECT_TRUE (bottom.getPrompt().isVisible());
+    EXPECT_EQ (bottom.getPrompt().getBottom(), bottom.getHeight());
+
+    // Which pane an index shows: out of range wraps; a popped-out pane passes on.
+    struct Case { int asked; bool paramsOut, guiOut; int shown; };
+    const Case cases[] { { 3, false, false, 0 }, { -1, false, false, 2 }, { -1, false, true, 0 }, { 1, false, false, 1 },
+                         { 1, true, false, 2 }, { 1, true, true, 0 }, { 2, false, true, 0 } };
+    for (const auto& c : cases)
+    {
+        if (w.getParametersPane().isPoppedOut() != c.paramsOut)
+            w.getParametersPane().handleCommandMessage (1);
+        if (w.getGuiPane().isPoppedOut() != c.guiOut)
+            w.getGuiPane().handleCommandMessage (1);
+        w.setActivePanel (c.asked);
+        EXPECT_EQ (w.getActiveIndex(), c.shown) << c.asked << " " << c.paramsOut << c.guiOut;
+        EXPECT_EQ (f.block().getEditorView().activeTab, c.shown);
+    }
+    EXPECT_TRUE (w.getGuiPane().getWindow() != nullptr);
+    w.getGuiPane().getWindow()->closeButtonPressed();      // closing a pane's window docks it
+    pumpMessages (10);
+    EXPECT_FALSE (w.getGuiPane().isPoppedOut());
+    EXPECT_FALSE (w.getParametersPane().isPoppedOut());
+    EXPECT_EQ (w.getGuiPanel().getBounds(), w.getGuiPane().getLocalBounds());
+
+    // Log hidden, prompt shown: a 22-pixel strip; both hidden: the pane takes the height.
+    w.setActivePanel (0);
+    auto& commands = w.getCommandManager();
+    ASSERT_TRUE (commands.invokeDirectly (ProtoWindow::logVisible, false));
+    EXPECT_FALSE (bottom.getLogView().isVisible());
+    EXPECT_EQ (bottom.getBounds(), juce::Rectangle<int> (0, editor.getHeight() - 22, editor.getWidth(), 22));
+    EXPECT_EQ (w.getCodeEditor().getBottom(), editor.getHeight() - 22);
+    ASSERT_TRUE (commands.invokeDirectly (ProtoWindow::promptVisible, false));
+    EXPECT_FALSE (bottom.isVisible());
+    EXPECT_EQ (w.getCodeEditor().getBottom(), editor.getHeight());
+    ASSERT_TRUE (commands.invokeDirectly (ProtoWindow::menuBarVisible, false));
+    EXPECT_FALSE (w.getTab (1).isVisible());
+    EXPECT_EQ (w.getCodeEditor().getY(), 0);
+    EXPECT_FALSE ((bool) f.block().getProperty ("ShowMenu"));
+
+    // A 30-pixel bottom pane shows the log and "Compile" only; at 36 the prompt returns.
+    bottom.setPromptVisible (true);
+    bottom.getLogView().setVisible (true);
+    bottom.setSize (300, 30);
+    EXPECT_FALSE (bottom.getPrompt().isVisible());
+    bottom.setSize (300, 36);
+    EXPECT_TRUE (bottom.getPrompt().isVisible());
+    EXPECT_EQ (bottom.getCompileButton().getBounds(), juce::Rectangle<int> (300 - 88, 36 - 22, 88, 22));
+}
+
+TEST (LuaScriptEditor, ThePromptRunsLinesInTheScriptAndRemembersThem)
+{
+    LuaWindowFixture f;
+    ASSERT_TRUE (f.block().setScript ("count = 5"));
+    f.open();
+    auto& bottom = f.window().getBottomPane();
+    auto& prompt = bottom.getPrompt();
+    auto& history = f.block().getLink().getPromptHistory();
+
+    prompt.setText ("count = count * 2");
+    bottom.runPromptLine();
+    prompt.setText ("count + 1, 'x'");
+    bottom.runPromptLine();
+    f.window().tick();
+    EXPECT_TRUE (bottom.getLogView().getText().contains (" > count + 1, 'x'"));
+    EXPECT_TRUE (bottom.getLogView().getText().contains (" - 11    x")) << bottom.getLogView().getText();
+    EXPECT_EQ (history, juce::StringArray ({ "count = count * 2", "count + 1, 'x'" }));
+    EXPECT_TRUE (prompt.isEmpty());
+
+    prompt.setText ("");
+    bottom.runPromptLine();                     // the empty line adds nothing
+    EXPECT_EQ (history.size(), 2);
+
+    // Up, Up, Up (stays), Down, Down (empties).
+    const auto up = juce::KeyPress (juce::KeyPress::upKey), down = juce::KeyPress (juce::KeyPress::downKey);
+    const char* const expected[] = { "count + 1, 'x'", "count = count * 2", "count = count * 2", "count + 1, 'x'", "" };
+    const juce::KeyPress keys[] = { up, up, up, down, down };
+    for (int k = 0; k < 5; ++k)
+    {
+        EXPECT_TRUE (bottom.keyPressed (keys[k], &prompt));
+        EXPECT_EQ (prompt.getText(), expected[k]) << k;
+    }
+    EXPECT_FALSE (bottom.keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0), &prompt));
+
+    // An error is one log line and the script keeps running; a stopped script runs nothing.
+    const auto lines = juce::StringArray::fromLines (f.block().getLink().getLog().trim()).size();
+    prompt.setText ("nosuch ()");
+    bottom.runPromptLine();
+    EXPECT_EQ (juce::StringArray::fromLines (f.block().getLink().getLog().trim()).size(), lines + 2);
+    EXPECT_TRUE (f.block().getLink().isCompiled());
+    f.block().getLink().stopRunning ("stopped by the test");
+    const auto before = f.block().getLink().getLog();
+    prompt.setText ("count = 1");
+    bottom.runPromptLine();
+    EXPECT_EQ (f.block().getLink().getLog(), before);
+}
+
+TEST (LuaScriptEditor, TheParameterBarsFollowTheBlockAndTheScript)
+{
+    LuaWindowFixture f;
+    ASSERT_TRUE (f.block().setScript ("changed = -1\n"
+                                      "function plugin_getParameterName (i) if i == 3 then return 'Cutoff' end end\n"
+                                      "function plugin_getParameterText (i) if i == 3 then return 'cut ' .. plugin_getParameter (3) end end\n"
+                                      "function plugin_parameterText2Double (i, t) if t == 'half' then return 0.5 end end\n"
+                                      "function plugin_paramChanged (i) changed = i end\n"
+                                      "function plugin_processBlock (n) plugin_setParameter (7, 0.125) end\n"));
+    f.open();
+    auto& w = f.window();
+    w.setActivePanel (1);
+    auto& panel = w.getParameterPanel();
+    EXPECT_EQ (panel.getLabel (0).getText(), "[0] Parameter 1");
+    EXPECT_EQ (panel.getLabel (126).getText(), "[126] Parameter 127");
+    EXPECT_EQ (panel.getLabel (3).getText(), "[3] Cutoff");
+    EXPECT_NE (panel.getLabel (0).findColour (juce::Label::textColourId), panel.getLabel (3).findColour (juce::Label::textColourId));
+    EXPECT_EQ (panel.getSlider (0).getTextFromValue (0.0), "0.5000");
+    EXPECT_EQ (panel.getViewedComponent()->getHeight(), 4608);
+
+    // A moved bar sets the parameter and tells the script.
+    panel.getSlider (3).setValue (0.25, juce::sendNotificationSync);
+    EXPECT_EQ (f.block().getParameterValue (3), 0.25);
+    f.block().getLink().runStringInteractive ("changed");
+    EXPECT_TRUE (f.block().getLink().getLog().endsWith (" - 3")) << f.block().getLink().getLog();
+    EXPECT_EQ (panel.getSlider (3).getTextFromValue (0.0), "cut 0.25");
+    EXPECT_EQ (panel.getSlider (3).getValueFromText ("half"), 0.5);
+    EXPECT_EQ (panel.getSlider (3).getValueFromText ("0.75"), 0.75);
+
+    // The script sets one on the audio thread: the bar follows at the next tick.
+    f.rig->render (f.rig->setup.preparedBlockSize());
+    w.tick();
+    EXPECT_EQ (panel.getSlider (7).getValue(), 0.125);
+
+    // 200 pixels wide: the content stays 320 wide and scrolls.
+    panel.setSize (200, 300);
+    EXPECT_EQ (panel.getViewedComponent()->getWidth(), 320);
+    EXPECT_EQ (panel.getSlider (0).getWidth(), 200);
+    w.resized();
+    f.picture ("lua_script_editor_params.png");
+}
+
+TEST (LuaScriptEditor, TheScriptPaintsItsPanelAndGetsTheMouse)
+{
+    LuaWindowFixture f;
+    f.open();
+    auto& w = f.window();
+    w.setActivePanel (2);
+    auto& gui = w.getGuiPanel();
+
+    // Without gui_paint: the placeholder text in grey on black.
+    const auto placeholder = gui.createComponentSnapshot (gui.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (placeholder.getPixelAt (2, 2), juce::Colours::black);
+    bool grey = false;
+    for (int x = 0; x < placeholder.getWidth() && ! grey; ++x)
+        grey = placeholder.getPixelAt (x, placeholder.getHeight() / 2).getRed() > 60;
+    EXPECT_TRUE (grey);
+
+    ASSERT_TRUE (f.block().setScript ("painted, downs, seen = 0, 0, ''\n"
+                                      "function gui_paint (g) painted = painted + 1; seen = type (g) end\n"
+                                      "function gui_mouseDown (e, x, y, mods, clicks) downs = downs + 1; where = x .. ',' .. y end\n"));
+    gui.repaint();
+    const auto painted = gui.createComponentSnapshot (gui.getLocalBounds(), true, 1.0f);
+    f.block().getLink().runStringInteractive ("painted > 0, seen");
+    EXPECT_TRUE (f.block().getLink().getLog().endsWith (" - true    userdata")) << f.block().getLink().getLog();
+
+    const auto down = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 12.0f, 34.0f },
+                                        juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &gui, &gui,
+                                        juce::Time::getCurrentTime(), { 12.0f, 34.0f }, juce::Time::getCurrentTime(), 1, false);
+    gui.mouseDown (down);
+    gui.mouseMove (down);   // no gui_mouseMove: nothing happens
+    f.block().getLink().runStringInteractive ("downs, where");
+    EXPECT_TRUE (f.block().getLink().getLog().endsWith (" - 1    12,34")) << f.block().getLink().getLog();
+
+    // An error in gui_paint stops the script: the placeholder comes back.
+    ASSERT_TRUE (f.block().setScript ("function gui_paint (g) error ('broken brush') end"));
+    gui.createComponentSnapshot (gui.getLocalBounds(), true, 1.0f);
+    EXPECT_FALSE (f.block().getLink().isCompiled());
+    EXPECT_TRUE (f.block().getLink().getLastError().contains ("error calling gui_paint() : ")) << f.block().getLink().getLastError();
+    EXPECT_TRUE (f.block().getLink().getLastError().contains ("broken brush"));
+    f.picture ("lua_script_editor_gui.png");
+}
+
+TEST (DesktopLuaScriptEditor, TheWindowPopsOutAndBackIn)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    LuaWindowFixture f;
+    auto& editor = f.open();
+    editor.handleCommandMessage (1);
+    ASSERT_TRUE (editor.isPoppedOut());
+    EXPECT_EQ (editor.getWidth(), 280);
+    EXPECT_EQ (editor.getHeight(), 130);
+    EXPECT_EQ (f.window().getParentComponent(), editor.getPopout());
+    EXPECT_EQ (f.window().getWidth(), 640);
+    editor.getPopout()->setTopLeftPosition (123, 77);
+
+    // Closed while out: the next window opens out, where this one was.
+    f.editor.reset();
+    auto& again = f.open();
+    ASSERT_TRUE (again.isPoppedOut());
+    EXPECT_EQ (again.getPopout()->getPosition(), juce::Point<int> (123, 77));
+
+    again.getPopout()->closeButtonPressed();   // closing the window pops it back in
+    pumpUntil ([&] { return ! again.isPoppedOut(); });
+    EXPECT_FALSE (again.isPoppedOut());
+    EXPECT_EQ (again.getWidth(), 670);
+    EXPECT_EQ (again.getHeight(), 455);
+    EXPECT_EQ (f.window().getParentComponent(), &again);
+    EXPECT_EQ (f.window().getBounds(), again.getLocalBounds());
+}
+
+TEST (LuaScriptEditor, CommandsSaveOpenNewLiveModeAndThemes)
+{
+    LuaWindowFixture f;
+    const auto folder = f.settings.folder;
+    f.settings.user().setValue (LuaFolders::userFolderKey, folder.getChildFile ("mine").getFullPathName());
+    f.block().setContext (&f.settings.settings, nullptr);
+    f.open();
+    auto& w = f.window();
+    juce::StringArray alerts;
+    w.showAlert = [&] (const juce::String& title, const juce::String& message) { alerts.add (title + ": " + message); };
+
+    w.getDocument().replaceAllContent ("a = 1\nb = 2\n");
+    const auto file = folder.getChildFile ("saved.lua");
+    EXPECT_TRUE (w.saveScriptTo (file));
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    EXPECT_EQ (bytes.toString(), "a = 1\r\nb = 2\r\n");
+
+    // A failed Save As is said, in the log and an alert.
+    EXPECT_FALSE (w.saveScriptTo (folder.getChildFile ("no such folder").getChildFile ("x.lua")));
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_TRUE (alerts[0].startsWith ("Save As failed: "));
+    EXPECT_TRUE (f.block().getLink().getLog().contains ("could not be saved"));
+
+    w.getDocument().replaceAllContent ("-- other\n");
+    w.loadScriptFrom (file);
+    EXPECT_EQ (f.block().getLink().getCode(), "a = 1\r\nb = 2\r\n");
+    EXPECT_EQ (f.block().getLink().getCode(), w.getDocument().getAllContent());
+    ASSERT_TRUE (w.getCommandManager().invokeDirectly (ProtoWindow::newScript, false));
+    EXPECT_EQ (w.getDocument().getAllContent(), LuaRizeviderJuceAudioProcessor::newScriptText());
+    EXPECT_TRUE (f.block().getLink().isCompiled());
+
+    // Live mode: edits compile once at the next tick.
+    ASSERT_TRUE (w.getCommandManager().invokeDirectly (ProtoWindow::liveMode, false));
+    w.getDocument().replaceAllContent ("x = ");
+    w.getDocument().replaceAllContent ("x = 4");
+    w.tick();
+    EXPECT_TRUE (f.block().getLink().isCompiled());
+    EXPECT_EQ (f.block().getLink().getCode(), "x = 4");
+    const auto compiles = f.block().getLink().getLog().length();
+    w.tick();
+    EXPECT_EQ (f.block().getLink().getLog().length(), compiles);
+
+    // Themes: the installed font of the lowest priority; "Identifier" after "Default" wins.
+    const auto theme = folder.getChildFile ("t.xml");
+    theme.replaceWithText ("<t><color target='Background' hex='0xff102030'/><color target='Default' hex='ff00ff00'/>"
+                           "<color target='Identifier' hex='ffff0000'/>"
+                           "<font typeface='DejaVu Sans Mono' priority='5' size='17'/><font typeface='DejaVu Serif' priority='2' size='19'/>"
+                           "<font typeface='Not Installed Anywhere' priority='0'/></t>");
+    w.readTheme (theme);
+    auto& code = w.getCodeEditor();
+    EXPECT_EQ (code.findColour (juce::CodeEditorComponent::backgroundColourId), juce::Colour (0xff102030));
+    EXPECT_EQ (code.getColourScheme().types[ProtoLuaTokeniser::identifier].colour, juce::Colour (0xffff0000));
+    EXPECT_EQ (code.getFont().getTypefaceName(), "DejaVu Serif");
+    EXPECT_EQ (code.getFont().getHeight(), 19.0f);
+    EXPECT_EQ (folder.getChildFile ("mine/themes/current theme.txt").loadFileAsString().trim(), theme.getFullPathName());
+
+    // The bundled themes and scripts are in the menus; a menu item loads its file.
+    const auto fileMenu = w.getMenuForIndex (0, "File");
+    const auto viewMenu = w.getMenuForIndex (3, "View");
+    juce::StringArray names;
+    std::function<void (const juce::PopupMenu&)> collect = [&] (const juce::PopupMenu& m)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
+        {
+            names.add (it.getItem().text);
+            if (it.getItem().subMenu != nullptr)
+                collect (*it.getItem().subMenu);
+        }
+    };
+    collect (fileMenu);
+    collect (viewMenu);
+    for (const auto* expected : { "Sample scripts", "transpose", "gain", "default", "Syntax highlighting styles", "mono industrial", "paper" })
+        EXPECT_TRUE (names.contains (expected)) << expected << ": " << names.joinIntoString (", ");
+    for (int id = ProtoWindow::firstScriptItem; id < ProtoWindow::firstScriptItem + 50; ++id)
+        if (w.fileOfMenuItem (id).getFileName() == "transpose.lua")
+            w.menuItemSelected (id, 0);
+    EXPECT_TRUE (f.block().getLink().getCode().contains ("Transpose")) << f.block().getLink().getCode();
+    EXPECT_TRUE (f.block().getLink().isCompiled()) << f.block().getLink().getLog();
+}
+
+// The audio thread prints and sets parameters while windows of the block open and close: it
+// never reaches a window (they poll the block), so nothing it does lands in a destroyed one.
+TEST (LuaScriptEditor, WindowsComeAndGoWhileTheScriptRunsOnAnotherThread)
+{
+    LuaWindowFixture f;
+    ASSERT_TRUE (f.block().setScript ("k = 0\n"
+                                      "function plugin_processBlock (n) k = k + 1; plugin_setParameter (k % 127, (k % 10) / 10)\n"
+                                      "  if k % 50 == 0 then print ('tick', k) end end\n"));
+    f.block().setPlayConfigDetails (2, 2, 48000.0, 64);
+    f.block().prepareToPlay (48000.0, 64);
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        const ScopedAudioThread audioThread;
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        ValueBuffer in0 (64), in1 (64), out0 (1024), out1 (1024);
+        MidiBuffers midiBuffers { &midi, &midi };
+        ValueBuffers values { &in0, &in1, &out0, &out1 };
+        while (running.load())
+        {
+            buffer.clear();
+            out0.clearQuick();
+            out1.clearQuick();
+            f.block().processBlock (buffer, midiBuffers, values);
+        }
+    });
+    for (int round = 0; round < 20; ++round)
+    {
+        f.open();
+        f.window().setActivePanel (round % 3);
+        for (int t = 0; t < 3; ++t)
+        {
+            f.window().tick();
+            pumpMessages (2);
+        }
+        f.editor.reset();
+    }
+    running = false;
+    audio.join();
+    f.block().getLink().collectAudioThreadReports();
+    EXPECT_TRUE (f.block().getLink().getLog().contains (" - tick    ")) << f.block().getLink().getLog();
+    EXPECT_TRUE (f.block().getLink().isCompiled());
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
 
-namespace deduvave::test
+namespace deduvave::test::midi_controller_test
 {
 namespace
 {

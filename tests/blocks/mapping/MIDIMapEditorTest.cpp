@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace deduvave::test
+namespace deduvave::test::midi_map_editor_test
 {
 namespace
 {

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <thread>
 
-namespace deduvave::test
+namespace deduvave::test::midi_map_test
 {
 namespace
 {

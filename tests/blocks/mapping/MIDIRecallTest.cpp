@@ -13,7 +13,7 @@
 #include <atomic>
 #include <thread>
 
-namespace deduvave::test
+namespace deduvave::test::midi_recall_test
 {
 namespace
 {

@@ -7,7 +7,7 @@
 #include "blocks/mapping/MappingItem.h"
 #include "support/MessagePump.h"
 
-namespace deduvave::test
+namespace deduvave::test::mapping_user_path_test
 {
 namespace
 {

@@ -5,7 +5,7 @@
 #include "blocks/value/MonitorDebugger.h"
 #include "blocks/value/MonitorDebuggerEditor.h"
 
-namespace deduvave::test
+namespace deduvave::test::fun_and_monitor_test
 {
 namespace
 {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-namespace deduvave::test
+namespace deduvave::test::lua_link_test
 {
 namespace
 {

@@ -2,7 +2,7 @@
 #include "ui/structure/CanvasRig.h"
 #include "engine/PinKindChange.h"
 
-namespace deduvave::test
+namespace deduvave::test::block_pin_refresh_test
 {
 
 namespace

@@ -1,6 +1,6 @@
 #include "ui/structure/CanvasRig.h"
 
-namespace deduvave::test
+namespace deduvave::test::canvas_look_test
 {
 
 namespace

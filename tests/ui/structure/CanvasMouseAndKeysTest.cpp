@@ -5,7 +5,7 @@
 #include "engine/ThreadChecks.h"
 #include "ui/structure/TouchInput.h"
 
-namespace deduvave::test
+namespace deduvave::test::canvas_mouse_and_keys_test
 {
 
 namespace
@@ -134,7 +134,7 @@ TEST (CanvasMenu, ARightClickOnEmptyCanvasOpensTheBlockMenu)
 
 } // namespace deduvave::test
 
-namespace deduvave::test
+namespace deduvave::test::canvas_mouse_and_keys_test
 {
 
 TEST (CanvasKeys, AClickOnABlockSelectsItAndTheArrowKeysThenMoveIt)
@@ -161,7 +161,7 @@ TEST (CanvasKeys, AClickOnABlockSelectsItAndTheArrowKeysThenMoveIt)
 
 } // namespace deduvave::test
 
-namespace deduvave::test
+namespace deduvave::test::canvas_mouse_and_keys_test
 {
 
 TEST (CanvasActivity, TurningProcessingOffStopsTheDisplayAndClearsEveryPin)
@@ -193,7 +193,7 @@ TEST (CanvasActivity, TurningProcessingOffStopsTheDisplayAndClearsEveryPin)
 
 } // namespace deduvave::test
 
-namespace deduvave::test
+namespace deduvave::test::canvas_mouse_and_keys_test
 {
 
 /** Each move the user makes is one undo step, however many mouse events it took, and moves
@@ -242,7 +242,7 @@ TEST (CanvasUndo, EachMouseDragAndEachArrowKeyIsOneStepForAllSelectedBlocks)
 
 } // namespace deduvave::test
 
-namespace deduvave::test
+namespace deduvave::test::canvas_mouse_and_keys_test
 {
 
 /** With a finger, holding still for 750 ms opens the menu of what is under it: the empty
@@ -311,7 +311,7 @@ TEST (DesktopCanvasLongPress, HoldingStillOpensTheMenuMovingDoesNot)
 
 } // namespace deduvave::test
 
-namespace deduvave::test
+namespace deduvave::test::canvas_mouse_and_keys_test
 {
 
 /** A Macro block's pins light while values pass the port blocks inside: the value input, as

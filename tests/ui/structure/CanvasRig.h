@@ -28,6 +28,12 @@ struct CanvasMouse
         auto* peer = c->getPeer();
         const auto inPeer = peer->getComponent().getLocalPoint (c, canvasPoint).toFloat();
         eventTime += 500;   // far apart: no double clicks unless asked for
+        // The buttons held, as the platform records them for a real press: the X server still
+        // sends its own pointer's crossings (a menu window opening or closing over it, often
+        // late on a loaded machine), and JUCE drops those only while a button is down; taken
+        // in, they would lift this press at once.
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons()
+                                                   .withFlags (mods.getRawFlags() & juce::ModifierKeys::allMouseButtonModifiers);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
     }

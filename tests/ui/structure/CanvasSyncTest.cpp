@@ -2,7 +2,7 @@
 
 #include <map>
 
-namespace deduvave::test
+namespace deduvave::test::canvas_sync_test
 {
 
 namespace

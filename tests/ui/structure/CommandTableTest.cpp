@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace deduvave::test
+namespace deduvave::test::command_table_test
 {
 
 namespace

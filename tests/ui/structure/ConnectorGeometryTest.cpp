@@ -1,7 +1,7 @@
 #include "ui/structure/CanvasRig.h"
 #include "look/CustomLookAndFeel.h"
 
-namespace deduvave::test
+namespace deduvave::test::connector_geometry_test
 {
 
 namespace

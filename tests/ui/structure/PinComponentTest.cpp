@@ -6,7 +6,7 @@
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/RenameDialog.h"
 
-namespace deduvave::test
+namespace deduvave::test::pin_component_test
 {
 
 namespace

@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace deduvave::test
+namespace deduvave::test::structure_commands_test
 {
 
 namespace

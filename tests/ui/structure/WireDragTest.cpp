@@ -1,6 +1,6 @@
 #include "ui/structure/CanvasRig.h"
 
-namespace deduvave::test
+namespace deduvave::test::wire_drag_test
 {
 
 namespace

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-namespace deduvave::test
+namespace deduvave::test::loading_splash_screen_test
 {
 
 TEST (DesktopSplash, AWorkersLineWaitsForItsPaintAndOnlyTheTwelveNewestShow)

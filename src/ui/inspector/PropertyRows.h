@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/PropertyListBuilder.h"
 #include "engine/PropertyComponentsUpdater.h"
+#include "engine/PropertyListBuilder.h"
 #include "engine/WithProperties.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,13 +9,13 @@
 namespace deduvave
 {
 
-/** Builds a value block's inspector rows, each bound to one property of the target:
-    editing a row sets the property with notification, so the block hears of it through
-    onPropertySet. Message thread. */
-class ValueRows
+/** Builds a block's inspector rows, each bound to one property of the target: editing a row
+    sets the property with notification, so the block hears of it through onPropertySet.
+    Message thread. */
+class PropertyRows
 {
 public:
-    ValueRows (PropertyListBuilder& builder, WithProperties* target, PropertyComponentsUpdater& updater);
+    PropertyRows (PropertyListBuilder& builder, WithProperties* target, PropertyComponentsUpdater& updater);
 
     /** A one-line number field (characters "0123456789-." only, at most 32). */
     void numerical (const juce::String& key, const juce::String& label, bool editable);

@@ -1,4 +1,4 @@
-#include "blocks/value/ShownValue.h"
+#include "ui/inspector/ShownValue.h"
 
 #include <cmath>
 
@@ -12,9 +12,9 @@ bool ShownValue::differs (double a, double b) noexcept
 
 void ShownValue::publish (double v) noexcept
 {
-    if (differs (v, onAudio))
+    if (differs (v, onAudio.load (std::memory_order_relaxed)))
     {
-        onAudio = v;
+        setAudioSide (v);
         published.publish (v);
     }
 }
@@ -27,7 +27,14 @@ void ShownValue::show (double v)
     shown = v;
     const juce::ScopedValueSetter<bool> ownWrite (writingOwnValue, true);
     owner.setProperty ("Value", v, true);
-    owner.raiseLabelRefresh();
+    owner.getCustomActions().refreshLabel();
+}
+
+void ShownValue::takeOutsideValue (double v)
+{
+    shown = v;
+    setAudioSide (v);
+    owner.getCustomActions().refreshLabel();
 }
 
 } // namespace deduvave

@@ -1,0 +1,294 @@
+// The Lua block's cost on the audio thread, beside native blocks doing the same work in the same
+// run (alternating rounds). At 64 samples and 48 kHz:
+//  - luaTransposes1000: stereo audio through and 1000 MIDI notes a block, each moved one semitone
+//    up, through the real graph: a "LUA Script" block, and the native "MIDI Transposer Up" (its
+//    first output) beside a plain audio wire. Time per block call and per message; the notes
+//    that come out are checked.
+//  - luaBudgetCost: the same script with and without the instruction budget's hook (target:
+//    the budget costs less than 5 %).
+//  - luaEmptyCall: a block call with no events and the default script (target: below 2 us).
+//  - luaCompileWhilePlaying: a 500-line script compiled on the message thread again and again
+//    while another thread plays the block every 1.33 ms: the longest callback and how many
+//    passes found the interpreter busy (they pass the block through; none waits).
+// The calls run unmarked as the audio thread: a buffer of the graph holds about 450 messages on
+// the audio thread (EventCapacity), so 1000 a block would be refused and counted there.
+#include <benchmark/benchmark.h>
+#include "BenchMain.h"
+
+#include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
+#include "catalogue/InternalPluginFormat.h"
+#include "engine/AudioProcessorGraph.h"
+#include "engine/MidiBufferWriter.h"
+#include "engine/ThreadChecks.h"
+#include "engine/ValueBuffer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    using namespace deduvave;
+    using IO = AudioGraphIOProcessor;
+    using Clock = std::chrono::steady_clock;
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 64;
+    constexpr int messagesPerBlock = 1000;
+
+    const char* const transposeScript =
+        "local get, add = midi_get, midi_add\n"
+        "function plugin_processBlock (n)\n"
+        "  local count = midi_count ()\n"
+        "  if count == 0 then return end\n"
+        "  local t, s, d1, d2 = {}, {}, {}, {}\n"
+        "  for k = 1, count do t[k], s[k], d1[k], d2[k] = get (k) end\n"
+        "  midi_clear ()\n"
+        "  for k = 1, count do add (t[k], s[k], d1[k] + 1, d2[k]) end\n"
+        "end\n";
+
+    /** Checks what reached the MIDI output: every note one semitone up. */
+    struct TransposedSink : MidiOutputSink
+    {
+        juce::String getName() const override { return "Bench"; }
+        void sendBlockOfMessagesNow (const juce::MidiBuffer& buffer) override
+        {
+            received = correct = 0;
+            for (const auto event : buffer)
+            {
+                ++received;
+                correct += event.numBytes == 3 && event.data[1] == (event.data[2] + 1) % 128 ? 1 : 0;
+            }
+        }
+        int received = 0, correct = 0;
+    };
+
+    /** One graph: host audio in -> block (or a wire) -> audio out, host MIDI in -> block -> sink. */
+    struct BenchGraph
+    {
+        BenchGraph (InternalPluginFormat& format, const char* typeName, bool audioThroughBlock)
+        {
+            graph.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+            const auto audioIn = graph.addNode (std::make_unique<IO> (IO::audioInputNode))->nodeID;
+            const auto audioOut = graph.addNode (std::make_unique<IO> (IO::audioOutputNode))->nodeID;
+            const auto midiIn = graph.addNode (std::make_unique<IO> (IO::midiInputHostNode))->nodeID;
+            auto output = std::make_unique<IO> (IO::midiOutputNode, "Bench");
+            output->setMidiOutput (sink);
+            const auto midiOut = graph.addNode (std::move (output))->nodeID;
+            auto node = graph.addNode (format.createInstance (typeName, {}, sampleRate, blockSize));
+            block = node->getProcessor();
+            graph.addConnection ({ { midiIn, midiSignal + 0 }, { node->nodeID, midiSignal + 0 } });
+            graph.addConnection ({ { node->nodeID, midiSignal + 0 }, { midiOut, midiSignal + 0 } });
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (audioThroughBlock)
+                {
+                    graph.addConnection ({ { audioIn, ch }, { node->nodeID, ch } });
+                    graph.addConnection ({ { node->nodeID, ch }, { audioOut, ch } });
+                }
+                else
+                {
+                    graph.addConnection ({ { audioIn, ch }, { audioOut, ch } });
+                }
+            }
+            graph.prepareToPlay (sampleRate, blockSize);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            graph.rebuildNow();
+            midi.ensureSize (64 * 1024);
+        }
+
+        ~BenchGraph()
+        {
+            graph.releaseResources();
+            graph.clear();
+        }
+
+        /** Renders one block of the input; returns its duration. */
+        std::chrono::nanoseconds render (const juce::MidiBuffer& input)
+        {
+            midi.clear();
+            MidiBufferWriter writer (midi);
+            for (const auto event : input)
+                writer.add (event);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    audio.setSample (ch, i, 0.25f * (float) (ch + 1));
+            const auto start = Clock::now();
+            graph.processBlock (audio, midi);
+            return Clock::now() - start;
+        }
+
+        bool passedAudio() const { return audio.getSample (0, blockSize - 1) == 0.25f && audio.getSample (1, 0) == 0.5f; }
+
+        AudioProcessorGraph graph;
+        juce::ReferenceCountedObjectPtr<TransposedSink> sink { new TransposedSink() };
+        juce::AudioProcessor* block = nullptr;
+        juce::AudioBuffer<float> audio { 2, blockSize };
+        juce::MidiBuffer midi;
+    };
+
+    juce::MidiBuffer notes (int count)
+    {
+        juce::MidiBuffer input;
+        for (int i = 0; i < count; ++i)
+            input.addEvent (juce::MidiMessage::noteOn (1, i % 120, (juce::uint8) (i % 120)), i % blockSize);
+        return input;
+    }
+
+    void luaTransposes1000 (benchmark::State& state)
+    {
+        InternalPluginFormat format (nullptr);
+        BenchGraph lua (format, "LUA Script", true), native (format, "MIDI Transposer Up", false);
+        if (! dynamic_cast<LuaRizeviderJuceAudioProcessor&> (*lua.block).setScript (transposeScript))
+            return state.SkipWithError ("the script did not compile");
+
+        const auto input = notes (messagesPerBlock);
+        std::chrono::nanoseconds luaTime {}, nativeTime {};
+        for (auto _ : state)
+        {
+            // Alternating rounds: the same input, one after the other.
+            luaTime += lua.render (input);
+            nativeTime += native.render (input);
+        }
+        for (auto* side : { &lua, &native })
+            if (side->sink->correct != messagesPerBlock || side->sink->received != messagesPerBlock || ! side->passedAudio())
+                return state.SkipWithError ("a side did not pass every note transposed and the audio through");
+
+        const auto calls = (double) state.iterations();
+        state.counters["lua_us_per_block"] = (double) luaTime.count() / calls / 1000.0;
+        state.counters["native_us_per_block"] = (double) nativeTime.count() / calls / 1000.0;
+        state.counters["lua_ns_per_message"] = (double) luaTime.count() / calls / messagesPerBlock;
+        state.counters["native_ns_per_message"] = (double) nativeTime.count() / calls / messagesPerBlock;
+    }
+
+    /** A Lua block driven directly, its MIDI and audio refilled before each call. */
+    struct DirectLua
+    {
+        explicit DirectLua (bool markedAudioThread = false) : marked (markedAudioThread)
+        {
+            block.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+            block.prepareToPlay (sampleRate, blockSize);
+            midi.ensureSize (64 * 1024);
+        }
+
+        std::chrono::nanoseconds call (const juce::MidiBuffer& input)
+        {
+            midi.clear();
+            MidiBufferWriter writer (midi);
+            for (const auto event : input)
+                writer.add (event);
+            out0.clearQuick();
+            out1.clearQuick();
+            const auto start = Clock::now();
+            if (marked)
+            {
+                const ScopedAudioThread audioThread;
+                block.processBlock (audio, midiBuffers, values);
+            }
+            else
+            {
+                block.processBlock (audio, midiBuffers, values);
+            }
+            return Clock::now() - start;
+        }
+
+        bool transposed (int count) const
+        {
+            int correct = 0;
+            for (const auto event : midi)
+                correct += event.data[1] == (event.data[2] + 1) % 128 ? 1 : 0;
+            return correct == count && midi.getNumEvents() == count;
+        }
+
+        const bool marked;
+        LuaRizeviderJuceAudioProcessor block;
+        juce::AudioBuffer<float> audio { 2, blockSize };
+        juce::MidiBuffer midi;
+        ValueBuffer in0 { 64 }, in1 { 64 }, out0 { 1024 }, out1 { 1024 };
+        MidiBuffers midiBuffers { &midi, &midi };
+        ValueBuffers values { &in0, &in1, &out0, &out1 };
+    };
+
+    void luaBudgetCost (benchmark::State& state)
+    {
+        DirectLua with, without;
+        if (! with.block.setScript (transposeScript) || ! without.block.setScript (transposeScript))
+            return state.SkipWithError ("the script did not compile");
+        without.block.getLink().setBudgetHook (false);
+
+        const auto input = notes (messagesPerBlock);
+        std::chrono::nanoseconds withTime {}, withoutTime {};
+        for (auto _ : state)
+        {
+            withTime += with.call (input);
+            withoutTime += without.call (input);
+        }
+        if (! with.transposed (messagesPerBlock) || ! without.transposed (messagesPerBlock))
+            return state.SkipWithError ("a side did not transpose every note");
+
+        const auto calls = (double) state.iterations();
+        state.counters["with_budget_us"] = (double) withTime.count() / calls / 1000.0;
+        state.counters["without_budget_us"] = (double) withoutTime.count() / calls / 1000.0;
+        state.counters["budget_cost_percent"] = 100.0 * ((double) withTime.count() / (double) withoutTime.count() - 1.0);
+    }
+
+    void luaEmptyCall (benchmark::State& state)
+    {
+        DirectLua lua (true);   // the default script, on a marked audio thread
+        const juce::MidiBuffer none;
+        std::chrono::nanoseconds time {};
+        for (auto _ : state)
+            time += lua.call (none);
+        if (lua.midi.getNumEvents() != 0 || ! lua.block.getLink().isCompiled())
+            return state.SkipWithError ("the empty call made events or stopped the script");
+        state.counters["ns_per_call"] = (double) time.count() / (double) state.iterations();
+    }
+
+    void luaCompileWhilePlaying (benchmark::State& state)
+    {
+        juce::String script = "local t = {}\n";
+        for (int i = 0; i < 497; ++i)
+            script << "function f" << i << " (x) local y = x * " << i << " + 1; t[" << i << "] = y; return y end\n";
+        script << "function plugin_processBlock (n) f1 (n) end\n";
+
+        DirectLua lua (true);
+        std::atomic<bool> playing { true };
+        std::vector<double> durations;
+        durations.reserve (1 << 20);
+        std::thread audio ([&]
+        {
+            const juce::MidiBuffer none;
+            auto next = Clock::now();
+            while (playing.load())
+            {
+                durations.push_back ((double) lua.call (none).count() / 1000.0);
+                next += std::chrono::microseconds (1333);
+                std::this_thread::sleep_until (next);
+            }
+        });
+
+        int compiles = 0;
+        for (auto _ : state)
+        {
+            if (! lua.block.setScript (script))
+                state.SkipWithError ("the long script did not compile");
+            ++compiles;
+        }
+        playing = false;
+        audio.join();
+
+        std::sort (durations.begin(), durations.end());
+        state.counters["compiles"] = compiles;
+        state.counters["callbacks"] = (double) durations.size();
+        state.counters["callback_max_us"] = durations.empty() ? 0.0 : durations.back();
+        state.counters["callback_p99_us"] = durations.empty() ? 0.0 : durations[(size_t) ((double) durations.size() * 0.99)];
+        state.counters["busy_passes"] = lua.block.getLink().getBusyPasses();
+    }
+}
+
+BENCHMARK (luaTransposes1000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+BENCHMARK (luaBudgetCost)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+BENCHMARK (luaEmptyCall)->Unit (benchmark::kMicrosecond)->MinTime (0.5);
+BENCHMARK (luaCompileWhilePlaying)->Unit (benchmark::kMillisecond)->Iterations (40);
+
+DEDUVAVE_BENCHMARK_MAIN();

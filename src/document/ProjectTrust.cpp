@@ -1,0 +1,70 @@
+#include "document/ProjectTrust.h"
+
+#include <openssl/evp.h>
+
+namespace deduvave
+{
+
+juce::String ProjectTrust::contentHash (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return {};
+
+    unsigned char digest[EVP_MAX_MD_SIZE] {};
+    unsigned int length = 0;
+    if (EVP_Digest (bytes.getData(), bytes.getSize(), digest, &length, EVP_sha256(), nullptr) != 1)
+        return {};
+
+    return juce::String::toHexString (digest, (int) length, 0);
+}
+
+bool ProjectTrust::isTrusted (const juce::File& file) const
+{
+    if (settings == nullptr)
+        return false;
+
+    const auto list = settings->getXmlValue (settingsKey);
+    if (list == nullptr)
+        return false;
+
+    const auto path = file.getFullPathName();
+    for (auto* entry : list->getChildWithTagNameIterator ("PROJECT"))
+        if (entry->getStringAttribute ("path") == path)
+        {
+            const auto hash = contentHash (file);
+            return hash.isNotEmpty() && entry->getStringAttribute ("hash") == hash;
+        }
+
+    return false;
+}
+
+bool ProjectTrust::trust (const juce::File& file)
+{
+    const auto hash = contentHash (file);
+    if (settings == nullptr || hash.isEmpty())
+        return false;
+
+    auto list = settings->getXmlValue (settingsKey);
+    if (list == nullptr || ! list->hasTagName ("TRUSTEDPROJECTS"))
+        list = std::make_unique<juce::XmlElement> ("TRUSTEDPROJECTS");
+
+    const auto path = file.getFullPathName();
+    for (auto* entry = list->getFirstChildElement(); entry != nullptr;)
+    {
+        auto* next = entry->getNextElement();
+        if (entry->getStringAttribute ("path") == path)
+            list->removeChildElement (entry, true);
+        entry = next;
+    }
+    while (list->getNumChildElements() >= maxEntries)
+        list->removeChildElement (list->getFirstChildElement(), true);
+
+    auto* entry = list->createNewChildElement ("PROJECT");
+    entry->setAttribute ("path", path);
+    entry->setAttribute ("hash", hash);
+    settings->setValue (settingsKey, list.get());
+    return true;
+}
+
+} // namespace deduvave

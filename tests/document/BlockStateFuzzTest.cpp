@@ -1,0 +1,149 @@
+// Every block type's own state reader, fed states whose framing is right (declared length,
+// terminator, encoding) and whose content is not: huge, negative, NaN or misplaced settings,
+// settings missing, rows of the wrong kind. Each project opens, renders, saves and reopens
+// to the same graph. DEDUVAVE_STATE_FUZZ sets how many states per block type.
+
+#include "catalogue/InternalPluginFormat.h"
+#include "catalogue/IOPluginFormat.h"
+#include "document/DocumentFixture.h"
+#include "document/ProjectMutator.h"
+#include "support/GraphHarness.h"
+
+#include <map>
+
+using namespace deduvave;
+using namespace deduvave::test;
+
+namespace
+{
+/** One project per block type the formats make, each holding one such block, saved. */
+std::vector<std::pair<juce::String, ProjectMutator::Bytes>> oneBlockProjects (DocumentFixture& f)
+{
+    std::vector<std::pair<juce::String, ProjectMutator::Bytes>> projects;
+    juce::Array<juce::PluginDescription> types;
+
+    for (int i = 0; i < f.formats.getNumFormats(); ++i)
+        if (auto* internal = dynamic_cast<InternalPluginFormat*> (f.formats.getFormat (i)))
+            if (dynamic_cast<IOPluginFormat*> (internal) == nullptr)
+                internal->getAllTypes (types);
+
+    const auto file = f.folder.getChildFile ("one.ndg");
+
+    for (const auto& type : types)
+    {
+        auto doc = f.makeDocument();
+        juce::String error;
+        GraphNodeID id;
+
+        // The catalogue lists some types this version does not make yet.
+        auto instance = f.formats.createPluginInstance (type, 44100.0, 256, error);
+        if (instance == nullptr)
+            continue;
+
+        if (! doc->addFilterCallback (std::move (instance), error, { 10, 10 }, id))
+        {
+            ADD_FAILURE() << type.name << ": " << error;
+            continue;
+        }
+
+        pumpMessages (1);
+        EXPECT_TRUE (doc->saveDocument (file).wasOk()) << type.name;
+        projects.push_back ({ type.name, file.loadFileAsString().toStdString() });
+    }
+
+    return projects;
+}
+
+/** The state of the project's first block, readable: its XML, or its value tree as XML (a
+    state the block wrote itself), or its bytes. */
+juce::String stateOf (const juce::String& project)
+{
+    const auto text = project.fromFirstOccurrenceOf ("<STATE>", false, false).upToFirstOccurrenceOf ("</STATE>", false, false);
+    juce::MemoryBlock state;
+
+    if (! state.fromBase64Encoding (text) || state.getSize() < 8)
+        return "(no state)";
+
+    const auto* bytes = static_cast<const char*> (state.getData());
+
+    if (juce::ByteOrder::littleEndianInt (bytes) == 0x21324356)
+        return juce::String::fromUTF8 (bytes + 8, (int) juce::jmin ((size_t) 4000, state.getSize() - 8));
+
+    if (const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize()); tree.isValid())
+        return tree.toXmlString();
+
+    return state.toString().substring (0, 2000);
+}
+
+/** The first line where two graph texts differ, both ways. */
+juce::String firstDifference (const juce::String& expected, const juce::String& actual)
+{
+    const auto a = juce::StringArray::fromLines (expected), b = juce::StringArray::fromLines (actual);
+    int line = 0;
+
+    while (line < a.size() && a[line] == b[line])
+        ++line;
+
+    return "line " + juce::String (line) + ":\n- " + a[line].substring (0, 300) + "\n+ " + b[line].substring (0, 300);
+}
+}
+
+TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTheSameGraph)
+{
+    DocumentFixture f;
+    const auto projects = oneBlockProjects (f);
+    ASSERT_GE (projects.size(), 40u);
+
+    const auto perType = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_STATE_FUZZ", "12").getIntValue());
+    auto& doc = *f.doc;
+    auto& graph = f.prepareGraph (2, 2, 44100.0, 256);
+    auto reopened = f.makeDocument();
+    reopened->getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
+
+    juce::Random random (20261214);
+    ProjectMutator mutator (random);
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    const auto file = f.folder.getChildFile ("state.ndg");
+    const auto resaved = f.folder.getChildFile ("resaved.ndg");
+    int changed = 0, keptDefaults = 0;
+
+    for (const auto& [name, project] : projects)
+    {
+        for (int i = 0; i < perType; ++i)
+        {
+            auto text = project;
+            mutator.mutateStateContent (text, 0);
+            changed += text != project ? 1 : 0;
+            ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+            const auto where = name + ", state " + juce::String (i);
+
+            // The framing is intact, so the project opens: a state the block cannot use leaves
+            // the block at its defaults, with a line in the report at most.
+            ASSERT_TRUE (f.open (doc, file).wasOk()) << where;
+            ASSERT_EQ (graph.getNumNodes(), 1) << where << "\n" << doc.getLastLoadProblems().joinIntoString ("\n");
+            keptDefaults += doc.getLastLoadProblems().isEmpty() ? 0 : 1;
+
+            graph.rebuildNow();
+            for (int block = 0; block < 2; ++block)
+            {
+                audio.clear();
+                midi.clear();
+                GraphHarness::render (graph, audio, midi);
+            }
+
+            ASSERT_TRUE (doc.saveDocument (resaved).wasOk()) << where;
+            ASSERT_TRUE (f.open (*reopened, resaved).wasOk()) << where;
+            const auto original = DocumentFixture::graphText (doc), again = DocumentFixture::graphText (*reopened);
+            ASSERT_TRUE (again == original) << "saving and reopening changed the graph at " << firstDifference (original, again)
+                                            << "\n" << where << ", the state the block wrote first and then:\n"
+                                            << firstDifference (stateOf (original), stateOf (again));
+            pumpMessages (1);
+        }
+    }
+
+    std::cout << "[ FUZZ     ] " << projects.size() << " block types, " << changed << " states changed, "
+              << keptDefaults << " reported" << std::endl;
+    EXPECT_GT (changed, (int) projects.size() * perType / 2) << "the mutations must reach the states";
+    graph.releaseResources();
+}

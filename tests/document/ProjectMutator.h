@@ -1,0 +1,289 @@
+#pragma once
+// Changes project text the ways damaged and hostile files differ from good ones, for the
+// fuzz tests of opening projects and of the blocks' own state readers.
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace deduvave::test
+{
+
+/** Changes project text the ways damaged and hostile files differ from good ones, at the
+    byte level, so that invalid UTF-8 can be written too. */
+class ProjectMutator
+{
+public:
+    using Bytes = std::string;
+
+    explicit ProjectMutator (juce::Random& r) : random (r) {}
+
+    Bytes mutate (Bytes s)
+    {
+        const int edits = 1 + random.nextInt (3);
+
+        for (int i = 0; i < edits && ! s.empty(); ++i)
+        {
+            const auto pos = (size_t) random.nextInt ((int) s.size());
+
+            switch (random.nextInt (13))
+            {
+                case 11:
+                case 12: mutateStateContent (s, (size_t) random.nextInt ((int) s.size())); break;                                              // a block's own state reader
+                case 0:  s.resize (pos); break;                                                      // truncated
+                case 1:  s.erase (pos, (size_t) random.nextInt (60)); break;                          // a piece missing
+                case 2:  duplicateElement (s); break;                                                 // duplicate ids, wires, nodes
+                case 3:  removeElement (s); break;
+                case 4:  s.insert (pos, pick (invalidUtf8)); break;
+                case 5:  s.insert (nextTagStart (s, pos), nesting()); break;                          // deep nesting
+                case 6:  damageState (s); break;
+                case 7:  s.insert (nextTagStart (s, pos), randomWire()); break;                       // wires to missing nodes or pins
+                default: replaceValue (s, pos); break;                                                // huge, negative, NaN numbers ...
+            }
+        }
+
+        return s;
+    }
+
+private:
+    juce::Random& random;
+
+    const std::vector<Bytes> hostileValues {
+        "-1", "0", "1", "2", "3", "2147483647", "-2147483648", "4294967296", "99999999999999999999", "", "nan", "NaN",
+        "inf", "-inf", "1e308", "-1e308", "-0.5", "0.5", "0x7fffffff", "L R", "disabled", "Lx Ry", "L R C Lfe Ls Rs",
+        "65", "4096", "4097", "8192", "8193", "8200", "12287", "abc", "&lt;&amp;", "\xc3\xa9", "12.ABCDEFGHIJ",
+        "-5.xyz", "4.", "100000000.AAAA", "Audio Output", "MIDI Input", "Parameters", "Internal", "I/O", "VST3", "LV2",
+    };
+    const std::vector<Bytes> invalidUtf8 { "\xff", "\xc3", "\xe2\x82", "\xf0\x9f\x98", "\xed\xa0\x80", "\xc0\xaf", "\x80\x80", std::string (1, '\0') };
+
+    const Bytes& pick (const std::vector<Bytes>& list)   { return list[(size_t) random.nextInt ((int) list.size())]; }
+
+    static size_t nextTagStart (const Bytes& s, size_t pos)
+    {
+        const auto found = s.find ('<', pos);
+        return found == Bytes::npos ? s.size() : found;
+    }
+
+    Bytes nesting()
+    {
+        const int depth = random.nextBool() ? 100 + random.nextInt (200) : 2000 + random.nextInt (30000);
+        Bytes open, close;
+
+        for (int i = 0; i < depth; ++i)
+        {
+            open += "<n>";
+            close += "</n>";
+        }
+
+        return random.nextBool() ? open + close : open;
+    }
+
+    /** The start and end of an element of one of the project's tags, or nothing. */
+    std::pair<size_t, size_t> someElement (const Bytes& s)
+    {
+        static const char* tags[] = { "<FILTER ", "<CONNECTION ", "<LAYOUT", "<BUS ", "<STATE>", "<FilterPreset ", "<PLUGIN " };
+        const Bytes tag = tags[random.nextInt (juce::numElementsInArray (tags))];
+        auto start = s.find (tag, (size_t) random.nextInt ((int) s.size()));
+
+        if (start == Bytes::npos)
+            start = s.find (tag);
+
+        if (start == Bytes::npos)
+            return { Bytes::npos, Bytes::npos };
+
+        const auto name = tag.substr (1, tag.find_first_of (" >") - 1);
+        const auto selfClosed = s.find ("/>", start);
+        const auto closing = s.find ("</" + name + ">", start);
+        const auto nextOpen = s.find ('<', start + 1);
+
+        if (selfClosed != Bytes::npos && selfClosed < nextOpen)
+            return { start, selfClosed + 2 };
+
+        if (closing != Bytes::npos)
+            return { start, closing + name.size() + 3 };
+
+        return { Bytes::npos, Bytes::npos };
+    }
+
+    void duplicateElement (Bytes& s)
+    {
+        const auto [start, end] = someElement (s);
+
+        if (start != Bytes::npos)
+            s.insert (end, s.substr (start, end - start));
+    }
+
+    void removeElement (Bytes& s)
+    {
+        const auto [start, end] = someElement (s);
+
+        if (start != Bytes::npos)
+            s.erase (start, end - start);
+    }
+
+    void replaceValue (Bytes& s, size_t pos)
+    {
+        const auto quote = s.find ('"', pos);
+
+        if (quote == Bytes::npos)
+            return;
+
+        const auto end = s.find ('"', quote + 1);
+
+        if (end != Bytes::npos)
+            s.replace (quote + 1, end - quote - 1, pick (hostileValues));
+    }
+
+    void damageState (Bytes& s)
+    {
+        const auto start = s.find ("<STATE>", (size_t) random.nextInt ((int) s.size()));
+
+        if (start == Bytes::npos)
+            return;
+
+        const auto text = start + 7;
+        const auto end = s.find ('<', text);
+
+        if (end == Bytes::npos || end <= text)
+            return;
+
+        switch (random.nextInt (4))
+        {
+            case 0:  s.erase (text + (size_t) random.nextInt ((int) (end - text)), 1); break;   // a digit missing
+            case 1:  s[text + (size_t) random.nextInt ((int) (end - text))] = (char) ('+' + random.nextInt (80)); break;
+            case 2:  s.replace (text, s.find ('.', text) - text, pick (hostileValues)); break;     // the byte count
+            default:
+            {
+                // The library's binary XML whose text ends in a lead byte and is not terminated.
+                juce::MemoryOutputStream out;
+                const Bytes body = "<Damaged a=\"" + pick (invalidUtf8);
+                out.writeInt (0x21324356);
+                out.writeInt ((int) body.size());
+                out.write (body.data(), body.size());
+                s.replace (text, end - text, out.getMemoryBlock().toBase64Encoding().toStdString());
+                break;
+            }
+        }
+    }
+
+public:
+    /** Changes what a block's state says, not how it is framed: the declared length, the
+        terminator and the encoding stay right, so the block's own state reader gets it. The
+        first state from `from` on is changed; none when there is none. */
+    void mutateStateContent (Bytes& s, size_t from)
+    {
+        const auto start = s.find ("<STATE>", from);
+
+        if (start == Bytes::npos)
+            return;
+
+        const auto text = start + 7;
+        const auto end = s.find ('<', text);
+
+        if (end == Bytes::npos)
+            return;
+
+        juce::MemoryBlock state;
+
+        if (! state.fromBase64Encoding (juce::String (s.substr (text, end - text))) || state.getSize() < 9)
+            return;
+
+        const auto* bytes = static_cast<const char*> (state.getData());
+        Bytes content;
+
+        if (juce::ByteOrder::littleEndianInt (bytes) == 0x21324356)
+        {
+            const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+            if (length > state.getSize() - 8)
+                return;
+
+            auto xml = Bytes (bytes + 8, length);
+            const int edits = 1 + random.nextInt (3);
+
+            for (int i = 0; i < edits && ! xml.empty(); ++i)
+            {
+                const auto pos = (size_t) random.nextInt ((int) xml.size());
+
+                switch (random.nextInt (4))
+                {
+                    case 0:  replaceValue (xml, pos); break;                                       // huge, negative, NaN settings
+                    case 1:  removeAttribute (xml, pos); break;                                    // a setting missing
+                    case 2:  xml.insert (nextTagStart (xml, pos), "<" + pickName (xml) + " a=\"" + pick (hostileValues) + "\"/>"); break;
+                    default: duplicateAttributeValue (xml); break;
+                }
+            }
+
+            juce::MemoryOutputStream out;
+            out.writeInt (0x21324356);
+            out.writeInt ((int) xml.size());
+            out.write (xml.data(), xml.size());
+            out.writeByte (0);
+            state = out.getMemoryBlock();
+        }
+        else
+        {
+            // A plug-in's own bytes: some changed, none added or lost.
+            for (int i = 0; i < 1 + random.nextInt (8); ++i)
+                static_cast<char*> (state.getData())[random.nextInt ((int) state.getSize())] = (char) random.nextInt (256);
+        }
+
+        s.replace (text, end - text, state.toBase64Encoding().toStdString());
+    }
+
+private:
+    void removeAttribute (Bytes& xml, size_t pos)
+    {
+        const auto equals = xml.find ("=\"", pos);
+
+        if (equals == Bytes::npos)
+            return;
+
+        const auto nameStart = xml.rfind (' ', equals);
+        const auto valueEnd = xml.find ('"', equals + 2);
+
+        if (nameStart != Bytes::npos && valueEnd != Bytes::npos && nameStart < equals)
+            xml.erase (nameStart, valueEnd + 1 - nameStart);
+    }
+
+    /** One setting's value given to another: values of the wrong kind for their place. */
+    void duplicateAttributeValue (Bytes& xml)
+    {
+        const auto from = xml.find ("=\"", (size_t) random.nextInt ((int) xml.size()));
+        const auto to = xml.find ("=\"", (size_t) random.nextInt ((int) xml.size()));
+
+        if (from == Bytes::npos || to == Bytes::npos)
+            return;
+
+        const auto fromEnd = xml.find ('"', from + 2), toEnd = xml.find ('"', to + 2);
+
+        if (fromEnd != Bytes::npos && toEnd != Bytes::npos)
+            xml.replace (to + 2, toEnd - to - 2, xml.substr (from + 2, fromEnd - from - 2));
+    }
+
+    /** The name of an element the state has (a row, a child list), or a made-up one. */
+    Bytes pickName (const Bytes& xml)
+    {
+        const auto open = xml.find ('<', (size_t) random.nextInt ((int) xml.size()));
+
+        if (open == Bytes::npos || open + 1 >= xml.size() || xml[open + 1] == '/')
+            return "ROW";
+
+        const auto nameEnd = xml.find_first_of (" />", open + 1);
+        return nameEnd == Bytes::npos ? Bytes ("ROW") : xml.substr (open + 1, nameEnd - open - 1);
+    }
+
+    Bytes randomWire()
+    {
+        static const int channels[] = { 0, 1, 2, 3, 4096, 4097, 4100, 8192, 8193, 8194, 9000, 2147483647, -1, -8192 };
+        const auto channel = [&] { return juce::String (channels[random.nextInt (juce::numElementsInArray (channels))]); };
+        const auto node = [&] { return juce::String (random.nextInt (12) - 1); };
+
+        return ("<CONNECTION srcFilter=\"" + node() + "\" srcChannel=\"" + channel() + "\" dstFilter=\"" + node()
+                + "\" dstChannel=\"" + channel() + "\" mutable=\"" + (random.nextBool() ? "1" : "0") + "\"/>").toStdString();
+    }
+};
+
+} // namespace deduvave::test

@@ -1,0 +1,196 @@
+// Lua scripts of a project opened from elsewhere wait for the user: the blocks keep their
+// scripts and saved data and say they are not running; the user is asked once; a trusted or
+// saved-here file runs its scripts when it opens again, until its content changes.
+
+#include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
+#include "document/DocumentFixture.h"
+#include "document/ProjectTrust.h"
+#include "engine/ThreadChecks.h"
+#include "engine/ValueBuffer.h"
+
+using namespace deduvave;
+using namespace deduvave::test;
+
+namespace
+{
+const char* const trustScript = "local kept = ''\n"
+                                "function script_loadData (text) kept = text end\n"
+                                "function script_saveData () return kept end\n"
+                                "function plugin_processBlock (n) for i = 0, n - 1 do audio_set (0, i, 0.25) end end\n";
+
+/** A "LUA Script" state in its documented byte layout: parameters, script, saved data, view
+    bytes, reserved bytes, then the block's XML. */
+juce::String trustTestLuaState (const char* script, const char* data)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (127);
+    for (int i = 0; i < 127; ++i)
+        out.writeDouble (0.5);
+    for (const auto* text : { script, data })
+    {
+        const auto length = (int) std::strlen (text);
+        out.writeInt (length + 1);
+        out.write (text, (size_t) length);
+        out.writeByte (0);
+    }
+    for (int k = 0; k < 4; ++k)
+        out.writeByte (1);
+    out.writeInt64 (0);
+    juce::MemoryBlock xml;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<PLUGINSETTINGSLUAScript><PROPERTIES ShowMenu=\"1\"/></PLUGINSETTINGSLUAScript>"), xml);
+    out.write (xml.getData(), xml.getSize());
+    return out.getMemoryBlock().toBase64Encoding();
+}
+
+juce::String trustTestProject (const char* data = "from elsewhere")
+{
+    return "<FILTERGRAPH>"
+         + DocumentFixture::blockFilter (1, "lua1", "LUA Script", "Core").replace ("</FILTER>", "<STATE>" + trustTestLuaState (trustScript, data) + "</STATE></FILTER>")
+         + "</FILTERGRAPH>";
+}
+
+LuaRizeviderJuceAudioProcessor* trustTestLuaBlock (GraphHolderDocument& doc)
+{
+    for (auto* node : doc.getGraph().getNodes())
+        if (auto* lua = dynamic_cast<LuaRizeviderJuceAudioProcessor*> (node->getProcessor()))
+            return lua;
+    return nullptr;
+}
+
+/** The level the block writes on its left channel over silence. */
+float trustTestLevel (LuaRizeviderJuceAudioProcessor& block)
+{
+    block.setPlayConfigDetails (2, 2, 48000.0, 64);
+    block.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> audio (2, 64);
+    audio.clear();
+    juce::MidiBuffer midi;
+    ValueBuffer in0 (64), in1 (64), out0 (64), out1 (64);
+    MidiBuffers midiBuffers { &midi, &midi };
+    ValueBuffers values { &in0, &in1, &out0, &out1 };
+    {
+        const ScopedAudioThread audioThread;
+        block.processBlock (audio, midiBuffers, values);
+    }
+    return audio.getSample (0, 63);
+}
+
+struct TrustFixture : DocumentFixture
+{
+    TrustFixture()
+    {
+        doc->askToTrustScripts = [this] (const juce::String& fileName, std::function<void (bool)> answer)
+        {
+            asked.add (fileName);
+            pendingAnswer = std::move (answer);
+        };
+    }
+
+    juce::StringArray asked;
+    std::function<void (bool)> pendingAnswer;
+};
+}
+
+TEST (ProjectTrust, AForeignProjectHoldsItsScriptsUntilTheUserTrustsIt)
+{
+    TrustFixture f;
+    const auto file = f.writeFile ("foreign.ndg", trustTestProject());
+    ASSERT_TRUE (f.open (*f.doc, file).wasOk());
+
+    auto* block = trustTestLuaBlock (*f.doc);
+    ASSERT_NE (block, nullptr);
+    EXPECT_EQ (block->getLink().getCode(), trustScript);
+    EXPECT_FALSE (block->getLink().isCompiled());
+    EXPECT_TRUE (block->statusText().startsWith ("not running")) << block->statusText();
+    EXPECT_EQ (trustTestLevel (*block), 0.0f);    // passes through: the script does not run
+    EXPECT_EQ (f.asked, juce::StringArray ({ "foreign.ndg" }));
+
+    // Saving while it holds does not make the file trusted; the saved data stays with the block.
+    ASSERT_TRUE (f.doc->saveDocument (file).wasOk());
+    EXPECT_FALSE (ProjectTrust (f.settings.getUserSettings()).isTrusted (file));
+    juce::MemoryBlock state;
+    block->getStateInformation (state);
+    EXPECT_NE (std::string (static_cast<const char*> (state.getData()), state.getSize()).find ("from elsewhere"), std::string::npos);
+
+    f.pendingAnswer (true);
+    EXPECT_TRUE (block->getLink().isCompiled()) << block->getLink().getLog();
+    EXPECT_EQ (block->statusText(), "running");
+    EXPECT_EQ (block->getLink().callSaveData(), "from elsewhere");
+    EXPECT_EQ (trustTestLevel (*block), 0.25f);
+    EXPECT_TRUE (ProjectTrust (f.settings.getUserSettings()).isTrusted (file));
+
+    // Trusted now: it opens running and nobody is asked.
+    auto again = f.makeDocument();
+    juce::StringArray askedAgain;
+    again->askToTrustScripts = [&] (const juce::String& name, std::function<void (bool)>) { askedAgain.add (name); };
+    ASSERT_TRUE (f.open (*again, file).wasOk());
+    ASSERT_NE (trustTestLuaBlock (*again), nullptr);
+    EXPECT_TRUE (trustTestLuaBlock (*again)->getLink().isCompiled());
+    EXPECT_TRUE (askedAgain.isEmpty());
+}
+
+TEST (ProjectTrust, RefusedChangedAndSavedHereFiles)
+{
+    TrustFixture f;
+    const auto file = f.writeFile ("foreign.ndg", trustTestProject());
+    ASSERT_TRUE (f.open (*f.doc, file).wasOk());
+    f.pendingAnswer (false);
+    auto* block = trustTestLuaBlock (*f.doc);
+    ASSERT_NE (block, nullptr);
+    EXPECT_FALSE (block->getLink().isCompiled());
+    EXPECT_TRUE (block->isScriptHeld());
+
+    // The user compiles it by hand: that block runs.
+    EXPECT_TRUE (block->setScript (block->getLink().getCode()));
+    EXPECT_FALSE (block->isScriptHeld());
+
+    // A trusted file changed afterwards is foreign again.
+    ASSERT_TRUE (ProjectTrust (f.settings.getUserSettings()).trust (file));
+    file.replaceWithText (trustTestProject ("changed"));
+    f.asked.clear();
+    ASSERT_TRUE (f.open (*f.doc, file).wasOk());
+    EXPECT_EQ (f.asked.size(), 1);
+    ASSERT_NE (trustTestLuaBlock (*f.doc), nullptr);
+    EXPECT_FALSE (trustTestLuaBlock (*f.doc)->getLink().isCompiled());
+
+    // An answer that arrives after another project opened is dropped.
+    auto lateAnswer = f.pendingAnswer;
+    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("other.ndg", trustTestProject())).wasOk());
+    lateAnswer (true);
+    ASSERT_NE (trustTestLuaBlock (*f.doc), nullptr);
+    EXPECT_FALSE (trustTestLuaBlock (*f.doc)->getLink().isCompiled());
+
+    // A block made in a new project, saved here: the file opens with its script running.
+    f.doc->startNewProject();
+    const auto element = juce::parseXML (trustTestProject());
+    ASSERT_NE (f.doc->createNodeFromXmlForNode (*element->getFirstChildElement(), false, false, {}), nullptr);
+    ASSERT_TRUE (trustTestLuaBlock (*f.doc)->getLink().isCompiled());
+    const auto saved = f.folder.getChildFile ("made here.ndg");
+    ASSERT_TRUE (f.doc->saveDocument (saved).wasOk());
+    f.asked.clear();
+    auto reopened = f.makeDocument();
+    reopened->askToTrustScripts = f.doc->askToTrustScripts;
+    ASSERT_TRUE (f.open (*reopened, saved).wasOk());
+    EXPECT_TRUE (f.asked.isEmpty());
+    ASSERT_NE (trustTestLuaBlock (*reopened), nullptr);
+    EXPECT_TRUE (trustTestLuaBlock (*reopened)->getLink().isCompiled());
+}
+
+TEST (ProjectTrust, TheListKeepsOneEntryPerPathAndSurvivesDamage)
+{
+    TrustFixture f;
+    auto* settings = f.settings.getUserSettings();
+    const auto a = f.writeFile ("a.ndg", "<FILTERGRAPH/>");
+    ProjectTrust trust (settings);
+    EXPECT_FALSE (trust.isTrusted (a));
+    EXPECT_TRUE (trust.trust (a));
+    EXPECT_TRUE (trust.trust (a));
+    EXPECT_EQ (settings->getXmlValue (ProjectTrust::settingsKey)->getNumChildElements(), 1);
+    EXPECT_EQ (ProjectTrust::contentHash (a).length(), 64);
+    EXPECT_FALSE (trust.trust (f.folder.getChildFile ("missing.ndg")));
+
+    settings->setValue (ProjectTrust::settingsKey, "not xml <");
+    EXPECT_FALSE (trust.isTrusted (a));
+    EXPECT_TRUE (trust.trust (a));
+    EXPECT_TRUE (trust.isTrusted (a));
+}
