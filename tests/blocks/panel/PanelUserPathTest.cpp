@@ -74,12 +74,13 @@ TEST (DesktopPanelUserPath, AKnobFromTheBlockMenuDrivesAMeter)
     editor.reset();
 
     // Alt-drag on the block itself moves the value by a step a pixel, and the block stays put.
-    const auto place = canvas->findBlock (knobId)->getBounds();
+    const auto place = canvas->findBlock (knobId)->getPosition();
     const auto title = user.blockTitle (knobId);
     UserInput::drag (*canvas, title, title - juce::Point<int> (0, 20),
                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
     EXPECT_EQ (knob.getCurrentValue(), turned + 21.0);
-    EXPECT_EQ (canvas->findBlock (knobId)->getBounds(), place);
+    // Its width may follow the longer value it shows; its place stays.
+    EXPECT_EQ (canvas->findBlock (knobId)->getPosition(), place);
     renderBlocks (user.graph(), 2);
     EXPECT_EQ (meter.getCurrentValue(), turned + 21.0);
     juce::ModifierKeys::currentModifiers = {};
