@@ -134,10 +134,7 @@ void PanelButtonEditor::resized()
 void PanelButtonEditor::applyColour()
 {
     const auto colour = button.blockColour;
-    const auto dark = juce::Colour ((juce::uint8) (colour.getRed() * 0.33333334f),
-                                    (juce::uint8) (colour.getGreen() * 0.33333334f),
-                                    (juce::uint8) (colour.getBlue() * 0.33333334f),
-                                    colour.getAlpha());
+    const auto dark = darkOf (colour);
 
     face.setColour (juce::TextButton::buttonOnColourId, colour);
     face.setColour (juce::TextButton::textColourOnId, colour.contrasting (dark, 0.33f).withAlpha (1.0f));

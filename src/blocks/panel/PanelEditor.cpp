@@ -35,6 +35,12 @@ void PanelEditor::finishCreation (int width, int height, const juce::String& mai
     }
 }
 
+juce::Colour PanelEditor::darkOf (juce::Colour c) noexcept
+{
+    return juce::Colour ((juce::uint8) (c.getRed() * 0.33333334f), (juce::uint8) (c.getGreen() * 0.33333334f),
+                         (juce::uint8) (c.getBlue() * 0.33333334f), c.getAlpha());
+}
+
 juce::String PanelEditor::labelText (const juce::String& name, bool showLabel, bool showValue,
                                      const juce::String& separator, const juce::String& valueText)
 {

@@ -39,6 +39,9 @@ protected:
     static juce::String labelText (const juce::String& displayName, bool showLabel, bool showValue,
                                    const juce::String& separator, const juce::String& valueText);
 
+    /** The colour at a third of its brightness, alpha kept: the unlit face of a button or cell. */
+    static juce::Colour darkOf (juce::Colour colour) noexcept;
+
     /** The block's display name: the node's "displayName", or the block's name outside a graph. */
     juce::String displayName();
 

@@ -7,15 +7,6 @@
 namespace deduvave
 {
 
-namespace
-{
-    juce::Colour gridDarkOf (juce::Colour c) noexcept
-    {
-        return juce::Colour ((juce::uint8) (c.getRed() * 0.33333334f), (juce::uint8) (c.getGreen() * 0.33333334f),
-                             (juce::uint8) (c.getBlue() * 0.33333334f), c.getAlpha());
-    }
-}
-
 //==============================================================================
 PanelGridEditor::GridButton::GridButton()
 {
@@ -94,7 +85,7 @@ void PanelGridEditor::gridSizeChanged()
         cell->setClickingTogglesState (grid.isToggle());
         addAndMakeVisible (cell);
         cell->setColour (juce::TextButton::buttonOnColourId, grid.blockColour);
-        cell->setColour (juce::TextButton::buttonColourId, gridDarkOf (grid.blockColour));
+        cell->setColour (juce::TextButton::buttonColourId, darkOf (grid.blockColour));
         cell->toBack();
         cells.add (cell);
     }
@@ -139,7 +130,7 @@ void PanelGridEditor::regenerateGridColours()
             const auto blue = (juce::uint8) (28 + random.nextInt (228));
             const auto on = juce::Colour (red, green, blue);
             cell->setColour (juce::TextButton::buttonOnColourId, on);
-            cell->setColour (juce::TextButton::buttonColourId, gridDarkOf (on));
+            cell->setColour (juce::TextButton::buttonColourId, darkOf (on));
         }
     }
     else
@@ -147,7 +138,7 @@ void PanelGridEditor::regenerateGridColours()
         for (auto* cell : cells)
         {
             cell->setColour (juce::TextButton::buttonOnColourId, grid.blockColour);
-            cell->setColour (juce::TextButton::buttonColourId, gridDarkOf (grid.blockColour));
+            cell->setColour (juce::TextButton::buttonColourId, darkOf (grid.blockColour));
         }
     }
 
