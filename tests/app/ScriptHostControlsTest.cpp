@@ -210,7 +210,14 @@ TEST (ScriptHostControls, AScriptOnTheAudioThreadHasItsEditsPostedToTheMessageTh
         std::vector<float> left (64), right (64);
         float* channels[] { left.data(), right.data() };
         LuaLink::MidiEdits edits;
-        ran = rig.lua().getLink().processBlock (channels, 2, 64, juce::MidiBuffer(), 48000.0, edits);
+        // The block only try-locks on the audio thread: while the device's own callback holds it,
+        // this call is skipped as a real callback would be, so try again as the next one would.
+        for (int attempt = 0; attempt < 500 && ! ran; ++attempt)
+        {
+            if (attempt > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            ran = rig.lua().getLink().processBlock (channels, 2, 64, juce::MidiBuffer(), 48000.0, edits);
+        }
     });
     audio.join();
     ASSERT_TRUE (ran) << rig.lua().getLink().getLog();
