@@ -106,6 +106,12 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
 
+    /** The render sequence's form: the same frame, with the pins' buffers from the sequence's own
+        list and the block length in ms it computed once for the callback (see FramePins). */
+    template <typename FloatType>
+    void processBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
+                              const FramePins& pins, float elapsedMs)   { frame.runInGraph (*this, a, m, v, pins, elapsedMs); }
+
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<double>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
@@ -297,7 +303,6 @@ private:
     friend class InternalPluginFrame;   // the frame fills the internal buffers and last values
 
     InternalPluginPins pins;
-    mutable InternalPluginFrame frame;
 
     std::unique_ptr<CustomActions> customActions;
 
@@ -307,6 +312,10 @@ private:
     int inputMidiRoom = internalMidiBufferBytes, inputValueRoom = internalValueBufferDoubles;
     GVariables* globalVariables = nullptr;               // not owned
     juce::ApplicationProperties* appProperties = nullptr; // not owned
+
+    // Last: its state line is the block's last, so a block type's own first members share the
+    // prefetch that the render sequence gives the frame.
+    mutable InternalPluginFrame frame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
 };

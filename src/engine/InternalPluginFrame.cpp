@@ -109,17 +109,11 @@ namespace
 }
 
 /*  One run of a kind's pins. With pin keys every pin has the position its key was given; without,
-    the run is numbered from firstPin (-1 or too large: not numbered, so no pin of it shows activity).
-    Inlined into the frame: four runs per block add up over a graph of hundreds of blocks, so the
-    usual case (no keys, every pin in the frame's own line) gets a loop of its own. */
-template <typename Buffers>
-forcedinline void InternalPluginFrame::updateActivity (const Buffers& buffers, int count, int firstPin,
-                                                       const std::atomic<short>* keys, size_t direction,
-                                                       float elapsedMs) noexcept
+    the run is numbered from firstPin (-1 or too large: not numbered, so no pin of it shows activity). */
+template <typename Buffer>
+void InternalPluginFrame::updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
+                                          size_t direction, float elapsedMs) noexcept
 {
-    count = juce::jmin (count, buffers.size());
-    const auto* list = buffers.begin();
-
     if (keys != nullptr)
     {
         count = juce::jmin (count, maxKeyedPinsPerKind);
@@ -134,46 +128,61 @@ forcedinline void InternalPluginFrame::updateActivity (const Buffers& buffers, i
 
     count = juce::jmin (count, maxGlobalPins - firstPin);
 
-    if (firstPin + count <= inlineActivityPins)
-    {
-        for (int i = 0; i < count; ++i)
-            updateFramePinActivity (state.firstPins[(size_t) (firstPin + i)][direction], frameCarriesEvents (list[i]), elapsedMs);
-        return;
-    }
-
     for (int i = 0; i < count; ++i)
         updateFramePinActivity (activitySlot (firstPin + i, direction), frameCarriesEvents (list[i]), elapsedMs);
 }
 
-/*  One direction of the frame's pins, by the layout it last read. */
-forcedinline void InternalPluginFrame::updateActivity (const MidiBuffers& midi, const ValueBuffers* values, bool isInput,
-                                                       float elapsedMs) noexcept
+/*  One direction of the frame's pins, by the layout it last read. The usual block (no keys, its
+    MIDI and value pins among the first four, which live in the frame's own line) gets one
+    straight path: pins numbered audio, then MIDI, then values, so its event pins are one run. */
+forcedinline void InternalPluginFrame::updateActivity (const FramePins& buffers, size_t direction, float elapsedMs) noexcept
 {
-    const int midiCount = (isInput ? state.midiIns : state.midiOuts).load (std::memory_order_relaxed);
-    const int valueCount = values != nullptr ? (isInput ? state.valueIns : state.valueOuts).load (std::memory_order_relaxed) : 0;
+    // The pins are numbered by the block's counts; the graph may hand fewer buffers (never more are read).
+    const int midiPins = state.midiPins[direction].load (std::memory_order_relaxed);
+    const int valuePins = state.valuePins[direction].load (std::memory_order_relaxed);
+    const int audioPins = state.audioPins[direction].load (std::memory_order_relaxed);
+    const int midiCount = juce::jmin (midiPins, buffers.numMidi);
+    const int valueCount = juce::jmin (valuePins, buffers.numValues);
+    const auto keyedBit = direction == 0 ? inputsKeyedBit : outputsKeyedBit;
+    const bool keyed = (state.keyed.load (std::memory_order_relaxed) & keyedBit) != 0;
 
-    if ((midiCount | valueCount) == 0)
+    if (! keyed && audioPins + midiPins + valueCount <= inlineActivityPins)
+    {
+        auto* slot = state.firstPins.data() + audioPins;
+
+        for (int i = 0; i < midiCount; ++i)
+            updateFramePinActivity (slot[i][direction], frameCarriesEvents (buffers.midi[i]), elapsedMs);
+
+        slot += midiPins;
+        for (int i = 0; i < valueCount; ++i)
+            updateFramePinActivity (slot[i][direction], frameCarriesEvents (buffers.values[i]), elapsedMs);
         return;
+    }
 
-    // Unkeyed pins number audio, then MIDI, then values.
-    const int audioCount = (isInput ? state.audioIns : state.audioOuts).load (std::memory_order_relaxed);
-    const size_t direction = isInput ? 0 : 1;
+    const bool isInput = direction == 0;
 
     if (midiCount > 0)
-        updateActivity (midi, midiCount, audioCount, keysOf (isInput, midiSignal), direction, elapsedMs);
+        updateActivity (buffers.midi, midiCount, audioPins, keyed ? pins.keyedPositions (isInput, midiSignal) : nullptr,
+                        direction, elapsedMs);
     if (valueCount > 0)
-        updateActivity (*values, valueCount, framePinAfter (audioCount, midiCount), keysOf (isInput, valueSignal), direction, elapsedMs);
+        updateActivity (buffers.values, valueCount, framePinAfter (audioPins, midiPins),
+                        keyed ? pins.keyedPositions (isInput, valueSignal) : nullptr, direction, elapsedMs);
+}
+
+FramePins InternalPluginFrame::pinsOf (const MidiBuffers& midi, const ValueBuffers* values) noexcept
+{
+    return { midi.begin(), values != nullptr ? values->begin() : nullptr, midi.size(), values != nullptr ? values->size() : 0 };
 }
 
 void InternalPluginFrame::refreshPinLayout() noexcept
 {
     auto store = [] (std::atomic<short>& count, int n) { count.store ((short) clampFramePinCount (n), std::memory_order_relaxed); };
-    store (state.audioIns, owner.getNumAudioIns());
-    store (state.audioOuts, owner.getNumAudioOuts());
-    store (state.midiIns, owner.getNumMidiIns());
-    store (state.midiOuts, owner.getNumMidiOuts());
-    store (state.valueIns, owner.getNumValueIns());
-    store (state.valueOuts, owner.getNumValueOuts());
+    store (state.audioPins[0], owner.getNumAudioIns());
+    store (state.audioPins[1], owner.getNumAudioOuts());
+    store (state.midiPins[0], owner.getNumMidiIns());
+    store (state.midiPins[1], owner.getNumMidiOuts());
+    store (state.valuePins[0], owner.getNumValueIns());
+    store (state.valuePins[1], owner.getNumValueOuts());
 
     state.attention.fetch_and ((std::uint8_t) ~layoutUnknownBit, std::memory_order_release);
 }
@@ -195,14 +204,14 @@ forcedinline float InternalPluginFrame::elapsedMsFor (int numSamples) noexcept
 void InternalPluginFrame::processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept
 {
     if (isPortsActivityEnabled())
-        updateActivity (buffers, isInput ? owner.getNumMidiIns() : owner.getNumMidiOuts(), firstPinOfKind (midiSignal, isInput),
+        updateActivity (buffers.begin(), juce::jmin (buffers.size(), isInput ? owner.getNumMidiIns() : owner.getNumMidiOuts()), firstPinOfKind (midiSignal, isInput),
                         keysOf (isInput, midiSignal), isInput ? 0 : 1, elapsedMsFor (numSamples));
 }
 
 void InternalPluginFrame::processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept
 {
     if (isPortsActivityEnabled())
-        updateActivity (buffers, isInput ? owner.getNumValueIns() : owner.getNumValueOuts(), firstPinOfKind (valueSignal, isInput),
+        updateActivity (buffers.begin(), juce::jmin (buffers.size(), isInput ? owner.getNumValueIns() : owner.getNumValueOuts()), firstPinOfKind (valueSignal, isInput),
                         keysOf (isInput, valueSignal), isInput ? 0 : 1, elapsedMsFor (numSamples));
 }
 
@@ -254,9 +263,10 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
     const bool runOnce = state.attention.load (std::memory_order_relaxed) != 0 && takeAttention();
     const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
     const float elapsedMs = showActivity ? elapsedMsFor (audio.getNumSamples()) : 0.0f;
+    const auto buffers = pinsOf (midi, values);
 
     if (showActivity)
-        updateActivity (midi, values, true, elapsedMs);
+        updateActivity (buffers, 0, elapsedMs);
 
     if (! runOnce && ! isActive())
     {
@@ -270,7 +280,30 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
         owner.processBlockInternal (audio, midi);
 
     if (showActivity)
-        updateActivity (midi, values, false, elapsedMs);
+        updateActivity (buffers, 1, elapsedMs);
+}
+
+template <typename FloatType>
+void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
+                                      ValueBuffers& values, const FramePins& buffers, float elapsedMs)
+{
+    jassert (&self == &owner);
+    const bool runOnce = state.attention.load (std::memory_order_relaxed) != 0 && takeAttention();
+    const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
+
+    if (showActivity)
+        updateActivity (buffers, 0, elapsedMs);
+
+    if (! runOnce && ! isActive())
+    {
+        clearAll (audio, midi, &values);
+        return;
+    }
+
+    self.processBlockInternal (audio, midi, values);
+
+    if (showActivity)
+        updateActivity (buffers, 1, elapsedMs);
 }
 
 template <typename FloatType>
@@ -368,6 +401,8 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
 
 template void InternalPluginFrame::run (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::run (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
+template void InternalPluginFrame::runInGraph (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
+template void InternalPluginFrame::runInGraph (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
 template void InternalPluginFrame::runBypassed (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::runBypassed (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::clearAll (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
