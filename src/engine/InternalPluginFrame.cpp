@@ -287,7 +287,9 @@ template <typename FloatType>
 void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
                                       ValueBuffers& values, const FramePins& buffers, float elapsedMs)
 {
+    DEDUVAVE_ASSERT_AUDIO_THREAD;
     jassert (&self == &owner);
+
     const bool runOnce = state.attention.load (std::memory_order_relaxed) != 0 && takeAttention();
     const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
 
