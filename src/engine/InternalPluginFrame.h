@@ -57,7 +57,7 @@ public:
     /** The graph's form of run(): the owner passed in, the pins' buffers read from the graph's
         list and the block's length in ms computed once per callback, so that an ordinary block
         reads nothing of the block but the frame's line (and the owner's vtable for its hook).
-        The render sequence checked the thread for the whole callback. */
+        It checks its caller as run() does. */
     template <typename FloatType>
     void runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
                      const FramePins&, float elapsedMs);
