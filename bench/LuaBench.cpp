@@ -214,7 +214,7 @@ namespace
         DirectLua with, without;
         if (! with.block.setScript (transposeScript) || ! without.block.setScript (transposeScript))
             return state.SkipWithError ("the script did not compile");
-        without.block.getLink().setBudgetHook (false);
+        without.block.getLink().setCallWatch (false);
 
         const auto input = notes (messagesPerBlock);
         std::chrono::nanoseconds withTime {}, withoutTime {};

@@ -5,6 +5,11 @@
 #include "support/FamilyRig.h"
 #include "support/GraphTestProcessors.h"
 
+#include "engine/ThreadChecks.h"
+
+#include <chrono>
+#include <thread>
+
 namespace deduvave::test::lua_script_block_test
 {
 namespace
@@ -308,6 +313,79 @@ TEST (LuaBlocks, ARunningScriptDoesNotAllocateOnTheAudioThread)
         EXPECT_EQ (allocations.getCount(), 0u);
     }
     EXPECT_TRUE (block.getLink().isCompiled()) << block.getLink().getLog();
+}
+
+// A script that loops for ever on a real audio thread that plays the graph like a device: the
+// call is stopped within a bound (the allowance is 50 ms; the bound leaves room for a loaded
+// machine), the stop reaches the log, the thread plays on, the block passes audio through, and
+// nothing on the audio thread allocates, the stop included.
+TEST (LuaBlocks, AnEndlessLoopOnTheAudioThreadIsStoppedInTimeAndTheGraphPlaysOn)
+{
+    FamilyRig g ({ 48000.0, 64, false, 1 });
+    auto& audioIn = g.addDevice (AudioGraphIOProcessor::audioInputNode);
+    auto& audioOut = g.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    auto& block = g.make<LuaBlock> ("LUA Script");
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        g.wire (audioIn, ch, block, ch);
+        g.wire (block, ch, audioOut, ch);
+    }
+    ASSERT_TRUE (block.setScript ("local calls = 0\n"
+                                  "function plugin_processBlock (n)\n"
+                                  "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 0.5) end\n"
+                                  "  calls = calls + 1\n"
+                                  "  if calls == 20 then local x = 0; while true do x = x + 1 end end\n"
+                                  "end\n"));
+    g.prepare();
+
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> playing { true };
+    std::atomic<int> passes { 0 };
+    std::atomic<float> lastLeft { 0.0f };
+    std::atomic<std::size_t> allocated { 0 };
+    std::atomic<Clock::rep> longest { 0 };
+    std::thread audio ([&]
+    {
+        const ScopedAudioThread audioThread;
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        const ScopedAllocationCounter allocations;
+        while (playing.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
+            const auto start = Clock::now();
+            GraphHarness::render (g.graph, buffer, midi);
+            longest.store (std::max (longest.load(), (Clock::now() - start).count()));
+            lastLeft.store (buffer.getSample (0, 63));
+            ++passes;
+        }
+        allocated.store (allocations.getCount());
+    });
+
+    const auto waitFor = [] (auto condition)
+    {
+        for (const auto end = Clock::now() + std::chrono::seconds (20); Clock::now() < end && ! condition();)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return condition();
+    };
+    EXPECT_TRUE (waitFor ([&] { return ! block.getLink().isCompiled(); }));
+    const int passesAtStop = passes.load();
+    EXPECT_TRUE (waitFor ([&] { return passes.load() > passesAtStop + 50; })) << "the audio thread hangs";
+    playing = false;
+    audio.join();
+
+    const auto longestMs = std::chrono::duration<double, std::milli> (Clock::duration (longest.load())).count();
+    EXPECT_GE (longestMs, (double) LuaLink::audioCallAllowanceMs);
+    EXPECT_LT (longestMs, 500.0);
+    EXPECT_EQ (lastLeft.load(), 0.5f);   // stopped: through unchanged
+    EXPECT_EQ (allocated.load(), 0u);
+
+    block.getLink().collectAudioThreadReports();
+    EXPECT_EQ (block.getLink().getLastError(),
+               juce::String ("error calling plugin_processBlock() : [string \"Lua Script\"]:5: ") + LuaLink::tooLongMessage);
+    EXPECT_TRUE (block.getLink().getLog().contains (block.getLink().getLastError())) << block.getLink().getLog();
+    EXPECT_TRUE (block.statusText().contains ("ran too long")) << block.statusText();
 }
 
 } // namespace
