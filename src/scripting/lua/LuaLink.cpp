@@ -40,6 +40,8 @@ namespace
 
     static_assert (sizeof (std::atomic<void*>) == sizeof (void*) && std::atomic<void*>::is_always_lock_free,
                    "scripts read the cells as plain pointers");
+    static_assert (sizeof (std::atomic<double>) == sizeof (double) && std::atomic<double>::is_always_lock_free,
+                   "scripts read and write the parameters as plain 64-bit numbers");
 
     /** A library file's name as `require` takes it: words of letters, digits and '_' joined by
         '/', so that it names a file inside the Lua folder and nothing outside it. */
@@ -380,6 +382,10 @@ lua_State* LuaLink::makeState()
     lua_setglobal (L, "main_host_window");
     lua_pushlightuserdata (L, &guiComponentCell);
     lua_setglobal (L, "gui_component");
+    lua_pushlightuserdata (L, host.scriptEffect());
+    lua_setglobal (L, "plugin_effect");
+    lua_pushlightuserdata (L, host.scriptParameterValues());
+    lua_setglobal (L, "plugin_params");
     ScriptExports::keepLinked();
 
     if (luaL_loadbuffer (L, Hooks::uncatchableStop, std::strlen (Hooks::uncatchableStop), "=stop") != 0)
@@ -616,6 +622,13 @@ void LuaLink::collectAudioThreadReports()
             addToLog (line);
     }
 
+    if (damagedMidiPasses > 0)
+    {
+        addToLog ("plugin_processBlock left the MIDI buffer out of shape in " + juce::String (damagedMidiPasses)
+                  + (damagedMidiPasses == 1 ? " block" : " blocks") + ": the MIDI of those blocks was dropped");
+        damagedMidiPasses = 0;
+    }
+
     if (audioFailed)
     {
         audioFailed = false;
@@ -623,9 +636,32 @@ void LuaLink::collectAudioThreadReports()
     }
 }
 
-bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamples,
-                            const juce::MidiBuffer& midi, double sampleRate, MidiEdits& edits) noexcept
+bool LuaLink::isWellFormed (const juce::MidiBuffer& midi, int numSamples) noexcept
 {
+    const auto* bytes = midi.data.begin();
+    const int size = midi.data.size();
+    constexpr int header = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+    int previous = 0;
+    for (int at = 0; at < size;)
+    {
+        if (size - at < header)
+            return false;
+        juce::int32 time;
+        juce::uint16 length;
+        std::memcpy (&time, bytes + at, sizeof (time));
+        std::memcpy (&length, bytes + at + sizeof (time), sizeof (length));
+        if (length == 0 || length > size - at - header || time < previous || time >= numSamples)
+            return false;
+        previous = time;
+        at += header + length;
+    }
+    return true;
+}
+
+bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
+{
+    const auto numSamples = pass.numSamples;
+    auto* const midi = pass.midi;
     edits = {};
     if (! isCompiled())
         return false;
@@ -647,12 +683,13 @@ bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamp
     }
 
     auto& c = *audioCallStorage;
-    c.channels = channels;
-    c.numChannels = numChannels;
+    c.channels = pass.channels;
+    c.numChannels = pass.numChannels;
     c.numSamples = numSamples;
     c.numIn = c.numOut = 0;
     c.cleared = false;
-    for (const auto metadata : midi)
+    static const juce::MidiBuffer none;
+    for (const auto metadata : midi != nullptr ? *midi : none)
     {
         if (metadata.numBytes > 3 || metadata.samplePosition >= numSamples || c.numIn == maxMidiEvents)
             continue;
@@ -663,15 +700,19 @@ bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamp
     }
 
     lua_pushnumber (state, numSamples);
-    lua_pushnil (state);
-    lua_pushnil (state);
-    lua_pushnil (state);
-    lua_pushnumber (state, sampleRate);
+    lua_pushlightuserdata (state, const_cast<float**> (pass.channels));
+    lua_pushlightuserdata (state, midi);
+    lua_pushlightuserdata (state, pass.playHead);
+    lua_pushnumber (state, pass.sampleRate);
 
     // Two periods of the block at least: a call that long has already cost the device a pass.
-    const auto periodsMs = sampleRate > 0.0 ? (int) (2000.0 * numSamples / sampleRate) : 0;
+    const auto periodsMs = pass.sampleRate > 0.0 ? (int) (2000.0 * numSamples / pass.sampleRate) : 0;
     audioCall = &c;
-    const int result = protectedCall (5, 0, juce::jmax (audioCallAllowanceMs, periodsMs));
+    int result = 0;
+    {
+        const ScriptExports::ScopedMidiRoom room (midi, pass.midiRoom);
+        result = protectedCall (5, 0, juce::jmax (audioCallAllowanceMs, periodsMs));
+    }
     audioCall = nullptr;
 
     if (result != 0)
@@ -684,6 +725,13 @@ bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamp
         audioFailed = true;
         compiled.store (false, std::memory_order_release);
         return false;
+    }
+
+    // The script had the buffer's bytes: what it left must still read as events of this block.
+    if (midi != nullptr && ! isWellFormed (*midi, numSamples))
+    {
+        midi->clear();   // keeps the storage
+        ++damagedMidiPasses;
     }
 
     edits.cleared = c.cleared;

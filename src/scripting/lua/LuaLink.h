@@ -27,10 +27,11 @@ namespace deduvave
     a script reaches native code: a project's scripts run only once the project is trusted.
 
     Globals the link sets besides the functions: `lua_script_version` (1), `veduroz_lua_dir` and
-    `veduroz_binary_path` (texts), `main_host_window` and `gui_component` (light userdata: the
-    address of a pointer-sized cell that holds the main window, resp. the custom GUI component
-    of the open editor, or null; read at the moment of use with
-    `ffi.cast ("void**", main_host_window)[0]`).
+    `veduroz_binary_path` (texts), `plugin_effect` (light userdata: the block), `plugin_params`
+    (light userdata: the block's 127 parameters, 64-bit numbers), `main_host_window` and
+    `gui_component` (light userdata: the address of a pointer-sized cell that holds the main
+    window, resp. the custom GUI component of the open editor, or null; read at the moment of use
+    with `ffi.cast ("void**", main_host_window)[0]`).
 
     Every call into the interpreter runs under a time allowance; a call that runs past it (an
     endless loop) is stopped with an error by the shared LuaWatchdog, which arms the interpreter's
@@ -65,6 +66,10 @@ public:
         virtual ~Host() = default;
         virtual double getScriptParameter (int index) const noexcept = 0;
         virtual void setScriptParameter (int index, double value) noexcept = 0;
+        /** The global `plugin_effect`: the block the script runs in. */
+        virtual void* scriptEffect() noexcept { return nullptr; }
+        /** The global `plugin_params`: numParameters values a script reads and writes in place. */
+        virtual std::atomic<double>* scriptParameterValues() noexcept { return nullptr; }
         /** The link's state changed: compiled, stopped, log lines. Message thread. */
         virtual void scriptStatusChanged() {}
     };
@@ -179,13 +184,30 @@ public:
         bool touched() const noexcept { return cleared || numAdded > 0; }
     };
 
-    /** Calls plugin_processBlock (n, channels, nil, nil, sampleRate). The script reads and writes
-        the samples through audio_get/audio_set and sees the short messages of `midi` through
-        midi_count/midi_get; midi_clear/midi_add come back in the edits for the caller to apply.
+    /** What one pass hands the script. */
+    struct Pass
+    {
+        float* const* channels = nullptr;
+        int numChannels = 0, numSamples = 0;
+        juce::MidiBuffer* midi = nullptr;          // may be null
+        int midiRoom = 0;                          // the bytes `midi` may hold on this thread
+        juce::AudioPlayHead* playHead = nullptr;   // may be null
+        double sampleRate = 0.0;
+    };
+
+    /** Calls plugin_processBlock (n, channels, midi, playHead, sampleRate): the channel pointers,
+        the MIDI buffer and the play head as light userdata (the latter two may be null), which
+        the script works on in place through the FFI (the MIDI buffer within its room). It also
+        reads and writes the samples through audio_get/audio_set and sees the short messages of
+        `midi` as they came through midi_count/midi_get; midi_clear/midi_add come back in the
+        edits for the caller to apply. A MIDI buffer the script left out of shape (events that
+        overrun it, out of time order or outside the block) is emptied, and the log says so.
         Returns false when it did not run (not compiled, interpreter busy on the message thread,
         or it failed now). */
-    bool processBlock (float* const* channels, int numChannels, int numSamples,
-                       const juce::MidiBuffer& midi, double sampleRate, MidiEdits& edits) noexcept;
+    bool processBlock (const Pass& pass, MidiEdits& edits) noexcept;
+
+    /** Whether the bytes of `midi` are events in time order within a block of `numSamples`. */
+    static bool isWellFormed (const juce::MidiBuffer& midi, int numSamples) noexcept;
 
     /** Switches the watch over the calls' time (on by default). Off, an endless loop hangs the
         caller: only for measuring what the watch costs. */
@@ -242,6 +264,7 @@ private:
     std::array<char, 256> stopText {};             // the stop's message, made without allocating
     std::array<char, 2048> audioPrints {};
     int audioPrintLength = 0;
+    int damagedMidiPasses = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LuaLink)
 };

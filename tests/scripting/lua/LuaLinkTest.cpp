@@ -39,7 +39,7 @@ TEST (LuaLink, CompilingWhileTheAudioThreadCallsNeverBlocksItOrMixesStates)
         const juce::MidiBuffer midi;
         LuaLink::MidiEdits edits;
         while (! stop.load())
-            (link.processBlock (channels, 2, 64, midi, 48000.0, edits) ? ran : passed)++;
+            (link.processBlock ({ channels, 2, 64, nullptr, 0, nullptr, 48000.0 }, edits) ? ran : passed)++;
     });
 
     for (int k = 0; k < 50; ++k)
@@ -66,9 +66,10 @@ TEST (LuaLink, AnErrorOnTheAudioThreadReachesTheLogOnTheMessageThreadAsOneLine)
     float sample = 0.0f;
     float* channels[] { &sample };
     LuaLink::MidiEdits edits;
-    EXPECT_FALSE (link.processBlock (channels, 1, 1, {}, 48000.0, edits));
+    const LuaLink::Pass pass { channels, 1, 1, nullptr, 0, nullptr, 48000.0 };
+    EXPECT_FALSE (link.processBlock (pass, edits));
     EXPECT_FALSE (link.isCompiled());
-    EXPECT_FALSE (link.processBlock (channels, 1, 1, {}, 48000.0, edits));   // stays stopped
+    EXPECT_FALSE (link.processBlock (pass, edits));   // stays stopped
 
     const auto before = juce::StringArray::fromLines (link.getLog()).size();
     link.collectAudioThreadReports();
