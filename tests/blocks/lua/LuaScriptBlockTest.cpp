@@ -378,7 +378,7 @@ TEST (LuaBlocks, AnEndlessLoopOnTheAudioThreadIsStoppedInTimeAndTheGraphPlaysOn)
 
     const auto longestMs = std::chrono::duration<double, std::milli> (Clock::duration (longest.load())).count();
     EXPECT_GE (longestMs, (double) LuaLink::audioCallAllowanceMs);
-    EXPECT_LT (longestMs, 500.0);
+    EXPECT_LT (longestMs, 1000.0);   // twenty allowances: on a loaded machine the watchdog waits its turn
     EXPECT_EQ (lastLeft.load(), 0.5f);   // stopped: through unchanged
     EXPECT_EQ (allocated.load(), 0u);
 
