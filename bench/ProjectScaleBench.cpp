@@ -16,6 +16,7 @@
 #include "ui/structure/StructurePanel.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <atomic>
 #include <functional>
 #include <limits>
@@ -43,6 +44,13 @@ BenchProject& constants (int numBlocks)
         });
 
     return *project;
+}
+
+long minorPageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 void settle()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
@@ -94,6 +102,8 @@ void openConstants (benchmark::State& state)
         deliverPosted();
     }
 
+    const auto faultsBefore = minorPageFaults();
+
     for (auto _ : state)
     {
         if (reader->loadFrom (project.file, false, false).wasOk())
@@ -106,6 +116,8 @@ void openConstants (benchmark::State& state)
         state.ResumeTiming();
     }
 
+    // Pages first touched per open: near 0 when the heap is in its steady state.
+    state.counters["page_faults"] = benchmark::Counter ((double) (minorPageFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
     state.counters["blocks"] = reader->getGraph().getNumNodes();
     state.counters["MB"] = (double) project.file.getSize() / (1024.0 * 1024.0);
     state.SetComplexityN (n);
