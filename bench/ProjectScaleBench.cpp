@@ -4,7 +4,7 @@
 //
 // Sizes compare fairly only from the same heap: run each in a process of its own
 // (bench/ProjectScaleBenchRounds.sh does, in alternating rounds). Within a process the heap
-// keeps what it was given (no trimming, no separate mappings for large blocks), so that every
+// keeps what it was given (no trimming, no mappings of their own for large blocks), so that every
 // timed open reuses the memory the untimed ones before it let go, whatever the size: otherwise
 // the small sizes run on pages already mapped while the large ones fault in every page anew.
 
@@ -395,7 +395,7 @@ BENCHMARK (memoryPerBlock)->Arg (10000)->Iterations (1)->Unit (benchmark::kMilli
 int main (int argc, char** argv)
 {
     mallopt (M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-    mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024);   // the largest it takes
+    mallopt (M_MMAP_MAX, 0);   // every block from the heap: a file's text is mapped apart only past 32 MB
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     benchmark::Initialize (&argc, argv);
