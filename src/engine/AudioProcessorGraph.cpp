@@ -704,11 +704,16 @@ void AudioProcessorGraph::buildRenderingSequence()
 
     if (! unprepared.empty())
     {
-        auto runsInCurrentSequence = [this] (Node* n)
+        // Looked up in a sorted copy of the order: a project of thousands of blocks opens with
+        // every node new, and a search of the order per node would take the square of its size.
+        std::vector<GraphNode*> running;
+        if (floatSequence != nullptr)
+            running = floatSequence->getOrder();
+        std::sort (running.begin(), running.end());
+
+        auto runsInCurrentSequence = [&running] (Node* n)
         {
-            const std::vector<GraphNode*> noOrder;
-            const auto& order = floatSequence != nullptr ? floatSequence->getOrder() : noOrder;
-            return ! n->getProcessor()->isSuspended() && std::find (order.begin(), order.end(), n) != order.end();
+            return ! n->getProcessor()->isSuspended() && std::binary_search (running.begin(), running.end(), n);
         };
 
         if (std::any_of (unprepared.begin(), unprepared.end(), runsInCurrentSequence))
