@@ -161,10 +161,11 @@ public:
     void setActive (bool shouldBeActive) noexcept   { frame.setActive (shouldBeActive); }
     bool isProcessOncePending() const noexcept      { return frame.isProcessOncePending(); }
 
-    /** Reads the pin counts again for the frame's activity numbering. The graph calls it for every
-        block each time it lays out a render sequence, pin-changing blocks when their pins change,
-        and the frame on its first block. Any thread; never allocates. */
-    void refreshPinLayout() noexcept;
+    /** Reads the pin counts again for the frame's activity numbering, and off the audio thread
+        makes room for the activity of every pin (the room only grows). The graph calls it for
+        every block each time it lays out a render sequence, pin-changing blocks when their pins
+        change, and the frame on its first block. Any thread; allocates only off the audio thread. */
+    void refreshPinLayout();
 
     /** Runs the block's pin-change hook (a no-op without one) and returns what it returns. The
         node holding the block stops running it first, until a sequence built for the new pins

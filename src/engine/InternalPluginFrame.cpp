@@ -22,13 +22,53 @@ namespace
 InternalPluginFrame::InternalPluginFrame (InternalPlugin& o, const InternalPluginPins& p)
     : owner (o), pins (p)
 {
-    laterActivity = std::make_unique<Activity>();
-
-    for (int pin = 0; pin < maxGlobalPins; ++pin)
-        for (size_t direction = 0; direction < 2; ++direction)
-            activitySlot (pin, direction).store (0.0f, std::memory_order_relaxed);
+    for (auto& pin : state.firstPins)
+        for (auto& slot : pin)
+            slot.store (0.0f, std::memory_order_relaxed);
 
     singleMidiBuffer.ensureStorageAllocated (1);
+}
+
+InternalPluginFrame::LaterActivity::LaterActivity (int numPins)
+    : size (numPins), pins (std::make_unique<PinActivity[]> ((size_t) numPins))
+{
+    for (int pin = 0; pin < numPins; ++pin)
+        for (auto& slot : pins[(size_t) pin])
+            slot.store (0.0f, std::memory_order_relaxed);
+}
+
+void InternalPluginFrame::sizeActivityTable()
+{
+    // The highest pin number of a direction: its key count, or its pins in one run.
+    auto pinsOf = [this] (bool isInput)
+    {
+        const auto& keys = isInput ? pins.getInputKeys() : pins.getOutputKeys();
+        if (! keys.isEmpty())
+            return (long long) keys.size();
+
+        return isInput ? (long long) owner.getNumAudioIns() + owner.getNumMidiIns() + owner.getNumValueIns()
+                       : (long long) owner.getNumAudioOuts() + owner.getNumMidiOuts() + owner.getNumValueOuts();
+    };
+
+    const auto needed = (int) juce::jlimit (0LL, (long long) (maxGlobalPins - inlineActivityPins),
+                                            juce::jmax (pinsOf (true), pinsOf (false)) - inlineActivityPins);
+
+    const juce::SpinLock::ScopedLockType sl (sizingLock);
+    const int had = laterActivityTable != nullptr ? laterActivityTable->size : 0;
+
+    if (needed <= had)
+        return;
+
+    auto table = std::make_unique<LaterActivity> (juce::jmin (juce::jmax (needed, 2 * had), maxGlobalPins - inlineActivityPins));
+
+    for (int pin = 0; pin < had; ++pin)
+        for (size_t direction = 0; direction < 2; ++direction)
+            table->pins[(size_t) pin][direction].store (laterActivityTable->pins[(size_t) pin][direction].load (std::memory_order_relaxed),
+                                                       std::memory_order_relaxed);
+
+    table->replaced = std::move (laterActivityTable);
+    laterActivityTable = std::move (table);
+    laterActivity.store (laterActivityTable.get(), std::memory_order_release);
 }
 
 void InternalPluginFrame::makePendingZeroSlots (int n)
@@ -58,13 +98,17 @@ double InternalPluginFrame::getPinActivity (int globalPin, bool isInput) const n
     if (! isValidPin (globalPin))
         return 0.0;
 
-    return activitySlot (globalPin, isInput ? 0 : 1).load (std::memory_order_relaxed);
+    const auto* slot = activitySlot (globalPin, isInput ? 0 : 1);
+    return slot != nullptr ? slot->load (std::memory_order_relaxed) : 0.0;
 }
 
 void InternalPluginFrame::setPinActivity (int globalPin, bool isInput, double ms) noexcept
 {
-    if (isValidPin (globalPin))
-        activitySlot (globalPin, isInput ? 0 : 1).store ((float) ms, std::memory_order_relaxed);
+    if (! isValidPin (globalPin))
+        return;
+
+    if (auto* slot = activitySlot (globalPin, isInput ? 0 : 1))
+        slot->store ((float) ms, std::memory_order_relaxed);
 }
 
 int InternalPluginFrame::firstPinOfKind (SignalType type, bool isInput) const noexcept
@@ -119,7 +163,8 @@ void InternalPluginFrame::updateActivity (Buffer* const* list, int count, int fi
         count = juce::jmin (count, maxKeyedPinsPerKind);
         for (int i = 0; i < count; ++i)
             if (const int pin = keys[i].load (std::memory_order_relaxed); pin >= 0)
-                updateFramePinActivity (activitySlot (pin, direction), frameCarriesEvents (list[i]), elapsedMs);
+                if (auto* slot = activitySlot (pin, direction))
+                    updateFramePinActivity (*slot, frameCarriesEvents (list[i]), elapsedMs);
         return;
     }
 
@@ -128,8 +173,23 @@ void InternalPluginFrame::updateActivity (Buffer* const* list, int count, int fi
 
     count = juce::jmin (count, maxGlobalPins - firstPin);
 
+    if (firstPin + count <= inlineActivityPins)
+    {
+        for (int i = 0; i < count; ++i)
+            updateFramePinActivity (state.firstPins[(size_t) (firstPin + i)][direction], frameCarriesEvents (list[i]), elapsedMs);
+        return;
+    }
+
+    // Pins past the inline ones go as far as the table has room.
+    const auto* later = laterActivity.load (std::memory_order_acquire);
+    count = juce::jmin (count, inlineActivityPins + (later != nullptr ? later->size : 0) - firstPin);
+
     for (int i = 0; i < count; ++i)
-        updateFramePinActivity (activitySlot (firstPin + i, direction), frameCarriesEvents (list[i]), elapsedMs);
+    {
+        const int pin = firstPin + i;
+        auto& slot = pin < inlineActivityPins ? state.firstPins[(size_t) pin] : later->pins[(size_t) (pin - inlineActivityPins)];
+        updateFramePinActivity (slot[direction], frameCarriesEvents (list[i]), elapsedMs);
+    }
 }
 
 /*  One direction of the frame's pins, by the layout it last read. The usual block (no keys, its

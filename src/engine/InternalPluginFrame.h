@@ -74,6 +74,11 @@ public:
     /** Reads the owner's pin counts again. Any thread; never allocates. */
     void refreshPinLayout() noexcept;
 
+    /** Makes room for the activity of every pin the owner has now (by its counts or its keys).
+        The room only grows; pins beyond it show no activity until it is made. Never on the audio
+        thread: it may allocate. */
+    void sizeActivityTable();
+
     // Flags.
     bool isActive() const noexcept                  { return state.active.load (std::memory_order_acquire); }
     void setActive (bool shouldBeActive) noexcept   { state.active.store (shouldBeActive, std::memory_order_release); }
@@ -109,7 +114,19 @@ private:
     /** A pin's input and output activity side by side: the frame touches both for the same
         numbers. Float is plenty for a display time. */
     using PinActivity = std::array<std::atomic<float>, 2>;   // [0 = input, 1 = output]
-    using Activity = std::array<PinActivity, (size_t) maxGlobalPins>;
+
+    /** The activity of pins from inlineActivityPins on, as many as the block has. A table that a
+        larger one replaces stays alive, owned by its successor, until the frame goes: the audio
+        thread may still be writing into it. Tables grow at least twofold, so all of them together
+        hold less than twice the last one. */
+    struct LaterActivity
+    {
+        explicit LaterActivity (int numPins);
+
+        const int size;
+        std::unique_ptr<PinActivity[]> pins;
+        std::unique_ptr<LaterActivity> replaced;
+    };
 
     /** Pins whose activity lives in the frame's own line; the others' in `laterActivity`. */
     static constexpr int inlineActivityPins = 4;
@@ -141,9 +158,15 @@ private:
 
     static_assert (sizeof (State) == 64, "the frame state is meant to fill one cache line");
 
-    std::atomic<float>& activitySlot (int globalPin, size_t direction) const noexcept
+    /** A valid pin's activity; null when the table has no room for it yet. */
+    std::atomic<float>* activitySlot (int globalPin, size_t direction) const noexcept
     {
-        return (globalPin < inlineActivityPins ? state.firstPins[(size_t) globalPin] : (*laterActivity)[(size_t) globalPin])[direction];
+        if (globalPin < inlineActivityPins)
+            return &state.firstPins[(size_t) globalPin][direction];
+
+        const auto* later = laterActivity.load (std::memory_order_acquire);
+        const int index = globalPin - inlineActivityPins;
+        return later != nullptr && index < later->size ? &later->pins[(size_t) index][direction] : nullptr;
     }
 
     template <typename Buffer> void updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
@@ -161,7 +184,9 @@ private:
     InternalPlugin& owner;
     const InternalPluginPins& pins;
 
-    std::unique_ptr<Activity> laterActivity;          // pins from inlineActivityPins on
+    std::unique_ptr<LaterActivity> laterActivityTable;   // pins from inlineActivityPins on; message thread
+    std::atomic<LaterActivity*> laterActivity { nullptr };   // the same table, for the frame
+    juce::SpinLock sizingLock;                            // two threads off the audio thread may size it
 
     /** Per value input: a 0-valued event is owed (set on the message thread, taken by the frame). */
     std::unique_ptr<std::atomic<bool>[]> pendingZeroEvents;
