@@ -14,10 +14,11 @@ namespace
         juce::int64 ticks = 0;
     };
 
+    // Never destroyed: a poll that outlives the statics (one deleted at shut-down) still finds it.
     SettlingTimers& settlingTimers()
     {
-        static SettlingTimers timers;
-        return timers;
+        static auto* timers = new SettlingTimers();
+        return *timers;
     }
 }
 
