@@ -115,7 +115,7 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
 StructurePanel::~StructurePanel()
 {
     stopTimer (longPressTimer);
-    stopTimer (activityTimer);
+    activityPoll.stopTicking();
     viewport->setViewedComponent (nullptr, false);
     getGraph().removeChangeListener (this);
     document.removeChangeListener (this);
@@ -525,27 +525,23 @@ void StructurePanel::timerCallback (int timerID)
         stopTimer (longPressTimer);
         showPopupMenu (longPressPoint);
     }
-    else if (timerID == activityTimer)
-    {
-        refreshActivity();
-    }
 }
 
 void StructurePanel::setPortsActivityTimer (bool)
 {
     if (settings != nullptr && ! settings->getBoolValue ("showPortsActivity", true))
         return;
-    if (isTimerRunning (activityTimer) || ! document.isProcessingEnabled())
+    if (activityPoll.isTicking() || ! document.isProcessingEnabled())
         return;
     setActivityBookkeeping (true);
-    startTimer (activityTimer, 100);
+    activityPoll.tickFast();
 }
 
 void StructurePanel::stopActivityDisplay()
 {
-    if (! isTimerRunning (activityTimer))
+    if (! activityPoll.isTicking())
         return;
-    stopTimer (activityTimer);
+    activityPoll.stopTicking();
     setActivityBookkeeping (false);
     for (auto* block : blocks)
     {
@@ -558,8 +554,9 @@ void StructurePanel::stopActivityDisplay()
     }
 }
 
-void StructurePanel::refreshActivity()
+bool StructurePanel::refreshActivity()
 {
+    bool changedOrLit = false;
     const juce::ScopedLock lock (componentLock);
     auto& graph = getGraph();
     for (auto* block : blocks)
@@ -592,13 +589,16 @@ void StructurePanel::refreshActivity()
                 activity = node->getPinActivity (nonAudioIndex, pin->isInput);
 
             const bool nowActive = activity > 0.0;
+            changedOrLit = changedOrLit || nowActive;
             if (nowActive != pin->active)
             {
                 pin->active = nowActive;
                 pin->repaint();
+                changedOrLit = true;
             }
         }
     }
+    return changedOrLit;
 }
 
 void StructurePanel::setActivityBookkeeping (bool enabled)
