@@ -1,0 +1,189 @@
+// A new user's first session on the real main window, started as the application starts it
+// but with no project: two virtual MIDI ports are enabled in the "Settings" side panel, their
+// device nodes are found in the block browser and dragged onto the canvas, wired through a
+// transposer, and a note played into the input comes out transposed.
+#include "app/MainHostWindow.h"
+#include "app/UserPathRig.h"
+#include "ui/workspace/WorkspaceRig.h"
+
+namespace deduvave::test
+{
+
+namespace
+{
+    constexpr int firstMidiPin = (int) midiSignal;
+
+    /** The main window as the application's start-up steps build it, without a project. */
+    struct FirstSession
+    {
+        FirstSession()
+        {
+            backend->createInput (keysName);
+            backend->createOutput (synthName);
+            window = std::make_unique<MainHostWindow> (settings.settings);
+            window->setPermissions();
+            window->attachWorkspace();
+            window->loadPlugins();
+            window->loadProperties();
+            window->setBounds (20, 20, 1200, 760);
+            window->setVisible (true);
+            EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+            root().restoreSidePanel();
+            deliverPendingMessages();
+        }
+
+        ~FirstSession()
+        {
+            window->tryToQuitApplication (false);
+            window.reset();
+            deliverPendingMessages();
+            backend->removeInput (keysName);
+            backend->removeOutput (synthName);
+        }
+
+        UIRoot& root()                    { return *window->getWorkspace(); }
+        StructurePanel& canvas()          { return root().getStructurePanel(); }
+        BlocksPickerPanel& browser()      { return root().getBlocksPicker(); }
+        AudioProcessorGraph& graph()      { return window->getDocument()->getGraph(); }
+
+        /** Ticks the port of that name in the "Settings" panel's list. */
+        void tick (DeviceSelectorComponent::MidiDeviceSelector& list, const juce::String& name)
+        {
+            const auto row = list.getItems().indexOf (name);
+            ASSERT_GE (row, 0) << name;
+            const auto h = list.getRowHeight();
+            UserInput::click (list, { h / 2, row * h + h / 2 });
+        }
+
+        /** Types into the browser's search box, key by key, as the user does. */
+        void search (const juce::String& text)
+        {
+            auto& box = browser().searchBox;
+            UserInput::click (box, box.getLocalBounds().getCentre());
+            box.selectAll();
+            UserInput::key (box, juce::KeyPress (juce::KeyPress::deleteKey));
+            for (auto c : text)
+                UserInput::key (box, juce::KeyPress (0, {}, c));
+            deliverPendingMessages();   // the box tells the browser by a posted message
+        }
+
+        /** Drags the browser's row of that name onto the canvas at the point; returns the new
+            node, invalid when none came. */
+        GraphNodeID dragOntoCanvas (const juce::String& name, juce::Point<int> onCanvas)
+        {
+            const auto& rows = browser().blockListModel->getRows();
+            int row = -1;
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows.getReference (i).name == name)
+                    row = i;
+            if (row < 0)
+            {
+                ADD_FAILURE() << "the browser shows no " << name;
+                return {};
+            }
+
+            auto& list = browser().blockList;
+            list.scrollToEnsureRowIsOnscreen (row);
+            const auto from = root().getLocalPoint (&list, list.getRowPosition (row, true).getCentre());
+            const auto to = root().getLocalPoint (&canvas(), onCanvas);
+            const auto before = graph().getNumNodes();
+            UserInput::drag (root(), from, to, juce::ModifierKeys::leftButtonModifier, 12);
+            pumpUntil ([this] { return ! root().isDragAndDropActive(); });
+            if (! pumpUntil ([&] { return graph().getNumNodes() == before + 1; }))
+                return {};
+            canvas().updateComponents (-1);
+            for (auto* node : graph().getNodes())
+                if (auto* block = canvas().findBlock (node->nodeID); block != nullptr && block->getBounds().contains (onCanvas))
+                    return node->nodeID;
+            ADD_FAILURE() << name << " did not land where it was dropped";
+            return {};
+        }
+
+        void screenshot (const juce::String& name)
+        {
+            deliverPendingMessages();
+            EXPECT_TRUE (writePng (window->createComponentSnapshot (window->getLocalBounds()),
+                                   getPictureFolder().getChildFile ("first-session-" + name + ".png")));
+        }
+
+        const juce::String keysName = "First Keys " + juce::Uuid().toString().substring (0, 6);
+        const juce::String synthName = "First Synth " + juce::Uuid().toString().substring (0, 6);
+        std::shared_ptr<VirtualMidiBackend> backend = VirtualMidiBackend::getShared();
+        TempSettings settings;
+        std::unique_ptr<MainHostWindow> window;
+    };
+}
+
+TEST (DesktopFirstSession, PortsEnabledInTheSettingsPanelReachTheCanvasAndPlayTransposed)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    FirstSession user;
+    EXPECT_EQ (user.root().getTabs().getTabNames(), juce::StringArray ({ "Structure" }));
+    EXPECT_TRUE (user.canvas().isShowing());
+    EXPECT_TRUE (user.root().getTitleBar().isShowing());
+    EXPECT_TRUE (user.root().getRightSidePanel().isPanelShowing()) << "the block browser opens at start";
+    user.screenshot ("1-started");
+
+    // The block browser lies over the title bar's right end: the user closes it with its
+    // cross, and the gear there opens "Settings".
+    auto& browserPanel = user.root().getRightSidePanel();
+    juce::Button* cross = nullptr;
+    for (auto* child : browserPanel.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->isShowing())
+            cross = b;
+    ASSERT_NE (cross, nullptr);
+    UserInput::click (*cross, cross->getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpUntil ([&] { return ! browserPanel.isPanelShowing() && ! browserPanel.getBounds().intersects (user.root().getLocalBounds()); }, 3000));
+    auto& gear = user.root().getTitleBar().settingsButton;
+    UserInput::click (gear, gear.getLocalBounds().getCentre());
+    auto& settingsPanel = dynamic_cast<SettingsSidePanel&> (user.root().getSettingsPanel());
+    ASSERT_TRUE (pumpUntil ([&] { return settingsPanel.isPanelShowing() && settingsPanel.getX() == 0; }, 3000))
+        << settingsPanel.getBounds().toString();
+    auto* inputs = settingsPanel.getDeviceSelector().getMidiInputsList();
+    auto* outputs = settingsPanel.getDeviceSelector().getMidiOutputsList();
+    ASSERT_TRUE (inputs != nullptr && outputs != nullptr);
+    user.tick (*inputs, user.keysName);
+    user.tick (*outputs, user.synthName);
+    EXPECT_TRUE (user.window->getDeviceManager().isMidiInputEnabled (user.keysName));
+    EXPECT_TRUE (user.window->getDeviceManager().isMidiOutputEnabled (user.synthName));
+    user.screenshot ("2-ports-ticked");
+
+    // The title bar's "Blocks" opens the browser again: the ports' device nodes are in it at
+    // once, and each is dragged onto the canvas.
+    auto& blocks = user.root().getTitleBar().blocksButton;
+    UserInput::click (blocks, blocks.getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpUntil ([&] { return browserPanel.isPanelShowing() && browserPanel.getRight() == user.root().getWidth(); }, 3000));
+    user.search ("First");
+    juce::StringArray shown;
+    for (auto& row : user.browser().blockListModel->getRows())
+        shown.add (row.name);
+    EXPECT_TRUE (shown.contains (user.keysName) && shown.contains (user.synthName)) << shown.joinIntoString ("|");
+    user.screenshot ("3-browser-finds-the-ports");
+
+    const auto keys = user.dragOntoCanvas (user.keysName, { 340, 80 });
+    const auto synth = user.dragOntoCanvas (user.synthName, { 340, 440 });
+    user.search ("transposer up");
+    const auto transposer = user.dragOntoCanvas ("MIDI Transposer Up", { 380, 250 });
+    ASSERT_TRUE (keys.isValid() && synth.isValid() && transposer.isValid()) << (int) keys.isValid() << (int) synth.isValid() << (int) transposer.isValid() << " nodes " << user.graph().getNumNodes();
+
+    // Wired by mouse: keys into the transposer, its "Octave" output into the synth.
+    auto& canvas = user.canvas();
+    const auto pressPoint = [&] (GraphNodeID id, int channel, bool isInput) { return pinPressPoint (canvas, id, channel, isInput); };
+    UserInput::drag (canvas, pressPoint (keys, firstMidiPin, false), pressPoint (transposer, firstMidiPin, true));
+    UserInput::drag (canvas, pressPoint (transposer, firstMidiPin + 11, false), pressPoint (synth, firstMidiPin, true));
+    deliverPendingMessages();
+    EXPECT_EQ (user.graph().getConnections().size(), 2u);
+    user.screenshot ("4-wired");
+
+    // The device runs the graph: a note played on the keys reaches the synth an octave up.
+    user.backend->readOutput (user.synthName);
+    ASSERT_TRUE (user.backend->sendToInput (user.keysName, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
+    const auto received = user.backend->waitForOutput (user.synthName, 1, 3000);
+    ASSERT_EQ (received.size(), 1u);
+    EXPECT_TRUE (received[0].isNoteOn());
+    EXPECT_EQ (received[0].getNoteNumber(), 72);
+}
+
+} // namespace deduvave::test
