@@ -129,6 +129,7 @@ TEST (DesktopDeviceWires, PinsFollowTheDeviceChannelsAndTheirWiresGoAndComeBack)
         ASSERT_TRUE (pumpUntil ([&] { return devices.getAudioDeviceSetup().inputChannels.isZero(); }));
         look ("2-inputs-off", { 0, 2, 3 });
         window.getWorkspace()->showSidePanel (true, true);
+        ASSERT_TRUE (pumpUntil ([&] { return settingsPanel.getRight() <= 0; }, 3000));
 
         // One input and the second output only: one pin each, one wire on each side.
         auto setup = devices.getAudioDeviceSetup();

@@ -184,6 +184,18 @@ TEST (DesktopFirstSession, PortsEnabledInTheSettingsPanelReachTheCanvasAndPlayTr
     ASSERT_EQ (received.size(), 1u);
     EXPECT_TRUE (received[0].isNoteOn());
     EXPECT_EQ (received[0].getNoteNumber(), 72);
+
+    // With the browser closed again, "MIDI Panic" in the title bar reaches the synth.
+    UserInput::click (*cross, cross->getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpUntil ([&] { return ! browserPanel.getBounds().intersects (user.root().getLocalBounds()); }, 3000));
+    auto& panic = user.root().getTitleBar().panicButton;
+    UserInput::click (panic, panic.getLocalBounds().getCentre());
+    const auto calmed = user.backend->waitForOutput (user.synthName, 16, 3000);
+    ASSERT_FALSE (calmed.empty());
+    EXPECT_TRUE (calmed[0].isAllNotesOff()) << calmed[0].getDescription();
+    EXPECT_TRUE (std::any_of (calmed.begin(), calmed.end(), [] (auto& m) { return m.isNoteOff() && m.getNoteNumber() == 72; }))
+        << "the held note is let go";
+    user.screenshot ("5-panic");
 }
 
 } // namespace deduvave::test
