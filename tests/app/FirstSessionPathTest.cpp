@@ -3,8 +3,11 @@
 // device nodes are found in the block browser and dragged onto the canvas, wired through a
 // transposer, and a note played into the input comes out transposed.
 #include "app/MainHostWindow.h"
+#include "ui/windows/PluginWindows.h"
 #include "app/UserPathRig.h"
 #include "ui/workspace/WorkspaceRig.h"
+#include "ui/workspace/PresetsListModel.h"
+#include "ui/structure/RenameDialog.h"
 
 namespace deduvave::test
 {
@@ -20,7 +23,15 @@ namespace
         {
             backend->createInput (keysName);
             backend->createOutput (synthName);
+            start();
+        }
+
+        /** The application's start-up steps, then the window shown. */
+        void start()
+        {
             window = std::make_unique<MainHostWindow> (settings.settings);
+            windows = std::make_unique<PluginWindows> (*window->getDocument(), settings.settings, &window->getCommandManager());
+            window->joinPluginWindows (*windows);
             window->setPermissions();
             window->attachWorkspace();
             window->loadPlugins();
@@ -32,11 +43,20 @@ namespace
             deliverPendingMessages();
         }
 
-        ~FirstSession()
+        /** Quits as the application does (nothing asked). */
+        void quit()
         {
             window->tryToQuitApplication (false);
+            pumpUntil ([this] { return windows->getNumWindows() == 0; });
             window.reset();
+            windows.reset();
             deliverPendingMessages();
+        }
+
+        ~FirstSession()
+        {
+            if (window != nullptr)
+                quit();
             backend->removeInput (keysName);
             backend->removeOutput (synthName);
         }
@@ -99,8 +119,57 @@ namespace
             return {};
         }
 
+        /** Types into a text box, key by key; Return at the end when asked. */
+        void typeInto (juce::Component& box, const juce::String& text, bool pressReturn)
+        {
+            for (auto c : text)
+                UserInput::key (box, juce::KeyPress (0, {}, c));
+            if (pressReturn)
+                UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
+        }
+
+        GraphNodeID nodeNamed (const juce::String& name)
+        {
+            for (auto* node : graph().getNodes())
+                if (node->getProcessor()->getName() == name)
+                    return node->nodeID;
+            return {};
+        }
+
+        juce::StringArray presetNames()
+        {
+            juce::StringArray names;
+            for (auto* preset : window->getDocument()->presets.elements)
+                names.add (preset->name);
+            return names;
+        }
+
+        /** Right-clicks the preset's row and picks the item from the menu that opens. */
+        void presetMenu (int row, int item)
+        {
+            auto& list = browser().presetsList;
+            UserInput::click (list, list.getRowPosition (row, true).getCentre());
+            UserInput::rightClick (list, list.getRowPosition (row, true).getCentre());
+            ASSERT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+            // Submenus of a bare X server close when focus wanders: the menu ends with the
+            // item's id, which runs the menu's own result handler.
+            juce::Component::getCurrentlyModalComponent()->exitModalState (item);
+            deliverPendingMessages();
+        }
+
+        void addPreset (const juce::String& name)
+        {
+            auto& box = browser().newPresetNameBox;
+            UserInput::click (box, box.getLocalBounds().getCentre());
+            box.selectAll();
+            typeInto (box, name, false);
+            UserInput::clickCentre (browser().addPresetButton);
+        }
+
         void screenshot (const juce::String& name)
         {
+            // Side panels slide in and out: the picture is of where they come to rest.
+            pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000);
             deliverPendingMessages();
             EXPECT_TRUE (writePng (window->createComponentSnapshot (window->getLocalBounds()),
                                    getPictureFolder().getChildFile ("first-session-" + name + ".png")));
@@ -111,6 +180,7 @@ namespace
         std::shared_ptr<VirtualMidiBackend> backend = VirtualMidiBackend::getShared();
         TempSettings settings;
         std::unique_ptr<MainHostWindow> window;
+        std::unique_ptr<PluginWindows> windows;
     };
 }
 
@@ -196,6 +266,107 @@ TEST (DesktopFirstSession, PortsEnabledInTheSettingsPanelReachTheCanvasAndPlayTr
     EXPECT_TRUE (std::any_of (calmed.begin(), calmed.end(), [] (auto& m) { return m.isNoteOff() && m.getNoteNumber() == 72; }))
         << "the held note is let go";
     user.screenshot ("5-panic");
+}
+
+/** The example project as a new user goes on with it: a block found by part of its name and
+    dragged in, two presets stored and each recalled, one renamed (its content kept), moved
+    and a third deleted, the tempo dragged and typed in the title bar, play and stop, an
+    editor docked in a tab; saved, quit, and opened again: tabs, presets and tempo come back. */
+TEST (DesktopFirstSession, PresetsTempoAndTabsComeBackAfterSaveQuitAndReopen)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    FirstSession user;
+    const auto project = user.settings.folder.getChildFile ("Welcome.ndg");
+    ASSERT_TRUE (juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project));
+    ASSERT_TRUE (user.window->openProject (project, false).wasOk());
+    deliverPendingMessages();
+    const auto exampleNodes = user.graph().getNumNodes();
+
+    // "clock" finds the MIDI Clock; it is dragged in beside the example's chain.
+    user.search ("clock");
+    const auto clock = user.dragOntoCanvas ("MIDI Clock", { 800, 300 });
+    ASSERT_TRUE (clock.isValid());
+    user.screenshot ("6-clock-dropped");
+
+    // "Verse" holds the clock; "Chorus" is stored after the clock was deleted, before the
+    // selected "Verse".
+    UserInput::clickCentre (user.browser().presetsModeButton);
+    user.addPreset ("Verse");
+    UserInput::click (user.canvas(), user.canvas().getLocalPoint (user.canvas().findBlock (clock), juce::Point<int> (user.canvas().findBlock (clock)->getWidth() / 2, 7)));
+    UserInput::key (user.canvas(), juce::KeyPress (juce::KeyPress::deleteKey));
+    ASSERT_EQ (user.graph().getNumNodes(), exampleNodes);
+    user.addPreset ("Chorus");
+    ASSERT_EQ (user.presetNames().joinIntoString ("|"), "Chorus|Verse");
+
+    // A double click recalls a preset: the graph changes to match.
+    auto& list = user.browser().presetsList;
+    UserInput::doubleClick (list, list.getRowPosition (1, true).getCentre());
+    EXPECT_TRUE (pumpUntil ([&] { return user.nodeNamed ("MIDI Clock").isValid(); })) << "Verse brings the clock back";
+    UserInput::doubleClick (list, list.getRowPosition (0, true).getCentre());
+    EXPECT_TRUE (pumpUntil ([&] { return ! user.nodeNamed ("MIDI Clock").isValid(); })) << "Chorus has none";
+    user.screenshot ("7-presets");
+
+    // Renamed through the prompt: the name changes, the content does not.
+    const auto verseContent = user.window->getDocument()->presets.elements[1]->graphXml.toString();
+    user.presetMenu (1, PresetsListModel::renameItem);
+    auto* prompt = RenameDialog::getInstance();
+    ASSERT_TRUE (pumpUntil ([prompt] { return prompt->getWindow() != nullptr && prompt->getWindow()->isShowing(); }));
+    prompt->getTextEditor().selectAll();
+    user.typeInto (prompt->getTextEditor(), "Intro", true);
+    ASSERT_TRUE (pumpUntil ([prompt] { return prompt->getWindow() == nullptr; }));
+    EXPECT_EQ (user.presetNames().joinIntoString ("|"), "Chorus|Intro");
+    EXPECT_EQ (user.window->getDocument()->presets.elements[1]->graphXml.toString(), verseContent);
+
+    // "Intro" moves up; a third preset is stored and deleted again.
+    user.presetMenu (1, PresetsListModel::moveUpItem);
+    EXPECT_EQ (user.presetNames().joinIntoString ("|"), "Intro|Chorus");
+    user.addPreset ("Bridge");
+    ASSERT_EQ (user.presetNames().size(), 3);
+    user.presetMenu (user.presetNames().indexOf ("Bridge"), PresetsListModel::deleteItem);
+    EXPECT_EQ (user.presetNames().joinIntoString ("|"), "Intro|Chorus");
+
+    // The tempo: dragged 30 pixels up from 120, then typed.
+    auto& transport = user.root().getTitleBar().transportBar;
+    const auto tempoAt = transport.tempoLabel.getLocalBounds().getCentre();
+    UserInput::drag (transport.tempoLabel, tempoAt, tempoAt + juce::Point<int> (0, -30));
+    EXPECT_EQ (transport.tempoLabel.getText(), "150");
+    UserInput::doubleClick (transport.tempoLabel, tempoAt);
+    auto* tempoBox = transport.tempoLabel.getCurrentTextEditor();
+    ASSERT_NE (tempoBox, nullptr);
+    tempoBox->selectAll();
+    user.typeInto (*tempoBox, "128", true);
+    EXPECT_EQ ((double) user.window->getDocument()->properties["bpm"], 128.0);
+
+    // Play and stop.
+    auto& player = user.window->getDocument()->getPlayer();
+    UserInput::clickCentre (transport.playButton);
+    EXPECT_TRUE (player.isPlaying());
+    UserInput::clickCentre (transport.stopButton);
+    EXPECT_FALSE (player.isPlaying());
+
+    // An editor docked in a tab, then saved with ctrl+S and quit.
+    auto* filter = user.canvas().findBlock (user.nodeNamed ("MIDI Ch Filter"));
+    ASSERT_NE (filter, nullptr);
+    UserInput::click (*filter, { filter->getWidth() / 2, 7 });
+    UserInput::key (user.root(), juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0));
+    const auto tabs = user.root().getTabs().getTabNames();
+    ASSERT_EQ (tabs.size(), 2);
+    user.screenshot ("8-before-save");
+    UserInput::key (user.root(), juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return ! user.window->getDocument()->hasChangedSinceSaved(); }));
+    user.quit();
+
+    // Started again, the project opened: what the user left comes back.
+    user.start();
+    ASSERT_TRUE (user.window->openProject (project, false).wasOk());
+    deliverPendingMessages();
+    EXPECT_EQ (user.root().getTabs().getTabNames(), tabs);
+    EXPECT_EQ (user.presetNames().joinIntoString ("|"), "Intro|Chorus");
+    EXPECT_EQ (user.root().getTitleBar().transportBar.tempoLabel.getText(), "128");
+    EXPECT_EQ (user.window->getDocument()->presets.elements[0]->graphXml.toString(), verseContent);
+    user.screenshot ("9-reopened");
 }
 
 } // namespace deduvave::test
