@@ -120,10 +120,15 @@ TEST (DesktopDeviceWires, PinsFollowTheDeviceChannelsAndTheirWiresGoAndComeBack)
         auto& settingsPanel = window.getWorkspace()->getSettingsPanel();
         ASSERT_TRUE (pumpUntil ([&] { return settingsPanel.isPanelShowing() && settingsPanel.getX() == 0; }, 3000));
         TickBoxListBox* inputPairs = nullptr;
-        for (auto* list : allOf<TickBoxListBox> (settingsPanel))
-            if (list->getItems().contains ("Input 1 + 2"))
-                inputPairs = list;
-        ASSERT_NE (inputPairs, nullptr);
+        auto findInputPairs = [&]
+        {
+            // The panel rebuilds its lists when it hears of the device (a posted message).
+            for (auto* list : allOf<TickBoxListBox> (settingsPanel))
+                if (list->isShowing() && list->getItems().contains ("Input 1 + 2"))
+                    inputPairs = list;
+            return inputPairs != nullptr;
+        };
+        ASSERT_TRUE (pumpUntil (findInputPairs, 3000));
         const auto tick = inputPairs->getRowHeight() / 2;
         UserInput::click (*inputPairs, { tick, tick });
         ASSERT_TRUE (pumpUntil ([&] { return devices.getAudioDeviceSetup().inputChannels.isZero(); }));
