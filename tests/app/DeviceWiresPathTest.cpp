@@ -5,6 +5,7 @@
 #include "app/UserPathRig.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "devices/TickBoxListBox.h"
+#include "ui/workspace/SettingsSidePanel.h"
 #include "support/ComponentSearch.h"
 
 namespace deduvave::test
@@ -123,9 +124,16 @@ TEST (DesktopDeviceWires, PinsFollowTheDeviceChannelsAndTheirWiresGoAndComeBack)
         auto findInputPairs = [&]
         {
             // The panel rebuilds its lists when it hears of the device (a posted message).
+            // The audio channel lists come before the MIDI ones, inputs below outputs; the
+            // pair's name is the device's own.
+            auto& selector = dynamic_cast<SettingsSidePanel&> (settingsPanel).getDeviceSelector();
+            std::vector<TickBoxListBox*> channelLists;
             for (auto* list : allOf<TickBoxListBox> (settingsPanel))
-                if (list->isShowing() && list->getItems().contains ("Input 1 + 2"))
-                    inputPairs = list;
+                if (list->isShowing() && ! list->getItems().isEmpty()
+                    && list != selector.getMidiInputsList() && list != selector.getMidiOutputsList())
+                    channelLists.push_back (list);
+            inputPairs = channelLists.size() == 2 ? std::max (channelLists[0], channelLists[1], [] (auto* a, auto* b) { return a->getY() < b->getY(); })
+                                                  : nullptr;
             return inputPairs != nullptr;
         };
         ASSERT_TRUE (pumpUntil (findInputPairs, 3000));
