@@ -1,5 +1,7 @@
 #include "blocks/panel/PanelBlock.h"
 
+#include "look/AssetsStore.h"
+
 namespace deduvave
 {
 
@@ -31,6 +33,11 @@ juce::Colour PanelBlock::randomOpaqueColour()
 juce::String PanelBlock::defaultFace()
 {
     return juce::Uuid::null().toString();
+}
+
+bool PanelBlock::isFace (const juce::String& text, const juce::String& face)
+{
+    return text == face || AssetsStore::sameUuid (text, face);
 }
 
 } // namespace deduvave

@@ -43,6 +43,11 @@ public:
     /** The face text of the block's own drawn look: the null uuid, 32 zeros. */
     static juce::String defaultFace();
 
+    /** Whether a face text names that face: uuids match in any case and spelling, as the assets
+        store reads them ("{592B11A8-CD67-...}" is "592b11a8cd67..."), since projects are also
+        written by hand. */
+    static bool isFace (const juce::String& text, const juce::String& face);
+
 private:
     const int valueInCount, valueOutCount;
 
