@@ -30,6 +30,12 @@ juce::Colour PanelBlock::randomOpaqueColour()
     return juce::Colour (red, green, blue);
 }
 
+double PanelBlock::stepTime (const ValueBuffer& buffer) noexcept
+{
+    const auto n = buffer.getNumEvents();
+    return n > 0 ? buffer.getTime (n - 1) + 1.0 : 0.0;
+}
+
 juce::String PanelBlock::defaultFace()
 {
     return juce::Uuid::null().toString();
