@@ -6,6 +6,7 @@ JUCE_CREATE_APPLICATION_DEFINE (deduvave::PluginHostApp)
 int main (int argc, char* argv[])
 {
     deduvave::PluginHostApp::noteProgramStart();
+    deduvave::PluginHostApp::ignoreBrokenPipes();
 
     // A plug-in test in a child process of this program: no application object, no window.
     if (const auto exitCode = deduvave::PluginScanChild::runIfAsked (argc, argv))

@@ -10,6 +10,7 @@
 #include "look/IconFactory.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 
 namespace deduvave
@@ -55,6 +56,11 @@ namespace
 void PluginHostApp::noteProgramStart() noexcept
 {
     programStartedAt = juce::Time::getMillisecondCounterHiRes();
+}
+
+void PluginHostApp::ignoreBrokenPipes() noexcept
+{
+    std::signal (SIGPIPE, SIG_IGN);
 }
 
 int PluginHostApp::findQuitAfterMs (const juce::StringArray& arguments)

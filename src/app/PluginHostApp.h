@@ -48,6 +48,12 @@ public:
         none hidden" (the automated run's summary prints it). Message thread. */
     static juce::String describeDesktopWindows();
 
+    /** Called first thing in main, the tests' too: a write to a pipe or socket whose reader is
+        gone (the X server's, the message loop's own at shutdown, a child process's, the JACK
+        server's, a web server's) fails with an error the writer handles, instead of a SIGPIPE
+        that ends the whole program on stage. */
+    static void ignoreBrokenPipes() noexcept;
+
 private:
     /** One start-up step's worker: runs its function once, then ends. */
     struct StepThread : public juce::Thread

@@ -42,7 +42,9 @@ public:
     static void registerFlag (InternalPlugin& owner, const CustomActions& registrant,
                               std::atomic<bool>& flag, Action action, const juce::String& argument);
 
-    /** Removes the registrant's records (last first); deletes the timer once none remain. */
+    /** Removes the registrant's records, each in constant time: the last record takes its place,
+        so the others do not keep their order. Deletes the timer once none remain (after the
+        running tick, when called from an action). */
     static void removeFlagsOf (const CustomActions& registrant);
 
     int getNumFlags() const noexcept { return flags.size(); }

@@ -149,6 +149,13 @@ const AssetsStore::Asset* AssetsStore::find (const juce::String& text) const
     return nullptr;
 }
 
+bool AssetsStore::sameUuid (const juce::String& a, const juce::String& b)
+{
+    const auto digitsOf = [] (const juce::String& text) { return text.retainCharacters ("0123456789abcdefABCDEF").toLowerCase(); };
+    const auto digits = digitsOf (a);
+    return digits.length() == 32 && digits == digitsOf (b);
+}
+
 const AssetsStore::ImageAsset* AssetsStore::findImage (const juce::String& text) const
 {
     auto* image = dynamic_cast<const ImageAsset*> (find (text));

@@ -109,6 +109,11 @@ public:
         image when the asset has no bytes or they do not decode. */
     static juce::Image loadImage (const ImageAsset& asset);
 
+    /** Whether two texts name the same uuid as find() reads them (hex digits in pairs, any case,
+        other characters skipped), both with all 32 digits: "{592B11A8-CD67-...}" is the uuid
+        held as "592b11a8cd67...", while a text of fewer digits names none. */
+    static bool sameUuid (const juce::String& a, const juce::String& b);
+
     /** The uuid as properties hold it: 32 lower-case hex digits. */
     static juce::String uuidText (const juce::Uuid& uuid) { return uuid.toString(); }
 

@@ -1,7 +1,10 @@
 #include "app/PluginHostApp.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 
 using namespace deduvave;
 
@@ -30,7 +33,7 @@ struct AppRun
         // The shell writes its pid and becomes the application (env and exec keep the pid).
         juce::StringArray command { "/bin/sh", "-c", "echo $$ > \"$0\"; out=\"$1\"; shift; exec \"$@\" > \"$out\" 2>&1",
                                     pidFile.getFullPathName(), outputFile.getFullPathName(),
-                                    "/usr/bin/env", "-u", "XDG_CONFIG_HOME" };
+                                    "/usr/bin/env", "--default-signal=PIPE", "-u", "XDG_CONFIG_HOME" };   // not the tests' SIGPIPE
         for (auto& name : unset)
             command.addArray ({ "-u", name });
         // The device tests share the suite's JACK server; closing a client of that server under
@@ -138,6 +141,44 @@ TEST (ApplicationRun, RunsTheExampleProjectAndQuitsWithTheSettingsWritten)
     auto settings = juce::parseXML (r.settingsFile);
     ASSERT_NE (settings, nullptr);
     EXPECT_TRUE (r.settingsFile.loadFileAsString().contains (r.example.getFullPathName())) << "recent projects not written";
+}
+
+/** A write to a pipe or socket whose reader is gone raises SIGPIPE; the running program ignores
+    it (from its first line on), so such a write fails instead of ending the program. */
+TEST (ApplicationRun, ABrokenPipeDoesNotEndTheProgram)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    AppRun r;
+    std::atomic<bool> finished { false }, ignoredWhenSent { false };
+    std::thread watcher ([&]
+    {
+        const auto pidFile = r.home.getChildFile ("pid.txt");
+        while (! finished)
+        {
+            const auto pid = pidFile.loadFileAsString().trim();
+            const auto status = pid.isNotEmpty() ? juce::File ("/proc/" + pid + "/status").loadFileAsString() : juce::String();
+            const auto name = status.fromFirstOccurrenceOf ("Name:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+            const auto ignoredMask = status.fromFirstOccurrenceOf ("SigIgn:", false, false).upToFirstOccurrenceOf ("\n", false, false)
+                                         .trim().getHexValue64();
+            // The program itself (no longer the shell or env that start it), at work for a while.
+            if (name.startsWith ("Deduvave") && r.home.getChildFile ("output.txt").getSize() > 0)
+            {
+                ignoredWhenSent = (ignoredMask & (juce::int64 (1) << (SIGPIPE - 1))) != 0;
+                ::kill (pid.getIntValue(), SIGPIPE);
+                return;
+            }
+            juce::Thread::sleep (5);
+        }
+    });
+
+    const auto exitCode = r.run ({ r.example.getFullPathName(), "--quit-after-ms=3000" });
+    finished = true;
+    watcher.join();
+    EXPECT_TRUE (ignoredWhenSent) << "SIGPIPE is not ignored";
+    EXPECT_EQ (exitCode, 0) << r.output;
+    EXPECT_TRUE (r.output.contains (" audio callbacks; ")) << "the program did not quit by itself:\n" << r.output;
 }
 
 TEST (ApplicationRun, StartsQuietlyWithoutAJackServerAndNamesItsDeviceInOneLine)

@@ -93,6 +93,26 @@ TEST (AssetsStore, FindsAnAssetByItsUuidInAnyTextForm)
     EXPECT_EQ (assetsStore().findImage ("D19D5212-145F-4101-A2D6-BB77E3091929"), nullptr);
 }
 
+TEST (AssetsStore, TwoTextsNameTheSameUuidWhenTheyReadAsIt)
+{
+    struct Case { const char* a; const char* b; bool same; };
+    const Case cases[] {
+        { "270d1bfc39104534b73d9cf34bc5a580", "270D1BFC-3910-4534-B73D-9CF34BC5A580", true },
+        { "{270d1bfc-3910-4534-b73d-9cf34bc5a580}", "270d1bfc39104534b73d9cf34bc5a580", true },
+        { "00000000-0000-0000-0000-000000000000", "00000000000000000000000000000000", true },
+        { "270d1bfc39104534b73d9cf34bc5a580", "270d1bfc39104534b73d9cf34bc5a581", false },
+        { "270d1bfc", "270D1BFC", false },                                      // no whole uuid
+        { "", "", false },
+        { "not a uuid", "00000000000000000000000000000000", false },
+        { "270d1bfc39104534b73d9cf34bc5a58000", "270d1bfc39104534b73d9cf34bc5a58000", false },   // too long
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (AssetsStore::sameUuid (c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ (AssetsStore::sameUuid (c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
+
 TEST (AssetsStore, TheClickSoundsLieInTheAudioFolderOfTheAssets)
 {
     const auto folder = AssetsStore::getAssetsFolder ("Audio");

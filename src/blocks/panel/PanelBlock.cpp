@@ -1,5 +1,7 @@
 #include "blocks/panel/PanelBlock.h"
 
+#include "look/AssetsStore.h"
+
 namespace deduvave
 {
 
@@ -28,9 +30,20 @@ juce::Colour PanelBlock::randomOpaqueColour()
     return juce::Colour (red, green, blue);
 }
 
+double PanelBlock::stepTime (const ValueBuffer& buffer) noexcept
+{
+    const auto n = buffer.getNumEvents();
+    return n > 0 ? buffer.getTime (n - 1) + 1.0 : 0.0;
+}
+
 juce::String PanelBlock::defaultFace()
 {
     return juce::Uuid::null().toString();
+}
+
+bool PanelBlock::isFace (const juce::String& text, const juce::String& face)
+{
+    return text == face || AssetsStore::sameUuid (text, face);
 }
 
 } // namespace deduvave

@@ -40,8 +40,17 @@ public:
     /** An opaque colour of uniformly drawn red, green and blue, from a freshly seeded generator. */
     static juce::Colour randomOpaqueColour();
 
+    /** The time a block gives the next event it adds to a value buffer (an output or a queue of
+        its own that becomes one): one after the last event there, or 0 when it is empty. */
+    static double stepTime (const ValueBuffer& buffer) noexcept;
+
     /** The face text of the block's own drawn look: the null uuid, 32 zeros. */
     static juce::String defaultFace();
+
+    /** Whether a face text names that face: uuids match in any case and spelling, as the assets
+        store reads them ("{592B11A8-CD67-...}" is "592b11a8cd67..."), since projects are also
+        written by hand. */
+    static bool isFace (const juce::String& text, const juce::String& face);
 
 private:
     const int valueInCount, valueOutCount;

@@ -132,7 +132,7 @@ void PanelButton::process (juce::AudioBuffer<FloatType>& audio, MidiBuffers& mid
     {
         const auto v = getCurrentValue();
         const auto room = std::min (sends, EventCapacity::valueDoubles / 2);
-        auto time = out->getNumEvents() > 0 ? out->getTime (out->getNumEvents() - 1) + 1.0 : 0.0;
+        auto time = stepTime (*out);
         for (int k = 0; k < room; ++k, time += 1.0)
             out->addEvent (v, time);
     }

@@ -146,7 +146,7 @@ void PanelButtonEditor::applyColour()
 
 void PanelButtonEditor::applyFaceStyle (const juce::String& text)
 {
-    if (text == PanelBlock::defaultFace())
+    if (PanelBlock::isFace (text, PanelBlock::defaultFace()))
     {
         face.textFace = true;
     }
@@ -223,18 +223,8 @@ void PanelButtonEditor::createPropertyEditors (PropertyListBuilder& builder, Wit
 {
     button.appendBlockRows (builder, this);
 
-    juce::StringArray faceNames;
-    juce::Array<juce::var> faceValues;
-    if (auto* store = AssetsStore::getInstance())
-    {
-        faceNames = store->getNames (AssetsStore::SwitchFace);
-        faceValues = store->getUuids (AssetsStore::SwitchFace);
-    }
-    faceNames.add ("Default");
-    faceValues.add (PanelBlock::defaultFace());
-
     using N = PanelButton::Names;
-    builder.add (new ChoicePropertyComponent (button.faceStyle, this, N::faceStyle, "Face style", faceNames, faceValues));
+    builder.add (imageRow (button.faceStyle, this, N::faceStyle, "Face style", AssetsStore::SwitchFace));
     builder.add (new ColourButtonPropertyComponent (this, N::colour, "Colour", true, true));
     builder.add (new BooleanPropertyComponent (button.showLabel, this, N::showLabel, "Show label"));
     builder.add (new BooleanPropertyComponent (button.showValue, this, N::showValue, "Show value"));

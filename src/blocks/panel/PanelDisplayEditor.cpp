@@ -67,7 +67,7 @@ void PanelDisplayEditor::choosePicture (const juce::String& uuidText)
         removeChildComponent (imageDrawable.get());
     imageDrawable.reset();
 
-    if (uuidText == PanelBlock::defaultFace())
+    if (PanelBlock::isFace (uuidText, PanelBlock::defaultFace()))
         return;
 
     const auto* store = AssetsStore::getInstance();
@@ -242,17 +242,7 @@ void PanelDisplayEditor::createPropertyEditors (PropertyListBuilder& builder, Wi
     auto* rows = target != nullptr ? target : this;
     display.appendBlockRows (builder, rows);
 
-    juce::StringArray imageNames;
-    juce::Array<juce::var> imageValues;
-    if (auto* store = AssetsStore::getInstance())
-    {
-        imageNames = store->getNames (AssetsStore::Background);
-        imageValues = store->getUuids (AssetsStore::Background);
-    }
-    imageNames.add ("Default");
-    imageValues.add (PanelBlock::defaultFace());
-
-    builder.add (new ChoicePropertyComponent (display.image, rows, DisplayNames::image, "Image", imageNames, imageValues));
+    builder.add (imageRow (display.image, rows, DisplayNames::image, "Image", AssetsStore::Background));
     builder.add (new ChoicePropertyComponent (display.imageFill, rows, DisplayNames::imageFill, "Img fitting",
                                               { "Centered", "Stretch", "Tile", "Fill" }, { 0, 1, 2, 3 }));
     builder.add (new SliderPropertyComponent (rows, DisplayNames::imageOpacity, "Img opacity", 0.0, 1.0, 0.0, false, true));

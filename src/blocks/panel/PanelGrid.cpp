@@ -38,12 +38,6 @@ namespace
     {
         return std::abs (v) < 2147483648.0 ? (int) v : 0;
     }
-
-    double gridStepTime (const ValueBuffer& buffer) noexcept
-    {
-        const auto n = buffer.getNumEvents();
-        return n > 0 ? buffer.getTime (n - 1) + 1.0 : 0.0;
-    }
 }
 
 PanelGrid::PanelGrid()
@@ -106,7 +100,7 @@ void PanelGrid::process (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
         const double sent[] { e.value, (double) e.row, (double) e.column };
         for (int pin = 0; pin < 3 && pin < values.size(); ++pin)
             if (auto* out = values.getUnchecked (pin))
-                out->addEvent (sent[pin], gridStepTime (*out));
+                out->addEvent (sent[pin], stepTime (*out));
     }
 
     for (auto* staged : internalValueBuffers)

@@ -68,11 +68,11 @@ juce::File PanelKnobEditor::imageFileFor (const juce::String& path)
 
 void PanelKnobEditor::applyFace (const juce::String& face)
 {
-    if (face == PanelBlock::defaultFace())
+    if (PanelBlock::isFace (face, PanelBlock::defaultFace()))
     {
         installControl (makeDrawnKnob());
     }
-    else if (face == PanelKnob::fromFileFace)
+    else if (PanelBlock::isFace (face, PanelKnob::fromFileFace))
     {
         const auto file = imageFileFor (getProperty ("CustomImagePath").toString());
         if (! file.existsAsFile())
@@ -145,7 +145,7 @@ void PanelKnobEditor::applyLook (const juce::String& name, const juce::var& valu
     }
     else if (name == "CustomImagePath" || name == "CustomImageOrientation" || name == "CustomImageFramesNumber")
     {
-        if (getProperty ("FaceStyle").toString() == PanelKnob::fromFileFace)
+        if (PanelBlock::isFace (getProperty ("FaceStyle").toString(), PanelKnob::fromFileFace))
             applyFace (PanelKnob::fromFileFace);
     }
     else if (name == "FaceStyle")
@@ -173,17 +173,8 @@ void PanelKnobEditor::resized()
 
 void PanelKnobEditor::appendLookRows (PropertyListBuilder& builder, WithProperties* target)
 {
-    juce::StringArray faceNames;
-    juce::Array<juce::var> faceValues;
-    if (auto* store = AssetsStore::getInstance())
-    {
-        faceNames = store->getNames (AssetsStore::KnobFace);
-        faceValues = store->getUuids (AssetsStore::KnobFace);
-    }
-    faceNames.addArray (juce::StringArray { "Default", "From file" });
-    faceValues.add (PanelBlock::defaultFace(), juce::String (PanelKnob::fromFileFace));
-
-    builder.add (new ChoicePropertyComponent (knob.faceStyle, target, "FaceStyle", "Face style", faceNames, faceValues));
+    builder.add (imageRow (knob.faceStyle, target, "FaceStyle", "Face style", AssetsStore::KnobFace,
+                           { "From file" }, { juce::String (PanelKnob::fromFileFace) }));
     builder.add (new SliderPropertyComponent (target, "ImageOpacity", "Face opacity", 0.0, 1.0, 0.0, false, true));
     builder.add (new TextPropertyComponent (target, "CustomImagePath", "Image path", 4096, false, true));
     builder.add (new ChoicePropertyComponent (knob.customImageOrientation, target, "CustomImageOrientation", "Orientation",

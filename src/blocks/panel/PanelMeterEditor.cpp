@@ -51,7 +51,7 @@ void PanelMeterEditor::rebuildFace (const juce::String& face)
     if (control != nullptr)
         removeChildComponent (control.get());   // still ours until a new face replaces it
 
-    if (face == PanelBlock::defaultFace())
+    if (PanelBlock::isFace (face, PanelBlock::defaultFace()))
     {
         installControl (makeBar());
     }
@@ -119,17 +119,7 @@ void PanelMeterEditor::resized()
 
 void PanelMeterEditor::appendLookRows (PropertyListBuilder& builder, WithProperties* target)
 {
-    juce::StringArray faceNames;
-    juce::Array<juce::var> faceValues;
-    if (auto* store = AssetsStore::getInstance())
-    {
-        faceNames = store->getNames (AssetsStore::MeterFace);
-        faceValues = store->getUuids (AssetsStore::MeterFace);
-    }
-    faceNames.add ("Default");
-    faceValues.add (PanelBlock::defaultFace());
-
-    builder.add (new ChoicePropertyComponent (meter.faceStyle, target, "FaceStyle", "Face style", faceNames, faceValues));
+    builder.add (imageRow (meter.faceStyle, target, "FaceStyle", "Face style", AssetsStore::MeterFace));
     builder.add (new SliderPropertyComponent (target, "ImageOpacity", "Face opacity", 0.0, 1.0, 0.0, false, true));
     builder.add (new ColourButtonPropertyComponent (target, "MainColour", "Main colour", true, true));
     builder.add (new ColourButtonPropertyComponent (target, "BackColour", "Back colour", true, true));

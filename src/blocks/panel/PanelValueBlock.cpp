@@ -19,13 +19,6 @@ const juce::String PanelValueBlock::Names::displayName { "displayName" };
 
 namespace
 {
-    /** The time a block gives the next event it adds to a buffer: one after the last, or 0. */
-    double panelStepTime (const ValueBuffer& buffer) noexcept
-    {
-        const auto n = buffer.getNumEvents();
-        return n > 0 ? buffer.getTime (n - 1) + 1.0 : 0.0;
-    }
-
     /** v in whole steps of s counted from 0, truncated toward zero; a quotient beyond a 32-bit
         count (or not a number) leaves v as it is rather than overflow the conversion. */
     double onSteps (double v, double s) noexcept
@@ -104,7 +97,7 @@ void PanelValueBlock::receive (double value) noexcept
     }
 
     if (hasOutput)
-        outQueue.addEvent (getCurrentValue(), panelStepTime (outQueue));
+        outQueue.addEvent (getCurrentValue(), stepTime (outQueue));
 }
 
 //==============================================================================
@@ -115,7 +108,7 @@ void PanelValueBlock::process (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
 
     // What the message thread queued goes first, in its order, then this block's own events.
     if (hasOutput)
-        fromMessageThread.popAll ([this] (double v) { outQueue.addEvent (v, panelStepTime (outQueue)); });
+        fromMessageThread.popAll ([this] (double v) { outQueue.addEvent (v, stepTime (outQueue)); });
 
     if (auto* input = internalValueBuffers[0])
         for (int k = 0; k < input->getNumEvents(); ++k)

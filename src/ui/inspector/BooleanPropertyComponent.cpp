@@ -5,7 +5,7 @@ namespace deduvave
 
 BooleanPropertyComponent::BooleanPropertyComponent (juce::Value& value, WithProperties* targetToUse,
                                                     const juce::String& name, const juce::String& label)
-    : ValueBoundPropertyRow (value, targetToUse, name, label, juce::String())
+    : ValueBoundPropertyRow (value, targetToUse, name, value, label, juce::String())
 {
     refresh();
 }

@@ -13,7 +13,8 @@ namespace deduvave
 /** The common part of the inspector rows that edit through a juce::Value: a library row
     controlling a Value that the row's creator owns and normally attaches to the property
     (WithProperties::attachVar), so that the Value follows the property. Every change of the
-    Value is written to the property unconverted, with notification. Message thread. */
+    Value is written to the property unconverted, with notification, and then shown (refresh).
+    Showing never writes. Message thread. */
 template <typename LibraryRow>
 class ValueBoundPropertyRow : public LibraryRow,
                               public PropertyMonitor,
@@ -25,18 +26,13 @@ public:
         boundValue.removeListener (this);
     }
 
-    /** Shows the Value's current state (the library's own refresh). */
-    void refresh() override
-    {
-        LibraryRow::refresh();
-    }
-
 protected:
-    /** Builds the library row as LibraryRow (value, libraryArguments...). */
+    /** Builds the library row as LibraryRow (libraryArguments...); a library row that controls
+        the Value itself is given it among them. */
     template <typename... LibraryArguments>
     ValueBoundPropertyRow (juce::Value& value, WithProperties* targetToUse, const juce::String& name,
                            LibraryArguments&&... libraryArguments)
-        : LibraryRow (value, std::forward<LibraryArguments> (libraryArguments)...),
+        : LibraryRow (std::forward<LibraryArguments> (libraryArguments)...),
           PropertyMonitor (targetToUse, name),
           boundValue (value)
     {
@@ -46,11 +42,13 @@ protected:
 
     juce::var getBoundValue() const          { return boundValue.getValue(); }
     juce::var getPropertyValue() const       { return target->getProperty (propertyName); }
+    void setBoundValue (const juce::var& v)  { boundValue = v; }
 
 private:
     void valueChanged (juce::Value&) override
     {
         target->setProperty (propertyName, boundValue.getValue(), true);
+        this->refresh();
     }
 
     juce::Value boundValue;   // refers to the creator's Value

@@ -75,5 +75,20 @@ TEST_F (BooleanRowFixture, ShouldBeRefreshedComparesAsBools)
     EXPECT_TRUE (row->shouldBeRefreshed());
 }
 
+/** Held values other than the bools it writes (a number, texts from a file) are shown as on or
+    off and kept: showing never writes. */
+TEST_F (BooleanRowFixture, ShowsAndKeepsValuesItDoesNotWrite)
+{
+    struct Case { juce::var held; bool on; };
+    for (const auto& c : { Case { 2, true }, Case { "1", true }, Case { "yes", true }, Case { "off", false }, Case { 0.0, false } })
+    {
+        SCOPED_TRACE (c.held.toString());
+        target.setProperty ("enabled", c.held);
+        test::pumpMessages (10);
+        EXPECT_EQ (toggle().getToggleState(), c.on);
+        EXPECT_TRUE (target.getProperty ("enabled").equalsWithSameType (c.held)) << "the row wrote back";
+    }
+}
+
 } // namespace
 } // namespace deduvave

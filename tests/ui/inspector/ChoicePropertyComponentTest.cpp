@@ -58,5 +58,66 @@ TEST_F (ChoiceRowFixture, FollowsChangesMadeElsewhere)
     EXPECT_TRUE (row->shouldBeRefreshed());
 }
 
+/** A value the row does not list, held from the start or set while the row shows another:
+    shown as it is after the choices, and never written back by showing, by the user's look at
+    the menu or by picking that entry again. A listed value shows its choice again. */
+TEST_F (ChoiceRowFixture, KeepsAndShowsAValueItDoesNotList)
+{
+    struct Case { const char* what; juce::var held; juce::String shown; };
+    const Case cases[] {
+        { "a number from a newer version", 25, "25" },
+        { "a text", "fast", "fast" },
+        { "read from a file as text", "30", "Thirty" },   // "30" is the choice 30
+        { "a listed one again", 10, "Ten" },
+        { "a fraction", 20.5, "20.5" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        target.setProperty ("mode", c.held);
+        test::pumpMessages (10);
+        EXPECT_EQ (target.getProperty ("mode").toString(), c.held.toString()) << "the row wrote back";
+        EXPECT_EQ (combo().getText(), c.shown);
+        const auto listed = c.shown != c.held.toString() || (int) c.held == 10;
+        EXPECT_EQ (combo().getNumItems(), listed ? 3 : 4) << "the extra entry";
+
+        combo().setSelectedId (combo().getItemId (combo().getNumItems() - 1), juce::sendNotificationSync);   // the last entry
+        test::pumpMessages (10);
+        if (! listed)
+            EXPECT_EQ (target.getProperty ("mode").toString(), c.held.toString()) << "picking the extra entry wrote";
+    }
+
+    // Built on a value it does not list: nothing written at all.
+    target.calls.clear();
+    target.setProperty ("mode", "slow", false);
+    PropertyListBuilder more;
+    auto* second = new ChoicePropertyComponent (mode, &target, "mode", "Mode", { "Ten", "Twenty" }, { 10, 20 });
+    more.add (second);
+    test::pumpMessages (10);
+    EXPECT_EQ (test::findChild<juce::ComboBox> (*second)->getText(), "slow");
+    EXPECT_EQ (target.getProperty ("mode").toString(), "slow");
+    EXPECT_TRUE (target.calls.empty());
+}
+
+/** A matcher decides which choice a held value is, after an exact one. */
+TEST (ChoiceRow, AMatcherFindsTheChoiceOfAHeldValue)
+{
+    RecordingTarget target;
+    juce::Value face;
+    target.attachVar ("face", face);
+    target.setProperty ("face", "ABC", false);
+    const auto ignoringCase = [] (const juce::var& listed, const juce::var& held)
+    { return listed.toString().equalsIgnoreCase (held.toString()); };
+    ChoicePropertyComponent row (face, &target, "face", "Face", { "One", "Two" }, { "xyz", "abc" }, ignoringCase);
+
+    EXPECT_EQ (row.getIndex(), 1);
+    EXPECT_EQ (row.getComboBox().getText(), "Two");
+    row.getComboBox().setSelectedId (1, juce::sendNotificationSync);
+    ASSERT_TRUE (test::pumpUntil ([&] { return target.getProperty ("face").toString() == "xyz"; }));
+    EXPECT_EQ (row.getIndex(), 0);
+    EXPECT_EQ (row.indexOf ("nothing"), -1);
+}
+
 } // namespace
 } // namespace deduvave
