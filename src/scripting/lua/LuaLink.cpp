@@ -70,15 +70,13 @@ namespace
 struct LuaLink::Hooks
 {
     // Armed by the watchdog when a call overran its allowance: stops it with the place it had
-    // reached. A hook armed for a call that has ended in the meantime switches itself off.
+    // reached. A hook armed for a call that has ended in the meantime does nothing: the watchdog
+    // takes it back (only the watchdog sets the hook, see LuaWatchdog).
     static void stopOverrun (lua_State* L, lua_Debug* ar)
     {
         auto* link = linkOf (L);
         if (link == nullptr || ! link->watch.isOverrun())
-        {
-            lua_sethook (L, nullptr, 0, 0);
             return;
-        }
 
         auto& text = link->stopText;
         if (lua_getinfo (L, "Sl", ar) != 0 && ar->currentline > 0)
@@ -442,6 +440,8 @@ void LuaLink::stop()
 void LuaLink::failCall (const char* name)
 {
     stopWith (juce::String ("error calling ") + name + "() : " + errorOnTop());
+    if (state != nullptr)
+        lua_pop (state, 1);   // still open for the call this one was made from
 }
 
 juce::String LuaLink::errorOnTop() const
@@ -454,8 +454,13 @@ bool LuaLink::stopWith (const juce::String& message)
 {
     lastError = message;
     addToLog (lastError);
-    closeState (state);
-    state = nullptr;
+    // A call made from inside another (a script that snapshots its own GUI runs gui_paint within
+    // its call) fails amid the outer call's frames: the state closes once that call has returned.
+    if (callDepth == 0)
+    {
+        closeState (state);
+        state = nullptr;
+    }
     stop();
     return false;
 }
@@ -614,6 +619,12 @@ void LuaLink::addToLog (const juce::String& text, bool isInput)
 void LuaLink::collectAudioThreadReports()
 {
     std::lock_guard<std::recursive_mutex> guard (lock);
+    if (state != nullptr && callDepth == 0 && ! isCompiled() && ! audioFailed)
+    {
+        closeState (state);   // stopped during a call made from inside another
+        state = nullptr;
+    }
+
     if (audioPrintLength > 0)
     {
         const auto text = juce::String::fromUTF8 (audioPrints.data(), audioPrintLength);
@@ -724,15 +735,17 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
         lua_settop (state, 0);
         audioFailed = true;
         compiled.store (false, std::memory_order_release);
-        return false;
     }
 
-    // The script had the buffer's bytes: what it left must still read as events of this block.
+    // The script had the buffer's bytes: what it left must still read as events of this block,
+    // also when it failed or was stopped halfway through an edit.
     if (midi != nullptr && ! isWellFormed (*midi, numSamples))
     {
         midi->clear();   // keeps the storage
         ++damagedMidiPasses;
     }
+    if (result != 0)
+        return false;
 
     edits.cleared = c.cleared;
     edits.added = c.out.data();
