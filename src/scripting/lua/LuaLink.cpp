@@ -106,6 +106,26 @@ struct LuaLink::Hooks
         "_G.xpcall = function (...) return pass (xpcall (...)) end\n"
         "coroutine.resume = function (...) return pass (resume (...)) end\n";
 
+    // LuaJIT runs finalizers with the hook off, so no stop reaches an endless loop in one: the
+    // FFI takes only C functions as finalizers (newproxy, the other way to one, is not there).
+    static constexpr const char* cFinalizersOnly =
+        "local ffi = ...\n"
+        "local gc, metatype = ffi.gc, ffi.metatype\n"
+        "local function checked (finalizer)\n"
+        "  if type (finalizer) == 'function' then\n"
+        "    error ('a finalizer must be a C function (one in Lua could not be stopped)', 3)\n"
+        "  end\n"
+        "  return finalizer\n"
+        "end\n"
+        "ffi.gc = function (cdata, finalizer) return gc (cdata, checked (finalizer)) end\n"
+        "ffi.metatype = function (ct, metatable)\n"
+        "  if type (metatable) ~= 'table' then return metatype (ct, metatable) end\n"
+        "  local copy = {}\n"   // a copy: a __gc added to the script's table later never counts
+        "  for k, v in pairs (metatable) do copy[k] = v end\n"
+        "  checked (copy.__gc)\n"
+        "  return metatype (ct, copy)\n"
+        "end\n";
+
     static int print (lua_State* L)
     {
         auto* link = linkOf (L);
@@ -277,6 +297,10 @@ struct LuaLink::Hooks
         {
             lua_pushcfunction (L, luaopen_ffi);
             lua_call (L, 0, 1);
+            if (luaL_loadbuffer (L, cFinalizersOnly, std::strlen (cFinalizersOnly), "=ffi") != 0)
+                return lua_error (L);
+            lua_pushvalue (L, -2);
+            lua_call (L, 1, 0);
         }
         else
         {
@@ -343,8 +367,8 @@ lua_State* LuaLink::makeState()
         lua_call (L, 1, 0);
     }
 
-    // Nothing that reads files or byte code.
-    for (const char* name : { "dofile", "loadfile", "load", "loadstring", "module" })
+    // Nothing that reads files or byte code, and no newproxy (see cFinalizersOnly).
+    for (const char* name : { "dofile", "loadfile", "load", "loadstring", "module", "newproxy" })
     {
         lua_pushnil (L);
         lua_setglobal (L, name);

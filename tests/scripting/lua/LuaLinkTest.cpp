@@ -217,5 +217,37 @@ TEST (LuaLink, ACallFailingInsideAnotherStopsTheScriptWithoutClosingTheStateUnde
     }
 }
 
+// Finalizers run with the interpreter's hook off, where no stop reaches an endless loop: a script
+// can give the FFI C functions only (as the Lua folder's `_delete` functions are), and has no
+// newproxy. Each refusal is an error at the prompt, and the script runs on.
+TEST (LuaLink, AScriptCannotMakeAFinalizerNoStopReaches)
+{
+    LuaLinkTestHost host;
+    LuaLink link (host);
+    link.setCode ("ffi = require 'ffi'\n"
+                  "juce = require 'include/juce'\n"
+                  "mt = { __gc = function () while true do end end }\n"
+                  "function f () return 42 end\n");
+    ASSERT_TRUE (link.compile()) << link.getLog();
+
+    struct Case { const char* line; const char* logEnd; };
+    const Case cases[] {
+        { "ffi.gc (ffi.new ('int[1]'), function () while true do end end)",
+          "a finalizer must be a C function (one in Lua could not be stopped)" },
+        { "ffi.metatype ('struct { int a; }', mt)", "a finalizer must be a C function (one in Lua could not be stopped)" },
+        { "type (newproxy)", " - nil" },
+        { "ffi.gc (juce.Path_new (), juce.Path_delete) ~= nil", " - true" },
+        { "ffi.metatype ('struct { int b; }', { __index = { two = 2 } }) (1).two", " - 2" },
+    };
+    for (const auto& c : cases)
+    {
+        link.runStringInteractive (c.line);
+        EXPECT_TRUE (link.getLog().endsWith (c.logEnd)) << c.line << link.getLog();
+        link.runStringInteractive ("collectgarbage (); collectgarbage ()");
+    }
+    link.runStringInteractive ("f ()");
+    EXPECT_TRUE (link.getLog().endsWith (" - 42")) << link.getLog();
+}
+
 } // namespace
 } // namespace deduvave::test
