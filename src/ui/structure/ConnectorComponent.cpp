@@ -26,14 +26,12 @@ ConnectorComponent::ConnectorComponent (StructurePanel& canvas)
 {
     connection.colour = juce::Colours::white.getARGB();
     setBounds (0, 0, panel.getWidth(), panel.getHeight());
-    panel.addComponentListener (this);
 }
 
 ConnectorComponent::~ConnectorComponent()
 {
     if (auto* parent = getParentComponent(); parent != nullptr && isVisible())
         parent->repaint (getDrawnArea() + getPosition());   // JUCE repaints a removed child only when it is on screen
-    panel.removeComponentListener (this);
     panel.getSelection().deselect (this);
 }
 
@@ -255,12 +253,6 @@ const juce::Path& ConnectorComponent::getWirePath() const
         }
     }
     return wirePath;
-}
-
-void ConnectorComponent::componentMovedOrResized (juce::Component& c, bool, bool wasResized)
-{
-    if (&c == &panel && wasResized)
-        setBounds (0, 0, panel.getWidth(), panel.getHeight());
 }
 
 void ConnectorComponent::paint (juce::Graphics& g)

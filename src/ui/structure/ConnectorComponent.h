@@ -20,7 +20,6 @@ class StructurePanel;
 class ConnectorComponent : public juce::SettableTooltipClient,
                            public juce::Timer,
                            public Selectable,
-                           public juce::ComponentListener,
                            public PropertyComponentsExposer,
                            public ComponentWithProperties
 {
@@ -53,7 +52,6 @@ public:
         far more closely than one box. */
     const juce::RectangleList<int>& getDrawnParts() const noexcept  { return drawnParts; }
 
-    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void paint (juce::Graphics& g) override;
     bool hitTest (int x, int y) override;
     void timerCallback() override;

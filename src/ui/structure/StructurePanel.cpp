@@ -239,7 +239,10 @@ void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source == &document)
         canvasSync->documentChanged();
     else if (source == &getGraph())
-        updateComponents (-1);
+    {
+        if (getWidth() > 0)
+            canvasSync->graphChanged();
+    }
     else if (auto* devices = dynamic_cast<DeviceManager*> (source))
         canvasSync->devicesChanged (*devices);
 }
@@ -270,6 +273,12 @@ bool StructurePanel::perform (const InvocationInfo& info)
 void StructurePanel::resized()
 {
     grid.setBounds (getLocalBounds());
+    // Every wire spans the canvas. Told here rather than each wire listening to the canvas:
+    // a listener per wire made every child added or removed call all of them.
+    for (auto* wire : wires)
+        wire->setBounds (getLocalBounds());
+    if (auto* dragged = getDraggedWire())
+        dragged->setBounds (getLocalBounds());
     macroLevelLabel.setBounds (0, 4, getWidth(), 12);
     setLevelProperty ("panelWidth", getWidth());
     setLevelProperty ("panelHeight", getHeight());
