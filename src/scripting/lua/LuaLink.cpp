@@ -70,15 +70,13 @@ namespace
 struct LuaLink::Hooks
 {
     // Armed by the watchdog when a call overran its allowance: stops it with the place it had
-    // reached. A hook armed for a call that has ended in the meantime switches itself off.
+    // reached. A hook armed for a call that has ended in the meantime does nothing: the watchdog
+    // takes it back (only the watchdog sets the hook, see LuaWatchdog).
     static void stopOverrun (lua_State* L, lua_Debug* ar)
     {
         auto* link = linkOf (L);
         if (link == nullptr || ! link->watch.isOverrun())
-        {
-            lua_sethook (L, nullptr, 0, 0);
             return;
-        }
 
         auto& text = link->stopText;
         if (lua_getinfo (L, "Sl", ar) != 0 && ar->currentline > 0)
@@ -107,6 +105,26 @@ struct LuaLink::Hooks
         "_G.pcall = function (...) return pass (pcall (...)) end\n"
         "_G.xpcall = function (...) return pass (xpcall (...)) end\n"
         "coroutine.resume = function (...) return pass (resume (...)) end\n";
+
+    // LuaJIT runs finalizers with the hook off, so no stop reaches an endless loop in one: the
+    // FFI takes only C functions as finalizers (newproxy, the other way to one, is not there).
+    static constexpr const char* cFinalizersOnly =
+        "local ffi = ...\n"
+        "local gc, metatype = ffi.gc, ffi.metatype\n"
+        "local function checked (finalizer)\n"
+        "  if type (finalizer) == 'function' then\n"
+        "    error ('a finalizer must be a C function (one in Lua could not be stopped)', 3)\n"
+        "  end\n"
+        "  return finalizer\n"
+        "end\n"
+        "ffi.gc = function (cdata, finalizer) return gc (cdata, checked (finalizer)) end\n"
+        "ffi.metatype = function (ct, metatable)\n"
+        "  if type (metatable) ~= 'table' then return metatype (ct, metatable) end\n"
+        "  local copy = {}\n"   // a copy: a __gc added to the script's table later never counts
+        "  for k, v in pairs (metatable) do copy[k] = v end\n"
+        "  checked (copy.__gc)\n"
+        "  return metatype (ct, copy)\n"
+        "end\n";
 
     static int print (lua_State* L)
     {
@@ -279,6 +297,10 @@ struct LuaLink::Hooks
         {
             lua_pushcfunction (L, luaopen_ffi);
             lua_call (L, 0, 1);
+            if (luaL_loadbuffer (L, cFinalizersOnly, std::strlen (cFinalizersOnly), "=ffi") != 0)
+                return lua_error (L);
+            lua_pushvalue (L, -2);
+            lua_call (L, 1, 0);
         }
         else
         {
@@ -345,8 +367,8 @@ lua_State* LuaLink::makeState()
         lua_call (L, 1, 0);
     }
 
-    // Nothing that reads files or byte code.
-    for (const char* name : { "dofile", "loadfile", "load", "loadstring", "module" })
+    // Nothing that reads files or byte code, and no newproxy (see cFinalizersOnly).
+    for (const char* name : { "dofile", "loadfile", "load", "loadstring", "module", "newproxy" })
     {
         lua_pushnil (L);
         lua_setglobal (L, name);
@@ -442,6 +464,8 @@ void LuaLink::stop()
 void LuaLink::failCall (const char* name)
 {
     stopWith (juce::String ("error calling ") + name + "() : " + errorOnTop());
+    if (state != nullptr)
+        lua_pop (state, 1);   // still open for the call this one was made from
 }
 
 juce::String LuaLink::errorOnTop() const
@@ -454,8 +478,13 @@ bool LuaLink::stopWith (const juce::String& message)
 {
     lastError = message;
     addToLog (lastError);
-    closeState (state);
-    state = nullptr;
+    // A call made from inside another (a script that snapshots its own GUI runs gui_paint within
+    // its call) fails amid the outer call's frames: the state closes once that call has returned.
+    if (callDepth == 0)
+    {
+        closeState (state);
+        state = nullptr;
+    }
     stop();
     return false;
 }
@@ -614,6 +643,12 @@ void LuaLink::addToLog (const juce::String& text, bool isInput)
 void LuaLink::collectAudioThreadReports()
 {
     std::lock_guard<std::recursive_mutex> guard (lock);
+    if (state != nullptr && callDepth == 0 && ! isCompiled() && ! audioFailed)
+    {
+        closeState (state);   // stopped during a call made from inside another
+        state = nullptr;
+    }
+
     if (audioPrintLength > 0)
     {
         const auto text = juce::String::fromUTF8 (audioPrints.data(), audioPrintLength);
@@ -724,15 +759,17 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
         lua_settop (state, 0);
         audioFailed = true;
         compiled.store (false, std::memory_order_release);
-        return false;
     }
 
-    // The script had the buffer's bytes: what it left must still read as events of this block.
+    // The script had the buffer's bytes: what it left must still read as events of this block,
+    // also when it failed or was stopped halfway through an edit.
     if (midi != nullptr && ! isWellFormed (*midi, numSamples))
     {
         midi->clear();   // keeps the storage
         ++damagedMidiPasses;
     }
+    if (result != 0)
+        return false;
 
     edits.cleared = c.cleared;
     edits.added = c.out.data();

@@ -201,7 +201,8 @@ public:
         reads and writes the samples through audio_get/audio_set and sees the short messages of
         `midi` as they came through midi_count/midi_get; midi_clear/midi_add come back in the
         edits for the caller to apply. A MIDI buffer the script left out of shape (events that
-        overrun it, out of time order or outside the block) is emptied, and the log says so.
+        overrun it, out of time order or outside the block) is emptied, and the log says so, also
+        after a call that failed or was stopped.
         Returns false when it did not run (not compiled, interpreter busy on the message thread,
         or it failed now). */
     bool processBlock (const Pass& pass, MidiEdits& edits) noexcept;

@@ -28,6 +28,7 @@ void LuaWatchdog::add (Watch& watch, void (*hook) (lua_State*, lua_Debug*))
     watch.hook = hook;
     watch.lastSeen = watch.serial.load (std::memory_order_acquire);
     watch.ticksSeen = 0;
+    watch.armedFor = 0;
     watches.push_back (&watch);
 }
 
@@ -35,13 +36,25 @@ void LuaWatchdog::remove (Watch& watch)
 {
     const std::lock_guard<std::mutex> guard (mutex);
     watches.erase (std::remove (watches.begin(), watches.end(), &watch), watches.end());
+    disarm (watch, nullptr);
     watch.state = nullptr;
 }
 
 void LuaWatchdog::setState (Watch& watch, lua_State* state)
 {
     const std::lock_guard<std::mutex> guard (mutex);
+    disarm (watch, nullptr);   // a closed state goes with its hook; a new one has none
     watch.state = state;
+}
+
+void LuaWatchdog::disarm (Watch& watch, lua_State* state)
+{
+    if (watch.armedFor == 0)
+        return;
+    if (state != nullptr)
+        lua_sethook (state, nullptr, 0, 0);
+    watch.armedFor = 0;
+    armedNow.fetch_sub (1, std::memory_order_relaxed);
 }
 
 void LuaWatchdog::run()
@@ -59,6 +72,9 @@ void LuaWatchdog::look()
     for (auto* watch : watches)
     {
         const auto serial = watch->serial.load (std::memory_order_acquire);
+        if (serial != watch->armedFor)
+            disarm (*watch, watch->state);   // its call has ended
+
         if ((serial & 1u) == 0 || serial != watch->lastSeen)
         {
             // idle, or a call that began since the last look: it has run less than a tick
@@ -73,6 +89,9 @@ void LuaWatchdog::look()
         watch->overrun.store (serial, std::memory_order_release);
         lua_sethook (watch->state, watch->hook, LUA_MASKCOUNT, hookInterval);
         armings.fetch_add (1, std::memory_order_relaxed);
+        if (watch->armedFor == 0)
+            armedNow.fetch_add (1, std::memory_order_relaxed);
+        watch->armedFor = serial;
     }
 }
 

@@ -23,8 +23,11 @@ namespace deduvave
     fields and the dispatch table, pointer by pointer, which is what makes it callable while the
     interpreter runs: the stand-alone interpreter arms it from a signal handler for ctrl+C). The
     hook, on the calling thread, raises the error when the Watch still names the call it was armed
-    for, and otherwise switches itself off again. The watchdog arms again at every tick while the
-    call goes on, so a hook that was switched off by a stale firing comes back.
+    for, and otherwise does nothing. Only the watchdog sets the hook: it arms again at every tick
+    while the call goes on, and takes the hook back at its first look after the call has ended, so
+    the calls after it run without one. (A hook that switched itself off on the calling thread
+    could meet an arming on this one: two threads rewriting the dispatch table at once can leave
+    it half switched, with a loop that no hook reaches.)
 
     The JIT compiler must stay off in watched states: a compiled loop never looks at the hook.
 
@@ -63,6 +66,7 @@ public:
         lua_State* state = nullptr;                   // under the watchdog's mutex
         void (*hook) (lua_State*, lua_Debug*) = nullptr;
         juce::uint32 lastSeen = 0;                    // the watchdog's own
+        juce::uint32 armedFor = 0;                    // the serial the hook is armed for, or 0
         int ticksSeen = 0;
     };
 
@@ -82,16 +86,19 @@ public:
 
     static constexpr int hookInterval = 1000;
 
-    /** How often a hook was armed so far, for tests (any thread). */
+    /** How often a hook was armed so far, and how many are armed now, for tests (any thread). */
     int getArmings() const noexcept { return armings.load (std::memory_order_relaxed); }
+    int getArmedNow() const noexcept { return armedNow.load (std::memory_order_relaxed); }
 
 private:
     void run() override;
     void look();
+    /** Forgets the watch's armed hook, taking it back from `state` when one is given. */
+    void disarm (Watch&, lua_State* state);
 
     std::mutex mutex;
     std::vector<Watch*> watches;   // under `mutex`
-    std::atomic<int> armings { 0 };
+    std::atomic<int> armings { 0 }, armedNow { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LuaWatchdog)
 };

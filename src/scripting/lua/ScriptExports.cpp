@@ -574,16 +574,16 @@ void MidiBuffer_resizeData (juce::MidiBuffer* buffer, int newSize)
         return;
     }
 
-    // Emptied and filled again from its own bytes, a piece at a time through the stack: each
-    // piece is read before anything is written at or after it.
+    // Emptied and filled again from its own bytes through a small bounce buffer (Array copies
+    // with memcpy, so never from its own storage): each chunk is read before it is written.
     auto* bytes = data.getRawDataPointer();
     data.clearQuick();
-    juce::uint8 piece[256];
+    juce::uint8 bounce[256];
     for (int done = 0; done < size;)
     {
-        const int n = juce::jmin ((int) sizeof (piece), size - done);
-        std::memcpy (piece, bytes + done, (size_t) n);
-        data.addArray (static_cast<const juce::uint8*> (piece), n);
+        const int n = juce::jmin ((int) sizeof (bounce), size - done);
+        std::memcpy (bounce, bytes + done, (size_t) n);
+        data.addArray (static_cast<const juce::uint8*> (bounce), n);
         done += n;
     }
 }

@@ -441,15 +441,18 @@ TEST (LuaBlocks, AScriptReadsThePlayHeadTheMidiBufferAndItsBlockThroughTheFfi)
 }
 
 // A script that leaves the MIDI buffer's bytes out of shape loses that block's MIDI (nothing
-// downstream reads past the buffer), says so in the log once, and runs on.
+// downstream reads past the buffer), says so in the log once, and runs on; a script that fails or
+// is stopped halfway through its edit is checked the same way before the buffer goes on.
 TEST (LuaBlocks, AMidiBufferLeftOutOfShapeIsEmptiedAndLogged)
 {
-    struct Case { const char* edit; };
+    struct Case { const char* edit; bool fails; };
     const Case cases[] {
-        { "juce.MidiBuffer_resizeData (buffer, size + 3)" },                                      // half a header
-        { "ffi.cast ('int32_t*', juce.MidiBuffer_getDataPointer (buffer))[0] = n" },              // after the block
-        { "juce.MidiBuffer_getDataPointer (buffer)[4] = 200" },                                   // longer than the buffer
-        { "plugin.append (buffer, 20, 0xB0, 1, 2); ffi.cast ('int32_t*', juce.MidiBuffer_getDataPointer (buffer) + 9)[0] = 3" },   // out of order
+        { "juce.MidiBuffer_resizeData (buffer, size + 3)", false },                                      // half a header
+        { "ffi.cast ('int32_t*', juce.MidiBuffer_getDataPointer (buffer))[0] = n", false },              // after the block
+        { "juce.MidiBuffer_getDataPointer (buffer)[4] = 200", false },                                   // longer than the buffer
+        { "plugin.append (buffer, 20, 0xB0, 1, 2); ffi.cast ('int32_t*', juce.MidiBuffer_getDataPointer (buffer) + 9)[0] = 3", false },   // out of order
+        { "juce.MidiBuffer_getDataPointer (buffer)[4] = 200; error ('halfway')", true },
+        { "juce.MidiBuffer_getDataPointer (buffer)[4] = 200; while true do end", true },                 // stopped by the watchdog
     };
     for (const auto& c : cases)
     {
@@ -473,7 +476,7 @@ TEST (LuaBlocks, AMidiBufferLeftOutOfShapeIsEmptiedAndLogged)
         EXPECT_EVENTS ((Events { event (3 * rig.setup.preparedBlockSize() + 2, { 0x90, 62, 100 }) }), rig.midiOut (0));
         EXPECT_TRUE (block.getLink().getLog().contains ("plugin_processBlock left the MIDI buffer out of shape in 1 block: "))
             << c.edit << block.getLink().getLog();
-        EXPECT_TRUE (block.getLink().isCompiled()) << c.edit;
+        EXPECT_EQ (block.getLink().isCompiled(), ! c.fails) << c.edit;
     }
 }
 

@@ -131,5 +131,123 @@ TEST (LuaLink, EndlessLoopsOnTheMessageThreadAreStoppedAndCannotBeCaught)
     }
 }
 
+// The watchdog's hook is armed only while a call overruns. A call that spends its allowance in C
+// and then ends in time is not stopped, nor is the busy call right after it (the hook armed for
+// the first must not land in it); after that call, as after a stop, the watchdog takes the hook
+// back, so the calls that follow pay nothing for it.
+TEST (LuaLink, TheWatchdogsHookLandsInNoInnocentCallAndIsTakenBack)
+{
+    const LuaWatchdog::Holder watchdog;
+    LuaLinkTestHost host;
+    LuaLink link (host);
+    link.setCode ("local ffi = require 'ffi'\n"
+                  "ffi.cdef 'int poll (void*, unsigned long, int)'\n"
+                  "function inC () ffi.C.poll (nil, 0, " + juce::String (2 * LuaLink::messageCallAllowanceMs + 500) + ") return 7 end\n"
+                  "function busy () local s = 0 for i = 1, 100000 do s = s + i end return s end\n");
+    ASSERT_TRUE (link.compile()) << link.getLog();
+
+    struct Case { const char* line; const char* logEnd; };
+    const Case cases[] { { "inC ()", " - 7" }, { "while true do end", LuaLink::tooLongMessage } };
+    for (const auto& c : cases)
+    {
+        const int armings = watchdog->getArmings();
+        link.runStringInteractive (c.line);
+        EXPECT_TRUE (link.getLog().endsWith (c.logEnd)) << c.line << link.getLog();
+        EXPECT_GT (watchdog->getArmings(), armings) << c.line;
+
+        link.runStringInteractive ("busy ()");
+        EXPECT_TRUE (link.getLog().endsWith (" - 5000050000")) << c.line << link.getLog();
+        EXPECT_TRUE (link.isCompiled()) << c.line;
+
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (watchdog->getArmedNow() > 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_EQ (watchdog->getArmedNow(), 0) << c.line;
+    }
+}
+
+// A script that snapshots its own GUI runs gui_paint inside its own call. When gui_paint fails or
+// is stopped there, the script stops, but its interpreter stays open under the outer call, which
+// runs on to its end (or to its own stop), and closes after it; the script compiles again.
+TEST (LuaLink, ACallFailingInsideAnotherStopsTheScriptWithoutClosingTheStateUnderIt)
+{
+    struct TestGuiPanel final : juce::Component
+    {
+        explicit TestGuiPanel (LuaLink& l) : link (l) {}
+        void paint (juce::Graphics& g) override { link.paint (g); }
+        LuaLink& link;
+    };
+
+    struct Case { const char* paintBody; const char* paintError; const char* lineEnd; };
+    const Case cases[] {
+        { "error ('cannot paint')", "cannot paint", " - 100000" },
+        { "while true do end", LuaLink::tooLongMessage, LuaLink::tooLongMessage },
+    };
+    for (const auto& c : cases)
+    {
+        LuaLinkTestHost host;
+        LuaLink link (host);
+        TestGuiPanel panel (link);
+        panel.setSize (8, 8);
+        link.setGuiComponent (&panel);
+        link.setCode (juce::String ("local ffi = require 'ffi'\n"
+                                    "local juce = require 'include/juce'\n"
+                                    "function gui_paint (g) ") + c.paintBody + " end\n"
+                      "function snapshot ()\n"
+                      "  local me = ffi.cast ('void**', gui_component)[0]\n"
+                      "  juce.Image_delete (juce.Component_createComponentSnapshot (me, ffi.new ('Rectangle', 0, 0, 8, 8), true, 1))\n"
+                      "  local t = {} for i = 1, 100000 do t[i] = i end return #t\n"
+                      "end\n");
+        ASSERT_TRUE (link.compile()) << link.getLog();
+
+        link.runStringInteractive ("snapshot ()");
+        EXPECT_TRUE (link.getLog().contains ("error calling gui_paint() : [string \"Lua Script\"]:3: " + juce::String (c.paintError)))
+            << link.getLog();
+        EXPECT_TRUE (link.getLog().endsWith (c.lineEnd)) << link.getLog();
+        EXPECT_FALSE (link.isCompiled());
+        link.collectAudioThreadReports();   // the timer's step: the state closes now
+        link.runStringInteractive ("snapshot ()");   // nothing runs in a stopped script
+        EXPECT_TRUE (link.getLog().endsWith (c.lineEnd)) << link.getLog();
+
+        link.setCode ("function f () return 1 end");
+        ASSERT_TRUE (link.compile()) << link.getLog();
+        link.runStringInteractive ("f ()");
+        EXPECT_TRUE (link.getLog().endsWith (" - 1")) << link.getLog();
+        link.setGuiComponent (nullptr);
+    }
+}
+
+// Finalizers run with the interpreter's hook off, where no stop reaches an endless loop: a script
+// can give the FFI C functions only (as the Lua folder's `_delete` functions are), and has no
+// newproxy. Each refusal is an error at the prompt, and the script runs on.
+TEST (LuaLink, AScriptCannotMakeAFinalizerNoStopReaches)
+{
+    LuaLinkTestHost host;
+    LuaLink link (host);
+    link.setCode ("ffi = require 'ffi'\n"
+                  "juce = require 'include/juce'\n"
+                  "mt = { __gc = function () while true do end end }\n"
+                  "function f () return 42 end\n");
+    ASSERT_TRUE (link.compile()) << link.getLog();
+
+    struct Case { const char* line; const char* logEnd; };
+    const Case cases[] {
+        { "ffi.gc (ffi.new ('int[1]'), function () while true do end end)",
+          "a finalizer must be a C function (one in Lua could not be stopped)" },
+        { "ffi.metatype ('struct { int a; }', mt)", "a finalizer must be a C function (one in Lua could not be stopped)" },
+        { "type (newproxy)", " - nil" },
+        { "ffi.gc (juce.Path_new (), juce.Path_delete) ~= nil", " - true" },
+        { "ffi.metatype ('struct { int b; }', { __index = { two = 2 } }) (1).two", " - 2" },
+    };
+    for (const auto& c : cases)
+    {
+        link.runStringInteractive (c.line);
+        EXPECT_TRUE (link.getLog().endsWith (c.logEnd)) << c.line << link.getLog();
+        link.runStringInteractive ("collectgarbage (); collectgarbage ()");
+    }
+    link.runStringInteractive ("f ()");
+    EXPECT_TRUE (link.getLog().endsWith (" - 42")) << link.getLog();
+}
+
 } // namespace
 } // namespace deduvave::test
