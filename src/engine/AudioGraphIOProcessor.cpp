@@ -131,9 +131,9 @@ void AudioGraphIOProcessor::joinGraph (AudioProcessorGraph* graph)
     updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 
     // The graph is prepared again for another device or other channels: whoever shows the
-    // graph hears of it, so the node's pins follow (its change message is posted).
+    // graph hears of it and looks at every node, so the node's pins follow (posted).
     if (channelsChanged)
-        graph->sendChangeMessage();
+        graph->pinsChangedOutsideAnEdit();
 }
 
 void AudioGraphIOProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)

@@ -118,6 +118,12 @@ void AudioProcessorGraph::topologyChanged (std::initializer_list<NodeID> touched
     sendChangeMessage();
 }
 
+void AudioProcessorGraph::pinsChangedOutsideAnEdit()
+{
+    unnotedEditsThrough.store (++editCount);
+    sendChangeMessage();
+}
+
 bool AudioProcessorGraph::getNodesEditedSince (std::uint64_t since, std::vector<juce::uint32>& ids) const
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;

@@ -116,6 +116,9 @@ public:
         (a change of the whole graph or of a node's pins, or more changes than it keeps):
         anything may have changed then. Message thread. */
     bool getNodesEditedSince (std::uint64_t since, std::vector<juce::uint32>& ids) const;
+    /** A node's pins changed outside an edit (a device node following its device's channels):
+        views look at everything at the change message this posts. Any thread. */
+    void pinsChangedOutsideAnEdit();
 
     //==============================================================================
     // Offline pools: prepared nodes kept outside the live graph for presets.
