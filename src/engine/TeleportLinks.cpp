@@ -2,6 +2,7 @@
 
 #include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
+#include "engine/WireKey.h"
 
 #include <algorithm>
 #include <map>
@@ -39,33 +40,6 @@ namespace
         c.hidden = true;
         return c;
     }
-
-    /** A wire by its two ends. */
-    struct WireKey
-    {
-        juce::uint32 source, destination;
-        int sourceChannel, destinationChannel;
-
-        static WireKey of (const GraphConnection& c) noexcept
-        {
-            return { c.source.nodeID.uid, c.destination.nodeID.uid, c.source.channelIndex, c.destination.channelIndex };
-        }
-
-        bool operator== (const WireKey& o) const noexcept
-        {
-            return source == o.source && destination == o.destination
-                && sourceChannel == o.sourceChannel && destinationChannel == o.destinationChannel;
-        }
-    };
-
-    struct WireKeyHash
-    {
-        size_t operator() (const WireKey& k) const noexcept
-        {
-            const auto mix = [] (size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
-            return mix (mix (mix (k.source, k.destination), (juce::uint32) k.sourceChannel), (juce::uint32) k.destinationChannel);
-        }
-    };
 }
 
 bool TeleportLinks::isTeleport (const juce::AudioProcessor* processor)

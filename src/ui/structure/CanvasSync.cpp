@@ -17,26 +17,6 @@
 namespace deduvave
 {
 
-CanvasSync::WireKey CanvasSync::WireKey::of (const Connection& c) noexcept
-{
-    return { c.source.nodeID.uid, c.destination.nodeID.uid, c.source.channelIndex, c.destination.channelIndex };
-}
-
-bool CanvasSync::WireKey::operator== (const WireKey& o) const noexcept
-{
-    return source == o.source && destination == o.destination
-        && sourceChannel == o.sourceChannel && destinationChannel == o.destinationChannel;
-}
-
-size_t CanvasSync::WireKeyHash::operator() (const WireKey& k) const noexcept
-{
-    auto mix = [] (size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
-    auto h = mix (0, k.source);
-    h = mix (h, k.destination);
-    h = mix (h, (juce::uint32) k.sourceChannel);
-    return mix (h, (juce::uint32) k.destinationChannel);
-}
-
 CanvasSync::CanvasSync (StructurePanel& c)
     : canvas (c), blocks (c.blocks), wires (c.wires)
 {
