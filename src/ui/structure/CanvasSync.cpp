@@ -3,6 +3,7 @@
 
 #include "devices/DeviceManager.h"
 #include "engine/NodeProperties.h"
+#include "engine/PinKindChange.h"
 #include "engine/TeleportLinks.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -174,6 +176,10 @@ void CanvasSync::fullSync()
         }
     } const linksAtTheEnd { *this, graph, orientationDuringSync < 0 };
 
+    // Each new block item's first pin change waits for the others: the graph settles once.
+    std::optional<PinKindChange::Batch> pinChanges;
+    pinChanges.emplace (graph);
+
     // Every pin and wire end asks for it; read from the settings once per synchronisation.
     const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, canvas.getOrientation());
 
@@ -245,6 +251,8 @@ void CanvasSync::fullSync()
             block->setVisible (false);
         }
     }
+
+    pinChanges.reset();
 
     // The links every new Send or Receive asked for, made once for all of them, before the
     // wires are walked.
