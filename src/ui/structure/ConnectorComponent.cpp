@@ -49,14 +49,12 @@ ConnectorComponent::ConnectorComponent (StructurePanel& canvas)
     // Every wire spans the canvas and clips itself to where it is drawn: left to clip it, JUCE
     // would look at every later sibling for each wire it paints, in the square of the wires.
     setPaintingIsUnclipped (true);
-    panel.addComponentListener (this);
 }
 
 ConnectorComponent::~ConnectorComponent()
 {
     if (auto* parent = getParentComponent(); parent != nullptr && isVisible())
         parent->repaint (getDrawnArea() + getPosition());   // JUCE repaints a removed child only when it is on screen
-    panel.removeComponentListener (this);
     panel.getSelection().deselect (this);
 }
 
@@ -279,12 +277,6 @@ const juce::Path& ConnectorComponent::getWirePath() const
     return wirePath;
 }
 
-void ConnectorComponent::componentMovedOrResized (juce::Component& c, bool, bool wasResized)
-{
-    if (&c == &panel && wasResized)
-        setBounds (0, 0, panel.getWidth(), panel.getHeight());
-}
-
 void ConnectorComponent::paint (juce::Graphics& g)
 {
     // Only a wire that crosses what is drawn now: every wire spans the canvas.
@@ -303,7 +295,7 @@ void ConnectorComponent::paint (juce::Graphics& g)
     g.setColour (readableOn (juce::Colour (connection.colour), getCanvasBackground())
                      .withAlpha ((juce::uint8) (isSelected() ? 255 : 145)));
     if (isDashed (drawnKind))
-        fillDashesWithin (g, g.getClipBounds().toFloat());
+        fillDashes (g);
     else
         g.fillPath (getWirePath());
 }
@@ -313,40 +305,19 @@ bool ConnectorComponent::isDashed (int kind) noexcept
     return kind == (int) midiSignal || kind == (int) valueSignal;
 }
 
-void ConnectorComponent::fillDashesWithin (juce::Graphics& g, juce::Rectangle<float> area) const
+void ConnectorComponent::fillDashes (juce::Graphics& g) const
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto pattern = dashPatternOf (drawnKind);
     const auto width = strokeWidthOf (drawnKind);
-    const auto visible = area.expanded (width);
 
     auto& dashes = dashesBeingDrawn();
     dashes.clear();
 
-    // Along the centre line from its start, dash and gap in turn; only the dashes of the
-    // pieces in the area are made.
-    bool inDash = true;
-    float left = pattern.on;
-    juce::PathFlatteningIterator it (centreLine, {}, juce::Path::defaultToleranceForMeasurement);
-    while (it.next())
-    {
-        const juce::Line<float> piece (it.x1, it.y1, it.x2, it.y2);
-        const auto length = piece.getLength();
-        const bool shown = visible.intersects (juce::Rectangle<float> (piece.getStart(), piece.getEnd()));
-
-        for (float done = 0.0f; done < length;)
-        {
-            const auto step = juce::jmin (left, length - done);
-            if (inDash && shown && step > 0.0f)
-                dashes.addLineSegment ({ piece.getPointAlongLine (done), piece.getPointAlongLine (done + step) }, width);
-            done += step;
-            if ((left -= step) <= 0.0f)
-            {
-                inDash = ! inDash;
-                left = inDash ? pattern.on : pattern.off;
-            }
-        }
-    }
+    // The whole wire's dashes, as the outline would hold them, into the one shared path.
+    const float lengths[] = { pattern.on, pattern.off };
+    juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+        .createDashedStroke (dashes, centreLine, lengths, 2, {}, 1.0f);
 
     g.fillPath (dashes);
 }

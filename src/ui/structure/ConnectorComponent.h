@@ -20,7 +20,6 @@ class StructurePanel;
 class ConnectorComponent : public juce::SettableTooltipClient,
                            public juce::Timer,
                            public Selectable,
-                           public juce::ComponentListener,
                            public PropertyComponentsExposer,
                            public ComponentWithProperties
 {
@@ -53,7 +52,6 @@ public:
         far more closely than one box. */
     const juce::RectangleList<int>& getDrawnParts() const noexcept  { return drawnParts; }
 
-    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void paint (juce::Graphics& g) override;
     bool hitTest (int x, int y) override;
     void timerCallback() override;
@@ -108,8 +106,8 @@ private:
     static float strokeWidthOf (int kind) noexcept;
     /** MIDI (dotted) and value (dashed) wires. */
     static bool isDashed (int kind) noexcept;
-    /** Fills the dashes of the wire that lie in the area, and no others. */
-    void fillDashesWithin (juce::Graphics& g, juce::Rectangle<float> area) const;
+    /** Fills the wire's dashes from a path all wires share (the clip keeps the drawing to the area). */
+    void fillDashes (juce::Graphics& g) const;
 
     /** What the outline was built from. */
     struct Shape
@@ -127,7 +125,7 @@ private:
     Connection connection;
     // A solid wire's outline is built when first drawn: a project opens with most wires out
     // of sight, and a moved block's wires change shape at every step of the drag. A dashed
-    // wire draws the dashes in view from the centre line at each paint and keeps none, and
+    // wire strokes its dashes into one path all wires share at each paint and keeps none, and
     // hit tests measure against the centre line.
     juce::Path centreLine;
     mutable juce::Path wirePath;

@@ -270,6 +270,11 @@ bool StructurePanel::perform (const InvocationInfo& info)
 void StructurePanel::resized()
 {
     grid.setBounds (getLocalBounds());
+    // Wires span the canvas (the one being dragged too); the canvas sizes them rather than
+    // each listening to it, which would tell every wire of every child added.
+    for (auto* child : getChildren())
+        if (auto* wire = dynamic_cast<ConnectorComponent*> (child))
+            wire->setBounds (getLocalBounds());
     macroLevelLabel.setBounds (0, 4, getWidth(), 12);
     setLevelProperty ("panelWidth", getWidth());
     setLevelProperty ("panelHeight", getHeight());
