@@ -6,6 +6,7 @@
 
 #include "BenchMain.h"
 #include "BenchProject.h"
+#include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
 
@@ -81,6 +82,9 @@ struct CanvasBench
 void canvasFirstPaint (benchmark::State& state)
 {
     CanvasBench bench ((int) state.range (0));
+    // The application has drawn before a project opens: fonts and glyphs are loaded once.
+    bench.canvas->updateComponents (-1);
+    bench.paintAll();
 
     for (auto _ : state)
     {
@@ -101,8 +105,10 @@ void canvasFirstPaint (benchmark::State& state)
     state.SetComplexityN (state.range (0));
 }
 
-/** One edit (a block and a wire to it) and the synchronisation that shows it. */
-void canvasSyncOneEdit (benchmark::State& state)
+/** One edit (a block and a wire to it) and the synchronisation that shows it: the one the
+    graph's change message runs (the nodes the edit touched), or the full walk over every
+    block and wire that the canvas's own edits and a level change run. */
+void canvasSyncOneEdit (benchmark::State& state, bool fullWalk)
 {
     CanvasBench bench ((int) state.range (0));
     bench.canvas->updateComponents (-1);
@@ -119,10 +125,16 @@ void canvasSyncOneEdit (benchmark::State& state)
         graph.addConnection (GraphConnection ({ first, 4096 }, { added, 4096 + 3 }));
         state.ResumeTiming();
 
-        bench.canvas->updateComponents (-1);
+        if (fullWalk)
+            bench.canvas->updateComponents (-1);
+        else
+            bench.canvas->changeListenerCallback (&graph);
 
         state.PauseTiming();
-        if (bench.canvas->findBlock (added) == nullptr || ! bench.showsEverything())
+        const auto* wire = bench.canvas->getWires().getLast();
+        if (bench.canvas->findBlock (added) == nullptr || ! bench.showsEverything()
+            || ! bench.canvas->findBlock (added)->isVisible() || ! wire->isVisible()
+            || wire->getConnection().destination.nodeID != added)
             state.SkipWithError ("the edit did not reach the canvas");
         graph.removeNode (added);
         bench.canvas->updateComponents (-1);
@@ -173,7 +185,8 @@ void canvasRepaintAfterMove (benchmark::State& state)
 }
 
 BENCHMARK (canvasFirstPaint)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
-BENCHMARK (canvasSyncOneEdit)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE (canvasSyncOneEdit, touched, false)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE (canvasSyncOneEdit, fullWalk, true)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (canvasRepaint)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (canvasRepaintAfterMove)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 

@@ -4,8 +4,8 @@
 //    up, through the real graph: a "LUA Script" block, and the native "MIDI Transposer Up" (its
 //    first output) beside a plain audio wire. Time per block call and per message; the notes
 //    that come out are checked.
-//  - luaBudgetCost: the same script with and without the instruction budget's hook (target:
-//    the budget costs less than 5 %).
+//  - luaBudgetCost: the same script with and without the watch over the calls' time (the
+//    stop of endless loops; target: it costs less than 5 %), medians of alternating calls.
 //  - luaEmptyCall: a block call with no events and the default script (target: below 2 us).
 //  - luaCompileWhilePlaying: a 500-line script compiled on the message thread again and again
 //    while another thread plays the block every 1.33 ms: the longest callback and how many
@@ -23,6 +23,7 @@
 #include "engine/ValueBuffer.h"
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -209,27 +210,37 @@ namespace
         ValueBuffers values { &in0, &in1, &out0, &out1 };
     };
 
+    double median (std::vector<double>& values)
+    {
+        std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) (values.size() / 2), values.end());
+        return values[values.size() / 2];
+    }
+
+    // The medians of the calls, taken in alternation: a call the machine preempted (this runs
+    // beside other work) lands in the tail and moves neither side's median.
     void luaBudgetCost (benchmark::State& state)
     {
         DirectLua with, without;
         if (! with.block.setScript (transposeScript) || ! without.block.setScript (transposeScript))
             return state.SkipWithError ("the script did not compile");
-        without.block.getLink().setBudgetHook (false);
+        without.block.getLink().setCallWatch (false);
 
         const auto input = notes (messagesPerBlock);
-        std::chrono::nanoseconds withTime {}, withoutTime {};
+        std::vector<double> withTimes, withoutTimes;
+        withTimes.reserve ((size_t) state.max_iterations);
+        withoutTimes.reserve ((size_t) state.max_iterations);
         for (auto _ : state)
         {
-            withTime += with.call (input);
-            withoutTime += without.call (input);
+            withTimes.push_back ((double) with.call (input).count());
+            withoutTimes.push_back ((double) without.call (input).count());
         }
         if (! with.transposed (messagesPerBlock) || ! without.transposed (messagesPerBlock))
             return state.SkipWithError ("a side did not transpose every note");
 
-        const auto calls = (double) state.iterations();
-        state.counters["with_budget_us"] = (double) withTime.count() / calls / 1000.0;
-        state.counters["without_budget_us"] = (double) withoutTime.count() / calls / 1000.0;
-        state.counters["budget_cost_percent"] = 100.0 * ((double) withTime.count() / (double) withoutTime.count() - 1.0);
+        const auto withMedian = median (withTimes), withoutMedian = median (withoutTimes);
+        state.counters["with_watch_us"] = withMedian / 1000.0;
+        state.counters["without_watch_us"] = withoutMedian / 1000.0;
+        state.counters["watch_cost_percent"] = 100.0 * (withMedian / withoutMedian - 1.0);
     }
 
     void luaEmptyCall (benchmark::State& state)
@@ -287,7 +298,7 @@ namespace
 }
 
 BENCHMARK (luaTransposes1000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
-BENCHMARK (luaBudgetCost)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+BENCHMARK (luaBudgetCost)->Unit (benchmark::kMicrosecond)->Iterations (5000);
 BENCHMARK (luaEmptyCall)->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (luaCompileWhilePlaying)->Unit (benchmark::kMillisecond)->Iterations (40);
 

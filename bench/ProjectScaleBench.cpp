@@ -1,9 +1,16 @@
 // Opening, saving and first showing projects of 500, 10,000 and 50,000 "Constant" blocks, and
 // the memory an opened project takes per block. Targets: open and save of 10,000 blocks within
 // 20 times the time of 500, of 50,000 within 5 times that of 10,000; under 20 KB a block.
+//
+// Sizes compare fairly only from the same heap: run each in a process of its own
+// (bench/ProjectScaleBenchRounds.sh does, in alternating rounds). Within a process the heap
+// keeps what it was given (no trimming, no mappings of their own for large blocks), so that every
+// timed open reuses the memory the untimed ones before it let go, whatever the size: otherwise
+// the small sizes run on pages already mapped while the large ones fault in every page anew.
 
 #include "BenchMain.h"
 #include "BenchProject.h"
+#include "document/LoadProblems.h"
 #include "engine/MacroPins.h"
 #include "engine/NodeProperties.h"
 #include "ui/structure/ConnectorComponent.h"
@@ -11,8 +18,10 @@
 #include "ui/structure/StructurePanel.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace
@@ -37,6 +46,13 @@ BenchProject& constants (int numBlocks)
         });
 
     return *project;
+}
+
+long minorPageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 void settle()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
@@ -77,11 +93,18 @@ void openConstants (benchmark::State& state)
     reader->getGraph().setPlayConfigDetails (2, 2, 48000.0, 256);
     reader->getGraph().prepareToPlay (48000.0, 256);
 
-    // Once untimed, so that every timed open does the same work whatever the size: it lets the
-    // last open's blocks go and makes as many again (the first would find the heap empty).
-    if (reader->loadFrom (project.file, false, false).wasOk())
-        reader->load();
-    deliverPosted();
+    // Twice untimed, so that every timed open does the same work on the same heap whatever the
+    // size: it lets the last open's blocks go and makes as many again. The last open's blocks
+    // stay until the new graph runs, so the heap holds two projects before it is in its steady
+    // state; the first two opens would find it without them and map every page anew.
+    for (int warmUp = 0; warmUp < 2; ++warmUp)
+    {
+        if (reader->loadFrom (project.file, false, false).wasOk())
+            reader->load();
+        deliverPosted();
+    }
+
+    const auto faultsBefore = minorPageFaults();
 
     for (auto _ : state)
     {
@@ -95,6 +118,8 @@ void openConstants (benchmark::State& state)
         state.ResumeTiming();
     }
 
+    // Pages first touched per open: near 0 when the heap is in its steady state.
+    state.counters["page_faults"] = benchmark::Counter ((double) (minorPageFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
     state.counters["blocks"] = reader->getGraph().getNumNodes();
     state.counters["MB"] = (double) project.file.getSize() / (1024.0 * 1024.0);
     state.SetComplexityN (n);
@@ -316,6 +341,84 @@ void openDenseWires (benchmark::State& state)
     state.SetComplexityN ((juce::int64) n * (n - 1));
 }
 
+/** A file written by hand: a "Constant" (uid 1) and an "Abs" (uid 2), then what follows. */
+juce::File handWritten (BenchProject& project, const std::string& after)
+{
+    auto filter = [&project] (const char* type, int uid)
+    {
+        const auto plugin = project.describe (type).createXml();
+        return "<FILTER uid=\"" + std::to_string (uid) + "\" uuid=\"u" + std::to_string (uid) + "\">"
+             + plugin->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()).toStdString() + "</FILTER>";
+    };
+
+    const auto file = project.folder.getChildFile ("hand.ndg");
+    juce::FileOutputStream out (file);
+    out.setPosition (0);
+    out.truncate();
+    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FILTERGRAPH processingEnabled=\"1\" BPM=\"120.0\">"
+                    + filter ("Constant", 1) + filter ("Abs", 2) + after;
+    out.write (text.data(), text.size());
+    return file;
+}
+
+/** N wires between pins the two blocks do not have: each is left out, the load report lists
+    the first ones and counts the rest. */
+void openWiresToMissingPins (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    BenchProject project ([] (BenchProject&) {});
+
+    std::string wires;
+    const std::string wire = "<CONNECTION srcFilter=\"1\" srcChannel=\"8199\" dstFilter=\"2\" dstChannel=\"8192\" mutable=\"0\"/>";
+    wires.reserve (wire.size() * (size_t) n + 16);
+    for (int i = 0; i < n; ++i)
+        wires += wire;
+
+    const auto file = handWritten (project, wires + "</FILTERGRAPH>");
+    wires = {};
+    GraphHolderDocument reader (project.formats, nullptr, project.settings);
+    const auto lastLine = "... and " + juce::String (n - LoadProblems::maxListed) + " more not listed";
+
+    for (auto _ : state)
+    {
+        if (reader.loadFrom (file, false, false).wasOk())
+            reader.load();
+        deliverPosted();
+
+        state.PauseTiming();
+        const auto& problems = reader.getLastLoadProblems();
+        if (reader.getGraph().getNumNodes() != 2 || ! reader.getGraph().getConnections().empty()
+             || problems.size() != LoadProblems::maxListed + 1 || problems[LoadProblems::maxListed] != lastLine)
+            state.SkipWithError ("the blocks did not open, or the wires were not all left out and counted");
+        state.ResumeTiming();
+    }
+
+    state.counters["MB"] = (double) file.getSize() / (1024.0 * 1024.0);
+    settle();
+}
+
+/** A block state of N MB (beyond the most a state may hold): the whole file is refused before
+    it is parsed, with the reason. */
+void openHugeState (benchmark::State& state)
+{
+    const auto megabytes = (size_t) state.range (0);
+    BenchProject project ([] (BenchProject&) {});
+    const auto file = handWritten (project, "<FILTER uid=\"3\"><STATE>" + std::string (megabytes << 20, 'A') + "</STATE></FILTER></FILTERGRAPH>");
+    GraphHolderDocument reader (project.formats, nullptr, project.settings);
+
+    for (auto _ : state)
+    {
+        const auto result = reader.loadFrom (file, false, false);
+        deliverPosted();
+
+        if (! result.failed() || ! result.getErrorMessage().contains ("the most a block state may hold"))
+            state.SkipWithError ("the file was not refused for its state");
+    }
+
+    state.counters["MB"] = (double) file.getSize() / (1024.0 * 1024.0);
+    settle();
+}
+
 /** The heap an opened project holds, per block: nodes, processors, properties and the parsed
     file the document keeps. */
 void memoryPerBlock (benchmark::State& state)
@@ -354,10 +457,15 @@ BENCHMARK (openSendsAndReceives)->Arg (30)->Arg (60)->Arg (300)->Unit (benchmark
 BENCHMARK (openMacroPorts)->Arg (1000)->Arg (2000)->Arg (4000)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (drawMacroPorts)->Arg (2000)->Arg (20000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openDenseWires)->Arg (100)->Arg (300)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (openWiresToMissingPins)->Arg (1360000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (openHugeState)->Arg (200)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (memoryPerBlock)->Arg (10000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
+    mallopt (M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt (M_MMAP_MAX, 0);   // every block from the heap: a file's text is mapped apart only past 32 MB
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

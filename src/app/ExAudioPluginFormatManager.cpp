@@ -146,6 +146,27 @@ juce::Array<juce::PluginDescription> ExAudioPluginFormatManager::loadPlugins (ju
     return blockTypes;
 }
 
+void ExAudioPluginFormatManager::syncDeviceTypes (juce::KnownPluginList& list, const juce::Array<juce::PluginDescription>& deviceTypes)
+{
+    auto isWanted = [&deviceTypes] (const juce::PluginDescription& d)
+    {
+        const auto id = d.createIdentifierString();
+        for (auto& wanted : deviceTypes)
+            if (wanted.createIdentifierString() == id)
+                return true;
+        return false;
+    };
+
+    const auto types = list.getTypes();
+    for (int i = types.size(); --i >= 0;)
+        if (types.getReference (i).pluginFormatName == "I/O" && ! isWanted (types.getReference (i)))
+            list.removeType (types.getReference (i));
+
+    for (auto& type : deviceTypes)
+        if (list.getTypeForIdentifierString (type.createIdentifierString()) == nullptr)
+            list.addType (type);
+}
+
 juce::Array<juce::PluginDescription> ExAudioPluginFormatManager::getLastThumbnailJobs() const
 {
     const juce::ScopedLock sl (jobsLock);

@@ -67,6 +67,11 @@ public:
                                                       juce::ApplicationProperties& settings,
                                                       const DeviceManager& devices);
 
+    /** Brings the list's device types ("I/O") in line with the given ones, as the enabled MIDI
+        ports change while the application runs: types that are gone leave, new ones are added,
+        the rest keep their places (a drag from the block browser names a place). Message thread. */
+    static void syncDeviceTypes (juce::KnownPluginList& list, const juce::Array<juce::PluginDescription>& deviceTypes);
+
     /** The types loadPlugins last posted thumbnail jobs for, in order. */
     juce::Array<juce::PluginDescription> getLastThumbnailJobs() const;
 

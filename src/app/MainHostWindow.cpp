@@ -589,7 +589,12 @@ void MainHostWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (source == &deviceManager)
     {
+        // A port enabled or disabled (in the "Settings" panel, the devices dialog): its device
+        // node comes into or leaves the Blocks menu and the block browser at once.
         refreshDeviceBlockTypes();
+        juce::Array<juce::PluginDescription> deviceTypes;
+        deviceFormat->getAllTypes (deviceTypes);
+        ExAudioPluginFormatManager::syncDeviceTypes (knownPlugins, deviceTypes);
         rebuildBlocksMenu();
     }
 }

@@ -4,6 +4,7 @@
 #include "app/DisplayCheck.h"
 #include "app/StartupDefaults.h"
 #include "catalogue/BlockFamilies.h"
+#include "engine/SettlingTimer.h"
 #include "look/ColourTheme.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/IconFactory.h"
@@ -280,10 +281,26 @@ void PluginHostApp::reportRun()
                     + juce::String (mainWindow->getDocument()->getLastLoadProblems().size()) + " left out; "
                     + juce::String (pluginWindows != nullptr ? pluginWindows->getNumWindows() : 0) + " editor windows open; "
                     + "first audio callback after " + since (firstCallback) + ", project running after " + since (projectRunningAt.load())
+                    + "\nIdle: " + describeDesktopWindows() + "; " + juce::String (SettlingTimer::countTicking()) + " display polls ticking, "
+                    + juce::String (SettlingTimer::countUnsettled()) + " of them faster than at rest"
                     + "\nStart-up lines: " + lines.joinIntoString (" | ") + "\n"
                     + "Start-up lines written at (ms): " + times.joinIntoString (", ") + "\n";
     std::fputs (line.toRawUTF8(), stdout);
     std::fflush (stdout);
+}
+
+juce::String PluginHostApp::describeDesktopWindows()
+{
+    // Every window JUCE keeps on the desktop repaints through a timer of its own, shown or not.
+    juce::StringArray hidden;
+    const auto count = juce::ComponentPeer::getNumPeers();
+
+    for (int i = 0; i < count; ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && ! peer->getComponent().isShowing())
+            hidden.add ("\"" + peer->getComponent().getName() + "\"");
+
+    return juce::String (count) + (count == 1 ? " window" : " windows") + " on the desktop, "
+         + (hidden.isEmpty() ? juce::String ("none hidden") : juce::String (hidden.size()) + " hidden (" + hidden.joinIntoString (", ") + ")");
 }
 
 void PluginHostApp::systemRequestedQuit()

@@ -44,6 +44,10 @@ public:
         from initialise). */
     static void noteProgramStart() noexcept;
 
+    /** The windows on the desktop and those of them not showing, e.g. "1 window on the desktop,
+        none hidden" (the automated run's summary prints it). Message thread. */
+    static juce::String describeDesktopWindows();
+
 private:
     /** One start-up step's worker: runs its function once, then ends. */
     struct StepThread : public juce::Thread

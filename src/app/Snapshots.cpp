@@ -130,7 +130,7 @@ Snapshots::Snapshots() = default;
 Snapshots::~Snapshots()
 {
     // The jobs stop first: they read the liveness token this then drops.
-    pool.removeAllJobs (true, 5000);
+    pool.reset();
     alive.reset();
     captureWindow.reset();
 }
@@ -279,7 +279,9 @@ void Snapshots::startCapture (std::shared_ptr<Capture> capture)
     }
 
     capture->nativeHandle = captureWindow->getWindowHandle();
-    pool.addJob (new CaptureJob (*this, capture), true);
+    if (pool == nullptr)
+        pool = std::make_unique<juce::ThreadPool> (1);
+    pool->addJob (new CaptureJob (*this, capture), true);
 }
 
 void Snapshots::finishCapture (std::shared_ptr<Capture> capture)
@@ -329,7 +331,7 @@ void Snapshots::createCaptureWindow()
 void Snapshots::deleteCaptureWindow()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    pool.removeAllJobs (true, 5000);
+    pool.reset();   // its jobs end first
     captureWindow.reset();
 }
 

@@ -98,7 +98,9 @@ private:
     void startCapture (std::shared_ptr<Capture>);
     void finishCapture (std::shared_ptr<Capture>);
 
-    juce::ThreadPool pool { 1 };
+    // Made for the first capture and gone with the capture window: an idle pool thread still
+    // wakes twice a second.
+    std::unique_ptr<juce::ThreadPool> pool;
     std::unique_ptr<juce::ResizableWindow> captureWindow;
     mutable juce::CriticalSection folderLock;
     juce::File thumbnailsFolder;

@@ -138,6 +138,7 @@ std::unique_ptr<juce::Label> AudioDeviceSettingsPanel::makeLabel (const juce::St
 {
     auto label = std::make_unique<juce::Label> (juce::String(), text);
     label->attachToComponent (&attachTo, true);
+    label->setMinimumHorizontalScale (0.6f);   // the side panel's narrow label column holds "Audio device type:"
     return label;
 }
 
@@ -536,8 +537,9 @@ void AudioDeviceSettingsPanel::resized()
         const auto numRows = juce::jlimit (2, juce::jmax (2, list->getItems().size()), 100 / rowHeight);
         list->setBounds (r.removeFromTop (rowHeight * numRows + 2 * list->getOutlineThickness()));
 
+        // The label has the list's height, so a long caption in a narrow panel takes two lines.
         if (label != nullptr)
-            label->setBounds (0, list->getBounds().getCentreY() - h / 2, r.getX(), h);
+            label->setBounds (0, list->getY(), r.getX(), juce::jmax (h, list->getHeight()));
 
         r.removeFromTop (space);
     };

@@ -4,48 +4,67 @@ namespace deduvave
 {
 
 SimpleDeviceManagerInputLevelMeter::SimpleDeviceManagerInputLevelMeter (DeviceManager& m)
-    : manager (m), levelGetter (m.getInputLevelGetter())
+    : SettlingTimer ({ 50, 400, 10 }), manager (m), levelGetter (m.getInputLevelGetter())
 {
     followShowing();
 }
 
 SimpleDeviceManagerInputLevelMeter::~SimpleDeviceManagerInputLevelMeter()
 {
-    stopTimer();
+    stopTicking();
     levelGetter = nullptr;
+}
+
+bool SimpleDeviceManagerInputLevelMeter::isOnScreen() const
+{
+    if (! isShowing())
+        return false;
+
+    // A parent's bounds clip what it holds: walk up to the window, keeping what is left.
+    auto area = getLocalBounds();
+    const juce::Component* c = this;
+
+    for (auto* parent = getParentComponent(); parent != nullptr; c = parent, parent = parent->getParentComponent())
+    {
+        area = parent->getLocalArea (c, area).getIntersection (parent->getLocalBounds());
+        if (area.isEmpty())
+            return false;
+    }
+
+    return ! area.getIntersection (c->getLocalBounds()).isEmpty();
 }
 
 void SimpleDeviceManagerInputLevelMeter::followShowing()
 {
-    if (isShowing())
+    if (isOnScreen())
     {
-        if (! isTimerRunning())
-            startTimer (50);
+        if (! isTicking())
+            tickFast();
     }
     else
     {
-        stopTimer();
+        stopTicking();
         level = 0.0f;
     }
 }
 
-void SimpleDeviceManagerInputLevelMeter::update()
+bool SimpleDeviceManagerInputLevelMeter::update()
 {
-    if (isShowing())
-    {
-        const auto newLevel = (float) levelGetter->getCurrentLevel();
-
-        if (std::abs (level - newLevel) > 0.005f)
-        {
-            level = newLevel;
-            repaint();
-        }
-    }
-    else
+    if (! isOnScreen())
     {
         // Taking a window off the screen tells its children nothing: the tick finds out.
         followShowing();
+        return false;
     }
+
+    const auto newLevel = (float) levelGetter->getCurrentLevel();
+
+    if (std::abs (level - newLevel) <= 0.005f)
+        return false;
+
+    level = newLevel;
+    repaint();
+    return true;
 }
 
 void SimpleDeviceManagerInputLevelMeter::paint (juce::Graphics& g)

@@ -124,10 +124,16 @@ void AudioGraphIOProcessor::joinGraph (AudioProcessorGraph* graph)
 
     const auto ins  = kind == audioOutputNode ? graph->getTotalNumOutputChannels() : 0;
     const auto outs = kind == audioInputNode  ? graph->getTotalNumInputChannels()  : 0;
+    const bool channelsChanged = ins != getTotalNumInputChannels() || outs != getTotalNumOutputChannels();
     setPlayConfigDetails (ins, outs, getSampleRate(), getBlockSize());
 
-    // Tell the listeners, the last registered first (the canvas rebuilds the node's pins).
+    // Tell the listeners, the last registered first.
     updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+
+    // The graph is prepared again for another device or other channels: whoever shows the
+    // graph hears of it, so the node's pins follow (its change message is posted).
+    if (channelsChanged)
+        graph->sendChangeMessage();
 }
 
 void AudioGraphIOProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)

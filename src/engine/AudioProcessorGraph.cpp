@@ -84,6 +84,31 @@ AudioProcessorGraph::NodeID AudioProcessorGraph::nextFreeId()
 
 void AudioProcessorGraph::topologyChanged()
 {
+    unnotedEditsThrough.store (++editCount);
+    topologyChanged ({});
+}
+
+void AudioProcessorGraph::topologyChanged (std::initializer_list<NodeID> touched)
+{
+    if (touched.size() > 0)
+    {
+        DEDUVAVE_ASSERT_MESSAGE_THREAD;
+        const auto number = ++editCount;
+        if (editJournal.size() + touched.size() > editJournalLength)
+        {
+            // Too many for the views to follow one by one: they look at everything.
+            editJournal.clear();
+            unnotedEditsThrough.store (number);
+        }
+        else
+        {
+            if (editJournal.capacity() < editJournalLength)
+                editJournal.reserve (editJournalLength);
+            for (auto id : touched)
+                editJournal.emplace_back (number, id.uid);
+        }
+    }
+
     if (preparedFlag.load() != 0)
     {
         pendingChanges.fetch_add (1);
@@ -91,6 +116,20 @@ void AudioProcessorGraph::topologyChanged()
     }
 
     sendChangeMessage();
+}
+
+bool AudioProcessorGraph::getNodesEditedSince (std::uint64_t since, std::vector<juce::uint32>& ids) const
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    if (since < unnotedEditsThrough.load())
+        return false;
+
+    // Newest last: the first entry after `since` is found by its number.
+    auto first = std::upper_bound (editJournal.begin(), editJournal.end(), since,
+                                   [] (std::uint64_t n, const auto& entry) { return n < entry.first; });
+    for (; first != editJournal.end(); ++first)
+        ids.push_back (first->second);
+    return true;
 }
 
 void AudioProcessorGraph::nodePinsChanging()
@@ -153,7 +192,7 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
     nodes.add (node);
     nodesById[id.uid] = node.get();
     joinGraph (*node);
-    topologyChanged();
+    topologyChanged ({ id });
     return node;
 }
 
@@ -177,7 +216,7 @@ AudioProcessorGraph::NodeID AudioProcessorGraph::adoptNode (Node::Ptr node)
     nodes.add (node);
     nodesById[node->nodeID.uid] = node.get();
     joinGraph (*node);
-    topologyChanged();
+    topologyChanged ({ node->nodeID });
     return node->nodeID;
 }
 
@@ -203,7 +242,7 @@ bool AudioProcessorGraph::removeNode (NodeID id)
         else
             leaveGraph (*node);
 
-        topologyChanged();
+        topologyChanged ({ id });
         return true;
     }
 
@@ -305,7 +344,7 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
     dest->inputs.push_back ({ source.get(), c.source.channelIndex, c.destination.channelIndex, visibleSource,
                               c.source.visibleChannelIndex, c.colour, c.tension, c.hidden, c.isMutable });
     refreshWiredOutputs (*source);
-    topologyChanged();
+    topologyChanged ({ source->nodeID, dest->nodeID });
 
     if (openConnectBatch == nullptr)
     {
@@ -405,7 +444,7 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
         refreshWiredOutputs (*source);
 
         if (removed > 0 && g != nullptr)
-            g->topologyChanged();
+            g->topologyChanged ({ source->nodeID, dest->nodeID });
     });
 
     return true;
@@ -685,11 +724,16 @@ void AudioProcessorGraph::buildRenderingSequence()
 
     if (! unprepared.empty())
     {
-        auto runsInCurrentSequence = [this] (Node* n)
+        // Looked up in a sorted copy of the order: a project of thousands of blocks opens with
+        // every node new, and a search of the order per node would take the square of its size.
+        std::vector<GraphNode*> running;
+        if (floatSequence != nullptr)
+            running = floatSequence->getOrder();
+        std::sort (running.begin(), running.end());
+
+        auto runsInCurrentSequence = [&running] (Node* n)
         {
-            const std::vector<GraphNode*> noOrder;
-            const auto& order = floatSequence != nullptr ? floatSequence->getOrder() : noOrder;
-            return ! n->getProcessor()->isSuspended() && std::find (order.begin(), order.end(), n) != order.end();
+            return ! n->getProcessor()->isSuspended() && std::binary_search (running.begin(), running.end(), n);
         };
 
         if (std::any_of (unprepared.begin(), unprepared.end(), runsInCurrentSequence))

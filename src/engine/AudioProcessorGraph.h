@@ -110,6 +110,17 @@ public:
     void updateConnectionProperties (const Connection& connection);
 
     //==============================================================================
+    // What changed. Every change the graph announces has a number; those that add, remove or
+    // wire nodes also note the nodes they touched, so a view can follow just those.
+    /** The number of the last change (0 before any). */
+    std::uint64_t getEditCount() const noexcept        { return editCount.load(); }
+    /** Appends the ids of the nodes touched by the changes after `since` (added, removed,
+        wired or unwired; an id may come more than once). False when the graph cannot tell
+        (a change of the whole graph or of a node's pins, or more changes than it keeps):
+        anything may have changed then. Message thread. */
+    bool getNodesEditedSince (std::uint64_t since, std::vector<juce::uint32>& ids) const;
+
+    //==============================================================================
     // Offline pools: prepared nodes kept outside the live graph for presets.
     juce::ReferenceCountedArray<Node>& getOfflineNodes() noexcept   { return offline.getSharedNodes(); }
     /** The pool under a key, made empty when new. */
@@ -181,7 +192,10 @@ private:
     void removeIllegalConnections (const std::vector<Connection>& wires);
     void timerCallback() override       { reportRefusals(); }
     void buildRenderingSequence();
+    /** A change whose nodes the graph does not note: views look at everything. */
     void topologyChanged();
+    /** A change of these nodes only. Message thread. */
+    void topologyChanged (std::initializer_list<NodeID> touched);
     bool isIdInUse (NodeID id) const;
     NodeID nextFreeId();
     void joinGraph (Node& node);
@@ -215,6 +229,11 @@ private:
     RefusalLog refusalLog;
     int mergeRoomScale = 1;                      // raised where wires merging refused events
     std::uint32_t refusalsSeenForRoom = 0;
+
+    // The nodes the last changes touched, as (change number, node id), oldest first.
+    std::vector<std::pair<std::uint64_t, juce::uint32>> editJournal;
+    static constexpr size_t editJournalLength = 512;
+    std::atomic<std::uint64_t> editCount { 0 }, unnotedEditsThrough { 0 };
 
     PiecePlayHead piecePlayHead;
     juce::ReferenceCountedArray<Node> nodesLeaving;   // removed while a sequence may still run them

@@ -202,7 +202,7 @@ void GraphNode::holdForPinChange()
 void GraphNode::holdUntilNextSequence()
 {
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
-    hot->pinLayout.fetch_add (1, std::memory_order_acq_rel);
+    hot->countPinChange();
 
     if (renderingGraph != nullptr)
         renderingGraph->waitForRenderInFlight();
@@ -225,7 +225,7 @@ void GraphNode::setBypassed (bool shouldBeBypassed)
         param->sendValueChangedMessageToListeners (shouldBeBypassed ? 1.0f : 0.0f);
     }
 
-    hot->bypassed.store (shouldBeBypassed, std::memory_order_relaxed);
+    hot->setBypassed (shouldBeBypassed);
 
     // Let every output pin go dark at once rather than fade.
     for (auto& a : activityOut)
@@ -273,7 +273,7 @@ void GraphNode::setInboundMidi (juce::MidiBuffer messages)
     {
         const juce::SpinLock::ScopedLockType sl (inboundLock);
         inboundMidi.swapWith (messages);
-        hot->hasInboundMidi.store (! inboundMidi.isEmpty(), std::memory_order_release);
+        hot->setInboundMidi (! inboundMidi.isEmpty());
     }
     // `messages` now holds what was waiting; it is freed here, on the message thread.
 }
@@ -320,7 +320,7 @@ void GraphNode::moveInboundMidi (juce::MidiBuffer* const* buffers, int numBuffer
 
     // Keeps the storage; the message thread frees it with the next replace.
     MidiBufferWriter::removeFirstBytes (inboundMidi, taken);
-    hot->hasInboundMidi.store (! inboundMidi.isEmpty(), std::memory_order_release);
+    hot->setInboundMidi (! inboundMidi.isEmpty());
 }
 
 juce::MidiBuffer GraphNode::getInboundMidiCopy() const

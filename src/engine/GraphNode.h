@@ -120,7 +120,7 @@ public:
 
     /** Sets the bypass parameter if the processor has one, and the node's flag. */
     void setBypassed (bool shouldBeBypassed);
-    bool isBypassed() const noexcept                               { return hot->bypassed.load (std::memory_order_relaxed); }
+    bool isBypassed() const noexcept                               { return hot->isBypassed(); }
 
     // ---- status used by the render sequence for processors that are not blocks ----
     /** Pins of the activity maps: MIDI pin 0 is 0; the two value pins follow it (1 and 2 when the
@@ -141,7 +141,7 @@ public:
         queue. Never blocks: when the message thread holds the queue the messages wait a block. */
     void takeInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept
     {
-        if (hot->hasInboundMidi.load (std::memory_order_acquire))   // nearly always false: no call
+        if (hot->hasInboundMidi())   // nearly always false: no call
             moveInboundMidi (buffers, numBuffers);
     }
 
@@ -154,7 +154,7 @@ public:
     /** Counts the changes of the processor's pins. A render sequence runs the node only while the
         count is the one it was built with: a block whose pins change stays silent in the running
         sequence until a sequence built for its new pins is swapped in. Read on the audio thread. */
-    std::uint32_t getPinLayout() const noexcept                     { return hot->pinLayout.load (std::memory_order_acquire); }
+    std::uint32_t getPinLayout() const noexcept                     { return hot->getPinLayout(); }
 
     /** Call before the processor's pins change: counts the change, returns once no render that
         may still be inside the processor is running, and has the graph rebuild. Not on the audio

@@ -46,22 +46,32 @@ namespace
 }
 
 /*  What the render reads for a node every block: one cache line per step, the steps contiguous, so
-    that a long chain walks them in order and touches little else. The rest of a node's share lives
-    in its StepDetails (same index). */
+    that a long chain walks them in order and touches little else. Its pins' buffer pointers lie in
+    the sequence's slab, also in step order. The rest of a node's share lives in its StepDetails
+    (same index); the lists handed to a block's hook in `hookLists` (same index). */
 template <typename FloatType>
 struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
 {
     GraphNode* node = nullptr;
     juce::AudioProcessor* processor = nullptr;   // an InternalPlugin when isBlock
-    FloatType* const* channelData = nullptr;     // into the sequence's channel table
-    MidiBuffers midiList;
-    ValueBuffers valueList;
+    FloatType* const* channelData = nullptr;     // the step's run in the slab: channels,
+    juce::MidiBuffer* const* midiData = nullptr; // then MIDI buffers,
+    ValueBuffer* const* valueData = nullptr;     // then value buffers
+    std::int16_t numChannels = 0, numMidi = 0, numValues = 0;
     std::uint16_t pinLayout = 0;                 // the node's pin layout this sequence was built for
-    std::int16_t numChannels = 0;
     bool isBlock = false;
     bool hasBypassParameter = false;             // then it decides, not the node's flag
 
     InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
+    FramePins eventPins() const noexcept         { return { midiData, valueData, numMidi, numValues }; }
+};
+
+/*  The lists a block's hook (and a hosted plug-in's call) gets: the same pointers as the slab. */
+template <typename FloatType>
+struct GraphRenderSequence<FloatType>::HookLists
+{
+    MidiBuffers midi;
+    ValueBuffers values;
 };
 
 template <typename FloatType>
@@ -71,7 +81,7 @@ struct GraphRenderSequence<FloatType>::StepDetails
     AudioGraphIOProcessor* io = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
     std::vector<int> audioSlots, midiSlots, valueSlots;
-    int firstChannel = 0;                // in the channel table
+    size_t firstPin = 0;                 // the step's first entry in the slab
     juce::AudioBuffer<float> scratch;    // the double sequence's copy for a single-precision processor
     juce::AudioBuffer<FloatType> wideView;   // the step's view from wideChannels up, made at prepare time
 
@@ -110,10 +120,10 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
 
     static_assert (sizeof (ProcessStep) == 64, "a step is meant to fill one cache line");
 
-    // The steps point into the channel table, reserved whole.
     steps.reserve (plan.processes.size());
     details.reserve (plan.processes.size());
-    int numChannelEntries = 0;
+    hookLists.resize (plan.processes.size());
+    size_t numPinEntries = 0;
 
     for (auto& p : plan.processes)
     {
@@ -124,8 +134,8 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         d.audioSlots = p.audioSlots;
         d.midiSlots = p.midiSlots;
         d.valueSlots = p.valueSlots;
-        d.firstChannel = numChannelEntries;
-        numChannelEntries += (int) p.audioSlots.size();
+        d.firstPin = numPinEntries;
+        numPinEntries += p.audioSlots.size() + p.midiSlots.size() + p.valueSlots.size();
 
         auto& step = steps.emplace_back();
         step.node = p.node.get();
@@ -133,6 +143,8 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         step.isBlock = p.node->getInternalPlugin() != nullptr;
         step.hasBypassParameter = d.bypassParameter != nullptr;
         step.numChannels = (std::int16_t) p.audioSlots.size();
+        step.numMidi = (std::int16_t) p.midiSlots.size();
+        step.numValues = (std::int16_t) p.valueSlots.size();
         step.pinLayout = (std::uint16_t) p.node->getPinLayout();
         jassert (! step.isBlock || &step.block() == p.node->getInternalPlugin());
 
@@ -141,7 +153,20 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
             step.block().refreshPinLayout();
     }
 
-    channelTable.assign ((size_t) numChannelEntries + 1, nullptr);   // never empty: a buffer always gets a real array
+    // One slab for every step's pointers, laid out in step order; each entry is made as the type
+    // it holds (all three are plain pointers of one size). Never empty: a buffer always gets a real array.
+    static_assert (sizeof (FloatType*) == sizeof (PinEntry) && sizeof (juce::MidiBuffer*) == sizeof (PinEntry)
+                   && sizeof (ValueBuffer*) == sizeof (PinEntry));
+    pinSlab = std::make_unique<PinEntry[]> (numPinEntries + 1);
+
+    for (size_t index = 0; index < steps.size(); ++index)
+    {
+        auto& step = steps[index];
+        auto* at = pinSlab.get() + details[index].firstPin;
+        step.channelData = makeEntries<FloatType*> (at, step.numChannels);
+        step.midiData = makeEntries<juce::MidiBuffer*> (at + step.numChannels, step.numMidi);
+        step.valueData = makeEntries<ValueBuffer*> (at + step.numChannels + step.numMidi, step.numValues);
+    }
 
     // A plan that was not sized gives every buffer the usual room.
     midiRoom.resize ((size_t) numMidiSlots, midiBytesPerBuffer);
@@ -198,21 +223,23 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         auto& step = steps[index];
         auto& d = details[index];
 
-        // Each list's storage is allocated in step order, so the render reads them nearly in sequence.
-        step.midiList.clearQuick();
-        step.midiList.ensureStorageAllocated ((int) d.midiSlots.size());
-        for (auto slot : d.midiSlots)
-            step.midiList.add (&midiPool[(size_t) slot]);
-
-        step.valueList.clearQuick();
-        step.valueList.ensureStorageAllocated ((int) d.valueSlots.size());
-        for (auto slot : d.valueSlots)
-            step.valueList.add (&valuePool[(size_t) slot]);
+        auto& lists = hookLists[index];
+        auto* channelData = const_cast<FloatType**> (step.channelData);
+        auto* midiData = const_cast<juce::MidiBuffer**> (step.midiData);
+        auto* valueData = const_cast<ValueBuffer**> (step.valueData);
 
         for (size_t i = 0; i < d.audioSlots.size(); ++i)
-            channelTable[(size_t) d.firstChannel + i] = pool[d.audioSlots[i]];
+            channelData[i] = pool[d.audioSlots[i]];
 
-        step.channelData = channelTable.data() + d.firstChannel;
+        lists.midi.clearQuick();
+        lists.midi.ensureStorageAllocated ((int) d.midiSlots.size());
+        for (size_t i = 0; i < d.midiSlots.size(); ++i)
+            lists.midi.add (midiData[i] = &midiPool[(size_t) d.midiSlots[i]]);
+
+        lists.values.clearQuick();
+        lists.values.ensureStorageAllocated ((int) d.valueSlots.size());
+        for (size_t i = 0; i < d.valueSlots.size(); ++i)
+            lists.values.add (valueData[i] = &valuePool[(size_t) d.valueSlots[i]]);
 
         if constexpr (std::is_same_v<FloatType, double>)
             d.scratch.setSize ((int) d.audioSlots.size(), blockSize);
@@ -236,13 +263,15 @@ void GraphRenderSequence<FloatType>::releaseBuffers()
     valuePool.clear();
     blockSize = 0;
 
-    for (auto& step : steps)
+    for (size_t index = 0; index < steps.size(); ++index)
     {
-        step.midiList.clear();
-        step.valueList.clear();
+        auto& step = steps[index];
+        hookLists[index].midi.clear();
+        hookLists[index].values.clear();
+        std::fill_n (const_cast<FloatType**> (step.channelData), step.numChannels, nullptr);
+        std::fill_n (const_cast<juce::MidiBuffer**> (step.midiData), step.numMidi, nullptr);
+        std::fill_n (const_cast<ValueBuffer**> (step.valueData), step.numValues, nullptr);
     }
-
-    std::fill (channelTable.begin(), channelTable.end(), nullptr);
 }
 
 //==============================================================================
@@ -298,6 +327,7 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
 {
     const auto n = buffer.getNumSamples();
     currentInput = &buffer;
+    blockElapsedMs = sampleRate > 0.0 ? (float) (n * 1000.0 / sampleRate) : 0.0f;
 
     // Given once to every processor rather than checked per step: one field less in each step.
     if (! playHeadGiven || givenPlayHead != playHead)
@@ -396,12 +426,17 @@ void GraphRenderSequence<FloatType>::prefetchStep (size_t index) const noexcept
 
     const auto& step = steps[index];
     const auto* processor = reinterpret_cast<const char*> (step.processor);
-    __builtin_prefetch (processor);                // the vtable pointer and the sample rate
+    __builtin_prefetch (processor);                // the vtable pointer
     __builtin_prefetch (processor + 64);           // the suspended flag
 
-    // A block's node flags share its frame's line; another node keeps them itself.
+    // A block's node flags share its frame's line, and the block type's own first members
+    // follow it; another node keeps its flags itself.
     if (step.isBlock)
-        __builtin_prefetch (step.block().getFrameStateAddress());
+    {
+        const auto* frameLine = static_cast<const char*> (step.block().getFrameStateAddress());
+        __builtin_prefetch (frameLine);
+        __builtin_prefetch (frameLine + 64);
+    }
     else
         __builtin_prefetch (step.node->getOwnHotFlagsAddress());
 }
@@ -433,8 +468,36 @@ void GraphRenderSequence<FloatType>::processWith (ProcessStep& step, juce::Audio
     // Found without reading the node: for a block, an address in its frame's line.
     auto& flags = step.isBlock ? step.block().getNodeFlags() : step.node->getHotFlags();
 
-    if (flags.hasInboundMidi.load (std::memory_order_acquire))   // nearly always false
-        step.node->takeInboundMidi (step.midiList.getRawDataPointer(), step.midiList.size());
+    // The usual case in one comparison: the layout this sequence was built for, not bypassed,
+    // no inbound MIDI waiting.
+    if (flags.load() != NodeHotFlags::usualFor (step.pinLayout))
+    {
+        processUnusual (step, flags, audio, hostMidi);
+        return;
+    }
+
+    if (processor.isSuspended())
+    {
+        audio.clear();
+        return;
+    }
+
+    const auto bypassed = step.hasBypassParameter && detailsOf (step).bypassParameter->getValue() != 0.0f;   // NaN counts as bypassed too
+
+    if (step.isBlock)
+        processBlock (step, audio, bypassed);
+    else
+        processOther (step, audio, bypassed, hostMidi);
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::processUnusual (ProcessStep& step, NodeHotFlags& flags, juce::AudioBuffer<FloatType>& audio,
+                                                     const juce::MidiBuffer& hostMidi) noexcept
+{
+    auto& processor = *step.processor;
+
+    if (flags.hasInboundMidi())
+        step.node->takeInboundMidi (step.midiData, step.numMidi);
 
     if (processor.isSuspended())
     {
@@ -443,14 +506,14 @@ void GraphRenderSequence<FloatType>::processWith (ProcessStep& step, juce::Audio
     }
 
     // Pins changed since this sequence was built: the block stays silent until the next one.
-    if (flags.pinLayout.load (std::memory_order_acquire) != step.pinLayout)
+    if (flags.getPinLayout() != step.pinLayout)
     {
         silence (step, audio);
         return;
     }
 
     const auto bypassed = step.hasBypassParameter ? detailsOf (step).bypassParameter->getValue() != 0.0f   // NaN counts as bypassed too
-                                                  : flags.bypassed.load (std::memory_order_relaxed);
+                                                  : flags.isBypassed();
 
     if (step.isBlock)
         processBlock (step, audio, bypassed);
@@ -465,11 +528,11 @@ void GraphRenderSequence<FloatType>::silence (ProcessStep& step, juce::AudioBuff
     const auto n = audio.getNumSamples();
     audio.clear();
 
-    for (auto* m : step.midiList)
-        MidiBufferWriter::removeWindow (*m, 0, n);
+    for (int i = 0; i < step.numMidi; ++i)
+        MidiBufferWriter::removeWindow (*step.midiData[i], 0, n);
 
-    for (auto* v : step.valueList)
-        v->removeWindow (0.0, n);
+    for (int i = 0; i < step.numValues; ++i)
+        step.valueData[i]->removeWindow (0.0, n);
 }
 
 template <typename FloatType>
@@ -516,6 +579,7 @@ template <typename FloatType>
 void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept
 {
     auto& block = step.block();
+    auto& lists = listsOf (step);
 
     if constexpr (std::is_same_v<FloatType, double>)
     {
@@ -524,9 +588,9 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
             auto& single = toSinglePrecision (step, audio);
 
             if (bypassed)
-                block.processBlockBypassed (single, step.midiList, step.valueList);
+                block.processBlockBypassed (single, lists.midi, lists.values);
             else
-                block.processBlock (single, step.midiList, step.valueList);
+                block.processBlockInGraph (single, lists.midi, lists.values, step.eventPins(), blockElapsedMs);
 
             fromSinglePrecision (step, audio);
             return;
@@ -534,16 +598,16 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
     }
 
     if (bypassed)
-        block.processBlockBypassed (audio, step.midiList, step.valueList);
+        block.processBlockBypassed (audio, lists.midi, lists.values);
     else
-        block.processBlock (audio, step.midiList, step.valueList);
+        block.processBlockInGraph (audio, lists.midi, lists.values, step.eventPins(), blockElapsedMs);
 }
 
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::callOther (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed,
                                                 const juce::MidiBuffer& hostMidi) noexcept
 {
-    auto& midi = step.midiList.isEmpty() ? noMidi : *step.midiList.getUnchecked (0);
+    auto& midi = listsOf (step).midi.isEmpty() ? noMidi : *listsOf (step).midi.getUnchecked (0);
     auto& processor = *step.processor;
     auto* io = detailsOf (step).io;
 
@@ -595,7 +659,7 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
     const auto n = audio.getNumSamples();
     const auto rate = processor.getSampleRate();
     const auto activityOn = node.portsActivityEnabled.load (std::memory_order_relaxed);
-    const auto hasValues = step.valueList.size() == 2;
+    const auto hasValues = listsOf (step).values.size() == 2;
 
     if (numParameters > 0 && hasValues)
     {
@@ -618,8 +682,8 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
             d.pendingChanges.emplace_back (-1, (double) program);
         }
 
-        const auto& indices = *step.valueList.getUnchecked (0);
-        const auto& values = *step.valueList.getUnchecked (1);
+        const auto& indices = *listsOf (step).values.getUnchecked (0);
+        const auto& values = *listsOf (step).values.getUnchecked (1);
         const auto numIndices = indices.getNumEvents();
 
         for (int j = 0; j < values.getNumEvents(); ++j)
@@ -654,15 +718,15 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
     }
 
-    if (activityOn && processor.acceptsMidi() && ! step.midiList.isEmpty())
-        node.updatePinActivity (0, true, ! step.midiList.getUnchecked (0)->isEmpty(), n, rate);
+    if (activityOn && processor.acceptsMidi() && ! listsOf (step).midi.isEmpty())
+        node.updatePinActivity (0, true, ! listsOf (step).midi.getUnchecked (0)->isEmpty(), n, rate);
 
     callOther (step, audio, bypassed, hostMidi);
 
     if (hasValues)
     {
-        auto& indicesOut = *step.valueList.getUnchecked (0);
-        auto& valuesOut = *step.valueList.getUnchecked (1);
+        auto& indicesOut = *listsOf (step).values.getUnchecked (0);
+        auto& valuesOut = *listsOf (step).values.getUnchecked (1);
         indicesOut.clearQuick();
         valuesOut.clearQuick();
 
@@ -683,8 +747,8 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
     }
 
-    if (activityOn && processor.producesMidi() && ! step.midiList.isEmpty())
-        node.updatePinActivity (0, false, ! step.midiList.getUnchecked (0)->isEmpty(), n, rate);
+    if (activityOn && processor.producesMidi() && ! listsOf (step).midi.isEmpty())
+        node.updatePinActivity (0, false, ! listsOf (step).midi.getUnchecked (0)->isEmpty(), n, rate);
 }
 
 template <typename FloatType>

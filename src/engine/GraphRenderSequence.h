@@ -2,10 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "engine/EventCapacity.h"
 #include "engine/EventMerge.h"
+#include "engine/NodeHotFlags.h"
 #include "engine/PiecePlayHead.h"
 #include "engine/RenderPlan.h"
 #include "engine/ValueBuffer.h"
@@ -71,15 +74,30 @@ private:
 
     struct ProcessStep;
     struct StepDetails;
+    struct HookLists;
+
+    /** One pointer's room in the slab of the steps' pin pointers. */
+    struct PinEntry { alignas (void*) unsigned char bytes[sizeof (void*)]; };
+
+    /** Makes an array of n null pointers of type T in a run of slab entries (a trivial type: no
+        array cookie, so the array starts at the run). */
+    template <typename T>
+    static T* makeEntries (PinEntry* at, int n) noexcept
+    {
+        static_assert (std::is_trivially_destructible_v<T> && sizeof (T) == sizeof (PinEntry));
+        return ::new (static_cast<void*> (at)) T[(size_t) n]();
+    }
 
     /** How many steps ahead the render asks for a step's memory. */
     static constexpr size_t prefetchDistance = 4;
     void prefetchStep (size_t index) const noexcept;
     StepDetails& detailsOf (const ProcessStep& step) noexcept   { return details[(size_t) (&step - steps.data())]; }
+    HookLists& listsOf (const ProcessStep& step) noexcept       { return hookLists[(size_t) (&step - steps.data())]; }
 
     void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
     void process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
     void processWith (ProcessStep&, juce::AudioBuffer<FloatType>& audio, const juce::MidiBuffer& hostMidi) noexcept;
+    void processUnusual (ProcessStep&, NodeHotFlags&, juce::AudioBuffer<FloatType>& audio, const juce::MidiBuffer& hostMidi) noexcept;
     void processBlock (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept;
     void processOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
     void callOther (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed, const juce::MidiBuffer& hostMidi) noexcept;
@@ -93,13 +111,15 @@ private:
     std::vector<int> midiRoom, valueRoom;   // per pool slot: bytes, doubles
     std::vector<ProcessStep> steps;   // contiguous: the render walks them in order
     std::vector<StepDetails> details; // one per step, same order
-    std::vector<FloatType*> channelTable;   // every step's channel pointers, set at prepare time
+    std::vector<HookLists> hookLists; // one per step, same order
+    std::unique_ptr<PinEntry[]> pinSlab;   // every step's pin pointers in step order, set at prepare time
     std::vector<std::unique_ptr<DelayLine>> delayLines;
     std::vector<GraphNode*> order;
 
     int numAudioSlots = 1, numMidiSlots = 1, numValueSlots = 1;
     int blockSize = 0;
     double sampleRate = 0.0;
+    float blockElapsedMs = 0.0f;   // the current block's length, for the blocks' pin activity
 
     juce::AudioBuffer<FloatType> renderingBuffer, currentOutput;
     juce::AudioBuffer<FloatType> pieceView;   // the pieces of a wide device buffer, made at prepare time

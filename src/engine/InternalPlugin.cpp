@@ -91,6 +91,7 @@ void InternalPlugin::setPinKeys (const juce::StringArray& inputKeys, const juce:
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     pins.setKeys (inputKeys, outputKeys);
+    frame.sizeActivityTable();
     frame.setKeyed (! inputKeys.isEmpty(), ! outputKeys.isEmpty());
 }
 
@@ -104,7 +105,15 @@ int InternalPlugin::mapPortNumOfTypeToGlobalPortNum (int index, SignalType type,
 
 double InternalPlugin::getPinActivity (int globalPin, bool isInput) const noexcept        { return frame.getPinActivity (globalPin, isInput); }
 void InternalPlugin::setPinActivity (int globalPin, bool isInput, double ms) noexcept     { frame.setPinActivity (globalPin, isInput, ms); }
-void InternalPlugin::refreshPinLayout() noexcept                                          { frame.refreshPinLayout(); }
+
+void InternalPlugin::refreshPinLayout()
+{
+    // A thread that is both (an offline render on the message thread) may allocate as well.
+    if (! ScopedAudioThread::isAudioThread() || juce::MessageManager::existsAndIsCurrentThread())
+        frame.sizeActivityTable();
+
+    frame.refreshPinLayout();
+}
 
 void InternalPlugin::processStatuses (const MidiBuffers& b, int numSamples, bool isInput) noexcept   { frame.processStatuses (b, numSamples, isInput); }
 void InternalPlugin::processStatuses (const ValueBuffers& b, int numSamples, bool isInput) noexcept  { frame.processStatuses (b, numSamples, isInput); }

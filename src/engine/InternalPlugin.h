@@ -106,6 +106,12 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
 
+    /** The render sequence's form: the same frame, with the pins' buffers from the sequence's own
+        list and the block length in ms it computed once for the callback (see FramePins). */
+    template <typename FloatType>
+    void processBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
+                              const FramePins& pins, float elapsedMs)   { frame.runInGraph (*this, a, m, v, pins, elapsedMs); }
+
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<double>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
@@ -155,10 +161,11 @@ public:
     void setActive (bool shouldBeActive) noexcept   { frame.setActive (shouldBeActive); }
     bool isProcessOncePending() const noexcept      { return frame.isProcessOncePending(); }
 
-    /** Reads the pin counts again for the frame's activity numbering. The graph calls it for every
-        block each time it lays out a render sequence, pin-changing blocks when their pins change,
-        and the frame on its first block. Any thread; never allocates. */
-    void refreshPinLayout() noexcept;
+    /** Reads the pin counts again for the frame's activity numbering, and off the audio thread
+        makes room for the activity of every pin (the room only grows). The graph calls it for
+        every block each time it lays out a render sequence, pin-changing blocks when their pins
+        change, and the frame on its first block. Any thread; allocates only off the audio thread. */
+    void refreshPinLayout();
 
     /** Runs the block's pin-change hook (a no-op without one) and returns what it returns. The
         node holding the block stops running it first, until a sequence built for the new pins
@@ -297,7 +304,6 @@ private:
     friend class InternalPluginFrame;   // the frame fills the internal buffers and last values
 
     InternalPluginPins pins;
-    mutable InternalPluginFrame frame;
 
     std::unique_ptr<CustomActions> customActions;
 
@@ -307,6 +313,10 @@ private:
     int inputMidiRoom = internalMidiBufferBytes, inputValueRoom = internalValueBufferDoubles;
     GVariables* globalVariables = nullptr;               // not owned
     juce::ApplicationProperties* appProperties = nullptr; // not owned
+
+    // Last: its state line is the block's last, so a block type's own first members share the
+    // prefetch that the render sequence gives the frame.
+    mutable InternalPluginFrame frame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
 };

@@ -22,13 +22,53 @@ namespace
 InternalPluginFrame::InternalPluginFrame (InternalPlugin& o, const InternalPluginPins& p)
     : owner (o), pins (p)
 {
-    laterActivity = std::make_unique<Activity>();
-
-    for (int pin = 0; pin < maxGlobalPins; ++pin)
-        for (size_t direction = 0; direction < 2; ++direction)
-            activitySlot (pin, direction).store (0.0f, std::memory_order_relaxed);
+    for (auto& pin : state.firstPins)
+        for (auto& slot : pin)
+            slot.store (0.0f, std::memory_order_relaxed);
 
     singleMidiBuffer.ensureStorageAllocated (1);
+}
+
+InternalPluginFrame::LaterActivity::LaterActivity (int numPins)
+    : size (numPins), pins (std::make_unique<PinActivity[]> ((size_t) numPins))
+{
+    for (int pin = 0; pin < numPins; ++pin)
+        for (auto& slot : pins[(size_t) pin])
+            slot.store (0.0f, std::memory_order_relaxed);
+}
+
+void InternalPluginFrame::sizeActivityTable()
+{
+    // The highest pin number of a direction: its key count, or its pins in one run.
+    auto pinsOf = [this] (bool isInput)
+    {
+        const auto& keys = isInput ? pins.getInputKeys() : pins.getOutputKeys();
+        if (! keys.isEmpty())
+            return (long long) keys.size();
+
+        return isInput ? (long long) owner.getNumAudioIns() + owner.getNumMidiIns() + owner.getNumValueIns()
+                       : (long long) owner.getNumAudioOuts() + owner.getNumMidiOuts() + owner.getNumValueOuts();
+    };
+
+    const auto needed = (int) juce::jlimit (0LL, (long long) (maxGlobalPins - inlineActivityPins),
+                                            juce::jmax (pinsOf (true), pinsOf (false)) - inlineActivityPins);
+
+    const juce::SpinLock::ScopedLockType sl (sizingLock);
+    const int had = laterActivityTable != nullptr ? laterActivityTable->size : 0;
+
+    if (needed <= had)
+        return;
+
+    auto table = std::make_unique<LaterActivity> (juce::jmin (juce::jmax (needed, 2 * had), maxGlobalPins - inlineActivityPins));
+
+    for (int pin = 0; pin < had; ++pin)
+        for (size_t direction = 0; direction < 2; ++direction)
+            table->pins[(size_t) pin][direction].store (laterActivityTable->pins[(size_t) pin][direction].load (std::memory_order_relaxed),
+                                                       std::memory_order_relaxed);
+
+    table->replaced = std::move (laterActivityTable);
+    laterActivityTable = std::move (table);
+    laterActivity.store (laterActivityTable.get(), std::memory_order_release);
 }
 
 void InternalPluginFrame::makePendingZeroSlots (int n)
@@ -58,13 +98,17 @@ double InternalPluginFrame::getPinActivity (int globalPin, bool isInput) const n
     if (! isValidPin (globalPin))
         return 0.0;
 
-    return activitySlot (globalPin, isInput ? 0 : 1).load (std::memory_order_relaxed);
+    const auto* slot = activitySlot (globalPin, isInput ? 0 : 1);
+    return slot != nullptr ? slot->load (std::memory_order_relaxed) : 0.0;
 }
 
 void InternalPluginFrame::setPinActivity (int globalPin, bool isInput, double ms) noexcept
 {
-    if (isValidPin (globalPin))
-        activitySlot (globalPin, isInput ? 0 : 1).store ((float) ms, std::memory_order_relaxed);
+    if (! isValidPin (globalPin))
+        return;
+
+    if (auto* slot = activitySlot (globalPin, isInput ? 0 : 1))
+        slot->store ((float) ms, std::memory_order_relaxed);
 }
 
 int InternalPluginFrame::firstPinOfKind (SignalType type, bool isInput) const noexcept
@@ -109,23 +153,18 @@ namespace
 }
 
 /*  One run of a kind's pins. With pin keys every pin has the position its key was given; without,
-    the run is numbered from firstPin (-1 or too large: not numbered, so no pin of it shows activity).
-    Inlined into the frame: four runs per block add up over a graph of hundreds of blocks, so the
-    usual case (no keys, every pin in the frame's own line) gets a loop of its own. */
-template <typename Buffers>
-forcedinline void InternalPluginFrame::updateActivity (const Buffers& buffers, int count, int firstPin,
-                                                       const std::atomic<short>* keys, size_t direction,
-                                                       float elapsedMs) noexcept
+    the run is numbered from firstPin (-1 or too large: not numbered, so no pin of it shows activity). */
+template <typename Buffer>
+void InternalPluginFrame::updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
+                                          size_t direction, float elapsedMs) noexcept
 {
-    count = juce::jmin (count, buffers.size());
-    const auto* list = buffers.begin();
-
     if (keys != nullptr)
     {
         count = juce::jmin (count, maxKeyedPinsPerKind);
         for (int i = 0; i < count; ++i)
             if (const int pin = keys[i].load (std::memory_order_relaxed); pin >= 0)
-                updateFramePinActivity (activitySlot (pin, direction), frameCarriesEvents (list[i]), elapsedMs);
+                if (auto* slot = activitySlot (pin, direction))
+                    updateFramePinActivity (*slot, frameCarriesEvents (list[i]), elapsedMs);
         return;
     }
 
@@ -141,39 +180,69 @@ forcedinline void InternalPluginFrame::updateActivity (const Buffers& buffers, i
         return;
     }
 
+    // Pins past the inline ones go as far as the table has room.
+    const auto* later = laterActivity.load (std::memory_order_acquire);
+    count = juce::jmin (count, inlineActivityPins + (later != nullptr ? later->size : 0) - firstPin);
+
     for (int i = 0; i < count; ++i)
-        updateFramePinActivity (activitySlot (firstPin + i, direction), frameCarriesEvents (list[i]), elapsedMs);
+    {
+        const int pin = firstPin + i;
+        auto& slot = pin < inlineActivityPins ? state.firstPins[(size_t) pin] : later->pins[(size_t) (pin - inlineActivityPins)];
+        updateFramePinActivity (slot[direction], frameCarriesEvents (list[i]), elapsedMs);
+    }
 }
 
-/*  One direction of the frame's pins, by the layout it last read. */
-forcedinline void InternalPluginFrame::updateActivity (const MidiBuffers& midi, const ValueBuffers* values, bool isInput,
-                                                       float elapsedMs) noexcept
+/*  One direction of the frame's pins, by the layout it last read. The usual block (no keys, its
+    MIDI and value pins among the first four, which live in the frame's own line) gets one
+    straight path: pins numbered audio, then MIDI, then values, so its event pins are one run. */
+forcedinline void InternalPluginFrame::updateActivity (const FramePins& buffers, size_t direction, float elapsedMs) noexcept
 {
-    const int midiCount = (isInput ? state.midiIns : state.midiOuts).load (std::memory_order_relaxed);
-    const int valueCount = values != nullptr ? (isInput ? state.valueIns : state.valueOuts).load (std::memory_order_relaxed) : 0;
+    // The pins are numbered by the block's counts; the graph may hand fewer buffers (never more are read).
+    const int midiPins = state.midiPins[direction].load (std::memory_order_relaxed);
+    const int valuePins = state.valuePins[direction].load (std::memory_order_relaxed);
+    const int audioPins = state.audioPins[direction].load (std::memory_order_relaxed);
+    const int midiCount = juce::jmin (midiPins, buffers.numMidi);
+    const int valueCount = juce::jmin (valuePins, buffers.numValues);
+    const auto keyedBit = direction == 0 ? inputsKeyedBit : outputsKeyedBit;
+    const bool keyed = (state.keyed.load (std::memory_order_relaxed) & keyedBit) != 0;
 
-    if ((midiCount | valueCount) == 0)
+    if (! keyed && audioPins + midiPins + valueCount <= inlineActivityPins)
+    {
+        auto* slot = state.firstPins.data() + audioPins;
+
+        for (int i = 0; i < midiCount; ++i)
+            updateFramePinActivity (slot[i][direction], frameCarriesEvents (buffers.midi[i]), elapsedMs);
+
+        slot += midiPins;
+        for (int i = 0; i < valueCount; ++i)
+            updateFramePinActivity (slot[i][direction], frameCarriesEvents (buffers.values[i]), elapsedMs);
         return;
+    }
 
-    // Unkeyed pins number audio, then MIDI, then values.
-    const int audioCount = (isInput ? state.audioIns : state.audioOuts).load (std::memory_order_relaxed);
-    const size_t direction = isInput ? 0 : 1;
+    const bool isInput = direction == 0;
 
     if (midiCount > 0)
-        updateActivity (midi, midiCount, audioCount, keysOf (isInput, midiSignal), direction, elapsedMs);
+        updateActivity (buffers.midi, midiCount, audioPins, keyed ? pins.keyedPositions (isInput, midiSignal) : nullptr,
+                        direction, elapsedMs);
     if (valueCount > 0)
-        updateActivity (*values, valueCount, framePinAfter (audioCount, midiCount), keysOf (isInput, valueSignal), direction, elapsedMs);
+        updateActivity (buffers.values, valueCount, framePinAfter (audioPins, midiPins),
+                        keyed ? pins.keyedPositions (isInput, valueSignal) : nullptr, direction, elapsedMs);
+}
+
+FramePins InternalPluginFrame::pinsOf (const MidiBuffers& midi, const ValueBuffers* values) noexcept
+{
+    return { midi.begin(), values != nullptr ? values->begin() : nullptr, midi.size(), values != nullptr ? values->size() : 0 };
 }
 
 void InternalPluginFrame::refreshPinLayout() noexcept
 {
     auto store = [] (std::atomic<short>& count, int n) { count.store ((short) clampFramePinCount (n), std::memory_order_relaxed); };
-    store (state.audioIns, owner.getNumAudioIns());
-    store (state.audioOuts, owner.getNumAudioOuts());
-    store (state.midiIns, owner.getNumMidiIns());
-    store (state.midiOuts, owner.getNumMidiOuts());
-    store (state.valueIns, owner.getNumValueIns());
-    store (state.valueOuts, owner.getNumValueOuts());
+    store (state.audioPins[0], owner.getNumAudioIns());
+    store (state.audioPins[1], owner.getNumAudioOuts());
+    store (state.midiPins[0], owner.getNumMidiIns());
+    store (state.midiPins[1], owner.getNumMidiOuts());
+    store (state.valuePins[0], owner.getNumValueIns());
+    store (state.valuePins[1], owner.getNumValueOuts());
 
     state.attention.fetch_and ((std::uint8_t) ~layoutUnknownBit, std::memory_order_release);
 }
@@ -195,14 +264,14 @@ forcedinline float InternalPluginFrame::elapsedMsFor (int numSamples) noexcept
 void InternalPluginFrame::processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept
 {
     if (isPortsActivityEnabled())
-        updateActivity (buffers, isInput ? owner.getNumMidiIns() : owner.getNumMidiOuts(), firstPinOfKind (midiSignal, isInput),
+        updateActivity (buffers.begin(), juce::jmin (buffers.size(), isInput ? owner.getNumMidiIns() : owner.getNumMidiOuts()), firstPinOfKind (midiSignal, isInput),
                         keysOf (isInput, midiSignal), isInput ? 0 : 1, elapsedMsFor (numSamples));
 }
 
 void InternalPluginFrame::processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept
 {
     if (isPortsActivityEnabled())
-        updateActivity (buffers, isInput ? owner.getNumValueIns() : owner.getNumValueOuts(), firstPinOfKind (valueSignal, isInput),
+        updateActivity (buffers.begin(), juce::jmin (buffers.size(), isInput ? owner.getNumValueIns() : owner.getNumValueOuts()), firstPinOfKind (valueSignal, isInput),
                         keysOf (isInput, valueSignal), isInput ? 0 : 1, elapsedMsFor (numSamples));
 }
 
@@ -254,9 +323,10 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
     const bool runOnce = state.attention.load (std::memory_order_relaxed) != 0 && takeAttention();
     const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
     const float elapsedMs = showActivity ? elapsedMsFor (audio.getNumSamples()) : 0.0f;
+    const auto buffers = pinsOf (midi, values);
 
     if (showActivity)
-        updateActivity (midi, values, true, elapsedMs);
+        updateActivity (buffers, 0, elapsedMs);
 
     if (! runOnce && ! isActive())
     {
@@ -270,7 +340,32 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
         owner.processBlockInternal (audio, midi);
 
     if (showActivity)
-        updateActivity (midi, values, false, elapsedMs);
+        updateActivity (buffers, 1, elapsedMs);
+}
+
+template <typename FloatType>
+void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
+                                      ValueBuffers& values, const FramePins& buffers, float elapsedMs)
+{
+    DEDUVAVE_ASSERT_AUDIO_THREAD;
+    jassert (&self == &owner);
+
+    const bool runOnce = state.attention.load (std::memory_order_relaxed) != 0 && takeAttention();
+    const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
+
+    if (showActivity)
+        updateActivity (buffers, 0, elapsedMs);
+
+    if (! runOnce && ! isActive())
+    {
+        clearAll (audio, midi, &values);
+        return;
+    }
+
+    self.processBlockInternal (audio, midi, values);
+
+    if (showActivity)
+        updateActivity (buffers, 1, elapsedMs);
 }
 
 template <typename FloatType>
@@ -368,6 +463,8 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
 
 template void InternalPluginFrame::run (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::run (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
+template void InternalPluginFrame::runInGraph (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
+template void InternalPluginFrame::runInGraph (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
 template void InternalPluginFrame::runBypassed (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::runBypassed (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::clearAll (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);

@@ -22,6 +22,16 @@ using MidiBuffers  = juce::Array<juce::MidiBuffer*>;
 /** The value buffers handed to a block, one per value pin, used the same way. */
 using ValueBuffers = juce::Array<ValueBuffer*>;
 
+/** The event buffers of a block's pins as the graph lays them out for one block: MIDI buffers in
+    pin order, then value buffers, never null. The frame reads them for pin activity; the block's
+    own hook gets the lists. */
+struct FramePins
+{
+    juce::MidiBuffer* const* midi = nullptr;
+    ValueBuffer* const* values = nullptr;
+    int numMidi = 0, numValues = 0;
+};
+
 /** The processing frame of a block: what runs around the block type's hook every block. It
     keeps pin activity, skips inactive blocks, hands a value input the 0 it is owed when its last
     wire goes, takes the inputs into the block's own buffers and silences what an inactive or
@@ -43,6 +53,14 @@ public:
 
     // The frame and its parts (audio thread). Null values: the block is run without value pins.
     template <typename FloatType> void run (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
+
+    /** The graph's form of run(): the owner passed in, the pins' buffers read from the graph's
+        list and the block's length in ms computed once per callback, so that an ordinary block
+        reads nothing of the block but the frame's line (and the owner's vtable for its hook).
+        It checks its caller as run() does. */
+    template <typename FloatType>
+    void runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
+                     const FramePins&, float elapsedMs);
     template <typename FloatType> void runBypassed (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void clearAll (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void intake (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
@@ -55,6 +73,11 @@ public:
 
     /** Reads the owner's pin counts again. Any thread; never allocates. */
     void refreshPinLayout() noexcept;
+
+    /** Makes room for the activity of every pin the owner has now (by its counts or its keys).
+        The room only grows; pins beyond it show no activity until it is made. Never on the audio
+        thread: it may allocate. */
+    void sizeActivityTable();
 
     // Flags.
     bool isActive() const noexcept                  { return state.active.load (std::memory_order_acquire); }
@@ -75,7 +98,8 @@ public:
     /** The owning node's flags, kept in the frame's line. */
     NodeHotFlags& getNodeFlags() noexcept           { return state.nodeFlags; }
 
-    /** Where the state the frame reads every block lives (for prefetching). */
+    /** Where the state the frame reads every block lives (for prefetching). It is the owner's
+        last line: a block type's own first members follow in the next one. */
     const void* getStateAddress() const noexcept    { return &state; }
 
 private:
@@ -90,7 +114,19 @@ private:
     /** A pin's input and output activity side by side: the frame touches both for the same
         numbers. Float is plenty for a display time. */
     using PinActivity = std::array<std::atomic<float>, 2>;   // [0 = input, 1 = output]
-    using Activity = std::array<PinActivity, (size_t) maxGlobalPins>;
+
+    /** The activity of pins from inlineActivityPins on, as many as the block has. A table that a
+        larger one replaces stays alive, owned by its successor, until the frame goes: the audio
+        thread may still be writing into it. Tables grow at least twofold, so all of them together
+        hold less than twice the last one. */
+    struct LaterActivity
+    {
+        explicit LaterActivity (int numPins);
+
+        const int size;
+        std::unique_ptr<PinActivity[]> pins;
+        std::unique_ptr<LaterActivity> replaced;
+    };
 
     /** Pins whose activity lives in the frame's own line; the others' in `laterActivity`. */
     static constexpr int inlineActivityPins = 4;
@@ -109,9 +145,9 @@ private:
 
         NodeHotFlags nodeFlags;   // the owning node's, read by the render in the same line
 
-        // Pin counts as last read by refreshPinLayout(): the frame's numbering without six
-        // virtual calls a block.
-        std::atomic<short> audioIns { 0 }, audioOuts { 0 }, midiIns { 0 }, midiOuts { 0 }, valueIns { 0 }, valueOuts { 0 };
+        // Pin counts per direction ([0 = input, 1 = output]) as last read by refreshPinLayout():
+        // the frame's numbering without six virtual calls a block.
+        std::array<std::atomic<short>, 2> audioPins {}, midiPins {}, valuePins {};
 
         // The last block's length in ms, kept so the frame divides only when length or rate change.
         int elapsedSamples = -1;
@@ -122,14 +158,21 @@ private:
 
     static_assert (sizeof (State) == 64, "the frame state is meant to fill one cache line");
 
-    std::atomic<float>& activitySlot (int globalPin, size_t direction) const noexcept
+    /** A valid pin's activity; null when the table has no room for it yet. */
+    std::atomic<float>* activitySlot (int globalPin, size_t direction) const noexcept
     {
-        return (globalPin < inlineActivityPins ? state.firstPins[(size_t) globalPin] : (*laterActivity)[(size_t) globalPin])[direction];
+        if (globalPin < inlineActivityPins)
+            return &state.firstPins[(size_t) globalPin][direction];
+
+        const auto* later = laterActivity.load (std::memory_order_acquire);
+        const int index = globalPin - inlineActivityPins;
+        return later != nullptr && index < later->size ? &later->pins[(size_t) index][direction] : nullptr;
     }
 
-    template <typename Buffers> void updateActivity (const Buffers&, int count, int firstPin, const std::atomic<short>* keys,
-                                                     size_t direction, float elapsedMs) noexcept;
-    void updateActivity (const MidiBuffers&, const ValueBuffers*, bool isInput, float elapsedMs) noexcept;
+    template <typename Buffer> void updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
+                                                    size_t direction, float elapsedMs) noexcept;
+    void updateActivity (const FramePins&, size_t direction, float elapsedMs) noexcept;
+    static FramePins pinsOf (const MidiBuffers&, const ValueBuffers*) noexcept;
     const std::atomic<short>* keysOf (bool isInput, SignalType) const noexcept;
     bool takeAttention() noexcept;
     float elapsedMsFor (int numSamples) noexcept;
@@ -141,9 +184,9 @@ private:
     InternalPlugin& owner;
     const InternalPluginPins& pins;
 
-    mutable State state;
-
-    std::unique_ptr<Activity> laterActivity;          // pins from inlineActivityPins on
+    std::unique_ptr<LaterActivity> laterActivityTable;   // pins from inlineActivityPins on; message thread
+    std::atomic<LaterActivity*> laterActivity { nullptr };   // the same table, for the frame
+    juce::SpinLock sizingLock;                            // two threads off the audio thread may size it
 
     /** Per value input: a 0-valued event is owed (set on the message thread, taken by the frame). */
     std::unique_ptr<std::atomic<bool>[]> pendingZeroEvents;
@@ -151,10 +194,15 @@ private:
 
     MidiBuffers singleMidiBuffer;
 
+    // Last, and the frame last in its block: the members a block type adds begin in the next line.
+    mutable State state;
+
     JUCE_DECLARE_NON_COPYABLE (InternalPluginFrame)
 };
 
 extern template void InternalPluginFrame::run (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 extern template void InternalPluginFrame::run (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
+extern template void InternalPluginFrame::runInGraph (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
+extern template void InternalPluginFrame::runInGraph (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
 
 } // namespace deduvave

@@ -9,8 +9,7 @@ namespace deduvave
 
 InternalPluginPins::InternalPluginPins (const InternalPlugin& o)
     : owner (o),
-      keyed (std::make_unique<KeyedPins>()),
-      connections (std::make_unique<ConnectionCounts>())
+      keyed (std::make_unique<KeyedPins>())
 {
     for (auto& kind : *keyed)
         for (auto& k : kind)
@@ -73,40 +72,62 @@ int InternalPluginPins::globalPinNumber (int index, SignalType type, bool isInpu
 }
 
 //==============================================================================
+InternalPluginPins::Count* InternalPluginPins::countOf (int globalPin, bool isInput, bool grow)
+{
+    if (! isValidPin (globalPin))
+        return nullptr;
+
+    auto& table = counts[isInput ? 0 : 1];
+    if ((size_t) globalPin >= table.size())
+    {
+        if (! grow)
+            return nullptr;
+
+        table.resize ((size_t) globalPin + 1);
+    }
+
+    return &table[(size_t) globalPin];
+}
+
+const InternalPluginPins::Count* InternalPluginPins::countOf (int globalPin, bool isInput) const noexcept
+{
+    const auto& table = counts[isInput ? 0 : 1];
+    return isValidPin (globalPin) && (size_t) globalPin < table.size() ? &table[(size_t) globalPin] : nullptr;
+}
+
 int InternalPluginPins::getConnectionCount (int globalPin, bool isInput) const noexcept
 {
-    return isValidPin (globalPin) ? (isInput ? connections->inputs : connections->outputs)[(size_t) globalPin] : 0;
+    const auto* count = countOf (globalPin, isInput);
+    return count != nullptr ? count->wires : 0;
 }
 
 int InternalPluginPins::getActiveConnectionCount (int globalPin, bool isInput) const noexcept
 {
-    return isValidPin (globalPin) ? (isInput ? connections->activeInputs : connections->activeOutputs)[(size_t) globalPin] : 0;
+    const auto* count = countOf (globalPin, isInput);
+    return count != nullptr ? count->active : 0;
 }
 
-void InternalPluginPins::countConnected (int globalPin, bool isInput) noexcept
+void InternalPluginPins::countConnected (int globalPin, bool isInput)
 {
-    if (isValidPin (globalPin))
-        ++(isInput ? connections->inputs : connections->outputs)[(size_t) globalPin];
+    if (auto* count = countOf (globalPin, isInput, true))
+        ++count->wires;
 }
 
 int InternalPluginPins::countDisconnected (int globalPin, bool isInput) noexcept
 {
-    if (! isValidPin (globalPin))
+    auto* count = countOf (globalPin, isInput, false);
+    if (count == nullptr)
         return 0;
 
-    auto& count = (isInput ? connections->inputs : connections->outputs)[(size_t) globalPin];
-    const int before = count;
-    count = juce::jmax (before - 1, 0);
+    const int before = count->wires;
+    count->wires = juce::jmax (before - 1, 0);
     return before;
 }
 
-void InternalPluginPins::countActive (int globalPin, bool isInput, bool connected) noexcept
+void InternalPluginPins::countActive (int globalPin, bool isInput, bool connected)
 {
-    if (! isValidPin (globalPin))
-        return;
-
-    auto& count = (isInput ? connections->activeInputs : connections->activeOutputs)[(size_t) globalPin];
-    count = connected ? count + 1 : juce::jmax (count - 1, 0);
+    if (auto* count = countOf (globalPin, isInput, connected))
+        count->active = connected ? count->active + 1 : juce::jmax (count->active - 1, 0);
 }
 
 } // namespace deduvave

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "engine/SignalType.h"
 
@@ -50,27 +51,35 @@ public:
         return (*keyed)[(size_t) ((isInput ? 0 : 2) + (type == valueSignal ? 1 : 0))].data();
     }
 
-    // Wire counts by global number (message thread); pins out of range count nothing.
+    // Wire counts by global number (message thread: counting a wire may grow the table); pins
+    // out of range count nothing.
     int getConnectionCount (int globalPin, bool isInput) const noexcept;
     int getActiveConnectionCount (int globalPin, bool isInput) const noexcept;
-    void countConnected (int globalPin, bool isInput) noexcept;
+    void countConnected (int globalPin, bool isInput);
     /** Uncounts a wire (never below 0) and returns the count before. */
     int countDisconnected (int globalPin, bool isInput) noexcept;
-    void countActive (int globalPin, bool isInput, bool connected) noexcept;
+    void countActive (int globalPin, bool isInput, bool connected);
 
 private:
-    using Counts = std::array<int, (size_t) maxGlobalPins>;
     using KeyedPins = std::array<std::array<std::atomic<short>, (size_t) maxKeyedPinsPerKind>, 4>;   // [direction * 2 + (value ? 1 : 0)]
 
-    struct ConnectionCounts
+    /** A pin's wires, and those of them whose far block is active. */
+    struct Count
     {
-        Counts inputs {}, outputs {}, activeInputs {}, activeOutputs {};
+        int wires = 0, active = 0;
     };
+
+    /** The pin's count; null when the pin is out of range, or not counted yet and not to be grown. */
+    Count* countOf (int globalPin, bool isInput, bool grow);
+    const Count* countOf (int globalPin, bool isInput) const noexcept;
 
     const InternalPlugin& owner;
     juce::StringArray inputKeys, outputKeys;
     std::unique_ptr<KeyedPins> keyed;
-    std::unique_ptr<ConnectionCounts> connections;
+
+    /** Per direction (0 = inputs), up to the highest pin that ever had a wire: most blocks have a
+        few pins, and a table for every possible pin would make each block several KB larger. */
+    std::array<std::vector<Count>, 2> counts;
 
     JUCE_DECLARE_NON_COPYABLE (InternalPluginPins)
 };

@@ -13,7 +13,7 @@ MidiBufferWriter::MidiBufferWriter (juce::MidiBuffer& target, int capacity) noex
 {
 }
 
-void MidiBufferWriter::add (const juce::uint8* data, int numBytes, int samplePosition)
+void MidiBufferWriter::addAnywhere (const juce::uint8* data, int numBytes, int samplePosition)
 {
     jassert (samplePosition >= lastPosition);
     jassert (numBytes > 0 && numBytes <= std::numeric_limits<juce::uint16>::max() && data[0] >= 0x80);

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 #include "engine/EventCapacity.h"
@@ -26,8 +28,29 @@ public:
     /** Capacity 0: the buffer's own (EventCapacity::capacityOf). */
     explicit MidiBufferWriter (juce::MidiBuffer& target, int capacityBytes = 0) noexcept;
 
-    /** Positions must not decrease from one call to the next. */
-    void add (const juce::uint8* data, int numBytes, int samplePosition);
+    /** Positions must not decrease from one call to the next. A short message behind every event
+        already there (the usual case: events written in time order into a buffer of earlier ones)
+        is appended inline; anything else takes the general path. */
+    void add (const juce::uint8* data, int numBytes, int samplePosition)
+    {
+        auto& raw = buffer.data;
+
+        if (cursor == raw.size() && samplePosition >= lastPosition && numBytes > 0 && numBytes <= maxAppendBytes
+            && EventCapacity::fits (buffer, numBytes, capacityBytes))
+        {
+            jassert (data[0] >= 0x80 && (data < raw.begin() || data >= raw.end()));
+            juce::uint8 item[headerSize + maxAppendBytes];
+            juce::writeUnaligned<juce::int32> (item, samplePosition);
+            juce::writeUnaligned<juce::uint16> (item + sizeof (juce::int32), (juce::uint16) numBytes);
+            std::memcpy (item + headerSize, data, (size_t) numBytes);
+            raw.addArray (static_cast<const juce::uint8*> (item), headerSize + numBytes);
+            cursor = raw.size();
+            lastPosition = samplePosition;
+            return;
+        }
+
+        addAnywhere (data, numBytes, samplePosition);
+    }
 
     void add (const juce::MidiMessageMetadata& event)
     {
@@ -62,6 +85,9 @@ public:
 
 private:
     static constexpr int headerSize = EventCapacity::midiHeaderBytes;
+    static constexpr int maxAppendBytes = 3;   // every channel message
+
+    void addAnywhere (const juce::uint8* data, int numBytes, int samplePosition);
 
     juce::MidiBuffer& buffer;
     const int capacityBytes;

@@ -202,7 +202,7 @@ int ValueBuffer::findInsertionPoint (double time) const noexcept
     return k;
 }
 
-void ValueBuffer::addEvent (const void* payload, double time)
+void ValueBuffer::addEventAnywhere (const void* payload, double time)
 {
     if (allocated < used + 2)
     {
@@ -225,11 +225,6 @@ void ValueBuffer::addEvent (const void* payload, double time)
     data[position] = time;
     std::memcpy (data + position + 1, payload, sizeof (double));
     used += 2;
-}
-
-void ValueBuffer::addEvent (double value, double time)
-{
-    addEvent (&value, time);
 }
 
 void ValueBuffer::clear (double startSample, double numSamples)

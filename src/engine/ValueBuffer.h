@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 namespace deduvave
 {
 
@@ -33,10 +35,23 @@ public:
         Copies the 8 bytes at payload. Constant time when `time` is not earlier than the last
         event; grows only off the audio thread when the capacity is exhausted (if that fails, or on
         the audio thread, the event is dropped and counted). */
-    void addEvent (const void* payload, double time);
+    void addEvent (const void* payload, double time)
+    {
+        // In time order with room to spare, the usual case: appended inline, nothing searched.
+        // (A NaN time compares false and takes the general path to the front.)
+        if (used + 2 <= allocated && (used == 0 || data[used - 2] <= time))
+        {
+            data[used] = time;
+            std::memcpy (data + used + 1, payload, sizeof (double));
+            used += 2;
+            return;
+        }
+
+        addEventAnywhere (payload, time);
+    }
 
     /** Convenience form of addEvent() for a double value. */
-    void addEvent (double value, double time);
+    void addEvent (double value, double time)   { addEvent (&value, time); }
 
     /** Removes the events of the block window: those with startSample - 1 < time <= startSample
         + numSamples - 1, and any event whose time is NaN. Events before and after stay in order.
@@ -77,6 +92,7 @@ public:
 
 private:
     bool reallocate (int newCapacity) noexcept;
+    void addEventAnywhere (const void* payload, double time);
     int findInsertionPoint (double time) const noexcept;
     /** Removes the front NaN run and the run of events after those isBefore() accepts that
         isInside() accepts. */

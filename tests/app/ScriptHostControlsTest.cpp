@@ -216,7 +216,7 @@ TEST (ScriptHostControls, AScriptOnTheAudioThreadHasItsEditsPostedToTheMessageTh
         {
             if (attempt > 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            ran = rig.lua().getLink().processBlock (channels, 2, 64, juce::MidiBuffer(), 48000.0, edits);
+            ran = rig.lua().getLink().processBlock ({ channels, 2, 64, nullptr, 0, nullptr, 48000.0 }, edits);
         }
     });
     audio.join();

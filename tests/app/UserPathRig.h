@@ -15,6 +15,24 @@
 namespace deduvave::test
 {
 
+/** Where the user presses a pin on the canvas: on its part inside the block (a pin sits on
+    the block's edge). */
+inline juce::Point<int> pinPressPoint (StructurePanel& canvas, GraphNodeID id, int channel, bool isInput)
+{
+    if (auto* block = canvas.findBlock (id))
+        for (auto* p : block->getPins())
+            if (p->isInput == isInput && p->pin.channelIndex == channel)
+            {
+                auto point = canvas.getLocalPoint (p, p->getLocalBounds().getCentre());
+                const auto inward = block->getBounds().getCentre().y > point.y ? 1 : -1;
+                while (! block->getBounds().reduced (1).contains (point) && p->getBoundsInParent().contains (block->getLocalPoint (&canvas, point)))
+                    point.y += inward;
+                return point;
+            }
+    ADD_FAILURE() << "no pin " << channel << " on node " << (int) id.uid;
+    return {};
+}
+
 /** The main window as the application builds it, on a copy of the example project, with
     a virtual MIDI keyboard and a virtual MIDI sound module on its aggregated device nodes. */
 struct UserPath
@@ -76,21 +94,7 @@ struct UserPath
     }
 
     /** Where the user presses a pin: on its part inside the block (it sits on the block's edge). */
-    juce::Point<int> pinPoint (GraphNodeID id, int channel, bool isInput)
-    {
-        if (auto* block = canvas()->findBlock (id))
-            for (auto* p : block->getPins())
-                if (p->isInput == isInput && p->pin.channelIndex == channel)
-                {
-                    auto point = canvas()->getLocalPoint (p, p->getLocalBounds().getCentre());
-                    const auto inward = block->getBounds().getCentre().y > point.y ? 1 : -1;
-                    while (! block->getBounds().reduced (1).contains (point) && p->getBoundsInParent().contains (block->getLocalPoint (canvas(), point)))
-                        point.y += inward;
-                    return point;
-                }
-        ADD_FAILURE() << "no pin " << channel << " on node " << (int) id.uid;
-        return {};
-    }
+    juce::Point<int> pinPoint (GraphNodeID id, int channel, bool isInput)  { return pinPressPoint (*canvas(), id, channel, isInput); }
 
     /** A point on the block's title row, where a press takes the block (below it lie pins). */
     juce::Point<int> blockTitle (GraphNodeID id)

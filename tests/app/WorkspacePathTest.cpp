@@ -208,6 +208,10 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
     EXPECT_NE (again.windows->findDockedEditor (again.nodeNamed ("MIDI Ch Filter")), nullptr);
 }
 
+/** The whole workspace in each colour theme, on the example project with an editor tab: a
+    theme takes effect when the application starts, so each picture is of a window built after
+    the theme was chosen, as the application builds it. The canvas, bars and tabs take the
+    theme's colours; for the cyan theme also the example wired horizontally. */
 TEST (DesktopWorkspacePath, WorkspaceInEachColourTheme)
 {
     if (! hasDisplay())
@@ -218,28 +222,51 @@ TEST (DesktopWorkspacePath, WorkspaceInEachColourTheme)
     const auto project = settings.folder.getChildFile ("Welcome.ndg");
     ASSERT_TRUE (juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project));
 
-    CustomLookAndFeel look;
+    auto& look = CustomLookAndFeel::getSharedInstance();
     auto* previous = &juce::LookAndFeel::getDefaultLookAndFeel();
-    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    std::map<int, juce::Colour> emptyCanvas, commandBar;
 
+    for (int themeId : { (int) cyanTheme, (int) violetTheme, (int) greyTheme, (int) customTheme })
     {
-        Session user (settings, project);
-        user.clickBlock (user.nodeNamed ("MIDI Velocity Amplifier"));
-        user.key (ctrl ('t'));
-        user.key (ctrl ('1'));
-
-        for (int themeId : { (int) cyanTheme, (int) violetTheme, (int) greyTheme, (int) customTheme })
+        const auto name = ColourTheme::getShortName (themeId);
+        look.setTheme (themeId, settings.settings);
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
         {
-            look.setTheme (themeId, settings.settings);
-            user.window->sendLookAndFeelChange();
-            user.window->repaint();
+            Session user (settings, project);
+            user.window->setLookAndFeel (&look);
+            user.clickBlock (user.nodeNamed ("MIDI Velocity Amplifier"));
+            user.key (ctrl ('t'));
+            user.key (ctrl ('1'));
+            deliverPendingMessages();
+
             const auto image = user.window->createComponentSnapshot (user.window->getLocalBounds());
-            // Not one flat colour: the canvas, bars and tabs are drawn.
-            EXPECT_NE (image.getPixelAt (5, 5), image.getPixelAt (image.getWidth() / 2, image.getHeight() - 10));
-            EXPECT_TRUE (writePng (image, getPictureFolder().getChildFile ("workspace-theme-" + ColourTheme::getShortName (themeId) + ".png")));
+            EXPECT_TRUE (writePng (image, getPictureFolder().getChildFile ("workspace-theme-" + name + ".png")));
+            const auto canvasPoint = user.window->getLocalPoint (&user.canvas(), juce::Point<int> (950, 300));
+            const auto barPoint = user.window->getLocalPoint (&user.root().getCommandBar(), juce::Point<int> (15, user.root().getCommandBar().getHeight() - 10));
+            emptyCanvas[themeId] = image.getPixelAt (canvasPoint.x, canvasPoint.y);
+            commandBar[themeId] = image.getPixelAt (barPoint.x, barPoint.y);
+
+            if (themeId == cyanTheme)
+            {
+                user.window->getCommandManager().invokeDirectly (StructurePanel::horizontalCommand, false);
+                deliverPendingMessages();
+                EXPECT_EQ (user.canvas().getOrientation(), 1);
+                user.screenshot ("example-horizontal");
+                user.window->getCommandManager().invokeDirectly (StructurePanel::verticalCommand, false);   // the setting stays
+            }
+            user.window->setLookAndFeel (nullptr);
         }
     }
 
+    // Each built-in theme paints the canvas and the command bar in colours of its own.
+    for (auto [a, b] : { std::pair ((int) cyanTheme, (int) violetTheme), std::pair ((int) cyanTheme, (int) greyTheme),
+                         std::pair ((int) violetTheme, (int) greyTheme) })
+    {
+        EXPECT_NE (emptyCanvas[a], emptyCanvas[b]) << ColourTheme::getShortName (a) << " and " << ColourTheme::getShortName (b);
+        EXPECT_NE (commandBar[a], commandBar[b]) << ColourTheme::getShortName (a) << " and " << ColourTheme::getShortName (b);
+    }
+
+    look.setTheme (cyanTheme, settings.settings);
     juce::LookAndFeel::setDefaultLookAndFeel (previous);
 }
 

@@ -338,5 +338,56 @@ TEST (AudioDeviceSettingsPanel, InputLevelMeterReadsOnlyWhileOnScreen)
     EXPECT_TRUE (pumpUntil ([&] { return ! meter->isReading(); }, 1000)) << "off the desktop, it stops at its next tick";
 }
 
+TEST (AudioDeviceSettingsPanel, InputLevelMeterSlowsDownWhileTheLevelStandsStillAndStopsOutOfItsWindowsSight)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // The settings side panel holds the selector: closed, it slides out of the window's sight
+    // but stays visible.
+    OpenDialog d ({ fiveOutCard ("Card A") });
+    juce::Component window;
+    window.setBounds (40, 40, 600, 650);
+    window.addAndMakeVisible (*d.dialog);
+    d.dialog->setBounds (0, 0, 520, 600);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    auto* meter = findChild<SimpleDeviceManagerInputLevelMeter> (d.panel(), {});
+    ASSERT_NE (meter, nullptr);
+    ASSERT_TRUE (meter->isOnScreen());
+    ASSERT_TRUE (meter->isReading());
+    EXPECT_EQ (meter->getReadInterval(), 50);
+
+    // A still level: the reads slow down to their rest; a new level brings the fast reads back.
+    d.dm.fakeDevice()->process (64, 0.5f);
+    for (int i = 0; i < 200 && ! meter->isReadingAtRest(); ++i)
+        meter->tickNow();
+    EXPECT_TRUE (meter->isReadingAtRest()) << meter->getReadInterval();
+    EXPECT_EQ (meter->getReadInterval(), 400);
+    EXPECT_GT (meter->getDisplayedLevel(), 0.4f);
+
+    d.dm.fakeDevice()->process (64, 0.9f);
+    meter->tickNow();
+    EXPECT_EQ (meter->getReadInterval(), 50);
+    EXPECT_GT (meter->getDisplayedLevel(), 0.8f);
+
+    // Slid out of the window (still visible, still on the desktop): it stops reading; half in
+    // sight, it reads again.
+    d.dialog->setTopLeftPosition (window.getWidth(), 0);
+    EXPECT_TRUE (meter->isShowing());
+    EXPECT_FALSE (meter->isOnScreen());
+    EXPECT_FALSE (meter->isReading());
+    EXPECT_EQ (meter->getDisplayedLevel(), 0.0f);
+
+    d.dialog->setTopLeftPosition (window.getWidth() - 300, 0);
+    EXPECT_EQ (meter->isOnScreen(), meter->getScreenX() < window.getScreenBounds().getRight());
+    EXPECT_EQ (meter->isReading(), meter->isOnScreen());
+
+    d.dialog->setTopLeftPosition (0, 0);
+    EXPECT_TRUE (meter->isReading());
+    window.removeChildComponent (d.dialog.get());
+}
+
 } // namespace
 } // namespace deduvave::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -156,6 +157,53 @@ TEST (AudioProcessorGraph, DuplicateWiresAreListedOnceAndRemovedTogetherWithMatc
     EXPECT_EQ (h.graph.getConnections().size(), 1u);
     EXPECT_EQ (d.getConnectionCount (valueInPin, true), 0);
     EXPECT_FALSE (h.disconnect (s, H::value (0), d, H::value (0)));
+}
+
+TEST (AudioProcessorGraph, EditsNoteTheNodesTheyTouchUntilTheGraphCannotTell)
+{
+    H h;
+    auto& a = h.add<PassBlock> (0, 1, 1);
+    auto& b = h.add<PassBlock> (0, 1, 1);
+    auto& c = h.add<PassBlock> (0, 1, 1);
+    h.settle();
+    const auto ida = h.idOf (a).uid, idb = h.idOf (b).uid, idc = h.idOf (c).uid;
+
+    auto editedSince = [&h] (std::uint64_t since)
+    {
+        std::vector<juce::uint32> ids;
+        const bool known = h.graph.getNodesEditedSince (since, ids);
+        std::sort (ids.begin(), ids.end());
+        ids.erase (std::unique (ids.begin(), ids.end()), ids.end());
+        return known ? ids : std::vector<juce::uint32> { 0 };   // 0: the graph cannot tell
+    };
+
+    const auto start = h.graph.getEditCount();
+    EXPECT_EQ (editedSince (start), std::vector<juce::uint32> {});
+    ASSERT_TRUE (h.connect (a, H::midi (0), b, H::midi (0)));
+    EXPECT_EQ (editedSince (start), (std::vector<juce::uint32> { ida, idb }));
+
+    const auto afterWire = h.graph.getEditCount();
+    ASSERT_TRUE (h.disconnect (a, H::midi (0), b, H::midi (0)));
+    EXPECT_EQ (editedSince (afterWire), std::vector<juce::uint32> {}) << "the records go when the posted removal runs";
+    h.settle();
+    EXPECT_EQ (editedSince (afterWire), (std::vector<juce::uint32> { ida, idb }));
+
+    const auto beforeRemoval = h.graph.getEditCount();
+    h.graph.removeNode (h.idOf (c));
+    EXPECT_EQ (editedSince (beforeRemoval), std::vector<juce::uint32> { idc });
+    EXPECT_EQ (editedSince (start), (std::vector<juce::uint32> { ida, idb, idc }));
+
+    // A pin change names no node, and too many edits are not kept one by one.
+    const auto beforePins = h.graph.getEditCount();
+    h.graph.nodePinsChanging();
+    EXPECT_EQ (editedSince (beforePins), std::vector<juce::uint32> { 0 });
+    const auto afterPins = h.graph.getEditCount();
+    EXPECT_EQ (editedSince (afterPins), std::vector<juce::uint32> {});
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE (h.connect (a, H::midi (0), b, H::midi (0)) && h.disconnect (a, H::midi (0), b, H::midi (0)));
+    h.settle();
+    EXPECT_EQ (editedSince (afterPins), std::vector<juce::uint32> { 0 });
+    EXPECT_EQ (editedSince (h.graph.getEditCount()), std::vector<juce::uint32> {});
 }
 
 TEST (AudioProcessorGraph, AWireAddedAgainBeforeItsRemovalRunsStays)

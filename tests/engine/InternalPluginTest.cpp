@@ -219,6 +219,77 @@ TEST (InternalPlugin, KeyedPinsShowActivityAtTheirKeyPositions)
     EXPECT_EQ (block.mapPortNumOfTypeToGlobalPortNum (1, valueSignal, true), 4);
 }
 
+TEST (InternalPlugin, ActivityRoomFollowsThePinsAndGrowsOnlyOffTheAudioThread)
+{
+    struct GrowingBlock : PlainBlock
+    {
+        GrowingBlock() : PlainBlock ("Growing", 2, 0, 3) {}
+        void setValueIns (int n) { numValueIns = n; }
+    };
+
+    GrowingBlock block;
+    block.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> audio (2, 512);
+    MidiBuffers midi;
+    std::vector<std::unique_ptr<ValueBuffer>> storage;
+    ValueBuffers values;
+
+    // An event on value input `index` (global pin index + 2), run where the audio thread runs.
+    auto runWithEventOn = [&] (int index, bool onAnotherThread)
+    {
+        while ((int) storage.size() <= index)
+            values.add (storage.emplace_back (std::make_unique<ValueBuffer> (64)).get());
+
+        for (auto& v : storage)
+            v->clearQuick();
+        storage[(size_t) index]->addEvent (1.0, 5.0);
+
+        if (onAnotherThread)
+            std::thread ([&] { const ScopedAudioThread audioThread; block.processBlock (audio, midi, values); }).join();
+        else
+            test::onAudioThread ([&] { block.processBlock (audio, midi, values); });
+    };
+
+    // Five pins: the last lies past the frame's own line.
+    runWithEventOn (2, false);
+    EXPECT_EQ (block.getPinActivity (4, true), 100.0);
+
+    // 300 value inputs, the layout read on a real audio thread: nothing is allocated there, and
+    // the new pins show no activity until they have room.
+    block.setValueIns (300);
+    std::size_t allocations = 0;
+    std::thread ([&]
+    {
+        const ScopedAudioThread audioThread;
+        const test::ScopedAllocationCounter counter;
+        block.refreshPinLayout();
+        allocations = counter.getCount();
+    }).join();
+    EXPECT_EQ (allocations, 0u);
+
+    runWithEventOn (299, true);
+    EXPECT_EQ (block.getPinActivity (301, true), 0.0);
+
+    // Read again off the audio thread (as the graph does when it lays out a sequence): the room
+    // is made, and what the old room held is kept.
+    block.setPinActivity (4, true, 42.0);
+    block.refreshPinLayout();
+    EXPECT_EQ (block.getPinActivity (4, true), 42.0);
+    runWithEventOn (299, true);
+    EXPECT_EQ (block.getPinActivity (301, true), 100.0);
+
+    // More pins than can be numbered: activity up to the last numbered pin; an event beyond it
+    // lights nothing (the last numbered pin only fades).
+    block.setValueIns (InternalPlugin::maxGlobalPins + 20);
+    block.refreshPinLayout();
+    runWithEventOn (InternalPlugin::maxGlobalPins - 3, true);
+    EXPECT_EQ (block.getPinActivity (InternalPlugin::maxGlobalPins - 1, true), 100.0);
+    runWithEventOn (InternalPlugin::maxGlobalPins + 19, true);
+    EXPECT_LT (block.getPinActivity (InternalPlugin::maxGlobalPins - 1, true), 100.0);
+    EXPECT_GT (block.getPinActivity (InternalPlugin::maxGlobalPins - 1, true), 0.0);
+}
+
 TEST_F (Frame, NoActivityChangesWhenActivityIsOff)
 {
     block.setPortsActivityEnabled (false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <optional>
 #include <vector>
 
 namespace deduvave
@@ -63,6 +64,39 @@ TEST (MidiBufferWriter, AppendsToAnEmptyBufferInOrder)
     EXPECT_EQ (events[0].second, (std::vector<juce::uint8> { 0x90, 60, 100 }));
     EXPECT_EQ (events[1].second, (std::vector<juce::uint8> { 0xF8 }));
     EXPECT_EQ (events[2].first, 17);
+}
+
+TEST (MidiBufferWriter, AppendsOnTheAudioThreadOnlyWhatFitsAndCountsTheRest)
+{
+    // Room for three channel messages (6 header bytes and 3 data bytes each); the storage is
+    // larger, so only the writer's capacity can stop the fourth. Off the audio thread nothing is refused.
+    for (const bool onAudioThread : { true, false })
+    {
+        juce::MidiBuffer b;
+        b.ensureSize (1024);
+        const auto refusedBefore = EventCapacity::getTotalRefused();
+        {
+            std::optional<ScopedAudioThread> audioThread;
+            if (onAudioThread)
+                audioThread.emplace();
+
+            MidiBufferWriter writer (b, 3 * 9);
+            for (int i = 0; i < 5; ++i)
+            {
+                const juce::uint8 note[] = { 0x90, (juce::uint8) (60 + i), 100 };
+                writer.add (note, 3, i * 10);
+            }
+        }
+
+        const auto events = eventsOf (b);
+        ASSERT_EQ (events.size(), onAudioThread ? 3u : 5u) << onAudioThread;
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            EXPECT_EQ (events[i].first, (int) i * 10);
+            EXPECT_EQ (events[i].second[1], 60 + (int) i);
+        }
+        EXPECT_EQ (EventCapacity::getTotalRefused() - refusedBefore, onAudioThread ? 2u : 0u);
+    }
 }
 
 TEST (MidiBufferWriter, RemovesAWindowLikeClearButKeepsTheStorage)

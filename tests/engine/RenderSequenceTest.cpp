@@ -453,6 +453,60 @@ TEST (RenderSequence, MidiSentToABlocksNodeArrivesOnceWhereItWasPlaced)
     ASSERT_EQ (sink.midi[0].size(), 1u);
     EXPECT_EQ (sink.midi[0][0].time, 256 + 3);
     EXPECT_EQ (sink.midi[0][0].message.getNoteNumber(), 64);
-    EXPECT_FALSE (h.nodeOf (sink).getHotFlags().hasInboundMidi.load());
+    EXPECT_FALSE (h.nodeOf (sink).getHotFlags().hasInboundMidi());
     EXPECT_TRUE (h.nodeOf (sink).getInboundMidiCopy().isEmpty());
+}
+
+TEST (RenderSequence, PinActivityThroughTheGraphLightsTheFedPinsAndFadesAtTheCallbacksLength)
+{
+    // A pass block fed on MIDI port 0 and value pin 0 only, in layouts whose event pins all sit in
+    // the frame's own line, reach past it, or are placed by keys. 256 samples at 48 kHz are 5.33 ms:
+    // a pin stays lit through 18 silent callbacks and is dark in the 19th.
+    struct KeyedPass : PassBlock
+    {
+        KeyedPass() : PassBlock (0, 2, 1)   { setPinKeys ({ "v.0", "m.1", "m.0" }, { "m.1", "v.0", "m.0" }); }
+    };
+
+    struct Layout { const char* name; int audio, midi, values; bool keyed; std::vector<int> litIn, darkIn, litOut, darkOut; };
+    const Layout layouts[] = {
+        { "events only",        0, 1, 1, false, { 0, 1 }, {},     { 0, 1 }, {} },
+        { "after two channels", 2, 1, 1, false, { 2, 3 }, {},     { 2, 3 }, {} },
+        { "past the line",      2, 2, 2, false, { 2, 4 }, { 3, 5 }, { 2, 4 }, { 3, 5 } },
+        { "keyed",              0, 2, 1, true,  { 0, 2 }, { 1 },  { 1, 2 }, { 0 } },
+    };
+
+    for (const auto& l : layouts)
+    {
+        SCOPED_TRACE (l.name);
+        H h ({ 48000.0, 256 });
+        auto& src = h.add<SourceBlock> (0, 1, 1);
+        auto& pass = l.keyed ? static_cast<PassBlock&> (h.add<KeyedPass>()) : h.add<PassBlock> (l.audio, l.midi, l.values);
+        h.connect (src, H::midi (0), pass, H::midi (0));
+        h.connect (src, H::value (0), pass, H::value (0));
+        h.prepare();
+        h.run (1);
+
+        src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), 256 + 10);
+        src.scheduleValue (0, 0.25, 256 + 20);
+        h.run (1);
+
+        auto litAfter = [&] (int silentCallbacks)
+        {
+            for (auto pin : l.litIn)   EXPECT_EQ (pass.getPinActivity (pin, true) > 0.0, silentCallbacks < 19) << "in " << pin << " after " << silentCallbacks;
+            for (auto pin : l.litOut)  EXPECT_EQ (pass.getPinActivity (pin, false) > 0.0, silentCallbacks < 19) << "out " << pin << " after " << silentCallbacks;
+            for (auto pin : l.darkIn)  EXPECT_EQ (pass.getPinActivity (pin, true), 0.0) << "in " << pin;
+            for (auto pin : l.darkOut) EXPECT_EQ (pass.getPinActivity (pin, false), 0.0) << "out " << pin;
+        };
+
+        litAfter (0);
+        for (auto pin : l.litIn)
+            EXPECT_EQ (pass.getPinActivity (pin, true), 100.0) << pin;
+
+        for (int silent = 1; silent <= 19; ++silent)
+        {
+            h.run (1);
+            if (silent == 18 || silent == 19)
+                litAfter (silent);
+        }
+    }
 }

@@ -231,11 +231,17 @@ void LuaRizeviderJuceAudioProcessor::processBlockInternal (juce::AudioBuffer<flo
         lastParamIndex = last >= 0.0 ? (int) juce::jmin (last, (double) numParameters - 1) : 0;
     }
 
-    static juce::MidiBuffer noMidi;
     auto* midiBuffer = midi.size() > 0 && midi[0] != nullptr ? midi[0] : nullptr;
     LuaLink::MidiEdits edits;
-    if (link.processBlock (audio.getArrayOfWritePointers(), juce::jmin (2, audio.getNumChannels()), n,
-                           midiBuffer != nullptr ? *midiBuffer : noMidi, getSampleRate(), edits)
+    LuaLink::Pass pass;
+    pass.channels = audio.getArrayOfWritePointers();
+    pass.numChannels = juce::jmin (2, audio.getNumChannels());
+    pass.numSamples = n;
+    pass.midi = midiBuffer;
+    pass.midiRoom = midiBuffer != nullptr ? EventCapacity::capacityOf (*midiBuffer) : 0;
+    pass.playHead = getPlayHead();
+    pass.sampleRate = getSampleRate();
+    if (link.processBlock (pass, edits)
         && edits.touched() && midiBuffer != nullptr)
         applyMidiEdits (*midiBuffer, edits, n);
     else if (! link.isCompiled())

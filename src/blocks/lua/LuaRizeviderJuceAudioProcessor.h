@@ -105,6 +105,8 @@ public:
 private:
     double getScriptParameter (int index) const noexcept override;
     void setScriptParameter (int index, double value) noexcept override;
+    void* scriptEffect() noexcept override { return this; }
+    std::atomic<double>* scriptParameterValues() noexcept override { return params.data(); }
     void scriptStatusChanged() override { getCustomActions().refreshLabel(); }
 
     void takeValueInputs (ValueBuffers&, int numSamples) noexcept;

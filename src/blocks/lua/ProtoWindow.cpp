@@ -72,10 +72,7 @@ ProtoWindow::ProtoWindow (LuaRizeviderJuceAudioProcessor& owner, juce::Component
     commands.setFirstCommandTarget (this);
     commands.registerAllCommandsForTarget (this);
     addKeyListener (commands.getKeyMappings());
-    const auto prefs = LuaFolders::folder().getChildFile ("prefs.xml");
-    if (prefs.existsAsFile())
-        if (const auto xml = juce::parseXML (prefs))
-            commands.getKeyMappings()->restoreFromXml (*xml);
+    restoreKeyMappings();
 
     document.addListener (this);
     block.getShowMenu().addListener (this);
@@ -93,6 +90,18 @@ ProtoWindow::~ProtoWindow()
     block.getShowMenu().removeListener (this);
     removeKeyListener (commands.getKeyMappings());
     chooser.reset();
+}
+
+void ProtoWindow::restoreKeyMappings()
+{
+    // The Lua folder's keys, then the user's own copy over them. A file that is not key mappings
+    // (not XML, or another root) is passed over, and the keys stay as they were. Never written.
+    const juce::File files[] { LuaFolders::folder().getChildFile (keyMappingsFileName),
+                               LuaFolders::userFolder (settings()).getChildFile (keyMappingsFileName) };
+    for (const auto& file : files)
+        if (file.existsAsFile())
+            if (const auto xml = juce::parseXML (file); xml != nullptr && xml->hasTagName ("KEYMAPPINGS"))
+                commands.getKeyMappings()->restoreFromXml (*xml);
 }
 
 juce::PropertySet* ProtoWindow::settings() const

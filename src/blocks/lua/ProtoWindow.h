@@ -44,6 +44,10 @@ public:
     };
     static constexpr int firstScriptItem = 5000, firstThemeItem = 6000;
 
+    /** The window's keys: "prefs.xml" in the Lua folder, then the same file in the user's own Lua
+        folder; read when the window is built, never written. */
+    static constexpr const char* keyMappingsFileName = "prefs.xml";
+
     /** `editor` receives command message 1 when the code tab is double-clicked (pop out/in). */
     ProtoWindow (LuaRizeviderJuceAudioProcessor& block, juce::Component& editor);
     ~ProtoWindow() override;
@@ -119,6 +123,7 @@ private:
     void setPromptVisible (bool);
     void layOutAgain();
     juce::PropertySet* settings() const;
+    void restoreKeyMappings();
     Dockable::Placement placement() const;
 
     LuaRizeviderJuceAudioProcessor& block;

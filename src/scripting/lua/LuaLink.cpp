@@ -12,6 +12,7 @@ extern "C"
 }
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace deduvave
@@ -39,6 +40,8 @@ namespace
 
     static_assert (sizeof (std::atomic<void*>) == sizeof (void*) && std::atomic<void*>::is_always_lock_free,
                    "scripts read the cells as plain pointers");
+    static_assert (sizeof (std::atomic<double>) == sizeof (double) && std::atomic<double>::is_always_lock_free,
+                   "scripts read and write the parameters as plain 64-bit numbers");
 
     /** A library file's name as `require` takes it: words of letters, digits and '_' joined by
         '/', so that it names a file inside the Lua folder and nothing outside it. */
@@ -66,14 +69,44 @@ namespace
 // The functions a script calls. They reach the link through the state's registry.
 struct LuaLink::Hooks
 {
-    static void budget (lua_State* L, lua_Debug*)
+    // Armed by the watchdog when a call overran its allowance: stops it with the place it had
+    // reached. A hook armed for a call that has ended in the meantime switches itself off.
+    static void stopOverrun (lua_State* L, lua_Debug* ar)
     {
         auto* link = linkOf (L);
-        if (link != nullptr && (link->budgetLeft -= hookInterval) <= 0)
-            luaL_error (L, "the script ran too long (endless loop?) and was stopped");
+        if (link == nullptr || ! link->watch.isOverrun())
+        {
+            lua_sethook (L, nullptr, 0, 0);
+            return;
+        }
+
+        auto& text = link->stopText;
+        if (lua_getinfo (L, "Sl", ar) != 0 && ar->currentline > 0)
+            std::snprintf (text.data(), text.size(), "%s:%d: %s", ar->short_src, ar->currentline, tooLongMessage);
+        else
+            std::snprintf (text.data(), text.size(), "%s", tooLongMessage);
+        lua_pushstring (L, text.data());
+        lua_error (L);
     }
 
-    static constexpr int hookInterval = 1000;
+    // pcall, xpcall and coroutine.resume hand a stop on instead of catching it.
+    static int passStop (lua_State* L)
+    {
+        auto* link = linkOf (L);
+        if (link != nullptr && link->watch.isOverrun())
+        {
+            lua_pushstring (L, link->stopText.data());
+            return lua_error (L);
+        }
+        return 0;
+    }
+
+    static constexpr const char* uncatchableStop =
+        "local pcall, xpcall, resume, passStop = pcall, xpcall, coroutine.resume, ...\n"
+        "local function pass (ok, ...) if not ok then passStop () end return ok, ... end\n"
+        "_G.pcall = function (...) return pass (pcall (...)) end\n"
+        "_G.xpcall = function (...) return pass (xpcall (...)) end\n"
+        "coroutine.resume = function (...) return pass (resume (...)) end\n";
 
     static int print (lua_State* L)
     {
@@ -277,6 +310,7 @@ struct LuaLink::Hooks
 LuaLink::LuaLink (Host& h) : host (h)
 {
     audioCallStorage = std::make_unique<AudioCall>();
+    watchdog->add (watch, Hooks::stopOverrun);
     startTimer (100);
 }
 
@@ -284,10 +318,11 @@ LuaLink::~LuaLink()
 {
     stopTimer();
     if (isCompiled() && pushFunction ("script_preClose"))
-        protectedCall (0, 0, messageCallBudget);
+        protectedCall (0, 0, messageCallAllowanceMs);
     std::lock_guard<std::recursive_mutex> guard (lock);
     closeState (state);
     state = nullptr;
+    watchdog->remove (watch);
 }
 
 lua_State* LuaLink::makeState()
@@ -296,7 +331,7 @@ lua_State* LuaLink::makeState()
     if (L == nullptr)
         return nullptr;
 
-    // Compiled loops never call the budget's hook; the interpreter does.
+    // Compiled loops never call the watchdog's hook; the interpreter does.
     luaJIT_setmode (L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
 
     const std::pair<const char*, lua_CFunction> libraries[] {
@@ -347,24 +382,44 @@ lua_State* LuaLink::makeState()
     lua_setglobal (L, "main_host_window");
     lua_pushlightuserdata (L, &guiComponentCell);
     lua_setglobal (L, "gui_component");
+    lua_pushlightuserdata (L, host.scriptEffect());
+    lua_setglobal (L, "plugin_effect");
+    lua_pushlightuserdata (L, host.scriptParameterValues());
+    lua_setglobal (L, "plugin_params");
     ScriptExports::keepLinked();
 
+    if (luaL_loadbuffer (L, Hooks::uncatchableStop, std::strlen (Hooks::uncatchableStop), "=stop") != 0)
+    {
+        lua_close (L);
+        return nullptr;
+    }
+    lua_pushcfunction (L, Hooks::passStop);
+    lua_call (L, 1, 0);
 
-    if (budgetHookEnabled)
-        lua_sethook (L, Hooks::budget, LUA_MASKCOUNT, Hooks::hookInterval);
+    watchdog->setState (watch, L);
     return L;
 }
 
 void LuaLink::closeState (lua_State* L)
 {
     if (L != nullptr)
+    {
+        watchdog->setState (watch, nullptr);
         lua_close (L);
+    }
 }
 
-int LuaLink::protectedCall (int numArgs, int numResults, int budget)
+int LuaLink::protectedCall (int numArgs, int numResults, int allowanceMs)
 {
-    budgetLeft = budget;
-    return lua_pcall (state, numArgs, numResults, 0);
+    const bool watched = callWatchEnabled && callDepth == 0;
+    ++callDepth;
+    if (watched)
+        watch.begin (allowanceMs);
+    const int result = lua_pcall (state, numArgs, numResults, 0);
+    if (watched)
+        watch.end();
+    --callDepth;
+    return result;
 }
 
 bool LuaLink::pushFunction (const char* name)
@@ -405,12 +460,10 @@ bool LuaLink::stopWith (const juce::String& message)
     return false;
 }
 
-void LuaLink::setBudgetHook (bool enabled)
+void LuaLink::setCallWatch (bool enabled)
 {
     std::lock_guard<std::recursive_mutex> guard (lock);
-    budgetHookEnabled = enabled;
-    if (state != nullptr)
-        lua_sethook (state, enabled ? Hooks::budget : nullptr, enabled ? LUA_MASKCOUNT : 0, Hooks::hookInterval);
+    callWatchEnabled = enabled;
 }
 
 void LuaLink::stopRunning (const juce::String& reason)
@@ -430,7 +483,7 @@ bool LuaLink::compile()
         const auto kept = callSaveData();
         if (kept.isNotEmpty())
             savedData = kept;
-        if (pushFunction ("script_preClose") && protectedCall (0, 0, messageCallBudget) != 0)
+        if (pushFunction ("script_preClose") && protectedCall (0, 0, messageCallAllowanceMs) != 0)
             failCall ("script_preClose");
     }
 
@@ -446,11 +499,11 @@ bool LuaLink::compile()
         return stopWith (errorOnTop());
 
     addToLog ("compile successful");
-    if (protectedCall (0, 0, messageCallBudget) != 0)
+    if (protectedCall (0, 0, messageCallAllowanceMs) != 0)
         return stopWith (errorOnTop());
 
     compiled.store (true, std::memory_order_release);
-    if (pushFunction ("script_init") && protectedCall (0, 0, messageCallBudget) != 0)
+    if (pushFunction ("script_init") && protectedCall (0, 0, messageCallAllowanceMs) != 0)
     {
         failCall ("script_init");
         return false;
@@ -477,7 +530,7 @@ juce::String LuaLink::callString (const char* name, double argument)
     const bool hasArgument = ! std::isnan (argument);
     if (hasArgument)
         lua_pushnumber (state, argument);
-    if (protectedCall (hasArgument ? 1 : 0, 1, messageCallBudget) != 0)
+    if (protectedCall (hasArgument ? 1 : 0, 1, messageCallAllowanceMs) != 0)
     {
         failCall (name);
         return {};
@@ -500,7 +553,7 @@ void LuaLink::callVoid (const char* name, double argument)
     if (! pushFunction (name))
         return;
     lua_pushnumber (state, argument);
-    if (protectedCall (1, 0, messageCallBudget) != 0)
+    if (protectedCall (1, 0, messageCallAllowanceMs) != 0)
         failCall (name);
 }
 
@@ -510,7 +563,7 @@ void LuaLink::callLoadData (const juce::String& text)
     if (! pushFunction ("script_loadData"))
         return;
     lua_pushstring (state, text.toRawUTF8());
-    if (protectedCall (1, 0, messageCallBudget) != 0)
+    if (protectedCall (1, 0, messageCallAllowanceMs) != 0)
         failCall ("script_loadData");
 }
 
@@ -522,7 +575,7 @@ bool LuaLink::paint (juce::Graphics& g)
         {
             g.saveState();
             lua_pushlightuserdata (state, &g);
-            const int result = protectedCall (1, 0, messageCallBudget);
+            const int result = protectedCall (1, 0, messageCallAllowanceMs);
             g.restoreState();
             if (result != 0)
                 failCall ("gui_paint");
@@ -569,6 +622,13 @@ void LuaLink::collectAudioThreadReports()
             addToLog (line);
     }
 
+    if (damagedMidiPasses > 0)
+    {
+        addToLog ("plugin_processBlock left the MIDI buffer out of shape in " + juce::String (damagedMidiPasses)
+                  + (damagedMidiPasses == 1 ? " block" : " blocks") + ": the MIDI of those blocks was dropped");
+        damagedMidiPasses = 0;
+    }
+
     if (audioFailed)
     {
         audioFailed = false;
@@ -576,9 +636,32 @@ void LuaLink::collectAudioThreadReports()
     }
 }
 
-bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamples,
-                            const juce::MidiBuffer& midi, double sampleRate, MidiEdits& edits) noexcept
+bool LuaLink::isWellFormed (const juce::MidiBuffer& midi, int numSamples) noexcept
 {
+    const auto* bytes = midi.data.begin();
+    const int size = midi.data.size();
+    constexpr int header = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+    int previous = 0;
+    for (int at = 0; at < size;)
+    {
+        if (size - at < header)
+            return false;
+        juce::int32 time;
+        juce::uint16 length;
+        std::memcpy (&time, bytes + at, sizeof (time));
+        std::memcpy (&length, bytes + at + sizeof (time), sizeof (length));
+        if (length == 0 || length > size - at - header || time < previous || time >= numSamples)
+            return false;
+        previous = time;
+        at += header + length;
+    }
+    return true;
+}
+
+bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
+{
+    const auto numSamples = pass.numSamples;
+    auto* const midi = pass.midi;
     edits = {};
     if (! isCompiled())
         return false;
@@ -600,12 +683,13 @@ bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamp
     }
 
     auto& c = *audioCallStorage;
-    c.channels = channels;
-    c.numChannels = numChannels;
+    c.channels = pass.channels;
+    c.numChannels = pass.numChannels;
     c.numSamples = numSamples;
     c.numIn = c.numOut = 0;
     c.cleared = false;
-    for (const auto metadata : midi)
+    static const juce::MidiBuffer none;
+    for (const auto metadata : midi != nullptr ? *midi : none)
     {
         if (metadata.numBytes > 3 || metadata.samplePosition >= numSamples || c.numIn == maxMidiEvents)
             continue;
@@ -616,13 +700,19 @@ bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamp
     }
 
     lua_pushnumber (state, numSamples);
-    lua_pushnil (state);
-    lua_pushnil (state);
-    lua_pushnil (state);
-    lua_pushnumber (state, sampleRate);
+    lua_pushlightuserdata (state, const_cast<float**> (pass.channels));
+    lua_pushlightuserdata (state, midi);
+    lua_pushlightuserdata (state, pass.playHead);
+    lua_pushnumber (state, pass.sampleRate);
 
+    // Two periods of the block at least: a call that long has already cost the device a pass.
+    const auto periodsMs = pass.sampleRate > 0.0 ? (int) (2000.0 * numSamples / pass.sampleRate) : 0;
     audioCall = &c;
-    const int result = protectedCall (5, 0, audioCallBudget);
+    int result = 0;
+    {
+        const ScriptExports::ScopedMidiRoom room (midi, pass.midiRoom);
+        result = protectedCall (5, 0, juce::jmax (audioCallAllowanceMs, periodsMs));
+    }
     audioCall = nullptr;
 
     if (result != 0)
@@ -637,6 +727,13 @@ bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamp
         return false;
     }
 
+    // The script had the buffer's bytes: what it left must still read as events of this block.
+    if (midi != nullptr && ! isWellFormed (*midi, numSamples))
+    {
+        midi->clear();   // keeps the storage
+        ++damagedMidiPasses;
+    }
+
     edits.cleared = c.cleared;
     edits.added = c.out.data();
     edits.numAdded = c.numOut;
@@ -646,7 +743,7 @@ bool LuaLink::processBlock (float* const* channels, int numChannels, int numSamp
 //==============================================================================
 bool LuaLink::callPushed (const char* name, int numArgs, int numResults, bool* resultIsTrue)
 {
-    if (protectedCall (numArgs, numResults, messageCallBudget) != 0)
+    if (protectedCall (numArgs, numResults, messageCallAllowanceMs) != 0)
     {
         failCall (name);   // closes the state
         return true;
@@ -689,7 +786,7 @@ void LuaLink::runStringInteractive (const juce::String& line)
     }
 
     // A failing line is the user's try at the prompt: it is reported, the script keeps running.
-    if (protectedCall (0, LUA_MULTRET, messageCallBudget) != 0)
+    if (protectedCall (0, LUA_MULTRET, messageCallAllowanceMs) != 0)
     {
         addToLog (errorOnTop());
         lua_settop (state, base);
@@ -739,7 +836,7 @@ bool LuaLink::parameterText2Double (int index, const juce::String& text, double&
         return false;
     lua_pushnumber (state, index);
     lua_pushstring (state, text.toRawUTF8());
-    if (protectedCall (2, 1, messageCallBudget) != 0)
+    if (protectedCall (2, 1, messageCallAllowanceMs) != 0)
     {
         failCall ("plugin_parameterText2Double");
         return false;

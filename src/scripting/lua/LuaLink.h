@@ -4,6 +4,8 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "scripting/lua/LuaWatchdog.h"
+
 #include <array>
 #include <atomic>
 #include <memory>
@@ -25,14 +27,17 @@ namespace deduvave
     a script reaches native code: a project's scripts run only once the project is trusted.
 
     Globals the link sets besides the functions: `lua_script_version` (1), `veduroz_lua_dir` and
-    `veduroz_binary_path` (texts), `main_host_window` and `gui_component` (light userdata: the
-    address of a pointer-sized cell that holds the main window, resp. the custom GUI component
-    of the open editor, or null; read at the moment of use with
-    `ffi.cast ("void**", main_host_window)[0]`).
+    `veduroz_binary_path` (texts), `plugin_effect` (light userdata: the block), `plugin_params`
+    (light userdata: the block's 127 parameters, 64-bit numbers), `main_host_window` and
+    `gui_component` (light userdata: the address of a pointer-sized cell that holds the main
+    window, resp. the custom GUI component of the open editor, or null; read at the moment of use
+    with `ffi.cast ("void**", main_host_window)[0]`).
 
-    Every call into the interpreter runs under an instruction budget; a script that exceeds it
-    (an endless loop) is stopped with an error. The JIT compiler stays off, because compiled
-    loops do not see the budget's hook.
+    Every call into the interpreter runs under a time allowance; a call that runs past it (an
+    endless loop) is stopped with an error by the shared LuaWatchdog, which arms the interpreter's
+    hook only then: calls that end in time run without one. A script cannot catch the stop with
+    pcall, xpcall or coroutine.resume. The JIT compiler stays off, because compiled loops do not
+    see the hook.
 
     Threads: compile(), the log, the saved data and the message-thread calls on the message
     thread. processBlock() on the audio thread: it never waits (when the message thread holds
@@ -61,16 +66,22 @@ public:
         virtual ~Host() = default;
         virtual double getScriptParameter (int index) const noexcept = 0;
         virtual void setScriptParameter (int index, double value) noexcept = 0;
+        /** The global `plugin_effect`: the block the script runs in. */
+        virtual void* scriptEffect() noexcept { return nullptr; }
+        /** The global `plugin_params`: numParameters values a script reads and writes in place. */
+        virtual std::atomic<double>* scriptParameterValues() noexcept { return nullptr; }
         /** The link's state changed: compiled, stopped, log lines. Message thread. */
         virtual void scriptStatusChanged() {}
     };
 
     static constexpr int numParameters = 127;
 
-    /** Instructions one call may run: on the audio thread, and for compiling and the other
+    /** How long one call may run before it is stopped, in milliseconds: on the audio thread (or
+        two of the block's periods, when they are longer), and for compiling and the other
         message-thread calls. */
-    static constexpr int audioCallBudget = 2'000'000;
-    static constexpr int messageCallBudget = 200'000'000;
+    static constexpr int audioCallAllowanceMs = 50;
+    static constexpr int messageCallAllowanceMs = 1000;
+    static constexpr const char* tooLongMessage = "the script ran too long (endless loop?) and was stopped";
 
     explicit LuaLink (Host& host);
     ~LuaLink() override;
@@ -136,7 +147,7 @@ public:
     juce::StringArray& getPromptHistory() noexcept { return promptHistory; }
 
     /** Runs a line typed at the prompt in the script's interpreter, under the lock and the
-        message-thread budget: an expression's values, or the error, go to the log. Nothing
+        message-thread allowance: an expression's values, or the error, go to the log. Nothing
         happens while the script is not compiled. */
     void runStringInteractive (const juce::String& line);
 
@@ -173,17 +184,34 @@ public:
         bool touched() const noexcept { return cleared || numAdded > 0; }
     };
 
-    /** Calls plugin_processBlock (n, channels, nil, nil, sampleRate). The script reads and writes
-        the samples through audio_get/audio_set and sees the short messages of `midi` through
-        midi_count/midi_get; midi_clear/midi_add come back in the edits for the caller to apply.
+    /** What one pass hands the script. */
+    struct Pass
+    {
+        float* const* channels = nullptr;
+        int numChannels = 0, numSamples = 0;
+        juce::MidiBuffer* midi = nullptr;          // may be null
+        int midiRoom = 0;                          // the bytes `midi` may hold on this thread
+        juce::AudioPlayHead* playHead = nullptr;   // may be null
+        double sampleRate = 0.0;
+    };
+
+    /** Calls plugin_processBlock (n, channels, midi, playHead, sampleRate): the channel pointers,
+        the MIDI buffer and the play head as light userdata (the latter two may be null), which
+        the script works on in place through the FFI (the MIDI buffer within its room). It also
+        reads and writes the samples through audio_get/audio_set and sees the short messages of
+        `midi` as they came through midi_count/midi_get; midi_clear/midi_add come back in the
+        edits for the caller to apply. A MIDI buffer the script left out of shape (events that
+        overrun it, out of time order or outside the block) is emptied, and the log says so.
         Returns false when it did not run (not compiled, interpreter busy on the message thread,
         or it failed now). */
-    bool processBlock (float* const* channels, int numChannels, int numSamples,
-                       const juce::MidiBuffer& midi, double sampleRate, MidiEdits& edits) noexcept;
+    bool processBlock (const Pass& pass, MidiEdits& edits) noexcept;
 
-    /** Switches the instruction budget's hook (on by default). Off, an endless loop hangs the
-        caller: only for measuring what the budget costs. */
-    void setBudgetHook (bool enabled);
+    /** Whether the bytes of `midi` are events in time order within a block of `numSamples`. */
+    static bool isWellFormed (const juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    /** Switches the watch over the calls' time (on by default). Off, an endless loop hangs the
+        caller: only for measuring what the watch costs. */
+    void setCallWatch (bool enabled);
 
     /** Passes that found the interpreter busy on the message thread. */
     int getBusyPasses() const noexcept { return busyPasses.load (std::memory_order_relaxed); }
@@ -204,7 +232,8 @@ private:
     bool stopWith (const juce::String& message);
     void stop();
     bool pushFunction (const char* name);
-    int protectedCall (int numArgs, int numResults, int budget);
+    /** lua_pcall under the watch, with the allowance of the outermost call. */
+    int protectedCall (int numArgs, int numResults, int allowanceMs);
     /** With the function pushed and `numArgs` more values: the call, its error handling, and
         whether the single result is boolean true (when `numResults` is 1). */
     bool callPushed (const char* name, int numArgs, int numResults, bool* resultIsTrue = nullptr);
@@ -221,8 +250,10 @@ private:
     std::recursive_mutex lock;               // every call into `state`
     std::atomic<bool> compiled { false };
     std::atomic<int> busyPasses { 0 };
-    int budgetLeft = 0;                      // under `lock`
-    bool budgetHookEnabled = true;           // under `lock`
+    LuaWatchdog::Holder watchdog;
+    LuaWatchdog::Watch watch;
+    int callDepth = 0;                       // under `lock`: a script's call may call back in
+    bool callWatchEnabled = true;            // under `lock`
 
     std::unique_ptr<AudioCall> audioCallStorage;   // made with the link: the audio thread never allocates
     AudioCall* audioCall = nullptr;                // set during processBlock, under `lock`
@@ -230,8 +261,10 @@ private:
     // Kept by the audio thread under `lock`, drained on the message thread under `lock`.
     std::array<char, 512> audioError {};
     bool audioFailed = false;
+    std::array<char, 256> stopText {};             // the stop's message, made without allocating
     std::array<char, 2048> audioPrints {};
     int audioPrintLength = 0;
+    int damagedMidiPasses = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LuaLink)
 };

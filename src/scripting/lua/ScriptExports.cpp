@@ -555,7 +555,38 @@ int LagrangeInterpolator_process (FfiInterpolator* state, double speedRatio, con
 
 juce::uint8* MidiBuffer_getDataPointer (juce::MidiBuffer* buffer)          { return buffer->data.getRawDataPointer(); }
 int MidiBuffer_getDataSize (juce::MidiBuffer* buffer)                       { return buffer->data.size(); }
-void MidiBuffer_resizeData (juce::MidiBuffer* buffer, int newSize)          { buffer->data.resize (juce::jmax (0, newSize)); }
+void MidiBuffer_resizeData (juce::MidiBuffer* buffer, int newSize)
+{
+    auto& data = buffer->data;
+    const auto* room = ScriptExports::ScopedMidiRoom::of (buffer);
+    if (room == nullptr)
+    {
+        data.resize (juce::jmax (0, newSize));
+        return;
+    }
+
+    // The graph's buffer on the audio thread: growing stops at its room (the script sees the
+    // size it got), and shrinking keeps the storage, which Array::resize may give back.
+    const int size = juce::jlimit (0, juce::jmax (room->bytes, data.size()), newSize);
+    if (size >= data.size())
+    {
+        data.insertMultiple (data.size(), 0, size - data.size());
+        return;
+    }
+
+    // Emptied and filled again from its own bytes, a piece at a time through the stack: each
+    // piece is read before anything is written at or after it.
+    auto* bytes = data.getRawDataPointer();
+    data.clearQuick();
+    juce::uint8 piece[256];
+    for (int done = 0; done < size;)
+    {
+        const int n = juce::jmin ((int) sizeof (piece), size - done);
+        std::memcpy (piece, bytes + done, (size_t) n);
+        data.addArray (static_cast<const juce::uint8*> (piece), n);
+        done += n;
+    }
+}
 
 FfiColour Colours_findColourForName (const char* name)
 {

@@ -82,6 +82,31 @@ namespace ScriptExports
 
     /** The transform of a record. */
     juce::AffineTransform toTransform (const FfiTransform&) noexcept;
+
+    /** While one is in scope on a thread, MidiBuffer_resizeData keeps that buffer within `bytes`
+        (no more than its storage holds) and never changes its storage: the buffer a script edits
+        on the audio thread. Two thread-local writes. */
+    class ScopedMidiRoom
+    {
+    public:
+        ScopedMidiRoom (const juce::MidiBuffer* buffer, int bytes) noexcept
+            : room { buffer, bytes }, previous (current)  { current = &room; }
+        ~ScopedMidiRoom() noexcept                       { current = previous; }
+
+        struct Room { const juce::MidiBuffer* buffer; int bytes; };
+        /** The room of the buffer in scope on this thread, or null. */
+        static const Room* of (const juce::MidiBuffer* buffer) noexcept
+        {
+            return current != nullptr && current->buffer == buffer ? current : nullptr;
+        }
+
+    private:
+        static inline thread_local const Room* current = nullptr;
+        Room room;
+        const Room* previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedMidiRoom)
+    };
 }
 
 } // namespace deduvave
@@ -259,6 +284,9 @@ DEDUVAVE_FFI int LagrangeInterpolator_process (FfiInterpolator* state, double sp
                                                int numOutputSamplesToProduce);
 DEDUVAVE_FFI juce::uint8* MidiBuffer_getDataPointer (juce::MidiBuffer* buffer);
 DEDUVAVE_FFI int MidiBuffer_getDataSize (juce::MidiBuffer* buffer);
+/** Sets the byte count (added bytes are zero). For the buffer of a ScopedMidiRoom in scope: only
+    within the room, and the storage never changes, so a script on the audio thread never
+    allocates through it. */
 DEDUVAVE_FFI void MidiBuffer_resizeData (juce::MidiBuffer* buffer, int newSize);
 DEDUVAVE_FFI FfiColour Colours_findColourForName (const char* name);
 DEDUVAVE_FFI bool AudioPlayHead_getCurrentPosition (juce::AudioPlayHead* playHead, FfiPosition* result);

@@ -158,55 +158,326 @@ bool CanvasSync::deferTeleports() noexcept
     return true;
 }
 
+/** What every synchronisation holds while it runs: the orientation read once, and the links
+    new Sends and Receives asked for, made once at the end (each asking for them would walk
+    every Send and Receive again), also when it ends early. */
+struct CanvasSync::SyncScope
+{
+    explicit SyncScope (CanvasSync& s)
+        : sync (s), outermost (s.orientationDuringSync < 0),
+          pinned (s.orientationDuringSync, s.canvas.getOrientation())
+    {
+        // Changes made from here on are the next synchronisation's.
+        sync.editsSeen = sync.canvas.getGraph().getEditCount();
+    }
+
+    ~SyncScope()
+    {
+        if (outermost && std::exchange (sync.teleportsWanted, false))
+            TeleportLinks::update (sync.canvas.getGraph());
+    }
+
+    CanvasSync& sync;
+    const bool outermost;
+    const juce::ScopedValueSetter<int> pinned;
+};
+
+ProcessingBlockComponent* CanvasSync::currentBlockFor (GraphNode& node)
+{
+    // A rebuilt node (another processor or uuid under the same id) gets a fresh component.
+    static const juce::String uuidKey (NodeProperties::uuid);
+    auto* block = findBlock (node.nodeID);
+    if (block != nullptr
+        && (node.getProcessor() != block->getBuiltForProcessor()
+            || ProcessingBlockComponent::readNodeProperty (node, uuidKey, {}).toString() != block->getNodeUuid()))
+    {
+        deleteBlock (block);
+        block = nullptr;
+    }
+    if (block == nullptr)
+    {
+        block = blocks.add (new ProcessingBlockComponent (canvas, node.nodeID));
+        blocksById[node.nodeID.uid] = block;
+        canvas.addAndMakeVisible (block);
+        block->addMouseListener (&canvas.blockGestures, false);
+        block->update (false);
+    }
+    return block;
+}
+
+void CanvasSync::findParentMacro (ProcessingBlockComponent& block, GraphNode& node)
+{
+    static const juce::String parentKey (NodeProperties::parentMacro);
+    block.setParentMacro (findBlock (NodeID ((juce::uint32) (int) ProcessingBlockComponent::readNodeProperty (node, parentKey, 0))));
+}
+
+bool CanvasSync::showOnLevel (ProcessingBlockComponent& block, GraphNode& node, ProcessingBlockComponent* current, juce::Colour idle)
+{
+    bool pinsChanged = false;
+    auto seen = pinCountsSeen.emplace (block.getNodeId().uid, block.getPins().size());
+    if (! seen.second && seen.first->second != block.getPins().size())
+    {
+        seen.first->second = block.getPins().size();
+        pinsChanged = true;
+    }
+    if (block.isMacro())
+        block.updateMacroPorts (false);
+
+    if (block.getParentMacro() == current)
+    {
+        canvas.addAndMakeVisible (block);
+        block.update (false);
+        refreshPinStates (block, node, idle);
+    }
+    else
+    {
+        block.setVisible (false);
+    }
+    return pinsChanged;
+}
+
+ConnectorComponent* CanvasSync::wireFor (GraphNode& source, const GraphNode::Connection& link)
+{
+    const WireKey key { source.nodeID.uid, link.otherNode->nodeID.uid, link.thisChannel, link.otherChannel };
+    const auto found = wiresByKey.find (key);
+    if (found != wiresByKey.end())
+        return found->second;
+
+    Connection c ({ source.nodeID, link.thisChannel },
+                  { link.otherNode->nodeID, link.otherChannel, link.visibleOtherNode, link.visibleOtherChannel });
+    for (auto& back : link.otherNode->inputs)
+        if (back.otherNode == &source && back.thisChannel == link.otherChannel && back.otherChannel == link.thisChannel)
+        {
+            c.source.visibleNodeID = back.visibleOtherNode;
+            c.source.visibleChannelIndex = back.visibleOtherChannel;
+            break;
+        }
+    c.colour = link.colour;
+    c.tension = link.tension;
+    c.hidden = link.hidden;
+    c.isMutable = link.isMutable;
+    auto* wire = new ConnectorComponent (canvas);
+    wire->setConnection (c);
+    addWire (wire);
+    return wire;
+}
+
+void CanvasSync::placeWire (ConnectorComponent& wire, bool hidden, ProcessingBlockComponent* current, bool showWires)
+{
+    const auto& c = wire.getConnection();
+    if (hidden)
+    {
+        wire.setVisible (false);
+        return;
+    }
+
+    // The blocks that show the ends (a Macro block for a port inside it), found once.
+    auto* from = findBlock (c.source.visibleNodeID.isValid() ? c.source.visibleNodeID : c.source.nodeID);
+    auto* to = findBlock (c.destination.visibleNodeID.isValid() ? c.destination.visibleNodeID : c.destination.nodeID);
+    if (from == nullptr || to == nullptr || from->getParentMacro() != current || to->getParentMacro() != current)
+    {
+        wire.setVisible (false);
+        return;
+    }
+
+    if (wire.getParentComponent() != &canvas)
+        unparented.push_back (&wire);
+    wire.setBounds (0, 0, canvas.getWidth(), canvas.getHeight());
+    // A pin its block does not show (a device without channels) places no wire: it
+    // stays hidden rather than flashing up for a moment at every synchronisation.
+    wire.updateBetween (*from, *to);
+    wire.setVisible (showWires && wire.endsArePlaced());
+}
+
+juce::Colour CanvasSync::idlePinColour() const
+{
+    return canvas.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
+}
+
+void CanvasSync::graphChanged()
+{
+    auto& graph = canvas.getGraph();
+    edited.clear();
+    if (! fullSyncDone || ! graph.getNodesEditedSince (editsSeen, edited))
+    {
+        fullSync();
+        return;
+    }
+    if (edited.empty())
+        return;
+
+    std::sort (edited.begin(), edited.end());
+    edited.erase (std::unique (edited.begin(), edited.end()), edited.end());
+    if (! canFollowOneByOne())
+    {
+        fullSync();
+        return;
+    }
+
+    const SyncScope scope (*this);
+    auto* current = canvas.getCurrentMacro();
+    const auto idle = idlePinColour();
+    const bool showWires = canvas.getShowConnectors();
+    bool pinsChanged = false, removed = false;
+
+    // 1. the edited nodes' blocks: made, made again, or gone with their wires
+    for (auto id : edited)
+    {
+        auto* node = graph.getNodeForId (NodeID (id));
+        if (node == nullptr)
+        {
+            if (auto* block = findBlock (NodeID (id)))
+            {
+                deleteWiresAt (id);
+                deleteBlock (block);
+                removed = true;
+            }
+            continue;
+        }
+        auto* block = currentBlockFor (*node);
+        findParentMacro (*block, *node);
+        pinsChanged = showOnLevel (*block, *node, current, idle) || pinsChanged;
+    }
+
+    if (std::exchange (teleportsWanted, false))
+        TeleportLinks::update (graph);
+    if (pinsChanged)
+        graph.removeIllegalConnections();
+
+    // 2. the edited nodes' wires, both ways; one not met shows a connection that is gone
+    ++walkCount;
+    for (auto id : edited)
+        if (auto* node = graph.getNodeForId (NodeID (id)))
+        {
+            for (auto& link : node->outputs)
+                if (link.otherNode != nullptr)
+                    visitWire (*node, link, current, showWires);
+
+            for (auto& back : node->inputs)
+                if (back.otherNode != nullptr)
+                    for (auto& link : back.otherNode->outputs)
+                        if (link.otherNode == node && link.thisChannel == back.otherChannel && link.otherChannel == back.thisChannel)
+                        {
+                            visitWire (*back.otherNode, link, current, showWires);
+                            break;
+                        }
+
+            if (const auto found = wiresByNode.find (id); found != wiresByNode.end())
+                for (auto* wire : found->second)
+                    if (wire->lastWalk != walkCount)
+                        scratchWires.push_back (wire);
+            for (auto* wire : scratchWires)
+            {
+                deleteWire (wire);
+                removed = true;
+            }
+            scratchWires.clear();
+        }
+
+    placeBehindBlocks (canvas, unparented);
+    unparented.clear();
+
+    // 3. the canvas's extent: it shrinks only when something went, and grows when an
+    // edited block or wire reaches past it
+    bool outside = removed;
+    for (size_t i = 0; i < edited.size() && ! outside; ++i)
+    {
+        const auto id = edited[i];
+        if (auto* block = findBlock (NodeID (id)); block != nullptr && block->isVisible())
+            outside = block->getRight() + StructurePanel::gridSize > canvas.getWidth()
+                   || block->getBottom() + StructurePanel::gridSize > canvas.getHeight();
+        if (const auto found = wiresByNode.find (id); found != wiresByNode.end())
+            for (auto* wire : found->second)
+                if (wire->isVisible() && ! wire->getDrawnArea().isEmpty())
+                {
+                    const auto area = wire->getDrawnArea() + wire->getPosition();
+                    outside = outside || area.getRight() + StructurePanel::gridSize > canvas.getWidth()
+                                      || area.getBottom() + StructurePanel::gridSize > canvas.getHeight();
+                }
+    }
+    if (outside)
+        canvas.shrinkPanel();
+}
+
+void CanvasSync::visitWire (GraphNode& source, const GraphNode::Connection& link, ProcessingBlockComponent* current, bool showWires)
+{
+    auto& wire = *wireFor (source, link);
+    if (wire.lastWalk == walkCount)
+        return;
+    wire.lastWalk = walkCount;
+    placeWire (wire, link.hidden, current, showWires);
+}
+
+bool CanvasSync::canFollowOneByOne() const
+{
+    // Macros, their ports and Send/Receive links change other blocks' pins and wires: those
+    // edits take the full walk. So does a large batch, where the walk costs no more.
+    if (edited.size() * 4 > (size_t) canvas.getGraph().getNumNodes() + 4)
+        return false;
+
+    auto special = [] (const ProcessingBlockComponent* block)
+    {
+        if (block == nullptr)
+            return false;
+        if (block->isMacro())
+            return true;
+        auto* processor = block->getBuiltForProcessor();
+        return block->getNode() != nullptr && processor != nullptr
+            && (processor->getName().startsWith ("Macro ") || processor->getName() == "Send" || processor->getName() == "Receive");
+    };
+
+    auto& graph = canvas.getGraph();
+    for (auto id : edited)
+    {
+        if (special (findBlock (NodeID (id))))
+            return false;
+        if (auto* node = graph.getNodeForId (NodeID (id)))
+        {
+            if (auto* processor = node->getProcessor())
+            {
+                const auto name = processor->getName();
+                if (name == "Macro" || name.startsWith ("Macro ") || name == "Send" || name == "Receive")
+                    return false;
+            }
+            for (auto* links : { &node->outputs, &node->inputs })
+                for (auto& link : *links)
+                    if (link.visibleOtherNode.isValid())
+                        return false;
+        }
+        else if (wiresByNode.count (id) != 0 && findBlock (NodeID (id)) == nullptr)
+        {
+            return false;   // wires shown at a node the canvas has no block for
+        }
+    }
+    return true;
+}
+
+void CanvasSync::deleteWiresAt (juce::uint32 id)
+{
+    const auto found = wiresByNode.find (id);
+    if (found == wiresByNode.end())
+        return;
+    scratchWires.assign (found->second.begin(), found->second.end());
+    for (auto* wire : scratchWires)
+        deleteWire (wire);
+    scratchWires.clear();
+}
+
 void CanvasSync::fullSync()
 {
     auto& graph = canvas.getGraph();
-
-    // The links new Sends and Receives asked for are made once per synchronisation (each asking
-    // for them would walk every Send and Receive again), also when it ends early.
-    struct LinksAtTheEnd
-    {
-        CanvasSync& sync;
-        AudioProcessorGraph& graph;
-        const bool outermost;
-        ~LinksAtTheEnd()
-        {
-            if (outermost && std::exchange (sync.teleportsWanted, false))
-                TeleportLinks::update (graph);
-        }
-    } const linksAtTheEnd { *this, graph, orientationDuringSync < 0 };
+    const SyncScope scope (*this);
+    fullSyncDone = true;
 
     // Each new block item's first pin change waits for the others: the graph settles once.
     std::optional<PinKindChange::Batch> pinChanges;
     pinChanges.emplace (graph);
 
-    // Every pin and wire end asks for it; read from the settings once per synchronisation.
-    const juce::ScopedValueSetter<int> pinnedOrientation (orientationDuringSync, canvas.getOrientation());
-
     // 1. one current block component per node (a rebuilt node gets a fresh one)
-    static const juce::String uuidKey (NodeProperties::uuid), parentKey (NodeProperties::parentMacro);
-    std::vector<std::pair<ProcessingBlockComponent*, GraphNode*>> shown;
+    shown.clear();
     shown.reserve ((size_t) graph.getNumNodes());
     for (auto* node : graph.getNodes())
-    {
-        auto* block = findBlock (node->nodeID);
-        if (block != nullptr
-            && (node->getProcessor() != block->getBuiltForProcessor()
-                || ProcessingBlockComponent::readNodeProperty (*node, uuidKey, {}).toString() != block->getNodeUuid()))
-        {
-            deleteBlock (block);
-            block = nullptr;
-        }
-        if (block == nullptr)
-        {
-            block = blocks.add (new ProcessingBlockComponent (canvas, node->nodeID));
-            blocksById[node->nodeID.uid] = block;
-            canvas.addAndMakeVisible (block);
-            block->addMouseListener (&canvas.blockGestures, false);
-            block->update (false);
-        }
-        shown.emplace_back (block, node);
-    }
+        shown.emplace_back (currentBlockFor (*node), node);
 
     // 2. blocks whose node is gone: each node has one block now, so any more are those
     if (blocks.size() != graph.getNumNodes())
@@ -216,41 +487,23 @@ void CanvasSync::fullSync()
 
     // 3. parent macros, looked up again every time
     for (auto& [block, node] : shown)
-        block->setParentMacro (findBlock (NodeID ((juce::uint32) (int) ProcessingBlockComponent::readNodeProperty (*node, parentKey, 0))));
+        findParentMacro (*block, *node);
 
     // The shown level is kept by id: a Macro block that went takes its level with it.
     if (canvas.getCurrentMacroId().isValid() && findBlock (canvas.getCurrentMacroId()) == nullptr)
     {
+        shown.clear();
         canvas.edits.showLevel ({});   // shows the top level, synchronising everything again
         return;
     }
 
     // 4. levels and pins
     auto* current = canvas.getCurrentMacro();
-    const auto idle = canvas.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.8f);
+    const auto idle = idlePinColour();
     bool pinsChanged = false;
     for (auto& [block, node] : shown)
-    {
-        auto seen = pinCountsSeen.emplace (block->getNodeId().uid, block->getPins().size());
-        if (! seen.second && seen.first->second != block->getPins().size())
-        {
-            seen.first->second = block->getPins().size();
-            pinsChanged = true;
-        }
-        if (block->isMacro())
-            block->updateMacroPorts (false);
-
-        if (block->getParentMacro() == current)
-        {
-            canvas.addAndMakeVisible (block);
-            block->update (false);
-            refreshPinStates (*block, *node, idle);
-        }
-        else
-        {
-            block->setVisible (false);
-        }
-    }
+        pinsChanged = showOnLevel (*block, *node, current, idle) || pinsChanged;
+    shown.clear();
 
     pinChanges.reset();
 
@@ -267,67 +520,18 @@ void CanvasSync::fullSync()
     // Walked from the link records (each wire once, as its source's outgoing record); a wire
     // not met on the way shows a connection that is gone.
     ++walkCount;
-    std::vector<ConnectorComponent*> unparented;
     const bool showWires = canvas.getShowConnectors();
     for (auto* node : graph.getNodes())
         for (auto& link : node->outputs)
-        {
-            if (link.otherNode == nullptr)
-                continue;
-            const WireKey key { node->nodeID.uid, link.otherNode->nodeID.uid, link.thisChannel, link.otherChannel };
-            auto found = wiresByKey.find (key);
-            ConnectorComponent* wire = found != wiresByKey.end() ? found->second : nullptr;
-            if (wire == nullptr)
-            {
-                Connection c ({ node->nodeID, link.thisChannel },
-                              { link.otherNode->nodeID, link.otherChannel, link.visibleOtherNode, link.visibleOtherChannel });
-                for (auto& back : link.otherNode->inputs)
-                    if (back.otherNode == node && back.thisChannel == link.otherChannel && back.otherChannel == link.thisChannel)
-                    {
-                        c.source.visibleNodeID = back.visibleOtherNode;
-                        c.source.visibleChannelIndex = back.visibleOtherChannel;
-                        break;
-                    }
-                c.colour = link.colour;
-                c.tension = link.tension;
-                c.hidden = link.hidden;
-                c.isMutable = link.isMutable;
-                wire = new ConnectorComponent (canvas);
-                wire->setConnection (c);
-                addWire (wire);
-            }
-            wire->lastWalk = walkCount;
-
-            if (link.hidden)
-            {
-                wire->setVisible (false);
-                continue;
-            }
-
-            // The blocks that show the ends (a Macro block for a port inside it), found once.
-            const auto& c = wire->getConnection();
-            auto* from = findBlock (c.source.visibleNodeID.isValid() ? c.source.visibleNodeID : c.source.nodeID);
-            auto* to = findBlock (c.destination.visibleNodeID.isValid() ? c.destination.visibleNodeID : c.destination.nodeID);
-            if (from == nullptr || to == nullptr || from->getParentMacro() != current || to->getParentMacro() != current)
-            {
-                wire->setVisible (false);
-                continue;
-            }
-
-            if (wire->getParentComponent() != &canvas)
-                unparented.push_back (wire);
-            wire->setBounds (0, 0, canvas.getWidth(), canvas.getHeight());
-            // A pin its block does not show (a device without channels) places no wire: it
-            // stays hidden rather than flashing up for a moment at every synchronisation.
-            wire->updateBetween (*from, *to);
-            wire->setVisible (showWires && wire->endsArePlaced());
-        }
+            if (link.otherNode != nullptr)
+                visitWire (*node, link, current, showWires);
 
     for (int i = wires.size(); --i >= 0;)
         if (wires.getUnchecked (i)->lastWalk != walkCount)
             deleteWire (wires.getUnchecked (i));
 
     placeBehindBlocks (canvas, unparented);
+    unparented.clear();
 
     // 7.
     canvas.shrinkPanel();
@@ -374,6 +578,7 @@ std::unique_ptr<ConnectorComponent> CanvasSync::takeWire (ConnectorComponent* wi
 
 void CanvasSync::forgetAll()
 {
+    fullSyncDone = false;
     wiresByKey.clear();
     wiresByNode.clear();
     pinCountsSeen.clear();

@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/AudioProcessorGraph.h"
 #include "engine/WireKey.h"
@@ -31,6 +34,10 @@ public:
 
     /** Every block and wire against the graph, then the canvas's size. */
     void fullSync();
+    /** The graph announced changes: the blocks and wires of the nodes they touched, when the
+        graph can tell which (and none is a Macro, a port of one, a Send or a Receive); else
+        everything. */
+    void graphChanged();
     /** Refreshes one block and its shown wires and brings them to the front. */
     void refreshOne (NodeID nodeId);
 
@@ -62,6 +69,22 @@ public:
     void devicesChanged (DeviceManager& devices);
 
 private:
+    struct SyncScope;
+    /** The node's block component, made (again) when it has none or one built for another
+        processor. */
+    ProcessingBlockComponent* currentBlockFor (GraphNode& node);
+    void findParentMacro (ProcessingBlockComponent& block, GraphNode& node);
+    /** Shows or hides the block by the shown level; true when its pins changed in number. */
+    bool showOnLevel (ProcessingBlockComponent& block, GraphNode& node, ProcessingBlockComponent* current, juce::Colour idle);
+    /** The wire component of the source's outgoing link, made when it has none. */
+    ConnectorComponent* wireFor (GraphNode& source, const GraphNode::Connection& link);
+    /** Marks the link's wire met in this walk and places it, once per walk. */
+    void visitWire (GraphNode& source, const GraphNode::Connection& link, ProcessingBlockComponent* current, bool showWires);
+    void placeWire (ConnectorComponent& wire, bool hidden, ProcessingBlockComponent* current, bool showWires);
+    /** Whether the edited nodes can be followed without the full walk. */
+    bool canFollowOneByOne() const;
+    void deleteWiresAt (juce::uint32 nodeId);
+    juce::Colour idlePinColour() const;
     void refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle);
     /** Takes a wire out of the indexes (not out of the canvas's list). */
     void forgetWire (ConnectorComponent* wire);
@@ -74,6 +97,13 @@ private:
     juce::uint32 walkCount = 0;        // counts the synchronisations' walks over the wires
     int orientationDuringSync = -1;   // >= 0 while a synchronisation runs: nothing there changes it
     bool teleportsWanted = false;     // a Send or Receive made during this synchronisation wants its links
+    bool fullSyncDone = false;        // since the components were made or forgotten
+    std::uint64_t editsSeen = 0;      // the graph's change number when the last synchronisation began
+
+    // Kept between synchronisations so that one makes no allocation once they have grown.
+    std::vector<std::pair<ProcessingBlockComponent*, GraphNode*>> shown;
+    std::vector<ConnectorComponent*> unparented, scratchWires;
+    std::vector<juce::uint32> edited;
 
     // kept with the components, so a synchronisation finds each in constant time
     std::unordered_map<juce::uint32, ProcessingBlockComponent*> blocksById;

@@ -555,6 +555,14 @@ void ProcessingBlockComponent::update (bool)
     // Every synchronisation asks each block: the node is read directly, not through the
     // document's lookup by id and name.
     auto* node = getNode();
+
+    // An audio device node's channels follow the device (set again whenever the graph is
+    // prepared): a pin the device no longer has goes, one it gained comes. First, since
+    // whether the block has inputs moves it.
+    if (auto* io = node != nullptr ? node->getIOProcessor() : nullptr)
+        if (io->getTotalNumInputChannels() != numAudioIns || io->getTotalNumOutputChannels() != numAudioOuts)
+            updatePins();
+
     const auto p = node != nullptr ? readNodePosition (*node) : juce::Point<int>();
     setTopLeftPosition (p.x + getPositionOffset(), p.y);
 }

@@ -115,7 +115,7 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
 StructurePanel::~StructurePanel()
 {
     stopTimer (longPressTimer);
-    stopTimer (activityTimer);
+    activityPoll.stopTicking();
     viewport->setViewedComponent (nullptr, false);
     getGraph().removeChangeListener (this);
     document.removeChangeListener (this);
@@ -239,7 +239,10 @@ void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source == &document)
         canvasSync->documentChanged();
     else if (source == &getGraph())
-        updateComponents (-1);
+    {
+        if (getWidth() > 0)
+            canvasSync->graphChanged();
+    }
     else if (auto* devices = dynamic_cast<DeviceManager*> (source))
         canvasSync->devicesChanged (*devices);
 }
@@ -270,11 +273,12 @@ bool StructurePanel::perform (const InvocationInfo& info)
 void StructurePanel::resized()
 {
     grid.setBounds (getLocalBounds());
-    // Wires span the canvas (the one being dragged too); the canvas sizes them rather than
-    // each listening to it, which would tell every wire of every child added.
-    for (auto* child : getChildren())
-        if (auto* wire = dynamic_cast<ConnectorComponent*> (child))
-            wire->setBounds (getLocalBounds());
+    // Every wire spans the canvas. Told here rather than each wire listening to the canvas:
+    // a listener per wire made every child added or removed call all of them.
+    for (auto* wire : wires)
+        wire->setBounds (getLocalBounds());
+    if (auto* dragged = getDraggedWire())
+        dragged->setBounds (getLocalBounds());
     macroLevelLabel.setBounds (0, 4, getWidth(), 12);
     setLevelProperty ("panelWidth", getWidth());
     setLevelProperty ("panelHeight", getHeight());
@@ -521,27 +525,23 @@ void StructurePanel::timerCallback (int timerID)
         stopTimer (longPressTimer);
         showPopupMenu (longPressPoint);
     }
-    else if (timerID == activityTimer)
-    {
-        refreshActivity();
-    }
 }
 
 void StructurePanel::setPortsActivityTimer (bool)
 {
     if (settings != nullptr && ! settings->getBoolValue ("showPortsActivity", true))
         return;
-    if (isTimerRunning (activityTimer) || ! document.isProcessingEnabled())
+    if (activityPoll.isTicking() || ! document.isProcessingEnabled())
         return;
     setActivityBookkeeping (true);
-    startTimer (activityTimer, 100);
+    activityPoll.tickFast();
 }
 
 void StructurePanel::stopActivityDisplay()
 {
-    if (! isTimerRunning (activityTimer))
+    if (! activityPoll.isTicking())
         return;
-    stopTimer (activityTimer);
+    activityPoll.stopTicking();
     setActivityBookkeeping (false);
     for (auto* block : blocks)
     {
@@ -554,8 +554,9 @@ void StructurePanel::stopActivityDisplay()
     }
 }
 
-void StructurePanel::refreshActivity()
+bool StructurePanel::refreshActivity()
 {
+    bool changedOrLit = false;
     const juce::ScopedLock lock (componentLock);
     auto& graph = getGraph();
     for (auto* block : blocks)
@@ -588,13 +589,16 @@ void StructurePanel::refreshActivity()
                 activity = node->getPinActivity (nonAudioIndex, pin->isInput);
 
             const bool nowActive = activity > 0.0;
+            changedOrLit = changedOrLit || nowActive;
             if (nowActive != pin->active)
             {
                 pin->active = nowActive;
                 pin->repaint();
+                changedOrLit = true;
             }
         }
     }
+    return changedOrLit;
 }
 
 void StructurePanel::setActivityBookkeeping (bool enabled)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/GraphHolderDocument.h"
+#include "engine/SettlingTimer.h"
 #include "ui/structure/SelectedSet.h"
 #include "ui/structure/StructureEdits.h"
 
@@ -48,7 +49,7 @@ public:
     static constexpr int snapDistance = 8;       // a dragged block snaps within this of a line
     static constexpr int blockMenuBase = 843383797;
     static constexpr int importMacroItem = -1;
-    enum TimerIds { longPressTimer = 0, activityTimer = 1 };
+    enum TimerIds { longPressTimer = 0 };
 
     /** The canvas's commands, in the order getAllCommands lists them. */
     enum CommandIDs
@@ -236,9 +237,20 @@ private:
 
     void timerCallback (int timerID) override;
     void stopActivityDisplay();
-    void refreshActivity();
+    /** Lights and puts out the pins' activity; true when any pin changed or is still lit. */
+    bool refreshActivity();
     void setActivityBookkeeping (bool enabled);
     void tellMenusChanged();
+
+    /** Polls the pins' activity: every 100 ms while pins light up or go out, slowing to 400 ms
+        within three seconds once none has (the audio thread cannot wake the canvas). */
+    struct ActivityPoll final : SettlingTimer
+    {
+        explicit ActivityPoll (StructurePanel& p) : SettlingTimer ({ 100, 400, 10 }), panel (p) {}
+        bool tick() override { return panel.refreshActivity(); }
+        StructurePanel& panel;
+    };
+    ActivityPoll activityPoll { *this };
 
     // the helpers along the canvas's seams: they work on its components and state
     friend class CanvasSync;

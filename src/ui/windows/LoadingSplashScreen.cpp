@@ -13,6 +13,18 @@ LoadingSplashScreen::~LoadingSplashScreen()
 {
     // A worker may be waiting for a paint that will not come.
     startupEvent.signal();
+
+    // Without a compositor nothing redraws what the splash covered until something there
+    // changes (the splash's picture stayed on the main window): the windows under it repaint now.
+    if (isOnDesktop())
+    {
+        const auto covered = getScreenBounds();
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window != this)
+                window->repaint (window->getLocalArea (nullptr, covered));
+    }
 }
 
 juce::Image LoadingSplashScreen::createPicture()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PropertyComponentsExposer.h"
+#include "look/FocusCaretTextEditor.h"
 #include "look/ShapeButton.h"
 #include "ui/workspace/PluginListBoxModel.h"
 #include "ui/workspace/PresetsListModel.h"
@@ -57,12 +58,12 @@ public:
                      variablesModeButton { "Variables" }, propertiesModeButton { "Properties" };
     ShapeButton internalFilterButton { "Internal", "Internal" }, synthsFilterButton { "Synths", "Synths" },
                 effectsFilterButton { "Effects", "Effects" };
-    juce::TextEditor searchBox;
+    FocusCaretTextEditor searchBox;
     ListBoxVarHeight blockList;
     std::unique_ptr<PluginListBoxModel> blockListModel;
     juce::ListBox presetsList;
     std::unique_ptr<PresetsListModel> presetsListModel;
-    juce::TextEditor newPresetNameBox;
+    FocusCaretTextEditor newPresetNameBox;
     juce::TextButton addPresetButton { "Add" };
 
 private:

@@ -5,6 +5,12 @@
 #include "support/FamilyRig.h"
 #include "support/GraphTestProcessors.h"
 
+#include "engine/ThreadChecks.h"
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
 namespace deduvave::test::lua_script_block_test
 {
 namespace
@@ -308,6 +314,167 @@ TEST (LuaBlocks, ARunningScriptDoesNotAllocateOnTheAudioThread)
         EXPECT_EQ (allocations.getCount(), 0u);
     }
     EXPECT_TRUE (block.getLink().isCompiled()) << block.getLink().getLog();
+}
+
+// A script that loops for ever on a real audio thread that plays the graph like a device: the
+// call is stopped within a bound (the allowance is 50 ms; the bound leaves room for a loaded
+// machine), the stop reaches the log, the thread plays on, the block passes audio through, and
+// nothing on the audio thread allocates, the stop included.
+TEST (LuaBlocks, AnEndlessLoopOnTheAudioThreadIsStoppedInTimeAndTheGraphPlaysOn)
+{
+    FamilyRig g ({ 48000.0, 64, false, 1 });
+    auto& audioIn = g.addDevice (AudioGraphIOProcessor::audioInputNode);
+    auto& audioOut = g.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    auto& block = g.make<LuaBlock> ("LUA Script");
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        g.wire (audioIn, ch, block, ch);
+        g.wire (block, ch, audioOut, ch);
+    }
+    ASSERT_TRUE (block.setScript ("local calls = 0\n"
+                                  "function plugin_processBlock (n)\n"
+                                  "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 0.5) end\n"
+                                  "  calls = calls + 1\n"
+                                  "  if calls == 20 then local x = 0; while true do x = x + 1 end end\n"
+                                  "end\n"));
+    g.prepare();
+
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> playing { true };
+    std::atomic<int> passes { 0 };
+    std::atomic<float> lastLeft { 0.0f };
+    std::atomic<std::size_t> allocated { 0 };
+    std::atomic<Clock::rep> longest { 0 };
+    std::thread audio ([&]
+    {
+        const ScopedAudioThread audioThread;
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        const ScopedAllocationCounter allocations;
+        while (playing.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
+            const auto start = Clock::now();
+            GraphHarness::render (g.graph, buffer, midi);
+            longest.store (std::max (longest.load(), (Clock::now() - start).count()));
+            lastLeft.store (buffer.getSample (0, 63));
+            ++passes;
+        }
+        allocated.store (allocations.getCount());
+    });
+
+    const auto waitFor = [] (auto condition)
+    {
+        for (const auto end = Clock::now() + std::chrono::seconds (20); Clock::now() < end && ! condition();)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return condition();
+    };
+    EXPECT_TRUE (waitFor ([&] { return ! block.getLink().isCompiled(); }));
+    const int passesAtStop = passes.load();
+    EXPECT_TRUE (waitFor ([&] { return passes.load() > passesAtStop + 50; })) << "the audio thread hangs";
+    playing = false;
+    audio.join();
+
+    const auto longestMs = std::chrono::duration<double, std::milli> (Clock::duration (longest.load())).count();
+    EXPECT_GE (longestMs, (double) LuaLink::audioCallAllowanceMs);
+    EXPECT_LT (longestMs, 1000.0);   // twenty allowances: on a loaded machine the watchdog waits its turn
+    EXPECT_EQ (lastLeft.load(), 0.5f);   // stopped: through unchanged
+    EXPECT_EQ (allocated.load(), 0u);
+
+    block.getLink().collectAudioThreadReports();
+    EXPECT_EQ (block.getLink().getLastError(),
+               juce::String ("error calling plugin_processBlock() : [string \"Lua Script\"]:5: ") + LuaLink::tooLongMessage);
+    EXPECT_TRUE (block.getLink().getLog().contains (block.getLink().getLastError())) << block.getLink().getLog();
+    EXPECT_TRUE (block.statusText().contains ("ran too long")) << block.statusText();
+}
+
+// What plugin_processBlock receives, read the way the Lua folder's FFI declarations read it: the
+// channels and the block's MIDI buffer in place, the player's play head, the parameters, and
+// the block itself as `plugin_effect`.
+TEST (LuaBlocks, AScriptReadsThePlayHeadTheMidiBufferAndItsBlockThroughTheFfi)
+{
+    RunSetup setup;
+    FamilyRig rig ("LUA Script", setup);
+    auto& block = luaBlockOf (rig);
+    ASSERT_TRUE (block.setScript (
+        "local ffi = require 'ffi'\n"
+        "local plugin = require 'include/plugin'\n"
+        "local starts, events = {}, {}\n"
+        "function plugin_processBlock (n, channels, midi, playHead, sampleRate)\n"
+        "  local left = plugin.channel (channels, 0)\n"
+        "  for i = 0, n - 1 do left[i] = left[i] * 2 end\n"
+        "  for time, bytes, size in plugin.events (midi) do\n"
+        "    if size == 3 and bytes[0] == 0x90 then bytes[1] = bytes[1] + 7 end\n"
+        "    events[#events + 1] = string.format ('%d %d', time, bytes[1])\n"
+        "  end\n"
+        "  local p = plugin.position (playHead)\n"
+        "  if p and p.isPlaying then\n"
+        "    starts[#starts + 1] = string.format ('%d %g %d/%d', tonumber (p.timeInSamples), p.bpm, p.timeSigNumerator, p.timeSigDenominator)\n"
+        "  end\n"
+        "  plugin.params[5] = sampleRate / 1e6\n"
+        "end\n"
+        "function script_saveData ()\n"
+        "  return string.format ('%.0f', tonumber (ffi.cast ('uintptr_t', plugin_effect))) .. '|' .. table.concat (starts, ',')\n"
+        "    .. '|' .. table.concat (events, ',')\n"
+        "end\n")) << block.getLink().getLog();
+
+    rig.throughPlayer = true;
+    rig.source->setLevel (0, 0.25f);
+    const auto pass = (juce::int64) setup.preparedBlockSize();
+    rig.render (pass);                      // stopped: no position yet
+    rig.player.transportPlay (true);
+    rig.sendMidi (0, { 0x90, 60, 100 }, pass + 5);
+    rig.sendMidi (0, { 0x80, 60, 0 }, 2 * pass + 1);
+    rig.render (2 * pass);
+
+    juce::StringArray starts;
+    for (juce::int64 k = 0; k < 2; ++k)
+        starts.add (juce::String (k * pass) + " 120 4/4");   // the transport counts from where it started
+    const auto expected = juce::String ((juce::uint64) reinterpret_cast<std::uintptr_t> (&block)) + "|"
+                          + starts.joinIntoString (",") + "|5 67,1 60";   // each event as the script saw it, after its own edit
+    EXPECT_EQ (block.getLink().callSaveData(), expected);
+    EXPECT_EVENTS ((Events { event (pass + 5, { 0x90, 67, 100 }), event (2 * pass + 1, { 0x80, 60, 0 }) }), rig.midiOut (0));
+    EXPECT_FLOAT_EQ (rig.audioOut (0).back(), 0.5f);
+    EXPECT_DOUBLE_EQ (block.getParameterValue (5), setup.sampleRate / 1.0e6);
+    EXPECT_TRUE (block.getLink().isCompiled()) << block.getLink().getLog();
+}
+
+// A script that leaves the MIDI buffer's bytes out of shape loses that block's MIDI (nothing
+// downstream reads past the buffer), says so in the log once, and runs on.
+TEST (LuaBlocks, AMidiBufferLeftOutOfShapeIsEmptiedAndLogged)
+{
+    struct Case { const char* edit; };
+    const Case cases[] {
+        { "juce.MidiBuffer_resizeData (buffer, size + 3)" },                                      // half a header
+        { "ffi.cast ('int32_t*', juce.MidiBuffer_getDataPointer (buffer))[0] = n" },              // after the block
+        { "juce.MidiBuffer_getDataPointer (buffer)[4] = 200" },                                   // longer than the buffer
+        { "plugin.append (buffer, 20, 0xB0, 1, 2); ffi.cast ('int32_t*', juce.MidiBuffer_getDataPointer (buffer) + 9)[0] = 3" },   // out of order
+    };
+    for (const auto& c : cases)
+    {
+        FamilyRig rig ("LUA Script");
+        auto& block = luaBlockOf (rig);
+        ASSERT_TRUE (block.setScript (juce::String (
+            "local ffi = require 'ffi'\n"
+            "local juce = require 'include/juce'\n"
+            "local plugin = require 'include/plugin'\n"
+            "local done = false\n"
+            "function plugin_processBlock (n, channels, midi)\n"
+            "  local buffer = ffi.cast ('MidiBuffer*', midi)\n"
+            "  local size = juce.MidiBuffer_getDataSize (buffer)\n"
+            "  if size > 0 and not done then done = true; ") + c.edit + " end\n"
+            "end\n")) << block.getLink().getLog();
+        rig.sendMidi (0, { 0x90, 60, 100 }, 10);
+        rig.sendMidi (0, { 0x90, 62, 100 }, 3 * rig.setup.preparedBlockSize() + 2);
+        rig.render (4 * rig.setup.preparedBlockSize());
+        block.getLink().collectAudioThreadReports();
+
+        EXPECT_EVENTS ((Events { event (3 * rig.setup.preparedBlockSize() + 2, { 0x90, 62, 100 }) }), rig.midiOut (0));
+        EXPECT_TRUE (block.getLink().getLog().contains ("plugin_processBlock left the MIDI buffer out of shape in 1 block: "))
+            << c.edit << block.getLink().getLog();
+        EXPECT_TRUE (block.getLink().isCompiled()) << c.edit;
+    }
 }
 
 } // namespace

@@ -535,5 +535,80 @@ TEST (LuaScriptEditor, WindowsComeAndGoWhileTheScriptRunsOnAnotherThread)
     EXPECT_TRUE (f.block().getLink().isCompiled());
 }
 
+// The window's keys come from the Lua folder's "prefs.xml", then the user's own copy: a changed
+// key in the copy rebinds its command, a copy that is not key mappings is passed over, and
+// neither file is ever written. Keys are pressed on the window on the desktop, as a user does.
+TEST (DesktopLuaScriptEditor, KeysComeFromPrefsAndAUsersCopyRebindsThem)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    const auto shipped = LuaFolders::folder().getChildFile (ProtoWindow::keyMappingsFileName);
+    ASSERT_TRUE (shipped.existsAsFile());
+    const auto shippedText = shipped.loadFileAsString();
+    const juce::KeyPress ctrlReturn (juce::KeyPress::returnKey, juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress f5 (juce::KeyPress::F5Key);
+
+    struct Case { const char* name; juce::String userCopy; bool ctrlReturnCompiles, f5Compiles; };
+    const auto rebound = shippedText.replace ("key=\"ctrl + return\"", "key=\"F5\"");
+    ASSERT_NE (rebound, shippedText);
+    const Case cases[] {
+        { "no copy", {}, true, false },
+        { "rebound", rebound, false, true },
+        { "not XML", shippedText.substring (0, shippedText.indexOf ("<MAPPING") + 20), true, false },
+        { "another root", "<KEYS><MAPPING commandId=\"10\" key=\"F5\"/></KEYS>", true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LuaWindowFixture f;
+        const auto mine = f.settings.folder.getChildFile ("mine");
+        f.settings.user().setValue (LuaFolders::userFolderKey, mine.getFullPathName());
+        f.block().setContext (&f.settings.settings, nullptr);
+        const auto copy = mine.getChildFile (ProtoWindow::keyMappingsFileName);
+        if (c.userCopy.isNotEmpty())
+        {
+            ASSERT_TRUE (mine.createDirectory());
+            ASSERT_TRUE (copy.replaceWithText (c.userCopy));
+        }
+        const auto copyText = copy.loadFileAsString();
+
+        auto& editor = f.open();
+        editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor.setVisible (true);
+        auto& w = f.window();
+        auto& code = w.getCodeEditor();
+        UserInput::focusWindow (editor);
+
+        const auto compiles = [&] (const juce::KeyPress& key, const char* text)
+        {
+            w.getDocument().replaceAllContent (text);
+            UserInput::key (code, key);
+            return f.block().getLink().getCode() == text;
+        };
+        EXPECT_EQ (compiles (ctrlReturn, "a = 1"), c.ctrlReturnCompiles);
+        EXPECT_EQ (compiles (f5, "a = 2"), c.f5Compiles);
+
+        if (c.userCopy.isEmpty())
+        {
+            // The shipped file gives every command exactly the keys the window has by default.
+            auto& mappings = *w.getCommandManager().getKeyMappings();
+            juce::Array<juce::CommandID> ids;
+            w.getAllCommands (ids);
+            for (const auto id : ids)
+            {
+                juce::ApplicationCommandInfo info (id);
+                w.getCommandInfo (id, info);
+                EXPECT_EQ (mappings.getKeyPressesAssignedToCommand (id), info.defaultKeypresses) << info.shortName;
+            }
+        }
+
+        f.editor.reset();
+        EXPECT_EQ (shipped.loadFileAsString(), shippedText);
+        EXPECT_EQ (copy.loadFileAsString(), copyText);
+        EXPECT_EQ (copy.existsAsFile(), c.userCopy.isNotEmpty());
+    }
+}
+
 } // namespace
 } // namespace deduvave::test

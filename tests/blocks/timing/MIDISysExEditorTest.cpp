@@ -20,7 +20,7 @@ juce::Button& buttonOf (juce::Component& editor, const juce::String& text)
     return *allOf<juce::Button> (editor).front();
 }
 
-void type (juce::TextEditor& field, const juce::String& keys)
+void typeKeys (juce::TextEditor& field, const juce::String& keys)
 {
     for (auto c : keys)
     {
@@ -37,13 +37,13 @@ TEST (MIDISysExEditor, TypingFormatsAndBackspaceHopsOverTheSpace)
     EXPECT_EQ (editor->getHeight(), 400);
     auto& field = *allOf<juce::TextEditor> (*editor).front();
 
-    type (field, "f07e");
+    typeKeys (field, "f07e");
     EXPECT_EQ (field.getText(), "F0 7E ");
     EXPECT_EQ (field.getCaretPosition(), 6);
-    type (field, "\n");     // after a byte's space: a new line
-    type (field, "9");
-    type (field, "\n");     // after a digit: dropped
-    type (field, "0xyz3c64");
+    typeKeys (field, "\n");     // after a byte's space: a new line
+    typeKeys (field, "9");
+    typeKeys (field, "\n");     // after a digit: dropped
+    typeKeys (field, "0xyz3c64");
     EXPECT_EQ (field.getText(), "F0 7E \n90 3C 64 ");
     EXPECT_EQ (rig.as<MIDISysEx>().getSysExText(), "F0 7E \n90 3C 64 ");
 
@@ -65,7 +65,7 @@ TEST (MIDISysExEditor, CapturedSysExReplacesTheTextOnceTypingPauses)
     TimingRig rig ("MIDI SysEx Operator");
     std::unique_ptr<juce::AudioProcessorEditor> editor (rig.block->createEditor());
     auto& field = *allOf<juce::TextEditor> (*editor).front();
-    type (field, "F001F7");
+    typeKeys (field, "F001F7");
     rig.send (0, { 0xf0, 0x43, 0x10, 0xf7 }, rig.now() + 1);
     rig.run();
     pumpMessages (200);

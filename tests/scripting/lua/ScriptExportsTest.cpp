@@ -1,6 +1,7 @@
 #include "scripting/lua/LuaLink.h"
 #include "scripting/lua/RizeviderDir.h"
 #include "scripting/lua/ScriptExports.h"
+#include "support/AllocationCounter.h"
 #include "look/LookTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,45 @@ TEST (ScriptExports, MidiBufferBytesAreTheScriptsToResize)
     EXPECT_TRUE (midi.isEmpty());
     MidiBuffer_resizeData (&midi, -5);
     EXPECT_EQ (MidiBuffer_getDataSize (&midi), 0);
+}
+
+// The buffer a script gets on the audio thread is the graph's, with a room the graph reserved:
+// resizing it stays within the room, keeps the storage, and keeps the bytes that stay.
+TEST (ScriptExports, ResizingTheAudioThreadsMidiBytesNeverAllocatesAndKeepsWhatStays)
+{
+    juce::MidiBuffer midi;
+    midi.ensureSize (2000);
+    for (int k = 0; k < 120; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, k, (juce::uint8) (k + 1)), k);
+    const auto* storage = MidiBuffer_getDataPointer (&midi);
+    const juce::Array<juce::uint8> before (midi.data);
+    constexpr int room = 1500;
+
+    {
+        const ScriptExports::ScopedMidiRoom scope (&midi, room);
+        const ScopedAllocationCounter allocations;
+        struct Step { int newSize, expectedSize; };
+        for (const auto step : { Step { 9 * 100 + 1, 9 * 100 + 1 }, Step { room + 50, room }, Step { 9 * 30, 9 * 30 },
+                                 Step { 9 * 31, 9 * 31 } })
+        {
+            MidiBuffer_resizeData (&midi, step.newSize);
+            EXPECT_EQ (MidiBuffer_getDataSize (&midi), step.expectedSize) << step.newSize;
+            EXPECT_EQ (MidiBuffer_getDataPointer (&midi), storage) << step.newSize;
+        }
+        // the first 30 events as they were, then the zeros that growing added
+        for (int i = 0; i < 9 * 30; ++i)
+            ASSERT_EQ (midi.data[i], before[i]) << i;
+        for (int i = 9 * 30; i < 9 * 31; ++i)
+            EXPECT_EQ (midi.data[i], 0) << i;
+
+        MidiBuffer_resizeData (&midi, -1);
+        EXPECT_TRUE (midi.isEmpty());
+        EXPECT_EQ (allocations.getCount(), 0u);
+    }
+
+    // another buffer, or no room in scope: it grows as it needs
+    MidiBuffer_resizeData (&midi, 3000);
+    EXPECT_EQ (MidiBuffer_getDataSize (&midi), 3000);
 }
 
 // The record keeps the resampler's history between calls, so a stream cut into pieces comes out

@@ -1,6 +1,7 @@
 #include "ui/structure/CanvasRig.h"
 
 #include <map>
+#include <tuple>
 
 namespace deduvave::test::canvas_sync_test
 {
@@ -302,3 +303,206 @@ TEST (CanvasSync, GraphEditsFromAnotherThreadArePostedToTheMessageThread)
 }
 
 } // namespace deduvave::test
+
+// Large projects: a graph edit shown for the nodes it touched, blocks out of sight.
+
+namespace deduvave::test::canvas_large_project_test
+{
+
+namespace
+{
+    constexpr int midiIn0 = (int) midiSignal;
+
+    /** A canvas of MIDI Merger blocks in rows, each feeding the next two: a small copy of a large
+        project, wider and taller than the window. */
+    struct LargeCanvasRig : CanvasRig
+    {
+        LargeCanvasRig (int numBlocks, int columns, juce::Point<int> spacing)
+        {
+            for (int i = 0; i < numBlocks; ++i)
+                ids.add (add ("MIDI Merger 4x1", 32 + (i % columns) * spacing.x, 32 + (i / columns) * spacing.y));
+            for (int i = 0; i < numBlocks; ++i)
+                for (int step : { 1, 2 })
+                    if (i + step < numBlocks)
+                        connect (ids[i], midiIn0, ids[i + step], midiIn0 + step - 1);
+            settle();
+            canvas->updateComponents (-1);
+        }
+
+        /** What the canvas shows, block by block and wire by wire, to compare two ways of
+            getting there. */
+        using BlockState = std::tuple<juce::Rectangle<int>, bool, juce::String>;   // bounds, visible, pin states
+        using WireState = std::tuple<bool, float, float, float, float>;            // visible, start, end
+        std::pair<std::map<juce::uint32, BlockState>, std::map<juce::String, WireState>> shown() const
+        {
+            std::map<juce::uint32, BlockState> blocks;
+            for (auto* b : canvas->getBlocks())
+            {
+                juce::String pins;
+                for (auto* p : b->getPins())
+                    pins << (p->connected ? "c" : "-") << p->colour.toString() << " ";
+                blocks[b->getNodeId().uid] = { b->getBounds(), b->isVisible(), pins };
+            }
+            std::map<juce::String, WireState> wires;
+            for (auto* w : canvas->getWires())
+            {
+                const auto& c = w->getConnection();
+                const auto key = juce::String (c.source.nodeID.uid) + ":" + juce::String (c.source.channelIndex) + ">"
+                               + juce::String (c.destination.nodeID.uid) + ":" + juce::String (c.destination.channelIndex);
+                wires[key] = { w->isVisible(), w->getStart().x, w->getStart().y, w->getEnd().x, w->getEnd().y };
+            }
+            return { blocks, wires };
+        }
+
+        bool showsEveryNodeAndConnection() const
+        {
+            auto& graph = doc->getGraph();
+            return canvas->getBlocks().size() == graph.getNumNodes()
+                && canvas->getWires().size() == (int) graph.getConnections().size();
+        }
+
+        juce::Array<GraphNodeID> ids;
+    };
+}
+
+TEST (CanvasLargeProject, AGraphEditIsShownForTheNodesItTouchedAsTheFullWalkShowsIt)
+{
+    LargeCanvasRig rig (24, 6, { 160, 128 });
+    auto& graph = rig.doc->getGraph();
+    GraphNodeID added;
+
+    struct Edit { const char* what; std::function<void()> make; };
+    const Edit edits[] = {
+        { "a block added and wired from the first", [&]
+          {
+              added = rig.add ("MIDI Merger 4x1", 1100, 700);
+              graph.addConnection (GraphConnection ({ rig.ids[0], midiIn0 }, { added, midiIn0 + 3 }));
+          } },
+        { "a wire added between two blocks", [&] { graph.addConnection (GraphConnection ({ rig.ids[5], midiIn0 }, { rig.ids[3], midiIn0 + 3 })); } },
+        { "a wire removed", [&] { graph.removeConnection (GraphConnection ({ rig.ids[7], midiIn0 }, { rig.ids[8], midiIn0 })); } },
+        { "a wired block removed", [&] { graph.removeNode (rig.ids[10]); } },
+        { "the added block removed", [&] { graph.removeNode (added); } },
+        { "a block disconnected", [&] { graph.disconnectNode (rig.ids[12]); } },
+    };
+
+    for (auto& edit : edits)
+    {
+        edit.make();
+        rig.settle();   // the graph's change message, as the application gets it
+        const auto afterMessage = rig.shown();
+        EXPECT_TRUE (rig.showsEveryNodeAndConnection()) << edit.what;
+
+        rig.canvas->updateComponents (-1);
+        EXPECT_TRUE (afterMessage == rig.shown()) << edit.what << ": the full walk shows something else";
+    }
+
+    EXPECT_EQ (rig.block (rig.ids[10]), nullptr);
+    EXPECT_EQ (rig.wire (rig.ids[8], midiIn0, rig.ids[10], midiIn0 + 1), nullptr) << "the removed block's wires went with it";
+    ASSERT_NE (rig.wire (rig.ids[5], midiIn0, rig.ids[3], midiIn0 + 3), nullptr);
+    EXPECT_TRUE (rig.wire (rig.ids[5], midiIn0, rig.ids[3], midiIn0 + 3)->isVisible());
+    EXPECT_FALSE (rig.pin (rig.ids[13], midiIn0, true)->connected) << "the disconnected block's wire is gone at both ends";
+
+    // The graph's message looks at the nodes it touched only: a block nothing touched is not
+    // visited (its node moved behind the canvas's back stays where it was drawn) until a full
+    // walk, which the canvas's own edits run.
+    const auto untouched = rig.ids[20];
+    const auto drawnAt = rig.block (untouched)->getPosition();
+    rig.doc->setNodePosition (untouched, rig.doc->getNodePosition (untouched) + juce::Point<int> (64, 0));
+    graph.addConnection (GraphConnection ({ rig.ids[1], midiIn0 }, { rig.ids[4], midiIn0 + 3 }));
+    rig.settle();
+    EXPECT_NE (rig.wire (rig.ids[1], midiIn0, rig.ids[4], midiIn0 + 3), nullptr);
+    EXPECT_EQ (rig.block (untouched)->getPosition(), drawnAt);
+    rig.canvas->updateComponents (-1);
+    EXPECT_EQ (rig.block (untouched)->getPosition(), drawnAt + juce::Point<int> (64, 0));
+}
+
+TEST (CanvasLargeProject, AnEditOfAMacroOrItsPortsStillRebuildsTheMacrosPins)
+{
+    CanvasRig rig;
+    const auto macro = rig.add ("Macro", 64, 64);
+    rig.settle();
+    const auto pinsBefore = rig.block (macro)->getPins().size();
+
+    rig.add ("Macro Input (MIDI)", 64, 64, (int) macro.uid);
+    rig.settle();
+    EXPECT_EQ (rig.block (macro)->getPins().size(), pinsBefore + 1) << "a port added inside shows as a pin of the Macro";
+}
+
+TEST (CanvasLargeProject, OffScreenBlocksExistAppearWhenScrolledToAndKeepTheirSelection)
+{
+    LargeCanvasRig rig (60, 10, { 256, 192 });   // about 2600 x 2200 in an 800 x 600 window
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    auto& view = rig.canvas->getViewport();
+    const auto near = rig.ids[0], far = rig.ids[58];
+    ASSERT_NE (rig.block (far), nullptr) << "a block out of sight is on the canvas all the same";
+    EXPECT_FALSE (view.getViewArea().intersects (rig.block (far)->getBounds()));
+    EXPECT_GE (rig.canvas->getWidth(), rig.block (far)->getRight()) << "the canvas reaches the far block";
+
+    // A rubber band takes the first two blocks; the selection stays while the window scrolls
+    // to the far block.
+    const auto second = rig.ids[1];
+    rig.drag ({ 8, 8 }, rig.block (second)->getBounds().getBottomRight() + juce::Point<int> (4, 4));
+    EXPECT_EQ (rig.canvas->getSelectedNodes().size(), 2);
+    EXPECT_TRUE (rig.block (near)->isSelected() && rig.block (second)->isSelected());
+
+    view.setViewPosition (rig.block (far)->getBounds().getCentre() - juce::Point<int> (400, 300));
+    pumpUntil ([&] { return view.getViewArea().contains (rig.block (far)->getBounds()); });
+    ASSERT_TRUE (view.getViewArea().contains (rig.block (far)->getBounds()));
+    EXPECT_TRUE (rig.block (far)->isShowing());
+    EXPECT_TRUE (rig.block (near)->isSelected() && rig.block (second)->isSelected()) << "scrolling kept the selection";
+
+    // The far block, now in sight, takes a click; the picture shows it where it lies.
+    rig.press (rig.blockTitle (far));
+    rig.release (rig.blockTitle (far));
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { far });
+    const auto shot = rig.snapshot();
+    const auto centre = rig.block (far)->getBounds().getCentre() - view.getViewPosition();
+    EXPECT_NE (shot.getPixelAt (centre.x, centre.y), shot.getPixelAt (shot.getWidth() - 2, shot.getHeight() - 2));
+
+    // Back at the start, the far block stays selected out of sight, and a copy takes it.
+    view.setViewPosition (0, 0);
+    pumpUntil ([&] { return view.getViewPosition().isOrigin(); });
+    EXPECT_TRUE (rig.block (far)->isSelected());
+    EXPECT_FALSE (view.getViewArea().intersects (rig.block (far)->getBounds()));
+    const auto before = rig.doc->getGraph().getNumNodes();
+    // (as ctrl+C and ctrl+V run them)
+    rig.canvas->perform (juce::ApplicationCommandTarget::InvocationInfo (StructurePanel::copyCommand));
+    rig.canvas->perform (juce::ApplicationCommandTarget::InvocationInfo (StructurePanel::pasteCommand));
+    rig.settle();
+    ASSERT_EQ (rig.doc->getGraph().getNumNodes(), before + 1);
+    EXPECT_EQ (rig.doc->getGraph().getNode (before)->getProcessor()->getName(), "MIDI Merger 4x1");
+    EXPECT_TRUE (rig.showsEveryNodeAndConnection());
+}
+
+/** A person looks at this one: 500 blocks and nearly 1000 wires, scrolled half-way down and
+    across. */
+TEST (CanvasLargeProject, FiveHundredBlocksScrolledHalfWay)
+{
+    LargeCanvasRig rig (500, 20, { 160, 128 });
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    auto& view = rig.canvas->getViewport();
+    view.setViewPosition ((rig.canvas->getWidth() - view.getWidth()) / 2, (rig.canvas->getHeight() - view.getHeight()) / 2);
+    pumpUntil ([&] { return ! view.getViewPosition().isOrigin(); });
+    ASSERT_TRUE (rig.showsEveryNodeAndConnection());
+
+    const auto shot = rig.snapshot();
+    ASSERT_TRUE (writePng (shot, getPictureFolder().getChildFile ("canvas-500-blocks-half-way.png")));
+
+    int seen = 0;
+    const auto area = view.getViewArea();
+    const auto background = view.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    for (auto* b : rig.canvas->getBlocks())
+        if (area.contains (b->getBounds()))
+        {
+            const auto p = b->getBounds().getCentre() - area.getPosition();
+            EXPECT_NE (shot.getPixelAt (p.x, p.y), background) << "block " << b->getNodeId().uid << " not drawn";
+            ++seen;
+        }
+    EXPECT_GT (seen, 10);
+}
+
+} // namespace deduvave::test::canvas_large_project_test

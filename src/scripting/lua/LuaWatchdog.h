@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+struct lua_State;
+struct lua_Debug;
+
+namespace deduvave
+{
+
+/** One low-priority thread for all Lua interpreters that stops a call which runs past its
+    allowance (an endless loop), without costing the calls that end in time anything but two
+    atomic stores.
+
+    A call runs with no hook: every interpreted instruction then takes the interpreter's fast
+    dispatch. The calling thread marks the start and the end of each call in its Watch; the
+    watchdog looks every `tickMs`, and when it finds the same call still running after its
+    allowance it arms the interpreter's count hook (LuaJIT's lua_sethook only writes the hook
+    fields and the dispatch table, pointer by pointer, which is what makes it callable while the
+    interpreter runs: the stand-alone interpreter arms it from a signal handler for ctrl+C). The
+    hook, on the calling thread, raises the error when the Watch still names the call it was armed
+    for, and otherwise switches itself off again. The watchdog arms again at every tick while the
+    call goes on, so a hook that was switched off by a stale firing comes back.
+
+    The JIT compiler must stay off in watched states: a compiled loop never looks at the hook.
+
+    Threads: begin/end and the hook's check on the thread that calls the interpreter (the audio
+    thread among them: no lock, no allocation); add, remove and setState on the message thread
+    (they wait for the watchdog's short look, never for a script). */
+class LuaWatchdog : private juce::Thread
+{
+public:
+    static constexpr int tickMs = 5;
+
+    /** What one interpreter shares with the watchdog. */
+    class Watch
+    {
+    public:
+        /** The calling thread, holding the interpreter's own lock. Allowance in milliseconds. */
+        void begin (int allowanceMs) noexcept
+        {
+            allowanceTicks.store (juce::jmax (1, allowanceMs / tickMs), std::memory_order_relaxed);
+            serial.store (serial.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+        }
+        void end() noexcept { serial.store (serial.load (std::memory_order_relaxed) + 1, std::memory_order_release); }
+
+        /** For the hook: whether the call running now is the one the watchdog found overrunning. */
+        bool isOverrun() const noexcept
+        {
+            const auto now = serial.load (std::memory_order_acquire);
+            return (now & 1u) != 0 && overrun.load (std::memory_order_acquire) == now;
+        }
+
+    private:
+        friend class LuaWatchdog;
+        std::atomic<juce::uint32> serial { 0 };       // odd while a call runs
+        std::atomic<int> allowanceTicks { 1 };
+        std::atomic<juce::uint32> overrun { 0 };      // the serial of a call found over its allowance
+        lua_State* state = nullptr;                   // under the watchdog's mutex
+        void (*hook) (lua_State*, lua_Debug*) = nullptr;
+        juce::uint32 lastSeen = 0;                    // the watchdog's own
+        int ticksSeen = 0;
+    };
+
+    /** The shared watchdog, running while at least one holder exists. */
+    using Holder = juce::SharedResourcePointer<LuaWatchdog>;
+
+    LuaWatchdog();
+    ~LuaWatchdog() override;
+
+    /** Watches the interpreter of `watch`; `hook` is the count hook to arm, called with a count
+        of `hookInterval` instructions. */
+    void add (Watch&, void (*hook) (lua_State*, lua_Debug*));
+    void remove (Watch&);
+    /** The interpreter the watch's calls run in, or null: set before a state is used and cleared
+        before it is closed, so the watchdog never arms a closed state. */
+    void setState (Watch&, lua_State*);
+
+    static constexpr int hookInterval = 1000;
+
+    /** How often a hook was armed so far, for tests (any thread). */
+    int getArmings() const noexcept { return armings.load (std::memory_order_relaxed); }
+
+private:
+    void run() override;
+    void look();
+
+    std::mutex mutex;
+    std::vector<Watch*> watches;   // under `mutex`
+    std::atomic<int> armings { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LuaWatchdog)
+};
+
+} // namespace deduvave
