@@ -13,6 +13,8 @@
 #include "document/LoadProblems.h"
 #include "engine/MacroPins.h"
 #include "engine/NodeProperties.h"
+#include "ui/structure/ConnectorComponent.h"
+#include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
 
 #include <malloc.h>
@@ -250,6 +252,72 @@ void openMacroPorts (benchmark::State& state)
     state.SetComplexityN (n);
 }
 
+/** The macro of N ports opened and shown, then its canvas drawn as a window of 1280 x 800
+    shows it, from the top left and from where the Macro block's pins are: the time of the
+    draws, and the heap the wires hold afterwards (per wire). */
+void drawMacroPorts (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    BenchProject project ([n] (BenchProject& p)
+    {
+        auto& graph = p.doc->getGraph();
+        const auto macro = p.add (p.describe ("Macro"), { 400, 100 });
+        const auto source = p.add (p.describe ("Constant"), { 100, 100 });
+        const auto port = p.describe ("Macro Input (Value)");
+
+        for (int i = 0; i < n; ++i)
+            graph.getNodeForId (p.add (port, { (i % 100) * 90, (i / 100) * 60 }))
+                ->setProperty (NodeProperties::parentMacro, juce::String (macro.uid), false);
+
+        for (const auto& pin : MacroPins::update (graph, macro))
+            graph.addConnection (GraphConnection ({ source, (int) valueSignal }, pin.end));
+    });
+
+    juce::KnownPluginList known;
+    GraphHolderDocument reader (project.formats, nullptr, project.settings);
+    auto canvas = canvasOn (reader, known, project);
+    if (reader.loadFrom (project.file, false, false).wasOk())
+        reader.load();
+    canvas->updateComponents (-1);
+    deliverPosted();
+
+    juce::Image image (juce::Image::RGB, 1280, 800, false);
+    const auto drawAt = [&canvas, &image] (juce::Point<int> topLeft)
+    {
+        juce::Graphics g (image);
+        g.setOrigin (-topLeft);
+        g.reduceClipRegion (juce::Rectangle<int> (1280, 800) + topLeft);
+        canvas->paintEntireComponent (g, false);
+    };
+
+    // Where the wires meet the Macro block's pins, which a long block carries far down.
+    juce::Point<int> atThePins;
+    for (auto* block : canvas->getBlocks())
+        if (block->isMacro())
+            atThePins = block->getBounds().getCentre() - juce::Point<int> (640, 400);
+
+    settle();
+    const auto before = mallinfo2();
+    for (auto _ : state)
+    {
+        drawAt ({});
+        drawAt (atThePins);
+    }
+    const auto after = mallinfo2();
+
+    int shown = 0;
+    for (auto* wire : canvas->getWires())
+        shown += wire->isVisible() ? 1 : 0;
+    if (shown != n)
+        state.SkipWithError ("the canvas does not show every wire");
+
+    state.counters["wires"] = shown;
+    state.counters["heap_bytes_per_wire"] = ((double) (after.uordblks + after.hblkhd) - (double) (before.uordblks + before.hblkhd)) / n;
+    state.SetComplexityN (n);
+    canvas.reset();
+    settle();
+}
+
 /** N "MIDI Merger 4x1" blocks, each feeding two inputs of every later one: N (N - 1) wires. */
 void openDenseWires (benchmark::State& state)
 {
@@ -387,6 +455,7 @@ BENCHMARK (saveConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark:
 BENCHMARK (showConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openSendsAndReceives)->Arg (30)->Arg (60)->Arg (300)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openMacroPorts)->Arg (1000)->Arg (2000)->Arg (4000)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (drawMacroPorts)->Arg (2000)->Arg (20000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openDenseWires)->Arg (100)->Arg (300)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openWiresToMissingPins)->Arg (1360000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (openHugeState)->Arg (200)->Iterations (1)->Unit (benchmark::kMillisecond);

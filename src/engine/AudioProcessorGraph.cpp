@@ -456,11 +456,10 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
     return true;
 }
 
-void AudioProcessorGraph::removeIllegalConnections()
+namespace
 {
-    DEDUVAVE_ASSERT_MESSAGE_THREAD;
-
-    auto isIllegalEnd = [] (Node* node, int channel, bool isInput)
+    /** Whether a wire end names a pin its node does not have (any more). */
+    bool isIllegalWireEnd (GraphNode* node, int channel, bool isInput)
     {
         if (node == nullptr)
             return true;
@@ -482,14 +481,35 @@ void AudioProcessorGraph::removeIllegalConnections()
         }
 
         return false;   // audio wires beyond the pins are ignored by the builder, not removed
-    };
+    }
+}
 
+void AudioProcessorGraph::removeIllegalConnections (const std::vector<Connection>& wires)
+{
     // Each wire once, so each illegal one is removed and reported once.
-    for (auto& c : getConnections())
+    for (auto& c : wires)
         if (! c.isMutable)
-            if (isIllegalEnd (getNodeForId (c.source.nodeID), c.source.channelIndex, false)
-                 || isIllegalEnd (getNodeForId (c.destination.nodeID), c.destination.channelIndex, true))
+            if (isIllegalWireEnd (getNodeForId (c.source.nodeID), c.source.channelIndex, false)
+                 || isIllegalWireEnd (getNodeForId (c.destination.nodeID), c.destination.channelIndex, true))
                 removeConnection (c);
+}
+
+void AudioProcessorGraph::removeIllegalConnections()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    removeIllegalConnections (getConnections());
+}
+
+void AudioProcessorGraph::removeIllegalConnections (NodeID nodeId)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (auto* node = getNodeForId (nodeId))
+    {
+        std::vector<Connection> wires;
+        getNodeConnections (*node, wires);
+        removeIllegalConnections (wires);
+    }
 }
 
 void AudioProcessorGraph::getNodeConnections (Node& node, std::vector<Connection>& out) const

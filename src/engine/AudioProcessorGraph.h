@@ -93,6 +93,9 @@ public:
 
     /** Removes wires that no longer fit their nodes' pins (mutable wires stay). */
     void removeIllegalConnections();
+    /** The same for the wires at one node: where only its pins changed, only its wires can
+        have stopped fitting. */
+    void removeIllegalConnections (NodeID nodeId);
 
     /** Every wire once, sorted. */
     std::vector<Connection> getConnections() const;
@@ -189,6 +192,7 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    void removeIllegalConnections (const std::vector<Connection>& wires);
     void timerCallback() override       { reportRefusals(); }
     void buildRenderingSequence();
     /** A change whose nodes the graph does not note: views look at everything. */

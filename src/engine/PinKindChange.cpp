@@ -5,6 +5,7 @@
 #include "engine/ThreadChecks.h"
 
 #include <map>
+#include <utility>
 
 namespace deduvave
 {
@@ -20,6 +21,19 @@ namespace
     std::map<const AudioProcessorGraph*, Suspensions>& suspensionsByGraph()
     {
         static std::map<const AudioProcessorGraph*, Suspensions> map;
+        return map;
+    }
+
+    /** What the ends of pin changes left to the graph: it is done once for many. */
+    struct Settling
+    {
+        int batchDepth = 0;
+        bool pending = false, linksWanted = false, posted = false;
+    };
+
+    std::map<const AudioProcessorGraph*, Settling>& settlingByGraph()
+    {
+        static std::map<const AudioProcessorGraph*, Settling> map;
         return map;
     }
 }
@@ -55,16 +69,95 @@ namespace
     }
 }
 
+namespace
+{
+    /** The graph side of the ends of pin changes, once all have ended and no batch is open:
+        the links follow, the graph rebuilds (the changed blocks sound again) and tells its
+        listeners. While other changes are under way it waits for the last of them: a project
+        opening changes the pins of many blocks in one go, and each doing this would walk
+        every wire and rebuild the whole graph. */
+    void settleWhenDue (AudioProcessorGraph& graph, bool evenWithChangesUnderWay = false)
+    {
+        auto& all = settlingByGraph();
+        const auto found = all.find (&graph);
+        if (found == all.end() || found->second.batchDepth > 0
+             || (! evenWithChangesUnderWay && PinKindChange::getNumChangesUnderWay (graph) > 0))
+            return;
+
+        const auto settling = found->second;
+        all.erase (found);
+        if (! settling.pending)
+            return;
+
+        if (settling.linksWanted)
+            TeleportLinks::update (graph);
+        if (graph.isPreparedToRender())
+            graph.rebuildNow();
+        graph.sendChangeMessage();
+    }
+
+    /** Settles later, once: a change that never ends (its block's item went before its second
+        message) does not hold the others for ever. */
+    void postSettling (AudioProcessorGraph& graph)
+    {
+        auto& settling = settlingByGraph()[&graph];
+        if (std::exchange (settling.posted, true))
+            return;
+
+        juce::WeakReference<AudioProcessorGraph> weak (&graph);
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (auto* g = weak.get())
+            {
+                auto& all = settlingByGraph();
+                if (const auto found = all.find (g); found != all.end())
+                    found->second.posted = false;
+                settleWhenDue (*g, true);   // what is still under way has waited long enough
+            }
+        });
+    }
+}
+
+namespace
+{
+    bool isUnderWay (const AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId)
+    {
+        const auto& all = suspensionsByGraph();
+        const auto found = all.find (&graph);
+        return found != all.end() && found->second.byNode.count (nodeId.uid) > 0;
+    }
+}
+
 void PinKindChange::nodeRemoved (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     endChanges (graph, nodeId, true);
+    if (settlingByGraph().count (&graph) > 0)
+        postSettling (graph);   // not inside the removal
 }
 
 void PinKindChange::graphDeleted (const AudioProcessorGraph& graph)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     suspensionsByGraph().erase (&graph);
+    settlingByGraph().erase (&graph);
+}
+
+PinKindChange::Batch::Batch (AudioProcessorGraph& g) : graph (g)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    ++settlingByGraph()[&graph].batchDepth;
+}
+
+PinKindChange::Batch::~Batch()
+{
+    auto& all = settlingByGraph();
+    if (const auto found = all.find (&graph); found != all.end() && --found->second.batchDepth == 0)
+    {
+        if (found->second.pending)
+            postSettling (graph);   // in case changes still under way never end
+        settleWhenDue (graph);
+    }
 }
 
 bool PinKindChange::handleMessage (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId, const juce::String& message)
@@ -98,13 +191,20 @@ bool PinKindChange::handleMessage (AudioProcessorGraph& graph, AudioProcessorGra
 
     if (message == "postRefreshPorts")
     {
-        graph.removeIllegalConnections();
-        if (TeleportLinks::isTeleport (block))
-            TeleportLinks::update (graph);   // its links follow its new kind
-        if (graph.isPreparedToRender())
-            graph.rebuildNow();
-        graph.sendChangeMessage();
+        graph.removeIllegalConnections (nodeId);   // only its own wires can have stopped fitting
+
+        auto& settling = settlingByGraph()[&graph];
+        settling.pending = true;
+        settling.linksWanted |= TeleportLinks::isTeleport (block);   // its links follow its new kind
+
+        // A block's own second message, after the canvas item ran both for it, ends no change:
+        // its graph side waits for the others of the burst, as those do for the last one.
+        const bool ended = isUnderWay (graph, nodeId);
         endChanges (graph, nodeId, false);
+        if (! ended || getNumChangesUnderWay (graph) > 0 || settling.batchDepth > 0)
+            postSettling (graph);
+        else
+            settleWhenDue (graph);
         return true;
     }
 

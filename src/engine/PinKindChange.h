@@ -33,6 +33,22 @@ struct PinKindChange
 
     /** The pin changes of this graph that have begun and not ended yet. */
     static int getNumChangesUnderWay (const AudioProcessorGraph& graph);
+
+    /** While one lives, the graph side of every "postRefreshPorts" of the graph waits, and
+        runs once when the outermost ends: one search for wires that no longer fit, one update
+        of the send and receive links, one rebuild, one change message, then the changes end.
+        A canvas showing a project makes a block item per block, and each item's first pin
+        change would otherwise walk every wire of the graph. Message thread. */
+    class Batch
+    {
+    public:
+        explicit Batch (AudioProcessorGraph& graph);
+        ~Batch();
+
+    private:
+        AudioProcessorGraph& graph;
+        JUCE_DECLARE_NON_COPYABLE (Batch)
+    };
 };
 
 } // namespace deduvave

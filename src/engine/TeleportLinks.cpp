@@ -2,11 +2,12 @@
 
 #include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
+#include "engine/WireKey.h"
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <tuple>
+#include <unordered_set>
 
 namespace deduvave
 {
@@ -38,12 +39,6 @@ namespace
         c.tension = 0;
         c.hidden = true;
         return c;
-    }
-
-    bool sameLink (const GraphConnection& a, const GraphConnection& b)
-    {
-        return a == b && a.colour == b.colour && a.tension == b.tension
-            && a.source.visibleNodeID == b.source.visibleNodeID && a.destination.visibleNodeID == b.destination.visibleNodeID;
     }
 }
 
@@ -117,24 +112,48 @@ int TeleportLinks::update (AudioProcessorGraph& graph)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
+    // Each Send and Receive asks for this as it gets its pins, so after an open it runs once per
+    // such block: one pass over the wire records and one hash look-up per link, never a sorted
+    // copy of every wire of the graph, nor a search of a node's records per link.
     const auto links = wanted (graph);
-    const std::set<GraphConnection> wantedSet (links.begin(), links.end());
-    std::set<GraphConnection> kept;
 
-    for (auto& c : graph.getConnections())
-    {
-        if (! c.hidden)
-            continue;
+    std::unordered_set<WireKey, WireKeyHash> wantedKeys;
+    wantedKeys.reserve (links.size());
+    for (const auto& l : links)
+        wantedKeys.insert (WireKey::of (l));
 
-        if (const auto found = wantedSet.find (c); found != wantedSet.end() && sameLink (*found, c))
-            kept.insert (c);
-        else
-            graph.removeConnection (c);
-    }
+    // Hidden wires whose source end shows another block: only the far end's record says so.
+    std::unordered_set<WireKey, WireKeyHash> sourceShownElsewhere;
+    for (auto* node : graph.getNodes())
+        for (const auto& r : node->inputs)
+            if (r.hidden && r.otherNode != nullptr && r.visibleOtherNode.isValid())
+                sourceShownElsewhere.insert ({ r.otherNode->nodeID.uid, node->nodeID.uid, r.otherChannel, r.thisChannel });
+
+    std::unordered_set<WireKey, WireKeyHash> kept;
+    std::vector<GraphConnection> unwanted;
+
+    for (auto* node : graph.getNodes())
+        for (const auto& r : node->outputs)
+        {
+            if (! r.hidden || r.otherNode == nullptr)
+                continue;
+
+            const WireKey key { node->nodeID.uid, r.otherNode->nodeID.uid, r.thisChannel, r.otherChannel };
+            const bool isLink = r.colour == 0 && r.tension == 0 && ! r.visibleOtherNode.isValid()
+                             && sourceShownElsewhere.count (key) == 0 && wantedKeys.count (key) > 0;
+
+            if (isLink)
+                kept.insert (key);
+            else
+                unwanted.push_back (GraphConnection ({ node->nodeID, r.thisChannel }, { r.otherNode->nodeID, r.otherChannel }));
+        }
+
+    for (const auto& c : unwanted)
+        graph.removeConnection (c);
 
     int inPlace = (int) kept.size();
-    for (auto& l : links)
-        if (kept.count (l) == 0)
+    for (const auto& l : links)
+        if (kept.count (WireKey::of (l)) == 0)
             inPlace += graph.addConnection (l) ? 1 : 0;
 
     return inPlace;

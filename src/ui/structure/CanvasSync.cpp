@@ -3,6 +3,7 @@
 
 #include "devices/DeviceManager.h"
 #include "engine/NodeProperties.h"
+#include "engine/PinKindChange.h"
 #include "engine/TeleportLinks.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
@@ -11,31 +12,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace deduvave
 {
-
-CanvasSync::WireKey CanvasSync::WireKey::of (const Connection& c) noexcept
-{
-    return { c.source.nodeID.uid, c.destination.nodeID.uid, c.source.channelIndex, c.destination.channelIndex };
-}
-
-bool CanvasSync::WireKey::operator== (const WireKey& o) const noexcept
-{
-    return source == o.source && destination == o.destination
-        && sourceChannel == o.sourceChannel && destinationChannel == o.destinationChannel;
-}
-
-size_t CanvasSync::WireKeyHash::operator() (const WireKey& k) const noexcept
-{
-    auto mix = [] (size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
-    auto h = mix (0, k.source);
-    h = mix (h, k.destination);
-    h = mix (h, (juce::uint32) k.sourceChannel);
-    return mix (h, (juce::uint32) k.destinationChannel);
-}
 
 CanvasSync::CanvasSync (StructurePanel& c)
     : canvas (c), blocks (c.blocks), wires (c.wires)
@@ -487,6 +469,10 @@ void CanvasSync::fullSync()
     const SyncScope scope (*this);
     fullSyncDone = true;
 
+    // Each new block item's first pin change waits for the others: the graph settles once.
+    std::optional<PinKindChange::Batch> pinChanges;
+    pinChanges.emplace (graph);
+
     // 1. one current block component per node (a rebuilt node gets a fresh one)
     shown.clear();
     shown.reserve ((size_t) graph.getNumNodes());
@@ -518,6 +504,8 @@ void CanvasSync::fullSync()
     for (auto& [block, node] : shown)
         pinsChanged = showOnLevel (*block, *node, current, idle) || pinsChanged;
     shown.clear();
+
+    pinChanges.reset();
 
     // The links every new Send or Receive asked for, made once for all of them, before the
     // wires are walked.

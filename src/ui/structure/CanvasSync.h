@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/AudioProcessorGraph.h"
+#include "engine/WireKey.h"
 
 namespace deduvave
 {
@@ -89,16 +90,6 @@ private:
     void forgetWire (ConnectorComponent* wire);
     template <typename Fn>
     static void forEachNodeOf (const Connection& c, Fn&& fn);
-
-    /** A wire's identity: source node and channel, destination node and channel. */
-    struct WireKey
-    {
-        juce::uint32 source, destination;
-        int sourceChannel, destinationChannel;
-        static WireKey of (const Connection& c) noexcept;
-        bool operator== (const WireKey& o) const noexcept;
-    };
-    struct WireKeyHash { size_t operator() (const WireKey& k) const noexcept; };
 
     StructurePanel& canvas;
     juce::OwnedArray<ProcessingBlockComponent>& blocks;   // the canvas's

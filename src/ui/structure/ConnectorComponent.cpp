@@ -21,11 +21,34 @@ namespace
     }
 }
 
+namespace
+{
+    /** The dashes of whichever wire paints now, kept between paints only for its storage: no
+        wire keeps an outline of its dashes (a long dashed wire's outline holds thousands of
+        points, and a macro with thousands of ports has thousands of such wires). */
+    juce::Path& dashesBeingDrawn()
+    {
+        static juce::Path path;
+        return path;
+    }
+
+    struct DashPattern { float on, off; };
+
+    DashPattern dashPatternOf (int kind) noexcept
+    {
+        return kind == (int) midiSignal ? DashPattern { 1.0f, 2.0f } : DashPattern { 8.0f, 3.0f };
+    }
+}
+
+
 ConnectorComponent::ConnectorComponent (StructurePanel& canvas)
     : PropertyComponentsExposer ("ConnectorComponent"), panel (canvas)
 {
     connection.colour = juce::Colours::white.getARGB();
     setBounds (0, 0, panel.getWidth(), panel.getHeight());
+    // Every wire spans the canvas and clips itself to where it is drawn: left to clip it, JUCE
+    // would look at every later sibling for each wire it paints, in the square of the wires.
+    setPaintingIsUnclipped (true);
 }
 
 ConnectorComponent::~ConnectorComponent()
@@ -203,7 +226,6 @@ void ConnectorComponent::layOut (int kind, juce::Point<float> a, juce::Point<flo
         centre.cubicTo (la.x, depth, lb.x, depth, lb.x, lb.y);
     }
 
-    hitPath.clear();
     wirePath.clear();
 
     // Where it is drawn, from the centre line in a few pieces: half the stroke's width and a
@@ -239,10 +261,10 @@ const juce::Path& ConnectorComponent::getWirePath() const
     if (wirePath.isEmpty() && ! centreLine.isEmpty())
     {
         const auto width = strokeWidthOf (drawnKind);
-        if (drawnKind == (int) midiSignal || drawnKind == (int) valueSignal)
+        if (isDashed (drawnKind))
         {
-            const bool midi = drawnKind == (int) midiSignal;
-            const float dashes[] = { midi ? 1.0f : 8.0f, midi ? 2.0f : 3.0f };
+            const auto pattern = dashPatternOf (drawnKind);
+            const float dashes[] = { pattern.on, pattern.off };
             juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
                 .createDashedStroke (wirePath, centreLine, dashes, 2, {}, 1.0f);
         }
@@ -272,7 +294,32 @@ void ConnectorComponent::paint (juce::Graphics& g)
         return;
     g.setColour (readableOn (juce::Colour (connection.colour), getCanvasBackground())
                      .withAlpha ((juce::uint8) (isSelected() ? 255 : 145)));
-    g.fillPath (getWirePath());
+    if (isDashed (drawnKind))
+        fillDashes (g);
+    else
+        g.fillPath (getWirePath());
+}
+
+bool ConnectorComponent::isDashed (int kind) noexcept
+{
+    return kind == (int) midiSignal || kind == (int) valueSignal;
+}
+
+void ConnectorComponent::fillDashes (juce::Graphics& g) const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto pattern = dashPatternOf (drawnKind);
+    const auto width = strokeWidthOf (drawnKind);
+
+    auto& dashes = dashesBeingDrawn();
+    dashes.clear();
+
+    // The whole wire's dashes, as the outline would hold them, into the one shared path.
+    const float lengths[] = { pattern.on, pattern.off };
+    juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+        .createDashedStroke (dashes, centreLine, lengths, 2, {}, 1.0f);
+
+    g.fillPath (dashes);
 }
 
 bool ConnectorComponent::hitTest (int x, int y)
@@ -280,13 +327,31 @@ bool ConnectorComponent::hitTest (int x, int y)
     const juce::Point<float> p ((float) x, (float) y);
     if (centreLine.isEmpty() || ! centreLine.getBounds().expanded (7.0f).contains (p))   // every wire spans the canvas: most points miss
         return false;
-    if (hitPath.isEmpty())
-        juce::PathStrokeType (12.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createStrokedPath (hitPath, centreLine, {}, 1.0f);
     const auto origin = getPosition().toFloat();
-    return hitPath.contains (p, 1.0f)
-        && p.getDistanceFrom (start - origin) > 0.0f
-        && p.getDistanceFrom (end - origin) > 0.0f;
+    if (p.getDistanceFrom (start - origin) <= 0.0f || p.getDistanceFrom (end - origin) <= 0.0f)
+        return false;
+
+    // Within 6 px of the centre line, beside it (not beyond its ends): measured along the
+    // flattened line, so no wire keeps a hit outline.
+    constexpr float reach = 6.0f;
+    juce::PathFlatteningIterator it (centreLine, {}, 1.0f);
+    bool first = true;
+    while (it.next())
+    {
+        const juce::Line<float> piece (it.x1, it.y1, it.x2, it.y2);
+        juce::Point<float> nearest;
+        if (piece.getDistanceFromPoint (p, nearest) > reach)
+        {
+            first = false;
+            continue;
+        }
+        const bool beyondStart = first && nearest == piece.getStart() && piece.getLength() > 0.0f;
+        const bool beyondEnd = it.isLastInSubpath() && nearest == piece.getEnd() && piece.getLength() > 0.0f;
+        if (! ((beyondStart || beyondEnd) && nearest.getDistanceFrom (p) > 0.5f))
+            return true;
+        first = false;
+    }
+    return false;
 }
 
 void ConnectorComponent::timerCallback()

@@ -64,7 +64,8 @@ public:
     /** The kind the wire is drawn as: fixed during a drag over a universal pin, else from its channels. */
     int getDrawnKind() const noexcept                          { return drawnKind; }
     int getSag() const noexcept                                { return sag; }
-    /** The outline that is filled to draw the wire (built at first use after a change of shape). */
+    /** The outline of the whole wire as it is drawn (built at first use after a change of
+        shape); painting a dashed wire does not use it. */
     const juce::Path& getWirePath() const;
     juce::Point<float> getStart() const noexcept               { return start; }
     juce::Point<float> getEnd() const noexcept                 { return end; }
@@ -103,6 +104,10 @@ private:
         where it was and where it is now. */
     void placeEnds (juce::Point<float> a, juce::Point<float> b, int kind, bool force);
     static float strokeWidthOf (int kind) noexcept;
+    /** MIDI (dotted) and value (dashed) wires. */
+    static bool isDashed (int kind) noexcept;
+    /** Fills the wire's dashes from a path all wires share (the clip keeps the drawing to the area). */
+    void fillDashes (juce::Graphics& g) const;
 
     /** What the outline was built from. */
     struct Shape
@@ -118,10 +123,12 @@ private:
 
     StructurePanel& panel;
     Connection connection;
-    // The outlines are built when first drawn or pointed at: a project opens with most wires
-    // out of sight, and a moved block's wires change shape at every step of the drag.
+    // A solid wire's outline is built when first drawn: a project opens with most wires out
+    // of sight, and a moved block's wires change shape at every step of the drag. A dashed
+    // wire strokes its dashes into one path all wires share at each paint and keeps none, and
+    // hit tests measure against the centre line.
     juce::Path centreLine;
-    mutable juce::Path wirePath, hitPath;
+    mutable juce::Path wirePath;
     Shape builtShape;
     juce::Rectangle<int> drawnArea;
     juce::RectangleList<int> drawnParts;

@@ -16,15 +16,14 @@ void ProcessingBlockComponent::refreshPorts (const juce::String& message)
         return;
 
     // The graph side (suspension shared by every pin change, wires that no longer fit,
-    // send/receive links, render rebuild) is the engine's; the canvas follows the pins.
+    // send/receive links, render rebuild) is the engine's, once for the pin changes under way
+    // together; the canvas follows the pins.
     PinKindChange::handleMessage (canvas.getGraph(), nodeId, message);
 
     if (message == "postRefreshPorts" && getNode() != nullptr)
     {
         updatePins();
         canvas.updateComponents ((juce::int64) nodeId.uid);
-        if (processor != nullptr && (processor->getName() == "Send" || processor->getName() == "Receive"))
-            canvas.updateTeleports();
     }
 }
 

@@ -143,6 +143,54 @@ TEST (Teleports, EveryHiddenWireThatIsNoLinkIsRemoved)
     EXPECT_EQ (g.graph.getPendingChangeCount(), pending);
 }
 
+TEST (Teleports, AHiddenWireBetweenLinkedEndsThatIsNotShapedAsALinkIsMadeAgain)
+{
+    // A file may hold a hidden wire between a Send and its Receive with a colour, a tension or
+    // a shown end of its own: it is replaced by the plain link, never kept beside it.
+    struct Case { const char* what; juce::uint32 colour; int tension; bool visibleSource, visibleDestination; };
+    const Case cases[] = {
+        { "coloured", 0xff00ff00, 0, false, false },
+        { "with a tension", 0, 120, false, false },
+        { "its source shown by another block", 0, 0, true, false },
+        { "its destination shown by another block", 0, 0, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TeleportGraph g;
+        auto& send = g.teleport ("Send", "A");
+        auto& receive = g.teleport ("Receive", "A");
+        auto& other = g.add<SinkBlock> (0, 1, 0);
+
+        GraphConnection odd ({ g.idOf (send), midiSignal, c.visibleSource ? g.idOf (other) : GraphNodeID(), c.visibleSource ? (int) midiSignal : -1 },
+                             { g.idOf (receive), midiSignal, c.visibleDestination ? g.idOf (other) : GraphNodeID(), c.visibleDestination ? (int) midiSignal : -1 });
+        odd.hidden = true;
+        odd.colour = c.colour;
+        odd.tension = c.tension;
+        ASSERT_TRUE (g.graph.addConnection (odd));
+        g.settle (5);
+
+        EXPECT_EQ (TeleportLinks::update (g.graph), 1);
+        g.settle (5);
+        EXPECT_EQ (g.links(), (Links { { &send, &receive } }));
+
+        const auto connections = g.graph.getConnections();
+        ASSERT_EQ (connections.size(), 1u);
+        const auto& link = connections.front();
+        EXPECT_TRUE (link.hidden);
+        EXPECT_EQ (link.colour, 0u);
+        EXPECT_EQ (link.tension, 0);
+        EXPECT_FALSE (link.source.visibleNodeID.isValid());
+        EXPECT_FALSE (link.destination.visibleNodeID.isValid());
+
+        // Now in place: a second update changes nothing.
+        const auto pending = g.graph.getPendingChangeCount();
+        EXPECT_EQ (TeleportLinks::update (g.graph), 1);
+        EXPECT_EQ (g.graph.getPendingChangeCount(), pending);
+    }
+}
+
 TEST (Teleports, TheFirstWireOfAnotherKindSwitchesBothPinsAndTheLinksFollow)
 {
     TeleportGraph g;

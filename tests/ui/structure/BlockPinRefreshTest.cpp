@@ -56,4 +56,58 @@ TEST (BlockPinRefresh, PinsFollowTheBlockAndProcessingResumes)
     EXPECT_EQ (PinKindChange::getNumChangesUnderWay (graph), 0);
 }
 
+/** Pin changes of many blocks at once (a project opening, a script setting every kind): the
+    graph settles once for all of them, and every block's wires and links still follow. */
+TEST (BlockPinRefresh, ManyPinChangesTogetherEachKeepTheirLinksAndWiresRight)
+{
+    CanvasRig rig;
+    auto& graph = rig.doc->getGraph();
+    std::vector<GraphNodeID> sends, receives;
+    for (int i = 0; i < 4; ++i)
+    {
+        sends.push_back (rig.add ("Send", 64 + 100 * i, 64));
+        receives.push_back (rig.add ("Receive", 64 + 100 * i, 300));
+    }
+    const auto source = rig.add ("Receive", 64, 500);   // a MIDI out that is no link
+    rig.settle();
+    for (auto id : sends)
+        graph.getNodeForId (id)->setProperty ("displayName", "bus", false);
+    for (auto id : receives)
+        graph.getNodeForId (id)->setProperty ("displayName", "bus", false);
+    graph.getNodeForId (source)->setProperty ("displayName", "elsewhere", false);
+    rig.canvas->updateTeleports();
+    ASSERT_TRUE (graph.addConnection (GraphConnection ({ source, midi0 }, { sends[0], midi0 })));
+    ASSERT_TRUE (graph.addConnection (GraphConnection ({ source, midi0 }, { sends[3], midi0 })));
+    rig.settle();
+
+    // Three of each become value blocks in one go; the fourth pair stays MIDI.
+    for (int i = 0; i < 3; ++i)
+        for (auto id : { sends[(size_t) i], receives[(size_t) i] })
+            graph.getNodeForId (id)->setProperty ("SignalType", value0, true);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (waitForKind (rig, receives[(size_t) i], value0, false));
+    EXPECT_TRUE (pumpUntil ([&] { return PinKindChange::getNumChangesUnderWay (graph) == 0; }));
+    deliverPendingMessages();
+
+    int valueLinks = 0, midiLinks = 0;
+    for (const auto& c : graph.getConnections())
+        if (c.hidden)
+        {
+            EXPECT_EQ (c.source.channelIndex, c.destination.channelIndex);
+            (c.source.channelIndex == value0 ? valueLinks : midiLinks) += 1;
+        }
+    EXPECT_EQ (valueLinks, 9);
+    EXPECT_EQ (midiLinks, 1);
+    EXPECT_FALSE (graph.isConnected (GraphConnection ({ source, midi0 }, { sends[0], midi0 }))) << "its pin is gone";
+    EXPECT_TRUE (graph.isConnected (GraphConnection ({ source, midi0 }, { sends[3], midi0 }))) << "its pin stayed";
+    EXPECT_FALSE (graph.isSuspended());
+
+    // The canvas shows the wire that stayed and none of the links.
+    rig.canvas->updateComponents (-1);
+    int shown = 0;
+    for (auto* wire : rig.canvas->getWires())
+        shown += wire->isVisible() ? 1 : 0;
+    EXPECT_EQ (shown, 1);
+}
+
 } // namespace deduvave::test
