@@ -227,23 +227,26 @@ void openSendsAndReceives (benchmark::State& state)
 
 /** A macro of N value input ports, each fed through the Macro block's pin by one Constant
     outside: N wires the canvas draws to one block of N pins. */
+void addMacroOfPorts (BenchProject& p, int n)
+{
+    auto& graph = p.doc->getGraph();
+    const auto macro = p.add (p.describe ("Macro"), { 400, 100 });
+    const auto source = p.add (p.describe ("Constant"), { 100, 100 });
+    const auto port = p.describe ("Macro Input (Value)");
+
+    for (int i = 0; i < n; ++i)
+        graph.getNodeForId (p.add (port, { (i % 100) * 90, (i / 100) * 60 }))
+            ->setProperty (NodeProperties::parentMacro, juce::String (macro.uid), false);
+
+    for (const auto& pin : MacroPins::update (graph, macro))
+        graph.addConnection (GraphConnection ({ source, (int) valueSignal }, pin.end));
+}
+
+/** The macro of N ports opened and shown. */
 void openMacroPorts (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
-    BenchProject project ([n] (BenchProject& p)
-    {
-        auto& graph = p.doc->getGraph();
-        const auto macro = p.add (p.describe ("Macro"), { 400, 100 });
-        const auto source = p.add (p.describe ("Constant"), { 100, 100 });
-        const auto port = p.describe ("Macro Input (Value)");
-
-        for (int i = 0; i < n; ++i)
-            graph.getNodeForId (p.add (port, { (i % 100) * 90, (i / 100) * 60 }))
-                ->setProperty (NodeProperties::parentMacro, juce::String (macro.uid), false);
-
-        for (const auto& pin : MacroPins::update (graph, macro))
-            graph.addConnection (GraphConnection ({ source, (int) valueSignal }, pin.end));
-    });
+    BenchProject project ([n] (BenchProject& p) { addMacroOfPorts (p, n); });
 
     openAndShow (state, project, [n] (GraphHolderDocument& doc, StructurePanel& canvas)
     {
@@ -258,20 +261,7 @@ void openMacroPorts (benchmark::State& state)
 void drawMacroPorts (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
-    BenchProject project ([n] (BenchProject& p)
-    {
-        auto& graph = p.doc->getGraph();
-        const auto macro = p.add (p.describe ("Macro"), { 400, 100 });
-        const auto source = p.add (p.describe ("Constant"), { 100, 100 });
-        const auto port = p.describe ("Macro Input (Value)");
-
-        for (int i = 0; i < n; ++i)
-            graph.getNodeForId (p.add (port, { (i % 100) * 90, (i / 100) * 60 }))
-                ->setProperty (NodeProperties::parentMacro, juce::String (macro.uid), false);
-
-        for (const auto& pin : MacroPins::update (graph, macro))
-            graph.addConnection (GraphConnection ({ source, (int) valueSignal }, pin.end));
-    });
+    BenchProject project ([n] (BenchProject& p) { addMacroOfPorts (p, n); });
 
     juce::KnownPluginList known;
     GraphHolderDocument reader (project.formats, nullptr, project.settings);
