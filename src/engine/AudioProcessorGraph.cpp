@@ -773,8 +773,16 @@ void AudioProcessorGraph::buildRenderingSequence()
     newDouble.reset();
     plan = {};
 
+    // Whether a leaving node came back, by its ID: after a project's open every old node
+    // leaves, and a search of all new nodes for each would take the square of their number.
+    const auto isLive = [this] (Node* n)
+    {
+        const auto found = nodesById.find (n->nodeID.uid);
+        return found != nodesById.end() && found->second == n;
+    };
+
     for (auto* n : nodesLeaving)
-        if (! nodes.contains (n))
+        if (! isLive (n))
             leaveGraph (*n);
 
     nodesLeaving.clear();
