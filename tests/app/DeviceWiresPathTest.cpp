@@ -89,6 +89,19 @@ ShownDeviceWires lookAtDeviceWires (MainHostWindow& window)
     return shown;
 }
 
+/** Checks what the canvas shows of the audio device nodes, none of it off the canvas, and
+    keeps a picture of the window under that name. */
+void expectDeviceWiresShown (MainHostWindow& window, const juce::String& picture, ShownDeviceWires expected)
+{
+    const auto shown = lookAtDeviceWires (window);
+    EXPECT_EQ (shown.inputPins, expected.inputPins) << picture;
+    EXPECT_EQ (shown.outputPins, expected.outputPins) << picture;
+    EXPECT_EQ (shown.visibleWires, expected.visibleWires) << picture;
+    EXPECT_EQ (shown.wiresOffCanvas, 0) << picture;
+    EXPECT_TRUE (writePng (window.createComponentSnapshot (window.getLocalBounds()),
+                           getPictureFolder().getChildFile (picture + ".png")));
+}
+
 /** The user switches the audio device's channels off and on in the "Settings" panel and by
     the device setup while a project with wired audio device nodes is open, in both
     orientations, full and compact: the nodes' pins follow the channels at once, a wire whose
@@ -119,13 +132,7 @@ TEST (DesktopDeviceWires, PinsFollowTheDeviceChannelsAndTheirWiresGoAndComeBack)
 
         auto look = [&] (const juce::String& step, ShownDeviceWires expected)
         {
-            const auto shown = lookAtDeviceWires (window);
-            EXPECT_EQ (shown.inputPins, expected.inputPins) << step;
-            EXPECT_EQ (shown.outputPins, expected.outputPins) << step;
-            EXPECT_EQ (shown.visibleWires, expected.visibleWires) << step;
-            EXPECT_EQ (shown.wiresOffCanvas, 0) << step;
-            EXPECT_TRUE (writePng (window.createComponentSnapshot (window.getLocalBounds()),
-                                   getPictureFolder().getChildFile ("device-wires-" + name + "-" + step + ".png")));
+            expectDeviceWiresShown (window, "device-wires-" + name + "-" + step, expected);
         };
         look ("1-opened", { 2, 2, 5 });
 
@@ -227,13 +234,7 @@ TEST (DesktopDeviceWires, WiresOfChannelsAbsentAtOpenWaitForThem)
 
     auto look = [&] (const juce::String& step, ShownDeviceWires expected)
     {
-        const auto shown = lookAtDeviceWires (window);
-        EXPECT_EQ (shown.inputPins, expected.inputPins) << step;
-        EXPECT_EQ (shown.outputPins, expected.outputPins) << step;
-        EXPECT_EQ (shown.visibleWires, expected.visibleWires) << step;
-        EXPECT_EQ (shown.wiresOffCanvas, 0) << step;
-        EXPECT_TRUE (writePng (window.createComponentSnapshot (window.getLocalBounds()),
-                               getPictureFolder().getChildFile ("device-wires-absent-at-open-" + step + ".png")));
+        expectDeviceWiresShown (window, "device-wires-absent-at-open-" + step, expected);
     };
     // Drawn: both inputs into their Gains, the first Gain into output 1, the MIDI pair.
     look ("1-opened-one-output", { 2, 1, 4 });

@@ -124,7 +124,7 @@ namespace
             return nullptr;
         }
 
-        /** One device callback with input channel c carrying (c + 1) / 10; the mean of each output. */
+        /** One device callback with input channel c carrying (c + 1) / 10; the level of each output. */
         std::vector<float> play()
         {
             auto* device = devices.fakeDevice();
@@ -136,10 +136,10 @@ namespace
                 juce::FloatVectorOperations::fill (in.getWritePointer (c), (float) (c + 1) / 10.0f, samples);
             out.clear();
             device->processInto (in, out, samples);
-            std::vector<float> means;
+            std::vector<float> levels;
             for (int c = 0; c < outs; ++c)
-                means.push_back (out.getRMSLevel (c, 0, samples));
-            return means;
+                levels.push_back (out.getRMSLevel (c, 0, samples));
+            return levels;
         }
 
         std::set<juce::String> graphWires() const   { return wiresOf (*f.doc->createXml()); }
