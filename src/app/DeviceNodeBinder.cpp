@@ -49,7 +49,9 @@ void DeviceNodeBinder::rebind()
         switch (io->getType())
         {
             case AudioGraphIOProcessor::midiInputNode:
-                wanted.emplace_back (io->getDeviceName(), node);
+                // A port that is not enabled takes no callback: the pair is bound when it is.
+                if (devices.isMidiInputEnabled (io->getDeviceName()))
+                    wanted.emplace_back (io->getDeviceName(), node);
                 break;
 
             case AudioGraphIOProcessor::midiAggregatedInputNode:

@@ -154,6 +154,70 @@ TEST (ScriptHostControls, AScriptDeletingItsOwnBlockFinishesItsCallFirst)
     EXPECT_EQ (rig.graph().getNodeForId (GraphNodeID (rig.script)), nullptr);
 }
 
+// A block asks for its deletion away from the message thread while the graph plays: its script
+// on the audio thread, or a worker thread. The call returns with the block still there; the
+// deletion follows on the message thread (the thread checks on its path fail the test anywhere
+// else) as the canvas's own: one undo step, its editor tab closed, the canvas following.
+TEST (ScriptHostControls, ABlockDeletedFromAnotherThreadGoesLaterOnTheMessageThreadAsOneUndoStep)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    for (const bool fromItsScript : { true, false })
+    {
+        SCOPED_TRACE (fromItsScript ? "its script on the audio thread" : "a worker thread");
+        HostControlsRig rig;
+        rig.joinPluginWindows();
+        auto* device = rig.window->getDeviceManager().getCurrentAudioDevice();
+        ASSERT_TRUE (device != nullptr && device->isPlaying()) << "the graph is not playing";
+        auto& workspace = *rig.window->getWorkspace();
+        const GraphNodeID id (rig.script);
+        rig.canvas().findBlock (id)->showEditor (false, true);
+        deliverPendingMessages();
+        ASSERT_GE (workspace.findEditorTab (id), 0);
+        const auto blocks = rig.numBlocks();
+
+        if (fromItsScript)
+        {
+            ASSERT_TRUE (rig.lua().setScript ("local host = require 'include/host'\nlocal W = host.window ()\nasked = 'no'\n"
+                                              "function plugin_processBlock (n)\n"
+                                              "    if asked == 'no' then asked = 'asking'; host.delete_block (W, " + juce::String (rig.script) + "); asked = 'returned' end\n"
+                                              "end\nfunction result () return asked end\n")) << rig.lua().getLink().getLog();
+            // The message loop stays still until the audio thread has made its call.
+            bool returned = false;
+            for (int i = 0; i < 3000 && ! returned; ++i)
+            {
+                juce::Thread::sleep (1);
+                returned = rig.result() == "returned";
+            }
+            ASSERT_TRUE (returned) << rig.result();
+        }
+        else
+        {
+            std::thread worker ([&rig] { delete_block (rig.w(), rig.script); });
+            worker.join();
+        }
+
+        EXPECT_NE (rig.graph().getNodeForId (id), nullptr) << "deleted inside the call";
+        ASSERT_TRUE (pumpUntil ([&] { return rig.graph().getNodeForId (id) == nullptr; }));
+        deliverPendingMessages();
+        EXPECT_EQ (rig.numBlocks(), blocks - 1);
+        EXPECT_EQ (rig.canvas().getBlocks().size(), blocks - 1);
+        EXPECT_EQ (rig.canvas().findBlock (id), nullptr);
+        EXPECT_LT (workspace.findEditorTab (id), 0) << "the deleted block's editor tab stayed";
+
+        auto& undo = rig.canvas().getUndoManager();
+        ASSERT_TRUE (undo.undo());
+        deliverPendingMessages();
+        EXPECT_EQ (rig.numBlocks(), blocks);
+        EXPECT_EQ (rig.canvas().getBlocks().size(), blocks);
+        EXPECT_EQ (rig.idsOf ("LUA Script").size(), 1u) << "undo did not bring the block back";
+        ASSERT_TRUE (undo.redo());
+        deliverPendingMessages();
+        EXPECT_EQ (rig.numBlocks(), blocks - 1);
+        EXPECT_TRUE (rig.idsOf ("LUA Script").empty());
+    }
+}
+
 TEST (ScriptHostControls, AScriptDrivesTempoAndTransport)
 {
     if (! hasDisplay())

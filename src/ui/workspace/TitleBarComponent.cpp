@@ -3,6 +3,7 @@
 #include "look/IconFactory.h"
 
 #include <map>
+#include <utility>
 
 namespace deduvave
 {
@@ -191,7 +192,10 @@ void TitleBarComponent::refreshEditors()
 
 void TitleBarComponent::setMode (TabContentType type)
 {
-    mode = type;
+    // The editor list belongs to the tab shown: a custom tab just shown gets its list now.
+    if (std::exchange (mode, type) != type)
+        refreshEditors();
+
     const auto multi = type == TabContentType::multiEditor;
     lockButton.setVisible (multi);
     lockButton.applyToggledShape();
