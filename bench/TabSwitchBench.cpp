@@ -35,52 +35,6 @@ constexpr int tabBlocks = 500;
 constexpr int switchesPerRound = 60;
 constexpr float tabShared = 0.5f, tabSharedOut = 0.25f;   // one Gain at 0.5
 
-/** Times each callback of the device and checks the chain's output; the storage is made before
-    the device starts. */
-struct TabTimedCallback : juce::AudioIODeviceCallback
-{
-    explicit TabTimedCallback (FullAudioProcessorPlayer& p) : player (p)
-    {
-        durations.resize (1 << 20);
-        input.setSize (NullAudioDevice::numChannels, 8192);
-        for (int c = 0; c < input.getNumChannels(); ++c)
-            juce::FloatVectorOperations::fill (input.getWritePointer (c), tabShared, input.getNumSamples());
-    }
-
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* out, int numOuts,
-                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override
-    {
-        const auto start = TabClock::now();
-        numSamples = std::min (numSamples, input.getNumSamples());
-        player.audioDeviceIOCallbackWithContext (input.getArrayOfReadPointers(), input.getNumChannels(), out, numOuts, numSamples, context);
-
-        if (! recording.load (std::memory_order_acquire))
-            return;
-
-        bool silent = numOuts > 0;
-        for (int i = 0; i < numSamples && silent; ++i)
-            silent = out[0][i] != tabSharedOut;
-        if (silent)
-            silentCount.fetch_add (1, std::memory_order_relaxed);
-
-        const auto n = count.load (std::memory_order_relaxed);
-        if (n < (int) durations.size())
-        {
-            durations[(size_t) n] = std::chrono::duration<double, std::micro> (TabClock::now() - start).count();
-            count.store (n + 1, std::memory_order_release);
-        }
-    }
-
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { player.audioDeviceAboutToStart (device); }
-    void audioDeviceStopped() override                                  { player.audioDeviceStopped(); }
-
-    FullAudioProcessorPlayer& player;
-    juce::AudioBuffer<float> input;
-    std::vector<double> durations;
-    std::atomic<int> count { 0 }, silentCount { 0 };
-    std::atomic<bool> recording { false };
-};
-
 /** The project in the workspace with three tabs: "Structure", a custom tab framing the editors
     of four blocks, and the editor tab of a fifth. */
 struct TabRig
@@ -89,16 +43,7 @@ struct TabRig
         : project ([this] (BenchProject& p)
           {
               p.build (tabBlocks);
-              auto& graph = p.doc->getGraph();
-              const auto in = p.addBlock ("Audio Input", { 0, 2200 });
-              const auto gain = p.addBlock ("Gain", { 100, 2200 });
-              const auto out = p.addBlock ("Audio Output", { 200, 2200 });
-              if (auto* node = graph.getNodeForId (gain))
-                  node->setProperty ("Level", 0.5, true);
-              graph.setPlayConfigDetails (2, 2, tabRate, tabBlockSize);
-              graph.rebuildNow();
-              graph.addConnection ({ { in, 0 }, { gain, 0 } });
-              graph.addConnection ({ { gain, 0 }, { out, 0 } });
+              p.addGainChain (0.5, tabRate, tabBlockSize);
 
               const char* framed[] { "MIDI Ch Filter", "MIDI Velocity Amplifier", "MIDI Ch Filter", "MIDI Transposer Up" };
               for (int i = 0; i < 4; ++i)
@@ -183,7 +128,7 @@ void tabSwitching (benchmark::State& state)
 
     auto& doc = *rig.project.doc;
     doc.getPlayer().setProcessor (&doc.getGraph());
-    TabTimedCallback callback (doc.getPlayer());
+    deduvave::bench::TimedChainCallback callback (doc.getPlayer(), tabShared, tabSharedOut);
     deduvave::bench::SilentDevice device (tabRate, tabBlockSize, callback);
 
     if (device.error.isNotEmpty())
@@ -230,7 +175,7 @@ void tabSwitching (benchmark::State& state)
     device.stop();
     doc.getPlayer().setProcessor (nullptr);
 
-    std::vector<double> d (callback.durations.begin(), callback.durations.begin() + callback.count.load());
+    auto d = callback.recorded();
     if (! allShown)
     {
         state.SkipWithError ("a switch did not show the tab's content");
