@@ -41,6 +41,8 @@ struct BinderFixture
         return node->nodeID;
     }
 
+    GraphNodeID bindKeysToSynthBesidePads();
+
     /** Feeds a note into "Keys", renders a few blocks, returns what reached "Synth". */
     std::vector<juce::MidiMessage> playThrough()
     {
@@ -101,6 +103,19 @@ TEST (DeviceNodeBinder, AggregatedNodesUseEveryEnabledPort)
 
 namespace
 {
+/** "Keys" wired to "Synth", bound, with a second input "Pads" enabled; the keys' node. */
+GraphNodeID BinderFixture::bindKeysToSynthBesidePads()
+{
+    backend->createInput ("Pads");
+    devices.setMidiInputEnabled ("Pads", true);
+    const auto keys = addDevice ("Keys", "MIDI Input");
+    const auto synth = addDevice ("Synth", "MIDI Output");
+    graph.addConnection (GraphConnection ({ keys, 4096 }, { synth, 4096 }));
+    binder = std::make_unique<DeviceNodeBinder> (graph, devices);
+    test::pumpMessages (20);
+    return keys;
+}
+
 /** The port activity a step caused. */
 struct BinderActivityDelta
 {
@@ -125,13 +140,7 @@ struct BinderActivityDelta
 TEST (DeviceNodeBinder, AGraphChangeRegistersOnlyTheDifferences)
 {
     BinderFixture f;
-    f.backend->createInput ("Pads");
-    f.devices.setMidiInputEnabled ("Pads", true);
-    const auto keys = f.addDevice ("Keys", "MIDI Input");
-    const auto synth = f.addDevice ("Synth", "MIDI Output");
-    f.graph.addConnection (GraphConnection ({ keys, 4096 }, { synth, 4096 }));
-    f.binder = std::make_unique<DeviceNodeBinder> (f.graph, f.devices);
-    test::pumpMessages (20);
+    const auto keys = f.bindKeysToSynthBesidePads();
 
     GraphNodeID pass, pads, all;
     struct Step { const char* what; std::function<void()> change; int added, removed; };
@@ -167,13 +176,7 @@ TEST (DeviceNodeBinder, AGraphChangeRegistersOnlyTheDifferences)
 TEST (DeviceNodeBinder, NotesPlayedDuringGraphChangesAllArrive)
 {
     BinderFixture f;
-    f.backend->createInput ("Pads");
-    f.devices.setMidiInputEnabled ("Pads", true);
-    const auto keys = f.addDevice ("Keys", "MIDI Input");
-    const auto synth = f.addDevice ("Synth", "MIDI Output");
-    f.graph.addConnection (GraphConnection ({ keys, 4096 }, { synth, 4096 }));
-    f.binder = std::make_unique<DeviceNodeBinder> (f.graph, f.devices);
-    test::pumpMessages (20);
+    f.bindKeysToSynthBesidePads();
     f.graph.rebuildNow();
 
     constexpr int notes = 150;
