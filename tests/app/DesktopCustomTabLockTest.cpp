@@ -193,10 +193,10 @@ TEST (DesktopCustomTabLock, TheLockSwitchesBetweenArrangingFramesAndPlayingTheEd
     deliverPendingMessages();
     EXPECT_NE (rig.parameterValues (filter), before) << "the click did not reach the editor";
 
-    // A frame is not moved: a drag over it goes to the editor.
-    const auto placed = filterFrame.getPosition();
+    // A frame is neither moved nor resized: a drag over it, from its corner too, goes to the editor.
+    const auto placed = filterFrame.getBounds();
     UserInput::drag (rig.tabs(), rig.tabs().getLocalPoint (&filterFrame, juce::Point<int> (filterFrame.getWidth() - 8, 46)), { 500, 420 });
-    EXPECT_EQ (filterFrame.getPosition(), placed);
+    EXPECT_EQ (filterFrame.getBounds(), placed);
     EXPECT_EQ (filterEditor->getBounds(), filterFrame.getBounds());
     rig.screenshot ("custom-tab-use-mode");
 

@@ -218,6 +218,42 @@ TEST (ScriptHostControls, ABlockDeletedFromAnotherThreadGoesLaterOnTheMessageThr
     }
 }
 
+// A preset asked for by a script on the audio thread while the graph plays is recalled on the
+// message thread once the call has returned (the recall's thread checks fail the test elsewhere).
+TEST (ScriptHostControls, APresetAskedForOnTheAudioThreadIsRecalledLaterOnTheMessageThread)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    HostControlsRig rig;
+    auto* device = rig.window->getDeviceManager().getCurrentAudioDevice();
+    ASSERT_TRUE (device != nullptr && device->isPlaying()) << "the graph is not playing";
+    auto& recall = rig.window->getWorkspace()->getPresetRecall();
+    ASSERT_TRUE (recall.savePreset ("Before", -1, false));
+    recall.clearCurrentPreset();
+    const auto constant = rig.addBlock ("Constant", { 420, 160 });
+    ASSERT_NE (constant, 0u);
+
+    ASSERT_TRUE (rig.lua().setScript ("local host = require 'include/host'\nlocal W = host.window ()\nasked = 'no'\n"
+                                      "function plugin_processBlock (n)\n"
+                                      "    if asked == 'no' then asked = 'asking'; host.load_preset_by_index (W, 1); asked = 'returned' end\n"
+                                      "end\nfunction result () return asked end\n")) << rig.lua().getLink().getLog();
+    bool returned = false;
+    for (int i = 0; i < 3000 && ! returned; ++i)
+    {
+        juce::Thread::sleep (1);
+        returned = rig.result() == "returned";
+    }
+    ASSERT_TRUE (returned) << rig.result();
+    EXPECT_NE (rig.graph().getNodeForId (GraphNodeID (constant)), nullptr) << "recalled inside the call";
+    EXPECT_EQ (recall.getCurrentPreset(), nullptr);
+
+    ASSERT_TRUE (pumpUntil ([&] { return recall.getCurrentPreset() != nullptr && ! recall.isWaitingForRebuild(); }, 5000));
+    deliverPendingMessages();
+    EXPECT_EQ (recall.getCurrentPreset()->name, "Before");
+    EXPECT_EQ (rig.graph().getNodeForId (GraphNodeID (constant)), nullptr) << "the graph is not the preset's";
+    EXPECT_EQ (rig.canvas().getBlocks().size(), rig.numBlocks());
+}
+
 TEST (ScriptHostControls, AScriptDrivesTempoAndTransport)
 {
     if (! hasDisplay())

@@ -19,7 +19,8 @@ namespace deduvave
     size; edits tell the canvas back through the callbacks.
 
     Message thread; the edits scripts may ask for (add and remove a wire, delete the
-    selection, delete blocks) may be called from any thread and are then posted to the message thread. */
+    selection or some blocks) may be called from any thread and are then posted to the
+    message thread. */
 class StructureEdits
 {
 public:
