@@ -10,28 +10,6 @@ namespace deduvave::test
 {
 namespace
 {
-    /** The showing item of an open pop-up menu with that text, or null. */
-    juce::Component* lockTestMenuItem (const juce::String& text)
-    {
-        std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& root) -> juce::Component*
-        {
-            for (auto* child : root.getChildren())
-            {
-                if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text && child->isShowing())
-                    return child;
-                if (auto* found = search (*child))
-                    return found;
-            }
-            return nullptr;
-        };
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
-                if (auto* item = search (*window))
-                    return item;
-        return nullptr;
-    }
-
     struct LockRig : MainWindowRig
     {
         LockRig()
@@ -107,11 +85,11 @@ namespace
             for (int attempt = 0; attempt < 3 && box.getText() != row; ++attempt)
             {
                 // The last menu may still be fading out, with the same rows.
-                if (! pumpUntil ([&] { return lockTestMenuItem (row) == nullptr; }, 5000))
+                if (! pumpUntil ([&] { return findShowingMenuItem (row) == nullptr; }, 5000))
                     break;
                 clickOn (box);
                 juce::Component* item = nullptr;
-                if (! pumpUntil ([&] { return (item = lockTestMenuItem (row)) != nullptr; }, 5000))
+                if (! pumpUntil ([&] { return (item = findShowingMenuItem (row)) != nullptr; }, 5000))
                     continue;
                 // A menu ignores clicks in its first moments, and takes the row under the pointer.
                 pumpMessages (300);

@@ -81,6 +81,25 @@ struct HostControlsRig : MainWindowRig
 
     juce::String result()   { return lua().getLink().callString ("result", std::nan ("")); }
 
+    /** Gives the block a script whose first audio callback makes the call (`W` is the window),
+        then waits, with the message loop still, until the audio thread has returned from it. */
+    bool callOnceOnTheAudioThread (const juce::String& call)
+    {
+        if (! lua().setScript ("local host = require 'include/host'\nlocal W = host.window ()\nasked = 'no'\n"
+                               "function plugin_processBlock (n)\n"
+                               "    if asked == 'no' then asked = 'asking'; " + call + "; asked = 'returned' end\n"
+                               "end\nfunction result () return asked end\n"))
+            return false;
+
+        for (int i = 0; i < 3000; ++i)
+        {
+            juce::Thread::sleep (1);
+            if (result() == "returned")
+                return true;
+        }
+        return false;
+    }
+
     juce::uint32 script = 0;
 };
 
@@ -178,18 +197,7 @@ TEST (ScriptHostControls, ABlockDeletedFromAnotherThreadGoesLaterOnTheMessageThr
 
         if (fromItsScript)
         {
-            ASSERT_TRUE (rig.lua().setScript ("local host = require 'include/host'\nlocal W = host.window ()\nasked = 'no'\n"
-                                              "function plugin_processBlock (n)\n"
-                                              "    if asked == 'no' then asked = 'asking'; host.delete_block (W, " + juce::String (rig.script) + "); asked = 'returned' end\n"
-                                              "end\nfunction result () return asked end\n")) << rig.lua().getLink().getLog();
-            // The message loop stays still until the audio thread has made its call.
-            bool returned = false;
-            for (int i = 0; i < 3000 && ! returned; ++i)
-            {
-                juce::Thread::sleep (1);
-                returned = rig.result() == "returned";
-            }
-            ASSERT_TRUE (returned) << rig.result();
+            ASSERT_TRUE (rig.callOnceOnTheAudioThread ("host.delete_block (W, " + juce::String (rig.script) + ")")) << rig.result();
         }
         else
         {
@@ -233,17 +241,7 @@ TEST (ScriptHostControls, APresetAskedForOnTheAudioThreadIsRecalledLaterOnTheMes
     const auto constant = rig.addBlock ("Constant", { 420, 160 });
     ASSERT_NE (constant, 0u);
 
-    ASSERT_TRUE (rig.lua().setScript ("local host = require 'include/host'\nlocal W = host.window ()\nasked = 'no'\n"
-                                      "function plugin_processBlock (n)\n"
-                                      "    if asked == 'no' then asked = 'asking'; host.load_preset_by_index (W, 1); asked = 'returned' end\n"
-                                      "end\nfunction result () return asked end\n")) << rig.lua().getLink().getLog();
-    bool returned = false;
-    for (int i = 0; i < 3000 && ! returned; ++i)
-    {
-        juce::Thread::sleep (1);
-        returned = rig.result() == "returned";
-    }
-    ASSERT_TRUE (returned) << rig.result();
+    ASSERT_TRUE (rig.callOnceOnTheAudioThread ("host.load_preset_by_index (W, 1)")) << rig.result();
     EXPECT_NE (rig.graph().getNodeForId (GraphNodeID (constant)), nullptr) << "recalled inside the call";
     EXPECT_EQ (recall.getCurrentPreset(), nullptr);
 
