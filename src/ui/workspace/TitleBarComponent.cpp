@@ -3,7 +3,6 @@
 #include "look/IconFactory.h"
 
 #include <map>
-#include <utility>
 
 namespace deduvave
 {
@@ -192,11 +191,15 @@ void TitleBarComponent::refreshEditors()
 
 void TitleBarComponent::setMode (TabContentType type)
 {
-    // The editor list belongs to the tab shown: a custom tab just shown gets its list now.
-    if (std::exchange (mode, type) != type)
+    const auto multi = type == TabContentType::multiEditor;
+    // The tab area asks for the list before it names the new mode: a list built in the old
+    // mode is empty, and "Add editor" would offer nothing on a tab just switched to.
+    const auto entersMulti = multi && mode != type;
+    mode = type;
+
+    if (entersMulti)
         refreshEditors();
 
-    const auto multi = type == TabContentType::multiEditor;
     lockButton.setVisible (multi);
     lockButton.applyToggledShape();
 
