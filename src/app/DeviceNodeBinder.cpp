@@ -49,7 +49,10 @@ void DeviceNodeBinder::rebind()
         switch (io->getType())
         {
             case AudioGraphIOProcessor::midiInputNode:
-                wanted.emplace_back (io->getDeviceName(), node);
+                // The manager takes a callback only for an enabled port: a node whose port is
+                // absent or off is bound when the port is ticked.
+                if (devices.isMidiInputEnabled (io->getDeviceName()))
+                    wanted.emplace_back (io->getDeviceName(), node);
                 break;
 
             case AudioGraphIOProcessor::midiAggregatedInputNode:
@@ -88,14 +91,9 @@ void DeviceNodeBinder::rebind()
         it = boundInputs.erase (it);
     }
 
-    // The manager takes a callback only for an enabled port: a node whose port is absent or
-    // off counts as bound once its port is on, so ticking the port later reaches it.
     for (auto& pair : wanted)
     {
         if (contains (boundInputs, pair))
-            continue;
-
-        if (pair.first.isNotEmpty() && ! devices.isMidiInputEnabled (pair.first))
             continue;
 
         devices.addMidiInputCallback (pair.first, pair.second->getIOProcessor());
