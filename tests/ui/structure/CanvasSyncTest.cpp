@@ -707,4 +707,35 @@ TEST (CanvasFirstShowing, ASelectionMadeBeforeTheRestCameSurvivesScrollingAndCop
     EXPECT_EQ (rig.doc->getGraph().getNode (before)->getProcessor()->getName(), "MIDI Merger 4x1");
 }
 
+/** A person looks at this one: 500 blocks shown for the first time and scrolled half-way
+    before the others were made, as a user may do at once after opening. */
+TEST (CanvasFirstShowing, FiveHundredBlocksScrolledHalfWayBeforeTheRestCame)
+{
+    FirstShowingRig rig (500);
+    auto& view = rig.canvas->getViewport();
+    view.setViewPosition ((rig.canvas->getWidth() - view.getWidth()) / 2, (rig.canvas->getHeight() - view.getHeight()) / 2);
+    ASSERT_FALSE (view.getViewPosition().isOrigin());
+    ASSERT_LT ((int) rig.made().size(), 400) << "the far blocks still wait";
+    EXPECT_TRUE (rig.madeEveryBlockInSight());
+
+    const auto shot = rig.snapshot();
+    ASSERT_TRUE (writePng (shot, getPictureFolder().getChildFile ("canvas-500-blocks-first-showing-half-way.png")));
+    const auto area = view.getViewArea();
+    const auto background = view.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    int seen = 0;
+    for (auto* child : rig.canvas->getChildren())
+        if (auto* b = dynamic_cast<ProcessingBlockComponent*> (child); b != nullptr && area.contains (b->getBounds()))
+        {
+            const auto p = b->getBounds().getCentre() - area.getPosition();
+            EXPECT_NE (shot.getPixelAt (p.x, p.y), background) << "block " << b->getNodeId().uid << " not drawn";
+            ++seen;
+        }
+    EXPECT_GT (seen, 10);
+    int wiresInSight = 0;
+    for (auto* child : rig.canvas->getChildren())
+        if (auto* w = dynamic_cast<ConnectorComponent*> (child); w != nullptr && w->isVisible())
+            wiresInSight += area.intersects (w->getDrawnArea()) ? 1 : 0;
+    EXPECT_GT (wiresInSight, seen) << "the wires in sight are drawn with their blocks";
+}
+
 } // namespace deduvave::test::canvas_first_showing_test
