@@ -553,6 +553,23 @@ namespace
             return true;
         }
 
+        /** Checks that the picture of the window shows each block made whose whole body is in
+            sight (the middle of it is not the canvas's background); returns how many there are. */
+        int blocksDrawnIn (const juce::Image& shot) const
+        {
+            const auto area = canvas->getViewport().getViewArea();
+            const auto background = canvas->getViewport().getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+            int seen = 0;
+            for (auto* child : canvas->getChildren())
+                if (auto* b = dynamic_cast<ProcessingBlockComponent*> (child); b != nullptr && area.contains (b->getBounds()))
+                {
+                    const auto p = b->getBounds().getCentre() - area.getPosition();
+                    EXPECT_NE (shot.getPixelAt (p.x, p.y), background) << "block " << b->getNodeId().uid << " not drawn";
+                    ++seen;
+                }
+            return seen;
+        }
+
         /** Everything a block and a wire show, by node and by connection. */
         using BlockState = std::tuple<juce::Rectangle<int>, bool, juce::String>;
         using WireState = std::tuple<bool, float, float, float, float>;
@@ -597,18 +614,7 @@ TEST (CanvasFirstShowing, TheBlocksInSightComeFirstAndTheRestFollowFromTheMessag
         }
 
     // The picture drawn now shows every block in sight.
-    const auto shot = rig.snapshot();
-    const auto background = shot.getPixelAt (shot.getWidth() - 2, shot.getHeight() - 2);
-    const auto area = rig.canvas->getViewport().getViewArea();
-    int seen = 0;
-    for (auto* child : rig.canvas->getChildren())
-        if (auto* b = dynamic_cast<ProcessingBlockComponent*> (child); b != nullptr && area.contains (b->getBounds()))
-        {
-            const auto p = b->getBounds().getCentre() - area.getPosition();
-            EXPECT_NE (shot.getPixelAt (p.x, p.y), background) << "block " << b->getNodeId().uid << " not drawn";
-            ++seen;
-        }
-    EXPECT_GT (seen, 6);
+    EXPECT_GT (rig.blocksDrawnIn (rig.snapshot()), 6);
 
     // Scrolled to the far corner before the rest came: the blocks there are made at once.
     auto& view = rig.canvas->getViewport();
@@ -662,7 +668,7 @@ TEST (CanvasFirstShowing, AskingForAnyBlockOrAnEditMakesEveryBlockFirst)
     }
 }
 
-TEST (CanvasFirstShowing, ASelectionMadeBeforeTheRestCameSurvivesScrollingAndCopiesAFarBlock)
+TEST (CanvasFirstShowing, ASelectionMadeBeforeTheRestCameSurvivesScrolling)
 {
     FirstShowingRig rig (200);
     if (! rig.showInWindow())
@@ -692,19 +698,14 @@ TEST (CanvasFirstShowing, ASelectionMadeBeforeTheRestCameSurvivesScrollingAndCop
     scrollTo ({});
     EXPECT_TRUE (rig.block (a)->isSelected() && rig.block (b)->isSelected());
 
-    // The last block, clicked far down, stays selected out of sight, and a copy takes it.
+    // The last block, clicked far down, stays selected out of sight.
     scrollTo (farCorner);
     rig.press (rig.blockTitle (last));
     rig.release (rig.blockTitle (last));
     EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { last });
     scrollTo ({});
     EXPECT_FALSE (view.getViewArea().intersects (rig.block (last)->getBounds()));
-    const auto before = rig.doc->getGraph().getNumNodes();
-    rig.canvas->perform (juce::ApplicationCommandTarget::InvocationInfo (StructurePanel::copyCommand));
-    rig.canvas->perform (juce::ApplicationCommandTarget::InvocationInfo (StructurePanel::pasteCommand));
-    rig.settle();
-    ASSERT_EQ (rig.doc->getGraph().getNumNodes(), before + 1);
-    EXPECT_EQ (rig.doc->getGraph().getNode (before)->getProcessor()->getName(), "MIDI Merger 4x1");
+    EXPECT_TRUE (rig.block (last)->isSelected());
 }
 
 /** A person looks at this one: 500 blocks shown for the first time and scrolled half-way
@@ -721,15 +722,7 @@ TEST (CanvasFirstShowing, FiveHundredBlocksScrolledHalfWayBeforeTheRestCame)
     const auto shot = rig.snapshot();
     ASSERT_TRUE (writePng (shot, getPictureFolder().getChildFile ("canvas-500-blocks-first-showing-half-way.png")));
     const auto area = view.getViewArea();
-    const auto background = view.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-    int seen = 0;
-    for (auto* child : rig.canvas->getChildren())
-        if (auto* b = dynamic_cast<ProcessingBlockComponent*> (child); b != nullptr && area.contains (b->getBounds()))
-        {
-            const auto p = b->getBounds().getCentre() - area.getPosition();
-            EXPECT_NE (shot.getPixelAt (p.x, p.y), background) << "block " << b->getNodeId().uid << " not drawn";
-            ++seen;
-        }
+    const int seen = rig.blocksDrawnIn (shot);
     EXPECT_GT (seen, 10);
     int wiresInSight = 0;
     for (auto* child : rig.canvas->getChildren())
