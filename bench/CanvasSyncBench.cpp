@@ -1,5 +1,6 @@
 // The canvas on a large project (N blocks, 2N wires) in a 1280 x 800 window: the first paint
-// (every block and wire made, then drawn), the synchronisation after one added block and wire,
+// (the blocks near the window and their wires made, then drawn; and with the making of all
+// the others after it), the synchronisation after one added block and wire,
 // a full repaint of the window, and the repaint after one block moved (its wires with it).
 // Targets for 500 blocks: first paint under 100 ms, one edit's synchronisation under 1 ms, a
 // repaint within a frame (16 ms); all near-linear in N.
