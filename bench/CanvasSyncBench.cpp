@@ -1,5 +1,6 @@
 // The canvas on a large project (N blocks, 2N wires) in a 1280 x 800 window: the first paint
-// (every block and wire made, then drawn), the synchronisation after one added block and wire,
+// (the blocks near the window and their wires made, then drawn; and with the making of all
+// the others after it), the synchronisation after one added block and wire,
 // a full repaint of the window, and the repaint after one block moved (its wires with it).
 // Targets for 500 blocks: first paint under 100 ms, one edit's synchronisation under 1 ms, a
 // repaint within a frame (16 ms); all near-linear in N.
@@ -36,6 +37,13 @@ struct CanvasBench
     }
 
     static void settle()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
+
+    /** Every block and wire made: the canvas as it is once the first showing is over. */
+    void showEverything()
+    {
+        canvas->updateComponents (-1);
+        canvas->getBlocks();
+    }
 
     /** Draws what the window shows of the canvas (its viewport), as a first show or a full
         repaint does. */
@@ -79,12 +87,26 @@ struct CanvasBench
     juce::Image image { juce::Image::ARGB, 1280, 800, true };
 };
 
-void canvasFirstPaint (benchmark::State& state)
+/** CPU time of this thread in milliseconds: the wall time on a shared machine includes the
+    time spent waiting for a core. */
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec * 1e3 + (double) ts.tv_nsec / 1e6;
+}
+
+/** The first showing of the project: the blocks near the window and their wires made, then
+    drawn; with `thenEverything`, also the making of every other block and wire that the
+    message loop does after the first picture. */
+void canvasFirstPaint (benchmark::State& state, bool thenEverything)
 {
     CanvasBench bench ((int) state.range (0));
     // The application has drawn before a project opens: fonts and glyphs are loaded once.
-    bench.canvas->updateComponents (-1);
+    bench.showEverything();
     bench.paintAll();
+    double syncMs = 0, paintMs = 0, restMs = 0;
+    int rounds = 0, madeFirst = 0;
 
     for (auto _ : state)
     {
@@ -94,12 +116,34 @@ void canvasFirstPaint (benchmark::State& state)
             kept->releaseResources();   // a first paint makes its picture too
         state.ResumeTiming();
 
+        const auto t0 = threadCpuMs();
         bench.canvas->updateComponents (-1);
+        const auto t1 = threadCpuMs();
         bench.paintAll();
+        const auto t2 = threadCpuMs();
+        if (thenEverything)
+            bench.canvas->getBlocks();
+        const auto t3 = threadCpuMs();
+
+        state.PauseTiming();
+        syncMs += t1 - t0;
+        paintMs += t2 - t1;
+        restMs += t3 - t2;
+        ++rounds;
+        madeFirst = 0;
+        for (auto* child : bench.canvas->getChildren())
+            madeFirst += dynamic_cast<ProcessingBlockComponent*> (child) != nullptr ? 1 : 0;
+        state.ResumeTiming();
     }
 
+    // The picture was drawn before the others were made: each block in the window is in it.
     if (! bench.showsEverything() || ! bench.pictureShowsBlocks())
         state.SkipWithError ("the canvas does not show every block and wire");
+    state.counters["syncCpu"] = syncMs / juce::jmax (1, rounds);
+    state.counters["paintCpu"] = paintMs / juce::jmax (1, rounds);
+    if (thenEverything)
+        state.counters["restCpu"] = restMs / juce::jmax (1, rounds);
+    state.counters["madeFirst"] = madeFirst;
     state.counters["blocks"] = bench.canvas->getBlocks().size();
     state.counters["wires"] = bench.canvas->getWires().size();
     state.SetComplexityN (state.range (0));
@@ -111,7 +155,7 @@ void canvasFirstPaint (benchmark::State& state)
 void canvasSyncOneEdit (benchmark::State& state, bool fullWalk)
 {
     CanvasBench bench ((int) state.range (0));
-    bench.canvas->updateComponents (-1);
+    bench.showEverything();
     auto& graph = bench.project.doc->getGraph();
     const auto first = graph.getNode (0)->nodeID;
 
@@ -148,7 +192,7 @@ void canvasSyncOneEdit (benchmark::State& state, bool fullWalk)
 void canvasRepaint (benchmark::State& state)
 {
     CanvasBench bench ((int) state.range (0));
-    bench.canvas->updateComponents (-1);
+    bench.showEverything();
 
     for (auto _ : state)
         bench.paintAll();
@@ -163,7 +207,7 @@ void canvasRepaint (benchmark::State& state)
 void canvasRepaintAfterMove (benchmark::State& state)
 {
     CanvasBench bench ((int) state.range (0));
-    bench.canvas->updateComponents (-1);
+    bench.showEverything();
     bench.paintAll();
     auto& graph = bench.project.doc->getGraph();
     const auto moved = graph.getNode (21)->nodeID;   // second row: wires above and below it
@@ -184,7 +228,8 @@ void canvasRepaintAfterMove (benchmark::State& state)
 }
 }
 
-BENCHMARK (canvasFirstPaint)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE (canvasFirstPaint, window, false)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE (canvasFirstPaint, thenEverything, true)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE (canvasSyncOneEdit, touched, false)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE (canvasSyncOneEdit, fullWalk, true)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (canvasRepaint)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();

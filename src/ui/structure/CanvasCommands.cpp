@@ -95,6 +95,7 @@ bool CanvasCommands::perform (const juce::ApplicationCommandTarget::InvocationIn
 {
     if (! commandTable().contains (info.commandID))
         return false;
+    canvas.canvasSync->complete();   // commands work on every block
 
     canvas.reportSelection();
     switch (info.commandID)

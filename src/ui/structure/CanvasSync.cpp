@@ -296,6 +296,7 @@ juce::Colour CanvasSync::idlePinColour() const
 
 void CanvasSync::graphChanged()
 {
+    complete();
     auto& graph = canvas.getGraph();
     edited.clear();
     if (! fullSyncDone || ! graph.getNodesEditedSince (editsSeen, edited))
@@ -463,7 +464,180 @@ void CanvasSync::deleteWiresAt (juce::uint32 id)
     scratchWires.clear();
 }
 
+juce::Rectangle<int> CanvasSync::nearArea() const
+{
+    // The wires' margin: a block just outside the window is made with it.
+    auto& view = canvas.getViewport();
+    if (view.getWidth() <= 0 || view.getHeight() <= 0)
+        return {};
+    return view.getViewArea().expanded (4 * StructurePanel::gridSize);
+}
+
 void CanvasSync::fullSync()
+{
+    // The first showing of a large project: what the window shows first.
+    const auto area = nearArea();
+    const bool firstShowing = blocks.isEmpty() && canvas.getGraph().getNumNodes() > fewBlocks && ! area.isEmpty();
+    if (! firstShowing && ! waiting.empty() && orientationDuringSync < 0)
+    {
+        complete();   // the full walk, every block made
+        return;
+    }
+    // (inside a synchronisation, the blocks it left waiting keep waiting)
+    walkAll (firstShowing ? &area : nullptr);
+}
+
+void CanvasSync::viewMoved()
+{
+    if (waiting.empty() || orientationDuringSync >= 0)
+        return;
+    const auto area = nearArea();
+    walkAll (area.isEmpty() ? nullptr : &area);
+}
+
+void CanvasSync::complete()
+{
+    if (waiting.empty() || orientationDuringSync >= 0)
+        return;
+    waiting.clear();
+    waitingSet.clear();
+    completion.stopTimer();
+    walkAll (nullptr);
+
+    // In graph order, as if they had been made together (a Macro block lists its ports in it).
+    std::unordered_map<juce::uint32, int> order;
+    order.reserve ((size_t) canvas.getGraph().getNumNodes());
+    for (auto* node : canvas.getGraph().getNodes())
+        order.emplace (node->nodeID.uid, (int) order.size());
+    std::stable_sort (blocks.begin(), blocks.end(), [&order] (const ProcessingBlockComponent* a, const ProcessingBlockComponent* b)
+    {
+        return order[a->getNodeId().uid] < order[b->getNodeId().uid];
+    });
+}
+
+void CanvasSync::completeSome()
+{
+    if (orientationDuringSync >= 0)
+        return;
+
+    // Batches short enough to keep the window answering; the last one makes the wires too.
+    constexpr size_t batch = 48;
+    if (waiting.size() <= batch)
+    {
+        complete();
+        return;
+    }
+
+    auto& graph = canvas.getGraph();
+    const SyncScope scope (*this);
+    std::optional<PinKindChange::Batch> pinChanges;
+    pinChanges.emplace (graph);
+    auto* current = canvas.getCurrentMacro();
+    const auto idle = idlePinColour();
+    for (size_t i = 0; i < batch; ++i)
+    {
+        const auto id = waiting.back();
+        waiting.pop_back();
+        waitingSet.erase (id);
+        if (auto* node = graph.getNodeForId (NodeID (id)))
+        {
+            auto* block = currentBlockFor (*node);
+            findParentMacro (*block, *node);
+            showOnLevel (*block, *node, current, idle);
+        }
+    }
+}
+
+void CanvasSync::extendByWaiting (int& width, int& height) const
+{
+    // Their size is not known before they are made: the extent grows again once they are.
+    for (auto id : waiting)
+        if (const auto p = positions.find (id); p != positions.end())   // the shown level's
+        {
+            width = juce::jmax (width, p->second.x + StructurePanel::gridSize);
+            height = juce::jmax (height, p->second.y + StructurePanel::gridSize);
+        }
+}
+
+void CanvasSync::forEachWaitingNode (const std::function<void (GraphNode*)>& fn) const
+{
+    for (auto id : waiting)
+        fn (canvas.getGraph().getNodeForId (NodeID (id)));
+}
+
+void CanvasSync::chooseWaiting (juce::Rectangle<int> area)
+{
+    static const juce::String parentKey (NodeProperties::parentMacro);
+    auto& graph = canvas.getGraph();
+    const auto level = (int) canvas.getCurrentMacroId().uid;
+
+    // Larger than any block but a Macro's (always made): a block near enough to be seen is made.
+    constexpr int widest = 374, tallest = 300;
+    auto boxAt = [] (juce::Point<int> p) { return juce::Rectangle<int> (p.x, p.y, widest, tallest); };
+
+    nearIds.clear();
+    positions.clear();
+    for (auto* node : graph.getNodes())
+    {
+        const auto id = node->nodeID.uid;
+        auto* processor = node->getProcessor();
+        const auto name = processor != nullptr ? processor->getName() : juce::String();
+        const bool onLevel = (int) ProcessingBlockComponent::readNodeProperty (*node, parentKey, 0) == level;
+        const auto p = onLevel ? ProcessingBlockComponent::readNodePosition (*node) : juce::Point<int>();
+        if (onLevel)
+            positions.emplace (id, p);
+        if (findBlock (node->nodeID) != nullptr || name.startsWith ("Macro") || name == "Send" || name == "Receive")
+            nearIds.insert (id);
+        else if (onLevel && boxAt (p).intersects (area))   // another level is never shown until it is chosen
+            nearIds.insert (id);
+    }
+
+    // A wire that may cross the area brings both its blocks: it hangs below the lower end no
+    // deeper than the ends lie apart sideways (and a little).
+    for (auto* node : graph.getNodes())
+    {
+        const auto from = positions.find (node->nodeID.uid);
+        for (auto& link : node->outputs)
+        {
+            if (link.otherNode == nullptr)
+                continue;
+            const auto a = node->nodeID.uid, b = link.otherNode->nodeID.uid;
+            if (nearIds.count (a) != 0 && nearIds.count (b) != 0)
+                continue;
+            const auto to = positions.find (b);
+            if (from == positions.end() || to == positions.end())
+            {
+                // an end the walk above did not place (a port, another level): made when the other is
+                if (nearIds.count (a) != 0 || nearIds.count (b) != 0)
+                {
+                    nearIds.insert (a);
+                    nearIds.insert (b);
+                }
+                continue;
+            }
+            auto box = boxAt (from->second).getUnion (boxAt (to->second));
+            box.setHeight (box.getHeight() + 24 + std::abs (from->second.x - to->second.x) / 2);
+            if (box.intersects (area))
+            {
+                nearIds.insert (a);
+                nearIds.insert (b);
+            }
+        }
+    }
+
+    waiting.clear();
+    waitingSet.clear();
+    for (auto* node : graph.getNodes())
+        if (nearIds.count (node->nodeID.uid) == 0)
+        {
+            waiting.push_back (node->nodeID.uid);
+            waitingSet.insert (node->nodeID.uid);
+        }
+    // taken from the back: in graph order
+    std::reverse (waiting.begin(), waiting.end());
+}
+
+void CanvasSync::walkAll (const juce::Rectangle<int>* area)
 {
     auto& graph = canvas.getGraph();
     const SyncScope scope (*this);
@@ -473,14 +647,18 @@ void CanvasSync::fullSync()
     std::optional<PinKindChange::Batch> pinChanges;
     pinChanges.emplace (graph);
 
+    if (area != nullptr)
+        chooseWaiting (*area);
+
     // 1. one current block component per node (a rebuilt node gets a fresh one)
     shown.clear();
     shown.reserve ((size_t) graph.getNumNodes());
     for (auto* node : graph.getNodes())
-        shown.emplace_back (currentBlockFor (*node), node);
+        if (! isWaiting (node->nodeID.uid))
+            shown.emplace_back (currentBlockFor (*node), node);
 
     // 2. blocks whose node is gone: each node has one block now, so any more are those
-    if (blocks.size() != graph.getNumNodes())
+    if (blocks.size() + (int) waiting.size() != graph.getNumNodes())
         for (int i = blocks.size(); --i >= 0;)
             if (graph.getNodeForId (blocks.getUnchecked (i)->getNodeId()) == nullptr)
                 deleteBlock (blocks.getUnchecked (i));
@@ -522,9 +700,10 @@ void CanvasSync::fullSync()
     ++walkCount;
     const bool showWires = canvas.getShowConnectors();
     for (auto* node : graph.getNodes())
-        for (auto& link : node->outputs)
-            if (link.otherNode != nullptr)
-                visitWire (*node, link, current, showWires);
+        if (! isWaiting (node->nodeID.uid))
+            for (auto& link : node->outputs)
+                if (link.otherNode != nullptr && ! isWaiting (link.otherNode->nodeID.uid))
+                    visitWire (*node, link, current, showWires);
 
     for (int i = wires.size(); --i >= 0;)
         if (wires.getUnchecked (i)->lastWalk != walkCount)
@@ -535,6 +714,9 @@ void CanvasSync::fullSync()
 
     // 7.
     canvas.shrinkPanel();
+
+    if (! waiting.empty() && ! completion.isTimerRunning())
+        completion.startTimer (1);
 }
 
 void CanvasSync::refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle)
@@ -579,6 +761,9 @@ std::unique_ptr<ConnectorComponent> CanvasSync::takeWire (ConnectorComponent* wi
 void CanvasSync::forgetAll()
 {
     fullSyncDone = false;
+    waiting.clear();
+    waitingSet.clear();
+    completion.stopTimer();
     wiresByKey.clear();
     wiresByNode.clear();
     pinCountsSeen.clear();
@@ -590,6 +775,7 @@ void CanvasSync::documentChanged()
     const int orientation = canvas.getOrientation();
     if (orientation != canvas.orientationCache)
     {
+        complete();
         canvas.orientationCache = orientation;
         for (auto* block : blocks)
         {
@@ -608,6 +794,7 @@ void CanvasSync::devicesChanged (DeviceManager& devices)
     const auto setup = devices.getAudioDeviceSetup();
     if (setup.sampleRate <= 0 || setup.bufferSize <= 0)
         return;   // no device open: nothing to prepare for
+    complete();
     for (auto* block : blocks)
         if (auto* node = block->getNode())
             if (auto* processor = node->getProcessor())

@@ -3,7 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,7 +24,12 @@ class StructurePanel;
 /** Keeps the canvas's components in step with the graph: one block component per node and one
     wire component per connection, each found again in constant time, shown when they belong to
     the shown level. The canvas owns one and keeps the component lists; this keeps the indexes
-    into them. Message thread. */
+    into them. Message thread.
+
+    A large project shown for the first time gets the components of the blocks near the view
+    first (and of the blocks their wires reach), so the window shows it without waiting for
+    the rest; the others follow in small batches from the message loop, and at once whenever
+    anything asks for the whole set (complete()). */
 class CanvasSync
 {
 public:
@@ -40,6 +47,17 @@ public:
     void graphChanged();
     /** Refreshes one block and its shown wires and brings them to the front. */
     void refreshOne (NodeID nodeId);
+
+    /** Makes every block and wire still waiting for its component (nothing while a
+        synchronisation runs): afterwards each node has its block, as if none had waited. */
+    void complete();
+    /** The view moved while blocks wait: makes those near it now. */
+    void viewMoved();
+    /** Whether some blocks still wait for their components. */
+    bool hasWaitingBlocks() const noexcept             { return ! waiting.empty(); }
+    /** A project of more blocks than this, shown for the first time, makes those near the
+        view first. */
+    static constexpr int fewBlocks = 64;
 
     /** Inside a synchronisation, notes that a new Send or Receive wants its links, made once
         for all of them before the wires are walked, and returns true; outside one, false: the
@@ -60,6 +78,11 @@ public:
     /** Takes one of the canvas's wires out of its lists and hands it over; null for any other component. */
     std::unique_ptr<ConnectorComponent> takeWire (ConnectorComponent* wire);
 
+    /** The nodes whose blocks wait (null for one that left the graph). */
+    void forEachWaitingNode (const std::function<void (GraphNode*)>& fn) const;
+    /** The canvas's extent grown to reach every waiting block's position. */
+    void extendByWaiting (int& width, int& height) const;
+
     /** Forgets every index entry (before the canvas deletes its components). */
     void forgetAll();
 
@@ -70,6 +93,23 @@ public:
 
 private:
     struct SyncScope;
+    /** Makes a batch of the waiting blocks each time it fires; the last batch completes. */
+    struct Completion final : juce::Timer
+    {
+        explicit Completion (CanvasSync& s) : sync (s) {}
+        void timerCallback() override   { sync.completeSome(); }
+        CanvasSync& sync;
+    };
+
+    /** The full walk; with an area, the blocks far from it wait (see chooseWaiting). */
+    void walkAll (const juce::Rectangle<int>* nearArea);
+    /** Marks as waiting the nodes of the shown level whose blocks and wires cannot reach the
+        area, that have no component yet and are no Macro, Macro port, Send or Receive. */
+    void chooseWaiting (juce::Rectangle<int> area);
+    void completeSome();
+    bool isWaiting (juce::uint32 id) const             { return ! waitingSet.empty() && waitingSet.count (id) != 0; }
+    /** The area the blocks are made for first: what the window shows, and a margin. */
+    juce::Rectangle<int> nearArea() const;
     /** The node's block component, made (again) when it has none or one built for another
         processor. */
     ProcessingBlockComponent* currentBlockFor (GraphNode& node);
@@ -104,6 +144,12 @@ private:
     std::vector<std::pair<ProcessingBlockComponent*, GraphNode*>> shown;
     std::vector<ConnectorComponent*> unparented, scratchWires;
     std::vector<juce::uint32> edited;
+
+    // The nodes whose blocks wait to be made, in graph order, and the same as a set.
+    std::vector<juce::uint32> waiting;
+    std::unordered_set<juce::uint32> waitingSet, nearIds;
+    std::unordered_map<juce::uint32, juce::Point<int>> positions;   // kept for chooseWaiting
+    Completion completion { *this };
 
     // kept with the components, so a synchronisation finds each in constant time
     std::unordered_map<juce::uint32, ProcessingBlockComponent*> blocksById;

@@ -93,7 +93,7 @@ juce::Point<float> ConnectorComponent::endPosition (const AudioProcessorGraph::N
 {
     const auto shown = e.visibleNodeID.isValid() ? e.visibleNodeID : e.nodeID;
     const auto channel = e.visibleNodeID.isValid() ? e.visibleChannelIndex : e.channelIndex;
-    if (auto* block = panel.findBlock (shown))
+    if (auto* block = panel.findMadeBlock (shown))
         return block->getPinPos (channel, isInput);
     return fallback;
 }
@@ -455,7 +455,7 @@ void ConnectorComponent::recolourPins()
 {
     auto recolour = [this] (const AudioProcessorGraph::NodeAndChannel& e, bool isInput)
     {
-        if (auto* block = panel.findBlock (e.nodeID))
+        if (auto* block = panel.findMadeBlock (e.nodeID))
             for (auto* pin : block->getPins())
                 if (pin->isInput == isInput && pin->pin.nodeID == e.nodeID && pin->pin.channelIndex == e.channelIndex)
                 {

@@ -50,6 +50,7 @@ void StructurePanel::PanelViewport::visibleAreaChanged (const juce::Rectangle<in
     {
         canvas->setLevelProperty ("panelX", area.getX());
         canvas->setLevelProperty ("panelY", area.getY());
+        canvas->canvasSync->viewMoved();
     }
 }
 
@@ -155,7 +156,25 @@ void StructurePanel::setShowConnectors (bool show)
 
 ProcessingBlockComponent* StructurePanel::findBlock (NodeID nodeId) const
 {
+    canvasSync->complete();
     return canvasSync->findBlock (nodeId);
+}
+
+ProcessingBlockComponent* StructurePanel::findMadeBlock (NodeID nodeId) const
+{
+    return canvasSync->findBlock (nodeId);
+}
+
+const juce::OwnedArray<ProcessingBlockComponent>& StructurePanel::getBlocks() const
+{
+    canvasSync->complete();
+    return blocks;
+}
+
+const juce::OwnedArray<ConnectorComponent>& StructurePanel::getWires() const
+{
+    canvasSync->complete();
+    return wires;
 }
 
 juce::Array<StructurePanel::NodeID> StructurePanel::getSelectedNodes() const
@@ -320,12 +339,14 @@ void StructurePanel::shrinkPanel()
             w = juce::jmax (w, area.getRight() + gridSize);
             h = juce::jmax (h, area.getBottom() + gridSize);
         }
+    canvasSync->extendByWaiting (w, h);
     setBounds (getX(), getY(), w, h);
 }
 
 //==============================================================================
 void StructurePanel::mouseDown (const juce::MouseEvent& e)
 {
+    canvasSync->complete();   // the rubber band and the menu's edits see every block
     lastMouseDown = e.getPosition();
     edits.setLastPressPoint (lastMouseDown);
     if (TouchInput::isOnTouchDevice())
@@ -424,6 +445,7 @@ void StructurePanel::mouseUp (const juce::MouseEvent& e)
 
 bool StructurePanel::keyPressed (const juce::KeyPress& key)
 {
+    canvasSync->complete();
     const bool step32 = key.getModifiers().isShiftDown() != isUsingGrid();
     const int s = step32 ? gridSize : 1;
     juce::Point<int> delta;
@@ -603,13 +625,17 @@ bool StructurePanel::refreshActivity()
 
 void StructurePanel::setActivityBookkeeping (bool enabled)
 {
+    auto set = [enabled] (GraphNode* node)
+    {
+        if (node == nullptr)
+            return;
+        node->portsActivityEnabled = enabled;
+        if (auto* internal = node->getInternalPlugin())
+            internal->setPortsActivityEnabled (enabled);
+    };
     for (auto* block : blocks)
-        if (auto* node = block->getNode())
-        {
-            node->portsActivityEnabled = enabled;
-            if (auto* internal = node->getInternalPlugin())
-                internal->setPortsActivityEnabled (enabled);
-        }
+        set (block->getNode());
+    canvasSync->forEachWaitingNode (set);   // the blocks not made yet count as made
 }
 
 void StructurePanel::setProcessing (bool suspend)

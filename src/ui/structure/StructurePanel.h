@@ -106,10 +106,15 @@ public:
 
     //==============================================================================
     // Components
-    const juce::OwnedArray<ProcessingBlockComponent>& getBlocks() const noexcept  { return blocks; }
-    const juce::OwnedArray<ConnectorComponent>& getWires() const noexcept         { return wires; }
-    /** The block component of a node, or null. Constant time. */
+    /** Every block and wire: those still waiting to be made after a large project's first
+        showing are made first. */
+    const juce::OwnedArray<ProcessingBlockComponent>& getBlocks() const;
+    const juce::OwnedArray<ConnectorComponent>& getWires() const;
+    /** The block component of a node, or null. Constant time once every block is made. */
     ProcessingBlockComponent* findBlock (NodeID nodeId) const;
+    /** The block component of a node when it is made, else null; never makes any (for the
+        ends of wires, always made, and for what runs while the canvas walks its children). */
+    ProcessingBlockComponent* findMadeBlock (NodeID nodeId) const;
     /** The wire following the mouse during a wire drag, or null. */
     ConnectorComponent* getDraggedWire() const noexcept;
 

@@ -8,7 +8,8 @@ namespace deduvave
 
 ProcessingBlockComponent* StructurePanel::getCurrentMacro() const
 {
-    return getCurrentMacroId().isValid() ? findBlock (getCurrentMacroId()) : nullptr;
+    // A Macro block is made with the first blocks: nothing waits for it.
+    return getCurrentMacroId().isValid() ? findMadeBlock (getCurrentMacroId()) : nullptr;
 }
 
 void StructurePanel::setLevelProperty (const juce::String& key, const juce::var& value)

@@ -1,6 +1,7 @@
 #include "ui/structure/CanvasRig.h"
 
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace deduvave::test::canvas_sync_test
@@ -506,3 +507,228 @@ TEST (CanvasLargeProject, FiveHundredBlocksScrolledHalfWay)
 }
 
 } // namespace deduvave::test::canvas_large_project_test
+
+namespace deduvave::test::canvas_first_showing_test
+{
+
+namespace
+{
+    constexpr int firstMidiIn = (int) midiSignal;
+
+    /** A project larger than the window (20 columns of MIDI Mergers, each feeding the next two)
+        shown for the first time in an 800 x 600 window: as a project opens. */
+    struct FirstShowingRig : CanvasRig
+    {
+        explicit FirstShowingRig (int numBlocks)
+        {
+            for (int i = 0; i < numBlocks; ++i)
+                ids.add (add ("MIDI Merger 4x1", 32 + (i % 20) * 160, 32 + (i / 20) * 128));
+            for (int i = 0; i < numBlocks; ++i)
+                for (int step : { 1, 2 })
+                    if (i + step < numBlocks)
+                        connect (ids[i], firstMidiIn, ids[i + step], firstMidiIn + step - 1);
+            settle();
+            canvas->cleanUp (true);   // a project opening: no component yet
+            canvas->updateComponents (-1);
+        }
+
+        /** The blocks made so far, read without asking the canvas (asking makes them all). */
+        std::set<juce::uint32> made() const
+        {
+            std::set<juce::uint32> found;
+            for (auto* child : canvas->getChildren())
+                if (auto* b = dynamic_cast<ProcessingBlockComponent*> (child))
+                    found.insert (b->getNodeId().uid);
+            return found;
+        }
+
+        /** Each node whose position lies in the window's view has its block made. */
+        bool madeEveryBlockInSight() const
+        {
+            const auto area = canvas->getViewport().getViewArea();
+            const auto madeNow = made();
+            for (auto id : ids)
+                if (area.contains (doc->getNodePosition (id)) && madeNow.count (id.uid) == 0)
+                    return false;
+            return true;
+        }
+
+        /** Checks that the picture of the window shows each block made whose whole body is in
+            sight (the middle of it is not the canvas's background); returns how many there are. */
+        int blocksDrawnIn (const juce::Image& shot) const
+        {
+            const auto area = canvas->getViewport().getViewArea();
+            const auto background = canvas->getViewport().getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+            int seen = 0;
+            for (auto* child : canvas->getChildren())
+                if (auto* b = dynamic_cast<ProcessingBlockComponent*> (child); b != nullptr && area.contains (b->getBounds()))
+                {
+                    const auto p = b->getBounds().getCentre() - area.getPosition();
+                    EXPECT_NE (shot.getPixelAt (p.x, p.y), background) << "block " << b->getNodeId().uid << " not drawn";
+                    ++seen;
+                }
+            return seen;
+        }
+
+        /** Everything a block and a wire show, by node and by connection. */
+        using BlockState = std::tuple<juce::Rectangle<int>, bool, juce::String>;
+        using WireState = std::tuple<bool, float, float, float, float>;
+        static std::pair<std::map<juce::uint32, BlockState>, std::map<juce::String, WireState>> shownBy (const StructurePanel& c)
+        {
+            std::map<juce::uint32, BlockState> blocks;
+            for (auto* b : c.getBlocks())
+            {
+                juce::String pins;
+                for (auto* p : b->getPins())
+                    pins << (p->connected ? "c" : "-") << p->colour.toString() << " ";
+                blocks[b->getNodeId().uid] = { b->getBounds(), b->isVisible(), pins };
+            }
+            std::map<juce::String, WireState> wires;
+            for (auto* w : c.getWires())
+            {
+                const auto& k = w->getConnection();
+                wires[juce::String (k.source.nodeID.uid) + ":" + juce::String (k.source.channelIndex) + ">"
+                      + juce::String (k.destination.nodeID.uid) + ":" + juce::String (k.destination.channelIndex)]
+                    = { w->isVisible(), w->getStart().x, w->getStart().y, w->getEnd().x, w->getEnd().y };
+            }
+            return { blocks, wires };
+        }
+
+        juce::Array<GraphNodeID> ids;
+    };
+}
+
+TEST (CanvasFirstShowing, TheBlocksInSightComeFirstAndTheRestFollowFromTheMessageLoop)
+{
+    FirstShowingRig rig (200);
+    auto& graph = rig.doc->getGraph();
+
+    const auto first = rig.made();
+    EXPECT_LT ((int) first.size(), 120) << "far blocks wait";
+    EXPECT_TRUE (rig.madeEveryBlockInSight());
+    for (auto* child : rig.canvas->getChildren())
+        if (auto* w = dynamic_cast<ConnectorComponent*> (child))
+        {
+            EXPECT_EQ (first.count (w->getConnection().source.nodeID.uid), 1u) << "a wire is made with both its blocks";
+            EXPECT_EQ (first.count (w->getConnection().destination.nodeID.uid), 1u);
+        }
+
+    // The picture drawn now shows every block in sight.
+    EXPECT_GT (rig.blocksDrawnIn (rig.snapshot()), 6);
+
+    // Scrolled to the far corner before the rest came: the blocks there are made at once.
+    auto& view = rig.canvas->getViewport();
+    view.setViewPosition (rig.canvas->getWidth() - view.getWidth(), rig.canvas->getHeight() - view.getHeight());
+    EXPECT_FALSE (view.getViewPosition().isOrigin());
+    EXPECT_TRUE (rig.madeEveryBlockInSight());
+    EXPECT_LT ((int) rig.made().size(), graph.getNumNodes());
+
+    // The message loop makes the others, in small batches.
+    pumpUntil ([&] { return (int) rig.made().size() == graph.getNumNodes(); });
+    ASSERT_EQ ((int) rig.made().size(), graph.getNumNodes());
+
+    // As if every block had been made at once: the same blocks, pins and wires, the blocks in
+    // graph order; the canvas reaches the last block.
+    StructurePanel atOnce (*rig.doc, rig.known, rig.settings.getUserSettings());
+    atOnce.getViewport().setSize (800, 600);
+    atOnce.updateComponents (-1);
+    const auto expected = FirstShowingRig::shownBy (atOnce);
+    ASSERT_EQ (expected.first.size(), (size_t) graph.getNumNodes());
+    EXPECT_TRUE (FirstShowingRig::shownBy (*rig.canvas) == expected);
+    for (int i = 0; i < graph.getNumNodes(); ++i)
+        EXPECT_EQ (rig.canvas->getBlocks()[i]->getNodeId(), graph.getNode (i)->nodeID);
+    EXPECT_GE (rig.canvas->getWidth(), rig.block (rig.ids.getLast())->getRight());
+    EXPECT_GE (rig.canvas->getHeight(), rig.block (rig.ids.getLast())->getBottom());
+}
+
+TEST (CanvasFirstShowing, AskingForAnyBlockOrAnEditMakesEveryBlockFirst)
+{
+    struct Case { const char* what; std::function<void (FirstShowingRig&)> ask; };
+    const Case cases[] = {
+        { "a block looked up", [] (FirstShowingRig& r) { EXPECT_NE (r.canvas->findBlock (r.ids.getLast()), nullptr); } },
+        { "the block list", [] (FirstShowingRig& r) { EXPECT_EQ (r.canvas->getBlocks().size(), r.ids.size()); } },
+        { "a graph edit", [] (FirstShowingRig& r)
+          {
+              r.doc->getGraph().disconnectNode (r.ids[150]);
+              r.settle();
+          } },
+        { "a key", [] (FirstShowingRig& r) { r.key (juce::KeyPress::rightKey); } },
+    };
+
+    for (auto& c : cases)
+    {
+        FirstShowingRig rig (160);
+        ASSERT_LT ((int) rig.made().size(), rig.ids.size()) << c.what;
+        c.ask (rig);
+        EXPECT_EQ ((int) rig.made().size(), rig.doc->getGraph().getNumNodes()) << c.what;
+        int wires = 0;
+        for (auto* child : rig.canvas->getChildren())
+            wires += dynamic_cast<ConnectorComponent*> (child) != nullptr ? 1 : 0;
+        EXPECT_EQ (wires, (int) rig.doc->getGraph().getConnections().size()) << c.what;
+    }
+}
+
+TEST (CanvasFirstShowing, ASelectionMadeBeforeTheRestCameSurvivesScrolling)
+{
+    FirstShowingRig rig (200);
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+    rig.canvas->cleanUp (true);   // shown again in the window, as a project opens there
+    rig.canvas->updateComponents (-1);
+    ASSERT_LT ((int) rig.made().size(), rig.ids.size());
+
+    // A rubber band around the first two blocks, the user's first move.
+    const auto a = rig.ids[0], b = rig.ids[1];
+    auto bandEnd = rig.doc->getNodePosition (b) + juce::Point<int> (150, 100);
+    rig.drag ({ 8, 8 }, bandEnd);
+    EXPECT_EQ (rig.canvas->getSelectedNodes().size(), 2);
+
+    // Scrolled to the last block and back: the selection holds.
+    auto& view = rig.canvas->getViewport();
+    const auto last = rig.ids.getLast();
+    auto scrollTo = [&view] (juce::Point<int> p)
+    {
+        view.setViewPosition (p);
+        pumpUntil ([&] { return view.getViewPosition() == p; });
+    };
+    const juce::Point<int> farCorner (rig.canvas->getWidth() - view.getWidth(), rig.canvas->getHeight() - view.getHeight());
+    scrollTo (farCorner);
+    ASSERT_TRUE (view.getViewArea().contains (rig.block (last)->getBounds()));
+    EXPECT_TRUE (rig.block (a)->isSelected() && rig.block (b)->isSelected());
+    scrollTo ({});
+    EXPECT_TRUE (rig.block (a)->isSelected() && rig.block (b)->isSelected());
+
+    // The last block, clicked far down, stays selected out of sight.
+    scrollTo (farCorner);
+    rig.press (rig.blockTitle (last));
+    rig.release (rig.blockTitle (last));
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { last });
+    scrollTo ({});
+    EXPECT_FALSE (view.getViewArea().intersects (rig.block (last)->getBounds()));
+    EXPECT_TRUE (rig.block (last)->isSelected());
+}
+
+/** A person looks at this one: 500 blocks shown for the first time and scrolled half-way
+    before the others were made, as a user may do at once after opening. */
+TEST (CanvasFirstShowing, FiveHundredBlocksScrolledHalfWayBeforeTheRestCame)
+{
+    FirstShowingRig rig (500);
+    auto& view = rig.canvas->getViewport();
+    view.setViewPosition ((rig.canvas->getWidth() - view.getWidth()) / 2, (rig.canvas->getHeight() - view.getHeight()) / 2);
+    ASSERT_FALSE (view.getViewPosition().isOrigin());
+    ASSERT_LT ((int) rig.made().size(), 400) << "the far blocks still wait";
+    EXPECT_TRUE (rig.madeEveryBlockInSight());
+
+    const auto shot = rig.snapshot();
+    ASSERT_TRUE (writePng (shot, getPictureFolder().getChildFile ("canvas-500-blocks-first-showing-half-way.png")));
+    const auto area = view.getViewArea();
+    const int seen = rig.blocksDrawnIn (shot);
+    EXPECT_GT (seen, 10);
+    int wiresInSight = 0;
+    for (auto* child : rig.canvas->getChildren())
+        if (auto* w = dynamic_cast<ConnectorComponent*> (child); w != nullptr && w->isVisible())
+            wiresInSight += area.intersects (w->getDrawnArea()) ? 1 : 0;
+    EXPECT_GT (wiresInSight, seen) << "the wires in sight are drawn with their blocks";
+}
+
+} // namespace deduvave::test::canvas_first_showing_test
