@@ -476,7 +476,7 @@ BENCHMARK (openConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark:
 BENCHMARK (saveConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (showConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openSendsAndReceives)->Arg (30)->Arg (60)->Arg (300)->Unit (benchmark::kMillisecond)->Complexity();
-BENCHMARK (openMacroPorts)->Arg (1000)->Arg (2000)->Arg (4000)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (openMacroPorts)->Arg (1000)->Arg (2000)->Arg (4000)->Arg (20000)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (drawMacroPorts)->Arg (2000)->Arg (20000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openDenseWires)->Arg (100)->Arg (300)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (drawDenseWires)->Arg (100)->Arg (300)->Unit (benchmark::kMillisecond)->Complexity();

@@ -334,7 +334,11 @@ void ConnectorComponent::fillDashes (juce::Graphics& g) const
     auto& dashes = dashesBeingDrawn();
     dashes.walker.stroke (centreLine, dashPatternOf (drawnKind), strokeWidthOf (drawnKind),
                           g.getClipBounds().toFloat(), dashes.outline);
-    g.fillPath (dashes.outline);
+
+    // The renderer's tables span the clip, row by row: keep them to the dashes made (with a
+    // pixel's room, so that no edge lands on the clip's border).
+    if (! dashes.outline.isEmpty() && g.reduceClipRegion (dashes.outline.getBounds().getSmallestIntegerContainer().expanded (1)))
+        g.fillPath (dashes.outline);
 }
 
 bool ConnectorComponent::hitTest (int x, int y)
