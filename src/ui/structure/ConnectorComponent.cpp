@@ -7,7 +7,6 @@
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/structure/TouchInput.h"
-#include "ui/structure/WireDashes.h"
 
 namespace deduvave
 {
@@ -24,24 +23,20 @@ namespace
 
 namespace
 {
-    /** The dashes of whichever wire paints now, kept between paints only for their storage: no
+    /** The dashes of whichever wire paints now, kept between paints only for its storage: no
         wire keeps an outline of its dashes (a long dashed wire's outline holds thousands of
         points, and a macro with thousands of ports has thousands of such wires). */
-    struct DashesBeingDrawn
+    juce::Path& dashesBeingDrawn()
     {
-        WireDashes walker;
-        juce::Path outline;
-    };
-
-    DashesBeingDrawn& dashesBeingDrawn()
-    {
-        static DashesBeingDrawn dashes;
-        return dashes;
+        static juce::Path path;
+        return path;
     }
 
-    WireDashes::Pattern dashPatternOf (int kind) noexcept
+    struct DashPattern { float on, off; };
+
+    DashPattern dashPatternOf (int kind) noexcept
     {
-        return kind == (int) midiSignal ? WireDashes::Pattern { 1.0f, 2.0f } : WireDashes::Pattern { 8.0f, 3.0f };
+        return kind == (int) midiSignal ? DashPattern { 1.0f, 2.0f } : DashPattern { 8.0f, 3.0f };
     }
 }
 
@@ -328,17 +323,18 @@ bool ConnectorComponent::isDashed (int kind) noexcept
 void ConnectorComponent::fillDashes (juce::Graphics& g) const
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    // Only the dashes that reach into what is drawn now, each as the whole wire's dashed
-    // outline holds it: a paint costs what is in view, and any part drawn gives the pixels
-    // a drawing of the whole wire gives there.
-    auto& dashes = dashesBeingDrawn();
-    dashes.walker.stroke (centreLine, dashPatternOf (drawnKind), strokeWidthOf (drawnKind),
-                          g.getClipBounds().toFloat(), dashes.outline);
+    const auto pattern = dashPatternOf (drawnKind);
+    const auto width = strokeWidthOf (drawnKind);
 
-    // The renderer's tables span the clip, row by row: keep them to the dashes made (with a
-    // pixel's room, so that no edge lands on the clip's border).
-    if (! dashes.outline.isEmpty() && g.reduceClipRegion (dashes.outline.getBounds().getSmallestIntegerContainer().expanded (1)))
-        g.fillPath (dashes.outline);
+    auto& dashes = dashesBeingDrawn();
+    dashes.clear();
+
+    // The whole wire's dashes, as the outline would hold them, into the one shared path.
+    const float lengths[] = { pattern.on, pattern.off };
+    juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+        .createDashedStroke (dashes, centreLine, lengths, 2, {}, 1.0f);
+
+    g.fillPath (dashes);
 }
 
 bool ConnectorComponent::hitTest (int x, int y)

@@ -106,7 +106,7 @@ private:
     static float strokeWidthOf (int kind) noexcept;
     /** MIDI (dotted) and value (dashed) wires. */
     static bool isDashed (int kind) noexcept;
-    /** Fills the wire's dashes that reach into the clip, from storage all wires share. */
+    /** Fills the wire's dashes from a path all wires share (the clip keeps the drawing to the area). */
     void fillDashes (juce::Graphics& g) const;
 
     /** What the outline was built from. */
@@ -125,8 +125,8 @@ private:
     Connection connection;
     // A solid wire's outline is built when first drawn: a project opens with most wires out
     // of sight, and a moved block's wires change shape at every step of the drag. A dashed
-    // wire strokes the dashes in view into storage all wires share at each paint and keeps
-    // none, and hit tests measure against the centre line.
+    // wire strokes its dashes into one path all wires share at each paint and keeps none, and
+    // hit tests measure against the centre line.
     juce::Path centreLine;
     mutable juce::Path wirePath;
     Shape builtShape;
