@@ -255,14 +255,12 @@ void openMacroPorts (benchmark::State& state)
     state.SetComplexityN (n);
 }
 
-/** The macro of N ports opened and shown, then its canvas drawn as a window of 1280 x 800
-    shows it, from the top left and from where the Macro block's pins are: the time of the
-    draws, and the heap the wires hold afterwards (per wire). */
-void drawMacroPorts (benchmark::State& state)
+/** Opens the project on a canvas laid out as a window shows it, then draws the canvas as a
+    window of 1280 x 800 shows it from the top left and from `secondView` (in reach of what is
+    drawn): the time of the draws, and the heap the wires hold afterwards (per wire). */
+void drawCanvas (benchmark::State& state, BenchProject& project, size_t numWires,
+                 const std::function<juce::Point<int> (StructurePanel&)>& secondView)
 {
-    const auto n = (int) state.range (0);
-    BenchProject project ([n] (BenchProject& p) { addMacroOfPorts (p, n); });
-
     juce::KnownPluginList known;
     GraphHolderDocument reader (project.formats, nullptr, project.settings);
     auto canvas = canvasOn (reader, known, project);
@@ -274,45 +272,59 @@ void drawMacroPorts (benchmark::State& state)
     juce::Image image (juce::Image::RGB, 1280, 800, false);
     const auto drawAt = [&canvas, &image] (juce::Point<int> topLeft)
     {
+        // Drawn afresh each time, not copied from what the canvas kept of the last draw.
+        if (auto* kept = canvas->getCachedComponentImage())
+            kept->invalidateAll();
         juce::Graphics g (image);
         g.setOrigin (-topLeft);
         g.reduceClipRegion (juce::Rectangle<int> (1280, 800) + topLeft);
         canvas->paintEntireComponent (g, false);
     };
-
-    // Where the wires meet the Macro block's pins, which a long block carries far down.
-    juce::Point<int> atThePins;
-    for (auto* block : canvas->getBlocks())
-        if (block->isMacro())
-            atThePins = block->getBounds().getCentre() - juce::Point<int> (640, 400);
+    const auto second = secondView (*canvas);
 
     settle();
     const auto before = mallinfo2();
     for (auto _ : state)
     {
         drawAt ({});
-        drawAt (atThePins);
+        drawAt (second);
     }
     const auto after = mallinfo2();
 
-    int shown = 0;
+    size_t shown = 0;
     for (auto* wire : canvas->getWires())
         shown += wire->isVisible() ? 1 : 0;
-    if (shown != n)
+    if (shown != numWires)
         state.SkipWithError ("the canvas does not show every wire");
 
-    state.counters["wires"] = shown;
-    state.counters["heap_bytes_per_wire"] = ((double) (after.uordblks + after.hblkhd) - (double) (before.uordblks + before.hblkhd)) / n;
-    state.SetComplexityN (n);
+    state.counters["wires"] = (double) shown;
+    state.counters["heap_bytes_per_wire"] = ((double) (after.uordblks + after.hblkhd) - (double) (before.uordblks + before.hblkhd)) / (double) numWires;
     canvas.reset();
     settle();
 }
 
-/** N "MIDI Merger 4x1" blocks, each feeding two inputs of every later one: N (N - 1) wires. */
-void openDenseWires (benchmark::State& state)
+/** The macro of N ports opened and shown, then drawn from the top left and from where the
+    Macro block's pins are, which a long block carries far down. */
+void drawMacroPorts (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
-    BenchProject project ([n] (BenchProject& p)
+    BenchProject project ([n] (BenchProject& p) { addMacroOfPorts (p, n); });
+
+    drawCanvas (state, project, (size_t) n, [] (StructurePanel& canvas)
+    {
+        juce::Point<int> atThePins;
+        for (auto* block : canvas.getBlocks())
+            if (block->isMacro())
+                atThePins = block->getBounds().getCentre() - juce::Point<int> (640, 400);
+        return atThePins;
+    });
+    state.SetComplexityN (n);
+}
+
+/** N "MIDI Merger 4x1" blocks, each feeding two inputs of every later one: N (N - 1) wires. */
+std::unique_ptr<BenchProject> denseWires (int n)
+{
+    return std::make_unique<BenchProject> ([n] (BenchProject& p)
     {
         juce::Array<GraphNodeID> ids;
         for (int i = 0; i < n; ++i)
@@ -323,10 +335,30 @@ void openDenseWires (benchmark::State& state)
                 for (int input = 0; input < 2; ++input)
                     p.doc->getGraph().addConnection (GraphConnection ({ ids[i], (int) midiSignal }, { ids[j], (int) midiSignal + input }));
     });
+}
 
-    openAndShow (state, project, [n] (GraphHolderDocument& doc, StructurePanel& canvas)
+/** The dense wires opened and shown. */
+void openDenseWires (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    const auto project = denseWires (n);
+
+    openAndShow (state, *project, [n] (GraphHolderDocument& doc, StructurePanel& canvas)
     {
         return doc.getGraph().getConnections().size() == (size_t) n * (size_t) (n - 1) && canvas.getBlocks().size() == n;
+    });
+    state.SetComplexityN ((juce::int64) n * (n - 1));
+}
+
+/** The dense wires opened, shown and drawn from the top left and from the last block. */
+void drawDenseWires (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    const auto project = denseWires (n);
+
+    drawCanvas (state, *project, (size_t) n * (size_t) (n - 1), [] (StructurePanel& canvas)
+    {
+        return canvas.getBlocks().getLast()->getBounds().getCentre() - juce::Point<int> (640, 400);
     });
     state.SetComplexityN ((juce::int64) n * (n - 1));
 }
@@ -444,9 +476,10 @@ BENCHMARK (openConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark:
 BENCHMARK (saveConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (showConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openSendsAndReceives)->Arg (30)->Arg (60)->Arg (300)->Unit (benchmark::kMillisecond)->Complexity();
-BENCHMARK (openMacroPorts)->Arg (1000)->Arg (2000)->Arg (4000)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (openMacroPorts)->Arg (1000)->Arg (2000)->Arg (4000)->Arg (20000)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (drawMacroPorts)->Arg (2000)->Arg (20000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openDenseWires)->Arg (100)->Arg (300)->Iterations (1)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (drawDenseWires)->Arg (100)->Arg (300)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openWiresToMissingPins)->Arg (1360000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (openHugeState)->Arg (200)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (memoryPerBlock)->Arg (10000)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -100,12 +100,14 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    auto root = createXml();
-    auto* presetsXml = root->createNewChildElement ("FilterPresets");
+    if (onWritingProject)
+        onWritingProject();
+
+    juce::XmlElement presetsXml ("FilterPresets");
 
     for (auto* preset : presets.elements)
     {
-        auto* e = presetsXml->createNewChildElement ("FilterPreset");
+        auto* e = presetsXml.createNewChildElement ("FilterPreset");
         e->setAttribute ("FilterPresetName", preset->name);
         e->setAttribute ("WithPreload", ProjectXmlValues::boolText (preset->withPreload));
         e->setAttribute ("WithStatePreload", ProjectXmlValues::boolText (preset->withStatePreload));
@@ -114,7 +116,9 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
         e->addChildElement (new juce::XmlElement (preset->graphXml));
     }
 
-    const auto written = ProjectFile::writeXml (*root, file);
+    // Written block by block, never held whole: a large project saves in time in proportion
+    // to its size.
+    const auto written = ProjectFile::writeText ([this, &presetsXml] (juce::OutputStream& out) { writer->writeTo (out, presetsXml); }, file);
 
     // Saved here, so its scripts are ours; unless some are still held from a file nobody
     // trusted: saving must not turn that file into a trusted one.

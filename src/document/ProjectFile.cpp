@@ -288,6 +288,11 @@ std::unique_ptr<juce::XmlElement> parseProject (const juce::File& file)
 
 juce::Result writeXml (const juce::XmlElement& element, const juce::File& target)
 {
+    return writeText ([&element] (juce::OutputStream& out) { element.writeTo (out, juce::XmlElement::TextFormat()); }, target);
+}
+
+juce::Result writeText (const std::function<void (juce::OutputStream&)>& write, const juce::File& target)
+{
     const auto fail = juce::Result::fail (couldNotWriteText);
 
     if (target == juce::File() || target.isDirectory() || ! target.getParentDirectory().isDirectory())
@@ -303,7 +308,7 @@ juce::Result writeXml (const juce::XmlElement& element, const juce::File& target
         if (! out.openedOk())
             return fail;
 
-        element.writeTo (out, juce::XmlElement::TextFormat());
+        write (out);
         out.flush();
         bytesWritten = out.getPosition();
 

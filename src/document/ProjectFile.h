@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
 
 #include "engine/FileLimits.h"
 
@@ -52,6 +53,9 @@ namespace ProjectFile
         characters, "\r\n" line ends) into a temporary file beside the target and
         then moves it over the target, so a failed write leaves any old file intact. */
     juce::Result writeXml (const juce::XmlElement& element, const juce::File& target);
+
+    /** The same for text a function writes into the stream it is given. */
+    juce::Result writeText (const std::function<void (juce::OutputStream&)>& write, const juce::File& target);
 }
 
 } // namespace deduvave

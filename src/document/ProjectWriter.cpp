@@ -139,37 +139,92 @@ std::unique_ptr<juce::XmlElement> ProjectWriter::createNodeXml (GraphNode& node)
     return e;
 }
 
+void ProjectWriter::forEachChild (const std::function<void (std::unique_ptr<juce::XmlElement>)>& take) const
+{
+    for (auto* node : graph.getNodes())
+        if (auto e = createNodeXml (*node))
+            take (std::move (e));
+
+    for (const auto& c : graph.getConnections())
+    {
+        auto e = std::make_unique<juce::XmlElement> ("CONNECTION");
+        writeConnection (*e, c, true);
+        take (std::move (e));
+    }
+
+    if (tabs.getTagName().equalsIgnoreCase ("TABS"))
+        take (std::make_unique<juce::XmlElement> (tabs));
+}
+
+void ProjectWriter::setRootAttributes (juce::XmlElement& root) const
+{
+    if (properties.contains ("orientation"))
+        root.setAttribute ("orientation", properties["orientation"].toString());
+
+    root.setAttribute ("processingEnabled", boolText (! graph.isSuspended()));
+
+    const auto bpm = (double) properties.getWithDefault ("bpm", 0.0);
+    root.setAttribute ("BPM", bpm < 1.0 ? 120.0 : bpm);
+    root.setAttribute ("timeSigN", properties.contains ("timeSigN") ? properties["timeSigN"].toString() : juce::String ("4"));
+    root.setAttribute ("timeSigD", properties.contains ("timeSigD") ? properties["timeSigD"].toString() : juce::String ("4"));
+
+    for (const auto& p : properties)
+        root.setAttribute (p.name, p.value.toString());
+}
+
 std::unique_ptr<juce::XmlElement> ProjectWriter::createXml() const
 {
     auto root = std::make_unique<juce::XmlElement> ("FILTERGRAPH");
 
     ChildList children;
-
-    for (auto* node : graph.getNodes())
-        children.add (createNodeXml (*node));
-
-    for (const auto& c : graph.getConnections())
-        writeConnection (children.add ("CONNECTION"), c, true);
-
+    forEachChild ([&children] (std::unique_ptr<juce::XmlElement> e) { children.add (std::move (e)); });
     children.moveInto (*root);
 
-    if (properties.contains ("orientation"))
-        root->setAttribute ("orientation", properties["orientation"].toString());
-
-    root->setAttribute ("processingEnabled", boolText (! graph.isSuspended()));
-
-    const auto bpm = (double) properties.getWithDefault ("bpm", 0.0);
-    root->setAttribute ("BPM", bpm < 1.0 ? 120.0 : bpm);
-    root->setAttribute ("timeSigN", properties.contains ("timeSigN") ? properties["timeSigN"].toString() : juce::String ("4"));
-    root->setAttribute ("timeSigD", properties.contains ("timeSigD") ? properties["timeSigD"].toString() : juce::String ("4"));
-
-    for (const auto& p : properties)
-        root->setAttribute (p.name, p.value.toString());
-
-    if (tabs.getTagName().equalsIgnoreCase ("TABS"))
-        root->addChildElement (new juce::XmlElement (tabs));
-
+    setRootAttributes (*root);
     return root;
+}
+
+void ProjectWriter::writeTo (juce::OutputStream& out, juce::XmlElement& lastChild) const
+{
+    // JUCE writes an element only whole, and a child only inside its parent: each child is
+    // written inside an empty holder and what lies between the holder's tags is taken, which
+    // is the line break and the child indented as the root's children are.
+    const juce::XmlElement::TextFormat format;
+    const auto newLine = juce::String (format.newLineChars);
+    juce::MemoryOutputStream text;
+
+    const auto writeWithout = [&out, &text] (size_t head, size_t tail)
+    {
+        jassert (text.getDataSize() >= head + tail);
+        out.write (static_cast<const char*> (text.getData()) + head, text.getDataSize() - head - tail);
+    };
+
+    juce::XmlElement holder ("_");
+    const auto holderHead = juce::String ("<_>").length();
+    const auto holderTail = (newLine + "</_>" + newLine).length();
+    const auto writeChild = [&] (juce::XmlElement& child)
+    {
+        holder.addChildElement (&child);
+        text.reset();
+        holder.writeTo (text, format.withoutHeader());
+        holder.removeChildElement (&child, false);
+        writeWithout ((size_t) holderHead, (size_t) holderTail);
+    };
+
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << newLine << newLine;
+
+    // The root's start tag: the root alone ends in "/>" and a line break instead of ">".
+    juce::XmlElement root ("FILTERGRAPH");
+    setRootAttributes (root);
+    text.reset();
+    root.writeTo (text, format.withoutHeader());
+    writeWithout (0, (size_t) ("/>" + newLine).length());
+    out << ">";
+
+    forEachChild ([&writeChild] (std::unique_ptr<juce::XmlElement> e) { writeChild (*e); });
+    writeChild (lastChild);
+
+    out << newLine << "</FILTERGRAPH>" << newLine;
 }
 
 std::unique_ptr<juce::XmlElement> ProjectWriter::createXml (const juce::Array<GraphNodeID>& nodeIds) const

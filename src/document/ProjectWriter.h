@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
 
 #include "engine/AudioProcessorGraph.h"
 
@@ -21,6 +22,12 @@ public:
     /** The whole project as a "FILTERGRAPH" element, without presets. */
     std::unique_ptr<juce::XmlElement> createXml() const;
 
+    /** Writes the text that createXml() with `lastChild` appended gives with JUCE's default
+        text format (declaration, lines wrapped at 60 characters, "\r\n"), one block at a
+        time: the whole tree is never held, so writing takes time and memory in proportion to
+        the project. `lastChild` stays the caller's. */
+    void writeTo (juce::OutputStream& out, juce::XmlElement& lastChild) const;
+
     /** The selection form: the listed nodes and the wires among them. */
     std::unique_ptr<juce::XmlElement> createXml (const juce::Array<GraphNodeID>& nodeIds) const;
 
@@ -28,6 +35,11 @@ public:
     static std::unique_ptr<juce::XmlElement> createNodeXml (GraphNode& node);
 
 private:
+    /** The whole project's attributes, set on the root. */
+    void setRootAttributes (juce::XmlElement& root) const;
+    /** Hands over the whole project's children in order: blocks, wires, the tabs. */
+    void forEachChild (const std::function<void (std::unique_ptr<juce::XmlElement>)>& take) const;
+
     const AudioProcessorGraph& graph;
     const juce::NamedValueSet& properties;
     const juce::XmlElement& tabs;

@@ -622,23 +622,28 @@ void AudioProcessorGraph::updateConnectionProperties (const Connection& c)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
-    if (auto* source = getNodeForId (c.source.nodeID))
-        for (auto& r : source->outputs)
-            if (r.otherNode != nullptr && r.otherNode->nodeID == c.destination.nodeID && r.otherChannel == c.destination.channelIndex)
-            {
-                r.colour = c.colour;
-                r.tension = c.tension;
-                break;
-            }
+    // Matched on both channels: two wires between the same blocks may share one of them.
+    auto* source = getNodeForId (c.source.nodeID);
+    auto* dest = getNodeForId (c.destination.nodeID);
 
-    if (auto* dest = getNodeForId (c.destination.nodeID))
-        for (auto& r : dest->inputs)
-            if (r.otherNode != nullptr && r.otherNode->nodeID == c.source.nodeID && r.otherChannel == c.source.channelIndex)
-            {
-                r.colour = c.colour;
-                r.tension = c.tension;
-                break;
-            }
+    if (source == nullptr || dest == nullptr)
+        return;
+
+    for (auto& r : source->outputs)
+        if (r.sameWireAs (dest, c.destination.channelIndex, c.source.channelIndex))
+        {
+            r.colour = c.colour;
+            r.tension = c.tension;
+            break;
+        }
+
+    for (auto& r : dest->inputs)
+        if (r.sameWireAs (source, c.source.channelIndex, c.destination.channelIndex))
+        {
+            r.colour = c.colour;
+            r.tension = c.tension;
+            break;
+        }
 }
 
 //==============================================================================

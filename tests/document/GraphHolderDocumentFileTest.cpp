@@ -200,6 +200,43 @@ TEST (GraphHolderDocumentFile, NodesAndWiresAreWrittenWithTheirAttributesInOrder
     EXPECT_EQ (wires[1]->getStringAttribute ("VsrcFilter"), "3");
 }
 
+/** A save writes, byte for byte, what JUCE writes for the whole project element with the
+    presets after it, though it never holds that element: long attributes wrapped, nested
+    elements indented, text with line breaks of its own kept as it is. */
+TEST (GraphHolderDocumentFile, SavedTextIsTheWholeProjectElementAsJuceWritesIt)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    const auto in = f.writeFile ("in.ndg", project (
+        f.fakeFilter ("A", 3, "u-a", "Note=\"a note long enough to wrap the line &amp; &quot;quoted&quot;\" uiopen_Generic=\"1\"")
+        + f.fakeFilter ("B", 4, "u-b")
+        + "<CONNECTION srcFilter=\"3\" srcChannel=\"0\" dstFilter=\"4\" dstChannel=\"0\" colour=\"ff102030\" tension=\"7\"/>"
+          "<TABS><TAB name=\"one\"><TEXT>first line\nsecond &lt;line&gt;\r\n  third</TEXT></TAB><TAB name=\"two\"/></TABS>"
+          "<FilterPresets><FilterPreset FilterPresetName=\"Verse\" Uuid=\"p1\"><FILTERGRAPH BPM=\"90\">"
+          + f.fakeFilter ("A", 3, "u-a") + "</FILTERGRAPH></FilterPreset></FilterPresets>",
+        "BPM=\"96.5\" orientation=\"1\""));
+    ASSERT_TRUE (f.open (doc, in).wasOk());
+    ASSERT_EQ (doc.presets.elements.size(), 1);
+
+    const auto file = f.folder.getChildFile ("saved.ndg");
+    ASSERT_TRUE (doc.saveDocument (file).wasOk());
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file.loadFileAsData (saved));
+
+    // The whole element: the project, then the presets as the save wrote them.
+    auto whole = doc.createXml();
+    const auto reread = juce::parseXML (file);
+    ASSERT_NE (reread, nullptr);
+    ASSERT_NE (reread->getChildByName ("FilterPresets"), nullptr);
+    whole->addChildElement (new juce::XmlElement (*reread->getChildByName ("FilterPresets")));
+    juce::MemoryOutputStream expected;
+    whole->writeTo (expected, juce::XmlElement::TextFormat());
+
+    EXPECT_EQ (saved.toString(), expected.toString());
+    EXPECT_TRUE (saved.toString().contains ("first line\nsecond &lt;line&gt;\n  third")) << "the text's own line breaks, not indented";
+    EXPECT_TRUE (saved == expected.getMemoryBlock());
+}
+
 TEST (GraphHolderDocumentFile, FailedSaveKeepsTheOldFile)
 {
     DocumentFixture f;

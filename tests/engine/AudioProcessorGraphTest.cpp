@@ -380,6 +380,47 @@ TEST (AudioProcessorGraph, ConnectionQueriesAndProperties)
     EXPECT_EQ (h.graph.getConnections().front().tension, 3);
 }
 
+/** Of several wires between the same two blocks, only the one named takes a new colour and
+    tension: at its source (one output to two inputs) and at its destination (two outputs into
+    one input). */
+TEST (AudioProcessorGraph, ConnectionPropertiesReachOnlyTheWireNamed)
+{
+    H h;
+    auto& s = h.add<PassBlock> (2, 1, 1);
+    auto& d = h.add<PassBlock> (2, 1, 1);
+    ASSERT_TRUE (h.connect (s, 0, d, 0));
+    ASSERT_TRUE (h.connect (s, 0, d, 1));
+    ASSERT_TRUE (h.connect (s, 1, d, 1));
+
+    auto recoloured = [&h] (std::vector<GraphNode::Connection>& links)
+    {
+        std::vector<std::tuple<int, int, juce::uint32, int>> r;
+        for (auto& l : links)
+            r.emplace_back (l.thisChannel, l.otherChannel, l.colour, l.tension);
+        std::sort (r.begin(), r.end());
+        return r;
+    };
+    const auto white = 0xffffffffu;
+
+    struct Case { int from, to; std::vector<std::tuple<int, int, juce::uint32, int>> outputs, inputs; };
+    const Case cases[] = {
+        { 0, 1, { { 0, 0, white, 0 }, { 0, 1, 0xff123456u, 7 }, { 1, 1, white, 0 } },
+                { { 0, 0, white, 0 }, { 1, 0, 0xff123456u, 7 }, { 1, 1, white, 0 } } },
+        { 1, 1, { { 0, 0, white, 0 }, { 0, 1, 0xff123456u, 7 }, { 1, 1, 0xff123456u, 7 } },
+                { { 0, 0, white, 0 }, { 1, 0, 0xff123456u, 7 }, { 1, 1, 0xff123456u, 7 } } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " to " + juce::String (c.to));
+        Graph::Connection wire ({ h.idOf (s), c.from }, { h.idOf (d), c.to });
+        wire.colour = 0xff123456u;
+        wire.tension = 7;
+        h.graph.updateConnectionProperties (wire);
+        EXPECT_EQ (recoloured (h.nodeOf (s).outputs), c.outputs);
+        EXPECT_EQ (recoloured (h.nodeOf (d).inputs), c.inputs);
+    }
+}
+
 TEST (AudioProcessorGraph, OfflinePoolsAndUuids)
 {
     H h;

@@ -61,8 +61,23 @@ ConnectorComponent::~ConnectorComponent()
 void ConnectorComponent::setConnection (const Connection& newConnection)
 {
     connection = newConnection;
-    setProperty ("Tension", getProperty ("Tension", -connection.tension), true);
-    setProperty ("Colour", getProperty ("Colour", juce::String::toHexString ((int) connection.colour)), true);
+    const auto tension = getProperty ("Tension", -connection.tension);
+    const auto colour = getProperty ("Colour", juce::String::toHexString ((int) connection.colour));
+
+    if ((int) tension == -connection.tension && colour.toString() == juce::String::toHexString ((int) connection.colour))
+    {
+        // The connection's own colour and tension: nothing to write back to the graph (each
+        // write searches the links of both ends, and one node may have thousands), and one
+        // layout for both.
+        setProperty ("Tension", tension, false);
+        setProperty ("Colour", colour, false);
+        update (-1, true);
+        recolourPins();
+        return;
+    }
+
+    setProperty ("Tension", tension, true);
+    setProperty ("Colour", colour, true);
 }
 
 bool ConnectorComponent::touches (AudioProcessorGraph::NodeID nodeId) const noexcept
