@@ -5,6 +5,7 @@
 #include "ui/workspace/PropertiesComp.h"
 #include "ui/workspace/SettingsSidePanel.h"
 #include "ui/workspace/TitleBarComponent.h"
+#include "ui/workspace/UIRoot.h"
 #include "catalogue/IOPluginFormat.h"
 #include "devices/FakeAudioDevices.h"
 #include "document/DocumentFixture.h"
@@ -153,13 +154,20 @@ TEST (DesktopWorkspaceLook, ComponentsInEachTheme)
             EXPECT_GE (strongest, ColourContrast::minimumMarkContrast) << "the selected preset's number in the " << themeName << " theme";
         }
 
-        // The empty name box's hint fits its box whole.
+        // The empty name box's hint fits its box whole, at the width the window's side panel
+        // gives the page.
         {
+            juce::SidePanel holder ("", UIRoot::sidePanelWidth, false);
+            holder.setContent (&panel, false);
+            holder.setBounds (0, 0, UIRoot::sidePanelWidth, 700);
+            ASSERT_LT (panel.getWidth(), UIRoot::sidePanelWidth);
             auto& box = panel.newPresetNameBox;
             ASSERT_TRUE (box.isEmpty());
             const auto room = box.getWidth() - box.getLeftIndent() - box.getBorder().getLeftAndRight();
             EXPECT_LE (box.getFont().getStringWidthFloat (box.getTextToShowWhenEmpty()), (float) room)
                 << "\"" << box.getTextToShowWhenEmpty() << "\" is cut short";
+            holder.removeChildComponent (&panel);
+            panel.setBounds (0, 0, 256, 700);
         }
 
         // The side panel's close cross and the scroll thumbs read on what they sit on.
