@@ -88,9 +88,14 @@ void DeviceNodeBinder::rebind()
         it = boundInputs.erase (it);
     }
 
+    // The manager takes a callback only for an enabled port: a node whose port is absent or
+    // off counts as bound once its port is on, so ticking the port later reaches it.
     for (auto& pair : wanted)
     {
         if (contains (boundInputs, pair))
+            continue;
+
+        if (pair.first.isNotEmpty() && ! devices.isMidiInputEnabled (pair.first))
             continue;
 
         devices.addMidiInputCallback (pair.first, pair.second->getIOProcessor());
