@@ -8,6 +8,7 @@
 #include "app/MainWindowTitle.h"
 #include "app/StartupProject.h"
 #include "app/UpdateCheck.h"
+#include "ui/workspace/WindowPlacement.h"
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
@@ -282,12 +283,11 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
         player.setTimeSignature ((int) document->properties.getWithDefault ("timeSigN", 4),
                                  (int) document->properties.getWithDefault ("timeSigD", 4));
 
-        // The window comes back as the project left it (maximised stays maximised).
-        // A project that never stored a place ("0 0 0 0") leaves the window where it is.
-        const auto state = document->properties.getWithDefault ("windowBounds", {}).toString().trim();
-        const auto area = juce::Rectangle<int>::fromString (state.startsWith ("fs ") ? state.substring (3) : state);
-        if (! area.isEmpty())
-            restoreWindowStateFromString (state);
+        // The window comes back as the project left it (maximised stays maximised). A place
+        // that is empty ("0 0 0 0") or off every display leaves the window where it is.
+        WindowPlacement::restore (*this, document->properties.getWithDefault ("windowBounds", {}).toString());
+        // Where the window is now is what a save writes, not a place that could not be used.
+        storeWindowBounds();
 
         // What the project names but could not be made (missing plug-ins, unknown block
         // types) is left out; the user is told which.
@@ -607,7 +607,7 @@ void MainHostWindow::updateTitle()
 void MainHostWindow::storeWindowBounds()
 {
     if (document != nullptr && ! quitting)
-        document->properties.set ("windowBounds", getWindowStateAsString());
+        document->properties.set ("windowBounds", WindowPlacement::describe (*this));
 }
 
 void MainHostWindow::resized()
@@ -619,6 +619,13 @@ void MainHostWindow::resized()
 void MainHostWindow::moved()
 {
     DocumentWindow::moved();
+    storeWindowBounds();
+}
+
+void MainHostWindow::visibilityChanged()
+{
+    // A window sized before it showed and never moved since would otherwise keep no place.
+    DocumentWindow::visibilityChanged();
     storeWindowBounds();
 }
 

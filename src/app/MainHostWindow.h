@@ -154,6 +154,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void resized() override;
     void moved() override;
+    void visibilityChanged() override;
     /** Nothing: the window uses the native title bar, whose buttons need no focus dimming. */
     void activeWindowStatusChanged() override {}
     bool keyPressed (const juce::KeyPress& key) override;

@@ -1,4 +1,5 @@
 #include "look/CustomLookAndFeel.h"
+#include "look/ColourContrast.h"
 
 namespace deduvave
 {
@@ -30,6 +31,21 @@ void CustomLookAndFeel::applyScheme (const ColourScheme& scheme)
     setColour (juce::ComboBox::backgroundColourId, widget.contrasting (0.1f));
     setColour (juce::CodeEditorComponent::lineNumberBackgroundId,
                scheme.getUIColour (ColourScheme::highlightedFill).darker (0.4f).withAlpha ((juce::uint8) 0x4c));
+
+    // The fill colour marks the side panel's close cross and the scroll thumbs; a theme may
+    // give it nearly the panel's colour (the Custom one does): then it is moved until it reads.
+    const auto fill = scheme.getUIColour (ColourScheme::defaultFill);
+    const auto panel = findColour (juce::SidePanel::backgroundColour);
+    const auto cross = ColourContrast::readableOn (fill, panel, ColourContrast::minimumMarkContrast);
+    if (cross != fill)
+    {
+        setColour (juce::SidePanel::dismissButtonNormalColour, cross);
+        setColour (juce::SidePanel::dismissButtonOverColour, cross.interpolatedWith (panel, 0.3f));
+        setColour (juce::SidePanel::dismissButtonDownColour, cross);
+    }
+    auto thumb = ColourContrast::readableOn (fill, findColour (juce::ListBox::backgroundColourId), ColourContrast::minimumMarkContrast);
+    thumb = ColourContrast::readableOn (thumb, panel, ColourContrast::minimumMarkContrast);
+    setColour (juce::ScrollBar::thumbColourId, thumb);
 }
 
 //==============================================================================

@@ -518,6 +518,12 @@ TEST (DesktopMainWindow, TheProjectKeepsTheWindowStateMaximisedIncluded)
         { "fs 100 80 900 640", true, {} },
         { "120 90 880 620", false, { 120, 90, 880, 620 } },
         { "0 0 0 0", false, { 40, 40, 1000, 700 } },   // never stored: the window stays put
+        // Off every display (a project from a larger screen): the window stays put.
+        { "-6000 -4000 900 640", false, { 40, 40, 1000, 700 } },
+        { "5000 3000 900 640", false, { 40, 40, 1000, 700 } },
+        { "200 -2000 900 640", false, { 40, 40, 1000, 700 } },
+        { "fs -6000 -4000 900 640", false, { 40, 40, 1000, 700 } },
+        { "0 0 900 0", false, { 40, 40, 1000, 700 } },
     };
 
     for (auto& c : cases)
@@ -534,6 +540,16 @@ TEST (DesktopMainWindow, TheProjectKeepsTheWindowStateMaximisedIncluded)
         EXPECT_EQ (rig.window->isFullScreen(), c.fullScreen);
         if (! c.fullScreen)
             EXPECT_EQ (rig.window->getBounds(), c.bounds);
+
+        // Saved straight away, the project holds where the window really is.
+        const auto saved = rig.folder.getChildFile ("saved.ndg");
+        ASSERT_TRUE (rig.document().saveDocument (saved).wasOk());
+        const auto written = juce::parseXML (saved);
+        ASSERT_NE (written, nullptr);
+        const auto state = written->getStringAttribute ("windowBounds");
+        EXPECT_TRUE (state.startsWith (c.fullScreen ? "fs " : rig.window->getBounds().toString())) << state;
+        const auto area = juce::Rectangle<int>::fromString (state.replace ("fs ", "").upToFirstOccurrenceOf (" frame", false, false));
+        EXPECT_FALSE (area.isEmpty()) << "an empty place was written: " << state;
 
         // Moving the window writes its state into the project (not a change to save).
         rig.window->setFullScreen (false);

@@ -50,7 +50,7 @@ BlocksPickerPanel::BlocksPickerPanel (juce::KnownPluginList& knownPlugins, juce:
     addChildComponent (presetsList);
 
     newPresetNameBox.setFont (juce::Font (20.0f));
-    newPresetNameBox.setTextToShowWhenEmpty ("New preset name...", juce::Colours::darkgrey);
+    newPresetNameBox.setTextToShowWhenEmpty ("Preset name...", juce::Colours::darkgrey);
     addChildComponent (newPresetNameBox);
     lookAndFeelChanged();
     addPresetButton.onClick = [this] { addPreset(); };
@@ -215,6 +215,19 @@ void BlocksPickerPanel::lookAndFeelChanged()
     }
 }
 
+namespace
+{
+    /** A text box of the panel's rows: no border, the text indented by half its height and
+        centred in the row, so its hint has the row's width. */
+    void placePickerTextBox (juce::TextEditor& box, juce::Rectangle<int> row)
+    {
+        box.setBounds (row);
+        box.setBorder ({});
+        const auto fontHeight = (int) box.getFont().getHeight();
+        box.setIndents (fontHeight / 2, (row.getHeight() - fontHeight) / 2);
+    }
+}
+
 void BlocksPickerPanel::resized()
 {
     auto area = getLocalBounds().reduced (10);
@@ -236,10 +249,7 @@ void BlocksPickerPanel::resized()
         row.removeFromRight (5);
         internalFilterButton.setBounds (row.removeFromRight (20));
         row.removeFromRight (5);
-        searchBox.setBounds (row);
-        searchBox.setBorder ({});
-        const auto fontHeight = (int) searchBox.getFont().getHeight();
-        searchBox.setIndents (fontHeight / 2, (row.getHeight() - fontHeight) / 2);
+        placePickerTextBox (searchBox, row);
         area.removeFromTop (16);
         blockList.setBounds (area);
     }
@@ -248,7 +258,7 @@ void BlocksPickerPanel::resized()
         auto row = area.removeFromTop (24);
         addPresetButton.setBounds (row.removeFromRight (50));
         row.removeFromRight (5);
-        newPresetNameBox.setBounds (row);
+        placePickerTextBox (newPresetNameBox, row);
         area.removeFromTop (16);
         presetsList.setBounds (area);
     }

@@ -1,4 +1,5 @@
 #include "ui/workspace/PresetsListModel.h"
+#include "look/ColourContrast.h"
 
 #include "ui/structure/RenameDialog.h"
 #include "ui/structure/TouchInput.h"
@@ -29,17 +30,29 @@ int PresetsListModel::getNumRows()
 void PresetsListModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
     const auto hovered = row == hoverRow;
+    // The list is see-through on the side panel: the rows lie on the panel's colour.
+    auto background = list.findColour (juce::ListBox::backgroundColourId);
+    if (! background.isOpaque())
+        background = list.findColour (juce::SidePanel::backgroundColour).withAlpha (1.0f).overlaidWith (background);
 
     if (selected || hovered)
-        g.fillAll ((hovered ? juce::Colours::darkcyan : juce::Colours::lightgrey).withAlpha ((juce::uint8) 0x33));
+    {
+        const auto tint = (hovered ? juce::Colours::darkcyan : juce::Colours::lightgrey).withAlpha ((juce::uint8) 0x33);
+        g.fillAll (tint);
+        background = background.overlaidWith (tint);
+    }
 
     auto* preset = presets.elements[row];
     if (preset == nullptr)
         return;
 
-    g.setColour (juce::Colours::darkgrey);
+    // The number reads quieter than the name, yet both read on the row in every theme.
+    const auto text = ColourContrast::readableOn (list.findColour (juce::ListBox::textColourId), background,
+                                               ColourContrast::minimumTextContrast);
+    g.setColour (ColourContrast::readableOn (background.interpolatedWith (text, 0.6f), background,
+                                          ColourContrast::minimumMarkContrast));
     g.drawFittedText (juce::String (row + 1), { 5, 0, width / 6 - 5, height - 2 }, juce::Justification::centredLeft, 1);
-    g.setColour (juce::Colours::white);
+    g.setColour (text);
     g.drawFittedText (preset->name, { width / 6, 0, width * 5 / 6, height - 2 }, juce::Justification::centredLeft, 1);
 
     if (selected)

@@ -27,6 +27,18 @@ TitleBarComponent::TransportBar::TransportBar (GraphHolderDocument& d) : documen
     tempoLabel.setJustificationType (juce::Justification::centred);
     tempoLabel.setEditable (false, true, false);
     tempoLabel.onTextChange = [this] { applyTempoText(); };
+    tempoLabel.onEditorShow = [this]
+    {
+        // The typing box fills the short row the digits show in: with the editor's own
+        // border and indents its digits would start below the middle and lose their feet.
+        if (auto* editor = tempoLabel.getCurrentTextEditor())
+        {
+            editor->setBorder ({});
+            editor->setIndents (0, 0);
+            editor->setJustification (juce::Justification::centred);
+            editor->applyFontToAllText (tempoLabel.getFont().withHeight ((float) juce::jmax (1, tempoLabel.getHeight())), true);
+        }
+    };
     tempoLabel.addMouseListener (this, false);
 
     for (auto* caption : { &tempoCaption, &timingCaption })

@@ -1,4 +1,5 @@
 #include "ui/workspace/UIRoot.h"
+#include "ui/workspace/WindowPlacement.h"
 
 #include "engine/InternalPlugin.h"
 #include "ui/inspector/InternalPluginEditor.h"
@@ -334,9 +335,7 @@ void UIRoot::postDocumentLoadUIRefresh()
 
     if (auto* window = getMainWindow())
     {
-        const auto state = document.properties.getWithDefault ("windowBounds", juce::String()).toString();
-        if (state.isNotEmpty())
-            window->restoreWindowStateFromString (state);
+        WindowPlacement::restore (*window, document.properties.getWithDefault ("windowBounds", juce::String()).toString());
     }
 
     restoreTabsFromDocument();
@@ -660,9 +659,8 @@ void UIRoot::connectPresets()
     };
     presetRecall.restoreWindowBounds = [this]
     {
-        const auto state = document.properties.getWithDefault ("windowBounds", juce::String()).toString();
-        if (auto* window = getMainWindow(); window != nullptr && state.isNotEmpty())
-            window->restoreWindowStateFromString (state);
+        if (auto* window = getMainWindow())
+            WindowPlacement::restore (*window, document.properties.getWithDefault ("windowBounds", juce::String()).toString());
     };
     presetRecall.afterRestore = [this] { tellMenusChanged(); };
     presetRecall.refreshTitleBar = [this] { titleBar->changeListenerCallback (nullptr); };

@@ -5,6 +5,7 @@
 #include "catalogue/IOPluginFormat.h"
 #include "devices/VirtualMidiBackend.h"
 #include "document/DocumentFixture.h"
+#include "look/LookTestSupport.h"
 #include "support/Display.h"
 #include "support/GraphHarness.h"
 #include "support/MessagePump.h"
@@ -82,6 +83,42 @@ TEST (TitleBar, TempoTypingRule)
 
 /** Dragging starts from the tempo on display (120 on a project that stored none): one beat per
     pixel, the larger movement counts, a tie counts the vertical one. */
+/** Typing a tempo: a double click opens the box in the tempo's row, and the typed digits show
+    whole inside it (feet included), as a person sees them. */
+TEST (DesktopTitleBar, TypedTempoDigitsShowWhole)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TitleBarRig rig;
+    rig.bar.addToDesktop (0);
+    rig.bar.setVisible (true);
+    deliverPendingMessages();
+
+    UserInput::doubleClick (rig.tempo(), rig.tempo().getLocalBounds().getCentre());
+    deliverPendingMessages();
+    auto* editor = rig.tempo().getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr) << "a double click opens the typing box";
+    editor->setText ("128", false);
+    deliverPendingMessages();
+
+    const auto digits = editor->getTextBounds ({ 0, 3 }).getBounds();
+    ASSERT_FALSE (digits.isEmpty());
+    EXPECT_TRUE (editor->getLocalBounds().contains (digits))
+        << "the digits " << digits.toString() << " run out of the box " << editor->getLocalBounds().toString();
+
+    const auto around = rig.bar.getLocalArea (&rig.tempo(), rig.tempo().getLocalBounds()).expanded (60, 0).withY (0).withHeight (rig.bar.getHeight());
+    const auto shot = rig.bar.createComponentSnapshot (around, true, 4.0f);
+    EXPECT_TRUE (writePng (shot, getPictureFolder().getChildFile ("titlebar-tempo-typing.png")));
+
+    editor->setText ("132", false);
+    UserInput::key (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    deliverPendingMessages();
+    EXPECT_EQ (rig.tempo().getText(), "132");
+    EXPECT_DOUBLE_EQ (rig.bpmProperty(), 132.0);
+    rig.bar.removeFromDesktop();
+}
+
 TEST (DesktopTitleBar, TempoDragStartsFromTheDisplayedTempo)
 {
     if (! hasDisplay())

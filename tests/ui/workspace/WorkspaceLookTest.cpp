@@ -5,12 +5,14 @@
 #include "ui/workspace/PropertiesComp.h"
 #include "ui/workspace/SettingsSidePanel.h"
 #include "ui/workspace/TitleBarComponent.h"
+#include "ui/workspace/UIRoot.h"
 #include "catalogue/IOPluginFormat.h"
 #include "devices/FakeAudioDevices.h"
 #include "document/DocumentFixture.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "look/CustomLookAndFeel.h"
+#include "look/ColourContrast.h"
 #include "look/LookTestSupport.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/RenameDialog.h"
@@ -136,7 +138,61 @@ TEST (DesktopWorkspaceLook, ComponentsInEachTheme)
         panel.presetsModeButton.setToggleState (true, juce::sendNotificationSync);
         panel.presetsList.updateContent();
         panel.presetsList.selectRow (1);
-        write (picture (panel, background), "presets");
+        // On the side panel's colour, where the page lies in the window.
+        const auto presetsImage = picture (panel, look.findColour (juce::SidePanel::backgroundColour));
+        write (presetsImage, "presets");
+
+        // The selected row's number reads on the row: some pixel of it stands out enough.
+        {
+            const auto row = panel.presetsList.getRowPosition (1, true) + panel.presetsList.getPosition();
+            const auto numberRight = row.getX() + row.getWidth() / 6 - 5;
+            const auto rowColour = presetsImage.getPixelAt (numberRight + 2, row.getY() + 2);
+            float strongest = 1.0f;
+            for (int x = row.getX() + 5; x < numberRight; ++x)
+                for (int y = row.getY(); y < row.getBottom(); ++y)
+                    strongest = juce::jmax (strongest, ColourContrast::ratio (presetsImage.getPixelAt (x, y), rowColour));
+            EXPECT_GE (strongest, ColourContrast::minimumMarkContrast) << "the selected preset's number in the " << themeName << " theme";
+        }
+
+        // The empty name box's hint fits its box whole, at the width the window's side panel
+        // gives the page.
+        {
+            juce::SidePanel holder ("", UIRoot::sidePanelWidth, false);
+            holder.setContent (&panel, false);
+            holder.setBounds (0, 0, UIRoot::sidePanelWidth, 700);
+            ASSERT_LT (panel.getWidth(), UIRoot::sidePanelWidth);
+            auto& box = panel.newPresetNameBox;
+            ASSERT_TRUE (box.isEmpty());
+            const auto room = box.getWidth() - box.getLeftIndent() - box.getBorder().getLeftAndRight();
+            EXPECT_LE (box.getFont().getStringWidthFloat (box.getTextToShowWhenEmpty()), (float) room)
+                << "\"" << box.getTextToShowWhenEmpty() << "\" is cut short";
+            holder.removeChildComponent (&panel);
+            panel.setBounds (0, 0, 256, 700);
+        }
+
+        // The side panel's close cross and the scroll thumbs read on what they sit on.
+        {
+            const auto panelColour = look.findColour (juce::SidePanel::backgroundColour);
+            const auto thumb = look.findColour (juce::ScrollBar::thumbColourId);
+            EXPECT_GE (ColourContrast::ratio (look.findColour (juce::SidePanel::dismissButtonNormalColour), panelColour),
+                       ColourContrast::minimumMarkContrast) << "the close cross in the " << themeName << " theme";
+            EXPECT_GE (ColourContrast::ratio (thumb, panelColour), ColourContrast::minimumMarkContrast)
+                << "the scroll thumb on the panel in the " << themeName << " theme";
+            EXPECT_GE (ColourContrast::ratio (thumb, look.findColour (juce::ListBox::backgroundColourId)), ColourContrast::minimumMarkContrast)
+                << "the scroll thumb on a list in the " << themeName << " theme";
+
+            // And on the real panel: the cross is drawn in its colour.
+            juce::SidePanel side ("", 256, false);
+            side.setBounds (0, 0, 256, 300);
+            const auto sideImage = picture (side, background);
+            write (sideImage, "sidepanel");
+            float crossContrast = 1.0f;
+            const auto sideColour = sideImage.getPixelAt (128, 200);
+            for (int x = 0; x < 256; ++x)
+                for (int y = 0; y < 40; ++y)
+                    crossContrast = juce::jmax (crossContrast, ColourContrast::ratio (sideImage.getPixelAt (x, y), sideColour));
+            EXPECT_GE (crossContrast, ColourContrast::minimumMarkContrast) << "the drawn close cross in the " << themeName << " theme";
+        }
 
         Inspected item;
         panel.propertiesModeButton.setToggleState (true, juce::sendNotificationSync);

@@ -1,0 +1,40 @@
+#include "look/ColourContrast.h"
+
+#include <cmath>
+
+namespace deduvave
+{
+
+namespace
+{
+    float contrastLuminance (juce::Colour c)
+    {
+        auto linear = [] (juce::uint8 v)
+        {
+            const auto x = (float) v / 255.0f;
+            return x <= 0.03928f ? x / 12.92f : std::pow ((x + 0.055f) / 1.055f, 2.4f);
+        };
+        return 0.2126f * linear (c.getRed()) + 0.7152f * linear (c.getGreen()) + 0.0722f * linear (c.getBlue());
+    }
+}
+
+float ColourContrast::ratio (juce::Colour a, juce::Colour b)
+{
+    const auto la = contrastLuminance (a), lb = contrastLuminance (b);
+    return (juce::jmax (la, lb) + 0.05f) / (juce::jmin (la, lb) + 0.05f);
+}
+
+juce::Colour ColourContrast::readableOn (juce::Colour colour, juce::Colour background, float minimumRatio)
+{
+    const auto opaqueBackground = background.withAlpha (1.0f);
+    const auto target = contrastLuminance (opaqueBackground) < 0.18f ? juce::Colours::white : juce::Colours::black;
+    for (int step = 0; step <= 20; ++step)
+    {
+        const auto candidate = colour.withAlpha (1.0f).interpolatedWith (target, (float) step / 20.0f);
+        if (ratio (candidate, opaqueBackground) >= minimumRatio)
+            return step == 0 ? colour : candidate;
+    }
+    return target;
+}
+
+} // namespace deduvave
