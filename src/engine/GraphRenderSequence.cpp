@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <type_traits>
 
 #include "engine/AudioGraphIOProcessor.h"
@@ -48,22 +49,21 @@ namespace
 /*  What the render reads for a node every block: one cache line per step, the steps contiguous, so
     that a long chain walks them in order and touches little else. Its pins' buffer pointers lie in
     the sequence's slab, also in step order. The rest of a node's share lives in its StepDetails
-    (same index); the lists handed to a block's hook in `hookLists` (same index). */
+    (same index); the lists handed to a block's hook in `hookLists` (same index, pointed at). */
 template <typename FloatType>
 struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
 {
     GraphNode* node = nullptr;
     juce::AudioProcessor* processor = nullptr;   // an InternalPlugin when isBlock
-    FloatType* const* channelData = nullptr;     // the step's run in the slab: channels,
-    juce::MidiBuffer* const* midiData = nullptr; // then MIDI buffers,
-    ValueBuffer* const* valueData = nullptr;     // then value buffers
-    std::int16_t numChannels = 0, numMidi = 0, numValues = 0;
+    HookLists* lists = nullptr;                  // what its hook is handed
+    FramePins pins;                              // its MIDI and value buffers' run in the slab
+    std::int16_t numChannels = 0;
     std::uint16_t pinLayout = 0;                 // the node's pin layout this sequence was built for
+    std::int32_t sharedView = -1;                // a block's view in sharedViews; -1: a view made per block
     bool isBlock = false;
     bool hasBypassParameter = false;             // then it decides, not the node's flag
 
     InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
-    FramePins eventPins() const noexcept         { return { midiData, valueData, numMidi, numValues }; }
 };
 
 /*  The lists a block's hook (and a hosted plug-in's call) gets: the same pointers as the slab. */
@@ -81,7 +81,8 @@ struct GraphRenderSequence<FloatType>::StepDetails
     AudioGraphIOProcessor* io = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
     std::vector<int> audioSlots, midiSlots, valueSlots;
-    size_t firstPin = 0;                 // the step's first entry in the slab
+    size_t firstPin = 0;                 // the step's first entry in the slab: channels, then MIDI, then values
+    FloatType* const* channelData = nullptr;   // the step's channels in the slab
     juce::AudioBuffer<float> scratch;    // the double sequence's copy for a single-precision processor
     juce::AudioBuffer<FloatType> wideView;   // the step's view from wideChannels up, made at prepare time
 
@@ -124,6 +125,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
     details.reserve (plan.processes.size());
     hookLists.resize (plan.processes.size());
     size_t numPinEntries = 0;
+    std::map<std::vector<int>, int> viewOfChannels;
 
     for (auto& p : plan.processes)
     {
@@ -143,15 +145,27 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         step.isBlock = p.node->getInternalPlugin() != nullptr;
         step.hasBypassParameter = d.bypassParameter != nullptr;
         step.numChannels = (std::int16_t) p.audioSlots.size();
-        step.numMidi = (std::int16_t) p.midiSlots.size();
-        step.numValues = (std::int16_t) p.valueSlots.size();
+        step.pins.numMidi = (std::int16_t) p.midiSlots.size();
+        step.pins.numValues = (std::int16_t) p.valueSlots.size();
+        step.pins.maskHeader = InternalPluginFrame::maskHeaderFor (step.pins.numMidi, step.pins.numValues);
         step.pinLayout = (std::uint16_t) p.node->getPinLayout();
         jassert (! step.isBlock || &step.block() == p.node->getInternalPlugin());
 
         // The counts this sequence was laid out for are the ones the frame numbers pins by.
         if (step.isBlock)
             step.block().refreshPinLayout();
+
+        // Wide views would allocate when pointed elsewhere: those keep one per step.
+        if (step.isBlock && step.numChannels < wideChannels)
+        {
+            const auto [at, isNew] = viewOfChannels.try_emplace (p.audioSlots, (int) sharedViewStep.size());
+            if (isNew)
+                sharedViewStep.push_back (steps.size() - 1);
+            step.sharedView = at->second;
+        }
     }
+
+    sharedViews = std::make_unique<juce::AudioBuffer<FloatType>[]> (sharedViewStep.size());
 
     // One slab for every step's pointers, laid out in step order; each entry is made as the type
     // it holds (all three are plain pointers of one size). Never empty: a buffer always gets a real array.
@@ -163,9 +177,10 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
     {
         auto& step = steps[index];
         auto* at = pinSlab.get() + details[index].firstPin;
-        step.channelData = makeEntries<FloatType*> (at, step.numChannels);
-        step.midiData = makeEntries<juce::MidiBuffer*> (at + step.numChannels, step.numMidi);
-        step.valueData = makeEntries<ValueBuffer*> (at + step.numChannels + step.numMidi, step.numValues);
+        step.lists = &hookLists[index];
+        details[index].channelData = makeEntries<FloatType*> (at, step.numChannels);
+        step.pins.midi = makeEntries<juce::MidiBuffer*> (at + step.numChannels, step.pins.numMidi);
+        step.pins.values = makeEntries<ValueBuffer*> (at + step.numChannels + step.pins.numMidi, step.pins.numValues);
     }
 
     // A plan that was not sized gives every buffer the usual room.
@@ -224,9 +239,9 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         auto& d = details[index];
 
         auto& lists = hookLists[index];
-        auto* channelData = const_cast<FloatType**> (step.channelData);
-        auto* midiData = const_cast<juce::MidiBuffer**> (step.midiData);
-        auto* valueData = const_cast<ValueBuffer**> (step.valueData);
+        auto* channelData = const_cast<FloatType**> (d.channelData);
+        auto* midiData = const_cast<juce::MidiBuffer**> (step.pins.midi);
+        auto* valueData = const_cast<ValueBuffer**> (step.pins.values);
 
         for (size_t i = 0; i < d.audioSlots.size(); ++i)
             channelData[i] = pool[d.audioSlots[i]];
@@ -251,6 +266,21 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         d.lastParameterValues.resize ((size_t) numParameters, 0.0f);
         d.pendingChanges.reserve ((size_t) numParameters + 1);
     }
+
+    pointSharedViews (blockSize);
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::pointSharedViews (int numSamples) noexcept
+{
+    // Below wideChannels a view keeps its channel table inline: pointing it never allocates.
+    for (size_t v = 0; v < sharedViewStep.size(); ++v)
+    {
+        const auto& step = steps[sharedViewStep[v]];
+        sharedViews[v].setDataToReferTo (const_cast<FloatType**> (details[sharedViewStep[v]].channelData), step.numChannels, numSamples);
+    }
+
+    sharedViewSamples = numSamples;
 }
 
 template <typename FloatType>
@@ -262,15 +292,16 @@ void GraphRenderSequence<FloatType>::releaseBuffers()
     midiPool.clear();
     valuePool.clear();
     blockSize = 0;
+    sharedViewSamples = -1;   // they show freed channels until the next prepare points them again
 
     for (size_t index = 0; index < steps.size(); ++index)
     {
         auto& step = steps[index];
         hookLists[index].midi.clear();
         hookLists[index].values.clear();
-        std::fill_n (const_cast<FloatType**> (step.channelData), step.numChannels, nullptr);
-        std::fill_n (const_cast<juce::MidiBuffer**> (step.midiData), step.numMidi, nullptr);
-        std::fill_n (const_cast<ValueBuffer**> (step.valueData), step.numValues, nullptr);
+        std::fill_n (const_cast<FloatType**> (details[index].channelData), step.numChannels, nullptr);
+        std::fill_n (const_cast<juce::MidiBuffer**> (step.pins.midi), step.pins.numMidi, nullptr);
+        std::fill_n (const_cast<ValueBuffer**> (step.pins.values), step.pins.numValues, nullptr);
     }
 }
 
@@ -339,6 +370,9 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
     }
     currentOutput.setSize (std::max (1, buffer.getNumChannels()), n, false, false, true);
     currentOutput.clear();
+
+    if (n != sharedViewSamples)
+        pointSharedViews (n);
 
     auto* const* channels = renderingBuffer.getArrayOfWritePointers();
 
@@ -442,20 +476,56 @@ void GraphRenderSequence<FloatType>::prefetchStep (size_t index) const noexcept
 }
 
 //==============================================================================
+/*  The usual block in one straight line: its own view, the layout this sequence was built for,
+    not bypassed, no inbound MIDI waiting, not suspended, in the sequence's precision. */
 template <typename FloatType>
-void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples, const juce::MidiBuffer& hostMidi) noexcept
+forcedinline void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples, const juce::MidiBuffer& hostMidi) noexcept
+{
+    if (step.sharedView >= 0 && ! step.hasBypassParameter)
+    {
+        auto& block = step.block();
+
+        if (block.getNodeFlags().load() == NodeHotFlags::usualFor (step.pinLayout) && ! block.isSuspended()
+            && (std::is_same_v<FloatType, float> || block.isUsingDoublePrecision()))
+        {
+            const EventCapacity::Target refusals (step.node->getRefusalCounter());
+
+            // What the step before left in it: the channels may have been written since, through
+            // the pool, and a view that says it is clear would be believed.
+            auto& audio = sharedViews[(size_t) step.sharedView];
+            audio.setNotClear();
+
+            auto& lists = *step.lists;
+            block.processBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs);
+            return;
+        }
+    }
+
+    processAny (step, numSamples, hostMidi);
+}
+
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::processAny (ProcessStep& step, int numSamples, const juce::MidiBuffer& hostMidi) noexcept
 {
     const EventCapacity::Target refusals (step.node->getRefusalCounter());
 
     // The channel pointers were taken from the pool at prepare time (it is not resized after).
-    if (step.numChannels < wideChannels)
+    if (step.sharedView >= 0)
     {
-        juce::AudioBuffer<FloatType> audio (step.channelData, step.numChannels, numSamples);
+        // What the step before left in it: the channels may have been written since, through
+        // the pool, and a view that says it is clear would be believed.
+        auto& audio = sharedViews[(size_t) step.sharedView];
+        audio.setNotClear();
+        processWith (step, audio, hostMidi);
+    }
+    else if (step.numChannels < wideChannels)
+    {
+        juce::AudioBuffer<FloatType> audio (detailsOf (step).channelData, step.numChannels, numSamples);
         processWith (step, audio, hostMidi);
     }
     else
     {
-        processWith (step, pointView (detailsOf (step).wideView, step.channelData, step.numChannels, 0, numSamples), hostMidi);
+        processWith (step, pointView (detailsOf (step).wideView, detailsOf (step).channelData, step.numChannels, 0, numSamples), hostMidi);
     }
 }
 
@@ -497,7 +567,7 @@ void GraphRenderSequence<FloatType>::processUnusual (ProcessStep& step, NodeHotF
     auto& processor = *step.processor;
 
     if (flags.hasInboundMidi())
-        step.node->takeInboundMidi (step.midiData, step.numMidi);
+        step.node->takeInboundMidi (step.pins.midi, step.pins.numMidi);
 
     if (processor.isSuspended())
     {
@@ -528,11 +598,11 @@ void GraphRenderSequence<FloatType>::silence (ProcessStep& step, juce::AudioBuff
     const auto n = audio.getNumSamples();
     audio.clear();
 
-    for (int i = 0; i < step.numMidi; ++i)
-        MidiBufferWriter::removeWindow (*step.midiData[i], 0, n);
+    for (int i = 0; i < step.pins.numMidi; ++i)
+        MidiBufferWriter::removeWindow (*step.pins.midi[i], 0, n);
 
-    for (int i = 0; i < step.numValues; ++i)
-        step.valueData[i]->removeWindow (0.0, n);
+    for (int i = 0; i < step.pins.numValues; ++i)
+        step.pins.values[i]->removeWindow (0.0, n);
 }
 
 template <typename FloatType>
@@ -579,7 +649,7 @@ template <typename FloatType>
 void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept
 {
     auto& block = step.block();
-    auto& lists = listsOf (step);
+    auto& lists = *step.lists;
 
     if constexpr (std::is_same_v<FloatType, double>)
     {
@@ -590,7 +660,7 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
             if (bypassed)
                 block.processBlockBypassed (single, lists.midi, lists.values);
             else
-                block.processBlockInGraph (single, lists.midi, lists.values, step.eventPins(), blockElapsedMs);
+                block.processBlockInGraph (single, lists.midi, lists.values, step.pins, blockElapsedMs);
 
             fromSinglePrecision (step, audio);
             return;
@@ -600,14 +670,14 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
     if (bypassed)
         block.processBlockBypassed (audio, lists.midi, lists.values);
     else
-        block.processBlockInGraph (audio, lists.midi, lists.values, step.eventPins(), blockElapsedMs);
+        block.processBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs);
 }
 
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::callOther (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed,
                                                 const juce::MidiBuffer& hostMidi) noexcept
 {
-    auto& midi = listsOf (step).midi.isEmpty() ? noMidi : *listsOf (step).midi.getUnchecked (0);
+    auto& midi = (*step.lists).midi.isEmpty() ? noMidi : *(*step.lists).midi.getUnchecked (0);
     auto& processor = *step.processor;
     auto* io = detailsOf (step).io;
 
@@ -659,7 +729,7 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
     const auto n = audio.getNumSamples();
     const auto rate = processor.getSampleRate();
     const auto activityOn = node.portsActivityEnabled.load (std::memory_order_relaxed);
-    const auto hasValues = listsOf (step).values.size() == 2;
+    const auto hasValues = (*step.lists).values.size() == 2;
 
     if (numParameters > 0 && hasValues)
     {
@@ -682,8 +752,8 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
             d.pendingChanges.emplace_back (-1, (double) program);
         }
 
-        const auto& indices = *listsOf (step).values.getUnchecked (0);
-        const auto& values = *listsOf (step).values.getUnchecked (1);
+        const auto& indices = *(*step.lists).values.getUnchecked (0);
+        const auto& values = *(*step.lists).values.getUnchecked (1);
         const auto numIndices = indices.getNumEvents();
 
         for (int j = 0; j < values.getNumEvents(); ++j)
@@ -718,15 +788,15 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
     }
 
-    if (activityOn && processor.acceptsMidi() && ! listsOf (step).midi.isEmpty())
-        node.updatePinActivity (0, true, ! listsOf (step).midi.getUnchecked (0)->isEmpty(), n, rate);
+    if (activityOn && processor.acceptsMidi() && ! (*step.lists).midi.isEmpty())
+        node.updatePinActivity (0, true, ! (*step.lists).midi.getUnchecked (0)->isEmpty(), n, rate);
 
     callOther (step, audio, bypassed, hostMidi);
 
     if (hasValues)
     {
-        auto& indicesOut = *listsOf (step).values.getUnchecked (0);
-        auto& valuesOut = *listsOf (step).values.getUnchecked (1);
+        auto& indicesOut = *(*step.lists).values.getUnchecked (0);
+        auto& valuesOut = *(*step.lists).values.getUnchecked (1);
         indicesOut.clearQuick();
         valuesOut.clearQuick();
 
@@ -747,8 +817,8 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
     }
 
-    if (activityOn && processor.producesMidi() && ! listsOf (step).midi.isEmpty())
-        node.updatePinActivity (0, false, ! listsOf (step).midi.getUnchecked (0)->isEmpty(), n, rate);
+    if (activityOn && processor.producesMidi() && ! (*step.lists).midi.isEmpty())
+        node.updatePinActivity (0, false, ! (*step.lists).midi.getUnchecked (0)->isEmpty(), n, rate);
 }
 
 template <typename FloatType>

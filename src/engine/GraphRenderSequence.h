@@ -92,10 +92,11 @@ private:
     static constexpr size_t prefetchDistance = 4;
     void prefetchStep (size_t index) const noexcept;
     StepDetails& detailsOf (const ProcessStep& step) noexcept   { return details[(size_t) (&step - steps.data())]; }
-    HookLists& listsOf (const ProcessStep& step) noexcept       { return hookLists[(size_t) (&step - steps.data())]; }
 
     void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
+    void pointSharedViews (int numSamples) noexcept;
     void process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
+    void processAny (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
     void processWith (ProcessStep&, juce::AudioBuffer<FloatType>& audio, const juce::MidiBuffer& hostMidi) noexcept;
     void processUnusual (ProcessStep&, NodeHotFlags&, juce::AudioBuffer<FloatType>& audio, const juce::MidiBuffer& hostMidi) noexcept;
     void processBlock (ProcessStep&, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept;
@@ -111,9 +112,17 @@ private:
     std::vector<int> midiRoom, valueRoom;   // per pool slot: bytes, doubles
     std::vector<ProcessStep> steps;   // contiguous: the render walks them in order
     std::vector<StepDetails> details; // one per step, same order
-    std::vector<HookLists> hookLists; // one per step, same order
+    std::vector<HookLists> hookLists; // one per step, same order (never resized: the steps point into it)
     std::unique_ptr<PinEntry[]> pinSlab;   // every step's pin pointers in step order, set at prepare time
     std::vector<std::unique_ptr<DelayLine>> delayLines;
+
+    /*  The audio views blocks are handed: one per distinct set of channel slots (a chain's
+        blocks all share one), pointed at the pool at prepare time and again only when the
+        length of a block changes, rather than one made and freed per block per callback.
+        Hosted plug-ins and device nodes get a view of their own each time. */
+    std::unique_ptr<juce::AudioBuffer<FloatType>[]> sharedViews;
+    std::vector<size_t> sharedViewStep;   // per view: a step whose channels it shows
+    int sharedViewSamples = -1;           // the length they are pointed for; -1 none
     std::vector<GraphNode*> order;
 
     int numAudioSlots = 1, numMidiSlots = 1, numValueSlots = 1;

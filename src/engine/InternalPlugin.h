@@ -109,8 +109,8 @@ public:
     /** The render sequence's form: the same frame, with the pins' buffers from the sequence's own
         list and the block length in ms it computed once for the callback (see FramePins). */
     template <typename FloatType>
-    void processBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
-                              const FramePins& pins, float elapsedMs)   { frame.runInGraph (*this, a, m, v, pins, elapsedMs); }
+    forcedinline void processBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
+                                           const FramePins& pins, float elapsedMs)   { frame.runInGraph (*this, a, m, v, pins, elapsedMs); }
 
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<double>&, MidiBuffers&);
@@ -320,6 +320,33 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
 };
+
+/*  The frame's graph path, inline in the render for the usual block: active, nothing to attend
+    to (a granted run, owed events, a layout to read, activity written elsewhere), and pins that
+    carry what they carried in a settled block. Anything else takes the general path. */
+template <typename FloatType>
+forcedinline void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
+                                                   ValueBuffers& values, const FramePins& buffers, float elapsedMs)
+{
+    DEDUVAVE_ASSERT_AUDIO_THREAD;
+    jassert (&self == &owner);
+
+    if (state.attention.load (std::memory_order_relaxed) != 0 || ! isActive())
+    {
+        runInGraphUnusual (self, audio, midi, values, buffers, elapsedMs);
+        return;
+    }
+
+    const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
+
+    if (showActivity)
+        updateSettlingActivity (buffers, 0, elapsedMs);
+
+    self.processBlockInternal (audio, midi, values);
+
+    if (showActivity)
+        updateSettlingActivity (buffers, 1, elapsedMs);
+}
 
 } // namespace deduvave
 

@@ -82,6 +82,7 @@ void InternalPluginFrame::makePendingZeroSlots (int n)
 void InternalPluginFrame::setKeyed (bool inputs, bool outputs) noexcept
 {
     state.keyed.store ((std::uint8_t) ((inputs ? inputsKeyedBit : 0) | (outputs ? outputsKeyedBit : 0)), std::memory_order_release);
+    touchActivity();
 }
 
 void InternalPluginFrame::oweZero (int index) noexcept
@@ -108,7 +109,10 @@ void InternalPluginFrame::setPinActivity (int globalPin, bool isInput, double ms
         return;
 
     if (auto* slot = activitySlot (globalPin, isInput ? 0 : 1))
+    {
         slot->store ((float) ms, std::memory_order_relaxed);
+        touchActivity();
+    }
 }
 
 int InternalPluginFrame::firstPinOfKind (SignalType type, bool isInput) const noexcept
@@ -134,8 +138,8 @@ namespace
 
     /** A pin's display time after a block: the hold time if it carried events, else what was left
         less the block's length. A quiet pin whose display has run out stays untouched: no store,
-        no dirtied line. */
-    forcedinline void updateFramePinActivity (std::atomic<float>& slot, bool hasEvent, float elapsedMs) noexcept
+        no dirtied line. Returns true when the pin is left settled (held, or run out). */
+    forcedinline bool updateFramePinActivity (std::atomic<float>& slot, bool hasEvent, float elapsedMs) noexcept
     {
         constexpr auto hold = (float) InternalPluginFrame::activityHoldMs;
         const float before = slot.load (std::memory_order_relaxed);
@@ -144,11 +148,15 @@ namespace
         {
             if (before != hold)
                 slot.store (hold, std::memory_order_relaxed);
+            return true;
         }
-        else if (before != 0.0f)
-        {
-            slot.store (juce::jmax (before - elapsedMs, 0.0f), std::memory_order_relaxed);
-        }
+
+        if (before == 0.0f)
+            return true;
+
+        const auto after = juce::jmax (before - elapsedMs, 0.0f);
+        slot.store (after, std::memory_order_relaxed);
+        return after == 0.0f;
     }
 }
 
@@ -195,28 +203,29 @@ void InternalPluginFrame::updateActivity (Buffer* const* list, int count, int fi
 /*  One direction of the frame's pins, by the layout it last read. The usual block (no keys, its
     MIDI and value pins among the first four, which live in the frame's own line) gets one
     straight path: pins numbered audio, then MIDI, then values, so its event pins are one run. */
-forcedinline void InternalPluginFrame::updateActivity (const FramePins& buffers, size_t direction, float elapsedMs) noexcept
+bool InternalPluginFrame::updateActivity (const FramePins& buffers, size_t direction, float elapsedMs) noexcept
 {
     // The pins are numbered by the block's counts; the graph may hand fewer buffers (never more are read).
     const int midiPins = state.midiPins[direction].load (std::memory_order_relaxed);
     const int valuePins = state.valuePins[direction].load (std::memory_order_relaxed);
     const int audioPins = state.audioPins[direction].load (std::memory_order_relaxed);
-    const int midiCount = juce::jmin (midiPins, buffers.numMidi);
-    const int valueCount = juce::jmin (valuePins, buffers.numValues);
+    const int midiCount = juce::jmin (midiPins, (int) buffers.numMidi);
+    const int valueCount = juce::jmin (valuePins, (int) buffers.numValues);
     const auto keyedBit = direction == 0 ? inputsKeyedBit : outputsKeyedBit;
     const bool keyed = (state.keyed.load (std::memory_order_relaxed) & keyedBit) != 0;
 
     if (! keyed && audioPins + midiPins + valueCount <= inlineActivityPins)
     {
         auto* slot = state.firstPins.data() + audioPins;
+        bool settled = true;
 
         for (int i = 0; i < midiCount; ++i)
-            updateFramePinActivity (slot[i][direction], frameCarriesEvents (buffers.midi[i]), elapsedMs);
+            settled &= updateFramePinActivity (slot[i][direction], frameCarriesEvents (buffers.midi[i]), elapsedMs);
 
         slot += midiPins;
         for (int i = 0; i < valueCount; ++i)
-            updateFramePinActivity (slot[i][direction], frameCarriesEvents (buffers.values[i]), elapsedMs);
-        return;
+            settled &= updateFramePinActivity (slot[i][direction], frameCarriesEvents (buffers.values[i]), elapsedMs);
+        return settled;
     }
 
     const bool isInput = direction == 0;
@@ -227,11 +236,24 @@ forcedinline void InternalPluginFrame::updateActivity (const FramePins& buffers,
     if (valueCount > 0)
         updateActivity (buffers.values, valueCount, framePinAfter (audioPins, midiPins),
                         keyed ? pins.keyedPositions (isInput, valueSignal) : nullptr, direction, elapsedMs);
+    return false;   // not followed pin by pin: looked at every block
+}
+
+/*  Most blocks, most of the time, carry the same as in the last block with every display
+    settled (updateSettlingActivity): then nothing changes and nothing is written. Else this. */
+void InternalPluginFrame::settleActivity (const FramePins& buffers, size_t direction, float elapsedMs, std::uint32_t carried) noexcept
+{
+    const bool settled = updateActivity (buffers, direction, elapsedMs);
+    state.settled[direction] = settled && carried != 0 ? carried : notSettled;
 }
 
 FramePins InternalPluginFrame::pinsOf (const MidiBuffers& midi, const ValueBuffers* values) noexcept
 {
-    return { midi.begin(), values != nullptr ? values->begin() : nullptr, midi.size(), values != nullptr ? values->size() : 0 };
+    const auto numMidi = juce::jmin (midi.size(), maxGlobalPins);
+    const auto numValues = values != nullptr ? juce::jmin (values->size(), maxGlobalPins) : 0;
+    const bool complete = ! midi.contains (nullptr) && (values == nullptr || ! values->contains (nullptr));
+    return { midi.begin(), values != nullptr ? values->begin() : nullptr, (std::int16_t) numMidi, (std::int16_t) numValues,
+             complete ? maskHeaderFor (numMidi, numValues) : 0u };
 }
 
 void InternalPluginFrame::refreshPinLayout() noexcept
@@ -244,6 +266,8 @@ void InternalPluginFrame::refreshPinLayout() noexcept
     store (state.valuePins[0], owner.getNumValueIns());
     store (state.valuePins[1], owner.getNumValueOuts());
 
+    // The numbering may have moved: the next block looks at every pin again.
+    state.attention.fetch_or (activityTouchedBit, std::memory_order_release);
     state.attention.fetch_and ((std::uint8_t) ~layoutUnknownBit, std::memory_order_release);
 }
 
@@ -251,18 +275,20 @@ forcedinline float InternalPluginFrame::elapsedMsFor (int numSamples) noexcept
 {
     const auto sampleRate = (float) owner.getSampleRate();
 
-    if (numSamples != state.elapsedSamples || sampleRate != state.elapsedRate)
+    if (numSamples != elapsedSamples || sampleRate != elapsedRate)
     {
-        state.elapsedSamples = numSamples;
-        state.elapsedRate = sampleRate;
-        state.elapsedMs = sampleRate > 0.0f ? (float) (numSamples * 1000.0 / sampleRate) : 0.0f;
+        elapsedSamples = numSamples;
+        elapsedRate = sampleRate;
+        elapsedMs = sampleRate > 0.0f ? (float) (numSamples * 1000.0 / sampleRate) : 0.0f;
     }
 
-    return state.elapsedMs;
+    return elapsedMs;
 }
 
 void InternalPluginFrame::processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept
 {
+    state.settled[isInput ? 0 : 1] = notSettled;   // written here, not followed by the settled masks
+
     if (isPortsActivityEnabled())
         updateActivity (buffers.begin(), juce::jmin (buffers.size(), isInput ? owner.getNumMidiIns() : owner.getNumMidiOuts()), firstPinOfKind (midiSignal, isInput),
                         keysOf (isInput, midiSignal), isInput ? 0 : 1, elapsedMsFor (numSamples));
@@ -270,6 +296,8 @@ void InternalPluginFrame::processStatuses (const MidiBuffers& buffers, int numSa
 
 void InternalPluginFrame::processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept
 {
+    state.settled[isInput ? 0 : 1] = notSettled;
+
     if (isPortsActivityEnabled())
         updateActivity (buffers.begin(), juce::jmin (buffers.size(), isInput ? owner.getNumValueIns() : owner.getNumValueOuts()), firstPinOfKind (valueSignal, isInput),
                         keysOf (isInput, valueSignal), isInput ? 0 : 1, elapsedMsFor (numSamples));
@@ -312,6 +340,13 @@ bool InternalPluginFrame::takeAttention() noexcept
     if ((state.attention.load (std::memory_order_acquire) & layoutUnknownBit) != 0)
         refreshPinLayout();
 
+    // Taken before the pins are looked at, so a write after this is seen the next block.
+    if ((state.attention.load (std::memory_order_relaxed) & activityTouchedBit) != 0)
+    {
+        state.attention.fetch_and ((std::uint8_t) ~activityTouchedBit, std::memory_order_acq_rel);
+        state.settled = { notSettled, notSettled };
+    }
+
     return runOnce;
 }
 
@@ -326,7 +361,7 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
     const auto buffers = pinsOf (midi, values);
 
     if (showActivity)
-        updateActivity (buffers, 0, elapsedMs);
+        updateSettlingActivity (buffers, 0, elapsedMs);
 
     if (! runOnce && ! isActive())
     {
@@ -340,21 +375,18 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
         owner.processBlockInternal (audio, midi);
 
     if (showActivity)
-        updateActivity (buffers, 1, elapsedMs);
+        updateSettlingActivity (buffers, 1, elapsedMs);
 }
 
 template <typename FloatType>
-void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
-                                      ValueBuffers& values, const FramePins& buffers, float elapsedMs)
+void InternalPluginFrame::runInGraphUnusual (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
+                                             ValueBuffers& values, const FramePins& buffers, float elapsedMs)
 {
-    DEDUVAVE_ASSERT_AUDIO_THREAD;
-    jassert (&self == &owner);
-
     const bool runOnce = state.attention.load (std::memory_order_relaxed) != 0 && takeAttention();
     const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
 
     if (showActivity)
-        updateActivity (buffers, 0, elapsedMs);
+        updateSettlingActivity (buffers, 0, elapsedMs);
 
     if (! runOnce && ! isActive())
     {
@@ -365,7 +397,7 @@ void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::AudioBuffer<Fl
     self.processBlockInternal (audio, midi, values);
 
     if (showActivity)
-        updateActivity (buffers, 1, elapsedMs);
+        updateSettlingActivity (buffers, 1, elapsedMs);
 }
 
 template <typename FloatType>
@@ -463,8 +495,8 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
 
 template void InternalPluginFrame::run (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::run (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
-template void InternalPluginFrame::runInGraph (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
-template void InternalPluginFrame::runInGraph (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
+template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
+template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
 template void InternalPluginFrame::runBypassed (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::runBypassed (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::clearAll (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);

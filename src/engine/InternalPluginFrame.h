@@ -29,7 +29,11 @@ struct FramePins
 {
     juce::MidiBuffer* const* midi = nullptr;
     ValueBuffer* const* values = nullptr;
-    int numMidi = 0, numValues = 0;
+    std::int16_t numMidi = 0, numValues = 0;
+
+    /** The counts as the frame's activity masks carry them (InternalPluginFrame::maskHeaderFor);
+        0 when a buffer is missing. */
+    std::uint32_t maskHeader = 0;
 };
 
 /** The processing frame of a block: what runs around the block type's hook every block. It
@@ -57,10 +61,21 @@ public:
     /** The graph's form of run(): the owner passed in, the pins' buffers read from the graph's
         list and the block's length in ms computed once per callback, so that an ordinary block
         reads nothing of the block but the frame's line (and the owner's vtable for its hook).
-        It checks its caller as run() does. */
+        It checks its caller as run() does. Inline (InternalPlugin.h) for the usual block: active,
+        nothing to attend to, its pins carrying what they carried in a settled block. */
     template <typename FloatType>
     void runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
                      const FramePins&, float elapsedMs);
+
+    /** The first word of a mask of carried pins for blocks with these event pins; 0 for more
+        pins than a mask has room for. */
+    static constexpr std::uint32_t maskHeaderFor (int numMidi, int numValues) noexcept
+    {
+        return numMidi >= 0 && numValues >= 0 && numMidi <= maxSettledPinsOfKind && numValues <= maxSettledPinsOfKind
+                   && numMidi + numValues <= maxSettledPins
+                 ? settledBit | ((std::uint32_t) numMidi << settledMidiShift) | ((std::uint32_t) numValues << settledValueShift)
+                 : 0u;
+    }
     template <typename FloatType> void runBypassed (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void clearAll (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void intake (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
@@ -106,8 +121,9 @@ private:
     static constexpr int maxGlobalPins = InternalPluginPins::maxGlobalPins;
 
     // The attention bits: a run is granted, a 0 is owed to a value input (set after its slot, so
-    // a frame that sees the bit sees the slot), the pin counts have not been read yet.
-    static constexpr std::uint8_t processOnceBit = 1, pendingZeroBit = 2, layoutUnknownBit = 4;
+    // a frame that sees the bit sees the slot), the pin counts have not been read yet, another
+    // thread wrote activity or changed the numbering (so the settled masks no longer hold).
+    static constexpr std::uint8_t processOnceBit = 1, pendingZeroBit = 2, layoutUnknownBit = 4, activityTouchedBit = 8;
     static constexpr std::uint8_t inputsKeyedBit = 1, outputsKeyedBit = 2;
     static constexpr int maxKeyedPinsPerKind = InternalPluginPins::maxKeyedPinsPerKind;
 
@@ -149,12 +165,22 @@ private:
         // the frame's numbering without six virtual calls a block.
         std::array<std::atomic<short>, 2> audioPins {}, midiPins {}, valuePins {};
 
-        // The last block's length in ms, kept so the frame divides only when length or rate change.
-        int elapsedSamples = -1;
-        float elapsedRate = 0.0f, elapsedMs = 0.0f;
+        /*  Per direction, carriedMask() of the last block when that block left every pin
+            settled: a pin that carried events at the hold time, every other pin at 0. A block
+            whose pins carry the same then has nothing to write, and is told so by one
+            comparison. notSettled when not known. Audio thread only; other threads raise
+            activityTouchedBit. */
+        std::array<std::uint32_t, 2> settled { notSettled, notSettled };
 
         std::array<PinActivity, (size_t) inlineActivityPins> firstPins;
     };
+
+    /*  A mask of the pins that carried events: bit i for MIDI buffer i, then the value buffers,
+        and the counts of both above them (so that a sequence that hands other pins never
+        matches). 0 for more pins than it has room for: such a block never counts as settled. */
+    static constexpr int maxSettledPins = 23, maxSettledPinsOfKind = 15;
+    static constexpr int settledMidiShift = 27, settledValueShift = 23;
+    static constexpr std::uint32_t settledBit = 1u << 31, notSettled = 1u;
 
     static_assert (sizeof (State) == 64, "the frame state is meant to fill one cache line");
 
@@ -171,7 +197,38 @@ private:
 
     template <typename Buffer> void updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
                                                     size_t direction, float elapsedMs) noexcept;
-    void updateActivity (const FramePins&, size_t direction, float elapsedMs) noexcept;
+    /** Returns true when every pin it numbers is left settled (see State::settled). */
+    bool updateActivity (const FramePins&, size_t direction, float elapsedMs) noexcept;
+    /** One direction's activity, skipped when its pins carry what they carried in a settled block. */
+    void updateSettlingActivity (const FramePins& buffers, size_t direction, float elapsedMs) noexcept
+    {
+        if (const auto carried = carriedMask (buffers); carried != state.settled[direction])
+            settleActivity (buffers, direction, elapsedMs, carried);
+    }
+    void settleActivity (const FramePins&, size_t direction, float elapsedMs, std::uint32_t carried) noexcept;
+    template <typename FloatType>
+    void runInGraphUnusual (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
+                            const FramePins&, float elapsedMs);
+
+    /** Bit i for MIDI buffer i that carries events, then the value buffers, over the header. 0
+        when the header is (a header is never given to pins with a missing buffer). */
+    static std::uint32_t carriedMask (const FramePins& buffers) noexcept
+    {
+        auto mask = buffers.maskHeader;
+
+        if (mask != 0)
+        {
+            for (int i = 0; i < buffers.numMidi; ++i)
+                mask |= (std::uint32_t) (buffers.midi[i]->data.size() > 0) << i;
+
+            for (int i = 0; i < buffers.numValues; ++i)
+                mask |= (std::uint32_t) (buffers.values[i]->getUsed() > 0) << (buffers.numMidi + i);
+        }
+
+        return mask;
+    }
+    /** Another thread wrote activity or the numbering changed: the next block looks at every pin. */
+    void touchActivity() noexcept   { state.attention.fetch_or (activityTouchedBit, std::memory_order_release); }
     static FramePins pinsOf (const MidiBuffers&, const ValueBuffers*) noexcept;
     const std::atomic<short>* keysOf (bool isInput, SignalType) const noexcept;
     bool takeAttention() noexcept;
@@ -194,6 +251,11 @@ private:
 
     MidiBuffers singleMidiBuffer;
 
+    // The last block's length in ms (for run(), which is not told it), kept so the frame divides
+    // only when length or rate change.
+    int elapsedSamples = -1;
+    float elapsedRate = 0.0f, elapsedMs = 0.0f;
+
     // Last, and the frame last in its block: the members a block type adds begin in the next line.
     mutable State state;
 
@@ -202,7 +264,7 @@ private:
 
 extern template void InternalPluginFrame::run (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 extern template void InternalPluginFrame::run (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
-extern template void InternalPluginFrame::runInGraph (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
-extern template void InternalPluginFrame::runInGraph (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
+extern template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
+extern template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
 
 } // namespace deduvave

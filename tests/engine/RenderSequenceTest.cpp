@@ -510,3 +510,86 @@ TEST (RenderSequence, PinActivityThroughTheGraphLightsTheFedPinsAndFadesAtTheCal
         }
     }
 }
+
+TEST (RenderSequence, ActivityWrittenOffTheAudioThreadIsFollowedByTheNextBlocks)
+{
+    // A pin held lit by events every callback, and a quiet pin whose display has run out: neither
+    // changes block after block. When the message thread writes either (as a bypass switch does),
+    // the blocks that follow take it up: the lit pin lights again, the quiet one fades from there.
+    H h ({ 48000.0, 256 });
+    auto& src = h.add<SourceBlock> (0, 1, 1);
+    auto& pass = h.add<PassBlock> (0, 1, 1);
+    h.connect (src, H::midi (0), pass, H::midi (0));
+    h.connect (src, H::value (0), pass, H::value (0));
+    h.prepare();
+
+    const int midiPin = 0, valuePin = 1;
+    auto runWithNotes = [&] (int callbacks)
+    {
+        for (int i = 0; i < callbacks; ++i)
+        {
+            src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), h.samplesRun + 5);
+            h.run (1);
+        }
+    };
+
+    runWithNotes (30);
+    ASSERT_EQ (pass.getPinActivity (midiPin, true), 100.0);
+    ASSERT_EQ (pass.getPinActivity (valuePin, true), 0.0);
+
+    pass.setPinActivity (midiPin, true, 0.0);
+    pass.setPinActivity (valuePin, true, 42.0);   // 42 ms: dark after 8 callbacks of 5.33 ms
+    runWithNotes (1);
+    EXPECT_EQ (pass.getPinActivity (midiPin, true), 100.0);
+    EXPECT_NEAR (pass.getPinActivity (valuePin, true), 42.0 - 256 * 1000.0 / 48000.0, 1.0e-3);
+
+    runWithNotes (6);
+    EXPECT_GT (pass.getPinActivity (valuePin, true), 0.0);
+    runWithNotes (1);
+    EXPECT_EQ (pass.getPinActivity (valuePin, true), 0.0);
+    EXPECT_EQ (pass.getPinActivity (midiPin, true), 100.0);
+}
+
+TEST (RenderSequence, ABlockSeesTheAudioItIsGivenAfterAnotherBlockClearedTheSameChannels)
+{
+    // Blocks on the same channels share one view. One that clears its audio leaves the view
+    // flagged clear; the device input then writes those channels directly, so the next block
+    // must not be told they are clear (a block may skip its work on that, or clear() may skip).
+    struct Checker : PassBlock
+    {
+        Checker() : PassBlock (2, 0, 0, 0, "Checker") {}
+        void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers&, ValueBuffers&) override
+        {
+            toldClear += audio.hasBeenCleared() ? 1 : 0;
+            seen.push_back (audio.getSample (0, 3));
+        }
+        int toldClear = 0;
+        std::vector<float> seen;
+    };
+    struct Clearer : PassBlock
+    {
+        Clearer() : PassBlock (2, 0, 0, 0, "Clearer") {}
+        void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers&, ValueBuffers&) override   { audio.clear(); }
+    };
+
+    H h ({ 48000.0, 64 });
+    h.input = [] (int channel, juce::int64 sample) { return 0.25f + (float) channel + (float) (sample % 7); };
+    auto& in = h.addDevice (AudioGraphIOProcessor::audioInputNode);
+    auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    auto& checker = h.add<Checker>();
+    auto& clearer = h.add<Clearer>();
+    for (int c = 0; c < 2; ++c)
+    {
+        h.connect (in, c, checker, c);
+        h.connect (checker, c, clearer, c);
+        h.connect (clearer, c, out, c);
+    }
+    h.prepare();
+    h.run (4);
+
+    EXPECT_EQ (checker.toldClear, 0);
+    ASSERT_EQ (checker.seen.size(), 4u);
+    for (size_t i = 0; i < checker.seen.size(); ++i)
+        EXPECT_EQ (checker.seen[i], 0.25f + (float) ((i * 64 + 3) % 7)) << i;
+    EXPECT_EQ (h.output[0].back(), 0.0f);
+}

@@ -104,7 +104,7 @@ TEST (ThreadChecks, TheFrameAndTheGraphCheckTheirCaller)
     ASSERT_EQ (unmarked.size(), 3) << unmarked.joinIntoString ("\n");
     EXPECT_TRUE (unmarked[0].contains ("AudioProcessorGraph.cpp"));
     EXPECT_TRUE (unmarked[1].contains ("GraphRenderSequence.cpp"));
-    EXPECT_TRUE (unmarked[2].contains ("InternalPluginFrame.cpp"));
+    EXPECT_TRUE (unmarked[2].contains ("InternalPlugin.h"));   // the frame's graph path, inline in the render
 
     test::TestBlockIO io;
     EXPECT_NONFATAL_FAILURE (block.processBlock (io.audio, io.midi, io.values), "InternalPluginFrame.cpp");
