@@ -188,6 +188,18 @@ void GraphHolderDocument::setLastDocumentOpened (const juce::File& file)
         RecentProjects::addToFront (*s, file.getFullPathName());
 }
 
+juce::File GraphHolderDocument::getSuggestedSaveAsFile (const juce::File& defaultFile)
+{
+    // A machine without a Documents folder (or a recent project's folder since removed) would
+    // open the chooser on a folder that is not there, and the save would fail.
+    auto folder = defaultFile.getParentDirectory();
+
+    while (! folder.isDirectory() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+
+    return juce::FileBasedDocument::getSuggestedSaveAsFile (folder.getChildFile (defaultFile.getFileName()));
+}
+
 void GraphHolderDocument::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     changed();

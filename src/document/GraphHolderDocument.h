@@ -68,6 +68,9 @@ public:
     juce::Result saveDocument (const juce::File& file) override;
     juce::File getLastDocumentOpened() override;
     void setLastDocumentOpened (const juce::File& file) override;
+    /** Where "Save as" proposes to save: the suggestion, moved up to the nearest folder that
+        exists. */
+    juce::File getSuggestedSaveAsFile (const juce::File& defaultFile) override;
 
     // listeners
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}

@@ -208,3 +208,26 @@ TEST (GraphHolderDocumentFile, FailedSaveKeepsTheOldFile)
                "Couldn't write to the file");
     EXPECT_EQ (file.loadFileAsString(), "<FILTERGRAPH old=\"1\"/>");
 }
+
+TEST (GraphHolderDocumentFile, SaveAsProposesAFolderThatExists)
+{
+    // The chooser opens where the proposal lies: in the Documents folder, which a fresh machine
+    // may lack, or beside a recent project whose folder has since gone.
+    DocumentFixture f;
+    f.writeFile ("Taken.ndg", "<FILTERGRAPH/>");
+    struct Case { const char* name; juce::File suggested; juce::String expectedName; };
+    const Case cases[] = {
+        { "a folder that exists", f.folder.getChildFile ("Song"), "Song.ndg" },
+        { "a missing folder", f.folder.getChildFile ("Documents/Song"), "Song.ndg" },
+        { "two missing folders", f.folder.getChildFile ("gone/Documents/Song"), "Song.ndg" },
+        { "a name already taken", f.folder.getChildFile ("gone/Taken"), "Taken(2).ndg" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto proposed = f.doc->getSuggestedSaveAsFile (c.suggested);
+        EXPECT_EQ (proposed.getFullPathName(), f.folder.getChildFile (c.expectedName).getFullPathName()) << c.name;
+        EXPECT_TRUE (f.doc->saveDocument (proposed).wasOk()) << c.name;
+        proposed.deleteFile();
+    }
+}

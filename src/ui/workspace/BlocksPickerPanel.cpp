@@ -1,6 +1,7 @@
 #include "ui/workspace/BlocksPickerPanel.h"
 
 #include "ui/workspace/PropertiesComp.h"
+#include "ui/structure/ConnectorComponent.h"
 
 namespace deduvave
 {
@@ -31,7 +32,7 @@ BlocksPickerPanel::BlocksPickerPanel (juce::KnownPluginList& knownPlugins, juce:
     }
 
     searchBox.setFont (juce::Font (20.0f));
-    searchBox.setTextToShowWhenEmpty ("Search...", juce::Colours::darkgrey);
+    searchBox.setTextToShowWhenEmpty ("Search...", juce::Colours::darkgrey);   // lookAndFeelChanged reads it
     searchBox.addListener (this);
     addChildComponent (searchBox);
 
@@ -51,6 +52,7 @@ BlocksPickerPanel::BlocksPickerPanel (juce::KnownPluginList& knownPlugins, juce:
     newPresetNameBox.setFont (juce::Font (20.0f));
     newPresetNameBox.setTextToShowWhenEmpty ("New preset name...", juce::Colours::darkgrey);
     addChildComponent (newPresetNameBox);
+    lookAndFeelChanged();
     addPresetButton.onClick = [this] { addPreset(); };
     addChildComponent (addPresetButton);
 
@@ -197,6 +199,20 @@ void BlocksPickerPanel::addPreset()
     });
 
     newPresetNameBox.setText ({}, true);
+}
+
+void BlocksPickerPanel::lookAndFeelChanged()
+{
+    // The boxes' hints are a faint dark grey, unless a theme draws the box in that very grey
+    // (the grey theme does), which hid them: then a grey a little off the box's own.
+    for (auto* box : { &searchBox, &newPresetNameBox })
+    {
+        const auto background = box->findColour (juce::TextEditor::backgroundColourId);
+        auto hint = juce::Colours::darkgrey;
+        if (ConnectorComponent::distanceBetween (hint, background) < 0.02f)
+            hint = background.contrasting (0.25f);
+        box->setTextToShowWhenEmpty (box->getTextToShowWhenEmpty(), hint);
+    }
 }
 
 void BlocksPickerPanel::resized()

@@ -47,6 +47,7 @@ public:
     PropertyComponentsExposer* tabArea = nullptr;
 
     void resized() override;
+    void lookAndFeelChanged() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void textEditorTextChanged (juce::TextEditor&) override;
     void buttonClicked (juce::Button*) override;

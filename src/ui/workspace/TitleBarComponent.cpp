@@ -191,8 +191,15 @@ void TitleBarComponent::refreshEditors()
 
 void TitleBarComponent::setMode (TabContentType type)
 {
-    mode = type;
     const auto multi = type == TabContentType::multiEditor;
+    // The tab area asks for the list before it names the new mode: a list built in the old
+    // mode is empty, and "Add editor" would offer nothing on a tab just switched to.
+    const auto entersMulti = multi && mode != type;
+    mode = type;
+
+    if (entersMulti)
+        refreshEditors();
+
     lockButton.setVisible (multi);
     lockButton.applyToggledShape();
 

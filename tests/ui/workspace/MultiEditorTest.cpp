@@ -211,4 +211,49 @@ TEST (DesktopMultiEditor, FramesSnapToTheGridUnlessShiftIsHeld)
     EXPECT_EQ ((int) frame.getProperty ("X"), 0);
 }
 
+/** A custom tab just made, or switched back to, lists in the title bar every block with an
+    editor; its "+" frames the one picked, and every frame is captioned with its block's name
+    and number. */
+TEST (DesktopMultiEditor, TheTitleBarListsTheEditorsOfATabJustSwitchedTo)
+{
+    WorkspaceRig rig;
+    if (! rig.show())
+        GTEST_SKIP() << "no display";
+    const auto a = rig.add ("MIDI Ch Filter", 100, 100);
+    const auto b = rig.add ("MIDI Velocity Amplifier", 300, 100);
+    auto& bar = rig.root->getTitleBar();
+    const auto caption = [&rig] (GraphNodeID id)
+    {
+        auto* node = rig.f.doc->getGraph().getNodeForId (id);
+        return node->getProperty ("displayName", node->getProcessor()->getName()).toString() + " | " + juce::String ((int) id.uid);
+    };
+
+    auto* multi = rig.root->addCustomTab();
+    deliverPendingMessages();
+    ASSERT_EQ (bar.editorsBox.getNumItems(), 2) << "the list of a new custom tab is empty";
+    EXPECT_TRUE (bar.editorsBox.getItemText (0).startsWith (juce::String ((int) a.uid) + ": "));
+    EXPECT_TRUE (bar.editorsBox.getItemText (1).startsWith (juce::String ((int) b.uid) + ": "));
+    ASSERT_TRUE (bar.addEditorButton.isShowing());
+
+    // Picked, then "+": the velocity amplifier is framed and listed as shown.
+    bar.editorsBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+    UserInput::clickCentre (bar.addEditorButton);
+    deliverPendingMessages();
+    ASSERT_EQ (multi->shells.size(), 1);
+    EXPECT_EQ (multi->shells[0]->getNodeId(), b);
+    ASSERT_EQ (bar.editorsBox.getNumItems(), 2);
+    EXPECT_FALSE (bar.editorsBox.isItemEnabled (bar.editorsBox.getItemId (1))) << bar.editorsBox.getItemText (1);
+    EXPECT_EQ (multi->shells[0]->getCaption(), caption (b));
+
+    // Away to the canvas and back: the same list, the same caption.
+    rig.tabs().setCurrentTabIndex (0);
+    deliverPendingMessages();
+    rig.tabs().setCurrentTabIndex (1);
+    deliverPendingMessages();
+    ASSERT_EQ (rig.tabs().getCurrentMultiEditor(), multi);
+    EXPECT_EQ (bar.editorsBox.getNumItems(), 2);
+    EXPECT_TRUE (bar.editorsBox.isItemEnabled (bar.editorsBox.getItemId (0)));
+    EXPECT_EQ (multi->shells[0]->getCaption(), caption (b));
+}
+
 } // namespace deduvave::test

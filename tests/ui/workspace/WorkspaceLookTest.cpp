@@ -12,6 +12,7 @@
 #include "support/MessagePump.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
+#include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/RenameDialog.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,19 @@ TEST (DesktopWorkspaceLook, ComponentsInEachTheme)
         panel.blockListModel->changeListenerCallback (&known);
         panel.blocksModeButton.setToggleState (true, juce::dontSendNotification);
         panel.blockList.updateContent();
-        write (picture (panel, background), "blocks");
+        const auto blocksImage = picture (panel, background);
+        write (blocksImage, "blocks");
+
+        // The empty search box shows its hint: some of its left half differs from the box.
+        {
+            const auto box = panel.searchBox.getBounds();
+            const auto boxColour = blocksImage.getPixelAt (box.getRight() - 3, box.getCentreY());
+            int hintPixels = 0;
+            for (int x = box.getX() + 4; x < box.getCentreX(); ++x)
+                for (int y = box.getY() + 2; y < box.getBottom() - 2; ++y)
+                    hintPixels += ConnectorComponent::distanceBetween (blocksImage.getPixelAt (x, y), boxColour) > 0.02f ? 1 : 0;
+            EXPECT_GT (hintPixels, 20) << "\"Search...\" cannot be seen in the " << themeName << " theme";
+        }
 
         panel.searchBox.setText ("midi c", true);
         deliverPendingMessages();   // the box tells its listeners by a posted message
