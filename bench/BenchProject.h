@@ -83,6 +83,22 @@ struct BenchProject
         return id;
     }
 
+    /** Adds the audio chain "Audio Input" -> "Gain" at the level -> "Audio Output" below the
+        blocks, on a graph prepared for two channels at the rate and block size. */
+    void addGainChain (double level, double sampleRate, int blockSize)
+    {
+        auto& graph = doc->getGraph();
+        const auto in = addBlock ("Audio Input", { 0, 2200 });
+        const auto gain = addBlock ("Gain", { 100, 2200 });
+        const auto out = addBlock ("Audio Output", { 200, 2200 });
+        if (auto* node = graph.getNodeForId (gain))
+            node->setProperty ("Level", level, true);
+        graph.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        graph.rebuildNow();
+        graph.addConnection ({ { in, 0 }, { gain, 0 } });
+        graph.addConnection ({ { gain, 0 }, { out, 0 } });
+    }
+
     // Mergers with four MIDI inputs: block i feeds blocks i + 1 and i + 2 (and, for the
     // first three, i + 3), so N blocks carry 2N wires.
     void build (int numBlocks)

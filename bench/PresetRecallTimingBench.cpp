@@ -32,52 +32,6 @@ constexpr int recallBlocks = 500;
 constexpr int recallsPerRound = 10;
 constexpr float shared = 0.5f, sharedOut = 0.25f;   // one Gain at 0.5
 
-/** Times each callback of the device and checks the shared chain's output; the storage is
-    made before the device starts. */
-struct RecallTimedCallback : juce::AudioIODeviceCallback
-{
-    explicit RecallTimedCallback (FullAudioProcessorPlayer& p) : player (p)
-    {
-        durations.resize (1 << 18);
-        input.setSize (NullAudioDevice::numChannels, 8192);
-        for (int c = 0; c < input.getNumChannels(); ++c)
-            juce::FloatVectorOperations::fill (input.getWritePointer (c), shared, input.getNumSamples());
-    }
-
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* out, int numOuts,
-                                           int numSamples, const juce::AudioIODeviceCallbackContext& context) override
-    {
-        const auto start = RecallClock::now();
-        numSamples = std::min (numSamples, input.getNumSamples());
-        player.audioDeviceIOCallbackWithContext (input.getArrayOfReadPointers(), input.getNumChannels(), out, numOuts, numSamples, context);
-
-        if (! recording.load (std::memory_order_acquire))
-            return;
-
-        bool silent = numOuts > 0;
-        for (int i = 0; i < numSamples && silent; ++i)
-            silent = out[0][i] != sharedOut;
-        if (silent)
-            silentCount.fetch_add (1, std::memory_order_relaxed);
-
-        const auto n = count.load (std::memory_order_relaxed);
-        if (n < (int) durations.size())
-        {
-            durations[(size_t) n] = std::chrono::duration<double, std::micro> (RecallClock::now() - start).count();
-            count.store (n + 1, std::memory_order_release);
-        }
-    }
-
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { player.audioDeviceAboutToStart (device); }
-    void audioDeviceStopped() override                                  { player.audioDeviceStopped(); }
-
-    FullAudioProcessorPlayer& player;
-    juce::AudioBuffer<float> input;
-    std::vector<double> durations;
-    std::atomic<int> count { 0 }, silentCount { 0 };
-    std::atomic<bool> recording { false };
-};
-
 /** The project in the workspace, with two presets: the 500 blocks as built, and the same with
     every fifth merger gone and 60 others in new places and wires. */
 struct RecallRig
@@ -86,16 +40,7 @@ struct RecallRig
         : project ([] (BenchProject& p)
           {
               p.build (recallBlocks);
-              auto& graph = p.doc->getGraph();
-              const auto in = p.addBlock ("Audio Input", { 0, 2200 });
-              const auto gain = p.addBlock ("Gain", { 100, 2200 });
-              const auto out = p.addBlock ("Audio Output", { 200, 2200 });
-              if (auto* node = graph.getNodeForId (gain))
-                  node->setProperty ("Level", 0.5, true);
-              graph.setPlayConfigDetails (2, 2, recallRate, recallBlockSize);
-              graph.rebuildNow();
-              graph.addConnection ({ { in, 0 }, { gain, 0 } });
-              graph.addConnection ({ { gain, 0 }, { out, 0 } });
+              p.addGainChain (0.5, recallRate, recallBlockSize);
           })
     {
         root = std::make_unique<UIRoot> (*project.doc, devices, project.formats, known, commands, project.settings);
@@ -158,7 +103,7 @@ void presetRecallTiming (benchmark::State& state)
     RecallRig rig;
     auto& doc = *rig.project.doc;
     doc.getPlayer().setProcessor (&doc.getGraph());
-    RecallTimedCallback callback (doc.getPlayer());
+    deduvave::bench::TimedChainCallback callback (doc.getPlayer(), shared, sharedOut);
     deduvave::bench::SilentDevice device (recallRate, recallBlockSize, callback);
 
     if (device.error.isNotEmpty())
@@ -195,7 +140,7 @@ void presetRecallTiming (benchmark::State& state)
     device.stop();
     doc.getPlayer().setProcessor (nullptr);
 
-    std::vector<double> d (callback.durations.begin(), callback.durations.begin() + callback.count.load());
+    auto d = callback.recorded();
     if (! allArrived)
     {
         state.SkipWithError ("a recalled preset never reached the graph and the canvas");

@@ -49,7 +49,10 @@ void DeviceNodeBinder::rebind()
         switch (io->getType())
         {
             case AudioGraphIOProcessor::midiInputNode:
-                wanted.emplace_back (io->getDeviceName(), node);
+                // The manager takes a callback only for an enabled port: a node whose port is
+                // absent or off is bound when the port is ticked.
+                if (devices.isMidiInputEnabled (io->getDeviceName()))
+                    wanted.emplace_back (io->getDeviceName(), node);
                 break;
 
             case AudioGraphIOProcessor::midiAggregatedInputNode:

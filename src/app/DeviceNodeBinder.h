@@ -7,9 +7,11 @@ namespace deduvave
 {
 
 /** Connects the graph's MIDI device nodes to the device manager's ports: an input node
-    receives from its enabled input (the aggregated one from every enabled input), an
-    output node sends to its enabled output (the aggregated one to every enabled output).
-    Rebinds whenever the graph or the device setup announces a change.
+    receives from its enabled input (the aggregated one from every enabled input; a port
+    enabled later binds then), an output node sends to its enabled output (the aggregated one
+    to every enabled output). Rebinds whenever the graph or the device setup announces a
+    change, changing only the differences: a pair that stays is never unregistered, so no
+    message arriving meanwhile is lost.
 
     A bound input node is held by a counted reference until its callback has been removed,
     so a MIDI input thread never reaches a processor whose node has left the graph.

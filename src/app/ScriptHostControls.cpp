@@ -131,7 +131,12 @@ void add_block_xy (MainHostWindow* window, const char* typeName, std::int32_t x,
 void delete_block (MainHostWindow* window, std::uint32_t nodeId)
 {
     if (window != nullptr)
-        post (window, [nodeId] (MainHostWindow& w) { w.getDocument()->getGraph().removeNode (GraphNodeID (nodeId)); });
+        post (window, [nodeId] (MainHostWindow& w)
+        {
+            // As the canvas deletes a block: one undo step, its editor tabs closed first.
+            if (auto* canvas = w.getCanvas())
+                canvas->getEdits().deleteBlocks ({ GraphNodeID (nodeId) });
+        });
 }
 
 void delete_selected (MainHostWindow* window)

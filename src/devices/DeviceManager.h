@@ -154,6 +154,10 @@ public:
     /** Unregisters the pair; a null callback removes every callback of that name. */
     void removeMidiInputCallback (const juce::String& deviceName, juce::MidiInputCallback* callback);
 
+    /** How often MIDI ports opened and closed and input callbacks were registered and
+        unregistered since the manager was made. Message thread. */
+    EnabledMidiPorts::Activity getMidiPortActivity() const noexcept  { return midiPorts.getActivity(); }
+
     /** Delivers a message as if the enabled input of that name had received it
         (any thread but the audio thread). For tests and for feeding from elsewhere. */
     void handleIncomingMidiMessageInt (MidiInputPort& source, const juce::MidiMessage& message);

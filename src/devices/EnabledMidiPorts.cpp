@@ -19,10 +19,14 @@ EnabledMidiPorts::~EnabledMidiPorts()
 
 void EnabledMidiPorts::closeAll()
 {
+    activity.inputsClosed += (int) enabledInputs.size();
     enabledInputs.clear();
 
     for (auto* output : enabledOutputs)
+    {
         output->close();
+        ++activity.outputsClosed;
+    }
 
     enabledOutputs.clear();
 }
@@ -40,7 +44,10 @@ bool EnabledMidiPorts::setInputEnabled (const juce::String& name, bool enabled, 
         // Destroying a port stops it and waits for a delivery in progress.
         for (auto i = enabledInputs.size(); i-- > 0;)
             if (enabledInputs[i]->getName() == name)
+            {
                 enabledInputs.erase (enabledInputs.begin() + (std::ptrdiff_t) i);
+                ++activity.inputsClosed;
+            }
     }
     else if (enabled && layer.getInputNames().contains (name))
     {
@@ -48,6 +55,7 @@ bool EnabledMidiPorts::setInputEnabled (const juce::String& name, bool enabled, 
         {
             port->start();
             enabledInputs.push_back (std::move (port));
+            ++activity.inputsOpened;
         }
     }
 
@@ -86,13 +94,17 @@ bool EnabledMidiPorts::setOutputEnabled (const juce::String& name, bool enabled)
             {
                 port->close();   // a node still holding it now sends nothing
                 enabledOutputs.remove (i);
+                ++activity.outputsClosed;
             }
         }
     }
     else if (enabled && layer.getOutputNames().contains (name))
     {
         if (auto port = layer.openOutput (name))
+        {
             enabledOutputs.add (port);
+            ++activity.outputsOpened;
+        }
     }
 
     return true;
@@ -140,8 +152,11 @@ void EnabledMidiPorts::addCallback (const juce::String& deviceName, juce::MidiIn
     if (deviceName.isNotEmpty() && ! isInputEnabled (deviceName))
         return;
 
-    const juce::ScopedLock sl (callbackLock);
-    callbacks.add ({ deviceName, callback });
+    {
+        const juce::ScopedLock sl (callbackLock);
+        callbacks.add ({ deviceName, callback });
+    }
+    ++activity.callbacksAdded;
 }
 
 void EnabledMidiPorts::removeCallback (const juce::String& deviceName, juce::MidiInputCallback* callback)
@@ -154,8 +169,11 @@ void EnabledMidiPorts::removeCallback (const juce::String& deviceName, juce::Mid
 
         if (info.deviceName == deviceName && (callback == nullptr || info.callback == callback))
         {
-            const juce::ScopedLock sl (callbackLock);
-            callbacks.remove (i);
+            {
+                const juce::ScopedLock sl (callbackLock);
+                callbacks.remove (i);
+            }
+            ++activity.callbacksRemoved;
         }
     }
 }

@@ -51,6 +51,17 @@ public:
         node still holding one sends nothing. */
     void closeAll();
 
+    /** How many times ports opened and closed, and input callbacks were registered and
+        unregistered, since these ports were made: shows that a change touched only what it had
+        to. Message thread. */
+    struct Activity
+    {
+        int inputsOpened = 0, inputsClosed = 0, outputsOpened = 0, outputsClosed = 0;
+        int callbacksAdded = 0, callbacksRemoved = 0;
+    };
+
+    Activity getActivity() const noexcept  { return activity; }
+
 private:
     struct CallbackInfo
     {
@@ -63,6 +74,7 @@ private:
     juce::Array<CallbackInfo> callbacks;
     juce::ReferenceCountedArray<MidiOutputPort> enabledOutputs;
     juce::CriticalSection callbackLock;
+    Activity activity;
 
     JUCE_DECLARE_NON_COPYABLE (EnabledMidiPorts)
 };

@@ -10,7 +10,7 @@
 #include "engine/ThreadChecks.h"
 
 #include <optional>
-#include <set>
+#include <unordered_set>
 
 namespace deduvave
 {
@@ -101,7 +101,9 @@ juce::StringArray GraphHolderDocument::checkAndFixUuids()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     juce::StringArray uuids;
-    std::set<juce::String> seen;
+    std::unordered_set<juce::String> seen;   // a tree of 50,000 strings costs a cache miss a level
+    seen.reserve ((size_t) graph.getNodes().size());
+    uuids.ensureStorageAllocated (graph.getNodes().size());
 
     for (auto* node : graph.getNodes())
     {

@@ -225,7 +225,7 @@ size_t maxTextBytes() noexcept
     return (size_t) (FileLimits::maxBytes (FileLimits::Kind::state) / 3 * 4 + 64);
 }
 
-std::unique_ptr<juce::XmlElement> parseText (const juce::MemoryBlock& bytes, juce::String& problem)
+std::unique_ptr<juce::XmlElement> parseText (juce::MemoryBlock bytes, juce::String& problem)
 {
     const auto* text = static_cast<const char*> (bytes.getData());
 
@@ -250,9 +250,8 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::MemoryBlock& bytes, juc
 
     // Parsed from text, not from the file: the parser then has no folder to read other files from.
     juce::XmlDocument document (juce::String::createStringFromData (text, (int) bytes.getSize()));
-    auto root = document.getDocumentElement();
-
-    return root;
+    bytes.reset();
+    return document.getDocumentElement();
 }
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits::Kind kind, juce::String& problem)
@@ -267,7 +266,7 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits:
         return {};
     }
 
-    auto root = parseText (bytes, problem);
+    auto root = parseText (std::move (bytes), problem);
 
     // A project's root is "FILTERGRAPH"; a macro file's may be any (older files name it otherwise).
     if (root != nullptr && kind == FileLimits::Kind::project && ! root->getTagName().equalsIgnoreCase ("FILTERGRAPH"))

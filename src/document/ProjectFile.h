@@ -35,8 +35,9 @@ namespace ProjectFile
 
     /** Parses bytes of a project or macro file: null unless they are well-formed UTF-8 that
         checkText accepts (with maxTextBytes) and that parse as XML. When checkText refuses
-        them, problem says why. */
-    std::unique_ptr<juce::XmlElement> parseText (const juce::MemoryBlock& bytes, juce::String& problem);
+        them, problem says why. The bytes are let go once the parser has its text, before it
+        builds the elements: a large file is not held twice while it is parsed. */
+    std::unique_ptr<juce::XmlElement> parseText (juce::MemoryBlock bytes, juce::String& problem);
 
     /** Reads (FileLimits) and parses a file of the kind; for a project, null unless its root
         tag is "FILTERGRAPH" (compared ignoring case). problem says why, when the reason is more

@@ -246,7 +246,8 @@ std::optional<GraphConnection> ProjectReader::readWire (const juce::XmlElement& 
     if (! c)
         return c;
 
-    // No node has pins beyond its pin count on a side, whatever kind a pin takes.
+    // No node has pins beyond its pin count on a side, whatever kind a pin takes. The audio
+    // device nodes keep the wires of channels the device lacks now: they wait for it.
     const auto couldHave = [this] (GraphNodeID id, int channel, bool isInput)
     {
         auto* node = graph.getNodeForId (id);
@@ -257,7 +258,7 @@ std::optional<GraphConnection> ProjectReader::readWire (const juce::XmlElement& 
         const auto pins = node->getPinCounts();
         const auto total = isInput ? pins.audioIns + pins.midiIns + pins.valueIns
                                    : pins.audioOuts + pins.midiOuts + pins.valueOuts;
-        return PinAddress::of (channel).port < total;
+        return PinAddress::of (channel).port < total || AudioProcessorGraph::waitsForDeviceChannel (*node, channel, isInput);
     };
 
     if (! couldHave (c->source.nodeID, c->source.channelIndex, false)
@@ -335,6 +336,7 @@ void ProjectReader::addConnectionsFrom (const juce::XmlElement& root, const UidM
 {
     // An exact duplicate of a wire adds nothing but work: the first one stays.
     std::set<GraphConnection> added;
+    int waiting = 0;
     const auto links = TeleportLinks::wanted (graph);
     const std::set<GraphConnection> linkSet (links.begin(), links.end());
 
@@ -345,8 +347,14 @@ void ProjectReader::addConnectionsFrom (const juce::XmlElement& root, const UidM
 
         if (auto connection = readWire (*e, idsByUid))
             if (keepsHiddenWire (*connection, linkSet) && added.insert (*connection).second)
-                graph.addConnection (*connection);
+                if (graph.addConnection (*connection) && graph.waitsForDeviceChannel (*connection))
+                    ++waiting;
     }
+
+    // Nothing is left out, so nothing for the user to act on: the log says it.
+    if (waiting > 0)
+        juce::Logger::writeToLog (juce::String (waiting) + (waiting == 1 ? " wire waits" : " wires wait")
+                                  + " for channels the audio device does not offer now; saved as they are");
 }
 
 bool ProjectReader::keepsHiddenWire (const GraphConnection& c, const std::set<GraphConnection>& teleportLinks)

@@ -56,19 +56,23 @@ bool isNodeKey (const juce::String& name)
     if (name.startsWith ("InPin.") || name.startsWith ("OutPin."))
         return true;
 
-    for (int t = 0; t < numPluginGUITypes; ++t)
+    // Made once: a project's open asks this for every attribute of every block.
+    static const juce::StringArray windowKeys = []
     {
-        const auto type = (PluginGUIType) t;
+        juce::StringArray all;
 
-        for (const auto& key : { WindowKeys::open (type), WindowKeys::alwaysOnTop (type) })
-            if (name == key)
-                return true;
+        for (int t = 0; t < numPluginGUITypes; ++t)
+        {
+            const auto type = (PluginGUIType) t;
+            all.add (WindowKeys::open (type));
+            all.add (WindowKeys::alwaysOnTop (type));
+            all.addArray (WindowKeys::boundsKeys (type));
+        }
 
-        if (WindowKeys::boundsKeys (type).contains (name))
-            return true;
-    }
+        return all;
+    }();
 
-    return false;
+    return windowKeys.contains (name);
 }
 
 GraphEditorType editorKindFor (juce::AudioPluginInstance& instance)

@@ -2,6 +2,7 @@
 
 #include "engine/AudioProcessorGraph.h"
 #include "engine/EventMerge.h"
+#include "engine/SignalType.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -37,6 +38,12 @@ bool AudioGraphIOProcessor::isOutput() const noexcept
 {
     return kind == audioOutputNode || kind == midiOutputNode || kind == midiOutputHostNode
         || kind == parametersOutputHostNode || kind == midiAggregatedOutputNode;
+}
+
+bool AudioGraphIOProcessor::keepsWiresOfAbsentPin (int channel, bool isInput) const noexcept
+{
+    const bool audioPin = channel >= 0 && signalTypeOf (channel) == audioSignal;
+    return audioPin && (isInput ? kind == audioOutputNode : kind == audioInputNode);
 }
 
 juce::String AudioGraphIOProcessor::getKindName (int k)

@@ -56,6 +56,12 @@ public:
     static juce::String getKindName (int kind);
     static juce::String getKindCategory (int kind);
 
+    /** Whether a wire may stay at this pin while the node lacks it: the audio device nodes keep
+        the wires of channels the device does not offer now (fewer switched on, or a smaller
+        device), so they carry audio again as soon as it does. Any audio channel on the side the
+        kind has; nothing for the other kinds. */
+    bool keepsWiresOfAbsentPin (int channel, bool isInput) const noexcept;
+
     int getNumValueIns() const noexcept                   { return kind == parametersOutputHostNode ? 2 : 0; }
     int getNumValueOuts() const noexcept                  { return kind == parametersInputHostNode ? 2 : 0; }
 

@@ -339,7 +339,15 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
         return false;
 
     if (! c.isMutable && ! canConnect (source.get(), c.source.channelIndex, dest.get(), c.destination.channelIndex, true, false))
-        return false;
+    {
+        // A wire of an audio device node's absent channel is kept; every other end must fit.
+        const auto a = c.source.channelIndex, b = c.destination.channelIndex;
+        const bool fitsOrWaits = source != dest && isKind (a, audioSignal) && isKind (b, audioSignal)
+                              && (fitsPins (a, source->getPinCounts(), false) || waitsForDeviceChannel (*source, a, false))
+                              && (fitsPins (b, dest->getPinCounts(), true) || waitsForDeviceChannel (*dest, b, true));
+        if (! fitsOrWaits)
+            return false;
+    }
 
     // A visible end that names no node is kept as none.
     const auto visibleSource = getNodeForId (c.source.visibleNodeID) != nullptr ? c.source.visibleNodeID : NodeID();
@@ -379,6 +387,21 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
 
     openConnectBatch->push_back ({ source, dest, c.source.channelIndex, c.destination.channelIndex });
     return true;
+}
+
+bool AudioProcessorGraph::waitsForDeviceChannel (const Node& node, int channel, bool isInput)
+{
+    auto* io = node.getIOProcessor();
+    return io != nullptr && io->keepsWiresOfAbsentPin (channel, isInput)
+        && ! fitsPins (channel, node.getPinCounts(), isInput);
+}
+
+bool AudioProcessorGraph::waitsForDeviceChannel (const Connection& c) const
+{
+    auto* source = getNodeForId (c.source.nodeID);
+    auto* dest = getNodeForId (c.destination.nodeID);
+    return (source != nullptr && waitsForDeviceChannel (*source, c.source.channelIndex, false))
+        || (dest != nullptr && waitsForDeviceChannel (*dest, c.destination.channelIndex, true));
 }
 
 void AudioProcessorGraph::refreshWiredOutputs (Node& node)
@@ -773,8 +796,16 @@ void AudioProcessorGraph::buildRenderingSequence()
     newDouble.reset();
     plan = {};
 
+    // Whether a leaving node came back, by its ID: after a project's open every old node
+    // leaves, and a search of all new nodes for each would take the square of their number.
+    const auto isLive = [this] (Node* n)
+    {
+        const auto found = nodesById.find (n->nodeID.uid);
+        return found != nodesById.end() && found->second == n;
+    };
+
     for (auto* n : nodesLeaving)
-        if (! nodes.contains (n))
+        if (! isLive (n))
             leaveGraph (*n);
 
     nodesLeaving.clear();

@@ -84,8 +84,16 @@ public:
                      bool skipExistingTest = false, bool anyKind = false) const;
 
     /** Adds the wire (a mutable one without the connectability test; a duplicate is allowed).
-        Returns false when a node is missing or the pins do not fit. */
+        Returns false when a node is missing or the pins do not fit. An audio wire may name a
+        channel its audio device node lacks now (waitsForDeviceChannel): it is kept, as the
+        wires of channels switched off are, and carries audio once the device offers it. */
     bool addConnection (const Connection& connection);
+
+    /** Whether the end names a channel its audio device node lacks now but keeps wires of
+        (AudioGraphIOProcessor::keepsWiresOfAbsentPin): the wire waits for the device. */
+    static bool waitsForDeviceChannel (const Node& node, int channel, bool isInput);
+    /** Whether either end of the wire waits for its device's channel. */
+    bool waitsForDeviceChannel (const Connection& connection) const;
 
     /** Posts the removal of the wire (and of identical ones); the records stay until it runs.
         False when there is no such wire. */

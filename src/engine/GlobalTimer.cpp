@@ -15,14 +15,13 @@ namespace
 {
     using Record = InternalPlugin::CustomActions::GlobalTimer::AbstractFlag;
 
-    /** Each registrant's records, and each record's place in the list, so that a removal finds
-        its records at once and takes each out in constant time (the last record takes its
-        place): a project of tens of thousands of blocks goes in whatever order its nodes are
-        destroyed, and a search or a shift of the list per block would take time in the square
-        of the project's size. The order of the records does not matter: a poll acts on every
-        raised flag. Message thread. */
+    /** Each registrant's records (and each record knows its place in the list), so that a
+        removal finds its records at once and takes each out in constant time (the last record
+        takes its place): a project of tens of thousands of blocks goes in whatever order its
+        nodes are destroyed, and a search or a shift of the list per block would take time in
+        the square of the project's size. The order of the records does not matter: a poll acts
+        on every raised flag. Message thread. */
     std::unordered_map<const InternalPlugin::CustomActions*, std::vector<Record*>> recordsOf;
-    std::unordered_map<const Record*, int> placeOf;
 }
 
 InternalPlugin::CustomActions::GlobalTimer::GlobalTimer()
@@ -60,7 +59,7 @@ void InternalPlugin::CustomActions::GlobalTimer::registerFlag (InternalPlugin& o
     record->owner = &owner;
     record->action = action;
     record->argument = argument;
-    placeOf[record] = globalTimer->flags.size();
+    record->place = globalTimer->flags.size();
     globalTimer->flags.add (record);
     recordsOf[&registrant].push_back (record);
 }
@@ -81,18 +80,17 @@ void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (const CustomActi
 
     for (auto* record : found->second)
     {
-        const auto place = placeOf.find (record);
-        if (place == placeOf.end())
+        const auto i = record->place;
+        if (i < 0 || i >= flags.size() || flags.getUnchecked (i) != record)
             continue;
 
-        const auto i = place->second;
         const auto last = flags.size() - 1;
-        placeOf.erase (place);
+        record->place = -1;
 
         if (i != last)
         {
             flags.swap (i, last);
-            placeOf[flags.getUnchecked (i)] = i;
+            flags.getUnchecked (i)->place = i;
         }
 
         flags.removeLast();

@@ -30,6 +30,7 @@ public:
 
         std::atomic<bool>* flag = nullptr;
         const CustomActions* registrant = nullptr;   // whose destruction removes the record
+        int place = -1;                              // its index in the list, -1 once taken out
     };
 
     /** A flag whose action is a member function of the owner's custom actions taking a String;

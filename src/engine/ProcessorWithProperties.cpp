@@ -1,12 +1,11 @@
 #include "engine/ProcessorWithProperties.h"
 
-#include <unordered_map>
-
 #include "engine/HandOverPoll.h"
 #include "engine/PropertyMonitor.h"
 #include "engine/ThreadChecks.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace deduvave
@@ -91,6 +90,11 @@ public:
         return raised;
     }
 
+    // The collector's own records, kept here so that it finds a queue without a lookup table.
+    static constexpr size_t notListed = std::numeric_limits<size_t>::max();
+    size_t placeInCollector = notListed;   // index in the collector's list
+    bool inCollectorsRound = false;        // among the queues its running tick will drain
+
 private:
     // Most blocks never set a property off the message thread, and a project may hold tens of
     // thousands of them: each queue starts small, and one that overflowed grows (on the message
@@ -145,7 +149,7 @@ public:
         if (instance() == nullptr)
             instance() = new PendingCollector();
         auto& c = *instance();
-        c.indexOf[queue] = c.queues.size();
+        queue->placeInCollector = c.queues.size();
         c.queues.push_back (queue);
     }
 
@@ -165,24 +169,24 @@ private:
     static void removeLocked (PendingQueue* queue)
     {
         auto* collector = instance();
-        if (collector == nullptr)
+        if (collector == nullptr || queue->placeInCollector == PendingQueue::notListed)
             return;
 
         // The last queue takes the removed one's place: a project of many blocks opened or
         // closed removes every queue, and each removal must not walk or shift all of them.
         auto& queues = collector->queues;
-        const auto found = collector->indexOf.find (queue);
-        if (found != collector->indexOf.end())
+        const auto index = queue->placeInCollector;
+        queue->placeInCollector = PendingQueue::notListed;
+        if (index + 1 < queues.size())
         {
-            const auto index = found->second;
-            collector->indexOf.erase (found);
-            if (index + 1 < queues.size())
-            {
-                queues[index] = queues.back();
-                collector->indexOf[queues[index]] = index;
-            }
-            queues.pop_back();
+            queues[index] = queues.back();
+            queues[index]->placeInCollector = index;
         }
+        queues.pop_back();
+
+        // A queue the running poll has yet to drain is struck from its round.
+        if (queue->inCollectorsRound)
+            std::replace (collector->ready.begin(), collector->ready.end(), queue, static_cast<PendingQueue*> (nullptr));
 
         if (queues.empty())
         {
@@ -219,8 +223,16 @@ private:
         // those still listed, and let this object go only once done.
         collecting = true;
         for (auto* q : ready)
-            if (indexOf.count (q) > 0)
+            q->inCollectorsRound = true;
+
+        for (size_t i = 0; i < ready.size(); ++i)
+        {
+            if (auto* q = ready[i])
+            {
+                q->inCollectorsRound = false;
                 q->drain();
+            }
+        }
         collecting = false;
 
         if (deleteWhenDone)
@@ -230,8 +242,7 @@ private:
     static PendingCollector*& instance() { static PendingCollector* c = nullptr; return c; }
     static juce::CriticalSection& lock() { static juce::CriticalSection cs; return cs; }
 
-    std::vector<PendingQueue*> queues, ready;
-    std::unordered_map<PendingQueue*, size_t> indexOf;   // each queue's place in queues
+    std::vector<PendingQueue*> queues, ready;   // a queue knows its place in queues
     bool collecting = false, deleteWhenDone = false;
 };
 
@@ -364,10 +375,37 @@ void ProcessorWithProperties::deliverCoalescedChanges (bool notify)
     for (auto& entry : all)
     {
         const auto propertyName = entry.name.toString();
-        auto seen = lastSeenText.find (propertyName);
-        const juce::var before = seen != lastSeenText.end() ? juce::var (seen->second) : juce::var();
-        finishPropertyChange (propertyName, before, entry.value, notify);
+        finishPropertyChange (propertyName, seenValueOf (propertyName), entry.value, notify);
     }
+}
+
+void ProcessorWithProperties::noteSeen (const juce::String& name, const juce::var& value)
+{
+    // Strings and numbers are immutable in a var; an object or array could be changed in place
+    // and would then compare equal to its own later state, so its text is kept instead.
+    const auto kept = (value.isObject() || value.isArray() || value.isBinaryData() || value.isMethod())
+                        ? juce::var (value.toString()) : value;
+
+    for (auto& seen : lastSeen)
+        if (seen.name == name)
+        {
+            seen.value = kept;
+            return;
+        }
+
+    if (lastSeen.capacity() == 0)
+        lastSeen.reserve (8);
+
+    lastSeen.push_back ({ name, kept });
+}
+
+juce::var ProcessorWithProperties::seenValueOf (const juce::String& name) const
+{
+    for (auto& seen : lastSeen)
+        if (seen.name == name)
+            return seen.value;
+
+    return {};
 }
 
 void ProcessorWithProperties::finishPropertyChange (const juce::String& name, const juce::var& oldValue,
@@ -376,11 +414,7 @@ void ProcessorWithProperties::finishPropertyChange (const juce::String& name, co
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
     updateAttachedVar (name);
-    lastSeenText[name] = newValue.toString();
-
-    auto& broadcaster = propertyBroadcasters[name];
-    if (broadcaster == nullptr)
-        broadcaster = std::make_unique<juce::ChangeBroadcaster>();
+    noteSeen (name, newValue);
 
     if (! notify)
         return;
@@ -410,7 +444,16 @@ juce::ChangeBroadcaster* ProcessorWithProperties::getPropertyBroadcaster (const 
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     auto found = propertyBroadcasters.find (name);
-    return found != propertyBroadcasters.end() ? found->second.get() : nullptr;
+    if (found != propertyBroadcasters.end())
+        return found->second.get();
+
+    // Only a name that was set has one; a name set from another thread gets it once its
+    // change is delivered, as it is stored only then in the seen list.
+    const bool wasSet = std::any_of (lastSeen.begin(), lastSeen.end(), [&name] (const Seen& s) { return s.name == name; });
+    if (! wasSet)
+        return nullptr;
+
+    return propertyBroadcasters.emplace (name, std::make_unique<juce::ChangeBroadcaster>()).first->second.get();
 }
 
 juce::String ProcessorWithProperties::findPropertyNameOf (const juce::ChangeBroadcaster* broadcaster) const

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/PropertyComponentsUpdater.h"
 #include "engine/WithProperties.h"
@@ -50,7 +51,8 @@ public:
     virtual juce::var internalGetProperty (const juce::String& name, const juce::var& defaultValue);
 
     /** The broadcaster that announces changes of this name, or null when the name has not been
-        set yet. Message thread. */
+        set yet. Made on the first request: a project of many blocks sets every block's
+        properties once, and almost none of them is ever followed. Message thread. */
     juce::ChangeBroadcaster* getPropertyBroadcaster (const juce::String& name);
 
     /** The name whose broadcaster this is, or an empty string. Message thread. */
@@ -79,11 +81,22 @@ private:
     void deliverCoalescedChanges (bool notify);
     void queueChange (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify);
 
+    /** The value each property's last handled change set: what a change lost in a full queue
+        is compared with. Message thread. */
+    struct Seen
+    {
+        juce::String name;
+        juce::var value;   // a copy that cannot change under it: numbers, strings, or the text of the rest
+    };
+
+    void noteSeen (const juce::String& name, const juce::var& value);
+    juce::var seenValueOf (const juce::String& name) const;
+
     juce::NamedValueSet properties;
     juce::SpinLock storageLock;
 
     std::map<juce::String, std::unique_ptr<juce::ChangeBroadcaster>> propertyBroadcasters;
-    std::map<juce::String, juce::String> lastSeenText;   // message thread: text of each property's last handled change
+    std::vector<Seen> lastSeen;   // message thread; a few entries a block, in one allocation or two
 
     std::unique_ptr<PendingQueue> pending;
 

@@ -8,6 +8,8 @@
 #include "ui/workspace/SettingsSidePanel.h"
 #include "support/ComponentSearch.h"
 
+#include <set>
+
 namespace deduvave::test
 {
 
@@ -15,7 +17,7 @@ namespace
 {
     /** A project written by hand: the audio input's two channels each through a gain into the
         audio output, and the MIDI input into the MIDI output. */
-    juce::String wiredDeviceProject (int orientation, bool compact)
+    juce::String wiredDeviceProject (int orientation, bool compact, const juce::String& moreWires = {})
     {
         auto filter = [compact] (int uid, int x, int y, const char* name, const char* format, const char* category)
         {
@@ -41,7 +43,19 @@ namespace
              + filter (6, 600, 420, "MIDI Output (aggregated)", "I/O", "MIDI Output")
              + wire (1, 0, 2, 0) + wire (1, 1, 3, 0) + wire (2, 0, 4, 0) + wire (3, 0, 4, 1)
              + wire (5, (int) midiSignal, 6, (int) midiSignal)
-             + "</FILTERGRAPH>\n";
+             + moreWires + "</FILTERGRAPH>\n";
+    }
+
+    /** Every wire of a project file as "from:pin>to:pin colour". */
+    std::set<juce::String> wiresInFile (const juce::File& file)
+    {
+        std::set<juce::String> wires;
+        if (const auto xml = juce::parseXML (file))
+            for (auto* e : xml->getChildWithTagNameIterator ("CONNECTION"))
+                wires.insert (e->getStringAttribute ("srcFilter") + ":" + e->getStringAttribute ("srcChannel") + ">"
+                              + e->getStringAttribute ("dstFilter") + ":" + e->getStringAttribute ("dstChannel") + " "
+                              + juce::String::toHexString ((juce::int64) juce::Colour::fromString (e->getStringAttribute ("colour")).getARGB()));
+        return wires;
     }
 }
 
@@ -75,6 +89,19 @@ ShownDeviceWires lookAtDeviceWires (MainHostWindow& window)
     return shown;
 }
 
+/** Checks what the canvas shows of the audio device nodes, none of it off the canvas, and
+    keeps a picture of the window under that name. */
+void expectDeviceWiresShown (MainHostWindow& window, const juce::String& picture, ShownDeviceWires expected)
+{
+    const auto shown = lookAtDeviceWires (window);
+    EXPECT_EQ (shown.inputPins, expected.inputPins) << picture;
+    EXPECT_EQ (shown.outputPins, expected.outputPins) << picture;
+    EXPECT_EQ (shown.visibleWires, expected.visibleWires) << picture;
+    EXPECT_EQ (shown.wiresOffCanvas, 0) << picture;
+    EXPECT_TRUE (writePng (window.createComponentSnapshot (window.getLocalBounds()),
+                           getPictureFolder().getChildFile (picture + ".png")));
+}
+
 /** The user switches the audio device's channels off and on in the "Settings" panel and by
     the device setup while a project with wired audio device nodes is open, in both
     orientations, full and compact: the nodes' pins follow the channels at once, a wire whose
@@ -105,13 +132,7 @@ TEST (DesktopDeviceWires, PinsFollowTheDeviceChannelsAndTheirWiresGoAndComeBack)
 
         auto look = [&] (const juce::String& step, ShownDeviceWires expected)
         {
-            const auto shown = lookAtDeviceWires (window);
-            EXPECT_EQ (shown.inputPins, expected.inputPins) << step;
-            EXPECT_EQ (shown.outputPins, expected.outputPins) << step;
-            EXPECT_EQ (shown.visibleWires, expected.visibleWires) << step;
-            EXPECT_EQ (shown.wiresOffCanvas, 0) << step;
-            EXPECT_TRUE (writePng (window.createComponentSnapshot (window.getLocalBounds()),
-                                   getPictureFolder().getChildFile ("device-wires-" + name + "-" + step + ".png")));
+            expectDeviceWiresShown (window, "device-wires-" + name + "-" + step, expected);
         };
         look ("1-opened", { 2, 2, 5 });
 
@@ -170,6 +191,71 @@ TEST (DesktopDeviceWires, PinsFollowTheDeviceChannelsAndTheirWiresGoAndComeBack)
         EXPECT_EQ (reopened.wiresOffCanvas, 0);
         window.tryToQuitApplication (false);
     }
+}
+
+/** A project made on a bigger interface, opened while the silent device offers one output
+    channel: the wires of the channels it lacks are not drawn and none runs off the canvas;
+    ctrl+S writes every wire back; the second output switched on brings its wire onto the
+    canvas and into the graph; and the project saved again still holds all of them. */
+TEST (DesktopDeviceWires, WiresOfChannelsAbsentAtOpenWaitForThem)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TempSettings settings;
+    juce::String moreWires;
+    for (int channel = 2; channel < 8; ++channel)   // the second Gain into outputs 3 to 8
+        moreWires << "<CONNECTION srcFilter=\"3\" srcChannel=\"0\" dstFilter=\"4\" dstChannel=\"" << channel
+                  << "\" colour=\"ff" << juce::String::toHexString (0x203040 * channel).getLastCharacters (6) << "\" tension=\"0\"/>\n";
+    moreWires << "<CONNECTION srcFilter=\"1\" srcChannel=\"5\" dstFilter=\"2\" dstChannel=\"0\" colour=\"ffcc8844\" tension=\"0\"/>\n";
+    const auto project = settings.folder.getChildFile ("made-on-eight.ndg");
+    ASSERT_TRUE (project.replaceWithText (wiredDeviceProject (0, false, moreWires)));
+    const auto written = wiresInFile (project);
+    ASSERT_EQ (written.size(), 12u);
+
+    MainHostWindow window (settings.settings);
+    window.setPermissions();
+    window.attachWorkspace();
+    auto& devices = window.getDeviceManager();
+    auto setup = devices.getAudioDeviceSetup();
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+    setup.inputChannels.setRange (0, 2, true);
+    setup.outputChannels.clear();
+    setup.outputChannels.setBit (0);
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), "");
+
+    ASSERT_TRUE (window.openProject (project, false).wasOk());
+    window.setBounds (20, 20, 1100, 720);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
+    EXPECT_TRUE (window.getDocument()->getLastLoadProblems().isEmpty())
+        << window.getDocument()->getLastLoadProblems().joinIntoString ("\n");
+    EXPECT_EQ (window.getDocument()->getGraph().getConnections().size(), 12u);
+
+    auto look = [&] (const juce::String& step, ShownDeviceWires expected)
+    {
+        expectDeviceWiresShown (window, "device-wires-absent-at-open-" + step, expected);
+    };
+    // Drawn: both inputs into their Gains, the first Gain into output 1, the MIDI pair.
+    look ("1-opened-one-output", { 2, 1, 4 });
+
+    // The user saves with ctrl+S: the file holds every wire it held.
+    window.getDocument()->changed();
+    UserInput::key (*window.getWorkspace(), juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return ! window.getDocument()->hasChangedSinceSaved(); }));
+    EXPECT_EQ (wiresInFile (project), written);
+
+    // The second output switched on: its pin comes with the second Gain's wire.
+    setup.outputChannels.setRange (0, 2, true);
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), "");
+    look ("2-both-outputs", { 2, 2, 5 });
+    EXPECT_EQ (window.getDocument()->getGraph().getConnections().size(), 12u);
+
+    window.getDocument()->changed();
+    UserInput::key (*window.getWorkspace(), juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
+    ASSERT_TRUE (pumpUntil ([&] { return ! window.getDocument()->hasChangedSinceSaved(); }));
+    EXPECT_EQ (wiresInFile (project), written);
+    window.tryToQuitApplication (false);
 }
 
 } // namespace deduvave::test

@@ -196,8 +196,8 @@ TEST (DesktopFirstSession, PortsEnabledInTheSettingsPanelReachTheCanvasAndPlayTr
     EXPECT_TRUE (user.root().getRightSidePanel().isPanelShowing()) << "the block browser opens at start";
     user.screenshot ("1-started");
 
-    // The block browser lies over the title bar's right end: the user closes it with its
-    // cross, and the gear there opens "Settings".
+    // The user closes the block browser with its cross, and the gear in the title bar opens
+    // "Settings".
     auto& browserPanel = user.root().getRightSidePanel();
     juce::Button* cross = nullptr;
     for (auto* child : browserPanel.getChildren())
@@ -205,7 +205,7 @@ TEST (DesktopFirstSession, PortsEnabledInTheSettingsPanelReachTheCanvasAndPlayTr
             cross = b;
     ASSERT_NE (cross, nullptr);
     UserInput::click (*cross, cross->getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return ! browserPanel.isPanelShowing() && ! browserPanel.getBounds().intersects (user.root().getLocalBounds()); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! browserPanel.isPanelShowing() && ! browserPanel.getBounds().intersects (browserPanel.getParentComponent()->getLocalBounds()); }, 3000));
     auto& gear = user.root().getTitleBar().settingsButton;
     UserInput::click (gear, gear.getLocalBounds().getCentre());
     auto& settingsPanel = dynamic_cast<SettingsSidePanel&> (user.root().getSettingsPanel());
@@ -224,7 +224,7 @@ TEST (DesktopFirstSession, PortsEnabledInTheSettingsPanelReachTheCanvasAndPlayTr
     // once, and each is dragged onto the canvas.
     auto& blocks = user.root().getTitleBar().blocksButton;
     UserInput::click (blocks, blocks.getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return browserPanel.isPanelShowing() && browserPanel.getRight() == user.root().getWidth(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return browserPanel.isPanelShowing() && browserPanel.getRight() == browserPanel.getParentWidth(); }, 3000));
     user.search ("First");
     juce::StringArray shown;
     for (auto& row : user.browser().blockListModel->getRows())
@@ -255,10 +255,11 @@ TEST (DesktopFirstSession, PortsEnabledInTheSettingsPanelReachTheCanvasAndPlayTr
     EXPECT_TRUE (received[0].isNoteOn());
     EXPECT_EQ (received[0].getNoteNumber(), 72);
 
-    // With the browser closed again, "MIDI Panic" in the title bar reaches the synth.
-    UserInput::click (*cross, cross->getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return ! browserPanel.getBounds().intersects (user.root().getLocalBounds()); }, 3000));
+    // With the browser open, "MIDI Panic" in the title bar is in reach and reaches the synth.
+    ASSERT_TRUE (browserPanel.isPanelShowing());
     auto& panic = user.root().getTitleBar().panicButton;
+    EXPECT_EQ (user.root().getComponentAt (user.root().getLocalPoint (&panic, panic.getLocalBounds().getCentre())), &panic)
+        << "the side panel covers MIDI Panic";
     UserInput::click (panic, panic.getLocalBounds().getCentre());
     const auto calmed = user.backend->waitForOutput (user.synthName, 16, 3000);
     ASSERT_FALSE (calmed.empty());

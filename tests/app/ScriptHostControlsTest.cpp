@@ -81,6 +81,25 @@ struct HostControlsRig : MainWindowRig
 
     juce::String result()   { return lua().getLink().callString ("result", std::nan ("")); }
 
+    /** Gives the block a script whose first audio callback makes the call (`W` is the window),
+        then waits, with the message loop still, until the audio thread has returned from it. */
+    bool callOnceOnTheAudioThread (const juce::String& call)
+    {
+        if (! lua().setScript ("local host = require 'include/host'\nlocal W = host.window ()\nasked = 'no'\n"
+                               "function plugin_processBlock (n)\n"
+                               "    if asked == 'no' then asked = 'asking'; " + call + "; asked = 'returned' end\n"
+                               "end\nfunction result () return asked end\n"))
+            return false;
+
+        for (int i = 0; i < 3000; ++i)
+        {
+            juce::Thread::sleep (1);
+            if (result() == "returned")
+                return true;
+        }
+        return false;
+    }
+
     juce::uint32 script = 0;
 };
 
@@ -152,6 +171,85 @@ TEST (ScriptHostControls, AScriptDeletingItsOwnBlockFinishesItsCallFirst)
     EXPECT_NE (rig.graph().getNodeForId (GraphNodeID (rig.script)), nullptr);
     deliverPendingMessages();
     EXPECT_EQ (rig.graph().getNodeForId (GraphNodeID (rig.script)), nullptr);
+}
+
+// A block asks for its deletion away from the message thread while the graph plays: its script
+// on the audio thread, or a worker thread. The call returns with the block still there; the
+// deletion follows on the message thread (the thread checks on its path fail the test anywhere
+// else) as the canvas's own: one undo step, its editor tab closed, the canvas following.
+TEST (ScriptHostControls, ABlockDeletedFromAnotherThreadGoesLaterOnTheMessageThreadAsOneUndoStep)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    for (const bool fromItsScript : { true, false })
+    {
+        SCOPED_TRACE (fromItsScript ? "its script on the audio thread" : "a worker thread");
+        HostControlsRig rig;
+        rig.joinPluginWindows();
+        auto* device = rig.window->getDeviceManager().getCurrentAudioDevice();
+        ASSERT_TRUE (device != nullptr && device->isPlaying()) << "the graph is not playing";
+        auto& workspace = *rig.window->getWorkspace();
+        const GraphNodeID id (rig.script);
+        rig.canvas().findBlock (id)->showEditor (false, true);
+        deliverPendingMessages();
+        ASSERT_GE (workspace.findEditorTab (id), 0);
+        const auto blocks = rig.numBlocks();
+
+        if (fromItsScript)
+        {
+            ASSERT_TRUE (rig.callOnceOnTheAudioThread ("host.delete_block (W, " + juce::String (rig.script) + ")")) << rig.result();
+        }
+        else
+        {
+            std::thread worker ([&rig] { delete_block (rig.w(), rig.script); });
+            worker.join();
+        }
+
+        EXPECT_NE (rig.graph().getNodeForId (id), nullptr) << "deleted inside the call";
+        ASSERT_TRUE (pumpUntil ([&] { return rig.graph().getNodeForId (id) == nullptr; }));
+        deliverPendingMessages();
+        EXPECT_EQ (rig.numBlocks(), blocks - 1);
+        EXPECT_EQ (rig.canvas().getBlocks().size(), blocks - 1);
+        EXPECT_EQ (rig.canvas().findBlock (id), nullptr);
+        EXPECT_LT (workspace.findEditorTab (id), 0) << "the deleted block's editor tab stayed";
+
+        auto& undo = rig.canvas().getUndoManager();
+        ASSERT_TRUE (undo.undo());
+        deliverPendingMessages();
+        EXPECT_EQ (rig.numBlocks(), blocks);
+        EXPECT_EQ (rig.canvas().getBlocks().size(), blocks);
+        EXPECT_EQ (rig.idsOf ("LUA Script").size(), 1u) << "undo did not bring the block back";
+        ASSERT_TRUE (undo.redo());
+        deliverPendingMessages();
+        EXPECT_EQ (rig.numBlocks(), blocks - 1);
+        EXPECT_TRUE (rig.idsOf ("LUA Script").empty());
+    }
+}
+
+// A preset asked for by a script on the audio thread while the graph plays is recalled on the
+// message thread once the call has returned (the recall's thread checks fail the test elsewhere).
+TEST (ScriptHostControls, APresetAskedForOnTheAudioThreadIsRecalledLaterOnTheMessageThread)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    HostControlsRig rig;
+    auto* device = rig.window->getDeviceManager().getCurrentAudioDevice();
+    ASSERT_TRUE (device != nullptr && device->isPlaying()) << "the graph is not playing";
+    auto& recall = rig.window->getWorkspace()->getPresetRecall();
+    ASSERT_TRUE (recall.savePreset ("Before", -1, false));
+    recall.clearCurrentPreset();
+    const auto constant = rig.addBlock ("Constant", { 420, 160 });
+    ASSERT_NE (constant, 0u);
+
+    ASSERT_TRUE (rig.callOnceOnTheAudioThread ("host.load_preset_by_index (W, 1)")) << rig.result();
+    EXPECT_NE (rig.graph().getNodeForId (GraphNodeID (constant)), nullptr) << "recalled inside the call";
+    EXPECT_EQ (recall.getCurrentPreset(), nullptr);
+
+    ASSERT_TRUE (pumpUntil ([&] { return recall.getCurrentPreset() != nullptr && ! recall.isWaitingForRebuild(); }, 5000));
+    deliverPendingMessages();
+    EXPECT_EQ (recall.getCurrentPreset()->name, "Before");
+    EXPECT_EQ (rig.graph().getNodeForId (GraphNodeID (constant)), nullptr) << "the graph is not the preset's";
+    EXPECT_EQ (rig.canvas().getBlocks().size(), rig.numBlocks());
 }
 
 TEST (ScriptHostControls, AScriptDrivesTempoAndTransport)

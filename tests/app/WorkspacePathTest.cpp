@@ -171,16 +171,18 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
         EXPECT_EQ (second.getY() % 16, 0);
         EXPECT_EQ (second.getEditor()->getBounds(), second.getBounds());
 
-        // Use mode: the editors are there to be played.
-        // (The title bar's edit toggle switches the mode; until it is in place the tab is told.)
-        multi->setMode (MultiEditor::use);
+        // Use mode, by the title bar's lock: the editors are there to be played.
+        auto& lock = user.root().getTitleBar().lockButton;
+        UserInput::click (lock, lock.getLocalBounds().getCentre());
         deliverPendingMessages();
+        EXPECT_EQ (multi->getMode(), MultiEditor::use);
         EXPECT_TRUE (first.getEditor()->isShowing());
         EXPECT_TRUE (second.getEditor()->isShowing());
         EXPECT_FALSE (takesClicks (second));
         user.screenshot ("4-custom-tab-use");
-        multi->setMode (MultiEditor::edit);
+        UserInput::click (lock, lock.getLocalBounds().getCentre());
         deliverPendingMessages();
+        EXPECT_EQ (multi->getMode(), MultiEditor::edit);
         EXPECT_FALSE (second.getEditor()->isVisible());
 
         // Saved with ctrl+S.

@@ -36,13 +36,28 @@ Const::~Const()
     delete prompt.getComponent();
 }
 
-void Const::queue (double v) noexcept
+void Const::queue (double v)
 {
+    auto* q = ownedQueue.get();
+
+    if (q == nullptr)
+    {
+        ownedQueue = std::make_unique<ValueQueue>();
+        q = ownedQueue.get();
+        outQueue.store (q, std::memory_order_release);   // publishes the made queue
+    }
+
     // When the audio thread has not run for a while the queue fills; the value that is
     // finally held must still reach it, so the newest refused value is kept aside.
     newestQueued.store (v, std::memory_order_relaxed);
-    if (! outQueue.tryPush (v))
+    if (! q->tryPush (v))
         newestRefused.store (true, std::memory_order_release);   // publishes newestQueued
+}
+
+int Const::getNumDroppedValues() const noexcept
+{
+    const auto* q = outQueue.load (std::memory_order_acquire);
+    return q != nullptr ? q->getNumDropped() : 0;
 }
 
 void Const::setValue (double newValue, bool force)
@@ -102,7 +117,8 @@ void Const::showPrompt (juce::Component* owner)
 void Const::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& values)
 {
     auto& out = *values.getUnchecked (0);
-    outQueue.popAll ([&out] (double v) { emit (out, v); });
+    if (auto* q = outQueue.load (std::memory_order_acquire))
+        q->popAll ([&out] (double v) { emit (out, v); });
 
     // After the queued values: anything queued later is popped in a later pass.
     if (newestRefused.exchange (false, std::memory_order_acquire))

@@ -46,14 +46,20 @@ public:
 
     /** Values refused because the queue was full (the audio thread had not run). Only the
         newest of them is sent, after what was queued before it. */
-    int getNumDroppedValues() const noexcept { return outQueue.getNumDropped(); }
+    int getNumDroppedValues() const noexcept;
 
 private:
-    void queue (double v) noexcept;
+    using ValueQueue = SpscQueue<double, 512>;
+
+    void queue (double v);
 
     double currentValue = 0.0;
     double dragStartValue = 0.0;
-    SpscQueue<double, 512> outQueue;
+    // Made on the message thread when the first value is sent (most Constants of a large
+    // project never send one before they are wired), then kept until the block goes; the audio
+    // thread reads it through the atomic pointer and finds nothing to send while it is null.
+    std::unique_ptr<ValueQueue> ownedQueue;
+    std::atomic<ValueQueue*> outQueue { nullptr };
     std::atomic<double> newestQueued { 0.0 };
     std::atomic<bool> newestRefused { false };   // a full queue refused newestQueued (or one before it)
     juce::Component::SafePointer<juce::AlertWindow> prompt;

@@ -33,18 +33,24 @@ void ValueBlock::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuff
         staged->clearQuick();
 }
 
+// Made at start-up: a function-local static would be made on its first use, on the audio
+// thread, and registering its destructor there can allocate.
+namespace
+{
+    const ValueBuffer valueBlockNoStagedValues;
+    const juce::MidiBuffer valueBlockNoStagedMidiEvents;
+}
+
 const ValueBuffer& ValueBlock::stagedValues (int valueInput) const noexcept
 {
-    static const ValueBuffer none;
     auto* b = internalValueBuffers[valueInput];
-    return b != nullptr ? *b : none;
+    return b != nullptr ? *b : valueBlockNoStagedValues;
 }
 
 const juce::MidiBuffer& ValueBlock::stagedMidiEvents (int midiInput) const noexcept
 {
-    static const juce::MidiBuffer none;
     auto* b = internalMidiBuffers[midiInput];
-    return b != nullptr ? *b : none;
+    return b != nullptr ? *b : valueBlockNoStagedMidiEvents;
 }
 
 void ValueBlock::setLastValue (int valueInput, double value) noexcept

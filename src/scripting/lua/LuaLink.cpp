@@ -723,15 +723,19 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
     c.numSamples = numSamples;
     c.numIn = c.numOut = 0;
     c.cleared = false;
-    static const juce::MidiBuffer none;
-    for (const auto metadata : midi != nullptr ? *midi : none)
+    // No static empty buffer for the missing case: its first use here, on the audio thread,
+    // would register its destructor, which may allocate.
+    if (midi != nullptr)
     {
-        if (metadata.numBytes > 3 || metadata.samplePosition >= numSamples || c.numIn == maxMidiEvents)
-            continue;
-        auto& e = c.in[(size_t) c.numIn++];
-        e.time = metadata.samplePosition;
-        e.size = (juce::uint8) metadata.numBytes;
-        std::memcpy (e.bytes, metadata.data, (size_t) metadata.numBytes);
+        for (const auto metadata : *midi)
+        {
+            if (metadata.numBytes > 3 || metadata.samplePosition >= numSamples || c.numIn == maxMidiEvents)
+                continue;
+            auto& e = c.in[(size_t) c.numIn++];
+            e.time = metadata.samplePosition;
+            e.size = (juce::uint8) metadata.numBytes;
+            std::memcpy (e.bytes, metadata.data, (size_t) metadata.numBytes);
+        }
     }
 
     lua_pushnumber (state, numSamples);

@@ -8,6 +8,7 @@
 #include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -233,6 +234,7 @@ void StructureEdits::finishAddedBlock (NodeID id, NodeID parent, juce::Point<int
 
 void StructureEdits::removeNode (NodeID id)
 {
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     auto& graph = document.getGraph();
 
     // A Macro block goes with everything inside it, nested macros too, the innermost first.
@@ -282,6 +284,39 @@ void StructureEdits::deleteSelection()
             select ({});
         }), wires.empty());
     }
+}
+
+void StructureEdits::deleteBlocks (const juce::Array<NodeID>& blocks)
+{
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return onMessageThread ([this, blocks] { deleteBlocks (blocks); });
+
+    auto& graph = document.getGraph();
+    juce::Array<NodeID> present;
+
+    for (auto id : blocks)
+        if (graph.getNodeForId (id) != nullptr)
+            present.addIfNotAlreadyThere (id);
+
+    if (present.isEmpty())
+        return;
+
+    perform (std::make_unique<Undoable::Action> (*this, [this, present]
+    {
+        for (auto id : present)
+            if (document.getGraph().getNodeForId (id) != nullptr)   // an earlier one may have been its macro
+                removeNode (id);
+
+        // What the user had selected stays so, less what went.
+        auto rest = selection;
+        rest.nodes.removeIf ([this] (NodeID id) { return document.getGraph().getNodeForId (id) == nullptr; });
+        rest.connections.erase (std::remove_if (rest.connections.begin(), rest.connections.end(), [this] (const GraphConnection& c)
+        {
+            auto& g = document.getGraph();
+            return g.getNodeForId (c.source.nodeID) == nullptr || g.getNodeForId (c.destination.nodeID) == nullptr;
+        }), rest.connections.end());
+        select (rest);
+    }));
 }
 
 void StructureEdits::deleteSelectedConnections()

@@ -19,7 +19,8 @@ namespace deduvave
     size; edits tell the canvas back through the callbacks.
 
     Message thread; the edits scripts may ask for (add and remove a wire, delete the
-    selection) may be called from any thread and are then posted to the message thread. */
+    selection or some blocks) may be called from any thread and are then posted to the
+    message thread. */
 class StructureEdits
 {
 public:
@@ -85,6 +86,10 @@ public:
     void addBlockAtRandomPlace (const juce::PluginDescription& description, std::function<void (NodeID)> added = {});
     /** Deletes the selected wires and blocks (with the blocks inside selected macros). */
     void deleteSelection();
+    /** Deletes the blocks (Macro blocks with their contents) as one step; the rest of the
+        selection stays selected. Ids the graph lacks are skipped. From another thread it is
+        posted, as deleteSelection is. */
+    void deleteBlocks (const juce::Array<NodeID>& blocks);
     void deleteSelectedConnections();
     void addConnection (const GraphConnection& connection);
     void removeConnection (const GraphConnection& connection);

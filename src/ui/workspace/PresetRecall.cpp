@@ -73,6 +73,7 @@ void PresetRecall::loadPreset (int index)
         return;
     }
 
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     auto* preset = document.presets.elements[index];
     if (preset == nullptr)
         return;
@@ -83,6 +84,7 @@ void PresetRecall::loadPreset (int index)
     // Copies: a block's reaction to the restore may change the presets list.
     const auto graphXml = preset->graphXml;
     const auto uuid = preset->uuid;
+    const auto playingStatus = preset->playingStatus;
     document.restoreFromXmlPreserving (graphXml, uuid);
 
     if (restoreWindowBounds)
@@ -95,7 +97,7 @@ void PresetRecall::loadPreset (int index)
         afterRestore();
 
     currentUuid = uuid;
-    pendingPlayingStatus = preset->playingStatus;
+    pendingPlayingStatus = playingStatus;
 
     // The blocks' load reactions and the transport follow the rebuild of the render sequence.
     startTimer (22);
@@ -115,6 +117,7 @@ void PresetRecall::timerCallback()
 void PresetRecall::finishRecall()
 {
     // On the message thread, so no graph edit can run while the nodes are walked.
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
     const auto nodes = document.getGraph().getNodes();
     for (auto* node : nodes)
         if (auto* block = dynamic_cast<InternalPlugin*> (node->getProcessor()))

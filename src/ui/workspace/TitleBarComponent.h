@@ -71,7 +71,7 @@ public:
     /** Rebuilds the editor list of a multi-editor tab (empty for other tabs). */
     void refreshEditors();
     /** Shows the lock button for a multi-editor tab, and the list with "Add" and "Remove"
-        while it is unlocked. */
+        while it is unlocked; entering a multi-editor tab rebuilds the list. */
     void setMode (TabContentType type);
     TabContentType getMode() const noexcept     { return mode; }
 

@@ -39,8 +39,12 @@ UIRoot::UIRoot (GraphHolderDocument& doc, DeviceManager& devices, juce::AudioPlu
     commandBar.addDefaultItems (commandBarFactory);
 
     sidePanel.setContent (blocksPicker.get(), false);
-    addChildComponent (sidePanel);
-    addChildComponent (settingsPanel);
+    sidePanelArea.setName ("Side panels");
+    sidePanelArea.setInterceptsMouseClicks (false, true);
+    sidePanelArea.setAlwaysOnTop (true);
+    addAndMakeVisible (sidePanelArea);
+    sidePanelArea.addChildComponent (sidePanel);
+    sidePanelArea.addChildComponent (settingsPanel);
 
     sidePanel.onPanelShowHide = [this] (bool showing)
     {
@@ -108,6 +112,7 @@ void UIRoot::resized()
     const auto t = juce::jmin (h, barSize);
     titleBar->setBounds (c, 0, w, t);
     tabs.setBounds (c, t, w, h - t);
+    sidePanelArea.setBounds (tabs.getBounds());
     applySidePanelRoom (nullptr);
 }
 

@@ -180,6 +180,10 @@ private:
     juce::ApplicationProperties& settings;
 
     StructurePanel structurePanel;
+    /** Where both side panels slide: the tab area's place, below the title bar, so its buttons
+        stay reachable with a panel open. It takes no clicks itself. Declared before the panels,
+        which keep a pointer to it until they go. */
+    juce::Component sidePanelArea;
     SidePanel sidePanel { "", sidePanelWidth, false };
     std::unique_ptr<TitleBarComponent> titleBar;
     juce::Toolbar commandBar;

@@ -3,6 +3,7 @@
 
 #include "blocks/value/Clock.h"
 #include "blocks/value/Const.h"
+#include "blocks/value/Readout.h"
 #include "support/AllocationCounter.h"
 
 #include <malloc.h>
@@ -133,6 +134,58 @@ TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
     EXPECT_GE ((int) distinct.size() + constant.getNumDroppedValues(), 2000);
     EXPECT_LE ((int) distinct.size(), 2000);
     EXPECT_EQ (received.back(), 2000.0);
+}
+
+TEST (ValueBlocksSteadyState, AConstantsFirstValueReachesTheRunningAudioThreadWithoutAllocatingThere)
+{
+    // A Constant makes its hand-over queue only when it first sends a value (as it is wired, or
+    // changed): here while the audio thread runs it, which finds no queue until then and must
+    // never make one itself. Every block here renders without allocating.
+    FamilyRig g ({ 48000.0, 64, false, 1 });
+    auto& constant = g.make<Const> ("Constant");
+    auto& readout = g.make<Readout> ("Readout");
+    g.prepare();
+    g.run (1);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocksRun { 0 };
+    std::size_t audioThreadAllocations = 0;
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        GraphHarness::render (g.graph, buffer, midi);
+        const ScopedAllocationCounter allocations;
+        while (! done.load())
+        {
+            GraphHarness::render (g.graph, buffer, midi);
+            ++blocksRun;
+        }
+        audioThreadAllocations = allocations.getCount();
+    });
+
+    const auto letTheAudioThreadRun = [&]
+    {
+        const auto target = blocksRun.load() + 2;
+        while (blocksRun.load() < target)
+            juce::Thread::sleep (1);
+    };
+
+    letTheAudioThreadRun();
+    constant.setValue (3, false);   // unwired: sent all the same, through the queue made here
+    letTheAudioThreadRun();
+    g.wire (constant, GraphHarness::value (0), readout, GraphHarness::value (0));
+    letTheAudioThreadRun();
+    constant.setValue (7, false);
+    letTheAudioThreadRun();
+    readout.syncDisplay();
+    const auto shown = readout.getShownValue();
+    done = true;
+    audio.join();
+
+    EXPECT_EQ (shown, 7.0);
+    EXPECT_EQ (constant.getNumDroppedValues(), 0);
+    EXPECT_EQ (audioThreadAllocations, 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What a user does with one block: drags, buttons, menu, prompts, inspector rows.
 #include "ui/structure/CanvasRig.h"
 #include "support/TestBlock.h"
+#include "support/ComponentSearch.h"
 #include "support/UserInput.h"
 #include "engine/PropertyListBuilder.h"
 #include "ui/structure/FilterButton.h"
@@ -57,32 +58,11 @@ namespace
     };
 
     /** The showing item of an open popup menu with that text, found by its accessible title. */
-    juce::Component* findMenuItem (const juce::String& text)
-    {
-        std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& root) -> juce::Component*
-        {
-            for (auto* child : root.getChildren())
-            {
-                if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text && child->isShowing())
-                    return child;
-                if (auto* found = search (*child))
-                    return found;
-            }
-            return nullptr;
-        };
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
-                if (auto* item = search (*window))
-                    return item;
-        return nullptr;
-    }
-
     /** Clicks an item of the open menu once it shows (a menu ignores clicks in its first 250 ms). */
     bool chooseMenuItem (const juce::String& text)
     {
         juce::Component* item = nullptr;
-        if (! pumpUntil ([&] { return (item = findMenuItem (text)) != nullptr; }, 5000))
+        if (! pumpUntil ([&] { return (item = findShowingMenuItem (text)) != nullptr; }, 5000))
             return false;
         pumpMessages (300);
         UserInput::click (*item, item->getLocalBounds().getCentre());
