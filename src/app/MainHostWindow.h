@@ -11,6 +11,7 @@
 #include "devices/DeviceManager.h"
 #include "ui/windows/PluginWindows.h"
 #include "document/GraphHolderDocument.h"
+#include "engine/HandOverPoll.h"
 #include "look/DocumentWindow.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/UIRoot.h"
@@ -272,6 +273,10 @@ private:
     std::unique_ptr<TaskbarComponent> taskbar;
     std::unique_ptr<PluginListWindow> pluginListWindow;   // "Available Plugins", while open
     bool devicesRestored = false, playerAttached = false, quitting = false, quitDone = false, tabsStored = false;
+
+    // What the audio thread leaves for the message thread is looked at on this window's
+    // frames, which JUCE ticks anyway: no timer of its own while the window is on the desktop.
+    HandOverPoll::FrameDriver handOverFrames { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainHostWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainHostWindow)

@@ -4,6 +4,7 @@
 #include "app/DisplayCheck.h"
 #include "app/StartupDefaults.h"
 #include "catalogue/BlockFamilies.h"
+#include "engine/HandOverPoll.h"
 #include "engine/SettlingTimer.h"
 #include "look/ColourTheme.h"
 #include "look/CustomLookAndFeel.h"
@@ -288,7 +289,8 @@ void PluginHostApp::reportRun()
                     + juce::String (pluginWindows != nullptr ? pluginWindows->getNumWindows() : 0) + " editor windows open; "
                     + "first audio callback after " + since (firstCallback) + ", project running after " + since (projectRunningAt.load())
                     + "\nIdle: " + describeDesktopWindows() + "; " + juce::String (SettlingTimer::countTicking()) + " display polls ticking, "
-                    + juce::String (SettlingTimer::countUnsettled()) + " of them faster than at rest"
+                    + juce::String (SettlingTimer::countUnsettled()) + " of them faster than at rest; hand-over poll "
+                    + (HandOverPoll::isOnFrames() ? "on the window's frames" : HandOverPoll::isTimerRunning() ? "on its own timer" : "stopped")
                     + "\nStart-up lines: " + lines.joinIntoString (" | ") + "\n"
                     + "Start-up lines written at (ms): " + times.joinIntoString (", ") + "\n";
     std::fputs (line.toRawUTF8(), stdout);

@@ -5,6 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#if JUCE_LINUX
+ #include <cerrno>
+ #include <time.h>
+#endif
+
 namespace deduvave
 {
 
@@ -145,8 +150,23 @@ void NullAudioDevice::run()
             continue;
         }
 
-        std::this_thread::sleep_until (deadline);
+        sleepUntil (deadline);
     }
+}
+
+void NullAudioDevice::sleepUntil (std::chrono::steady_clock::time_point deadline)
+{
+   #if JUCE_LINUX
+    // One system call and one wake per block: the library's sleep_until reads the clock again
+    // and sleeps for a relative time, in a loop.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds> (deadline.time_since_epoch()).count();
+    timespec at;
+    at.tv_sec = (time_t) (ns / 1000000000);
+    at.tv_nsec = (long) (ns % 1000000000);
+    while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
+   #else
+    std::this_thread::sleep_until (deadline);
+   #endif
 }
 
 } // namespace deduvave

@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace deduvave
 {
@@ -55,6 +56,7 @@ public:
 
 private:
     void run() override;
+    static void sleepUntil (std::chrono::steady_clock::time_point);
 
     const bool usedAsInput, usedAsOutput;
     bool opened = false;

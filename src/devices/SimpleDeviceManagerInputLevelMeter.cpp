@@ -4,7 +4,7 @@ namespace deduvave
 {
 
 SimpleDeviceManagerInputLevelMeter::SimpleDeviceManagerInputLevelMeter (DeviceManager& m)
-    : SettlingTimer ({ 50, 400, 10 }), manager (m), levelGetter (m.getInputLevelGetter())
+    : SettlingTimer ({ 50, 400, 10 }), manager (m)
 {
     followShowing();
 }
@@ -38,19 +38,23 @@ void SimpleDeviceManagerInputLevelMeter::followShowing()
 {
     if (isOnScreen())
     {
+        if (levelGetter == nullptr)
+            levelGetter = manager.getInputLevelGetter();
+
         if (! isTicking())
             tickFast();
     }
     else
     {
         stopTicking();
+        levelGetter = nullptr;
         level = 0.0f;
     }
 }
 
 bool SimpleDeviceManagerInputLevelMeter::update()
 {
-    if (! isOnScreen())
+    if (! isOnScreen() || levelGetter == nullptr)
     {
         // Taking a window off the screen tells its children nothing: the tick finds out.
         followShowing();

@@ -9,7 +9,8 @@ namespace deduvave
 {
 
 /** The input level beside the input device box. Holding the manager's level
-    meter is what makes the manager measure the level. Reads it while it is on screen: every
+    meter is what makes the manager measure the level (on the audio thread, every callback), so
+    the meter holds it only while it reads. Reads it while it is on screen: every
     50 ms while the level moves, slowing to every 400 ms within 3.5 s once it stands still
     (a silent input is not read twenty times a second). Not at all while it is off screen: hidden,
     off the desktop, or moved out of its window's sight (the settings side panel slides out of
@@ -28,6 +29,7 @@ public:
     bool update();
 
     bool isReading() const noexcept      { return isTicking(); }
+    bool isMeasuring() const noexcept    { return levelGetter != nullptr; }
     bool isReadingAtRest() const noexcept { return isResting(); }
     int getReadInterval() const noexcept  { return getTickInterval(); }
     using SettlingTimer::tickNow;

@@ -18,6 +18,11 @@ InternalPlugin::CustomActions::~CustomActions()
     GlobalTimer::removeFlagsOf (*this);
 }
 
+void InternalPlugin::CustomActions::refreshLabel() noexcept
+{
+    GlobalTimer::raise (refreshLabelFlag);
+}
+
 void InternalPlugin::CustomActions::registerFlag (std::atomic<bool>& flag, Action action, const juce::String& argument)
 {
     GlobalTimer::registerFlag (owner, *this, flag, action, argument);

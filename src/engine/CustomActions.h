@@ -16,8 +16,8 @@ namespace deduvave
     special mouse gestures, the label text and pin changes.
 
     Work the audio thread wants done on the message thread goes through atomic flags: raising
-    one is a single atomic write; the shared GlobalTimer polls the flags every 66 ms on the
-    message thread and runs the action registered for each flag that was raised.
+    one (GlobalTimer::raise) is two atomic writes; the message thread's HandOverPoll looks at
+    them and runs the action registered for each flag that was raised.
 
     Construction, destruction, hooks and actions: message thread. Raising flags: any thread. */
 class InternalPlugin::CustomActions : public juce::ActionBroadcaster
@@ -32,7 +32,7 @@ public:
     ~CustomActions() override;
 
     /** Asks for the label to be refreshed. Any thread, lock-free. */
-    void refreshLabel() noexcept { refreshLabelFlag.store (true, std::memory_order_release); }
+    void refreshLabel() noexcept;
 
     /** Sends an action message to the canvas item (delivered asynchronously). */
     void sendActionNow (const juce::String& message) { sendActionMessage (message); }

@@ -9,6 +9,7 @@ namespace deduvave
 {
 
 InternalPlugin::CustomActions::GlobalTimer* InternalPlugin::CustomActions::GlobalTimer::globalTimer = nullptr;
+std::atomic<bool> InternalPlugin::CustomActions::GlobalTimer::anyRaised { false };
 
 namespace
 {
@@ -18,14 +19,20 @@ namespace
         removal finds its records at once and takes each out in constant time (the last record
         takes its place): a project of tens of thousands of blocks goes in whatever order its
         nodes are destroyed, and a search or a shift of the list per block would take time in
-        the square of the project's size. The order of the records does not matter: a tick acts
+        the square of the project's size. The order of the records does not matter: a poll acts
         on every raised flag. Message thread. */
     std::unordered_map<const InternalPlugin::CustomActions*, std::vector<Record*>> recordsOf;
 }
 
+InternalPlugin::CustomActions::GlobalTimer::GlobalTimer()
+{
+    HandOverPoll::addClient (&GlobalTimer::poll);
+    HandOverPoll::retain();
+}
+
 InternalPlugin::CustomActions::GlobalTimer::~GlobalTimer()
 {
-    stopTimer();
+    HandOverPoll::release();
 }
 
 void InternalPlugin::CustomActions::GlobalTimer::Flag_S::call()
@@ -55,9 +62,6 @@ void InternalPlugin::CustomActions::GlobalTimer::registerFlag (InternalPlugin& o
     record->place = globalTimer->flags.size();
     globalTimer->flags.add (record);
     recordsOf[&registrant].push_back (record);
-
-    if (! globalTimer->isTimerRunning())
-        globalTimer->startTimer (intervalMs);
 }
 
 void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (const CustomActions& registrant)
@@ -97,7 +101,6 @@ void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (const CustomActi
     if (! timer->flags.isEmpty())
         return;
 
-    timer->stopTimer();
     globalTimer = nullptr;
 
     // A block deleted by an action: the timer must outlive its own callback.
@@ -107,27 +110,50 @@ void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (const CustomActi
         delete timer;
 }
 
-void InternalPlugin::CustomActions::GlobalTimer::timerCallback()
+bool InternalPlugin::CustomActions::GlobalTimer::poll()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    // Cleared before the records are read: a raise meanwhile is seen by this poll or the next.
+    if (! anyRaised.exchange (false, std::memory_order_acq_rel))
+        return false;
+
+    if (globalTimer != nullptr)
+        globalTimer->runRaised();
+
+    return true;
+}
+
+void InternalPlugin::CustomActions::GlobalTimer::runRaised()
 {
     inCallback = true;
+    const auto sizeBefore = flags.size();
+    bool moved = false;
 
     for (int i = 0; i < flags.size(); ++i)
     {
         auto* record = flags.getUnchecked (i);
 
-        // Clear before acting, so that a raise during the action counts for the next tick.
-        if (! record->flag->exchange (false, std::memory_order_acq_rel))
+        // Clear before acting, so that a raise during the action counts for the next poll.
+        if (! record->flag->load (std::memory_order_acquire) || ! record->flag->exchange (false, std::memory_order_acq_rel))
             continue;
 
         record->call();
 
         // An action may have added records (at the end) or removed some (each replaced by the
-        // last): a record moved here is looked at now; one moved before here waits a tick.
+        // last): a record moved here is looked at now; one moved before here at the next poll.
+        if (flags.size() != sizeBefore || (i < flags.size() && flags.getUnchecked (i) != record))
+            moved = true;
+
         if (i < flags.size() && flags.getUnchecked (i) != record)
             --i;
     }
 
     inCallback = false;
+
+    // A raised record the walk may have passed by: the next poll walks again.
+    if (moved)
+        anyRaised.store (true, std::memory_order_release);
 
     if (deleteWhenCallbackEnds)
         delete this;

@@ -4,16 +4,24 @@
 #include <atomic>
 
 #include "engine/CustomActions.h"
+#include "engine/HandOverPoll.h"
 
 namespace deduvave
 {
 
-/** The one timer (66 ms, message thread) that polls the custom-action flags of all blocks.
+/** The records of all blocks' custom-action flags, looked at by the message thread's
+    HandOverPoll: on a window's frames, or every 10 to 66 ms without one. A raise sets the
+    block's flag and one flag shared by all, so a poll at rest looks at that one flag only.
     It exists while at least one flag is registered. */
-class InternalPlugin::CustomActions::GlobalTimer : public juce::Timer
+class InternalPlugin::CustomActions::GlobalTimer
 {
 public:
-    static constexpr int intervalMs = 66;
+    /** Raises a registered flag (any thread, lock-free): its action runs at the next poll. */
+    static void raise (std::atomic<bool>& flag) noexcept
+    {
+        flag.store (true, std::memory_order_release);
+        anyRaised.store (true, std::memory_order_release);
+    }
 
     struct AbstractFlag
     {
@@ -50,11 +58,16 @@ public:
 
     int getNumFlags() const noexcept { return flags.size(); }
 
-    ~GlobalTimer() override;
+    ~GlobalTimer();
+
+    /** The poll's client: runs the actions of the raised flags. */
+    static bool poll();
 
 private:
-    GlobalTimer() = default;
-    void timerCallback() override;
+    GlobalTimer();
+    void runRaised();
+
+    static std::atomic<bool> anyRaised;
 
     juce::OwnedArray<AbstractFlag> flags;
     bool inCallback = false;

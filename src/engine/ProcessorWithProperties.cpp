@@ -1,5 +1,6 @@
 #include "engine/ProcessorWithProperties.h"
 
+#include "engine/HandOverPoll.h"
 #include "engine/PropertyMonitor.h"
 #include "engine/ThreadChecks.h"
 
@@ -49,6 +50,7 @@ public:
 
         // Publishes the slot (or the lost bits) to the collector.
         hasWork.store (true, std::memory_order_release);
+        anyWork().store (true, std::memory_order_release);
         return stored;
     }
 
@@ -76,7 +78,17 @@ public:
         }
     }
 
-    bool takeWork() noexcept { return hasWork.exchange (false, std::memory_order_acquire); }
+    bool takeWork() noexcept
+    {
+        return hasWork.load (std::memory_order_relaxed) && hasWork.exchange (false, std::memory_order_acquire);
+    }
+
+    /** Raised with any queue's work: the collector walks the queues only when it is. */
+    static std::atomic<bool>& anyWork() noexcept
+    {
+        static std::atomic<bool> raised { false };
+        return raised;
+    }
 
     // The collector's own records, kept here so that it finds a queue without a lookup table.
     static constexpr size_t notListed = std::numeric_limits<size_t>::max();
@@ -122,19 +134,17 @@ private:
     juce::SpinLock writeLock;
 };
 
-/** One message-thread timer for all queues: it drains those that have work. It lives while
-    any queue exists. It looks every 10 ms while changes arrive and every 100 ms once none came
-    for half a second: a project at rest then wakes the message thread ten times a second for
-    this, not a hundred. */
-class ProcessorWithProperties::PendingCollector final : private juce::Timer
+/** The message thread's collector for all queues, a client of the HandOverPoll: a poll walks
+    the queues only when one of them raised work since the last, so a project at rest costs one
+    atomic load per poll whatever its size. It lives while any queue exists. */
+class ProcessorWithProperties::PendingCollector final
 {
 public:
-    static constexpr int intervalMs = 10;
-    static constexpr int restingIntervalMs = 100;
-    static constexpr int quietTicksBeforeResting = 50;
-
     static void add (PendingQueue* queue)
     {
+        HandOverPoll::addClient (&PendingCollector::poll);
+        HandOverPoll::retain();
+
         const juce::ScopedLock sl (lock());
         if (instance() == nullptr)
             instance() = new PendingCollector();
@@ -145,7 +155,19 @@ public:
 
     static void remove (PendingQueue* queue)
     {
-        const juce::ScopedLock sl (lock());
+        {
+            const juce::ScopedLock sl (lock());
+            removeLocked (queue);
+        }
+
+        HandOverPoll::release();
+    }
+
+private:
+    PendingCollector() = default;
+
+    static void removeLocked (PendingQueue* queue)
+    {
         auto* collector = instance();
         if (collector == nullptr || queue->placeInCollector == PendingQueue::notListed)
             return;
@@ -162,7 +184,7 @@ public:
         }
         queues.pop_back();
 
-        // A queue the running tick has yet to drain is struck from its round.
+        // A queue the running poll has yet to drain is struck from its round.
         if (queue->inCollectorsRound)
             std::replace (collector->ready.begin(), collector->ready.end(), queue, static_cast<PendingQueue*> (nullptr));
 
@@ -171,33 +193,31 @@ public:
             instance() = nullptr;
 
             if (collector->collecting)
-                collector->deleteWhenDone = true;   // its own callback is still running
+                collector->deleteWhenDone = true;   // its own poll is still running
             else
                 delete collector;
         }
     }
 
-private:
-    PendingCollector() { startTimer (intervalMs); }
-
-    void timerCallback() override
+    static bool poll()
     {
+        // Cleared before the queues are read: work queued meanwhile is seen now or next time.
+        if (! PendingQueue::anyWork().exchange (false, std::memory_order_acq_rel))
+            return false;
+
         const juce::ScopedLock sl (lock());
+        if (auto* collector = instance())
+            collector->collect();
+
+        return true;
+    }
+
+    void collect()
+    {
         ready.clear();
         for (auto* q : queues)
             if (q->takeWork())
                 ready.push_back (q);
-
-        if (! ready.empty())
-        {
-            quietTicks = 0;
-            if (getTimerInterval() != intervalMs)
-                startTimer (intervalMs);
-        }
-        else if (++quietTicks == quietTicksBeforeResting)
-        {
-            startTimer (restingIntervalMs);
-        }
 
         // A delivery may delete other blocks (and so queues, even the last one): drain only
         // those still listed, and let this object go only once done.
@@ -223,7 +243,6 @@ private:
     static juce::CriticalSection& lock() { static juce::CriticalSection cs; return cs; }
 
     std::vector<PendingQueue*> queues, ready;   // a queue knows its place in queues
-    int quietTicks = 0;
     bool collecting = false, deleteWhenDone = false;
 };
 

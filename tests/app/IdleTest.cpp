@@ -3,7 +3,9 @@
 // the program's own display polls slow down to their rest.
 #include "app/PluginHostApp.h"
 #include "devices/SimpleDeviceManagerInputLevelMeter.h"
+#include "engine/HandOverPoll.h"
 #include "engine/SettlingTimer.h"
+#include "ui/workspace/TooltipOnDemand.h"
 #include "MainWindowRig.h"
 
 using namespace deduvave;
@@ -66,6 +68,7 @@ TEST (DesktopIdle, AfterWindowsOpenAndCloseOnlyTheMainWindowStaysOnTheDesktopAnd
     UserInput::clickCentre (*dismiss);
     ASSERT_TRUE (pumpUntil ([&] { return ! settingsPanel.isPanelShowing() && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
     EXPECT_FALSE (meters[0]->isReading()) << "out of the window's sight";
+    EXPECT_FALSE (meters[0]->isMeasuring()) << "the audio thread stops measuring the input";
 
     // A block's editor window, opened and closed as its close button does.
     ASSERT_EQ (rig.openEditorWindows (1), 1);
@@ -73,12 +76,23 @@ TEST (DesktopIdle, AfterWindowsOpenAndCloseOnlyTheMainWindowStaysOnTheDesktopAnd
     editors.getWindow (0)->closeButtonPressed();
     ASSERT_TRUE (pumpUntil ([&] { return editors.getNumWindows() == 0; }));
 
-    // A tooltip, shown and gone.
+    // A tooltip, shown and gone: the tooltip window (which polls the mouse) exists while the
+    // mouse moves and goes once it has stood still with no tip showing.
     UserInput::moveTo (*settingsButton, settingsButton->getLocalBounds().getCentre());
+    EXPECT_EQ (TooltipOnDemand::countWindows(), 1);
     pumpUntil ([] { return juce::ComponentPeer::getNumPeers() > 1; }, 3000);
     UserInput::moveTo (rig.canvas(), { 5, 5 });
     deliverPendingMessages();
     pumpUntil ([] { return juce::ComponentPeer::getNumPeers() == 1; }, 3000);
+    EXPECT_TRUE (pumpUntil ([] { return TooltipOnDemand::countWindows() == 0; }, TooltipOnDemand::stillMs + 3000))
+        << "the mouse stands still";
+    UserInput::moveTo (rig.canvas(), { 9, 9 });
+    EXPECT_EQ (TooltipOnDemand::countWindows(), 1) << "made again at the next move";
+    EXPECT_TRUE (pumpUntil ([] { return TooltipOnDemand::countWindows() == 0; }, TooltipOnDemand::stillMs + 3000));
+
+    // What the audio thread raises is looked at on the window's frames, with no timer of its own.
+    EXPECT_TRUE (HandOverPoll::isOnFrames());
+    EXPECT_FALSE (HandOverPoll::isTimerRunning());
 
     EXPECT_TRUE (idleTestHiddenDesktopWindows().isEmpty()) << idleTestHiddenDesktopWindows().joinIntoString (", ");
     EXPECT_EQ (juce::ComponentPeer::getNumPeers(), 1);

@@ -296,16 +296,23 @@ TEST (AudioDeviceSettingsPanel, InputLevelMeterFollowsTheInput)
     auto* meter = findChild<SimpleDeviceManagerInputLevelMeter> (d.panel(), {});
     ASSERT_NE (meter, nullptr);
 
+    // Not on screen: the meter holds no reference, so the audio thread measures nothing.
+    EXPECT_FALSE (meter->isMeasuring());
     d.dm.fakeDevice()->process (64, 0.8f);
-    EXPECT_GT (d.dm.getInputLevelGetter()->getCurrentLevel(), 0.7) << "the meter's reference makes the manager measure";
+    EXPECT_LT (d.dm.getInputLevelGetter()->getCurrentLevel(), 0.1) << "nobody reads the level";
 
     meter->update();
     EXPECT_EQ (meter->getDisplayedLevel(), 0.0f) << "not on screen: shows nothing";
 
-    // With the dialog gone nobody holds the meter, and the level is no longer measured.
+    // A reference held makes the manager measure; with the dialog gone it still does not.
+    {
+        auto held = d.dm.getInputLevelGetter();
+        d.dm.fakeDevice()->process (64, 0.8f);
+        EXPECT_GT (held->getCurrentLevel(), 0.7);
+    }
     d.dialog.reset();
     d.dm.fakeDevice()->process (64, 0.1f);
-    EXPECT_GT (d.dm.getInputLevelGetter()->getCurrentLevel(), 0.7);
+    EXPECT_GT (d.dm.getInputLevelGetter()->getCurrentLevel(), 0.7) << "unchanged since nobody holds it";
 }
 
 TEST (AudioDeviceSettingsPanel, InputLevelMeterReadsOnlyWhileOnScreen)
@@ -323,13 +330,16 @@ TEST (AudioDeviceSettingsPanel, InputLevelMeterReadsOnlyWhileOnScreen)
     d.dialog->setVisible (true);
     ASSERT_TRUE (meter->isShowing());
     EXPECT_TRUE (meter->isReading());
+    EXPECT_TRUE (meter->isMeasuring());
 
     d.dm.fakeDevice()->process (64, 0.8f);
     EXPECT_TRUE (pumpUntil ([&] { return meter->getDisplayedLevel() > 0.7f; })) << meter->getDisplayedLevel();
 
-    // Hidden with the window that holds it: it stops reading and shows nothing.
+    // Hidden with the window that holds it: it stops reading, shows nothing and lets the
+    // audio thread stop measuring.
     d.dialog->setVisible (false);
     EXPECT_FALSE (meter->isReading());
+    EXPECT_FALSE (meter->isMeasuring());
     EXPECT_EQ (meter->getDisplayedLevel(), 0.0f);
 
     d.dialog->setVisible (true);

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/HandOverPoll.h"
 #include "engine/InternalPlugin.h"
 #include "support/MessagePump.h"
 #include "support/TestBlock.h"
@@ -60,21 +61,22 @@ TEST (CustomActions, ManyRaisesBeforeATickGiveOneRefreshLabel)
     raiseFromAnotherThread ([&] { for (int i = 0; i < 1000; ++i) block.getCustomActions().refreshLabel(); });
 
     ASSERT_TRUE (test::pumpUntil ([&] { return listener.messages.size() > 0; }));
-    test::pumpMessages (200);   // a few more ticks
+    test::pumpMessages (200);   // a few more polls
     EXPECT_EQ (listener.messages, juce::StringArray ("refreshLabel"));
     EXPECT_TRUE (listener.onMessageThread);
     block.getCustomActions().removeActionListener (&listener);
 }
 
-TEST (CustomActions, TheTimerLivesWhileFlagsAreRegistered)
+TEST (CustomActions, TheRecordsLiveWhileFlagsAreRegisteredAndKeepThePollRunning)
 {
-    // Other tests' blocks are gone by now; this test owns the timer's life.
+    // Other tests' blocks are gone by now; this test owns the records' life.
     ASSERT_EQ (GlobalTimer::globalTimer, nullptr);
+    const auto retainedBefore = HandOverPoll::getNumRetained();
     {
         auto first = std::make_unique<TestBlock>();
         ASSERT_NE (GlobalTimer::globalTimer, nullptr);
-        EXPECT_TRUE (GlobalTimer::globalTimer->isTimerRunning());
-        EXPECT_EQ (GlobalTimer::globalTimer->getTimerInterval(), 66);
+        EXPECT_GT (HandOverPoll::getNumRetained(), retainedBefore);
+        EXPECT_TRUE (HandOverPoll::isTimerRunning()) << "no window drives the poll here";
 
         TestBlock second;
         EXPECT_EQ (GlobalTimer::globalTimer->getNumFlags(), 2);
@@ -82,11 +84,29 @@ TEST (CustomActions, TheTimerLivesWhileFlagsAreRegistered)
         EXPECT_EQ (GlobalTimer::globalTimer->getNumFlags(), 1);
     }
     EXPECT_EQ (GlobalTimer::globalTimer, nullptr);
+    EXPECT_EQ (HandOverPoll::getNumRetained(), retainedBefore);
 
     TestBlock again;
     ASSERT_NE (GlobalTimer::globalTimer, nullptr);
-    EXPECT_TRUE (GlobalTimer::globalTimer->isTimerRunning());
-    EXPECT_EQ (GlobalTimer::globalTimer->getTimerInterval(), 66);
+    EXPECT_TRUE (HandOverPoll::isTimerRunning());
+}
+
+TEST (CustomActions, AFlagSetWithoutARaiseWaitsForTheNextRaise)
+{
+    // A poll at rest looks at the one shared flag, not at every record: a record's flag set
+    // behind the poll's back acts only once some raise makes the poll walk the records.
+    TestBlock block;
+    block.replaceCustomActions (std::make_unique<ThisCustomActions> (block));
+    auto& actions = static_cast<ThisCustomActions&> (block.getCustomActions());
+
+    actions.resetFlag.store (true);
+    const auto polls = HandOverPoll::getPollsSoFar();
+    ASSERT_TRUE (test::pumpUntil ([&] { return HandOverPoll::getPollsSoFar() >= polls + 3; }));
+    EXPECT_TRUE (actions.arguments.isEmpty());
+
+    TestBlock other;
+    other.getCustomActions().refreshLabel();
+    ASSERT_TRUE (test::pumpUntil ([&] { return actions.arguments.size() == 1; }));
 }
 
 TEST (CustomActions, ReplacedActionsStillRefreshTheLabelAndRunTheirOwnFlags)
@@ -104,7 +124,7 @@ TEST (CustomActions, ReplacedActionsStillRefreshTheLabelAndRunTheirOwnFlags)
     raiseFromAnotherThread ([&]
     {
         actions.refreshLabel();
-        actions.resetFlag.store (true);
+        GlobalTimer::raise (actions.resetFlag);
     });
 
     ASSERT_TRUE (test::pumpUntil ([&] { return listener.messages.size() == 1 && actions.arguments.size() == 1; }));
@@ -112,11 +132,11 @@ TEST (CustomActions, ReplacedActionsStillRefreshTheLabelAndRunTheirOwnFlags)
     EXPECT_EQ (actions.arguments[0], "from flag");
     EXPECT_TRUE (actions.ranOnMessageThread);
 
-    // A raise during the wait before the next tick runs the action once more, not more.
-    actions.resetFlag.store (true);
-    actions.resetFlag.store (true);
+    // A raise during the wait before the next poll runs the action once more, not more.
+    GlobalTimer::raise (actions.resetFlag);
+    GlobalTimer::raise (actions.resetFlag);
     ASSERT_TRUE (test::pumpUntil ([&] { return actions.arguments.size() >= 2; }));
-    test::pumpMessages (250);   // later ticks must not run it again
+    test::pumpMessages (250);   // later polls must not run it again
     EXPECT_EQ (actions.arguments.size(), 2);
     actions.removeActionListener (&listener);
 }
@@ -138,16 +158,16 @@ TEST (CustomActions, FlagsOfActionsNotInstalledDoNotActOnTheInstalledOnes)
 
     auto pending = std::make_unique<Pending> (block);
     pending->addActionListener (&pendingListener);
-    pending->flag.store (true);
+    GlobalTimer::raise (pending->flag);
 
-    // Ticks have run once another block's raise has come through: a loaded machine may run none
+    // Polls have run once another block's raise has come through: a loaded machine may run none
     // in a fixed time.
     TestBlock witness;
     MessageCounter witnessListener;
     witness.getCustomActions().addActionListener (&witnessListener);
     witness.getCustomActions().refreshLabel();
     ASSERT_TRUE (test::pumpUntil ([&] { return ! witnessListener.messages.isEmpty(); }));
-    test::pumpMessages (200);   // a few more ticks
+    test::pumpMessages (200);   // a few more polls
     test::deliverPendingMessages();
     witness.getCustomActions().removeActionListener (&witnessListener);
     EXPECT_TRUE (installedListener.messages.isEmpty());
@@ -157,7 +177,7 @@ TEST (CustomActions, FlagsOfActionsNotInstalledDoNotActOnTheInstalledOnes)
     auto* raw = pending.get();
     block.getCustomActions().removeActionListener (&installedListener);
     block.replaceCustomActions (std::move (pending));
-    raw->flag.store (true);
+    GlobalTimer::raise (raw->flag);
     ASSERT_TRUE (test::pumpUntil ([&] { return pendingListener.messages.size() == 1; }));
     EXPECT_EQ (pendingListener.messages[0], "from pending");
     raw->removeActionListener (&pendingListener);
@@ -179,7 +199,7 @@ TEST (CustomActions, ABlockDeletedByAnActionDoesNotUpsetTheTimer)
 
     std::unique_ptr<TestBlock> holder = std::make_unique<TestBlock>();
     holder->replaceCustomActions (std::make_unique<SelfDeleting> (*holder, holder));
-    static_cast<SelfDeleting&> (holder->getCustomActions()).goFlag.store (true);
+    GlobalTimer::raise (static_cast<SelfDeleting&> (holder->getCustomActions()).goFlag);
 
     ASSERT_TRUE (test::pumpUntil ([&] { return holder == nullptr; }));
     EXPECT_EQ (GlobalTimer::globalTimer, nullptr);

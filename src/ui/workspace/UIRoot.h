@@ -14,6 +14,7 @@
 #include "ui/workspace/SettingsSidePanel.h"
 #include "ui/workspace/TabsComponent.h"
 #include "ui/workspace/TitleBarComponent.h"
+#include "ui/workspace/TooltipOnDemand.h"
 
 namespace deduvave
 {
@@ -192,7 +193,7 @@ private:
     TabsComponent tabs { *this };
     SettingsSidePanel settingsPanel { deviceManager };
     juce::SidePanel* lastToggledPanel = nullptr;
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    TooltipOnDemand tooltips { *this, 700 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UIRoot)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UIRoot)

@@ -1,0 +1,208 @@
+#include "engine/HandOverPoll.h"
+
+#include <array>
+
+namespace deduvave
+{
+
+namespace
+{
+    /** The poll's own timer, for while no window drives it. */
+    class HandOverPollTimer final : public juce::Timer
+    {
+    public:
+        void timerCallback() override;
+        int quietPolls = 0;
+    };
+
+    struct HandOverPollState
+    {
+        static constexpr int maxClients = 8;
+
+        std::array<std::atomic<HandOverPoll::Client>, maxClients> clients {};
+        std::atomic<int> numClients { 0 };
+
+        juce::CriticalSection lock;   // guards what follows
+        int retained = 0;
+        int drivers = 0;
+        HandOverPollTimer timer;
+
+        std::atomic<int> retainedSeen { 0 };
+        juce::int64 polls = 0;        // message thread
+    };
+
+    // Never destroyed: a record released during shut-down still finds it, and its timer is
+    // stopped whenever nothing is retained.
+    HandOverPollState& handOverPollState()
+    {
+        static auto* state = new HandOverPollState();
+        return *state;
+    }
+
+    /** Starts or stops the timer for the counts; called with the lock held. */
+    void handOverPollUpdateTimer (HandOverPollState& s)
+    {
+        const bool wanted = s.retained > 0 && s.drivers == 0;
+
+        if (! wanted)
+            s.timer.stopTimer();
+        else if (! s.timer.isTimerRunning())
+        {
+            s.timer.quietPolls = 0;
+            s.timer.startTimer (HandOverPoll::fastMs);
+        }
+    }
+
+    bool handOverPollRunClients()
+    {
+        auto& s = handOverPollState();
+        ++s.polls;
+
+        bool found = false;
+        const auto n = s.numClients.load (std::memory_order_acquire);
+        for (int i = 0; i < n; ++i)
+            if (auto client = s.clients[(size_t) i].load (std::memory_order_acquire))
+                found = client() || found;
+
+        return found;
+    }
+
+    void HandOverPollTimer::timerCallback()
+    {
+        const bool found = handOverPollRunClients();
+
+        auto& s = handOverPollState();
+        const juce::ScopedLock sl (s.lock);
+
+        if (! isTimerRunning())
+            return;   // stopped meanwhile (a window came, the last record went)
+
+        if (found)
+        {
+            quietPolls = 0;
+            if (getTimerInterval() != HandOverPoll::fastMs)
+                startTimer (HandOverPoll::fastMs);
+        }
+        else if (++quietPolls == HandOverPoll::quietPollsBeforeResting)
+        {
+            startTimer (HandOverPoll::restingMs);
+        }
+    }
+}
+
+void HandOverPoll::addClient (Client client)
+{
+    jassert (client != nullptr);
+    auto& s = handOverPollState();
+    const juce::ScopedLock sl (s.lock);
+
+    const auto n = s.numClients.load (std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+        if (s.clients[(size_t) i].load (std::memory_order_relaxed) == client)
+            return;
+
+    jassert (n < HandOverPollState::maxClients);
+    if (n >= HandOverPollState::maxClients)
+        return;
+
+    s.clients[(size_t) n].store (client, std::memory_order_release);
+    s.numClients.store (n + 1, std::memory_order_release);
+}
+
+void HandOverPoll::retain()
+{
+    auto& s = handOverPollState();
+    const juce::ScopedLock sl (s.lock);
+    if (++s.retained == 1)
+        handOverPollUpdateTimer (s);
+    s.retainedSeen.store (s.retained, std::memory_order_relaxed);
+}
+
+void HandOverPoll::release()
+{
+    auto& s = handOverPollState();
+    const juce::ScopedLock sl (s.lock);
+    jassert (s.retained > 0);
+    if (s.retained > 0 && --s.retained == 0)
+        handOverPollUpdateTimer (s);
+    s.retainedSeen.store (s.retained, std::memory_order_relaxed);
+}
+
+void HandOverPoll::pollNow()
+{
+    handOverPollRunClients();
+}
+
+bool HandOverPoll::isOnFrames() noexcept
+{
+    auto& s = handOverPollState();
+    const juce::ScopedLock sl (s.lock);
+    return s.drivers > 0;
+}
+
+bool HandOverPoll::isTimerRunning() noexcept
+{
+    return handOverPollState().timer.isTimerRunning();
+}
+
+int HandOverPoll::getTimerInterval() noexcept
+{
+    return handOverPollState().timer.getTimerInterval();
+}
+
+int HandOverPoll::getNumRetained() noexcept
+{
+    return handOverPollState().retainedSeen.load (std::memory_order_relaxed);
+}
+
+juce::int64 HandOverPoll::getPollsSoFar() noexcept
+{
+    return handOverPollState().polls;
+}
+
+//==============================================================================
+HandOverPoll::FrameDriver::FrameDriver (juce::Component& windowToUse)
+    : window (&windowToUse)
+{
+    window->addComponentListener (this);
+    frames = std::make_unique<juce::VBlankAttachment> (window, [] { handOverPollRunClients(); });
+    update();
+}
+
+HandOverPoll::FrameDriver::~FrameDriver()
+{
+    frames.reset();
+    if (window != nullptr)
+        window->removeComponentListener (this);
+    window = nullptr;
+    update();
+}
+
+void HandOverPoll::FrameDriver::componentParentHierarchyChanged (juce::Component&)
+{
+    update();
+}
+
+void HandOverPoll::FrameDriver::componentBeingDeleted (juce::Component&)
+{
+    frames.reset();
+    window->removeComponentListener (this);
+    window = nullptr;
+    update();
+}
+
+void HandOverPoll::FrameDriver::update()
+{
+    // The window's frames tick only while it has a peer (is on the desktop).
+    const bool nowDriving = window != nullptr && frames != nullptr && window->getPeer() != nullptr;
+    if (nowDriving == driving)
+        return;
+
+    driving = nowDriving;
+    auto& s = handOverPollState();
+    const juce::ScopedLock sl (s.lock);
+    s.drivers += driving ? 1 : -1;
+    handOverPollUpdateTimer (s);
+}
+
+} // namespace deduvave
