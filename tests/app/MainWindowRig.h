@@ -10,6 +10,35 @@
 namespace deduvave::test
 {
 
+/** The example project as the build ships it. */
+inline juce::File exampleProject()
+{
+    return juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
+}
+
+/** A main window (of that size, when one is given) showing the example project, opened where
+    the build ships it; null, with the test failed, when the project does not open or the
+    window does not show. */
+inline std::unique_ptr<MainHostWindow> showExampleProject (TempSettings& settings, juce::Point<int> size = {})
+{
+    auto window = std::make_unique<MainHostWindow> (settings.settings);
+    if (! size.isOrigin())
+        window->setSize (size.x, size.y);
+    if (! window->openProject (exampleProject(), false).wasOk())
+    {
+        ADD_FAILURE() << "the example project did not open";
+        return nullptr;
+    }
+    window->setVisible (true);
+    if (! pumpUntil ([&] { return window->isShowing(); }))
+    {
+        ADD_FAILURE() << "the main window did not show";
+        return nullptr;
+    }
+    deliverPendingMessages();
+    return window;
+}
+
 /** The main window as the application shows it, on a copy of the example project in a
     temporary folder, with temporary settings. Quitting ends in a flag instead of ending the
     test program. */
@@ -126,7 +155,7 @@ struct MainWindowRig
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("deduvave-mainwindow-" + juce::Uuid().toString());
-    juce::File example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
+    juce::File example = exampleProject();
     juce::File project = folder.getChildFile ("Song.ndg");
     TempSettings settings;
     std::unique_ptr<MainHostWindow> window;
