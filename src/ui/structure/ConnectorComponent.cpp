@@ -1,6 +1,7 @@
 #include "ui/structure/ConnectorComponent.h"
 
 #include "engine/PropertyListBuilder.h"
+#include "look/ColourContrast.h"
 #include "ui/inspector/SliderPropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/structure/PinComponent.h"
@@ -307,7 +308,7 @@ void ConnectorComponent::paint (juce::Graphics& g)
     // The renderer sizes its scan tables by the clip: keep it to the wire, not the canvas.
     if (! g.reduceClipRegion (drawnArea))
         return;
-    g.setColour (readableOn (juce::Colour (connection.colour), getCanvasBackground())
+    g.setColour (ColourContrast::readableOn (juce::Colour (connection.colour), getCanvasBackground(), ColourContrast::minimumMarkContrast)
                      .withAlpha ((juce::uint8) (isSelected() ? 255 : 145)));
     if (isDashed (drawnKind))
         fillDashes (g);
