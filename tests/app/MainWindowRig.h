@@ -3,6 +3,7 @@
 #include "app/MainHostWindow.h"
 #include "support/ComponentSearch.h"
 #include "support/Display.h"
+#include "support/StuckTestAlarm.h"
 #include "support/UserInput.h"
 #include "look/LookTestSupport.h"
 #include "ui/structure/ProcessingBlockComponent.h"
@@ -46,6 +47,8 @@ struct MainWindowRig
 {
     MainWindowRig()
     {
+        // Opening and closing the window ask the audio server, which may never answer.
+        alarm.arm ("opening the main window", std::chrono::seconds (90));
         folder.createDirectory();
         example.copyFileTo (project);
         window = std::make_unique<MainHostWindow> (settings.settings);
@@ -58,10 +61,12 @@ struct MainWindowRig
         EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
         window->rebuildBlocksMenu();
         deliverPendingMessages();
+        alarm.disarm();
     }
 
     ~MainWindowRig()
     {
+        alarm.arm ("closing the main window", std::chrono::seconds (90));
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         deliverPendingMessages();
         if (pluginWindows != nullptr && window != nullptr)
@@ -70,6 +75,7 @@ struct MainWindowRig
         window.reset();
         deliverPendingMessages();
         folder.deleteRecursively();
+        alarm.disarm();
     }
 
     bool openProject()
@@ -153,6 +159,7 @@ struct MainWindowRig
                                getPictureFolder().getChildFile ("mainwindow-" + name + ".png")));
     }
 
+    StuckTestAlarm alarm;   // first: it outlives the window
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("deduvave-mainwindow-" + juce::Uuid().toString());
     juce::File example = exampleProject();
