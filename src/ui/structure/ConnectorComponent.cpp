@@ -172,17 +172,6 @@ float ConnectorComponent::distanceBetween (juce::Colour a, juce::Colour b)
     return std::sqrt (0.3f * dr * dr + 0.59f * dg * dg + 0.11f * db * db);
 }
 
-juce::Colour ConnectorComponent::readableOn (juce::Colour wire, juce::Colour background)
-{
-    wire = wire.withAlpha (1.0f);
-    const bool darkBackground = background.getPerceivedBrightness() < 0.5f;
-
-    for (int step = 0; step < 20 && distanceBetween (wire, background) < minimumDistance; ++step)
-        wire = darkBackground ? wire.brighter (0.25f) : wire.darker (0.25f);
-
-    return wire;
-}
-
 juce::Colour ConnectorComponent::getCanvasBackground() const
 {
     return panel.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
