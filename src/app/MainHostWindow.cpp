@@ -163,7 +163,6 @@ void MainHostWindow::startAudio()
     if (std::exchange (playerAttached, true))
         return;
 
-    deviceManager.addAudioCallback (&callbackCounter);
     deviceManager.addAudioCallback (&document->getPlayer());
 }
 
@@ -522,7 +521,6 @@ void MainHostWindow::tryToQuitApplication (bool quitAfter)
     if (playerAttached)
     {
         deviceManager.removeAudioCallback (&document->getPlayer());
-        deviceManager.removeAudioCallback (&callbackCounter);
         playerAttached = false;
     }
 

@@ -204,9 +204,9 @@ public:
     juce::ApplicationProperties& getSettings() noexcept        { return settings; }
 
     /** Audio callbacks the device has made since the player started; any thread. */
-    juce::int64 getAudioCallbackCount() const noexcept         { return callbackCounter.count.load(); }
+    juce::int64 getAudioCallbackCount() const noexcept         { return deviceManager.getNumAudioCallbacks(); }
     /** When the first of them came (Time::getMillisecondCounterHiRes), 0 before. */
-    double getFirstCallbackTime() const noexcept               { return callbackCounter.firstAt.load(); }
+    double getFirstCallbackTime() const noexcept               { return deviceManager.getFirstAudioCallbackTime(); }
 
     /** Whether a status icon can show the window again (a tray host runs). */
     bool hasStatusIcon() const noexcept                        { return taskbar != nullptr; }
@@ -214,22 +214,6 @@ public:
     class TaskbarComponent;
 
 private:
-    /** Counts the device's callbacks, so a run can show that audio really flowed. */
-    struct CallbackCounter : public juce::AudioIODeviceCallback
-    {
-        std::atomic<juce::int64> count { 0 };
-        std::atomic<double> firstAt { 0.0 };
-        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
-                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override
-        {
-            juce::ignoreUnused (outputs, numOutputs, numSamples);
-            if (count.fetch_add (1, std::memory_order_relaxed) == 0)
-                firstAt.store (juce::Time::getMillisecondCounterHiRes());
-        }
-        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-        void audioDeviceStopped() override {}
-    };
-
     /** The menu bar above the canvas. */
     struct Content : public juce::Component
     {
@@ -265,7 +249,6 @@ private:
     std::unique_ptr<UIRoot> workspace;   // after the document: it watches it
     juce::MenuBarComponent menuBar;
     Content content { menuBar };
-    CallbackCounter callbackCounter;
     UnsavedChangesQuestion saveQuestion;
     std::map<int, juce::File> sampleProjects;
     juce::File sampleProjectsFolder;

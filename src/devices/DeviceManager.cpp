@@ -545,6 +545,9 @@ void DeviceManager::audioDeviceIOCallbackInt (const float* const* inputs, int nu
         return;
     }
 
+    if (numCallbacks.fetch_add (1, std::memory_order_relaxed) == 0)
+        firstCallbackAt.store (juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
+
     // Grows only: never shrinks, so steady state allocates nothing.
     tempBuffer.setSize (juce::jmax (1, numOutputs), juce::jmax (1, numSamples), false, false, true);
 

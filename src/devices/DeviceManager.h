@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "devices/EnabledMidiPorts.h"
 #include "engine/MidiOutputSink.h"
 
@@ -124,6 +126,12 @@ public:
     /** The input level meter; holding the reference makes the manager measure the level. */
     LevelMeter::Ptr getInputLevelGetter() noexcept { return inputLevelGetter; }
 
+    /** The device callbacks that reached the registered callbacks so far (any thread), and
+        when the first did (juce::Time::getMillisecondCounterHiRes(); 0 before it): a run shows
+        with these that audio really flowed, without an audio callback of its own. */
+    juce::int64 getNumAudioCallbacks() const noexcept   { return numCallbacks.load (std::memory_order_relaxed); }
+    double getFirstAudioCallbackTime() const noexcept   { return firstCallbackAt.load (std::memory_order_relaxed); }
+
     //==============================================================================
     // MIDI ports (by exact name)
 
@@ -200,6 +208,8 @@ private:
 
     juce::CriticalSection audioCallbackLock;
     LevelMeter::Ptr inputLevelGetter { new LevelMeter() };
+    std::atomic<juce::int64> numCallbacks { 0 };
+    std::atomic<double> firstCallbackAt { 0.0 };
     std::unique_ptr<CallbackHandler> callbackHandler;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManager)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/AudioGraphIOProcessor.h"
+#include "engine/FramePacedTimer.h"
 #include "engine/GraphConnection.h"
 #include "engine/GraphNode.h"
 #include "engine/GraphRenderSequence.h"
@@ -42,7 +43,7 @@ namespace deduvave
 class AudioProcessorGraph : public juce::AudioProcessor,
                             public juce::ChangeBroadcaster,
                             private juce::AsyncUpdater,
-                            private juce::Timer
+                            private FramePacedTimer
 {
 public:
     using NodeID = GraphNodeID;

@@ -29,6 +29,7 @@ namespace
 
         std::atomic<int> retainedSeen { 0 };
         juce::int64 polls = 0;        // message thread
+        juce::Array<HandOverPoll::FrameListener*> frameListeners;   // message thread
     };
 
     // Never destroyed: a record released during shut-down still finds it, and its timer is
@@ -128,6 +129,18 @@ void HandOverPoll::release()
     s.retainedSeen.store (s.retained, std::memory_order_relaxed);
 }
 
+void HandOverPoll::addFrameListener (FrameListener& listener)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    handOverPollState().frameListeners.addIfNotAlreadyThere (&listener);
+}
+
+void HandOverPoll::removeFrameListener (FrameListener& listener)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    handOverPollState().frameListeners.removeFirstMatchingValue (&listener);
+}
+
 void HandOverPoll::pollNow()
 {
     handOverPollRunClients();
@@ -165,7 +178,16 @@ HandOverPoll::FrameDriver::FrameDriver (juce::Component& windowToUse)
     : window (&windowToUse)
 {
     window->addComponentListener (this);
-    frames = std::make_unique<juce::VBlankAttachment> (window, [] { handOverPollRunClients(); });
+    frames = std::make_unique<juce::VBlankAttachment> (window, []
+    {
+        handOverPollRunClients();
+
+        // By index: a listener may remove itself (or another) from its call.
+        auto& listeners = handOverPollState().frameListeners;
+        for (int i = listeners.size(); --i >= 0;)
+            if (auto* listener = listeners[i])
+                listener->frameArrived();
+    });
     update();
 }
 
@@ -200,9 +222,19 @@ void HandOverPoll::FrameDriver::update()
 
     driving = nowDriving;
     auto& s = handOverPollState();
-    const juce::ScopedLock sl (s.lock);
-    s.drivers += driving ? 1 : -1;
-    handOverPollUpdateTimer (s);
+    bool started = false, stopped = false;
+    {
+        const juce::ScopedLock sl (s.lock);
+        s.drivers += driving ? 1 : -1;
+        started = driving && s.drivers == 1;
+        stopped = ! driving && s.drivers == 0;
+        handOverPollUpdateTimer (s);
+    }
+
+    if (started || stopped)
+        for (int i = s.frameListeners.size(); --i >= 0;)
+            if (auto* listener = s.frameListeners[i])
+                listener->framesStartedOrStopped (started);
 }
 
 } // namespace deduvave

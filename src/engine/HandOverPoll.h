@@ -68,6 +68,21 @@ public:
         JUCE_DECLARE_NON_COPYABLE (FrameDriver)
     };
 
+    /** Told of every frame while a window drives the poll, and of the driving starting and
+        stopping, so that other message-thread polls can ride on the same frames instead of
+        waking the message thread at times of their own. Message thread. */
+    struct FrameListener
+    {
+        virtual ~FrameListener() = default;
+        /** A window's frame, after the clients have been polled. */
+        virtual void frameArrived() = 0;
+        /** The first window started driving, or the last one stopped. */
+        virtual void framesStartedOrStopped (bool onFrames) = 0;
+    };
+
+    static void addFrameListener (FrameListener&);
+    static void removeFrameListener (FrameListener&);
+
     /** What tests and the summary look at. */
     static bool isOnFrames() noexcept;
     static bool isTimerRunning() noexcept;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "engine/FramePacedTimer.h"
 
 namespace deduvave
 {
@@ -10,11 +10,12 @@ namespace deduvave
     and, once they stop finding anything, slows down step by step (the interval doubles after
     each run of quiet ticks) to a resting pace: a display at rest is read a few times a second,
     not ten or twenty, and the first change after a rest brings the fast pace straight back.
-    A subclass answers each tick with whether it showed something new.
+    A subclass answers each tick with whether it showed something new. Its ticks ride on the
+    window's frames while a window is on the desktop (FramePacedTimer).
 
     Every instance is counted, so that a test can tell whether the program's polls have come to
     rest (message thread only). */
-class SettlingTimer : private juce::Timer
+class SettlingTimer : private FramePacedTimer
 {
 public:
     struct Schedule

@@ -1,5 +1,7 @@
 #include "engine/ThreadChecks.h"
 
+#include "engine/FramePacedTimer.h"
+
 #include <array>
 #include <atomic>
 
@@ -81,7 +83,8 @@ namespace
         return log;
     }
 
-    class LogFlusher final : public juce::Timer,
+    // On the window's frames while there is one: no wake-up of its own at rest.
+    class LogFlusher final : public FramePacedTimer,
                              public juce::DeletedAtShutdown
     {
     public:

@@ -3,6 +3,7 @@
 // the program's own display polls slow down to their rest.
 #include "app/PluginHostApp.h"
 #include "devices/SimpleDeviceManagerInputLevelMeter.h"
+#include "engine/FramePacedTimer.h"
 #include "engine/HandOverPoll.h"
 #include "engine/SettlingTimer.h"
 #include "ui/workspace/TooltipOnDemand.h"
@@ -70,6 +71,21 @@ TEST (DesktopIdle, AfterWindowsOpenAndCloseOnlyTheMainWindowStaysOnTheDesktopAnd
     EXPECT_FALSE (meters[0]->isReading()) << "out of the window's sight";
     EXPECT_FALSE (meters[0]->isMeasuring()) << "the audio thread stops measuring the input";
 
+    // Opened again and swiped away: a drag from beside the open panel into it and on past half
+    // its width. The panel follows the mouse over the whole window while it shows (and only
+    // then: JUCE's desktop polls the pointer ten times a second while anything does).
+    auto panelShownAndStill = [&] (bool shown)
+    {
+        return pumpUntil ([&] { return settingsPanel.isPanelShowing() == shown && ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
+    };
+    UserInput::clickCentre (*settingsButton);
+    ASSERT_TRUE (panelShownAndStill (true));
+    const auto panelArea = rig.window->getLocalArea (nullptr, settingsPanel.getScreenBounds());
+    const auto swipeY = panelArea.getCentreY();
+    UserInput::drag (*rig.window, { panelArea.getRight() + 40, swipeY }, { panelArea.getRight() - 200, swipeY });
+    EXPECT_TRUE (panelShownAndStill (false)) << "swiped away";
+    EXPECT_FALSE (meters[0]->isReading());
+
     // A block's editor window, opened and closed as its close button does.
     ASSERT_EQ (rig.openEditorWindows (1), 1);
     EXPECT_EQ (juce::ComponentPeer::getNumPeers(), 2);
@@ -93,6 +109,9 @@ TEST (DesktopIdle, AfterWindowsOpenAndCloseOnlyTheMainWindowStaysOnTheDesktopAnd
     // What the audio thread raises is looked at on the window's frames, with no timer of its own.
     EXPECT_TRUE (HandOverPoll::isOnFrames());
     EXPECT_FALSE (HandOverPoll::isTimerRunning());
+    // So are the display polls, the graph's look at refused events and the log's flush.
+    EXPECT_TRUE (FramePacedTimer::isOnFrames());
+    EXPECT_GE (FramePacedTimer::countRunning(), 2) << "the canvas's activity poll and the graph's";
 
     EXPECT_TRUE (idleTestHiddenDesktopWindows().isEmpty()) << idleTestHiddenDesktopWindows().joinIntoString (", ");
     EXPECT_EQ (juce::ComponentPeer::getNumPeers(), 1);

@@ -185,6 +185,37 @@ TEST (DeviceManager, CallbacksAreSummedAndSilenceWithout)
     dm.removeAudioCallback (&c);
 }
 
+TEST (DeviceManager, CountsTheCallbacksThatReachItsCallbacksAndWhenTheFirstCame)
+{
+    TestDeviceManager dm ({ fakeDevice ("Card") });
+    ASSERT_EQ (dm.setAudioDeviceSetup (namedSetup ("Card"), true), "");
+    auto* device = dm.fakeDevice();
+
+    device->process (64);
+    EXPECT_EQ (dm.getNumAudioCallbacks(), 0) << "no callback: no audio flowed";
+    EXPECT_EQ (dm.getFirstAudioCallbackTime(), 0.0);
+
+    // The one callback writes the outputs itself: nothing of the device's stale data is left.
+    ConstantCallback player (0.5f);
+    dm.addAudioCallback (&player);
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto out = device->process (32);
+        EXPECT_FLOAT_EQ (out.getSample (0, 7), 0.5f);
+    }
+
+    EXPECT_EQ (dm.getNumAudioCallbacks(), 3);
+    const auto first = dm.getFirstAudioCallbackTime();
+    EXPECT_GE (first, before);
+    EXPECT_LE (first, juce::Time::getMillisecondCounterHiRes());
+
+    device->process (32);
+    EXPECT_EQ (dm.getNumAudioCallbacks(), 4);
+    EXPECT_EQ (dm.getFirstAudioCallbackTime(), first) << "the first stays the first";
+    dm.removeAudioCallback (&player);
+}
+
 TEST (DeviceManager, InputLevelIsMeasuredOnlyWhileADisplayHoldsTheMeter)
 {
     TestDeviceManager dm ({ fakeDevice ("Card") });

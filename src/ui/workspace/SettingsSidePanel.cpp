@@ -23,6 +23,18 @@ SettingsSidePanel::SettingsSidePanel (DeviceManager& deviceManager)
     holder->setViewedComponent (devices, true);
     holder->setScrollBarsShown (true, false);
     setContent (holder.release(), true);
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);   // added while it shows
+}
+
+void SettingsSidePanel::visibilityChanged()
+{
+    juce::SidePanel::visibilityChanged();
+
+    auto& desktop = juce::Desktop::getInstance();
+    if (isVisible())
+        desktop.addGlobalMouseListener (this);
+    else
+        desktop.removeGlobalMouseListener (this);
 }
 
 SettingsSidePanel::~SettingsSidePanel() = default;

@@ -20,6 +20,11 @@ public:
 
     DeviceSelectorComponent& getDeviceSelector() noexcept   { return *devices; }
 
+    /** The panel follows the mouse all over the desktop (its drag to dismiss) only while it
+        shows: a global mouse listener keeps JUCE's desktop polling the mouse ten times a
+        second, also at rest. */
+    void visibilityChanged() override;
+
 private:
     /** Keeps the devices panel as wide as the view, at its own height. */
     struct Holder : public juce::Viewport

@@ -150,10 +150,16 @@ public:
     bool perform (const InvocationInfo& info) override;
 
 private:
-    /** The right side panel: it opens and closes only through showSidePanel, never by a drag. */
+    /** The right side panel: it opens and closes only through showSidePanel, never by a drag,
+        so it has no use for the global mouse listener its base adds (which keeps JUCE's desktop
+        polling the mouse ten times a second, also at rest). */
     struct SidePanel : public juce::SidePanel
     {
-        using juce::SidePanel::SidePanel;
+        SidePanel (const juce::String& title, int width, bool onLeft) : juce::SidePanel (title, width, onLeft)
+        {
+            juce::Desktop::getInstance().removeGlobalMouseListener (this);
+        }
+
         void mouseDrag (const juce::MouseEvent&) override {}
         void mouseUp (const juce::MouseEvent&) override {}
     };
