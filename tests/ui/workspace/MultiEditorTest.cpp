@@ -138,8 +138,8 @@ TEST (DesktopMultiEditor, AFrameWhoseEditorIsClosedUnderItTakesANewOneWhenShownA
         GTEST_SKIP() << "no display";
     CustomTab tab (rig);
     auto& multi = *tab.multi;
-    ASSERT_EQ (multi.shells.size(), 2);
-    ASSERT_NE (tab.shell (tab.a).getEditor(), nullptr);
+    for (auto id : { tab.a, tab.b })
+        ASSERT_TRUE (multi.findShell (id) != nullptr && multi.findShell (id)->getEditor() != nullptr);
 
     // The window host closes every editor (as a replaced project does), frames or not.
     rig.windows->closeAnyOpenPluginWindows (false);
