@@ -9,7 +9,7 @@ namespace deduvave
 struct ColourContrast
 {
     /** The least ratio of the marks drawn on panels (close crosses, scroll thumbs, row
-        numbers) against what they sit on, and of small text against its row. */
+        numbers, the canvas's wires) against what they sit on, and of small text against its row. */
     static constexpr float minimumMarkContrast = 3.0f, minimumTextContrast = 4.5f;
 
     /** How far apart two colours read (their alpha is ignored), as the ratio of their

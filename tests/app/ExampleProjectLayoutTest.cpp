@@ -1,5 +1,4 @@
-#include "app/MainHostWindow.h"
-#include "look/LookTestSupport.h"
+#include "MainWindowRig.h"
 #include "ui/structure/CanvasRig.h"
 
 namespace deduvave::test::example_layout_test
@@ -37,13 +36,8 @@ TEST (ExampleProjectLayout, NoWireRunsBehindABlockItDoesNotJoin)
         SCOPED_TRACE (orientation == 0 ? "vertical" : "horizontal");
         TempSettings settings;
         settings.user().setValue ("orientation", orientation);
-        auto window = std::make_unique<MainHostWindow> (settings.settings);
-        window->setSize (1280, 800);
-        const auto example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
-        ASSERT_TRUE (window->openProject (example, false).wasOk());
-        window->setVisible (true);
-        ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }));
-        deliverPendingMessages();
+        auto window = showExampleProject (settings, { 1280, 800 });
+        ASSERT_NE (window, nullptr);
 
         auto* canvas = window->getCanvas();
         ASSERT_NE (canvas, nullptr);

@@ -3,12 +3,42 @@
 #include "app/MainHostWindow.h"
 #include "support/ComponentSearch.h"
 #include "support/Display.h"
+#include "support/StuckTestAlarm.h"
 #include "support/UserInput.h"
 #include "look/LookTestSupport.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
 namespace deduvave::test
 {
+
+/** The example project as the build ships it. */
+inline juce::File exampleProject()
+{
+    return juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
+}
+
+/** A main window (of that size, when one is given) showing the example project, opened where
+    the build ships it; null, with the test failed, when the project does not open or the
+    window does not show. */
+inline std::unique_ptr<MainHostWindow> showExampleProject (TempSettings& settings, juce::Point<int> size = {})
+{
+    auto window = std::make_unique<MainHostWindow> (settings.settings);
+    if (! size.isOrigin())
+        window->setSize (size.x, size.y);
+    if (! window->openProject (exampleProject(), false).wasOk())
+    {
+        ADD_FAILURE() << "the example project did not open";
+        return nullptr;
+    }
+    window->setVisible (true);
+    if (! pumpUntil ([&] { return window->isShowing(); }))
+    {
+        ADD_FAILURE() << "the main window did not show";
+        return nullptr;
+    }
+    deliverPendingMessages();
+    return window;
+}
 
 /** The main window as the application shows it, on a copy of the example project in a
     temporary folder, with temporary settings. Quitting ends in a flag instead of ending the
@@ -17,6 +47,8 @@ struct MainWindowRig
 {
     MainWindowRig()
     {
+        // Opening and closing the window ask the audio server, which may never answer.
+        alarm.arm ("opening the main window", std::chrono::seconds (90));
         folder.createDirectory();
         example.copyFileTo (project);
         window = std::make_unique<MainHostWindow> (settings.settings);
@@ -29,10 +61,12 @@ struct MainWindowRig
         EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
         window->rebuildBlocksMenu();
         deliverPendingMessages();
+        alarm.disarm();
     }
 
     ~MainWindowRig()
     {
+        alarm.arm ("closing the main window", std::chrono::seconds (90));
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         deliverPendingMessages();
         if (pluginWindows != nullptr && window != nullptr)
@@ -41,6 +75,7 @@ struct MainWindowRig
         window.reset();
         deliverPendingMessages();
         folder.deleteRecursively();
+        alarm.disarm();
     }
 
     bool openProject()
@@ -124,9 +159,10 @@ struct MainWindowRig
                                getPictureFolder().getChildFile ("mainwindow-" + name + ".png")));
     }
 
+    StuckTestAlarm alarm;   // first: it outlives the window
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("deduvave-mainwindow-" + juce::Uuid().toString());
-    juce::File example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
+    juce::File example = exampleProject();
     juce::File project = folder.getChildFile ("Song.ndg");
     TempSettings settings;
     std::unique_ptr<MainHostWindow> window;

@@ -33,8 +33,8 @@ namespace deduvave
     window, resp. the custom GUI component of the open editor, or null; read at the moment of use
     with `ffi.cast ("void**", main_host_window)[0]`).
 
-    Every call into the interpreter runs under a time allowance; a call that runs past it (an
-    endless loop) is stopped with an error by the shared LuaWatchdog, which arms the interpreter's
+    Every call into the interpreter runs under an allowance of its thread's processor time; a call
+    that runs past it (an endless loop) is stopped with an error by the shared LuaWatchdog, which arms the interpreter's
     hook only then: calls that end in time run without one. A script cannot catch the stop with
     pcall, xpcall or coroutine.resume. The JIT compiler stays off, because compiled loops do not
     see the hook.

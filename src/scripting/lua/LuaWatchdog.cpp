@@ -27,7 +27,7 @@ void LuaWatchdog::add (Watch& watch, void (*hook) (lua_State*, lua_Debug*))
     const std::lock_guard<std::mutex> guard (mutex);
     watch.hook = hook;
     watch.lastSeen = watch.serial.load (std::memory_order_acquire);
-    watch.ticksSeen = 0;
+    watch.firstSeenNs = 0;
     watch.armedFor = 0;
     watches.push_back (&watch);
 }
@@ -66,6 +66,17 @@ void LuaWatchdog::run()
     }
 }
 
+namespace
+{
+    juce::int64 nanosecondsOf (clockid_t clock) noexcept
+    {
+        timespec t {};
+        if (clock_gettime (clock, &t) != 0)
+            return 0;   // the thread has gone: its call ended with it
+        return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec;
+    }
+}
+
 void LuaWatchdog::look()
 {
     const std::lock_guard<std::mutex> guard (mutex);
@@ -79,11 +90,13 @@ void LuaWatchdog::look()
         {
             // idle, or a call that began since the last look: it has run less than a tick
             watch->lastSeen = serial;
-            watch->ticksSeen = 0;
+            if ((serial & 1u) != 0)
+                watch->firstSeenNs = nanosecondsOf (watch->callerClock.load (std::memory_order_relaxed));
             continue;
         }
 
-        if (++watch->ticksSeen < watch->allowanceTicks.load (std::memory_order_relaxed) || watch->state == nullptr)
+        const auto ran = nanosecondsOf (watch->callerClock.load (std::memory_order_relaxed)) - watch->firstSeenNs;
+        if (ran < watch->allowanceNs.load (std::memory_order_relaxed) || watch->state == nullptr)
             continue;
 
         watch->overrun.store (serial, std::memory_order_release);

@@ -6,6 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include <pthread.h>
+#include <time.h>
+
 struct lua_State;
 struct lua_Debug;
 
@@ -29,6 +32,10 @@ namespace deduvave
     could meet an arming on this one: two threads rewriting the dispatch table at once can leave
     it half switched, with a loop that no hook reaches.)
 
+    The allowance is the calling thread's own processor time, not the clock's: a call whose thread
+    waits on a loaded machine has not run long, and stopping its script then would silence it on
+    stage just when the machine is busiest.
+
     The JIT compiler must stay off in watched states: a compiled loop never looks at the hook.
 
     Threads: begin/end and the hook's check on the thread that calls the interpreter (the audio
@@ -43,10 +50,15 @@ public:
     class Watch
     {
     public:
-        /** The calling thread, holding the interpreter's own lock. Allowance in milliseconds. */
+        /** The calling thread, holding the interpreter's own lock. Allowance in milliseconds of
+            the calling thread's processor time. */
         void begin (int allowanceMs) noexcept
         {
-            allowanceTicks.store (juce::jmax (1, allowanceMs / tickMs), std::memory_order_relaxed);
+            clockid_t clock;
+            if (pthread_getcpuclockid (pthread_self(), &clock) != 0)   // reads the thread's id: no call into the kernel
+                clock = CLOCK_MONOTONIC;
+            callerClock.store (clock, std::memory_order_relaxed);
+            allowanceNs.store ((juce::int64) juce::jmax (1, allowanceMs) * 1000000, std::memory_order_relaxed);
             serial.store (serial.load (std::memory_order_relaxed) + 1, std::memory_order_release);
         }
         void end() noexcept { serial.store (serial.load (std::memory_order_relaxed) + 1, std::memory_order_release); }
@@ -61,13 +73,14 @@ public:
     private:
         friend class LuaWatchdog;
         std::atomic<juce::uint32> serial { 0 };       // odd while a call runs
-        std::atomic<int> allowanceTicks { 1 };
+        std::atomic<juce::int64> allowanceNs { 1000000 };
+        std::atomic<clockid_t> callerClock { CLOCK_MONOTONIC };
         std::atomic<juce::uint32> overrun { 0 };      // the serial of a call found over its allowance
         lua_State* state = nullptr;                   // under the watchdog's mutex
         void (*hook) (lua_State*, lua_Debug*) = nullptr;
         juce::uint32 lastSeen = 0;                    // the watchdog's own
         juce::uint32 armedFor = 0;                    // the serial the hook is armed for, or 0
-        int ticksSeen = 0;
+        juce::int64 firstSeenNs = 0;                  // the caller's processor time at the first look at the call
     };
 
     /** The shared watchdog, running while at least one holder exists. */

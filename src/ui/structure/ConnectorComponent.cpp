@@ -1,6 +1,7 @@
 #include "ui/structure/ConnectorComponent.h"
 
 #include "engine/PropertyListBuilder.h"
+#include "look/ColourContrast.h"
 #include "ui/inspector/SliderPropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/structure/PinComponent.h"
@@ -171,17 +172,6 @@ float ConnectorComponent::distanceBetween (juce::Colour a, juce::Colour b)
     return std::sqrt (0.3f * dr * dr + 0.59f * dg * dg + 0.11f * db * db);
 }
 
-juce::Colour ConnectorComponent::readableOn (juce::Colour wire, juce::Colour background)
-{
-    wire = wire.withAlpha (1.0f);
-    const bool darkBackground = background.getPerceivedBrightness() < 0.5f;
-
-    for (int step = 0; step < 20 && distanceBetween (wire, background) < minimumDistance; ++step)
-        wire = darkBackground ? wire.brighter (0.25f) : wire.darker (0.25f);
-
-    return wire;
-}
-
 juce::Colour ConnectorComponent::getCanvasBackground() const
 {
     return panel.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
@@ -307,7 +297,7 @@ void ConnectorComponent::paint (juce::Graphics& g)
     // The renderer sizes its scan tables by the clip: keep it to the wire, not the canvas.
     if (! g.reduceClipRegion (drawnArea))
         return;
-    g.setColour (readableOn (juce::Colour (connection.colour), getCanvasBackground())
+    g.setColour (ColourContrast::readableOn (juce::Colour (connection.colour), getCanvasBackground(), ColourContrast::minimumMarkContrast)
                      .withAlpha ((juce::uint8) (isSelected() ? 255 : 145)));
     if (isDashed (drawnKind))
         fillDashes (g);

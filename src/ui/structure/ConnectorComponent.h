@@ -71,12 +71,8 @@ public:
     /** Whether the wire is drawn to that block: its shown source or shown destination (the
         visible node when set, else the real one) is the block's node. */
     bool touches (AudioProcessorGraph::NodeID nodeId) const noexcept;
-    /** The colour a wire of that colour is drawn in on the background (opaque): its own when
-        it stands out, else moved in brightness away from the background until it does. */
-    static juce::Colour readableOn (juce::Colour wire, juce::Colour background);
     /** How far apart two colours look, 0 (alike) to 1 (black and white). */
     static float distanceBetween (juce::Colour a, juce::Colour b);
-    static constexpr float minimumDistance = 0.25f;
     /** What lies behind the wires: the look's window background. */
     juce::Colour getCanvasBackground() const;
 

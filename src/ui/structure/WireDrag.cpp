@@ -1,6 +1,7 @@
 #include "ui/structure/WireDrag.h"
 
 #include "engine/NodeProperties.h"
+#include "look/ColourContrast.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
@@ -51,7 +52,8 @@ void WireDrag::begin (NodeAndChannel source, NodeAndChannel destination,
                                ? juce::Colour::fromString (colourBlock->getProperty (NodeProperties::dominantColour, {}).toString()).darker (0.4f)
                                : juce::Colours::white;
         // A dark block's wire could come out in nearly the canvas's own colour.
-        c.colour = ConnectorComponent::readableOn (ruled, wire->getCanvasBackground()).withAlpha (ruled.getAlpha()).getARGB();
+        c.colour = ColourContrast::readableOn (ruled, wire->getCanvasBackground(), ColourContrast::minimumMarkContrast)
+                       .withAlpha (ruled.getAlpha()).getARGB();
         wire->setConnection (wire->getConnection());
     }
 

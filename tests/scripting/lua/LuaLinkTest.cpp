@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include <time.h>
+
 namespace deduvave::test::lua_link_test
 {
 namespace
@@ -104,7 +106,14 @@ TEST (LuaLink, EndlessLoopsOnTheMessageThreadAreStoppedAndCannotBeCaught)
         link.setCode (c.script);
         ASSERT_TRUE (link.compile()) << link.getLog();
 
+        const auto threadSeconds = []
+        {
+            timespec t {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+            return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+        };
         const auto start = std::chrono::steady_clock::now();
+        const auto startRan = threadSeconds();
         if (c.promptLine != nullptr)
         {
             link.runStringInteractive (c.promptLine);
@@ -115,10 +124,13 @@ TEST (LuaLink, EndlessLoopsOnTheMessageThreadAreStoppedAndCannotBeCaught)
             juce::Graphics g (image);
             link.paint (g);
         }
+        const auto ran = threadSeconds() - startRan;
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
-        EXPECT_GE (seconds, LuaLink::messageCallAllowanceMs / 1000.0) << c.script;
-        EXPECT_LT (seconds, LuaLink::messageCallAllowanceMs / 1000.0 + 2.0) << c.script;
+        // The allowance is the thread's processor time; on a loaded machine the clock runs further.
+        EXPECT_GE (ran, LuaLink::messageCallAllowanceMs / 1000.0 - 0.01) << c.script;
+        EXPECT_LT (ran, LuaLink::messageCallAllowanceMs / 1000.0 + 2.0) << c.script;
+        EXPECT_GE (seconds, ran - 0.01) << c.script;
         const auto lines = juce::StringArray::fromLines (link.getLog());
         EXPECT_TRUE (lines[lines.size() - 1].contains (c.errorStart)) << link.getLog();
         EXPECT_TRUE (lines[lines.size() - 1].endsWith (LuaLink::tooLongMessage)) << link.getLog();
@@ -131,9 +143,10 @@ TEST (LuaLink, EndlessLoopsOnTheMessageThreadAreStoppedAndCannotBeCaught)
     }
 }
 
-// The watchdog's hook is armed only while a call overruns. A call that spends its allowance in C
-// and then ends in time is not stopped, nor is the busy call right after it (the hook armed for
-// the first must not land in it); after that call, as after a stop, the watchdog takes the hook
+// The watchdog's hook is armed only while a call overruns its allowance of processor time. A call
+// that waits in C past its allowance in the clock's time has not run long: it is neither armed nor
+// stopped, as a script whose thread waits on a loaded machine. After an endless loop's stop the
+// hook armed for it must not land in the busy call right after it, and the watchdog takes the hook
 // back, so the calls that follow pay nothing for it.
 TEST (LuaLink, TheWatchdogsHookLandsInNoInnocentCallAndIsTakenBack)
 {
@@ -146,14 +159,14 @@ TEST (LuaLink, TheWatchdogsHookLandsInNoInnocentCallAndIsTakenBack)
                   "function busy () local s = 0 for i = 1, 100000 do s = s + i end return s end\n");
     ASSERT_TRUE (link.compile()) << link.getLog();
 
-    struct Case { const char* line; const char* logEnd; };
-    const Case cases[] { { "inC ()", " - 7" }, { "while true do end", LuaLink::tooLongMessage } };
+    struct Case { const char* line; const char* logEnd; bool armed; };
+    const Case cases[] { { "inC ()", " - 7", false }, { "while true do end", LuaLink::tooLongMessage, true } };
     for (const auto& c : cases)
     {
         const int armings = watchdog->getArmings();
         link.runStringInteractive (c.line);
         EXPECT_TRUE (link.getLog().endsWith (c.logEnd)) << c.line << link.getLog();
-        EXPECT_GT (watchdog->getArmings(), armings) << c.line;
+        EXPECT_EQ (watchdog->getArmings() > armings, c.armed) << c.line;
 
         link.runStringInteractive ("busy ()");
         EXPECT_TRUE (link.getLog().endsWith (" - 5000050000")) << c.line << link.getLog();

@@ -1,5 +1,6 @@
 #include "ui/structure/CanvasRig.h"
 #include "look/CustomLookAndFeel.h"
+#include "look/ColourContrast.h"
 
 namespace deduvave::test::connector_geometry_test
 {
@@ -203,11 +204,11 @@ TEST (ConnectorGeometry, WireColoursStandOutFromTheCanvasInEveryTheme)
         for (auto wire : { background, background.darker (0.4f), background.brighter (0.1f), juce::Colour (0x00000000),
                            juce::Colours::black, juce::Colours::white, juce::Colours::darkgrey.darker (0.4f) })
         {
-            const auto drawn = ConnectorComponent::readableOn (wire, background);
-            EXPECT_GE (ConnectorComponent::distanceBetween (drawn, background), ConnectorComponent::minimumDistance)
+            const auto drawn = ColourContrast::readableOn (wire, background, ColourContrast::minimumMarkContrast);
+            EXPECT_GE (ColourContrast::ratio (drawn, background), ColourContrast::minimumMarkContrast)
                 << wire.toString() << " on " << background.toString();
-            if (ConnectorComponent::distanceBetween (wire.withAlpha (1.0f), background) >= ConnectorComponent::minimumDistance)
-                EXPECT_EQ (drawn, wire.withAlpha (1.0f));
+            if (ColourContrast::ratio (wire, background) >= ColourContrast::minimumMarkContrast)
+                EXPECT_EQ (drawn.withAlpha (1.0f), wire.withAlpha (1.0f));
         }
 
         // A new wire from a block coloured like the canvas: the rule's colour (the block's,
@@ -222,8 +223,8 @@ TEST (ConnectorGeometry, WireColoursStandOutFromTheCanvasInEveryTheme)
         rig.drag (rig.pinCentre (rig.a, midi0, false), rig.pinCentre (rig.b, midi0, true));
         auto* made = rig.wire (rig.a, midi0, rig.b, midi0);
         ASSERT_NE (made, nullptr) << "the drag made no wire";
-        EXPECT_GE (ConnectorComponent::distanceBetween (juce::Colour (made->getConnection().colour), background),
-                   ConnectorComponent::minimumDistance);
+        EXPECT_GE (ColourContrast::ratio (juce::Colour (made->getConnection().colour), background),
+                   ColourContrast::minimumMarkContrast);
 
         const auto image = rig.snapshot();
         ASSERT_TRUE (writePng (image, getPictureFolder().getChildFile ("canvas-wire-" + ColourTheme::getShortName (theme) + ".png")));

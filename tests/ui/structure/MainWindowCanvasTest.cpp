@@ -1,5 +1,4 @@
-#include "app/MainHostWindow.h"
-#include "look/LookTestSupport.h"
+#include "app/MainWindowRig.h"
 #include "ui/structure/CanvasRig.h"
 
 namespace deduvave::test
@@ -13,12 +12,8 @@ TEST (MainWindowCanvas, ShowsTheExampleProjectAndTakesAWireDrawnByMouse)
         GTEST_SKIP() << "no display";
 
     TempSettings settings;
-    auto window = std::make_unique<MainHostWindow> (settings.settings);
-    const auto example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
-    ASSERT_TRUE (window->openProject (example, false).wasOk());
-    window->setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return window->isShowing(); }));
-    deliverPendingMessages();
+    auto window = showExampleProject (settings);
+    ASSERT_NE (window, nullptr);
 
     auto* canvas = window->getCanvas();
     auto* doc = window->getDocument();
@@ -31,7 +26,7 @@ TEST (MainWindowCanvas, ShowsTheExampleProjectAndTakesAWireDrawnByMouse)
     ASSERT_GT (graph.getNumNodes(), 0);
     EXPECT_EQ (canvas->getBlocks().size(), graph.getNumNodes());
 
-    const auto file = juce::parseXML (example);
+    const auto file = juce::parseXML (exampleProject());
     ASSERT_NE (file, nullptr);
     for (auto* filter : file->getChildWithTagNameIterator ("FILTER"))
     {
