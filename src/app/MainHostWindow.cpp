@@ -317,6 +317,9 @@ void MainHostWindow::startNewProjectNow()
     auto* canvas = getCanvas();
     document->presets.elements.clear();
     canvas->cleanUp (false);
+    // The old project's tabs go before its editors and blocks do.
+    if (workspace != nullptr)
+        workspace->clearTabs();
     document->startNewProject();
     document->presets.sendChangeMessage();
     canvas->updateComponents (-1);

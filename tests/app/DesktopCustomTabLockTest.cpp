@@ -12,19 +12,12 @@ namespace
 {
     struct LockRig : MainWindowRig
     {
+        // The rig closes the editors before the window: the frames of a custom tab still open
+        // must let go of them.
         LockRig()
         {
             EXPECT_TRUE (openProject());
             joinPluginWindows();
-        }
-
-        /** Quits as the application does before its editor windows go: the custom tabs let
-            their editors go first. */
-        ~LockRig()
-        {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-            window->tryToQuitApplication (false);
-            deliverPendingMessages();
         }
 
         UIRoot& root()               { return *window->getWorkspace(); }
@@ -88,15 +81,8 @@ namespace
                 if (! pumpUntil ([&] { return findShowingMenuItem (row) == nullptr; }, 5000))
                     break;
                 clickOn (box);
-                juce::Component* item = nullptr;
-                if (! pumpUntil ([&] { return (item = findShowingMenuItem (row)) != nullptr; }, 5000))
-                    continue;
-                // A menu ignores clicks in its first moments, and takes the row under the pointer.
-                pumpMessages (300);
-                UserInput::moveTo (*item, item->getLocalBounds().getCentre());
-                pumpMessages (100);
-                clickOn (*item);
-                pumpUntil ([&] { return box.getText() == row; });
+                if (clickShowingMenuItem (row))
+                    pumpUntil ([&] { return box.getText() == row; });
             }
             if (box.getText() != row)
             {
@@ -122,9 +108,6 @@ TEST (DesktopCustomTabLock, TheLockSwitchesBetweenArrangingFramesAndPlayingTheEd
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
-    // It crashed, seldom, under a fully loaded machine; until the cause is found it runs on request.
-    if (juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_RUN_LOCK_TEST", {}).isEmpty())
-        GTEST_SKIP() << "set DEDUVAVE_RUN_LOCK_TEST=1 to run it";
     LockRig rig;
     const auto filter = rig.nodeNamed ("MIDI Ch Filter");
     const auto velocity = rig.nodeNamed ("MIDI Velocity Amplifier");
@@ -222,6 +205,37 @@ TEST (DesktopCustomTabLock, TheTitleBarsButtonsStayInReachWithBothSidePanelsOpen
     // The lock works with them open.
     rig.clickOn (bar.lockButton);
     EXPECT_EQ (rig.tabs().getCurrentMultiEditor()->getMode(), MultiEditor::use);
+}
+
+TEST (DesktopCustomTabLock, ANewProjectClosesTheTabsOfTheOldOneWithTheirEditors)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    LockRig rig;
+    ASSERT_TRUE (rig.clickCommand (UIRoot::addCustomTabCommand));
+    const juce::Component::SafePointer<MultiEditor> multi (rig.tabs().getCurrentMultiEditor());
+    ASSERT_NE (multi, nullptr);
+    ASSERT_TRUE (rig.addFrameFromTheList (rig.nodeNamed ("MIDI Ch Filter")));
+    ASSERT_EQ (multi->shells.size(), 1);
+
+    // File > New by its keys, whatever was changed discarded: the old project's editors go, and
+    // its tabs with them.
+    UserInput::key (rig.root(), MainWindowRig::ctrl ('n'));
+    pumpUntil ([&] { return rig.window->getSaveQuestion().getOpenQuestion() != nullptr || rig.pluginWindows->getNumDockedEditors() == 0; });
+    if (rig.window->getSaveQuestion().getOpenQuestion() != nullptr)
+        ASSERT_TRUE (rig.answer ("Discard"));
+    deliverPendingMessages();
+    EXPECT_EQ (rig.pluginWindows->getNumDockedEditors(), 0);
+    EXPECT_EQ (rig.tabs().getNumTabs(), 1);
+    EXPECT_EQ (rig.tabs().getCurrentTabIndex(), 0);
+    EXPECT_EQ (multi, nullptr) << "the custom tab of the old project stayed";
+
+    // Clicks go on as before; no frame of the old project looks for its editor under them.
+    UserInput::click (rig.canvas(), { 40, 40 });
+    pumpMessages (3 * MultiEditor::timerPeriodMs);
+    ASSERT_TRUE (rig.clickCommand (UIRoot::addCustomTabCommand));
+    EXPECT_NE (rig.tabs().getCurrentMultiEditor(), nullptr);
+    rig.screenshot ("custom-tab-after-new-project");
 }
 
 } // namespace deduvave::test

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "UserInput.h"
+
 namespace deduvave::test
 {
 
@@ -50,6 +52,30 @@ inline juce::Component* findShowingMenuItem (const juce::String& text)
             if (auto* item = search (*window))
                 return item;
     return nullptr;
+}
+
+/** Clicks the item of the open pop-up menu whose accessible title is the text, as a user does:
+    once it shows, after the menu's first moments (it ignores clicks in its first 250 ms), with
+    the pointer moved onto it first. False when it does not show within the timeout, or when the
+    menu closes before the click: on a bare X server a menu now and then loses the focus and
+    closes, and its items are deleted with it, so the item is held weakly and never touched
+    once gone. */
+inline bool clickShowingMenuItem (const juce::String& text, int timeoutMs = 5000)
+{
+    juce::Component::SafePointer<juce::Component> item;
+    if (! pumpUntil ([&] { return (item = findShowingMenuItem (text)) != nullptr; }, timeoutMs))
+        return false;
+
+    const auto stillShowing = [&] { return item != nullptr && item->isShowing(); };
+    pumpMessages (300);
+    if (! stillShowing())
+        return false;
+    UserInput::moveTo (*item, item->getLocalBounds().getCentre());
+    pumpMessages (100);
+    if (! stillShowing())
+        return false;
+    UserInput::click (*item, item->getLocalBounds().getCentre());
+    return true;
 }
 
 } // namespace deduvave::test

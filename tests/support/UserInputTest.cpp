@@ -1,3 +1,4 @@
+#include "ComponentSearch.h"
 #include "Display.h"
 #include "UserInput.h"
 
@@ -69,4 +70,37 @@ TEST (UserInput, MouseAndKeysReachComponentsThroughTheWindow)
     EXPECT_TRUE (UserInput::key (window.pad, juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0)));
     ASSERT_EQ (window.pad.keys.size(), 1);
     EXPECT_EQ (window.pad.keys[0], juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0));
+}
+
+TEST (DesktopMenuItem, IsClickedOnceItTakesClicksAndNeverOnceItsMenuHasClosed)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (the suite runs under Xvfb)";
+
+    Window window;
+    struct Case { int closeAfterMs; bool clicked; int result; };
+    // Closed while the menu settles (as one that loses the focus does), its items are deleted:
+    // nothing may touch them, and no item is chosen.
+    for (const auto c : { Case { -1, true, 2 }, Case { 150, false, 0 } })
+    {
+        int result = -1;
+        // On a bare X server a menu may lose the focus and close on its own: the user opens it again.
+        bool clicked = false;
+        for (int attempt = 0; attempt < 3 && result != c.result; ++attempt)
+        {
+            result = -1;
+            juce::PopupMenu menu;
+            menu.addItem (1, "One");
+            menu.addItem (2, "Two");
+            UserInput::focusWindow (window.button);
+            menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&window.button), [&result] (int r) { result = r; });
+            if (c.closeAfterMs >= 0)
+                juce::Timer::callAfterDelay (c.closeAfterMs, [] { juce::PopupMenu::dismissAllActiveMenus(); });
+
+            clicked = clickShowingMenuItem ("Two");
+            ASSERT_TRUE (pumpUntil ([&result] { return result >= 0; }, 3000)) << "the menu never closed";
+        }
+        EXPECT_EQ (clicked, c.clicked) << c.closeAfterMs;
+        EXPECT_EQ (result, c.result) << c.closeAfterMs;
+    }
 }

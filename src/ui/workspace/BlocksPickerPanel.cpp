@@ -78,6 +78,17 @@ PropertyComponentsExposer* BlocksPickerPanel::getExposer() const noexcept
     return exposerIsComponent && exposerComponent == nullptr ? nullptr : exposer;
 }
 
+void BlocksPickerPanel::exposerGoing (PropertyComponentsExposer& going)
+{
+    if (exposer != &going)
+        return;
+
+    exposer = nullptr;
+    exposerComponent = nullptr;
+    exposerIsComponent = false;
+    setEditorComponent (nullptr);
+}
+
 juce::Component* BlocksPickerPanel::getEditorComponent() const noexcept
 {
     return content != nullptr ? content->viewport.getViewedComponent() : nullptr;

@@ -43,6 +43,8 @@ public:
 
     /** The exposer whose rows are (or would be) shown; null when nothing is selected. */
     PropertyComponentsExposer* getExposer() const noexcept;
+    /** Told by an exposer that goes: its rows, which point at it, leave the page. */
+    void exposerGoing (PropertyComponentsExposer&);
     /** The tab area: its messages always rebuild the page. */
     PropertyComponentsExposer* tabArea = nullptr;
 

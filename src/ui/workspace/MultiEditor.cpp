@@ -26,6 +26,11 @@ MultiEditor::~MultiEditor()
     if (commands.getFirstCommandTarget (0) == this)
         commands.setFirstCommandTarget (nullptr);
 
+    // An editor outlives its frames (it is the window host's): nothing of this may stay wired to it.
+    for (auto* shell : shells)
+        if (auto* editor = shell->getEditor())
+            editor->removeComponentListener (this);
+
     for (int i = shells.size(); --i >= 0;)
         shells.remove (i);
 }

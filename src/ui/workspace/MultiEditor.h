@@ -106,7 +106,10 @@ private:
     it is transparent to the mouse and the editor takes the clicks. It keeps the editor's bounds
     equal to its own and mirrors them into the block's node properties "X", "Y", "Width" and
     "Height". Panel editors stay visible in edit mode under an overlay that takes their clicks.
-    Message thread. */
+
+    The editor is the window host's: when the host deletes it under the frame (a replaced
+    project, the block's editor closed), the frame forgets it and goes back to created, so the
+    tab fetches a new one when it is shown again. Message thread. */
 class MultiEditor::Shell : public juce::Component,
                            public juce::ComponentListener,
                            public PropertyComponentsExposer,
@@ -153,6 +156,7 @@ public:
     void resized() override;
     void moved() override;
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentBeingDeleted (juce::Component& component) override;
 
     /** The block's rows bound to the frame, then "To front" and "To back". */
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
@@ -181,11 +185,21 @@ private:
     class Overlay;
 
     GraphNode* getNode() const;
+    /** Follows the node's properties (once), or stops following them. */
+    void followNode (bool shouldFollow);
+    /** Lets go of the editor: out of it and unwired, back to created. */
+    void releaseEditor();
     void setNodeGeometry (const juce::String& a, int va, const juce::String& b, int vb);
     void bringToFront();
     void sendToBack();
 
+    // Set from binding until release; the frame listens to it all that time, so its deletion
+    // clears this (a SafePointer of the editor's type would not compare equal any more once
+    // only the Component part is left being deleted).
     juce::AudioProcessorEditor* editor = nullptr;
+    // The node followed, held until unsubscribed: a node that leaves the graph meanwhile could
+    // not be found to unsubscribe from, and would call a deleted frame.
+    GraphNode::Ptr followed;
     Mode mode = use;
     juce::Colour colour;
     juce::ComponentDragger dragger;

@@ -71,10 +71,10 @@ MultiEditor::Shell::Shell (MultiEditor& o, NodeID id, Status s, int z)
 
 MultiEditor::Shell::~Shell()
 {
+    owner.getRoot().getBlocksPicker().exposerGoing (*this);
     if (editor != nullptr)
         editor->removeComponentListener (this);
-    if (auto* node = getNode(); node != nullptr && status == loaded)
-        node->removePropertySubscriber (this);
+    followNode (false);
     overlay.reset();
     cornerResizer.reset();
 }
@@ -87,6 +87,34 @@ juce::Component* MultiEditor::Shell::getOverlay() const noexcept
 GraphNode* MultiEditor::Shell::getNode() const
 {
     return owner.getRoot().getDocument().getGraph().getNodeForId (nodeId);
+}
+
+void MultiEditor::Shell::followNode (bool shouldFollow)
+{
+    if (followed != nullptr)
+        followed->removePropertySubscriber (this);
+
+    followed = shouldFollow ? getNode() : nullptr;
+
+    if (followed != nullptr)
+        followed->addPropertySubscriber (this);
+}
+
+void MultiEditor::Shell::releaseEditor()
+{
+    if (editor != nullptr)
+    {
+        editor->removeComponentListener (this);
+        editor->removeComponentListener (&owner);
+    }
+
+    overlay.reset();
+    cornerResizer.reset();
+    followNode (false);
+    editor = nullptr;
+    panelEditor = false;
+    status = created;
+    repaint();
 }
 
 void MultiEditor::Shell::setCaption (const juce::String& text)
@@ -136,12 +164,7 @@ void MultiEditor::Shell::loadPluginEditor (juce::ComponentListener* listener, Mo
     }
 
     constrainer.setSizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
-
-    if (auto* node = getNode())
-    {
-        node->removePropertySubscriber (this);
-        node->addPropertySubscriber (this);
-    }
+    followNode (true);
 
     constrainer.setMinimumOnscreenAmounts (10000, 10000, 10, 10);
 
@@ -185,9 +208,7 @@ void MultiEditor::Shell::unloadPluginEditor (juce::ComponentListener* listener)
     editor->setInterceptsMouseClicks (true, true);
 
     cornerResizer.reset();
-    if (auto* node = getNode())
-        node->removePropertySubscriber (this);
-
+    followNode (false);
     status = attached;
 }
 
@@ -322,6 +343,12 @@ void MultiEditor::Shell::componentMovedOrResized (juce::Component& component, bo
 {
     if (&component == editor && status == loaded && wasResized && editor->getBounds().getWidth() > 0)
         setSize (editor->getWidth(), editor->getHeight());
+}
+
+void MultiEditor::Shell::componentBeingDeleted (juce::Component& component)
+{
+    if (&component == editor)
+        releaseEditor();
 }
 
 //==============================================================================

@@ -57,18 +57,6 @@ namespace
         }
     };
 
-    /** The showing item of an open popup menu with that text, found by its accessible title. */
-    /** Clicks an item of the open menu once it shows (a menu ignores clicks in its first 250 ms). */
-    bool chooseMenuItem (const juce::String& text)
-    {
-        juce::Component* item = nullptr;
-        if (! pumpUntil ([&] { return (item = findShowingMenuItem (text)) != nullptr; }, 5000))
-            return false;
-        pumpMessages (300);
-        UserInput::click (*item, item->getLocalBounds().getCentre());
-        return true;
-    }
-
     /** Closes a prompt left open by a failed check. */
     struct PromptCloser
     {
@@ -208,7 +196,7 @@ TEST (DesktopBlockActions, RenameThroughMenuAndPrompt)
 
     auto* b = rig.block (id);
     UserInput::rightClick (*rig.canvas, rig.bodyPoint (id));
-    ASSERT_TRUE (chooseMenuItem ("Rename"));
+    ASSERT_TRUE (clickShowingMenuItem ("Rename"));
     auto* prompt = RenameDialog::getInstance();
     ASSERT_TRUE (pumpUntil ([prompt] { return prompt->getWindow() != nullptr && prompt->getWindow()->isShowing(); }));
     EXPECT_EQ (prompt->getWindow()->getName(), "Rename");

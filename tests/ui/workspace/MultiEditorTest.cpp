@@ -131,6 +131,81 @@ TEST (DesktopMultiEditor, FramesEditorsAndSwitchesBetweenEditAndUse)
     EXPECT_EQ (rig.docked (tab.a), nullptr) << "no tab shows it: the editor goes";
 }
 
+TEST (DesktopMultiEditor, AFrameWhoseEditorIsClosedUnderItTakesANewOneWhenShownAgain)
+{
+    WorkspaceRig rig;
+    if (! rig.show())
+        GTEST_SKIP() << "no display";
+    CustomTab tab (rig);
+    auto& multi = *tab.multi;
+    for (auto id : { tab.a, tab.b })
+        ASSERT_TRUE (multi.findShell (id) != nullptr && multi.findShell (id)->getEditor() != nullptr);
+
+    // The window host closes every editor (as a replaced project does), frames or not.
+    rig.windows->closeAnyOpenPluginWindows (false);
+    for (auto* shell : multi.shells)
+    {
+        ASSERT_EQ (shell->getEditor(), nullptr) << "a frame still holds its deleted editor";
+        EXPECT_EQ (shell->getStatus(), MultiEditor::Shell::created);
+    }
+
+    // The tab goes on: a click lets its timer look for an editor under the pointer, the modes
+    // switch, and it is left for the canvas.
+    UserInput::click (rig.tabs(), { 900, 600 });
+    pumpMessages (2 * MultiEditor::timerPeriodMs);
+    multi.setMode (MultiEditor::use);
+    multi.setMode (MultiEditor::edit);
+    rig.tabs().setCurrentTabIndex (0);
+    deliverPendingMessages();
+
+    // Shown again, each frame holds a new editor from the document, placed in it.
+    rig.tabs().setCurrentTabIndex (1);
+    deliverPendingMessages();
+    for (auto id : { tab.a, tab.b })
+    {
+        auto& shell = tab.shell (id);
+        EXPECT_EQ (shell.getStatus(), MultiEditor::Shell::loaded);
+        ASSERT_NE (shell.getEditor(), nullptr);
+        EXPECT_EQ (shell.getEditor(), rig.docked (id));
+        EXPECT_EQ (shell.getEditor()->getParentComponent(), &rig.tabs());
+        EXPECT_EQ (shell.getEditor()->getBounds(), shell.getBounds());
+    }
+
+    // Closed again while shown: the tab is closed with its frames.
+    rig.windows->closeAnyOpenPluginWindows (false);
+    rig.root->closeTab (1, true);
+    deliverPendingMessages();
+    EXPECT_EQ (rig.tabs().getNumTabs(), 1);
+}
+
+TEST (DesktopMultiEditor, AFrameThatGoesTakesItsRowsOffTheSidePanel)
+{
+    WorkspaceRig rig;
+    if (! rig.show())
+        GTEST_SKIP() << "no display";
+    CustomTab tab (rig);
+    auto& picker = rig.root->getBlocksPicker();
+    rig.root->showSidePanel (false, false);
+    ASSERT_TRUE (pumpUntil ([&] { return picker.isShowing() && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000));
+    UserInput::clickCentre (picker.propertiesModeButton);
+
+    // In use mode a click in an editor shows its frame's rows, which point at the frame.
+    tab.multi->setMode (MultiEditor::use);
+    deliverPendingMessages();
+    auto* frame = &tab.shell (tab.b);
+    ASSERT_TRUE (pumpUntil ([&] { return frame->getEditor()->isShowing(); }));
+    UserInput::click (*frame->getEditor(), { 3, 3 });
+    ASSERT_TRUE (pumpUntil ([&] { return picker.getExposer() == frame; }, 2000));
+    ASSERT_NE (picker.getEditorComponent(), nullptr);
+
+    // The block goes without a change of selection (as a script deletes it): so does the
+    // frame, and its rows with it.
+    rig.canvas().getEdits().removeNode (tab.b);
+    deliverPendingMessages();
+    EXPECT_EQ (tab.multi->findShell (tab.b), nullptr);
+    EXPECT_EQ (picker.getEditorComponent(), nullptr) << "the rows of the frame that went stayed";
+}
+
 TEST (DesktopMultiEditor, FramesSnapToTheGridUnlessShiftIsHeld)
 {
     WorkspaceRig rig;
