@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/AudioProcessorGraph.h"
@@ -69,6 +70,8 @@ public:
     /** The outline of the whole wire as it is drawn (built at first use after a change of
         shape); painting a dashed wire does not use it. */
     const juce::Path& getWirePath() const;
+    /** The line along the middle of the wire (component coordinates). */
+    const juce::Path& getCentreLine() const noexcept           { return centreLine; }
     juce::Point<float> getStart() const noexcept               { return start; }
     juce::Point<float> getEnd() const noexcept                 { return end; }
     /** Whether the wire is drawn to that block: its shown source or shown destination (the
@@ -113,8 +116,10 @@ private:
     /** Adds to `outline` the pieces of the wire's stroke (its dashes, or the whole line) that
         lie on the parts of its centre line within reach of `area` (component coordinates).
         Each piece is shaped by the wire alone, never by the area, so a partial repaint draws
-        exactly the pixels a whole one draws there. */
-    void addStrokeNear (juce::Path& outline, juce::Rectangle<float> area) const;
+        exactly the pixels a whole one draws there. With `fillBatch`, a dashed wire's outline
+        is handed to it every few dashes and emptied. */
+    void addStrokeNear (juce::Path& outline, juce::Rectangle<float> area,
+                        const std::function<void (juce::Path&)>& fillBatch = {}) const;
 
     /** What the outline was built from. */
     struct Shape

@@ -298,4 +298,57 @@ TEST (CanvasLook, AWireScrolledIntoViewDraws)
     EXPECT_EQ (pixelsDiffering (shown, rig.snapshot()), 0);
 }
 
+/** A dense canvas (every block feeding two inputs of every later one, MIDI and value wires
+    crossing everywhere) looks as the library's own dashed stroke of each wire's centre line
+    draws it: both pictures are written for a person to compare. */
+TEST (CanvasLook, ADenseCanvasLooksAsTheLibrarysDashedStrokesDrawIt)
+{
+    CanvasRig rig (1000, 700);
+    juce::Array<GraphNodeID> mergers;
+    for (int i = 0; i < 14; ++i)
+        mergers.add (rig.add ("MIDI Merger 4x1", 40 + (i % 5) * 190, 40 + (i / 5) * 220));
+    for (int i = 0; i < mergers.size(); ++i)
+        for (int j = i + 1; j < mergers.size(); ++j)
+            for (int input = 0; input < 2; ++input)
+                rig.connect (mergers[i], midi0, mergers[j], midi0 + input);
+    const auto constant = rig.add ("Constant", 900, 40), sum = rig.add ("Add", 60, 600);
+    rig.connect (constant, value0, sum, value0);
+    rig.settle();
+    ASSERT_EQ (rig.canvas->getWires().size(), 14 * 13 + 1);
+
+    const auto background = rig.canvas->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    auto drawWires = [&] (bool asTheLibraryStrokes)
+    {
+        juce::Image image (juce::Image::RGB, rig.canvas->getWidth(), rig.canvas->getHeight(), false);
+        juce::Graphics g (image);
+        g.fillAll (background);
+        for (auto* w : rig.canvas->getWires())
+        {
+            juce::Graphics::ScopedSaveState state (g);   // as the canvas paints each child
+            if (! asTheLibraryStrokes)
+            {
+                w->paintEntireComponent (g, false);
+                continue;
+            }
+            const bool midi = w->getDrawnKind() == midi0;
+            const float pattern[] = { midi ? 1.0f : 8.0f, midi ? 2.0f : 3.0f };
+            juce::Path dashes;
+            juce::PathStrokeType (midi ? 5.0f : 3.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+                .createDashedStroke (dashes, w->getCentreLine(), pattern, 2);
+            g.setColour (ConnectorComponent::readableOn (juce::Colour (w->getConnection().colour), background).withAlpha ((juce::uint8) 145));
+            g.fillPath (dashes);
+        }
+        return image;
+    };
+    const auto ours = drawWires (false), theLibrarys = drawWires (true);
+    writePng (ours, getPictureFolder().getChildFile ("dense-wires.png"));
+    writePng (theLibrarys, getPictureFolder().getChildFile ("dense-wires-library-stroke.png"));
+
+    const juce::Image empty (juce::Image::RGB, ours.getWidth(), ours.getHeight(), true);
+    const int drawn = pixelsDiffering (theLibrarys, empty, 0);
+    ASSERT_GT (drawn, 20000);
+    // Edges of pieces round a little differently where two dashes' pieces meet at a bend.
+    EXPECT_LT (pixelsDiffering (ours, theLibrarys, 24), drawn / 200);
+}
+
 } // namespace deduvave::test
