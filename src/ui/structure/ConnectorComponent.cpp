@@ -1,7 +1,5 @@
 #include "ui/structure/ConnectorComponent.h"
 
-#include <limits>
-
 #include "engine/PropertyListBuilder.h"
 #include "ui/inspector/SliderPropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
@@ -367,16 +365,12 @@ const std::vector<juce::Point<float>>& ConnectorComponent::getPolyline() const
     return polyline;
 }
 
-void ConnectorComponent::addStrokeNear (juce::Path& outline, juce::Rectangle<float> area,
-                                        const std::function<void (juce::Path&)>& fillBatch) const
+void ConnectorComponent::addStrokeNear (juce::Path& outline, juce::Rectangle<float> area) const
 {
     const auto& points = getPolyline();
     const StrokePieces pieces { outline, strokeWidthOf (drawnKind) / 2.0f };
     // A piece lights pixels up to half the width (and a pixel of smoothing) from its line.
     const auto reach = area.expanded (pieces.halfWidth + 2.0f);
-    // The renderer sizes its scan table by a fill's height and the root of its points: one fill
-    // of a long dotted wire's hundreds of dots in view costs far more than a few small ones.
-    constexpr int dashesPerBatch = 16;
     const bool dashed = isDashed (drawnKind);
     const auto pattern = dashPatternOf (drawnKind);
     const float period = pattern.on + pattern.off;
@@ -384,8 +378,6 @@ void ConnectorComponent::addStrokeNear (juce::Path& outline, juce::Rectangle<flo
     // The distance along the line is summed from the start at every call, so that the dashes
     // fall in the same places whatever part is drawn.
     float along = 0.0f;
-    long lastDash = std::numeric_limits<long>::min();
-    int dashesInBatch = 0;
     for (size_t i = 0; i + 1 < points.size(); ++i)
     {
         const auto a = points[i], b = points[i + 1];
@@ -407,18 +399,8 @@ void ConnectorComponent::addStrokeNear (juce::Path& outline, juce::Rectangle<flo
                 {
                     const float dash = (float) k * period;
                     const float s0 = juce::jmax (dash, along), s1 = juce::jmin (dash + pattern.on, along + length);
-                    if (s1 <= s0)
-                        continue;
-                    // A batch ends only between dashes, which share no pixel, so it draws
-                    // what one fill of them all would.
-                    if (k != lastDash && fillBatch != nullptr && ++dashesInBatch > dashesPerBatch)
-                    {
-                        fillBatch (outline);
-                        outline.clear();
-                        dashesInBatch = 1;
-                    }
-                    lastDash = k;
-                    pieces.addPiece (pointAt (s0), pointAt (s1));
+                    if (s1 > s0)
+                        pieces.addPiece (pointAt (s0), pointAt (s1));
                 }
             }
 
@@ -449,11 +431,11 @@ void ConnectorComponent::paint (juce::Graphics& g)
     g.setColour (readableOn (juce::Colour (connection.colour), getCanvasBackground())
                      .withAlpha ((juce::uint8) (isSelected() ? 255 : 145)));
 
-    // Only the pieces near what is drawn now: a long wire holds thousands.
+    // Only the pieces near what is drawn now, in one fill: a long wire holds thousands.
     JUCE_ASSERT_MESSAGE_THREAD
     auto& outline = strokeBeingDrawn();
     outline.clear();
-    addStrokeNear (outline, g.getClipBounds().toFloat(), [&g] (juce::Path& batch) { g.fillPath (batch); });
+    addStrokeNear (outline, g.getClipBounds().toFloat());
     g.fillPath (outline);
 }
 

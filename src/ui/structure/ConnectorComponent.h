@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <vector>
 
 #include "engine/AudioProcessorGraph.h"
@@ -115,10 +114,8 @@ private:
     /** Adds to `outline` the pieces of the wire's stroke (its dashes, or the whole line) that
         lie on the parts of its centre line within reach of `area` (component coordinates).
         Each piece is shaped by the wire alone, never by the area, so a partial repaint draws
-        exactly the pixels a whole one draws there. With `fillBatch`, a dashed wire's outline
-        is handed to it every few dashes and emptied. */
-    void addStrokeNear (juce::Path& outline, juce::Rectangle<float> area,
-                        const std::function<void (juce::Path&)>& fillBatch = {}) const;
+        exactly the pixels a whole one draws there. */
+    void addStrokeNear (juce::Path& outline, juce::Rectangle<float> area) const;
 
     /** What the outline was built from. */
     struct Shape
