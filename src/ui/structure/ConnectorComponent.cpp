@@ -24,10 +24,8 @@ namespace
 
 namespace
 {
-    /** The dashes of whichever wire paints now, kept between paints only for its storage: no
-        wire keeps an outline of its dashes (a long dashed wire's outline holds thousands of
-        points, and a macro with thousands of ports has thousands of such wires). */
-    juce::Path& dashesBeingDrawn()
+    /** The stroke of whichever wire paints now, kept between paints only for its storage. */
+    juce::Path& strokeBeingDrawn()
     {
         static juce::Path path;
         return path;
@@ -39,6 +37,77 @@ namespace
     {
         return kind == (int) midiSignal ? DashPattern { 1.0f, 2.0f } : DashPattern { 8.0f, 3.0f };
     }
+
+    /** The part [t0, t1] of the segment a + t (b - a), 0 <= t <= 1, inside the area; false when
+        none of it is. */
+    bool partInside (juce::Point<float> a, juce::Point<float> b, juce::Rectangle<float> area, float& t0, float& t1) noexcept
+    {
+        t0 = 0.0f;
+        t1 = 1.0f;
+        const float towards[] = { a.x - b.x, b.x - a.x, a.y - b.y, b.y - a.y };
+        const float room[] = { a.x - area.getX(), area.getRight() - a.x, a.y - area.getY(), area.getBottom() - a.y };
+        for (int side = 0; side < 4; ++side)
+        {
+            if (towards[side] == 0.0f)
+            {
+                if (room[side] < 0.0f)
+                    return false;   // parallel to this side and beyond it
+                continue;
+            }
+            const float t = room[side] / towards[side];
+            if (towards[side] < 0.0f)
+                t0 = juce::jmax (t0, t);
+            else
+                t1 = juce::jmin (t1, t);
+        }
+        return t0 <= t1;
+    }
+
+    /** Pieces of a stroke, each a quadrilateral across the centre line, all wound the same way
+        so that where they overlap (at a bend, or where a tight curve folds) the fill stays whole. */
+    struct StrokePieces
+    {
+        juce::Path& outline;
+        float halfWidth;
+
+        /** Across the line from a to b, square at both ends. */
+        void addPiece (juce::Point<float> a, juce::Point<float> b) const
+        {
+            const auto n = acrossOf (b - a);
+            outline.startNewSubPath (a + n);
+            outline.lineTo (b + n);
+            outline.lineTo (b - n);
+            outline.lineTo (a - n);
+            outline.closeSubPath();
+        }
+
+        /** Fills the wedge a piece from `before` leaves open on the outer side of the bend at v
+            with the piece to `after`. */
+        void addBevel (juce::Point<float> v, juce::Point<float> before, juce::Point<float> after) const
+        {
+            const bool turnsToNormal = before.x * after.y - before.y * after.x > 0.0f;
+            auto first = acrossOf (before), second = acrossOf (after);
+            if (turnsToNormal)
+            {
+                first = -first;
+                second = -second;
+            }
+            // The pieces' winding: a triangle (v, v + p, v + q) winds as they do when p x q <= 0.
+            if (first.x * second.y - first.y * second.x > 0.0f)
+                std::swap (first, second);
+            outline.startNewSubPath (v);
+            outline.lineTo (v + first);
+            outline.lineTo (v + second);
+            outline.closeSubPath();
+        }
+
+        /** Half the width across a direction (on its left in screen coordinates). */
+        juce::Point<float> acrossOf (juce::Point<float> direction) const noexcept
+        {
+            const auto length = direction.getDistanceFromOrigin();
+            return length > 0.0f ? juce::Point<float> (-direction.y, direction.x) * (halfWidth / length) : juce::Point<float>();
+        }
+    };
 }
 
 
@@ -232,6 +301,7 @@ void ConnectorComponent::layOut (int kind, juce::Point<float> a, juce::Point<flo
     }
 
     wirePath.clear();
+    polyline = {};
 
     // Where it is drawn, from the centre line in a few pieces: half the stroke's width and a
     // little room around each piece.
@@ -264,22 +334,73 @@ float ConnectorComponent::strokeWidthOf (int kind) noexcept
 const juce::Path& ConnectorComponent::getWirePath() const
 {
     if (wirePath.isEmpty() && ! centreLine.isEmpty())
-    {
-        const auto width = strokeWidthOf (drawnKind);
-        if (isDashed (drawnKind))
-        {
-            const auto pattern = dashPatternOf (drawnKind);
-            const float dashes[] = { pattern.on, pattern.off };
-            juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
-                .createDashedStroke (wirePath, centreLine, dashes, 2, {}, 1.0f);
-        }
-        else
-        {
-            juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
-                .createStrokedPath (wirePath, centreLine, {}, 1.0f);
-        }
-    }
+        addStrokeNear (wirePath, juce::Rectangle<float>::findAreaContainingPoints (getPolyline().data(), (int) getPolyline().size()));
     return wirePath;
+}
+
+const std::vector<juce::Point<float>>& ConnectorComponent::getPolyline() const
+{
+    if (polyline.empty() && ! centreLine.isEmpty())
+    {
+        juce::PathFlatteningIterator it (centreLine);
+        while (it.next())
+        {
+            if (polyline.empty())
+                polyline.emplace_back (it.x1, it.y1);
+            if (const juce::Point<float> p (it.x2, it.y2); p != polyline.back())
+                polyline.push_back (p);
+        }
+        polyline.shrink_to_fit();
+    }
+    return polyline;
+}
+
+void ConnectorComponent::addStrokeNear (juce::Path& outline, juce::Rectangle<float> area) const
+{
+    const auto& points = getPolyline();
+    const StrokePieces pieces { outline, strokeWidthOf (drawnKind) / 2.0f };
+    // A piece lights pixels up to half the width (and a pixel of smoothing) from its line.
+    const auto reach = area.expanded (pieces.halfWidth + 2.0f);
+    const bool dashed = isDashed (drawnKind);
+    const auto pattern = dashPatternOf (drawnKind);
+    const float period = pattern.on + pattern.off;
+
+    // The distance along the line is summed from the start at every call, so that the dashes
+    // fall in the same places whatever part is drawn.
+    float along = 0.0f;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+    {
+        const auto a = points[i], b = points[i + 1];
+        const auto length = a.getDistanceFrom (b);
+        float t0, t1;
+        if (partInside (a, b, reach, t0, t1))
+        {
+            if (! dashed)
+            {
+                pieces.addPiece (a, b);
+            }
+            else
+            {
+                const auto pointAt = [a, b, along, length] (float s) { return a + (b - a) * ((s - along) / length); };
+                const float from = along + t0 * length, to = along + t1 * length;
+                // Each dash overlapping the part in reach, whole within this segment. Counted,
+                // not summed, so that it starts at the same place whichever dash comes first.
+                for (auto k = (long) std::floor (from / period); (float) k * period <= to; ++k)
+                {
+                    const float dash = (float) k * period;
+                    const float s0 = juce::jmax (dash, along), s1 = juce::jmin (dash + pattern.on, along + length);
+                    if (s1 > s0)
+                        pieces.addPiece (pointAt (s0), pointAt (s1));
+                }
+            }
+
+            // The join at b, where the stroke runs on through it into the next segment.
+            const float phase = dashed ? std::fmod (along + length, period) : 0.0f;
+            if (i + 2 < points.size() && reach.contains (b) && (! dashed || (phase > 0.0f && phase < pattern.on)))
+                pieces.addBevel (b, b - a, points[i + 2] - b);
+        }
+        along += length;
+    }
 }
 
 void ConnectorComponent::paint (juce::Graphics& g)
@@ -299,32 +420,18 @@ void ConnectorComponent::paint (juce::Graphics& g)
         return;
     g.setColour (ColourContrast::readableOn (juce::Colour (connection.colour), getCanvasBackground(), ColourContrast::minimumMarkContrast)
                      .withAlpha ((juce::uint8) (isSelected() ? 255 : 145)));
-    if (isDashed (drawnKind))
-        fillDashes (g);
-    else
-        g.fillPath (getWirePath());
+
+    // Only the pieces near what is drawn now, in one fill: a long wire holds thousands.
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& outline = strokeBeingDrawn();
+    outline.clear();
+    addStrokeNear (outline, g.getClipBounds().toFloat());
+    g.fillPath (outline);
 }
 
 bool ConnectorComponent::isDashed (int kind) noexcept
 {
     return kind == (int) midiSignal || kind == (int) valueSignal;
-}
-
-void ConnectorComponent::fillDashes (juce::Graphics& g) const
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    const auto pattern = dashPatternOf (drawnKind);
-    const auto width = strokeWidthOf (drawnKind);
-
-    auto& dashes = dashesBeingDrawn();
-    dashes.clear();
-
-    // The whole wire's dashes, as the outline would hold them, into the one shared path.
-    const float lengths[] = { pattern.on, pattern.off };
-    juce::PathStrokeType (width, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
-        .createDashedStroke (dashes, centreLine, lengths, 2, {}, 1.0f);
-
-    g.fillPath (dashes);
 }
 
 bool ConnectorComponent::hitTest (int x, int y)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 #include "engine/AudioProcessorGraph.h"
 #include "engine/PropertyComponentsExposer.h"
 #include "ui/structure/ComponentWithProperties.h"
@@ -66,6 +68,8 @@ public:
     /** The outline of the whole wire as it is drawn (built at first use after a change of
         shape); painting a dashed wire does not use it. */
     const juce::Path& getWirePath() const;
+    /** The line along the middle of the wire (component coordinates). */
+    const juce::Path& getCentreLine() const noexcept           { return centreLine; }
     juce::Point<float> getStart() const noexcept               { return start; }
     juce::Point<float> getEnd() const noexcept                 { return end; }
     /** Whether the wire is drawn to that block: its shown source or shown destination (the
@@ -101,8 +105,13 @@ private:
     static float strokeWidthOf (int kind) noexcept;
     /** MIDI (dotted) and value (dashed) wires. */
     static bool isDashed (int kind) noexcept;
-    /** Fills the wire's dashes from a path all wires share (the clip keeps the drawing to the area). */
-    void fillDashes (juce::Graphics& g) const;
+    /** The centre line flattened into points, built at first use after a change of shape. */
+    const std::vector<juce::Point<float>>& getPolyline() const;
+    /** Adds to `outline` the pieces of the wire's stroke (its dashes, or the whole line) that
+        lie on the parts of its centre line within reach of `area` (component coordinates).
+        Each piece is shaped by the wire alone, never by the area, so a partial repaint draws
+        exactly the pixels a whole one draws there. */
+    void addStrokeNear (juce::Path& outline, juce::Rectangle<float> area) const;
 
     /** What the outline was built from. */
     struct Shape
@@ -118,11 +127,13 @@ private:
 
     StructurePanel& panel;
     Connection connection;
-    // A solid wire's outline is built when first drawn: a project opens with most wires out
-    // of sight, and a moved block's wires change shape at every step of the drag. A dashed
-    // wire strokes its dashes into one path all wires share at each paint and keeps none, and
-    // hit tests measure against the centre line.
+    // The flattened centre line is made when the wire is first drawn: a project opens with
+    // most wires out of sight, and a moved block's wires change shape at every step of the
+    // drag. A paint strokes only the pieces near what it draws, into one path all wires share;
+    // no wire keeps a stroked outline (a long dashed wire's holds thousands of points) but for
+    // the whole-outline query, and hit tests measure against the centre line.
     juce::Path centreLine;
+    mutable std::vector<juce::Point<float>> polyline;
     mutable juce::Path wirePath;
     Shape builtShape;
     juce::Rectangle<int> drawnArea;

@@ -127,4 +127,228 @@ TEST (CanvasLook, TheKeptPictureMatchesAFreshDrawingAfterEachChange)
     }
 }
 
+/** Each wire kind drawn straight (side by side, horizontal wiring) has its look: dashes of 8
+    in 11 px for values, dots of 1 in 3 for MIDI, a solid line for audio, as wide as its kind's
+    stroke. Measured as covered area, so it holds wherever the pattern starts. */
+TEST (CanvasLook, EachWireKindHasItsPatternAndWidth)
+{
+    struct Case { const char* from; const char* to; int channel; float on, period, width; };
+    const Case cases[] = {
+        { "Constant",           "Add",                value0, 8.0f, 11.0f, 3.0f },
+        { "MIDI Transposer Up", "MIDI Transposer Up", midi0,  1.0f, 3.0f,  5.0f },
+        { "Gain",               "Gain",               0,      1.0f, 1.0f,  2.0f },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.from);
+        CanvasRig rig (900, 400);
+        rig.doc->properties.set ("orientation", 1);
+        const auto a = rig.add (c.from, 40, 100);
+        const auto b = rig.add (c.to, 600, 100);
+        rig.connect (a, c.channel, b, c.channel);
+        rig.doc->sendSynchronousChangeMessage();
+        rig.settle();
+        auto* w = rig.wire (a, c.channel, b, c.channel);
+        ASSERT_NE (w, nullptr);
+        rig.canvas->getSelection().selectOnly (w);   // drawn opaque: alpha is coverage
+        ASSERT_EQ (w->getStart().y, w->getEnd().y);
+        ASSERT_GT (w->getEnd().x - w->getStart().x, 200.0f);
+
+        juce::Image image (juce::Image::ARGB, rig.canvas->getWidth(), rig.canvas->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            w->paintEntireComponent (g, false);
+        }
+        auto coverage = [&image] (int x, int y) { return image.getPixelAt (x, y).getFloatAlpha(); };
+
+        // Over whole periods from anywhere, on / period of the line is covered, as wide as the stroke.
+        const int y = (int) w->getStart().y;   // the middle row lies wholly within every stroke
+        const int periods = (int) (99.0f / c.period);
+        const int span = (int) ((float) periods * c.period);
+        for (int x0 : { (int) w->getStart().x + 40, (int) w->getStart().x + 45 })
+        {
+            float along = 0.0f, area = 0.0f;
+            for (int x = x0; x < x0 + span; ++x)
+            {
+                along += coverage (x, y);
+                for (int dy = -6; dy <= 6; ++dy)
+                    area += coverage (x, y + dy);
+            }
+            EXPECT_NEAR (along, (float) periods * c.on, 1.0f) << "from x " << x0;
+            EXPECT_NEAR (area / along, c.width, 0.1f) << "from x " << x0;
+        }
+    }
+}
+
+namespace
+{
+    /** Long crossing wires of every kind, hanging in curves through most of a canvas. */
+    struct CrossingWires : CanvasRig
+    {
+        CrossingWires() : CanvasRig (700, 500)
+        {
+            const auto keys = add ("MIDI Transposer Up", 40, 40);
+            const auto down = add ("MIDI Transposer Down", 900, 60);
+            const auto constant = add ("Constant", 820, 20);
+            const auto sum = add ("Add", 60, 300);
+            const auto click = add ("Click", 400, 30);
+            const auto gain = add ("Gain", 30, 700);
+            connect (keys, midi0, down, midi0);
+            connect (constant, value0, sum, value0);
+            connect (click, 0, gain, 0);
+            connect (keys, midi0, add ("Send", 300, 900), midi0);
+            settle();
+            for (auto* w : canvas->getWires())
+                canvas->getSelection().addToSelection (w);   // opaque: a piece left out shows fully
+        }
+
+        /** The wires drawn in the given parts one by one, as repaints of those parts draw
+            them, or else filled there with the outline of each whole wire. */
+        juce::Image drawnIn (const juce::Array<juce::Rectangle<int>>& parts, bool wholeOutlines) const
+        {
+            juce::Image image (juce::Image::ARGB, canvas->getWidth(), canvas->getHeight(), true);
+            juce::Graphics g (image);
+            for (auto& part : parts)
+                for (auto* w : canvas->getWires())
+                {
+                    juce::Graphics::ScopedSaveState state (g);
+                    g.reduceClipRegion (part);
+                    if (! wholeOutlines)
+                    {
+                        w->paintEntireComponent (g, false);
+                        continue;
+                    }
+                    g.reduceClipRegion (w->getDrawnArea());
+                    g.setColour (ConnectorComponent::readableOn (juce::Colour (w->getConnection().colour), w->getCanvasBackground()));
+                    g.fillPath (w->getWirePath());
+                }
+            return image;
+        }
+    };
+
+    /** Pixels of the two pictures that differ by more than `steps` in some channel, outside
+        the areas left out. */
+    int pixelsDiffering (const juce::Image& x, const juce::Image& y, int steps = 0, const juce::RectangleList<int>& leftOut = {})
+    {
+        int n = 0;
+        for (int j = 0; j < x.getHeight(); ++j)
+            for (int i = 0; i < x.getWidth(); ++i)
+            {
+                if (leftOut.containsPoint ({ i, j }))
+                    continue;
+                const auto p = x.getPixelAt (i, j), q = y.getPixelAt (i, j);
+                n += std::abs (p.getAlpha() - q.getAlpha()) > steps || std::abs (p.getRed() - q.getRed()) > steps
+                     || std::abs (p.getGreen() - q.getGreen()) > steps || std::abs (p.getBlue() - q.getBlue()) > steps ? 1 : 0;
+            }
+        return n;
+    }
+}
+
+/** A repaint of a part draws there exactly what the wires' whole outlines draw there, for
+    wires that run in and out of it: each draws only its pieces near the part, and no piece
+    that reaches into it may be left out. (Against a whole repaint, the renderer itself rounds
+    a few pixels differently where a shape is cut by the clip, culled or not.) */
+TEST (CanvasLook, APartialRepaintDrawsWhatTheWholeOutlinesDraw)
+{
+    CrossingWires rig;
+    ASSERT_EQ (rig.canvas->getWires().size(), 4);
+
+    const juce::Point<int> tileSizes[] = { { 37, 23 }, { 101, 3 }, { 4, 160 }, { 2000, 2000 } };
+    for (auto size : tileSizes)
+    {
+        SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y));
+        juce::Array<juce::Rectangle<int>> tiles;
+        for (int y = 0; y < rig.canvas->getHeight(); y += size.y)
+            for (int x = 0; x < rig.canvas->getWidth(); x += size.x)
+                tiles.add ({ x, y, size.x, size.y });
+        const auto drawn = rig.drawnIn (tiles, false);
+        EXPECT_EQ (pixelsDiffering (drawn, rig.drawnIn (tiles, true)), 0);
+        EXPECT_GT (pixelsDiffering (drawn, juce::Image (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), true)), 2000);
+    }
+}
+
+/** A wire whose every part lay out of view draws when the view scrolls onto it, the same as
+    a fresh drawing there. */
+TEST (CanvasLook, AWireScrolledIntoViewDraws)
+{
+    CanvasRig rig (300, 200);
+    const auto a = rig.add ("Constant", 700, 500);
+    const auto b = rig.add ("Add", 1300, 560);
+    rig.connect (a, value0, b, value0);
+    rig.settle();
+    auto* w = rig.wire (a, value0, b, value0);
+    ASSERT_NE (w, nullptr);
+    rig.canvas->getSelection().selectOnly (w);
+
+    const auto empty = rig.snapshot();
+    auto& view = rig.canvas->getViewport();
+    ASSERT_FALSE (w->getDrawnArea().intersects (view.getViewArea()));
+
+    // Onto the lowest part of the wire, below its ends, where no block is.
+    const auto hang = w->getWirePath().getBounds();
+    const auto middle = juce::Point<float> (hang.getCentreX(), hang.getBottom() - 2.0f).toInt();
+    view.setViewPosition (middle - juce::Point<int> (150, 100));
+    ASSERT_TRUE (view.getViewArea().contains (middle));
+    for (auto* block : rig.canvas->getBlocks())
+        ASSERT_FALSE (block->getBounds().intersects (view.getViewArea()));
+    const auto shown = rig.snapshot();
+
+    EXPECT_GT (pixelsDiffering (shown, empty), 100) << "the wire is not drawn";
+    rig.canvas->getCachedComponentImage()->invalidateAll();
+    EXPECT_EQ (pixelsDiffering (shown, rig.snapshot()), 0);
+}
+
+/** A dense canvas (every block feeding two inputs of every later one, MIDI and value wires
+    crossing everywhere) looks as the library's own dashed stroke of each wire's centre line
+    draws it: both pictures are written for a person to compare. */
+TEST (CanvasLook, ADenseCanvasLooksAsTheLibrarysDashedStrokesDrawIt)
+{
+    CanvasRig rig (1000, 700);
+    juce::Array<GraphNodeID> mergers;
+    for (int i = 0; i < 14; ++i)
+        mergers.add (rig.add ("MIDI Merger 4x1", 40 + (i % 5) * 190, 40 + (i / 5) * 220));
+    for (int i = 0; i < mergers.size(); ++i)
+        for (int j = i + 1; j < mergers.size(); ++j)
+            for (int input = 0; input < 2; ++input)
+                rig.connect (mergers[i], midi0, mergers[j], midi0 + input);
+    const auto constant = rig.add ("Constant", 900, 40), sum = rig.add ("Add", 60, 600);
+    rig.connect (constant, value0, sum, value0);
+    rig.settle();
+    ASSERT_EQ (rig.canvas->getWires().size(), 14 * 13 + 1);
+
+    const auto background = rig.canvas->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    auto drawWires = [&] (bool asTheLibraryStrokes)
+    {
+        juce::Image image (juce::Image::RGB, rig.canvas->getWidth(), rig.canvas->getHeight(), false);
+        juce::Graphics g (image);
+        g.fillAll (background);
+        for (auto* w : rig.canvas->getWires())
+        {
+            juce::Graphics::ScopedSaveState state (g);   // as the canvas paints each child
+            if (! asTheLibraryStrokes)
+            {
+                w->paintEntireComponent (g, false);
+                continue;
+            }
+            const bool midi = w->getDrawnKind() == midi0;
+            const float pattern[] = { midi ? 1.0f : 8.0f, midi ? 2.0f : 3.0f };
+            juce::Path dashes;
+            juce::PathStrokeType (midi ? 5.0f : 3.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+                .createDashedStroke (dashes, w->getCentreLine(), pattern, 2);
+            g.setColour (ConnectorComponent::readableOn (juce::Colour (w->getConnection().colour), background).withAlpha ((juce::uint8) 145));
+            g.fillPath (dashes);
+        }
+        return image;
+    };
+    const auto ours = drawWires (false), theLibrarys = drawWires (true);
+    writePng (ours, getPictureFolder().getChildFile ("dense-wires.png"));
+    writePng (theLibrarys, getPictureFolder().getChildFile ("dense-wires-library-stroke.png"));
+
+    const juce::Image empty (juce::Image::RGB, ours.getWidth(), ours.getHeight(), true);
+    const int drawn = pixelsDiffering (theLibrarys, empty, 0);
+    ASSERT_GT (drawn, 20000);
+    // Edges of pieces round a little differently where two dashes' pieces meet at a bend.
+    EXPECT_LT (pixelsDiffering (ours, theLibrarys, 24), drawn / 200);
+}
+
 } // namespace deduvave::test
