@@ -10,6 +10,8 @@
 #include "engine/NodeProperties.h"
 #include "engine/ThreadChecks.h"
 
+#include <array>
+
 namespace deduvave
 {
 
@@ -281,21 +283,52 @@ std::optional<GraphConnection> ProjectReader::readWire (const juce::XmlElement& 
     return c;
 }
 
+namespace
+{
+    struct WindowKeyNames
+    {
+        juce::StringArray bounds;
+        juce::String alwaysOnTop, open;
+    };
+
+    /** Made once: every block of a project being opened asks for them all. */
+    const std::array<WindowKeyNames, numPluginGUITypes>& windowKeyNames()
+    {
+        static const auto names = []
+        {
+            std::array<WindowKeyNames, numPluginGUITypes> all;
+
+            for (int t = 0; t < numPluginGUITypes; ++t)
+            {
+                const auto type = (PluginGUIType) t;
+                all[(size_t) t] = { WindowKeys::boundsKeys (type), WindowKeys::alwaysOnTop (type), WindowKeys::open (type) };
+            }
+
+            return all;
+        }();
+
+        return names;
+    }
+}
+
 void ProjectReader::applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow)
 {
+    const auto& names = windowKeyNames();
+
     for (int t = 0; t < numPluginGUITypes; ++t)
     {
         const auto type = (PluginGUIType) t;
+        const auto& keys = names[(size_t) t];
 
-        for (const auto& key : WindowKeys::boundsKeys (type))
+        for (const auto& key : keys.bounds)
             if (element.hasAttribute (key))
                 node.setProperty (key, readInt (element, key, 0), false);
 
-        for (const auto& key : { WindowKeys::alwaysOnTop (type), WindowKeys::open (type) })
-            if (element.hasAttribute (key))
-                node.setProperty (key, readBool (element, key, false), false);
+        for (const auto* key : { &keys.alwaysOnTop, &keys.open })
+            if (element.hasAttribute (*key))
+                node.setProperty (*key, readBool (element, *key, false), false);
 
-        if (openNow && (bool) node.getProperty (WindowKeys::open (type), false))
+        if (openNow && (bool) node.getProperty (keys.open, false))
             if (openWindow != nullptr)
                 openWindow (node, type);
     }
