@@ -2,14 +2,21 @@
 # Opens and saves 500, 10,000 and 50,000 "Constant" blocks, each size in a process of its own
 # (the same heap for every size), in alternating rounds, and prints the median CPU time of each
 # with its spread and the ratios the targets name (10,000 within 20 times 500, 50,000 within
-# 5 times 10,000), then the memory a block takes.
-#   bench/ProjectScaleBenchRounds.sh [rounds] [build dir]      (defaults: 3, build-release)
-# BENCH_CPU pins every run to one core.
+# 5 times 10,000), then the memory a block takes. Given a second build dir (another version of
+# the program, e.g. built from an earlier commit), every size runs in both, one after the other
+# in each round, and both are reported.
+#   bench/ProjectScaleBenchRounds.sh [rounds] [build dir] [other build dir]   (defaults: 3, build-release)
+# BENCH_CPU pins every run to one core; BENCH_FILTER narrows what runs (default "open|save").
 set -euo pipefail
 rounds=${1:-3}
 dir=${2:-"$(cd "$(dirname "$0")/.." && pwd)/build-release"}
-program="$dir/bench_ProjectScaleBench"
-[ -x "$program" ] || { echo "no $program: build it first (scripts/bench builds build-release/)" >&2; exit 2; }
+other=${3:-}
+filter=${BENCH_FILTER:-open|save}
+programs=("$dir/bench_ProjectScaleBench")
+[ -n "$other" ] && programs+=("$other/bench_ProjectScaleBench")
+for program in "${programs[@]}"; do
+  [ -x "$program" ] || { echo "no $program: build it first (scripts/bench builds build-release/)" >&2; exit 2; }
+done
 
 pin=()
 [ -n "${BENCH_CPU:-}" ] && pin=(taskset -c "$BENCH_CPU")
@@ -20,16 +27,23 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 for round in $(seq "$rounds"); do
   for size in 500 10000 50000; do
-    "${pin[@]}" "$program" --benchmark_filter="(open|save)Constants/$size\$" \
-        --benchmark_format=json > "$out/$round-$size.json" 2> "$out/$round-$size.err" \
-      || { cat "$out/$round-$size.err" >&2; exit 1; }
+    for p in "${!programs[@]}"; do
+      mkdir -p "$out/$p"
+      "${pin[@]}" "${programs[$p]}" --benchmark_filter="($filter)Constants/$size\$" \
+          --benchmark_format=json > "$out/$p/$round-$size.json" 2> "$out/$p/$round-$size.err" \
+        || { cat "$out/$p/$round-$size.err" >&2; exit 1; }
+    done
   done
 done
-"${pin[@]}" "$program" --benchmark_filter='memoryPerBlock' --benchmark_format=json > "$out/memory.json" 2> /dev/null
+for p in "${!programs[@]}"; do
+  "${pin[@]}" "${programs[$p]}" --benchmark_filter='memoryPerBlock' --benchmark_format=json > "$out/$p/memory.json" 2> /dev/null
+done
 
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
-python3 - "$out" <<'PY'
+for p in "${!programs[@]}"; do
+[ ${#programs[@]} -gt 1 ] && echo "== ${programs[$p]}"
+python3 - "$out/$p" <<'PY'
 import glob, json, os, statistics, sys
 out = sys.argv[1]
 times = {}
@@ -40,7 +54,7 @@ for path in sorted(glob.glob(os.path.join(out, "*-*.json"))):
         kind, size = b["name"].split("/")[:2]
         times.setdefault((kind, int(size)), []).append(b["cpu_time"])
 
-for kind in ("openConstants", "saveConstants"):
+for kind in sorted({k for k, _ in times}):
     med = {}
     for size in (500, 10000, 50000):
         t = times.get((kind, size), [])
@@ -56,3 +70,4 @@ for kind in ("openConstants", "saveConstants"):
 for b in json.load(open(os.path.join(out, "memory.json")))["benchmarks"]:
     print(f"memory per \"Constant\" block: {b['bytes_per_block'] / 1024:.1f} KB (target under 20)")
 PY
+done

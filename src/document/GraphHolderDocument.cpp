@@ -1,4 +1,5 @@
 #include "document/GraphHolderDocument.h"
+#include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectTrust.h"
 #include "document/ProjectReader.h"
@@ -64,7 +65,7 @@ GraphHolderDocument::~GraphHolderDocument()
     graph.removeListener (this);
     graph.removeChangeListener (this);
     graph.clear();
-    projectXml.reset();
+    projectElements.reset();
 }
 
 juce::PropertySet* GraphHolderDocument::userSettings() const
@@ -87,10 +88,10 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     juce::String problem;
-    projectXml = ProjectFile::parseProject (file, problem);
+    projectElements = ProjectElements::read (file, problem);
     scriptsTrusted = ProjectTrust (userSettings()).isTrusted (file);
 
-    if (projectXml == nullptr)
+    if (projectElements == nullptr)
         return juce::Result::fail (juce::String (ProjectFile::notValidText) + (problem.isNotEmpty() ? ": " + problem.substring (0, 1).toLowerCase() + problem.substring (1)
                                                                                                       : juce::String()));
 

@@ -15,6 +15,7 @@
 namespace deduvave
 {
 
+class ProjectElements;
 class ProjectReader;
 class ProjectRestorer;
 class ProjectWriter;
@@ -185,7 +186,7 @@ private:
     juce::AudioPluginFormatManager& formatManager;
     juce::ApplicationCommandManager* commandDispatcher;   // for the docked editors, once they exist
     juce::ApplicationProperties& settings;
-    std::unique_ptr<juce::XmlElement> projectXml;
+    std::unique_ptr<ProjectElements> projectElements;   // what loadDocument read, until load()
 
     PluginWindowHost* windowHost = nullptr;
     HostedPluginPolicy pluginPolicy;
@@ -203,9 +204,10 @@ private:
 
     juce::PropertySet* userSettings() const;
     void readDocumentProperties (const juce::XmlElement& root);
-    /** Document properties, tabs and processing from the root; then the change messages. */
-    void finishRebuildFrom (const juce::XmlElement& root);
-    void readPresets (const juce::XmlElement& root, juce::StringArray knownUuids);
+    /** Document properties, tabs (the first "TABS" element, if any) and processing from the
+        root; then the change messages. */
+    void finishRebuildFrom (const juce::XmlElement& root, const juce::XmlElement* tabs);
+    void readPresets (const juce::XmlElement* presetsXml, juce::StringArray knownUuids);
     void preloadPreset (const PresetsModel::PresetElement& preset, juce::StringArray& knownUuids);
     void runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type);
     void removeNodeFromGraph (GraphNode& node);

@@ -2,6 +2,7 @@
 // presets with their preloaded plug-ins.
 
 #include "document/GraphHolderDocument.h"
+#include "document/ProjectElements.h"
 #include "document/ProjectReader.h"
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
@@ -41,13 +42,13 @@ void GraphHolderDocument::load()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
-    if (projectXml == nullptr)
+    if (projectElements == nullptr)
         return;
 
-    // The parsed file is let go once the graph is made from it: a large project's XML costs
-    // more than its blocks.
-    const auto parsed = std::move (projectXml);
-    const auto& root = *parsed;
+    // The file's elements are read one at a time as the graph is made, and the file is let go
+    // once it is: a large project's XML costs more than its blocks.
+    const auto elements = std::move (projectElements);
+    const auto& root = elements->getRoot();
     reader->problems.clear();
     ++projectGeneration;
 
@@ -63,19 +64,19 @@ void GraphHolderDocument::load()
         if (! scriptsTrusted)
             hold.emplace();
 
-        reader->addNodesAndWires (root);
+        reader->addNodesAndWires (*elements);
         loadProblems = reader->problems.getLines();
-        finishRebuildFrom (root);
-        readPresets (root, checkAndFixUuids());
+        finishRebuildFrom (root, elements->first ("TABS").get());
+        readPresets (elements->first ("FilterPresets").get(), checkAndFixUuids());
     }
     offerTrustForHeldScripts();
 }
 
-void GraphHolderDocument::finishRebuildFrom (const juce::XmlElement& root)
+void GraphHolderDocument::finishRebuildFrom (const juce::XmlElement& root, const juce::XmlElement* tabs)
 {
     readDocumentProperties (root);
 
-    if (auto* tabs = firstChildIgnoringCase (root, "TABS"))
+    if (tabs != nullptr)
         tabsXml = *tabs;
 
     graph.suspendProcessing (! readBool (root, "processingEnabled", true));
@@ -123,11 +124,11 @@ juce::StringArray GraphHolderDocument::checkAndFixUuids()
 }
 
 //==============================================================================
-void GraphHolderDocument::readPresets (const juce::XmlElement& root, juce::StringArray knownUuids)
+void GraphHolderDocument::readPresets (const juce::XmlElement* presetsXml, juce::StringArray knownUuids)
 {
     presets.elements.clear();
 
-    if (auto* presetsXml = firstChildIgnoringCase (root, "FilterPresets"))
+    if (presetsXml != nullptr)
     {
         for (auto* p : presetsXml->getChildIterator())
         {

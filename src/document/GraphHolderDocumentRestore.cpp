@@ -45,7 +45,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         restorer->restore (root, presetUuid);
     }
     loadProblems = reader->problems.getLines();
-    finishRebuildFrom (root);
+    finishRebuildFrom (root, firstChildIgnoringCase (root, "TABS"));
 }
 
 void GraphHolderDocument::runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace deduvave::ProjectFile
 {
@@ -141,6 +142,297 @@ namespace
     }
 }
 
+namespace
+{
+    // Reading the root one element at a time. Only a strict form is taken, in which the end of
+    // every construct is certain, so that each element the parser reads alone is the element
+    // it would read in the whole file; anything else is left to the whole parser.
+
+    bool isBlank (char c) noexcept  { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    /** Blanks, comments and processing instructions (the parser passes over them between
+        tags and elements); null for one that is not closed. */
+    const char* skipBlank (const char* p, const char* end) noexcept
+    {
+        for (;;)
+        {
+            while (p < end && isBlank (*p))
+                ++p;
+
+            const char* closing = nullptr;
+
+            if (startsWith (p, end, "<!--"))
+                closing = "-->";
+            else if (startsWith (p, end, "<?"))
+                closing = "?>";
+            else
+                return p;
+
+            const auto length = std::strlen (closing);
+            const auto* found = std::search (p + 2, end, closing, closing + length);
+
+            if (found == end)
+                return nullptr;
+
+            p = found + length;
+        }
+    }
+
+    /** Past an entity (p at its '&'): one of the five named ones or a character number, each
+        ended by ';'; null for any other. */
+    const char* skipEntity (const char* p, const char* end) noexcept
+    {
+        ++p;
+
+        for (auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            const auto length = std::strlen (named);
+
+            if ((size_t) (end - p) >= length && std::equal (named, named + length, p, [] (char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }))
+                return p + length;
+        }
+
+        if (p >= end || *p != '#')
+            return nullptr;
+
+        ++p;
+        const bool hex = p < end && (*p == 'x' || *p == 'X');
+        const auto* const digits = hex ? ++p : p;
+
+        while (p < end && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) *p) >= 0
+                               : (*p >= '0' && *p <= '9')))
+            ++p;
+
+        const auto numDigits = p - digits;
+
+        if (numDigits == 0 || numDigits > (hex ? 8 : 12) || p >= end || *p != ';')
+            return nullptr;
+
+        return p + 1;
+    }
+
+    /** Past a quoted attribute value (p at its quote); null when it is not closed. */
+    const char* skipQuoted (const char* p, const char* end) noexcept
+    {
+        const auto quote = *p++;
+
+        for (;;)
+        {
+            while (p < end && *p != quote && *p != '&')
+                ++p;
+
+            if (p >= end)
+                return nullptr;
+
+            if (*p == quote)
+                return p + 1;
+
+            if ((p = skipEntity (p, end)) == nullptr)
+                return nullptr;
+        }
+    }
+
+    /** Past a start tag (p at its '<'): its name at once, then attributes, each a name, '='
+        and a quoted value. Whether it is empty ("/>") goes to isEmpty; null when the tag is
+        not in that form. */
+    const char* skipStartTag (const char* p, const char* end, const char*& nameEnd, bool& isEmpty) noexcept
+    {
+        nameEnd = endOfName (p + 1, end);
+
+        if (nameEnd == p + 1)
+            return nullptr;
+
+        p = nameEnd;
+
+        for (;;)
+        {
+            if ((p = skipBlank (p, end)) == nullptr || p >= end)
+                return nullptr;
+
+            if (startsWith (p, end, "/>") || *p == '>')
+            {
+                isEmpty = *p == '/';
+                return p + (isEmpty ? 2 : 1);
+            }
+
+            const auto* attributeEnd = endOfName (p, end);
+
+            if (attributeEnd == p || (p = skipBlank (attributeEnd, end)) == nullptr || p >= end || *p != '=')
+                return nullptr;
+
+            if ((p = skipBlank (p + 1, end)) == nullptr || p >= end || (*p != '"' && *p != '\''))
+                return nullptr;
+
+            if ((p = skipQuoted (p, end)) == nullptr)
+                return nullptr;
+        }
+    }
+
+    /** Past character data (p at its first character): entities checked, comments inside it
+        passed over; stops at the next other '<'. Null when the text runs to the end. */
+    const char* skipCharacterData (const char* p, const char* end) noexcept
+    {
+        for (;;)
+        {
+            while (p < end && *p != '<' && *p != '&')
+                ++p;
+
+            if (p >= end)
+                return nullptr;
+
+            if (*p == '&')
+            {
+                if ((p = skipEntity (p, end)) == nullptr)
+                    return nullptr;
+            }
+            else if (startsWith (p, end, "<!--"))
+            {
+                const auto* found = std::search (p + 4, end, "-->", "-->" + 3);
+
+                if (found == end)
+                    return nullptr;
+
+                p = found + 3;
+            }
+            else
+            {
+                return p;
+            }
+        }
+    }
+
+    /** Past an element (p at its '<') with everything in it; null when some part of it is
+        not in the strict form. Iterative: the nesting is bounded by checkText, not the stack. */
+    const char* skipElement (const char* p, const char* end, const char*& nameEnd) noexcept
+    {
+        int depth = 0;
+
+        for (;;)
+        {
+            // p is at a start tag.
+            bool isEmpty = false;
+            const char* innerNameEnd = nullptr;
+
+            if ((p = skipStartTag (p, end, innerNameEnd, isEmpty)) == nullptr)
+                return nullptr;
+
+            if (depth == 0)
+                nameEnd = innerNameEnd;
+
+            if (isEmpty && depth == 0)
+                return p;
+
+            if (! isEmpty)
+                ++depth;
+
+            // The content of the innermost open element, up to the next start tag.
+            for (;;)
+            {
+                if ((p = skipBlank (p, end)) == nullptr || p >= end)
+                    return nullptr;
+
+                if (*p != '<')
+                {
+                    if ((p = skipCharacterData (p, end)) == nullptr)
+                        return nullptr;
+                }
+                else if (startsWith (p, end, "</"))
+                {
+                    // The parser ends the element at the next '>', whatever the name says.
+                    const auto* closing = static_cast<const char*> (std::memchr (p, '>', (size_t) (end - p)));
+
+                    if (closing == nullptr)
+                        return nullptr;
+
+                    p = closing + 1;
+
+                    if (--depth == 0)
+                        return p;
+                }
+                else if (startsWith (p, end, "<![CDATA["))
+                {
+                    const auto* found = std::search (p + 9, end, "]]>", "]]>" + 3);
+
+                    if (found == end)
+                        return nullptr;
+
+                    p = found + 3;
+                }
+                else
+                {
+                    break;   // a start tag (or what fails as one)
+                }
+            }
+        }
+    }
+}
+
+bool splitRoot (const char* text, size_t numBytes, ElementSpan& rootStartTag, std::vector<ElementSpan>& children)
+{
+    children.clear();
+
+    if (text == nullptr || numBytes >= std::numeric_limits<juce::uint32>::max())
+        return false;
+
+    const auto* const end = text + numBytes;
+    const auto offset = [text] (const char* p) { return (juce::uint32) (p - text); };
+
+    auto* p = skipBlank (text, end);
+
+    if (p == nullptr || p >= end || *p != '<')
+        return false;
+
+    const char* nameEnd = nullptr;
+    bool isEmpty = false;
+    const auto* const rootStart = p;
+
+    if ((p = skipStartTag (p, end, nameEnd, isEmpty)) == nullptr || isEmpty)
+        return false;
+
+    rootStartTag = { offset (rootStart), offset (nameEnd), offset (p) };
+
+    for (;;)
+    {
+        if ((p = skipBlank (p, end)) == nullptr || p >= end || *p != '<')
+            return false;   // text of the root's own
+
+        if (startsWith (p, end, "</"))
+            return std::memchr (p, '>', (size_t) (end - p)) != nullptr;   // nothing after it is read
+
+        if (startsWith (p, end, "<!"))
+            return false;
+
+        const auto* const start = p;
+
+        if ((p = skipElement (p, end, nameEnd)) == nullptr)
+            return false;
+
+        children.push_back ({ offset (start), offset (nameEnd), offset (p) });
+    }
+}
+
+bool mayParse (const char* text, size_t numBytes, juce::String& problem)
+{
+    // Well-formed UTF-8 only (as the files we write are): the scan below reads characters as
+    // the parser will, and the parser would read other bytes differently.
+    if (! ProjectXmlValues::isWellFormedUtf8 (text, numBytes))
+        return false;
+
+    // Refused before the parser sees it: what it would nest too deeply, expand, or take long over.
+    const auto checked = checkText (text, numBytes, maxTextBytes());
+
+    if (checked.failed())
+    {
+        // A file beyond the limits is told why; a malformed one is simply no project.
+        if (checked.getErrorMessage().startsWith (tooLargeText))
+            problem = checked.getErrorMessage();
+
+        return false;
+    }
+
+    return true;
+}
+
 juce::Result checkText (const char* text, size_t numBytes, size_t maxRunBytes) noexcept
 {
     if (text == nullptr)
@@ -229,24 +521,8 @@ std::unique_ptr<juce::XmlElement> parseText (juce::MemoryBlock bytes, juce::Stri
 {
     const auto* text = static_cast<const char*> (bytes.getData());
 
-    // Well-formed UTF-8 only (as the files we write are): the scan below reads characters as
-    // the parser will, and the parser would read other bytes differently.
-    if (! ProjectXmlValues::isWellFormedUtf8 (text, bytes.getSize()))
-    {
+    if (! mayParse (text, bytes.getSize(), problem))
         return {};
-    }
-
-    // Refused before the parser sees it: what it would nest too deeply, expand, or take long over.
-    const auto checked = checkText (text, bytes.getSize(), maxTextBytes());
-
-    if (checked.failed())
-    {
-        // A file beyond the limits is told why; a malformed one is simply no project.
-        if (checked.getErrorMessage().startsWith (tooLargeText))
-            problem = checked.getErrorMessage();
-
-        return {};
-    }
 
     // Parsed from text, not from the file: the parser then has no folder to read other files from.
     juce::XmlDocument document (juce::String::createStringFromData (text, (int) bytes.getSize()));

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <functional>
+#include <vector>
 
 #include "engine/FileLimits.h"
 
@@ -33,6 +34,26 @@ namespace ProjectFile
     /** The longest text a project element may hold: a block state of the largest size. Beyond
         it the parser would only take long over what the loader refuses anyway. */
     size_t maxTextBytes() noexcept;
+
+    /** Where one element of the root lies in a file's text: from its '<' to just past its end,
+        and its tag name. */
+    struct ElementSpan
+    {
+        juce::uint32 start = 0, nameEnd = 0, end = 0;
+    };
+
+    /** The root's start tag and each element directly inside it, as the XML parser would read
+        them: parsing a span alone gives the element the parser builds for it in the whole file,
+        and parsing the start tag, closed at once, gives the root's attributes. False, leaving
+        the rest to the whole parser, for what the files we write never hold: a root without
+        children or with text of its own, a tag that breaks off, an entity other than the five
+        named ones and character numbers, a construct that is not closed. The text must be
+        well-formed UTF-8 that checkText accepted; it ends the root's scan at its end tag. */
+    bool splitRoot (const char* text, size_t numBytes, ElementSpan& rootStartTag, std::vector<ElementSpan>& children);
+
+    /** The checks parseText makes before parsing: well-formed UTF-8 and checkText with
+        maxTextBytes. problem says why when the text is beyond the limits. */
+    bool mayParse (const char* text, size_t numBytes, juce::String& problem);
 
     /** Parses bytes of a project or macro file: null unless they are well-formed UTF-8 that
         checkText accepts (with maxTextBytes) and that parse as XML. When checkText refuses

@@ -3,11 +3,14 @@
 
 #include "document/ProjectReader.h"
 #include "document/BusLayoutXml.h"
+#include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
 #include "engine/ThreadChecks.h"
+
+#include <array>
 
 namespace deduvave
 {
@@ -280,21 +283,52 @@ std::optional<GraphConnection> ProjectReader::readWire (const juce::XmlElement& 
     return c;
 }
 
+namespace
+{
+    struct WindowKeyNames
+    {
+        juce::StringArray bounds;
+        juce::String alwaysOnTop, open;
+    };
+
+    /** Made once: every block of a project being opened asks for them all. */
+    const std::array<WindowKeyNames, numPluginGUITypes>& windowKeyNames()
+    {
+        static const auto names = []
+        {
+            std::array<WindowKeyNames, numPluginGUITypes> all;
+
+            for (int t = 0; t < numPluginGUITypes; ++t)
+            {
+                const auto type = (PluginGUIType) t;
+                all[(size_t) t] = { WindowKeys::boundsKeys (type), WindowKeys::alwaysOnTop (type), WindowKeys::open (type) };
+            }
+
+            return all;
+        }();
+
+        return names;
+    }
+}
+
 void ProjectReader::applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow)
 {
+    const auto& names = windowKeyNames();
+
     for (int t = 0; t < numPluginGUITypes; ++t)
     {
         const auto type = (PluginGUIType) t;
+        const auto& keys = names[(size_t) t];
 
-        for (const auto& key : WindowKeys::boundsKeys (type))
+        for (const auto& key : keys.bounds)
             if (element.hasAttribute (key))
                 node.setProperty (key, readInt (element, key, 0), false);
 
-        for (const auto& key : { WindowKeys::alwaysOnTop (type), WindowKeys::open (type) })
-            if (element.hasAttribute (key))
-                node.setProperty (key, readBool (element, key, false), false);
+        for (const auto* key : { &keys.alwaysOnTop, &keys.open })
+            if (element.hasAttribute (*key))
+                node.setProperty (*key, readBool (element, *key, false), false);
 
-        if (openNow && (bool) node.getProperty (WindowKeys::open (type), false))
+        if (openNow && (bool) node.getProperty (keys.open, false))
             if (openWindow != nullptr)
                 openWindow (node, type);
     }
@@ -313,26 +347,28 @@ void ProjectReader::remapParentMacros (const UidMap& idsByUid, const juce::Array
     }
 }
 
-void ProjectReader::addNodesAndWires (const juce::XmlElement& root)
+void ProjectReader::addNodesAndWires (const ProjectElements& elements)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     UidMap idsByUid;
     juce::Array<GraphNode*> made;
 
-    for (auto* e : root.getChildIterator())
-        if (e->getTagName().equalsIgnoreCase ("FILTER"))
-            if (auto node = createNode (*e, false, false, {}))
-            {
-                idsByUid.emplace ((juce::uint32) juce::jmax (0, readInt (*e, "uid", 0)), node->nodeID);
-                made.add (node.get());
-            }
+    // Each block is made while its element is fresh, and the element let go before the next.
+    elements.forEach ("FILTER", [&] (const juce::XmlElement& e)
+    {
+        if (auto node = createNode (e, false, false, {}))
+        {
+            idsByUid.emplace ((juce::uint32) juce::jmax (0, readInt (e, "uid", 0)), node->nodeID);
+            made.add (node.get());
+        }
+    });
 
     idsByUid.erase (0u);
     remapParentMacros (idsByUid, made);
-    addConnectionsFrom (root, idsByUid);
+    addConnectionsFrom (elements, idsByUid);
 }
 
-void ProjectReader::addConnectionsFrom (const juce::XmlElement& root, const UidMap& idsByUid)
+void ProjectReader::addConnectionsFrom (const ProjectElements& elements, const UidMap& idsByUid)
 {
     // An exact duplicate of a wire adds nothing but work: the first one stays.
     std::set<GraphConnection> added;
@@ -340,16 +376,13 @@ void ProjectReader::addConnectionsFrom (const juce::XmlElement& root, const UidM
     const auto links = TeleportLinks::wanted (graph);
     const std::set<GraphConnection> linkSet (links.begin(), links.end());
 
-    for (auto* e : root.getChildIterator())
+    elements.forEach ("CONNECTION", [&] (const juce::XmlElement& e)
     {
-        if (! e->getTagName().equalsIgnoreCase ("CONNECTION"))
-            continue;
-
-        if (auto connection = readWire (*e, idsByUid))
+        if (auto connection = readWire (e, idsByUid))
             if (keepsHiddenWire (*connection, linkSet) && added.insert (*connection).second)
                 if (graph.addConnection (*connection) && graph.waitsForDeviceChannel (*connection))
                     ++waiting;
-    }
+    });
 
     // Nothing is left out, so nothing for the user to act on: the log says it.
     if (waiting > 0)

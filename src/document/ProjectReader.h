@@ -14,6 +14,8 @@
 namespace deduvave
 {
 
+class ProjectElements;
+
 /** Builds what project XML describes into the document's graph: one node from a "FILTER"
     element (live, or offline for a preset's pool) with its bus layout, state, attributes and
     window keys, and the wires of a graph element. What it has to leave out goes to problems.
@@ -60,10 +62,10 @@ public:
 
     /** Every "FILTER" of the root as a live node, macro members following their macros' ids,
         then its wires: a whole project's graph, into an empty graph. */
-    void addNodesAndWires (const juce::XmlElement& root);
+    void addNodesAndWires (const ProjectElements& elements);
 
     /** Every "CONNECTION" of the root, each wire once, into the graph. */
-    void addConnectionsFrom (const juce::XmlElement& root, const UidMap& idsByUid);
+    void addConnectionsFrom (const ProjectElements& elements, const UidMap& idsByUid);
 
     /** The rate and block size processors are created with: the graph's, or 44100 and 512
         before a device has prepared it. */

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "document/ProjectFile.h"
+
+namespace deduvave
+{
+
+/** The elements of a project file's root, read one at a time: each is parsed only when it is
+    asked for and let go once it has been used, so that a large project is never held as one
+    tree of elements while its graph is built. A file in a form that cannot be split with
+    certainty (ProjectFile::splitRoot) is parsed whole instead, and reads the same. */
+class ProjectElements
+{
+public:
+    /** Reads a project file (FileLimits) and checks its text; null unless it is a project
+        (root "FILTERGRAPH", compared ignoring case) the parser accepts. problem says why when
+        there is more to say than "not a valid file", as ProjectFile::parseProject does. */
+    static std::unique_ptr<ProjectElements> read (const juce::File& file, juce::String& problem);
+
+    /** The same for a project's bytes. */
+    static std::unique_ptr<ProjectElements> fromBytes (juce::MemoryBlock bytes, juce::String& problem);
+
+    /** The root with its attributes (and, when the file was parsed whole, its children). */
+    const juce::XmlElement& getRoot() const noexcept   { return *root; }
+
+    using Visitor = std::function<void (const juce::XmlElement&)>;
+
+    /** Every element of the root whose tag is the given one (ignoring case), in the file's order. */
+    void forEach (juce::StringRef tag, const Visitor& visit) const;
+
+    /** Every element of the root in the file's order. */
+    void forEach (const Visitor& visit) const;
+
+    /** A copy of the first element of the root with the tag (ignoring case); null when none. */
+    std::unique_ptr<juce::XmlElement> first (juce::StringRef tag) const;
+
+    /** Whether the elements are read one at a time (otherwise the file was parsed whole). */
+    bool isReadOneAtATime() const noexcept   { return ! parsedWhole; }
+
+private:
+    ProjectElements() = default;
+
+    juce::MemoryBlock text;
+    std::vector<ProjectFile::ElementSpan> spans;
+    std::unique_ptr<juce::XmlElement> root;
+    bool parsedWhole = false;
+
+    bool hasTag (const ProjectFile::ElementSpan& span, juce::StringRef tag) const noexcept;
+    std::unique_ptr<juce::XmlElement> parse (const ProjectFile::ElementSpan& span) const;
+    const char* textAt (juce::uint32 offset) const noexcept   { return static_cast<const char*> (text.getData()) + offset; }
+
+    JUCE_DECLARE_NON_COPYABLE (ProjectElements)
+};
+
+} // namespace deduvave
