@@ -1,4 +1,5 @@
 #include "ui/structure/CanvasRig.h"
+#include "look/ColourContrast.h"
 
 namespace deduvave::test::canvas_look_test
 {
@@ -219,7 +220,7 @@ namespace
                         continue;
                     }
                     g.reduceClipRegion (w->getDrawnArea());
-                    g.setColour (ConnectorComponent::readableOn (juce::Colour (w->getConnection().colour), w->getCanvasBackground()));
+                    g.setColour (ColourContrast::readableOn (juce::Colour (w->getConnection().colour), w->getCanvasBackground(), ColourContrast::minimumMarkContrast));
                     g.fillPath (w->getWirePath());
                 }
             return image;
@@ -335,7 +336,7 @@ TEST (CanvasLook, ADenseCanvasLooksAsTheLibrarysDashedStrokesDrawIt)
             juce::Path dashes;
             juce::PathStrokeType (midi ? 5.0f : 3.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
                 .createDashedStroke (dashes, w->getCentreLine(), pattern, 2);
-            g.setColour (ConnectorComponent::readableOn (juce::Colour (w->getConnection().colour), background).withAlpha ((juce::uint8) 145));
+            g.setColour (ColourContrast::readableOn (juce::Colour (w->getConnection().colour), background, ColourContrast::minimumMarkContrast).withAlpha ((juce::uint8) 145));
             g.fillPath (dashes);
         }
         return image;
