@@ -369,16 +369,10 @@ bool ConnectorComponent::hitTest (int x, int y)
     return false;
 }
 
-void ConnectorComponent::timerCallback()
-{
-    stopTimer();
-    showPopupMenu();
-}
-
 void ConnectorComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (TouchInput::isOnTouchDevice())
-        startTimer (750);   // a finger held still opens the menu
+        longPress.begin();
     else if (e.mods.isPopupMenu())
         showPopupMenu();
     dragging = false;
@@ -389,7 +383,7 @@ void ConnectorComponent::mouseDown (const juce::MouseEvent& e)
 void ConnectorComponent::mouseDrag (const juce::MouseEvent& e)
 {
     if (TouchInput::isOnTouchDevice() && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) >= 6)
-        stopTimer();
+        longPress.cancel();
     if (dragging)
     {
         panel.dragConnector (e);
@@ -420,7 +414,7 @@ void ConnectorComponent::mouseUp (const juce::MouseEvent& e)
 {
     if (TouchInput::isOnTouchDevice())
     {
-        stopTimer();
+        longPress.cancel();
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
     }
     if (dragging)

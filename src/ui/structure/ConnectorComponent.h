@@ -5,6 +5,7 @@
 #include "engine/AudioProcessorGraph.h"
 #include "engine/PropertyComponentsExposer.h"
 #include "ui/structure/ComponentWithProperties.h"
+#include "ui/structure/LongPress.h"
 #include "ui/structure/Selectable.h"
 
 namespace deduvave
@@ -18,7 +19,6 @@ class StructurePanel;
     the wire's colour. Its "Colour" and "Tension" properties are written back into the graph.
     Also the wire that follows the mouse while a pin is dragged. Message thread. */
 class ConnectorComponent : public juce::SettableTooltipClient,
-                           public juce::Timer,
                            public Selectable,
                            public PropertyComponentsExposer,
                            public ComponentWithProperties
@@ -54,7 +54,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     bool hitTest (int x, int y) override;
-    void timerCallback() override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -136,6 +135,7 @@ private:
     int sag = 200;
     int drawnKind = 0;
     std::unique_ptr<juce::PopupMenu> menu;
+    LongPress longPress { [this] { showPopupMenu(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectorComponent)
 };

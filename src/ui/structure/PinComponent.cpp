@@ -249,7 +249,7 @@ void PinComponent::mouseDown (const juce::MouseEvent& e)
     }
 
     if (TouchInput::isOnTouchDevice())
-        startTimer (750);
+        longPress.begin();
     else if (e.mods.isPopupMenu())
         showPopupMenu();
 }
@@ -257,7 +257,7 @@ void PinComponent::mouseDown (const juce::MouseEvent& e)
 void PinComponent::mouseDrag (const juce::MouseEvent& e)
 {
     if (TouchInput::isOnTouchDevice() && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) >= 6)
-        stopTimer();
+        longPress.cancel();
     if (e.mods.isPopupMenu())
         return;
 
@@ -271,19 +271,13 @@ void PinComponent::mouseUp (const juce::MouseEvent& e)
 {
     if (TouchInput::isOnTouchDevice())
     {
-        stopTimer();
+        longPress.cancel();
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
     }
     juce::Component::SafePointer<juce::Component> parent (getParentComponent());
     panel.endDraggingConnector (e);   // may rebuild the pins, this one included
     if (parent != nullptr)
         parent->repaint();
-}
-
-void PinComponent::timerCallback()
-{
-    stopTimer();
-    showPopupMenu();
 }
 
 //==============================================================================

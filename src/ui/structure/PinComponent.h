@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/AudioProcessorGraph.h"
+#include "ui/structure/LongPress.h"
 
 namespace deduvave
 {
@@ -16,8 +17,7 @@ class StructurePanel;
     the pin's graph node (for a Macro block's pin, the port block's), so they are saved with the
     project and survive every rebuild of the pins. Message thread. */
 class PinComponent : public juce::Component,
-                     public juce::SettableTooltipClient,
-                     private juce::Timer
+                     public juce::SettableTooltipClient
 {
 public:
     using NodeAndChannel = AudioProcessorGraph::NodeAndChannel;
@@ -60,7 +60,6 @@ public:
     juce::Colour colour;
 
 private:
-    void timerCallback() override;
     GraphNode* findNode() const;
     juce::String notePart (const GraphNode& node, const juce::String& note) const;
     juce::Path makeMarker() const;
@@ -70,6 +69,7 @@ private:
     GraphHolderDocument* document;
     std::unique_ptr<juce::PopupMenu> menu;
     juce::String defaultLabel, baseTooltip, propertyPrefix;
+    LongPress longPress { [this] { showPopupMenu(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PinComponent)
 };

@@ -9,6 +9,7 @@
 #include "engine/AudioProcessorGraph.h"
 #include "engine/PropertyComponentsExposer.h"
 #include "ui/structure/ComponentWithProperties.h"
+#include "ui/structure/LongPress.h"
 #include "ui/structure/Selectable.h"
 
 namespace deduvave
@@ -28,7 +29,6 @@ class StructurePanel;
     through a SafePointer and finds the node again by id, so it does nothing once either is gone.
     Message thread. */
 class ProcessingBlockComponent : public juce::Button::Listener,
-                                 public juce::MultiTimer,
                                  public juce::TooltipClient,
                                  public juce::AudioProcessorParameter::Listener,
                                  public Selectable,
@@ -147,7 +147,6 @@ public:
     void moved() override;
     void childBoundsChanged (juce::Component*) override;
     void update (bool force) override;
-    void timerCallback (int timerID) override;
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int, bool) override {}
     void actionListenerCallback (const juce::String& message) override;
@@ -201,6 +200,7 @@ private:
     juce::PluginDescription description;
     juce::Path framePath, bodyPath;
     juce::Colour blockColour;
+    LongPress longPress { [this] { showPopupMenu (nullptr); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProcessingBlockComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessingBlockComponent)

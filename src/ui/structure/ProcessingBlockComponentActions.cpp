@@ -18,7 +18,6 @@ namespace deduvave
 
 namespace
 {
-    constexpr int longPressTimer = 0;
 
 
     InternalPlugin::CustomActions* actionsOf (GraphNode* node)
@@ -64,7 +63,7 @@ void ProcessingBlockComponent::mouseDown (const juce::MouseEvent& e)
 
     if (TouchInput::isOnTouchDevice())
     {
-        startTimer (longPressTimer, 750);
+        longPress.begin();
         return;
     }
     if (e.mods.isPopupMenu())
@@ -84,7 +83,7 @@ void ProcessingBlockComponent::mouseDrag (const juce::MouseEvent& e)
     if (distance == 0)
         return;
     if (TouchInput::isOnTouchDevice() && distance > 5)
-        stopTimer (longPressTimer);
+        longPress.cancel();
     if (e.mods.isPopupMenu())
         return;
 
@@ -121,7 +120,7 @@ void ProcessingBlockComponent::mouseUp (const juce::MouseEvent& e)
 {
     if (TouchInput::isOnTouchDevice())
     {
-        stopTimer (longPressTimer);
+        longPress.cancel();
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
     }
 
@@ -158,14 +157,6 @@ void ProcessingBlockComponent::mouseUp (const juce::MouseEvent& e)
 
 void ProcessingBlockComponent::mouseEnter (const juce::MouseEvent&) { repaint(); }
 void ProcessingBlockComponent::mouseExit (const juce::MouseEvent&)  { repaint(); }
-
-void ProcessingBlockComponent::timerCallback (int timerID)
-{
-    if (timerID != longPressTimer)
-        return;
-    stopTimer (longPressTimer);
-    showPopupMenu (nullptr);
-}
 
 //==============================================================================
 void ProcessingBlockComponent::buttonClicked (juce::Button* button)

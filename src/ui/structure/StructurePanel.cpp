@@ -115,7 +115,7 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
 
 StructurePanel::~StructurePanel()
 {
-    stopTimer (longPressTimer);
+    longPress.cancel();
     activityPoll.stopTicking();
     viewport->setViewedComponent (nullptr, false);
     getGraph().removeChangeListener (this);
@@ -352,7 +352,7 @@ void StructurePanel::mouseDown (const juce::MouseEvent& e)
     if (TouchInput::isOnTouchDevice())
     {
         longPressPoint = lastMouseDown;
-        startTimer (longPressTimer, 750);
+        longPress.begin();
     }
     if (selection.getNumSelected() > 0)
         tellMenusChanged();
@@ -370,7 +370,7 @@ void StructurePanel::mouseDown (const juce::MouseEvent& e)
 void StructurePanel::mouseDrag (const juce::MouseEvent& e)
 {
     if (TouchInput::isOnTouchDevice() && e.getDistanceFromDragStart() > 5)
-        stopTimer (longPressTimer);
+        longPress.cancel();
     if (e.mods.isPopupMenu() || e.getDistanceFromDragStart() == 0)
         return;
 
@@ -431,7 +431,7 @@ void StructurePanel::mouseUp (const juce::MouseEvent& e)
 {
     if (TouchInput::isOnTouchDevice())
     {
-        stopTimer (longPressTimer);
+        longPress.cancel();
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
     }
     if (rubberBandActive)
@@ -540,15 +540,6 @@ void StructurePanel::importModule()
 }
 
 //==============================================================================
-void StructurePanel::timerCallback (int timerID)
-{
-    if (timerID == longPressTimer)
-    {
-        stopTimer (longPressTimer);
-        showPopupMenu (longPressPoint);
-    }
-}
-
 void StructurePanel::setPortsActivityTimer (bool)
 {
     if (settings != nullptr && ! settings->getBoolValue ("showPortsActivity", true))

@@ -9,6 +9,7 @@
 
 #include "document/GraphHolderDocument.h"
 #include "engine/SettlingTimer.h"
+#include "ui/structure/LongPress.h"
 #include "ui/structure/SelectedSet.h"
 #include "ui/structure/StructureEdits.h"
 
@@ -36,7 +37,6 @@ class WireDrag;
     controls) go through postEdit(), which brings them here. */
 class StructurePanel : public juce::Component,
                        public juce::ChangeListener,
-                       private juce::MultiTimer,
                        public juce::ChangeBroadcaster,
                        public juce::ApplicationCommandTarget
 {
@@ -49,7 +49,6 @@ public:
     static constexpr int snapDistance = 8;       // a dragged block snaps within this of a line
     static constexpr int blockMenuBase = 843383797;
     static constexpr int importMacroItem = -1;
-    enum TimerIds { longPressTimer = 0 };
 
     /** The canvas's commands, in the order getAllCommands lists them. */
     enum CommandIDs
@@ -240,7 +239,6 @@ private:
         void visibleAreaChanged (const juce::Rectangle<int>& area) override;
     };
 
-    void timerCallback (int timerID) override;
     void stopActivityDisplay();
     /** Lights and puts out the pins' activity; true when any pin changed or is still lit. */
     bool refreshActivity();
@@ -311,6 +309,7 @@ private:
     std::unique_ptr<juce::PopupMenu> popupMenu;
     juce::Label macroLevelLabel;
     juce::Point<int> lastMouseDown, longPressPoint;
+    LongPress longPress { [this] { showPopupMenu (longPressPoint); } };
     juce::Array<juce::PluginDescription> builtInDescriptions;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StructurePanel)

@@ -56,7 +56,7 @@ PluginListBoxModel::PluginListBoxModel (ListBoxVarHeight& l, juce::KnownPluginLi
 
 PluginListBoxModel::~PluginListBoxModel()
 {
-    stopTimer();
+    longPress.cancel();
     capture.reset();
     list.removeMouseListener (this);
 }
@@ -274,7 +274,7 @@ void PluginListBoxModel::mouseDown (const juce::MouseEvent& e)
         if (pressOnSelectedRow && e.getNumberOfClicks() == 1)
         {
             draggedSincePress = false;
-            startTimer (750);
+            longPress.begin();
         }
     }
     else if (e.mods.isPopupMenu() && pressOnSelectedRow)
@@ -286,13 +286,6 @@ void PluginListBoxModel::mouseDown (const juce::MouseEvent& e)
 void PluginListBoxModel::mouseDrag (const juce::MouseEvent&)
 {
     draggedSincePress = true;
-}
-
-void PluginListBoxModel::timerCallback()
-{
-    stopTimer();
-    if (! draggedSincePress)
-        showPopupMenu();
 }
 
 std::unique_ptr<juce::PopupMenu> PluginListBoxModel::createPopupMenu() const

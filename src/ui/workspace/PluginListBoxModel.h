@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/structure/LongPress.h"
 #include "ui/workspace/ListBoxVarHeight.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,8 +28,7 @@ class ThumbnailCapture;
     posted jobs only. */
 class PluginListBoxModel : public ListBoxModel,
                            public juce::ChangeListener,
-                           public juce::MouseListener,
-                           private juce::Timer
+                           public juce::MouseListener
 {
 public:
     /** Categories of the side panel's filter buttons. */
@@ -94,7 +94,6 @@ public:
     std::function<int (juce::Component&)> getTitleBarHeight;
 
 private:
-    void timerCallback() override;
     int rowAt (juce::Point<int> positionInList) const;
     void setHoverRow (int row);
     bool pressLiesInSelectedRow (juce::Point<int> positionInList) const;
@@ -110,6 +109,7 @@ private:
     bool pressOnSelectedRow = false, draggedSincePress = false, firstRebuildPending = true;
     int hoverRow = -1;
     std::unique_ptr<juce::PopupMenu> menu;
+    LongPress longPress { [this] { if (! draggedSincePress) showPopupMenu(); } };
 
     juce::Array<juce::PluginDescription> allTypes;
     juce::Array<const juce::PluginDescription*> internalGroup, synthGroup, effectGroup, orderedTypes;

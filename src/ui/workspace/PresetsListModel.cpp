@@ -17,7 +17,6 @@ PresetsListModel::PresetsListModel (juce::ListBox& l, GraphHolderDocument::Prese
 
 PresetsListModel::~PresetsListModel()
 {
-    stopTimer();
     presets.removeChangeListener (this);
     list.removeMouseListener (this);
 }
@@ -101,7 +100,7 @@ void PresetsListModel::mouseDown (const juce::MouseEvent& e)
     if (e.getNumberOfClicks() == 2)
         recall.loadPreset (row);
     else if (TouchInput::isOnTouchDevice())
-        startTimer (750);
+        longPress.begin();
     else if (e.mods.isPopupMenu())
         showPopupMenu();
 }
@@ -109,22 +108,15 @@ void PresetsListModel::mouseDown (const juce::MouseEvent& e)
 void PresetsListModel::mouseDrag (const juce::MouseEvent& e)
 {
     if (e.getEventRelativeTo (&list).position.toInt().getDistanceFrom (pressPosition) >= 6)
-        stopTimer();
+        longPress.cancel();
 }
 
 void PresetsListModel::mouseUp (const juce::MouseEvent&)
 {
-    if (isTimerRunning())
-        stopTimer();
+    longPress.cancel();
 
     if (TouchInput::isOnTouchDevice())
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
-}
-
-void PresetsListModel::timerCallback()
-{
-    stopTimer();
-    showPopupMenu();
 }
 
 std::unique_ptr<juce::PopupMenu> PresetsListModel::createPopupMenu() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/structure/LongPress.h"
 #include "ui/workspace/PresetRecall.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,8 +16,7 @@ namespace deduvave
     Message thread. */
 class PresetsListModel : public juce::ListBoxModel,
                          public juce::ChangeListener,
-                         public juce::MouseListener,
-                         private juce::Timer
+                         public juce::MouseListener
 {
 public:
     enum MenuItem
@@ -56,7 +56,6 @@ public:
     const juce::String& getSelectedName() const   { return selectedName; }
 
 private:
-    void timerCallback() override;
     void setHoverRow (int row);
     int rowAt (const juce::MouseEvent&) const;
 
@@ -67,6 +66,7 @@ private:
     juce::String selectedName;
     int hoverRow = -1;
     juce::Point<int> pressPosition;
+    LongPress longPress { [this] { showPopupMenu(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetsListModel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsListModel)
