@@ -2,7 +2,7 @@
 // alternating rounds: chains and fan-out/fan-in of pass-through processors (2 audio channels,
 // 1 MIDI port; ours also carry a value pin), 64 MIDI events per 256-sample block (a fan: as many
 // as fit in the buffer where all copies meet, 0 for a fan of 500); the per-node
-// slope between chains of 500 and 2000, bare and with the same gain in every node; a chain of
+// slope fitted over chains of 1000 to 2000, bare and with the same gain in every node; a chain of
 // blocks that get no events and have no audio; one rebuild of a 1000-node, 2000-wire graph.
 // What both graphs render is checked before and after the timed rounds: a benchmark that
 // renders the wrong thing fails.
@@ -11,8 +11,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -406,46 +408,103 @@ namespace
     void BM_ChainSideBySide (benchmark::State& s) { sideBySide (s, Shape::chain); }
     void BM_FanSideBySide (benchmark::State& s)   { sideBySide (s, Shape::fan); }
 
-    /** The cost of one more node: chains of 500 and 2000 of both graphs in alternating rounds; per
-        round, (time(2000) - time(500)) / 1500 for each. Fixed costs (the device nodes, JUCE's MIDI
-        copy per block) cancel out. Arg: 0 bare pass-through nodes, 1 the same gain in every node. */
+    /** Least-squares slope and intercept of times (µs) over chain lengths: ns per node, µs. */
+    std::pair<double, double> fitLine (const std::vector<int>& lengths, const std::vector<double>& times)
+    {
+        const auto n = (double) lengths.size();
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (size_t i = 0; i < lengths.size(); ++i)
+        {
+            const auto x = (double) lengths[i];
+            sx += x; sy += times[i]; sxx += x * x; sxy += x * times[i];
+        }
+        const auto slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        return { 1000.0 * slope, (sy - slope * sx) / n };
+    }
+
+    /** The cost of one more node. Both graphs render chains of 500, 1000, 1500 and 2000 nodes,
+        every length of both in each round, in turn, a few blocks each (so that every figure of a
+        round saw the same machine). Per round and graph a straight line is fitted by least squares
+        through the lengths from 1000 to 2000: its slope is the cost of one more node where a
+        graph's working set outgrows the second-level cache; a fixed cost per callback (the
+        device nodes, JUCE's MIDI copy) goes into the intercept. (Longer chains would take JUCE
+        minutes to build: its builder's time grows faster than the square of the length.) The figures are the medians over
+        the rounds: the slopes, the per-round ratio of the slopes, and the per-round ratio of the
+        two-point slope from 500 to 2000 (the older measure, which straddles the cache size).
+        `*_fit_error_pct` is the largest distance of a length's time from its line, as a share of
+        that time: a few per cent says the cost per node is the same along the chain.
+        Arg: 0 bare pass-through nodes, 1 the same gain in every node. */
     void BM_ChainSlope (benchmark::State& state)
     {
-        constexpr int shortChain = 500, longChain = 2000;
+        const std::vector<int> lengths { 500, 1000, 1500, 2000 };
+        const std::vector<int> fitted (lengths.begin() + 1, lengths.end());
+        constexpr size_t at500 = 0, at2000 = 3;
         const auto withGain = state.range (0) != 0;
-        OurRig oursShort (Shape::chain, shortChain, withGain), oursLong (Shape::chain, longChain, withGain);
-        JuceRig theirsShort (Shape::chain, shortChain, withGain), theirsLong (Shape::chain, longChain, withGain);
+        std::vector<std::unique_ptr<OurRig>> ours;
+        std::vector<std::unique_ptr<JuceRig>> theirs;
+        for (auto n : lengths)
+        {
+            ours.push_back (std::make_unique<OurRig> (Shape::chain, n, withGain));
+            theirs.push_back (std::make_unique<JuceRig> (Shape::chain, n, withGain));
+        }
         BlockFeed feed;
 
         auto check = [&]
         {
-            auto e = checkRigs (oursShort, theirsShort, feed, Shape::chain, shortChain);
-            return e.isNotEmpty() ? e : checkRigs (oursLong, theirsLong, feed, Shape::chain, longChain);
+            for (size_t i = 0; i < lengths.size(); ++i)
+                if (auto e = checkRigs (*ours[i], *theirs[i], feed, Shape::chain, lengths[i]); e.isNotEmpty())
+                    return e;
+            return juce::String();
         };
 
         if (auto error = check(); error.isNotEmpty())
             return state.SkipWithError (error.toRawUTF8());
 
-        const auto t = alternate (state, { [&] { feed.render (oursShort.graph); }, [&] { feed.render (theirsShort.graph); },
-                                           [&] { feed.render (oursLong.graph); },  [&] { feed.render (theirsLong.graph); } }, 16);
+        std::vector<std::function<void()>> contestants;
+        for (size_t i = 0; i < lengths.size(); ++i)
+        {
+            contestants.push_back ([&, i] { feed.render (ours[i]->graph); });
+            contestants.push_back ([&, i] { feed.render (theirs[i]->graph); });
+        }
+
+        const auto t = alternate (state, contestants, 8);
 
         if (auto error = check(); error.isNotEmpty())
             return state.SkipWithError (error.toRawUTF8());
 
-        std::vector<double> ourSlopes, theirSlopes;
+        std::vector<double> slopes[2], intercepts[2], fitErrors[2], secants[2];
         for (size_t r = 0; r < t[0].size(); ++r)
         {
-            ourSlopes.push_back (1000.0 * (t[2][r] - t[0][r]) / (longChain - shortChain));
-            theirSlopes.push_back (1000.0 * (t[3][r] - t[1][r]) / (longChain - shortChain));
+            for (size_t side = 0; side < 2; ++side)
+            {
+                std::vector<double> times;
+                for (size_t i = 1; i < lengths.size(); ++i)
+                    times.push_back (t[2 * i + side][r]);
+
+                const auto [slope, intercept] = fitLine (fitted, times);
+                double worst = 0.0;
+                for (size_t i = 0; i < fitted.size(); ++i)
+                    worst = std::max (worst, std::abs (times[i] - (intercept + slope * fitted[i] / 1000.0)) / times[i]);
+
+                slopes[side].push_back (slope);
+                intercepts[side].push_back (intercept);
+                fitErrors[side].push_back (100.0 * worst);
+                secants[side].push_back (1000.0 * (t[2 * at2000 + side][r] - t[2 * at500 + side][r]) / (lengths[at2000] - lengths[at500]));
+            }
         }
 
-        state.counters["ours_ns_per_node"] = median (ourSlopes);
-        state.counters["juce_ns_per_node"] = median (theirSlopes);
-        state.counters["ours_per_node_pct_of_juce"] = 100.0 * median (ratios (ourSlopes, theirSlopes));
-        state.counters["ours_500_us"] = median (t[0]);
-        state.counters["juce_500_us"] = median (t[1]);
-        state.counters["ours_2000_us"] = median (t[2]);
-        state.counters["juce_2000_us"] = median (t[3]);
+        state.counters["ours_ns_per_node"] = median (slopes[0]);
+        state.counters["juce_ns_per_node"] = median (slopes[1]);
+        state.counters["ours_per_node_pct_of_juce"] = 100.0 * median (ratios (slopes[0], slopes[1]));
+        state.counters["ours_500_2000_pct_of_juce"] = 100.0 * median (ratios (secants[0], secants[1]));
+        state.counters["ours_fixed_us"] = median (intercepts[0]);
+        state.counters["juce_fixed_us"] = median (intercepts[1]);
+        state.counters["ours_fit_error_pct"] = median (fitErrors[0]);
+        state.counters["juce_fit_error_pct"] = median (fitErrors[1]);
+        state.counters["ours_500_us"] = median (t[2 * at500]);
+        state.counters["juce_500_us"] = median (t[2 * at500 + 1]);
+        state.counters["ours_2000_us"] = median (t[2 * at2000]);
+        state.counters["juce_2000_us"] = median (t[2 * at2000 + 1]);
     }
 
     //==============================================================================
@@ -665,7 +724,7 @@ namespace
 
 BENCHMARK (BM_ChainSideBySide)->ArgsProduct ({ { 10, 100, 500, 2000 }, { 1 }, { 32 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ChainSideBySide)->Args ({ 500, 0, 32 })->Unit (benchmark::kMicrosecond);   // pin activity not shown
-BENCHMARK (BM_ChainSlope)->Arg (0)->Arg (1)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ChainSlope)->Arg (0)->Arg (1)->MinTime (4.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FanSideBySide)->ArgsProduct ({ { 10, 100, 500 }, { 1 }, { 32 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EmptyBlockSlope)->MinTime (2.0)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_RebuildSideBySide)->Iterations (10)->Unit (benchmark::kMillisecond);

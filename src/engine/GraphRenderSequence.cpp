@@ -53,15 +53,16 @@ namespace
 template <typename FloatType>
 struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
 {
-    GraphNode* node = nullptr;
     juce::AudioProcessor* processor = nullptr;   // an InternalPlugin when isBlock
+    juce::AudioBuffer<FloatType>* view = nullptr;   // a block's view in sharedViews; null: a view made per block
     HookLists* lists = nullptr;                  // what its hook is handed
     FramePins pins;                              // its MIDI and value buffers' run in the slab
+    GraphNode* node = nullptr;
     std::int16_t numChannels = 0;
     std::uint16_t pinLayout = 0;                 // the node's pin layout this sequence was built for
-    std::int32_t sharedView = -1;                // a block's view in sharedViews; -1: a view made per block
     bool isBlock = false;
     bool hasBypassParameter = false;             // then it decides, not the node's flag
+    bool mayRunUsually = false;                  // a block with a shared view and no bypass parameter
 
     InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
 };
@@ -126,6 +127,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
     hookLists.resize (plan.processes.size());
     size_t numPinEntries = 0;
     std::map<std::vector<int>, int> viewOfChannels;
+    std::vector<int> viewOfStep;   // per step: its index in sharedViews, or -1
 
     for (auto& p : plan.processes)
     {
@@ -161,11 +163,22 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
             const auto [at, isNew] = viewOfChannels.try_emplace (p.audioSlots, (int) sharedViewStep.size());
             if (isNew)
                 sharedViewStep.push_back (steps.size() - 1);
-            step.sharedView = at->second;
+            viewOfStep.push_back (at->second);
+        }
+        else
+        {
+            viewOfStep.push_back (-1);
         }
     }
 
     sharedViews = std::make_unique<juce::AudioBuffer<FloatType>[]> (sharedViewStep.size());
+
+    for (size_t index = 0; index < steps.size(); ++index)
+    {
+        auto& step = steps[index];
+        step.view = viewOfStep[index] >= 0 ? &sharedViews[(size_t) viewOfStep[index]] : nullptr;
+        step.mayRunUsually = step.view != nullptr && ! step.hasBypassParameter;
+    }
 
     // One slab for every step's pointers, laid out in step order; each entry is made as the type
     // it holds (all three are plain pointers of one size). Never empty: a buffer always gets a real array.
@@ -378,6 +391,14 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
 
     for (auto& op : ops)
     {
+        // Most operations are a node's call: tested before the switch's jump.
+        if (op.kind == OpKind::process)
+        {
+            prefetchStep ((size_t) op.b + prefetchDistance);
+            process (steps[(size_t) op.b], n, midi);
+            continue;
+        }
+
         switch (op.kind)
         {
             case OpKind::clearAudio:  juce::FloatVectorOperations::clear (channels[op.a], n); break;
@@ -432,8 +453,6 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
             }
 
             case OpKind::process:
-                prefetchStep ((size_t) op.b + prefetchDistance);
-                process (steps[(size_t) op.b], n, midi);
                 break;
         }
     }
@@ -451,9 +470,10 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
 
 /*  The steps run in order, but each one's node and processor sit wherever they were allocated. Asking
     for a later step's lines now lets the memory system fetch them while this step runs, instead of
-    every step waiting on its own. */
+    every step waiting on its own. Inline: out of line, the compiler finds that a call whose only
+    work is prefetching changes nothing it can see, and drops the call. */
 template <typename FloatType>
-void GraphRenderSequence<FloatType>::prefetchStep (size_t index) const noexcept
+forcedinline void GraphRenderSequence<FloatType>::prefetchStep (size_t index) const noexcept
 {
     if (index >= steps.size())
         return;
@@ -481,22 +501,23 @@ void GraphRenderSequence<FloatType>::prefetchStep (size_t index) const noexcept
 template <typename FloatType>
 forcedinline void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples, const juce::MidiBuffer& hostMidi) noexcept
 {
-    if (step.sharedView >= 0 && ! step.hasBypassParameter)
+    if (step.mayRunUsually)
     {
         auto& block = step.block();
+        const auto flags = block.getNodeFlags().load();   // the node's flags and the frame's, in one word
 
-        if (block.getNodeFlags().load() == NodeHotFlags::usualFor (step.pinLayout) && ! block.isSuspended()
+        if (InternalPluginFrame::isUsual (flags, step.pinLayout) && ! block.isSuspended()
             && (std::is_same_v<FloatType, float> || block.isUsingDoublePrecision()))
         {
             const EventCapacity::Target refusals (step.node->getRefusalCounter());
 
             // What the step before left in it: the channels may have been written since, through
             // the pool, and a view that says it is clear would be believed.
-            auto& audio = sharedViews[(size_t) step.sharedView];
+            auto& audio = *step.view;
             audio.setNotClear();
 
             auto& lists = *step.lists;
-            block.processBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs);
+            block.processUsualBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, flags);
             return;
         }
     }
@@ -510,11 +531,11 @@ void GraphRenderSequence<FloatType>::processAny (ProcessStep& step, int numSampl
     const EventCapacity::Target refusals (step.node->getRefusalCounter());
 
     // The channel pointers were taken from the pool at prepare time (it is not resized after).
-    if (step.sharedView >= 0)
+    if (step.view != nullptr)
     {
         // What the step before left in it: the channels may have been written since, through
         // the pool, and a view that says it is clear would be believed.
-        auto& audio = sharedViews[(size_t) step.sharedView];
+        auto& audio = *step.view;
         audio.setNotClear();
         processWith (step, audio, hostMidi);
     }
@@ -539,8 +560,8 @@ void GraphRenderSequence<FloatType>::processWith (ProcessStep& step, juce::Audio
     auto& flags = step.isBlock ? step.block().getNodeFlags() : step.node->getHotFlags();
 
     // The usual case in one comparison: the layout this sequence was built for, not bypassed,
-    // no inbound MIDI waiting.
-    if (flags.load() != NodeHotFlags::usualFor (step.pinLayout))
+    // no inbound MIDI waiting (the frame's own flags are its business).
+    if ((flags.load() & NodeHotFlags::nodeMask) != NodeHotFlags::usualFor (step.pinLayout))
     {
         processUnusual (step, flags, audio, hostMidi);
         return;

@@ -112,6 +112,15 @@ public:
     forcedinline void processBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
                                            const FramePins& pins, float elapsedMs)   { frame.runInGraph (*this, a, m, v, pins, elapsedMs); }
 
+    /** The same for a block the render found usual in the node-flags word it read (`flagsWord`,
+        see InternalPluginFrame::isUsual): the frame does not ask its flags again. */
+    template <typename FloatType>
+    forcedinline void processUsualBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
+                                                const FramePins& pins, float elapsedMs, std::uint64_t flagsWord)
+    {
+        frame.runUsualInGraph (*this, a, m, v, pins, elapsedMs, flagsWord);
+    }
+
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<double>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
@@ -331,14 +340,33 @@ forcedinline void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::A
     DEDUVAVE_ASSERT_AUDIO_THREAD;
     jassert (&self == &owner);
 
-    if (state.attention.load (std::memory_order_relaxed) != 0 || ! isActive())
+    const auto bits = ownerBits (std::memory_order_acquire);
+
+    if ((bits & (attentionBits | activeBit)) != activeBit)
     {
         runInGraphUnusual (self, audio, midi, values, buffers, elapsedMs);
         return;
     }
 
-    const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
+    runSettling (self, audio, midi, values, buffers, elapsedMs, (bits & activityShownBit) != 0);
+}
 
+template <typename FloatType>
+forcedinline void InternalPluginFrame::runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
+                                                        ValueBuffers& values, const FramePins& buffers, float elapsedMs,
+                                                        std::uint64_t flagsWord)
+{
+    DEDUVAVE_ASSERT_AUDIO_THREAD;
+    jassert (&self == &owner);
+    jassert ((flagsWord & NodeHotFlags::ownerWord (attentionBits | activeBit)) == NodeHotFlags::ownerWord (activeBit));
+
+    runSettling (self, audio, midi, values, buffers, elapsedMs, (NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) != 0);
+}
+
+template <typename FloatType>
+forcedinline void InternalPluginFrame::runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
+                                                    ValueBuffers& values, const FramePins& buffers, float elapsedMs, bool showActivity)
+{
     if (showActivity)
         updateSettlingActivity (buffers, 0, elapsedMs);
 

@@ -26,6 +26,9 @@ InternalPluginFrame::InternalPluginFrame (InternalPlugin& o, const InternalPlugi
         for (auto& slot : pin)
             slot.store (0.0f, std::memory_order_relaxed);
 
+    // Active, activity shown, the pin counts not read yet.
+    state.flags.raiseOwnerBits (activeBit | activityShownBit | layoutUnknownBit, std::memory_order_relaxed);
+
     singleMidiBuffer.ensureStorageAllocated (1);
 }
 
@@ -81,14 +84,15 @@ void InternalPluginFrame::makePendingZeroSlots (int n)
 
 void InternalPluginFrame::setKeyed (bool inputs, bool outputs) noexcept
 {
-    state.keyed.store ((std::uint8_t) ((inputs ? inputsKeyedBit : 0) | (outputs ? outputsKeyedBit : 0)), std::memory_order_release);
+    setOwnerBit (inputsKeyedBit, inputs);
+    setOwnerBit (outputsKeyedBit, outputs);
     touchActivity();
 }
 
 void InternalPluginFrame::oweZero (int index) noexcept
 {
     pendingZeroEvents[(size_t) index].store (true, std::memory_order_release);
-    state.attention.fetch_or (pendingZeroBit | processOnceBit, std::memory_order_release);
+    state.flags.raiseOwnerBits (pendingZeroBit | processOnceBit, std::memory_order_release);
 }
 
 //==============================================================================
@@ -128,7 +132,7 @@ int InternalPluginFrame::firstPinOfKind (SignalType type, bool isInput) const no
 forcedinline const std::atomic<short>* InternalPluginFrame::keysOf (bool isInput, SignalType type) const noexcept
 {
     const auto bit = isInput ? inputsKeyedBit : outputsKeyedBit;
-    return (state.keyed.load (std::memory_order_relaxed) & bit) != 0 ? pins.keyedPositions (isInput, type) : nullptr;
+    return (ownerBits (std::memory_order_relaxed) & bit) != 0 ? pins.keyedPositions (isInput, type) : nullptr;
 }
 
 namespace
@@ -212,7 +216,7 @@ bool InternalPluginFrame::updateActivity (const FramePins& buffers, size_t direc
     const int midiCount = juce::jmin (midiPins, (int) buffers.numMidi);
     const int valueCount = juce::jmin (valuePins, (int) buffers.numValues);
     const auto keyedBit = direction == 0 ? inputsKeyedBit : outputsKeyedBit;
-    const bool keyed = (state.keyed.load (std::memory_order_relaxed) & keyedBit) != 0;
+    const bool keyed = (ownerBits (std::memory_order_relaxed) & keyedBit) != 0;
 
     if (! keyed && audioPins + midiPins + valueCount <= inlineActivityPins)
     {
@@ -267,8 +271,8 @@ void InternalPluginFrame::refreshPinLayout() noexcept
     store (state.valuePins[1], owner.getNumValueOuts());
 
     // The numbering may have moved: the next block looks at every pin again.
-    state.attention.fetch_or (activityTouchedBit, std::memory_order_release);
-    state.attention.fetch_and ((std::uint8_t) ~layoutUnknownBit, std::memory_order_release);
+    state.flags.raiseOwnerBits (activityTouchedBit, std::memory_order_release);
+    state.flags.lowerOwnerBits (layoutUnknownBit, std::memory_order_release);
 }
 
 forcedinline float InternalPluginFrame::elapsedMsFor (int numSamples) noexcept
@@ -308,8 +312,7 @@ void InternalPluginFrame::processStatuses (const ValueBuffers& buffers, int numS
 
 void InternalPluginFrame::drainPendingZeroEvents() noexcept
 {
-    if ((state.attention.load (std::memory_order_relaxed) & pendingZeroBit) == 0
-        || (state.attention.fetch_and ((std::uint8_t) ~pendingZeroBit, std::memory_order_acq_rel) & pendingZeroBit) == 0)
+    if (! takeBit (pendingZeroBit))
         return;
 
     const int n = juce::jmin (numPendingZeroSlots, owner.internalValueBuffers.size());
@@ -327,25 +330,21 @@ void InternalPluginFrame::drainPendingZeroEvents() noexcept
     }
 }
 
-/*  What an ordinary run skips: a granted run, owed events, a layout not read yet. Kept out of the
-    frame's line of code, which then tests one byte for all three. */
+/*  What an ordinary run skips: a granted run, owed events, a layout not read yet, activity
+    written elsewhere. Kept out of the frame's line of code, which tests one mask for all four. */
 bool InternalPluginFrame::takeAttention() noexcept
 {
     // Take the one-shot flag before the owed events: a hook publishes the event first, so a
     // run this flag grants always finds its event.
-    const bool runOnce = (state.attention.load (std::memory_order_relaxed) & processOnceBit) != 0
-                         && (state.attention.fetch_and ((std::uint8_t) ~processOnceBit, std::memory_order_acq_rel) & processOnceBit) != 0;
+    const bool runOnce = takeBit (processOnceBit);
     drainPendingZeroEvents();
 
-    if ((state.attention.load (std::memory_order_acquire) & layoutUnknownBit) != 0)
+    if ((ownerBits (std::memory_order_acquire) & layoutUnknownBit) != 0)
         refreshPinLayout();
 
     // Taken before the pins are looked at, so a write after this is seen the next block.
-    if ((state.attention.load (std::memory_order_relaxed) & activityTouchedBit) != 0)
-    {
-        state.attention.fetch_and ((std::uint8_t) ~activityTouchedBit, std::memory_order_acq_rel);
+    if (takeBit (activityTouchedBit))
         state.settled = { notSettled, notSettled };
-    }
 
     return runOnce;
 }
@@ -355,8 +354,9 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
 {
     DEDUVAVE_ASSERT_AUDIO_THREAD;
 
-    const bool runOnce = state.attention.load (std::memory_order_relaxed) != 0 && takeAttention();
-    const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
+    const auto bits = ownerBits (std::memory_order_relaxed);
+    const bool runOnce = (bits & attentionBits) != 0 && takeAttention();
+    const bool showActivity = (bits & activityShownBit) != 0;
     const float elapsedMs = showActivity ? elapsedMsFor (audio.getNumSamples()) : 0.0f;
     const auto buffers = pinsOf (midi, values);
 
@@ -382,8 +382,9 @@ template <typename FloatType>
 void InternalPluginFrame::runInGraphUnusual (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
                                              ValueBuffers& values, const FramePins& buffers, float elapsedMs)
 {
-    const bool runOnce = state.attention.load (std::memory_order_relaxed) != 0 && takeAttention();
-    const bool showActivity = state.portsActivityEnabled.load (std::memory_order_relaxed);
+    const auto bits = ownerBits (std::memory_order_relaxed);
+    const bool runOnce = (bits & attentionBits) != 0 && takeAttention();
+    const bool showActivity = (bits & activityShownBit) != 0;
 
     if (showActivity)
         updateSettlingActivity (buffers, 0, elapsedMs);

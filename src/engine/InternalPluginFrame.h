@@ -67,6 +67,21 @@ public:
     void runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
                      const FramePins&, float elapsedMs);
 
+    /** runInGraph() for a block the render found usual in its node-flags word (isUsual()): it
+        skips the frame's own checks, which that word already answered. */
+    template <typename FloatType>
+    void runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
+                          const FramePins&, float elapsedMs, std::uint64_t flagsWord);
+
+    /** True when a block whose node-flags word (getNodeFlags().load()) is `flagsWord` may run the
+        usual way in a sequence built for pin layout `layout`: the node's flags as usual, the
+        frame active and nothing to attend to (a granted run, owed events, a layout to read,
+        activity written elsewhere). One mask and one comparison. */
+    static constexpr bool isUsual (std::uint64_t flagsWord, std::uint16_t layout) noexcept
+    {
+        return (flagsWord & usualMask) == (NodeHotFlags::usualFor (layout) | NodeHotFlags::ownerWord (activeBit));
+    }
+
     /** The first word of a mask of carried pins for blocks with these event pins; 0 for more
         pins than a mask has room for. */
     static constexpr std::uint32_t maskHeaderFor (int numMidi, int numValues) noexcept
@@ -95,9 +110,9 @@ public:
     void sizeActivityTable();
 
     // Flags.
-    bool isActive() const noexcept                  { return state.active.load (std::memory_order_acquire); }
-    void setActive (bool shouldBeActive) noexcept   { state.active.store (shouldBeActive, std::memory_order_release); }
-    bool isProcessOncePending() const noexcept      { return (state.attention.load (std::memory_order_acquire) & processOnceBit) != 0; }
+    bool isActive() const noexcept                  { return (ownerBits (std::memory_order_acquire) & activeBit) != 0; }
+    void setActive (bool shouldBeActive) noexcept   { setOwnerBit (activeBit, shouldBeActive); }
+    bool isProcessOncePending() const noexcept      { return (ownerBits (std::memory_order_acquire) & processOnceBit) != 0; }
     void setKeyed (bool inputs, bool outputs) noexcept;
 
     /** Owes value input `index` a 0-valued event and the block one run. Message thread. */
@@ -107,11 +122,11 @@ public:
     // Activity.
     double getPinActivity (int globalPin, bool isInput) const noexcept;
     void setPinActivity (int globalPin, bool isInput, double ms) noexcept;
-    void setPortsActivityEnabled (bool enabled) noexcept { state.portsActivityEnabled.store (enabled); }
-    bool isPortsActivityEnabled() const noexcept         { return state.portsActivityEnabled.load(); }
+    void setPortsActivityEnabled (bool enabled) noexcept { setOwnerBit (activityShownBit, enabled); }
+    bool isPortsActivityEnabled() const noexcept         { return (ownerBits (std::memory_order_acquire) & activityShownBit) != 0; }
 
-    /** The owning node's flags, kept in the frame's line. */
-    NodeHotFlags& getNodeFlags() noexcept           { return state.nodeFlags; }
+    /** The owning node's flags, kept in the frame's line; the frame's own flags share their word. */
+    NodeHotFlags& getNodeFlags() noexcept           { return state.flags; }
 
     /** Where the state the frame reads every block lives (for prefetching). It is the owner's
         last line: a block type's own first members follow in the next one. */
@@ -120,11 +135,29 @@ public:
 private:
     static constexpr int maxGlobalPins = InternalPluginPins::maxGlobalPins;
 
-    // The attention bits: a run is granted, a 0 is owed to a value input (set after its slot, so
-    // a frame that sees the bit sees the slot), the pin counts have not been read yet, another
-    // thread wrote activity or changed the numbering (so the settled masks no longer hold).
-    static constexpr std::uint8_t processOnceBit = 1, pendingZeroBit = 2, layoutUnknownBit = 4, activityTouchedBit = 8;
-    static constexpr std::uint8_t inputsKeyedBit = 1, outputsKeyedBit = 2;
+    /*  The frame's flags, in the upper half of the node-flags word (NodeHotFlags' owner bits).
+        The attention bits: a run is granted, a 0 is owed to a value input (set after its slot,
+        so a frame that sees the bit sees the slot), the pin counts have not been read yet,
+        another thread wrote activity or changed the numbering (so the settled masks no longer
+        hold). Then: the block is active, its pin activity is shown, its inputs and its outputs
+        have pin keys. */
+    static constexpr std::uint32_t processOnceBit = 1, pendingZeroBit = 2, layoutUnknownBit = 4, activityTouchedBit = 8;
+    static constexpr std::uint32_t attentionBits = processOnceBit | pendingZeroBit | layoutUnknownBit | activityTouchedBit;
+    static constexpr std::uint32_t activeBit = 16, activityShownBit = 32, inputsKeyedBit = 64, outputsKeyedBit = 128;
+    static constexpr std::uint64_t usualMask = NodeHotFlags::nodeMask | NodeHotFlags::ownerWord (attentionBits | activeBit);
+
+    std::uint32_t ownerBits (std::memory_order order) const noexcept   { return state.flags.getOwnerBits (order); }
+    void setOwnerBit (std::uint32_t bit, bool on) noexcept
+    {
+        if (on) state.flags.raiseOwnerBits (bit, std::memory_order_release);
+        else    state.flags.lowerOwnerBits (bit, std::memory_order_release);
+    }
+    /** Lowers an attention bit; true when this call took it (it was up). */
+    bool takeBit (std::uint32_t bit) noexcept
+    {
+        return (ownerBits (std::memory_order_relaxed) & bit) != 0
+               && (state.flags.lowerOwnerBits (bit, std::memory_order_acq_rel) & bit) != 0;
+    }
     static constexpr int maxKeyedPinsPerKind = InternalPluginPins::maxKeyedPinsPerKind;
 
     /** A pin's input and output activity side by side: the frame touches both for the same
@@ -154,12 +187,10 @@ private:
         block's line onto the same few cache sets. */
     struct alignas (64) State
     {
-        std::atomic<bool> portsActivityEnabled { true };
-        std::atomic<bool> active { true };
-        std::atomic<std::uint8_t> attention { layoutUnknownBit };   // what an ordinary run need not look at
-        std::atomic<std::uint8_t> keyed { 0 };                      // inputsKeyedBit, outputsKeyedBit
-
-        NodeHotFlags nodeFlags;   // the owning node's, read by the render in the same line
+        /*  The owning node's flags below, the frame's above (activeBit, activityShownBit, the
+            keyed bits and the attention bits: what an ordinary run need not look at): the
+            render tells an ordinary block by this one word. */
+        NodeHotFlags flags;
 
         // Pin counts per direction ([0 = input, 1 = output]) as last read by refreshPinLayout():
         // the frame's numbering without six virtual calls a block.
@@ -207,6 +238,9 @@ private:
     }
     void settleActivity (const FramePins&, size_t direction, float elapsedMs, std::uint32_t carried) noexcept;
     template <typename FloatType>
+    void runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
+                      const FramePins&, float elapsedMs, bool showActivity);
+    template <typename FloatType>
     void runInGraphUnusual (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
                             const FramePins&, float elapsedMs);
 
@@ -216,19 +250,32 @@ private:
     {
         auto mask = buffers.maskHeader;
 
-        if (mask != 0)
-        {
-            for (int i = 0; i < buffers.numMidi; ++i)
-                mask |= (std::uint32_t) (buffers.midi[i]->data.size() > 0) << i;
+        if (mask == 0)
+            return 0;
 
-            for (int i = 0; i < buffers.numValues; ++i)
-                mask |= (std::uint32_t) (buffers.values[i]->getUsed() > 0) << (buffers.numMidi + i);
+        // Most blocks have at most one event pin of a kind: those are tested in a straight line.
+        const int numMidi = buffers.numMidi, numValues = buffers.numValues;
+
+        if (numMidi > 0)
+        {
+            mask |= (std::uint32_t) (buffers.midi[0]->data.size() > 0);
+
+            for (int i = 1; i < numMidi; ++i)
+                mask |= (std::uint32_t) (buffers.midi[i]->data.size() > 0) << i;
+        }
+
+        if (numValues > 0)
+        {
+            mask |= (std::uint32_t) (buffers.values[0]->getUsed() > 0) << numMidi;
+
+            for (int i = 1; i < numValues; ++i)
+                mask |= (std::uint32_t) (buffers.values[i]->getUsed() > 0) << (numMidi + i);
         }
 
         return mask;
     }
     /** Another thread wrote activity or the numbering changed: the next block looks at every pin. */
-    void touchActivity() noexcept   { state.attention.fetch_or (activityTouchedBit, std::memory_order_release); }
+    void touchActivity() noexcept   { state.flags.raiseOwnerBits (activityTouchedBit, std::memory_order_release); }
     static FramePins pinsOf (const MidiBuffers&, const ValueBuffers*) noexcept;
     const std::atomic<short>* keysOf (bool isInput, SignalType) const noexcept;
     bool takeAttention() noexcept;

@@ -38,3 +38,30 @@ TEST (NodeHotFlags, OnlyTheLayoutItWasBuiltForWithNoFlagUpIsUsual)
         EXPECT_EQ (flags.getPinLayout(), (std::uint16_t) c.pinChanges) << "clearing a flag kept the count";
     }
 }
+
+TEST (NodeHotFlags, TheKeepersBitsAndTheNodesShareTheWordWithoutDisturbingEachOther)
+{
+    // A block's frame keeps its own flags in the upper half: raising and lowering them must leave
+    // the node's flags and count alone, and the node's changes must leave the frame's bits alone.
+    NodeHotFlags flags;
+    const auto built = flags.getPinLayout();
+
+    EXPECT_EQ (flags.raiseOwnerBits (0x15u), 0u);
+    EXPECT_EQ (flags.getOwnerBits(), 0x15u);
+    EXPECT_EQ (flags.load() & NodeHotFlags::nodeMask, NodeHotFlags::usualFor (built)) << "the keeper's bits spoiled the node's half";
+
+    flags.setBypassed (true);
+    flags.setInboundMidi (true);
+    flags.countPinChange();
+    EXPECT_EQ (flags.getOwnerBits(), 0x15u) << "the node's changes touched the keeper's bits";
+
+    EXPECT_EQ (flags.lowerOwnerBits (0x05u), 0x15u);
+    EXPECT_EQ (flags.getOwnerBits(), 0x10u);
+    EXPECT_TRUE (flags.isBypassed());
+    EXPECT_TRUE (flags.hasInboundMidi());
+    EXPECT_EQ (flags.getPinLayout(), (std::uint16_t) (built + 1));
+
+    flags.setBypassed (false);
+    flags.setInboundMidi (false);
+    EXPECT_EQ (flags.load(), NodeHotFlags::ownerWord (0x10u) | NodeHotFlags::usualFor ((std::uint16_t) (built + 1)));
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 #include "engine/RenderSequenceBuilder.h"
@@ -433,6 +434,61 @@ TEST (RenderSequence, ABlockThatDoesNotRunDropsEveryEventOfTheBlockWindow)
         EXPECT_EQ (seen, expectedValues) << "state " << (int) state;
         EXPECT_EQ (sink.midi[0].size(), state == State::running ? 4u : 0u) << "state " << (int) state;
         EXPECT_EQ (pass.runs, state == State::running ? 3 : 0);
+    }
+}
+
+TEST (RenderSequence, EachFlagInABlocksWordDoesItsWorkWhileUpAndLeavesNoTraceOnceDown)
+{
+    // The render tells an ordinary block by one word that holds its node's flags and its frame's.
+    // Each flag, raised between callbacks as the message thread does, must take the block off the
+    // usual path for as long as it is up, and the next callback after it is lowered must run the
+    // block as usual again: events through, both directions' activity lit.
+    using Set = std::function<void (PassBlock&, AudioProcessorGraph::Node&, bool up)>;
+    struct Case { const char* name; Set set; bool runs, passesEvents, showsInputActivity; };
+    const Case cases[] = {
+        { "nothing raised",  [] (PassBlock&, AudioProcessorGraph::Node&, bool) {},                          true,  true,  true },
+        { "inactive",        [] (PassBlock& b, AudioProcessorGraph::Node&, bool up) { b.setActive (! up); }, false, false, true },
+        { "bypassed",        [] (PassBlock&, AudioProcessorGraph::Node& n, bool up) { n.setBypassed (up); }, false, false, true },
+        { "activity hidden", [] (PassBlock& b, AudioProcessorGraph::Node&, bool up) { b.setPortsActivityEnabled (! up); }, true, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        H h ({ 48000.0, 256 });
+        auto& src = h.add<SourceBlock> (0, 1, 1);
+        auto& pass = h.add<PassBlock> (0, 1, 1);
+        auto& sink = h.add<SinkBlock> (0, 1, 1);
+        chainMidiAndValues (h, { &src, &pass, &sink });
+        h.prepare();
+        h.run (2);
+
+        // One callback with a note and a value sent: did the block run, did both reach the sink?
+        auto callbackWithEvents = [&]
+        {
+            src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), h.samplesRun + 5);
+            src.scheduleValue (0, 0.5, (double) h.samplesRun + 7.0);
+            const auto runs = pass.runs;
+            const auto notes = sink.midi[0].size(), values = sink.values[0].size();
+            h.run (1);
+            return std::pair<bool, bool> { pass.runs > runs, sink.midi[0].size() > notes && sink.values[0].size() > values };
+        };
+
+        c.set (pass, h.nodeOf (pass), true);
+        const auto [ran, passed] = callbackWithEvents();
+        EXPECT_EQ (ran, c.runs);
+        EXPECT_EQ (passed, c.passesEvents);
+        EXPECT_EQ (pass.getPinActivity (0, true) == 100.0, c.showsInputActivity);
+
+        c.set (pass, h.nodeOf (pass), false);
+        const auto [ranAfter, passedAfter] = callbackWithEvents();
+        EXPECT_TRUE (ranAfter);
+        EXPECT_TRUE (passedAfter);
+        for (int pin : { 0, 1 })
+        {
+            EXPECT_EQ (pass.getPinActivity (pin, true), 100.0) << "in " << pin;
+            EXPECT_EQ (pass.getPinActivity (pin, false), 100.0) << "out " << pin;
+        }
     }
 }
 
