@@ -150,6 +150,14 @@ namespace
 
     bool isBlank (char c) noexcept  { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+    /** Past the next occurrence of the token; null when there is none. */
+    const char* pastClosing (const char* p, const char* end, const char* token) noexcept
+    {
+        const auto length = std::strlen (token);
+        const auto* found = std::search (p, end, token, token + length);
+        return found == end ? nullptr : found + length;
+    }
+
     /** Blanks, comments and processing instructions (the parser passes over them between
         tags and elements); null for one that is not closed. */
     const char* skipBlank (const char* p, const char* end) noexcept
@@ -159,22 +167,15 @@ namespace
             while (p < end && isBlank (*p))
                 ++p;
 
-            const char* closing = nullptr;
-
             if (startsWith (p, end, "<!--"))
-                closing = "-->";
+                p = pastClosing (p + 4, end, "-->");
             else if (startsWith (p, end, "<?"))
-                closing = "?>";
+                p = pastClosing (p + 2, end, "?>");
             else
                 return p;
 
-            const auto length = std::strlen (closing);
-            const auto* found = std::search (p + 2, end, closing, closing + length);
-
-            if (found == end)
+            if (p == nullptr)
                 return nullptr;
-
-            p = found + length;
         }
     }
 
@@ -287,12 +288,8 @@ namespace
             }
             else if (startsWith (p, end, "<!--"))
             {
-                const auto* found = std::search (p + 4, end, "-->", "-->" + 3);
-
-                if (found == end)
+                if ((p = pastClosing (p + 4, end, "-->")) == nullptr)
                     return nullptr;
-
-                p = found + 3;
             }
             else
             {
@@ -351,12 +348,8 @@ namespace
                 }
                 else if (startsWith (p, end, "<![CDATA["))
                 {
-                    const auto* found = std::search (p + 9, end, "]]>", "]]>" + 3);
-
-                    if (found == end)
+                    if ((p = pastClosing (p + 9, end, "]]>")) == nullptr)
                         return nullptr;
-
-                    p = found + 3;
                 }
                 else
                 {

@@ -86,6 +86,8 @@ TEST (ProjectElements, HandWrittenFilesReadAsTheWholeParseReadsThem)
           "<FILTERGRAPH><FILTER><A><B><C><D/></C></B></A><E/></FILTER><FILTER/></FILTERGRAPH>", oneAtATime },
         { "what follows the root is not read", "<FILTERGRAPH><FILTER/></FILTERGRAPH>trailing <junk", oneAtATime },
         { "root tag in other case", "<filterGraph bpm=\"80\"><Filter uid=\"3\"/></filterGraph>", oneAtATime },
+        { "a comment before the root that its own opening dashes do not close",
+          "<!--> still a comment --><FILTERGRAPH><FILTER/></FILTERGRAPH>", oneAtATime },
 
         { "a root without children", "<FILTERGRAPH BPM=\"90\"/>", whole },
         { "text of the root's own", "<FILTERGRAPH>loose text<FILTER/></FILTERGRAPH>", whole },
