@@ -24,12 +24,13 @@ namespace
 
 namespace
 {
-    /** Buffers of whichever wire paints now, kept between paints only for their storage. */
+    /** Buffers of whichever wire paints or lays out now, kept only for their storage. */
     struct PaintBuffers
     {
         std::vector<juce::Point<float>> points;
         std::vector<ConnectorComponent::StrokePiece> pieces;
         std::vector<std::vector<int>> bands;   // pieces by band of rows
+        std::vector<juce::Rectangle<int>> parts;
         juce::Path outline;
     };
 
@@ -329,8 +330,10 @@ void ConnectorComponent::layOut (int kind, juce::Point<float> a, juce::Point<flo
     wirePath.clear();
 
     // Where it is drawn, from the centre line in a few pieces: half the stroke's width and a
-    // little room around each piece.
-    drawnParts.clear();
+    // little room around each piece. Gathered first, so that the wire's list is allocated
+    // once at its size (a long wire across a large canvas has a hundred parts).
+    auto& parts = paintBuffers().parts;
+    parts.clear();
     const float room = strokeWidthOf (kind) / 2.0f + 2.0f;
     constexpr int pointsPerPart = 6;
     juce::PathFlatteningIterator it (centre, {}, 1.0f);
@@ -342,12 +345,17 @@ void ConnectorComponent::layOut (int kind, juce::Point<float> a, juce::Point<flo
         part = points == 0 ? segment : part.getUnion (segment);
         if (++points == pointsPerPart)
         {
-            drawnParts.addWithoutMerging (part.expanded (room).getSmallestIntegerContainer());
+            parts.push_back (part.expanded (room).getSmallestIntegerContainer());
             points = 0;
         }
     }
     if (points > 0)
-        drawnParts.addWithoutMerging (part.expanded (room).getSmallestIntegerContainer());
+        parts.push_back (part.expanded (room).getSmallestIntegerContainer());
+
+    drawnParts.clear();
+    drawnParts.ensureStorageAllocated ((int) parts.size());
+    for (auto& p : parts)
+        drawnParts.addWithoutMerging (p);
     drawnArea = drawnParts.getBounds();
 }
 
