@@ -187,6 +187,7 @@ private:
     void audioDeviceListChanged();
 
     void insertDefaultDeviceNames (AudioDeviceSetup& setup) const;
+    static juce::String scanErrorOf (juce::AudioIODeviceType* type);
     void deleteCurrentDevice();
     void readBackDeviceSetup();
     void updateXml();
