@@ -1,0 +1,286 @@
+#include "DeviceDialogTestHelpers.h"
+#include "devices/JackAudioDeviceType.h"
+#include "devices/JackCallThread.h"
+#include "engine/AudioProcessorGraph.h"
+#include "engine/FullAudioProcessorPlayer.h"
+#include "support/StuckTestAlarm.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace deduvave::test::jack_stuck_server_test
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+
+const juce::String noAnswer = JackCallThread::noAnswerMessage;
+
+/** The longest a step that meets a stopped server may take: the bound and a margin for a loaded machine. */
+constexpr double limitSeconds = JackCallThread::boundMilliseconds / 1000.0 + 2.0;
+
+/** A JACK server of the test's own (dummy driver, no real-time), which the test can stop as a
+    frozen server would be, and let go on again. Killed at the end. */
+class TestJackServer
+{
+public:
+    TestJackServer() : name ("deduvave-stuck-" + juce::String (getpid()))
+    {
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init (&quiet);
+        posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+        const std::string server = name.toStdString();
+        const char* args[] = { "jackd", "--no-realtime", "-n", server.c_str(), "-d", "dummy", "-r", "48000", "-p", "256", nullptr };
+
+        if (posix_spawnp (&pid, "jackd", &quiet, nullptr, const_cast<char* const*> (args), environ) != 0)
+        {
+            pid = 0;
+            whyNot = "jackd cannot be started (is it installed?)";
+        }
+        else if (std::system (("jack_wait -s '" + server + "' -w -t 10 >/dev/null 2>&1").c_str()) != 0)
+        {
+            whyNot = "jackd did not come up within 10 s";
+        }
+
+        posix_spawn_file_actions_destroy (&quiet);
+    }
+
+    ~TestJackServer()
+    {
+        if (pid == 0)
+            return;
+
+        resume();
+        // The helper's overdue calls finish once the server answers; then the server goes.
+        JackCallThread::waitUntilIdle (10000);
+        kill (pid, SIGTERM);
+
+        for (int i = 0; i < 100 && waitpid (pid, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for (50ms);
+
+        if (kill (pid, SIGKILL) == 0)
+            waitpid (pid, nullptr, 0);
+    }
+
+    /** Empty when the server runs; else why the test cannot run. */
+    const juce::String& whyItCannotRun() const { return whyNot; }
+
+    void freeze()  { kill (pid, SIGSTOP); }
+    void resume()  { kill (pid, SIGCONT); }
+
+    const juce::String name;
+
+private:
+    pid_t pid = 0;
+    juce::String whyNot;
+};
+
+#define SKIP_WITHOUT_SERVER(server) \
+    if (! (server).whyItCannotRun().isEmpty()) GTEST_SKIP() << (server).whyItCannotRun()
+
+/** A manager with the JACK type on the test's server, then the silent device. */
+class JackOnTestServer : public DeviceManager
+{
+public:
+    explicit JackOnTestServer (const TestJackServer& s) : DeviceManager ({ std::make_shared<VirtualMidiBackend>() }), server (s.name)
+    {
+        setNumChannelsNeeded (2, 2);
+    }
+
+protected:
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        types.add (new JackAudioDeviceType (server));
+        types.add (new NullAudioDeviceType());
+    }
+
+private:
+    juce::String server;
+};
+
+/** Keeps what is logged while it lives. */
+struct LogLines final : public juce::Logger
+{
+    LogLines()  { juce::Logger::setCurrentLogger (this); }
+    ~LogLines() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+
+template <typename Step>
+double secondsFor (Step&& step)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    step();
+    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+}
+
+/** A graph played by the manager's device: its transport moves. */
+void expectAGraphRuns (DeviceManager& dm, const juce::String& deviceType)
+{
+    ASSERT_NE (dm.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (dm.getCurrentAudioDeviceType(), deviceType);
+
+    AudioProcessorGraph graph;
+    FullAudioProcessorPlayer player;
+    player.setProcessor (&graph);
+    dm.addAudioCallback (&player);
+    player.transportPlay (true);
+
+    const auto played = [&] { return player.getPosition()->getTimeInSamples().orFallback (0); };
+    EXPECT_TRUE (pumpUntil ([&] { return played() >= 48000 / 4; }, 10000)) << "the graph did not run on " << deviceType;
+
+    dm.removeAudioCallback (&player);
+    player.setProcessor (nullptr);
+}
+
+/** After the server answers again, the helper is free and JACK opens as before. */
+void expectJackOpensAgain (TestJackServer& server, DeviceManager& dm)
+{
+    server.resume();
+    ASSERT_TRUE (JackCallThread::waitUntilIdle (10000)) << "the stuck call did not end after the server went on";
+    EXPECT_FALSE (JackCallThread::isOverdue());
+
+    dm.rescanDevices();
+    DeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = setup.inputDeviceName = "system";
+
+    if (dm.getCurrentAudioDeviceType() != JackAudioDeviceType::typeName)
+        EXPECT_EQ (dm.setCurrentAudioDeviceType (JackAudioDeviceType::typeName, true), "");
+    else
+        EXPECT_EQ (dm.setAudioDeviceSetup (setup, true), "");
+
+    EXPECT_EQ (dm.getAudioDeviceSetup().outputDeviceName, "system");
+    expectAGraphRuns (dm, JackAudioDeviceType::typeName);
+}
+
+std::unique_ptr<juce::XmlElement> storedJackSetup()
+{
+    return juce::parseXML (R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>)");
+}
+
+TEST (SerialJackStuckServer, AScanThatMeetsAStoppedServerGivesUpAndTheSilentDeviceRuns)
+{
+    TestJackServer server;
+    SKIP_WITHOUT_SERVER (server);
+    StuckTestAlarm alarm;
+    LogLines log;
+    JackOnTestServer dm (server);
+
+    // Start-up with JACK stored: the scan is the first call to meet the server.
+    server.freeze();
+    alarm.arm ("starting up on a stopped server", 30s);
+    const auto record = storedJackSetup();
+    juce::String error;
+    EXPECT_LT (secondsFor ([&] { error = dm.initialise (2, 2, record.get(), true); }), limitSeconds);
+    alarm.disarm();
+
+    EXPECT_EQ (error, noAnswer);
+    EXPECT_TRUE (log.lines.contains ("Looking for JACK devices: " + noAnswer)) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (dm.getAvailableDeviceTypes().getFirst()->getDeviceNames().isEmpty());
+    expectAGraphRuns (dm, NullAudioDeviceType::typeName);
+
+    // Choosing JACK again while it is stopped: the answer comes at once, nothing waits again.
+    alarm.arm ("choosing JACK on a stopped server", 30s);
+    EXPECT_LT (secondsFor ([&] { error = dm.setCurrentAudioDeviceType (JackAudioDeviceType::typeName, true); }), limitSeconds);
+    alarm.disarm();
+    EXPECT_EQ (error, noAnswer);
+    EXPECT_EQ (dm.getCurrentAudioDevice(), nullptr);
+
+    alarm.arm ("opening JACK after the server went on", 30s);
+    expectJackOpensAgain (server, dm);
+}
+
+TEST (SerialJackStuckServer, AnOpenThatMeetsAStoppedServerGivesUpAndTheSilentDeviceRuns)
+{
+    TestJackServer server;
+    SKIP_WITHOUT_SERVER (server);
+    StuckTestAlarm alarm;
+    JackOnTestServer dm (server);
+
+    // The list was read while the server answered; then it stops before the device opens.
+    dm.scanDevicesIfNeeded();
+    ASSERT_TRUE (dm.getAvailableDeviceTypes().getFirst()->getDeviceNames().contains ("system"));
+    server.freeze();
+
+    alarm.arm ("opening JACK on a stopped server", 30s);
+    const auto record = storedJackSetup();
+    juce::String error;
+    EXPECT_LT (secondsFor ([&] { error = dm.initialise (2, 2, record.get(), true); }), limitSeconds);
+    alarm.disarm();
+
+    EXPECT_EQ (error, noAnswer);
+    expectAGraphRuns (dm, NullAudioDeviceType::typeName);
+
+    alarm.arm ("opening JACK after the server went on", 30s);
+    expectJackOpensAgain (server, dm);
+}
+
+TEST (SerialJackStuckServer, ACloseThatMeetsAStoppedServerGivesUpAndAnotherDeviceRuns)
+{
+    TestJackServer server;
+    SKIP_WITHOUT_SERVER (server);
+    StuckTestAlarm alarm;
+    LogLines log;
+    JackOnTestServer dm (server);
+
+    alarm.arm ("opening JACK on a running server", 30s);
+    ASSERT_EQ (dm.initialise (2, 2, storedJackSetup().get(), true), "");
+    expectAGraphRuns (dm, JackAudioDeviceType::typeName);
+    alarm.disarm();
+
+    server.freeze();
+    alarm.arm ("closing JACK on a stopped server", 30s);
+    EXPECT_LT (secondsFor ([&] { dm.closeAudioDevice(); }), limitSeconds);
+    alarm.disarm();
+    EXPECT_EQ (dm.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (log.lines.contains ("Closing the audio device \"system\": " + noAnswer)) << log.lines.joinIntoString ("\n");
+
+    // The program goes on with the silent device while the server stays stopped.
+    alarm.arm ("switching to the silent device", 30s);
+    EXPECT_EQ (dm.setCurrentAudioDeviceType (NullAudioDeviceType::typeName, true), "");
+    expectAGraphRuns (dm, NullAudioDeviceType::typeName);
+    alarm.disarm();
+
+    alarm.arm ("opening JACK after the server went on", 30s);
+    expectJackOpensAgain (server, dm);
+}
+
+TEST (SerialJackStuckServer, QuittingWhileTheServerIsStoppedDoesNotHang)
+{
+    TestJackServer server;
+    SKIP_WITHOUT_SERVER (server);
+    StuckTestAlarm alarm;
+
+    auto dm = std::make_unique<JackOnTestServer> (server);
+    alarm.arm ("opening JACK on a running server", 30s);
+    ASSERT_EQ (dm->initialise (2, 2, storedJackSetup().get(), true), "");
+    AudioProcessorGraph graph;
+    FullAudioProcessorPlayer player;
+    player.setProcessor (&graph);
+    dm->addAudioCallback (&player);
+    alarm.disarm();
+
+    // The manager goes as the main window takes it at quitting: the device closes first.
+    server.freeze();
+    alarm.arm ("deleting the device manager on a stopped server", 30s);
+    EXPECT_LT (secondsFor ([&]
+    {
+        dm->removeAudioCallback (&player);
+        dm.reset();
+    }), limitSeconds);
+    alarm.disarm();
+    player.setProcessor (nullptr);
+    EXPECT_TRUE (JackCallThread::isOverdue()) << "the close should still be waiting for the server";
+}
+
+} // namespace
+} // namespace deduvave::test::jack_stuck_server_test
