@@ -24,6 +24,7 @@ const juce::String noAnswer = JackCallThread::noAnswerMessage;
 
 /** The longest a step that meets a stopped server may take: the bound and a margin for a loaded machine. */
 constexpr double limitSeconds = JackCallThread::boundMilliseconds / 1000.0 + 2.0;
+static_assert (JackCallThread::boundMilliseconds <= 5000, "a musician on stage waits seconds, not more");
 
 /** A JACK server of the test's own (dummy driver, no real-time), which the test can stop as a
     frozen server would be, and let go on again. Killed at the end. */
@@ -280,6 +281,73 @@ TEST (SerialJackStuckServer, QuittingWhileTheServerIsStoppedDoesNotHang)
     alarm.disarm();
     player.setProcessor (nullptr);
     EXPECT_TRUE (JackCallThread::isOverdue()) << "the close should still be waiting for the server";
+}
+
+juce::AlertWindow* findAlert()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            return alert;
+
+    return nullptr;
+}
+
+TEST (SerialJackStuckServer, ChoosingJackInTheDialogOnAStoppedServerShowsTheMessageAndTheDialogStaysUsable)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    TestJackServer server;
+    SKIP_WITHOUT_SERVER (server);
+    StuckTestAlarm alarm;
+    JackOnTestServer dm (server);
+    dm.scanDevicesIfNeeded();
+    ASSERT_EQ (dm.setCurrentAudioDeviceType (NullAudioDeviceType::typeName, true), "");
+
+    auto dialog = makeDialog (dm);
+    dialog->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    dialog->setVisible (true);
+    deliverPendingMessages();
+
+    auto* types = findChild<juce::ComboBox> (*dialog, "deviceTypeDropDown");
+    ASSERT_NE (types, nullptr);
+    ASSERT_EQ (itemTexts (*types), juce::StringArray ({ JackAudioDeviceType::typeName, NullAudioDeviceType::typeName }));
+
+    server.freeze();
+    alarm.arm ("choosing JACK in the dialog on a stopped server", 30s);
+    EXPECT_LT (secondsFor ([&] { types->setSelectedId (1, juce::sendNotificationSync); }), limitSeconds);
+    alarm.disarm();
+
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (alert = findAlert()) != nullptr; }, 10000));
+    EXPECT_EQ (alert->getName(), AudioDeviceSettingsPanel::errorTitle);
+    EXPECT_TRUE (alert->getDescription().contains (noAnswer)) << alert->getDescription();
+    EXPECT_EQ (dm.getCurrentAudioDevice(), nullptr);
+
+    juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("screenshots").createDirectory();
+    const auto shot = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("screenshots/jack-does-not-answer.png");
+    shot.deleteFile();
+    juce::FileOutputStream out (shot);
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (alert->createComponentSnapshot (alert->getLocalBounds()), out));
+
+    alert->exitModalState (0);
+    pumpMessages (50);
+
+    // The dialog answers at once: back to the silent device, which runs a graph.
+    alarm.arm ("choosing the silent device in the dialog", 30s);
+    EXPECT_LT (secondsFor ([&]
+    {
+        auto* again = findChild<juce::ComboBox> (*dialog, "deviceTypeDropDown");
+        ASSERT_NE (again, nullptr);
+        again->setSelectedId (2, juce::sendNotificationSync);
+    }), 1.0);
+    deliverPendingMessages();
+    expectAGraphRuns (dm, NullAudioDeviceType::typeName);
+    alarm.disarm();
+
+    dialog.reset();
+    alarm.arm ("opening JACK after the server went on", 30s);
+    expectJackOpensAgain (server, dm);
 }
 
 } // namespace
