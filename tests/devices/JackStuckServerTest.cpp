@@ -283,6 +283,54 @@ TEST (SerialJackStuckServer, QuittingWhileTheServerIsStoppedDoesNotHang)
     EXPECT_TRUE (JackCallThread::isOverdue()) << "the close should still be waiting for the server";
 }
 
+/** Run by the next test in a process of its own: it starts up on the stopped server named in
+    the environment and ends, with the helper thread still inside the JACK library. */
+TEST (SerialJackStuckServer, DISABLED_StartsUpAndQuitsOnAStoppedServer)
+{
+    const auto* serverName = std::getenv ("DEDUVAVE_STOPPED_JACK_SERVER");
+    ASSERT_NE (serverName, nullptr);
+
+    struct OnServer : public DeviceManager
+    {
+        OnServer() : DeviceManager ({ std::make_shared<VirtualMidiBackend>() }) {}
+        void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+        {
+            types.add (new JackAudioDeviceType (std::getenv ("DEDUVAVE_STOPPED_JACK_SERVER")));
+            types.add (new NullAudioDeviceType());
+        }
+    } dm;
+
+    EXPECT_EQ (dm.initialise (2, 2, storedJackSetup().get(), true), noAnswer);
+    EXPECT_TRUE (JackCallThread::isOverdue());
+    expectAGraphRuns (dm, NullAudioDeviceType::typeName);
+}
+
+TEST (SerialJackStuckServer, TheProgramEndsWhileACallIsStuck)
+{
+    TestJackServer server;
+    SKIP_WITHOUT_SERVER (server);
+    server.freeze();
+
+    setenv ("DEDUVAVE_STOPPED_JACK_SERVER", server.name.toRawUTF8(), 1);
+    juce::ChildProcess child;
+    const auto started = child.start (juce::StringArray {
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+        "--gtest_also_run_disabled_tests", "--gtest_filter=SerialJackStuckServer.DISABLED_StartsUpAndQuitsOnAStoppedServer" });
+    unsetenv ("DEDUVAVE_STOPPED_JACK_SERVER");
+    ASSERT_TRUE (started);
+
+    // Starting a test program takes a moment of its own on a loaded machine.
+    const auto finished = child.waitForProcessToFinish (30000);
+    const auto output = child.readAllProcessOutput();
+
+    if (! finished)
+        child.kill();
+
+    ASSERT_TRUE (finished) << "the program did not end with a call stuck in the JACK library\n" << output;
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+}
+
 juce::AlertWindow* findAlert()
 {
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
