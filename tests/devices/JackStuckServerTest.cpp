@@ -283,6 +283,46 @@ TEST (SerialJackStuckServer, QuittingWhileTheServerIsStoppedDoesNotHang)
     EXPECT_TRUE (JackCallThread::isOverdue()) << "the close should still be waiting for the server";
 }
 
+TEST (SerialJackStuckServer, StartingACreatedDeviceOnAStoppedServerGivesUp)
+{
+    TestJackServer server;
+    SKIP_WITHOUT_SERVER (server);
+    StuckTestAlarm alarm;
+    JackAudioDeviceType type (server.name);
+    type.scanForDevices();
+    ASSERT_TRUE (type.getDeviceNames (false).contains ("system"));
+
+    // The client is made and its ports registered while the server answers; it stops before activation.
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->getLastError(), "");
+    EXPECT_EQ (device->getOutputChannelNames(), juce::StringArray ({ "playback_1", "playback_2" }));
+    server.freeze();
+
+    alarm.arm ("starting a JACK device on a stopped server", 30s);
+    juce::String error;
+    EXPECT_LT (secondsFor ([&] { error = device->open (juce::BigInteger (3), juce::BigInteger (3), 48000, 256); }), limitSeconds);
+    EXPECT_EQ (error, noAnswer);
+    EXPECT_FALSE (device->isOpen());
+
+    // Lost: closing and deleting it wait for nothing.
+    EXPECT_LT (secondsFor ([&] { device->close(); device.reset(); }), 0.5);
+    alarm.disarm();
+
+    alarm.arm ("starting a JACK device after the server went on", 30s);
+    server.resume();
+    ASSERT_TRUE (JackCallThread::waitUntilIdle (10000));
+    device.reset (type.createDevice ("system", "system"));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->open (juce::BigInteger (3), juce::BigInteger (3), 48000, 256), "");
+    EXPECT_TRUE (device->isOpen());
+    EXPECT_EQ (device->getActiveOutputChannels(), juce::BigInteger (3));
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+    device->close();
+    alarm.disarm();
+}
+
 /** Run by the next test in a process of its own: it starts up on the stopped server named in
     the environment and ends, with the helper thread still inside the JACK library. */
 TEST (SerialJackStuckServer, DISABLED_StartsUpAndQuitsOnAStoppedServer)
