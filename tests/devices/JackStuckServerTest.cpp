@@ -1,6 +1,7 @@
 #include "DeviceDialogTestHelpers.h"
 #include "devices/JackAudioDeviceType.h"
 #include "devices/JackCallThread.h"
+#include "devices/JackClient.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/FullAudioProcessorPlayer.h"
 #include "support/StuckTestAlarm.h"
@@ -75,6 +76,7 @@ public:
     const juce::String& whyItCannotRun() const { return whyNot; }
 
     void freeze()  { kill (pid, SIGSTOP); }
+    void quit()    { kill (pid, SIGTERM); }
     void resume()  { kill (pid, SIGCONT); }
 
     const juce::String name;
@@ -320,6 +322,44 @@ TEST (SerialJackStuckServer, StartingACreatedDeviceOnAStoppedServerGivesUp)
     EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
     EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
     device->close();
+    alarm.disarm();
+}
+
+TEST (SerialJackDevice, ConnectionsMadeElsewhereChangeTheActiveChannelsAndAServerThatQuitsStopsTheDevice)
+{
+    TestJackServer server;
+    SKIP_WITHOUT_SERVER (server);
+    StuckTestAlarm alarm;
+    alarm.arm ("running a JACK device", 60s);
+    JackOnTestServer dm (server);
+    dm.scanDevicesIfNeeded();
+
+    DeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = "system";
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels = juce::BigInteger (1);
+    ASSERT_EQ (dm.setAudioDeviceSetup (setup, true), "");
+    auto* device = dm.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getActiveOutputChannels(), juce::BigInteger (1));
+
+    ChangeCounter changes (dm);
+    changes.settle();
+    const auto before = changes.count;
+
+    // Someone wires the second output by hand: it becomes active, and the manager says so.
+    const auto command = "jack_connect -s '" + server.name + "' '" + JackClient::clientName + ":out_2' system:playback_2";
+    ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
+    EXPECT_TRUE (pumpUntil ([&] { return device->getActiveOutputChannels() == juce::BigInteger (3); }, 5000));
+    EXPECT_TRUE (device->isPlaying());
+    EXPECT_GT (changes.settle(), before);
+    EXPECT_EQ (dm.getAudioDeviceSetup().outputChannels, juce::BigInteger (3));
+
+    // The server quits: the device stops and says why; the manager closes it without waiting.
+    server.quit();
+    EXPECT_TRUE (pumpUntil ([&] { return ! device->isPlaying(); }, 10000));
+    EXPECT_EQ (device->getLastError(), "The JACK server has shut down");
+    EXPECT_LT (secondsFor ([&] { dm.closeAudioDevice(); }), limitSeconds);
     alarm.disarm();
 }
 
