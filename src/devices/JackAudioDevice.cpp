@@ -20,6 +20,7 @@ JackAudioDevice::JackAudioDevice (const juce::String& outputClient, const juce::
         return;
 
     lastError = *error;
+    clientOpened = lastError.isEmpty();
     facts = client->getFacts();
     client->setListener (this);
 }
@@ -65,7 +66,7 @@ juce::String JackAudioDevice::open (const juce::BigInteger& inputChannels, const
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     close();
 
-    if (lost || lastError.isNotEmpty())
+    if (lost || ! clientOpened)
         return lastError;
 
     auto error = std::make_shared<juce::String>();

@@ -69,6 +69,7 @@ private:
     juce::BigInteger activeInputs, activeOutputs;
     juce::AudioIODeviceCallback* callback = nullptr;
     juce::String lastError;
+    bool clientOpened = false;   // else lastError says why, for good
     bool deviceIsOpen = false;
     bool lost = false;
     std::atomic<bool> connectionsChanged { false }, serverShutDown { false };

@@ -110,7 +110,7 @@ juce::String JackClient::open()
 
 juce::String JackClient::activate (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels)
 {
-    if (client == nullptr)
+    if (client == nullptr || serverGone.load())
         return "No JACK server is running";
 
     deactivate();
