@@ -228,6 +228,13 @@ juce::String DeviceManager::setCurrentAudioDeviceType (const juce::String& typeN
     deleteCurrentDevice();
     currentDeviceType = typeName;
 
+    // A type whose server did not answer at the last look gets another look: it may answer now.
+    if (auto* type = getCurrentDeviceTypeObject(); scanErrorOf (type).isNotEmpty())
+    {
+        const QuietJackMessages quiet;
+        type->scanForDevices();
+    }
+
     AudioDeviceSetup setup;
     insertDefaultDeviceNames (setup);
     currentSetup.inputDeviceName.clear();

@@ -198,8 +198,14 @@ TEST (SerialJackStuckServer, AScanThatMeetsAStoppedServerGivesUpAndTheSilentDevi
     EXPECT_EQ (error, noAnswer);
     EXPECT_EQ (dm.getCurrentAudioDevice(), nullptr);
 
-    alarm.arm ("opening JACK after the server went on", 30s);
-    expectJackOpensAgain (server, dm);
+    // Once the server answers, choosing JACK looks for its devices again and opens one.
+    alarm.arm ("choosing JACK after the server went on", 30s);
+    ASSERT_EQ (dm.setCurrentAudioDeviceType (NullAudioDeviceType::typeName, true), "");
+    server.resume();
+    ASSERT_TRUE (JackCallThread::waitUntilIdle (10000));
+    EXPECT_EQ (dm.setCurrentAudioDeviceType (JackAudioDeviceType::typeName, true), "");
+    expectAGraphRuns (dm, JackAudioDeviceType::typeName);
+    alarm.disarm();
 }
 
 TEST (SerialJackStuckServer, AnOpenThatMeetsAStoppedServerGivesUpAndTheSilentDeviceRuns)
