@@ -75,9 +75,18 @@ namespace
     }
 }
 
-ScriptRepaints::ScriptRepaints() : messageThread (juce::Thread::getCurrentThreadId())
+namespace
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    juce::Thread::ThreadID messageThreadId()
+    {
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+            return mm->getCurrentMessageThread();
+        return juce::Thread::getCurrentThreadId();
+    }
+}
+
+ScriptRepaints::ScriptRepaints() : messageThread (messageThreadId())
+{
     for (auto& e : entries)
         e.pending.store (noArea);
 

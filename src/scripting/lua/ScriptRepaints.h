@@ -26,7 +26,7 @@ namespace deduvave
     panel's owner installs, so it rides on the main window's frames and costs one atomic load a
     frame while nothing was asked.
 
-    Threads: construction, the table and the pick-up on the message thread; request() and the
+    Threads: the table and the pick-up on the message thread; request() and the
     sizes from the thread that runs the script (one at a time: the script's interpreter lock). */
 class ScriptRepaints final : private juce::ComponentListener
 {

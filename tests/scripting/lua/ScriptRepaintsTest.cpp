@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -271,6 +273,49 @@ TEST (ScriptRepaints, AFloodBeyondTheTableStillRepaintsEverythingOnce)
         }
     }
     EXPECT_TRUE (a.link.isCompiled()) << a.link.getLog();
+}
+
+// Each area as it reaches the component: cut to it by its repaint, the whole for one beyond
+// what an entry keeps (16-bit edges) or none asked; an empty one is not even handed over.
+TEST (ScriptRepaints, EachAreaArrivesAsAskedTheWholeWhenBeyondAnEntryAndNothingWhenEmpty)
+{
+    ScriptRepaints repaints;
+    juce::Component component;
+    component.setSize (100, 60);
+    repaints.setPanel (&component);
+    RepaintLog log;
+    watch (component, log);
+
+    using Area = juce::Rectangle<int>;
+    struct Case { std::optional<Area> asked; bool handedOver; int wholes; std::vector<Area> areas; };
+    const Case cases[] {
+        { std::nullopt, true, 1, {} },
+        { Area (5, 6, 7, 8), true, 0, { Area (5, 6, 7, 8) } },
+        { Area (-10, -10, 20, 30), true, 0, { Area (0, 0, 10, 20) } },
+        { Area (200, 0, 10, 10), true, 0, {} },                              // outside: the repaint cuts it away
+        { Area (10, 10, 0, 5), false, 0, {} },
+        { Area (40000, 0, 10, 10), true, 1, {} },
+        { Area (0, -40000, 10, 10), true, 1, {} },
+        { Area (std::numeric_limits<int>::max() - 5, 0, 10, 10), true, 1, {} },   // its right edge is past int
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.asked.has_value() ? c.asked->toString().toStdString() : std::string ("whole"));
+        log = {};
+        std::thread ([&]
+        {
+            const ScriptRepaints::ScopedCurrent here (repaints);
+            if (c.asked.has_value())
+                Component_repaint3 (&component, { c.asked->getX(), c.asked->getY(), c.asked->getWidth(), c.asked->getHeight() });
+            else
+                Component_repaint (&component);
+        }).join();
+        EXPECT_EQ (log.count(), 0);
+        EXPECT_EQ (repaints.pickUp(), c.handedOver);
+        EXPECT_EQ (log.wholes, c.wholes);
+        EXPECT_EQ (log.areas, c.areas);
+    }
+    EXPECT_EQ (repaints.getPanelFallbacks(), 0);
 }
 
 // On the message thread a script's repaint acts at once; from a thread that runs no script's
