@@ -67,7 +67,7 @@ void GraphHolderDocument::load()
         reader->addNodesAndWires (*elements);
         loadProblems = reader->problems.getLines();
         finishRebuildFrom (root, elements->first ("TABS").get());
-        readPresets (elements->first ("FilterPresets").get(), checkAndFixUuids());
+        readPresets (elements->first ("FilterPresets").get(), reader->madeUuids);   // made unique as each node was made
     }
     offerTrustForHeldScripts();
 }
@@ -107,18 +107,7 @@ juce::StringArray GraphHolderDocument::checkAndFixUuids()
     uuids.ensureStorageAllocated (graph.getNodes().size());
 
     for (auto* node : graph.getNodes())
-    {
-        auto uuid = node->getProperty (NodeProperties::uuid, juce::String()).toString();
-
-        if (! seen.insert (uuid).second)
-        {
-            uuid = juce::Uuid().toString();
-            node->setProperty (NodeProperties::uuid, uuid, true);
-            seen.insert (uuid);
-        }
-
-        uuids.add (uuid);
-    }
+        uuids.add (ProjectReader::keepUuidUnique (*node, seen));
 
     return uuids;
 }

@@ -39,6 +39,9 @@ public:
     /** A copy of the first element of the root with the tag (ignoring case); null when none. */
     std::unique_ptr<juce::XmlElement> first (juce::StringRef tag) const;
 
+    /** How many elements the root has (of any tag): room to reserve for what is made of them. */
+    size_t size() const noexcept   { return parsedWhole ? (size_t) root->getNumChildElements() : spans.size(); }
+
     /** Whether the elements are read one at a time (otherwise the file was parsed whole). */
     bool isReadOneAtATime() const noexcept   { return ! parsedWhole; }
 

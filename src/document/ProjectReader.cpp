@@ -347,11 +347,32 @@ void ProjectReader::remapParentMacros (const UidMap& idsByUid, const juce::Array
     }
 }
 
+juce::String ProjectReader::keepUuidUnique (GraphNode& node, std::unordered_set<juce::String>& seen)
+{
+    auto uuid = node.getProperty (NodeProperties::uuid, juce::String()).toString();
+
+    if (! seen.insert (uuid).second)
+    {
+        uuid = juce::Uuid().toString();
+        node.setProperty (NodeProperties::uuid, uuid, true);
+        seen.insert (uuid);
+    }
+
+    return uuid;
+}
+
 void ProjectReader::addNodesAndWires (const ProjectElements& elements)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     UidMap idsByUid;
-    juce::Array<GraphNode*> made;
+    juce::Array<GraphNode*> members;   // of a macro: the only nodes whose parent may move
+    std::unordered_set<juce::String> uuids;
+
+    // What a later pass over every node would do is done as each is made, while it is fresh:
+    // at tens of thousands of blocks such a pass misses the cache at every node.
+    uuids.reserve (elements.size());
+    madeUuids.clearQuick();
+    madeUuids.ensureStorageAllocated ((int) elements.size());
 
     // Each block is made while its element is fresh, and the element let go before the next.
     elements.forEach ("FILTER", [&] (const juce::XmlElement& e)
@@ -359,12 +380,15 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
         if (auto node = createNode (e, false, false, {}))
         {
             idsByUid.emplace ((juce::uint32) juce::jmax (0, readInt (e, "uid", 0)), node->nodeID);
-            made.add (node.get());
+            madeUuids.add (keepUuidUnique (*node, uuids));
+
+            if (readInt (e, "parentMacro", 0) > 0)
+                members.add (node.get());
         }
     });
 
     idsByUid.erase (0u);
-    remapParentMacros (idsByUid, made);
+    remapParentMacros (idsByUid, members);
     addConnectionsFrom (elements, idsByUid);
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "document/HostedPluginPolicy.h"
 #include "document/LoadProblems.h"
@@ -61,8 +62,15 @@ public:
     bool keepsHiddenWire (const GraphConnection& c, const std::set<GraphConnection>& teleportLinks);
 
     /** Every "FILTER" of the root as a live node, macro members following their macros' ids,
-        then its wires: a whole project's graph, into an empty graph. */
+        then its wires: a whole project's graph, into an empty graph. Each node's uuid is made
+        unique as the node is made (madeUuids). */
     void addNodesAndWires (const ProjectElements& elements);
+
+    /** The uuids of the nodes the last addNodesAndWires made, in the graph's order, each unique. */
+    juce::StringArray madeUuids;
+
+    /** The node's uuid, or a fresh one (set and announced) when `seen` holds it already; noted in `seen`. */
+    static juce::String keepUuidUnique (GraphNode& node, std::unordered_set<juce::String>& seen);
 
     /** Every "CONNECTION" of the root, each wire once, into the graph. */
     void addConnectionsFrom (const ProjectElements& elements, const UidMap& idsByUid);

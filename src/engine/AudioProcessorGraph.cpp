@@ -859,7 +859,8 @@ void AudioProcessorGraph::reportRefusals()
     log (refusalLog.check ("The graph", refusedEvents.events));
 
     for (auto* n : nodes)
-        log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter().events));
+        if (n->refusalLog.mayReport (n->getRefusalCounter().events))
+            log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter().events));
 
     // Where events were refused, the next sequence gives more room, so that traffic which
     // overflowed once does not overflow again (up to the limit).

@@ -9,7 +9,9 @@ InternalPlugin::CustomActions::CustomActions (InternalPlugin& ownerToUse)
     : owner (ownerToUse)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    registerFlag (refreshLabelFlag, &CustomActions::sendActionNow, "refreshLabel");
+    // One text shared by every block's record, not a copy a block.
+    static const juce::String refreshLabelMessage ("refreshLabel");
+    registerFlag (refreshLabelFlag, &CustomActions::sendActionNow, refreshLabelMessage);
 }
 
 InternalPlugin::CustomActions::~CustomActions()

@@ -24,6 +24,7 @@ class InternalPlugin::CustomActions : public juce::ActionBroadcaster
 {
 public:
     class GlobalTimer;
+    struct FlagRecord;
 
     /** An action run for a raised flag, on the message thread. */
     using Action = void (CustomActions::*) (const juce::String&);
@@ -66,6 +67,10 @@ protected:
     }
 
 private:
+    // This object's records with the shared timer, newest first, each linking to the one
+    // before: its destruction finds them without a lookup.
+    FlagRecord* newestRecord = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomActions)
 };
 

@@ -2,27 +2,13 @@
 
 #include "engine/ThreadChecks.h"
 
-#include <unordered_map>
-#include <vector>
+#include <utility>
 
 namespace deduvave
 {
 
 InternalPlugin::CustomActions::GlobalTimer* InternalPlugin::CustomActions::GlobalTimer::globalTimer = nullptr;
 std::atomic<bool> InternalPlugin::CustomActions::GlobalTimer::anyRaised { false };
-
-namespace
-{
-    using Record = InternalPlugin::CustomActions::GlobalTimer::AbstractFlag;
-
-    /** Each registrant's records (and each record knows its place in the list), so that a
-        removal finds its records at once and takes each out in constant time (the last record
-        takes its place): a project of tens of thousands of blocks goes in whatever order its
-        nodes are destroyed, and a search or a shift of the list per block would take time in
-        the square of the project's size. The order of the records does not matter: a poll acts
-        on every raised flag. Message thread. */
-    std::unordered_map<const InternalPlugin::CustomActions*, std::vector<Record*>> recordsOf;
-}
 
 InternalPlugin::CustomActions::GlobalTimer::GlobalTimer()
 {
@@ -44,7 +30,7 @@ void InternalPlugin::CustomActions::GlobalTimer::Flag_S::call()
         (owner->getCustomActions().*action) (argument);
 }
 
-void InternalPlugin::CustomActions::GlobalTimer::registerFlag (InternalPlugin& owner, const CustomActions& registrant,
+void InternalPlugin::CustomActions::GlobalTimer::registerFlag (InternalPlugin& owner, CustomActions& registrant,
                                                              std::atomic<bool>& flag, Action action,
                                                              const juce::String& argument)
 {
@@ -60,43 +46,48 @@ void InternalPlugin::CustomActions::GlobalTimer::registerFlag (InternalPlugin& o
     record->action = action;
     record->argument = argument;
     record->place = globalTimer->flags.size();
+    record->olderOfRegistrant = registrant.newestRecord;
     globalTimer->flags.add (record);
-    recordsOf[&registrant].push_back (record);
+    registrant.newestRecord = record;
 }
 
-void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (const CustomActions& registrant)
+void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (CustomActions& registrant)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
+    // Each record knows its place in the list and the registrant's record before it, so a
+    // removal takes each out in constant time (the last record takes its place): a project of
+    // tens of thousands of blocks goes in whatever order its nodes are destroyed, and a search
+    // of the list, or a lookup in a table of all registrants, per block would cost a pass or a
+    // cache miss each. The order of the records does not matter: a poll acts on every raised flag.
+    auto* record = std::exchange (registrant.newestRecord, nullptr);
     auto* timer = globalTimer;
-    if (timer == nullptr)
-        return;
-
-    const auto found = recordsOf.find (&registrant);
-    if (found == recordsOf.end())
+    if (timer == nullptr || record == nullptr)
         return;
 
     auto& flags = timer->flags;
 
-    for (auto* record : found->second)
+    while (record != nullptr)
     {
+        auto* older = record->olderOfRegistrant;
         const auto i = record->place;
-        if (i < 0 || i >= flags.size() || flags.getUnchecked (i) != record)
-            continue;
 
-        const auto last = flags.size() - 1;
-        record->place = -1;
-
-        if (i != last)
+        if (i >= 0 && i < flags.size() && flags.getUnchecked (i) == record)
         {
-            flags.swap (i, last);
-            flags.getUnchecked (i)->place = i;
+            const auto last = flags.size() - 1;
+            record->place = -1;
+
+            if (i != last)
+            {
+                flags.swap (i, last);
+                flags.getUnchecked (i)->place = i;
+            }
+
+            flags.removeLast();
         }
 
-        flags.removeLast();
+        record = older;
     }
-
-    recordsOf.erase (found);
 
     if (! timer->flags.isEmpty())
         return;

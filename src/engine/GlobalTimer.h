@@ -9,6 +9,18 @@
 namespace deduvave
 {
 
+/** A registered flag's record in the shared timer's list. */
+struct InternalPlugin::CustomActions::FlagRecord
+{
+    virtual ~FlagRecord() = default;
+    virtual void call() = 0;
+
+    std::atomic<bool>* flag = nullptr;
+    const CustomActions* registrant = nullptr;   // whose destruction removes the record
+    FlagRecord* olderOfRegistrant = nullptr;     // the registrant's record made before this one
+    int place = -1;                              // its index in the list, -1 once taken out
+};
+
 /** The records of all blocks' custom-action flags, looked at by the message thread's
     HandOverPoll: on a window's frames, or every 10 to 66 ms without one. A raise sets the
     block's flag and one flag shared by all, so a poll at rest looks at that one flag only.
@@ -23,15 +35,7 @@ public:
         anyRaised.store (true, std::memory_order_release);
     }
 
-    struct AbstractFlag
-    {
-        virtual ~AbstractFlag() = default;
-        virtual void call() = 0;
-
-        std::atomic<bool>* flag = nullptr;
-        const CustomActions* registrant = nullptr;   // whose destruction removes the record
-        int place = -1;                              // its index in the list, -1 once taken out
-    };
+    using AbstractFlag = FlagRecord;
 
     /** A flag whose action is a member function of the owner's custom actions taking a String;
         it runs only while the object that registered it is the one installed on the block. */
@@ -48,13 +52,13 @@ public:
     static GlobalTimer* globalTimer;
 
     /** Appends a record, creating and starting the timer when needed. */
-    static void registerFlag (InternalPlugin& owner, const CustomActions& registrant,
+    static void registerFlag (InternalPlugin& owner, CustomActions& registrant,
                               std::atomic<bool>& flag, Action action, const juce::String& argument);
 
     /** Removes the registrant's records, each in constant time: the last record takes its place,
         so the others do not keep their order. Deletes the timer once none remain (after the
         running tick, when called from an action). */
-    static void removeFlagsOf (const CustomActions& registrant);
+    static void removeFlagsOf (CustomActions& registrant);
 
     int getNumFlags() const noexcept { return flags.size(); }
 

@@ -81,8 +81,7 @@ struct GraphRenderSequence<FloatType>::StepDetails
     GraphNode::Ptr node;   // holds the node alive while the sequence may run
     AudioGraphIOProcessor* io = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
-    std::vector<int> audioSlots, midiSlots, valueSlots;
-    size_t firstPin = 0;                 // the step's first entry in the slab: channels, then MIDI, then values
+    size_t firstPin = 0;                 // the step's first entry in the slab (and pinSlots): channels, then MIDI, then values
     FloatType* const* channelData = nullptr;   // the step's channels in the slab
     juce::AudioBuffer<float> scratch;    // the double sequence's copy for a single-precision processor
     juce::AudioBuffer<FloatType> wideView;   // the step's view from wideChannels up, made at prepare time
@@ -123,6 +122,13 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
     static_assert (sizeof (ProcessStep) == 64, "a step is meant to fill one cache line");
 
     steps.reserve (plan.processes.size());
+    pinSlots.reserve ([&plan]
+    {
+        size_t n = 0;
+        for (auto& p : plan.processes)
+            n += p.audioSlots.size() + p.midiSlots.size() + p.valueSlots.size();
+        return n;
+    }());
     details.reserve (plan.processes.size());
     hookLists.resize (plan.processes.size());
     size_t numPinEntries = 0;
@@ -135,11 +141,13 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         d.node = p.node;
         d.io = p.node->getIOProcessor();
         d.bypassParameter = p.node->getProcessor()->getBypassParameter();
-        d.audioSlots = p.audioSlots;
-        d.midiSlots = p.midiSlots;
-        d.valueSlots = p.valueSlots;
         d.firstPin = numPinEntries;
         numPinEntries += p.audioSlots.size() + p.midiSlots.size() + p.valueSlots.size();
+
+        // In one array for all steps, not three per step: a project of many blocks frees them
+        // all when the next sequence takes over, each a cache miss.
+        for (const auto* slots : { &p.audioSlots, &p.midiSlots, &p.valueSlots })
+            pinSlots.insert (pinSlots.end(), slots->begin(), slots->end());
 
         auto& step = steps.emplace_back();
         step.node = p.node.get();
@@ -255,29 +263,35 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         auto* channelData = const_cast<FloatType**> (d.channelData);
         auto* midiData = const_cast<juce::MidiBuffer**> (step.pins.midi);
         auto* valueData = const_cast<ValueBuffer**> (step.pins.values);
+        const auto* audioSlots = pinSlots.data() + d.firstPin;
+        const auto* midiSlots = audioSlots + step.numChannels;
+        const auto* valueSlots = midiSlots + step.pins.numMidi;
 
-        for (size_t i = 0; i < d.audioSlots.size(); ++i)
-            channelData[i] = pool[d.audioSlots[i]];
+        for (int i = 0; i < step.numChannels; ++i)
+            channelData[i] = pool[audioSlots[i]];
 
         lists.midi.clearQuick();
-        lists.midi.ensureStorageAllocated ((int) d.midiSlots.size());
-        for (size_t i = 0; i < d.midiSlots.size(); ++i)
-            lists.midi.add (midiData[i] = &midiPool[(size_t) d.midiSlots[i]]);
+        lists.midi.ensureStorageAllocated (step.pins.numMidi);
+        for (int i = 0; i < step.pins.numMidi; ++i)
+            lists.midi.add (midiData[i] = &midiPool[(size_t) midiSlots[i]]);
 
         lists.values.clearQuick();
-        lists.values.ensureStorageAllocated ((int) d.valueSlots.size());
-        for (size_t i = 0; i < d.valueSlots.size(); ++i)
-            lists.values.add (valueData[i] = &valuePool[(size_t) d.valueSlots[i]]);
+        lists.values.ensureStorageAllocated (step.pins.numValues);
+        for (int i = 0; i < step.pins.numValues; ++i)
+            lists.values.add (valueData[i] = &valuePool[(size_t) valueSlots[i]]);
 
         if constexpr (std::is_same_v<FloatType, double>)
-            d.scratch.setSize ((int) d.audioSlots.size(), blockSize);
+            d.scratch.setSize (step.numChannels, blockSize);
 
         if (step.numChannels >= wideChannels)
             d.wideView.setSize (step.numChannels, blockSize);
 
         const auto numParameters = ! step.isBlock && d.io == nullptr ? step.processor->getParameters().size() : 0;
         d.lastParameterValues.resize ((size_t) numParameters, 0.0f);
-        d.pendingChanges.reserve ((size_t) numParameters + 1);
+
+        // Only a node with parameters reports changes: a block keeps no room for them.
+        if (numParameters > 0)
+            d.pendingChanges.reserve ((size_t) numParameters + 1);
     }
 
     pointSharedViews (blockSize);
@@ -857,12 +871,12 @@ juce::String GraphRenderSequence<FloatType>::describe() const
         {
             auto& step = steps[(size_t) op.b];
             line << " " << step.processor->getName() << " audio";
-            auto& d = details[(size_t) op.b];
-            for (auto s : d.audioSlots) line << " " << s;
+            const auto* slot = pinSlots.data() + details[(size_t) op.b].firstPin;
+            for (int i = 0; i < step.numChannels; ++i) line << " " << *slot++;
             line << " midi";
-            for (auto s : d.midiSlots) line << " " << s;
+            for (int i = 0; i < step.pins.numMidi; ++i) line << " " << *slot++;
             line << " value";
-            for (auto s : d.valueSlots) line << " " << s;
+            for (int i = 0; i < step.pins.numValues; ++i) line << " " << *slot++;
         }
         else if (op.kind == OpKind::mergeMidi || op.kind == OpKind::mergeValue)
         {

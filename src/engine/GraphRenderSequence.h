@@ -114,6 +114,7 @@ private:
     std::vector<StepDetails> details; // one per step, same order
     std::vector<HookLists> hookLists; // one per step, same order (never resized: the steps point into it)
     std::unique_ptr<PinEntry[]> pinSlab;   // every step's pin pointers in step order, set at prepare time
+    std::vector<int> pinSlots;             // the slot of each entry of the slab, laid out as it
     std::vector<std::unique_ptr<DelayLine>> delayLines;
 
     /*  The audio views blocks are handed: one per distinct set of channel slots (a chain's

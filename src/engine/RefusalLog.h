@@ -17,6 +17,13 @@ public:
         ("Block \"MIDI Transpose\""), the line says the rest. */
     juce::String check (const juce::String& who, const EventCapacity::Counter& counter);
 
+    /** Whether check() could have a line to give or a count to note: when not, it need not be
+        called, nor its `who` made (a look over every block each second makes none). */
+    bool mayReport (const EventCapacity::Counter& counter) const noexcept
+    {
+        return inRun || counter.load (std::memory_order_relaxed) != seen;
+    }
+
     bool isInRun() const noexcept   { return inRun; }
 
 private:

@@ -1,4 +1,7 @@
 #include "document/DocumentFixture.h"
+#include "engine/NodeProperties.h"
+
+#include <set>
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -61,12 +64,44 @@ TEST (GraphHolderDocumentLoad, DuplicateUuidsAreMadeUnique)
     ASSERT_TRUE (f.open (doc, f.writeFile ("u.ndg", project (
         f.fakeFilter ("A", 1, "same") + f.fakeFilter ("B", 2, "same") + f.fakeFilter ("C", 3, {})))).wasOk());
 
+    // The open itself leaves them unique, in the file's order: the first keeps its uuid.
+    EXPECT_EQ (nodeWithUuid (doc, "same")->getProcessor()->getName(), "A");
+    std::set<juce::String> afterOpen;
+    for (auto* node : doc.getGraph().getNodes())
+        afterOpen.insert (node->getProperty (NodeProperties::uuid, juce::String()).toString());
+    EXPECT_EQ (afterOpen.size(), 3u);
+
     const auto uuids = doc.checkAndFixUuids();
     ASSERT_EQ (uuids.size(), 3);
     EXPECT_EQ (uuids[0], "same");
     EXPECT_NE (uuids[1], "same");
     EXPECT_EQ (uuids[2].length(), 32);   // a node without one gets a fresh uuid
     EXPECT_NE (uuids[1], uuids[2]);
+}
+
+TEST (GraphHolderDocumentLoad, MacroMembersFollowAMacroWhoseIdWasTaken)
+{
+    // A block without an id takes the next free one, which the file gives a later block: that
+    // block gets another id, and the blocks inside it follow it; others keep their parents.
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    ASSERT_TRUE (f.open (doc, f.writeFile ("m.ndg", project (
+        f.fakeFilter ("A", 0, "ua") + f.fakeFilter ("M", 1, "um") + f.fakeFilter ("N", 7, "un")
+        + f.fakeFilter ("B", 3, "ub", "parentMacro=\"1\"") + f.fakeFilter ("C", 4, "uc", "parentMacro=\"7\"")
+        + f.fakeFilter ("D", 5, "ud", "parentMacro=\"0\"") + f.fakeFilter ("E", 6, "ue", "parentMacro=\"99\"")))).wasOk());
+
+    auto* macro = nodeWithUuid (doc, "um");
+    ASSERT_NE (macro, nullptr);
+    ASSERT_NE (macro->nodeID.uid, 1u) << "the file's id 1 was meant to be taken";
+
+    const auto parentOf = [&doc] (const char* uuid)
+    {
+        return nodeWithUuid (doc, uuid)->getProperty (NodeProperties::parentMacro, juce::var()).toString();
+    };
+    EXPECT_EQ (parentOf ("ub"), juce::String (macro->nodeID.uid));
+    EXPECT_EQ (parentOf ("uc"), "7");
+    EXPECT_EQ (parentOf ("ud"), "0");
+    EXPECT_EQ (parentOf ("ue"), "99");   // no such block: kept as written
 }
 
 TEST (GraphHolderDocumentLoad, RootAttributesAndProperties)
