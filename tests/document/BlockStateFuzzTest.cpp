@@ -147,7 +147,14 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
             ASSERT_TRUE (doc.saveDocument (resaved).wasOk()) << where;
             ASSERT_TRUE (f.open (*reopened, resaved).wasOk()) << where;
             const auto original = DocumentFixture::graphText (doc), again = DocumentFixture::graphText (*reopened);
+
+            // Kept whole for whoever looks into it: the report shows only the first difference.
+            const auto kept = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("state-fuzz-failure.ndg");
+            if (again != original)
+                file.copyFileTo (kept);
+
             ASSERT_TRUE (again == original) << "saving and reopening changed the graph at " << firstDifference (original, again)
+                                            << "\n(the file is kept as " << kept.getFullPathName() << ")"
                                             << "\n" << where << ", the state the block wrote first and then:\n"
                                             << firstDifference (stateOf (original), stateOf (again));
             pumpMessages (1);
