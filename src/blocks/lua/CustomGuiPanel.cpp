@@ -1,5 +1,7 @@
 #include "blocks/lua/CustomGuiPanel.h"
 
+#include "engine/HandOverPoll.h"
+
 namespace deduvave
 {
 
@@ -10,12 +12,17 @@ CustomGuiPanel::CustomGuiPanel (LuaLink& l) : link (l)
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     link.setGuiComponent (this);
+    // The repaints the script asks for from the audio thread come on the window's frames (or the
+    // poll's own timer while no window is on the desktop), only while a panel shows them.
+    HandOverPoll::addClient (&ScriptRepaints::pickUpAll);
+    HandOverPoll::retain();
 }
 
 CustomGuiPanel::~CustomGuiPanel()
 {
     removeKeyListener (this);
     link.setGuiComponent (nullptr);
+    HandOverPoll::release();
 }
 
 void CustomGuiPanel::mouseDown (const juce::MouseEvent& e)

@@ -750,6 +750,7 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
     int result = 0;
     {
         const ScriptExports::ScopedMidiRoom room (midi, pass.midiRoom);
+        const ScriptRepaints::ScopedCurrent repaintsHere (repaints);
         result = protectedCall (5, 0, juce::jmax (audioCallAllowanceMs, periodsMs));
     }
     audioCall = nullptr;
@@ -892,6 +893,8 @@ bool LuaLink::parameterText2Double (int index, const juce::String& text, double&
 bool LuaLink::mouseOverride (const char* name, const juce::MouseEvent& e)
 {
     std::lock_guard<std::recursive_mutex> guard (lock);
+    repaints.add (e.eventComponent);
+    repaints.add (e.originalComponent);
     if (! pushFunction (name))
         return false;
 
@@ -917,6 +920,8 @@ bool LuaLink::mouseOverride (const char* name, const juce::MouseEvent& e)
 bool LuaLink::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     std::lock_guard<std::recursive_mutex> guard (lock);
+    repaints.add (e.eventComponent);
+    repaints.add (e.originalComponent);
     if (! pushFunction ("gui_mouseWheelMove"))
         return false;
 
@@ -937,6 +942,7 @@ bool LuaLink::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
 bool LuaLink::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 {
     std::lock_guard<std::recursive_mutex> guard (lock);
+    repaints.add (origin);
     if (! pushFunction ("gui_keyPressed"))
         return false;
     LuaKeyPress record { key.getKeyCode(), key.getModifiers().getRawFlags(), (juce::uint32) key.getTextCharacter() };
@@ -950,6 +956,7 @@ bool LuaLink::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 bool LuaLink::keyStateChanged (bool isKeyDown, juce::Component* origin)
 {
     std::lock_guard<std::recursive_mutex> guard (lock);
+    repaints.add (origin);
     if (! pushFunction ("gui_keyStateChanged"))
         return false;
     lua_pushboolean (state, isKeyDown ? 1 : 0);

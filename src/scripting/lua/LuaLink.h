@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "scripting/lua/LuaWatchdog.h"
+#include "scripting/lua/ScriptRepaints.h"
 
 #include <array>
 #include <atomic>
@@ -115,7 +116,15 @@ public:
         while it exists and clears the cell before it goes. */
     void setMainWindow (void* window) noexcept           { mainWindowCell.store (window); }
     void* getMainWindow() const noexcept                 { return mainWindowCell.load(); }
-    void setGuiComponent (juce::Component* component) noexcept { guiComponentCell.store (component); }
+    void setGuiComponent (juce::Component* component)
+    {
+        guiComponentCell.store (component);
+        repaints.setPanel (component);
+    }
+
+    /** The repaints the script asks for from plugin_processBlock, with the table of the
+        components it was handed (the GUI panel, the components of its mouse and key events). */
+    ScriptRepaints& getRepaints() noexcept               { return repaints; }
 
     /** gui_paint (g) with the context as light userdata: the script draws with the exported
         Graphics_ functions (ScriptExports.h) on it, valid only during the call. Without a running
@@ -248,6 +257,7 @@ private:
     // Cells whose addresses the scripts hold: pointer-sized, written whole.
     std::atomic<void*> mainWindowCell { nullptr };
     std::atomic<juce::Component*> guiComponentCell { nullptr };
+    ScriptRepaints repaints;
     std::recursive_mutex lock;               // every call into `state`
     std::atomic<bool> compiled { false };
     std::atomic<int> busyPasses { 0 };

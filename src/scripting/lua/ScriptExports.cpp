@@ -1,6 +1,7 @@
 #include "scripting/lua/ScriptExports.h"
 
 #include "scripting/lua/RizeviderDir.h"
+#include "scripting/lua/ScriptRepaints.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,21 +33,19 @@ namespace
         return { s.thickness, joint, cap };
     }
 
-    /** Repaints later on the message thread, unless the component went in between. */
-    void postRepaint (juce::Component* c, std::optional<juce::Rectangle<int>> area)
+    /** On the message thread a repaint at once; from a script's call on another thread (the
+        audio thread's plugin_processBlock) handed over to the message thread, which repaints on
+        its next frame what is still there, without allocating, waiting or touching the component. */
+    void repaintFor (juce::Component* c, std::optional<juce::Rectangle<int>> area) noexcept
     {
         if (c == nullptr)
             return;
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (c), area]
-        {
-            auto* component = safe.getComponent();
-            if (component == nullptr)
-                return;
-            if (! area.has_value())
-                component->repaint();
-            else if (const auto within = area->getIntersection (component->getLocalBounds()); ! within.isEmpty())
-                component->repaint (within);
-        });
+        if (auto* repaints = ScriptRepaints::getCurrentOffMessageThread())
+            repaints->request (c, area);
+        else if (juce::MessageManager::existsAndIsCurrentThread())
+            area.has_value() ? c->repaint (*area) : c->repaint();
+        else
+            ScriptRepaints::countUnrouted();   // no script's call on this thread: nothing safe to touch
     }
 
     // The five-point Lagrange polynomial through the last samples (oldest first), at `offset`
@@ -448,20 +447,33 @@ juce::Image* ImageFileFormat_loadFrom2 (const char* path)
 
 //==============================================================================
 // Component
-int Component_getWidth (juce::Component* c)                                 { return c->getWidth(); }
-int Component_getHeight (juce::Component* c)                                { return c->getHeight(); }
+// Off the message thread a component may be deleted meanwhile: the sizes come from the table of
+// the script's components, which the message thread keeps.
+int Component_getWidth (juce::Component* c)
+{
+    if (auto* repaints = ScriptRepaints::getCurrentOffMessageThread())
+        return repaints->widthOf (c);
+    return c != nullptr ? c->getWidth() : 0;
+}
+int Component_getHeight (juce::Component* c)
+{
+    if (auto* repaints = ScriptRepaints::getCurrentOffMessageThread())
+        return repaints->heightOf (c);
+    return c != nullptr ? c->getHeight() : 0;
+}
 juce::Image* Component_createComponentSnapshot (juce::Component* c, FfiRect areaToGrab, bool clipImageToComponentBounds, float scaleFactor)
 {
-    // Components are drawn on the message thread only; elsewhere the image stays empty.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    // Components are drawn on the message thread only; elsewhere the image stays empty (asked
+    // first without the MessageManager's lock, for a script's call off the message thread).
+    if (c == nullptr || ScriptRepaints::getCurrentOffMessageThread() != nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
         return new juce::Image();
     return new juce::Image (c->createComponentSnapshot (rectOf (areaToGrab), clipImageToComponentBounds, scaleFactor));
 }
 
 
-void Component_repaint (juce::Component* c)                                 { postRepaint (c, std::nullopt); }
-void Component_repaint2 (juce::Component* c, int x, int y, int w, int h)    { postRepaint (c, juce::Rectangle<int> (x, y, w, h)); }
-void Component_repaint3 (juce::Component* c, FfiRect area)                  { postRepaint (c, rectOf (area)); }
+void Component_repaint (juce::Component* c)                                 { repaintFor (c, std::nullopt); }
+void Component_repaint2 (juce::Component* c, int x, int y, int w, int h)    { repaintFor (c, juce::Rectangle<int> (x, y, w, h)); }
+void Component_repaint3 (juce::Component* c, FfiRect area)                  { repaintFor (c, rectOf (area)); }
 
 //==============================================================================
 // Audio files, resampling, MIDI, names, play head

@@ -20,8 +20,15 @@
     Graphics_ functions on it (ffi.cast ("Graphics*", g)).
 
     Threads: the caller's, under its block's interpreter lock. Drawing on the message thread (or
-    on an image's own context); Component_createComponentSnapshot on the message thread only; the
-    Component_repaint functions from any thread (they post). */
+    on an image's own context); Component_createComponentSnapshot on the message thread only (an
+    empty image elsewhere). The Component_repaint functions repaint at once on the message thread;
+    from plugin_processBlock they hand the request to the message thread without allocating or
+    waiting (ScriptRepaints), and Component_getWidth and _getHeight answer there from the script's
+    table of components (0 for a component not in it), never reading a component off its thread.
+    What allocates by its nature (every `_new` and what returns a new object, AudioFormatReader_new
+    and _read, which also read files, Path_toString, Colours_findColourForName, which make texts,
+    and drawing into an image) belongs in the message-thread callbacks or script_init, not in
+    plugin_processBlock. */
 
 namespace deduvave
 {

@@ -394,20 +394,6 @@ TEST (ScriptExports, AudioFilesAreFoundInTheLuaFolderBeforeTheWorkingFolder)
     onlyThere.deleteFile();
 }
 
-TEST (ScriptExports, APostedRepaintNeverReachesAComponentThatWent)
-{
-    auto component = std::make_unique<juce::Component>();
-    component->setSize (50, 50);
-    Component_repaint (component.get());
-    Component_repaint2 (component.get(), 100, 100, 10, 10);
-    Component_repaint3 (component.get(), { 0, 0, 5, 5 });
-    EXPECT_EQ (Component_getWidth (component.get()), 50);
-    component.reset();
-    Component_repaint (nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the posted repaints find nothing
-    SUCCEED();
-}
-
 TEST (ScriptExports, ThePlayHeadFillsThePositionRecord)
 {
     struct FixedPlayHead final : juce::AudioPlayHead
