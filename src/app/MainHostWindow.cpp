@@ -13,6 +13,7 @@
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "devices/DeviceSelectorComponent.h"
+#include "document/LoadProblems.h"
 
 #include <utility>
 
@@ -295,7 +296,7 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
         if (! problems.isEmpty())
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                     TRANS ("Some blocks could not be opened"),
-                                                    file.getFileName() + ":\n\n" + problems.joinIntoString ("\n"));
+                                                    LoadProblems::alertText (file.getFileName() + ":\n\n", problems));
     }
 
     updateTitle();

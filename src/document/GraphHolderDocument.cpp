@@ -89,12 +89,13 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     juce::String problem;
     projectElements = ProjectElements::read (file, problem);
-    scriptsTrusted = ProjectTrust (userSettings()).isTrusted (file);
 
+    // A refused file leaves the open project, and whether its scripts may run, as they were.
     if (projectElements == nullptr)
         return juce::Result::fail (juce::String (ProjectFile::notValidText) + (problem.isNotEmpty() ? ": " + problem.substring (0, 1).toLowerCase() + problem.substring (1)
                                                                                                       : juce::String()));
 
+    scriptsTrusted = ProjectTrust (userSettings()).isTrusted (file);
     return juce::Result::ok();
 }
 

@@ -29,7 +29,17 @@ public:
     /** The listed problems and, when some were only counted, a last line saying how many. */
     const juce::StringArray& getLines() const;
 
+    /** The most characters an alert shows of its message (the library cuts off the rest),
+        and the most lines an alert lists and still fits on a small screen with its button. */
+    static constexpr int alertCharacters = 2048, alertLines = 10;
+
+    /** The heading and the lines (as getLines() gives them) as an alert's message: the first
+        lines that fit, and a last line counting all the others, so the count is never cut off. */
+    static juce::String alertText (const juce::String& heading, const juce::StringArray& lines);
+
 private:
+    static juce::String moreLine (int notListed);
+
     juce::StringArray listed;
     int notListed = 0;
     mutable juce::StringArray lines;

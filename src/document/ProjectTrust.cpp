@@ -1,5 +1,7 @@
 #include "document/ProjectTrust.h"
 
+#include "engine/FileLimits.h"
+
 #include <openssl/evp.h>
 
 namespace deduvave
@@ -7,8 +9,10 @@ namespace deduvave
 
 juce::String ProjectTrust::contentHash (const juce::File& file)
 {
+    // Read as a project is read: a pipe or a device put in the file's place is never waited
+    // on or read without end.
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (FileLimits::read (file, FileLimits::Kind::project, bytes).failed())
         return {};
 
     unsigned char digest[EVP_MAX_MD_SIZE] {};

@@ -146,6 +146,7 @@ juce::String FileLimits::nameOf (Kind kind)
         case Kind::midiFile:   return "MIDI file";
         case Kind::soundFile:  return "sound file";
         case Kind::macroFile:  return "macro file";
+        case Kind::imageFile:  return "picture file";
         case Kind::state:      return "block state";
     }
 

@@ -17,6 +17,7 @@ struct FileLimits
         midiFile,    // the file a MIDI Player plays
         soundFile,   // the file of Sampler, Playback, Click
         macroFile,   // an exported macro (".ndm")
+        imageFile,   // a picture a project names, such as a knob's image strip
         state        // one block's stored state in a project, decoded
     };
 
@@ -31,6 +32,7 @@ struct FileLimits
             case Kind::midiFile:   return 16 * mb;     // long piano pieces take well under 1 MB
             case Kind::soundFile:  return 4096 * mb;   // a WAV file's own limit; Playback streams it
             case Kind::macroFile:  return 256 * mb;    // a selection of a project
+            case Kind::imageFile:  return 64 * mb;     // a knob strip of 128 large frames takes a few MB
             case Kind::state:      return 64 * mb;     // a hosted sampler may keep its sounds there
         }
 

@@ -75,6 +75,17 @@ juce::String stateOf (const juce::String& project)
     return state.toString().substring (0, 2000);
 }
 
+/** Whether the project's first block keeps its state as a value tree it wrote itself. */
+bool holdsTreeState (const juce::String& project)
+{
+    juce::MemoryBlock state;
+    const auto text = project.fromFirstOccurrenceOf ("<STATE>", false, false).upToFirstOccurrenceOf ("</STATE>", false, false);
+
+    return state.fromBase64Encoding (text) && state.getSize() >= 8
+        && juce::ByteOrder::littleEndianInt (state.getData()) != 0x21324356
+        && juce::ValueTree::readFromData (state.getData(), state.getSize()).isValid();
+}
+
 /** The first line where two graph texts differ, both ways. */
 juce::String firstDifference (const juce::String& expected, const juce::String& actual)
 {
@@ -106,7 +117,7 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
     juce::MidiBuffer midi;
     const auto file = f.folder.getChildFile ("state.ndg");
     const auto resaved = f.folder.getChildFile ("resaved.ndg");
-    int changed = 0, keptDefaults = 0;
+    int changed = 0, keptDefaults = 0, treesChanged = 0;
 
     for (const auto& [name, project] : projects)
     {
@@ -115,6 +126,7 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
             auto text = project;
             mutator.mutateStateContent (text, 0);
             changed += text != project ? 1 : 0;
+            treesChanged += text != project && holdsTreeState (project) && holdsTreeState (text) ? 1 : 0;
             ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
             const auto where = name + ", state " + juce::String (i);
 
@@ -135,7 +147,14 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
             ASSERT_TRUE (doc.saveDocument (resaved).wasOk()) << where;
             ASSERT_TRUE (f.open (*reopened, resaved).wasOk()) << where;
             const auto original = DocumentFixture::graphText (doc), again = DocumentFixture::graphText (*reopened);
+
+            // Kept whole for whoever looks into it: the report shows only the first difference.
+            const auto kept = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("state-fuzz-failure.ndg");
+            if (again != original)
+                file.copyFileTo (kept);
+
             ASSERT_TRUE (again == original) << "saving and reopening changed the graph at " << firstDifference (original, again)
+                                            << "\n(the file is kept as " << kept.getFullPathName() << ")"
                                             << "\n" << where << ", the state the block wrote first and then:\n"
                                             << firstDifference (stateOf (original), stateOf (again));
             pumpMessages (1);
@@ -143,7 +162,8 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
     }
 
     std::cout << "[ FUZZ     ] " << projects.size() << " block types, " << changed << " states changed, "
-              << keptDefaults << " reported" << std::endl;
+              << keptDefaults << " reported, " << treesChanged << " value trees changed and still whole" << std::endl;
     EXPECT_GT (changed, (int) projects.size() * perType / 2) << "the mutations must reach the states";
+    EXPECT_GT (treesChanged, 0) << "the mutations must reach the blocks that keep a value tree, with its framing whole";
     graph.releaseResources();
 }

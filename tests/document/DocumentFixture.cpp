@@ -2,6 +2,10 @@
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace deduvave::test
 {
 
@@ -110,6 +114,29 @@ juce::String DocumentFixture::nodeNames (const AudioProcessorGraph& graph)
     return names.joinIntoString (", ");
 }
 
+namespace
+{
+    /** Attributes in the order of their names: their order means nothing in a project file,
+        and a block's settings found both in its state and on its element are taken in
+        either order (a setting of a made-up name in a damaged state, say). */
+    void sortAttributes (juce::XmlElement& element)
+    {
+        std::vector<std::pair<juce::String, juce::String>> attributes;
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            attributes.emplace_back (element.getAttributeName (i), element.getAttributeValue (i));
+
+        std::sort (attributes.begin(), attributes.end());
+        element.removeAllAttributes();
+
+        for (const auto& [name, value] : attributes)
+            element.setAttribute (name, value);
+
+        for (auto* child : element.getChildIterator())
+            sortAttributes (*child);
+    }
+}
+
 juce::String DocumentFixture::graphText (GraphHolderDocument& doc)
 {
     auto xml = doc.createXml();
@@ -118,6 +145,7 @@ juce::String DocumentFixture::graphText (GraphHolderDocument& doc)
         if (auto* plugin = child->getChildByName ("PLUGIN"))
             plugin->removeAttribute ("infoUpdateTime");
 
+    sortAttributes (*xml);
     return xml->toString (juce::XmlElement::TextFormat().withoutHeader());
 }
 

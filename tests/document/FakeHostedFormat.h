@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include "support/ProcessorDefaults.h"
 
 namespace deduvave::test
@@ -45,17 +47,27 @@ public:
         return true;
     }
 
+    /** The state as text; bytes that are no such text (a 0 byte, broken UTF-8) are given back
+        as they came until the text is changed, as a real plug-in keeps what it was given. */
     void getStateInformation (juce::MemoryBlock& block) override
     {
-        block.replaceAll (stateText.toRawUTF8(), stateText.getNumBytesAsUTF8());
+        if (! givenBytes.isEmpty() && stateText == givenBytesText)
+            block = givenBytes;
+        else
+            block.replaceAll (stateText.toRawUTF8(), stateText.getNumBytesAsUTF8());
     }
 
     void setStateInformation (const void* data, int size) override
     {
         stateText = juce::String::fromUTF8 (static_cast<const char*> (data), size);
+        const bool isText = stateText.getNumBytesAsUTF8() == (size_t) size && std::memcmp (stateText.toRawUTF8(), data, (size_t) size) == 0;
+        givenBytes = isText ? juce::MemoryBlock() : juce::MemoryBlock (data, (size_t) size);
+        givenBytesText = stateText;
     }
 
 private:
+    juce::MemoryBlock givenBytes;
+    juce::String givenBytesText;
     juce::PluginDescription description;
     int& live;
 };

@@ -4,6 +4,7 @@
 #include "support/GraphHarness.h"
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
+#include "document/LoadProblems.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
 
@@ -418,6 +419,30 @@ TEST (HostileProject, ThousandsOfProblemsAreCountedAndTheFirstOnesListed)
     EXPECT_TRUE (problems[0].startsWith ("Left out a wire from pin 8199 of block 1")) << problems[0];
     EXPECT_EQ (problems[100], "... and 19900 more not listed");
     EXPECT_TRUE (doc.getGraph().getConnections().empty());
+
+    // An alert shows only the start of a long message and must fit on the screen: it gets the
+    // first lines, and the count of all the others last, where it is never cut off.
+    const auto alert = LoadProblems::alertText ("problems.ndg:\n\n", problems);
+    EXPECT_LE (alert.length(), LoadProblems::alertCharacters);
+    const auto lines = juce::StringArray::fromLines (alert);
+    const auto shown = lines.size() - 3;
+    ASSERT_EQ (shown, LoadProblems::alertLines) << alert;
+    EXPECT_EQ (lines[0], "problems.ndg:");
+    for (int i = 0; i < shown; ++i)
+        EXPECT_EQ (lines[2 + i], problems[i]);
+    EXPECT_EQ (lines[lines.size() - 1], "... and " + juce::String (20000 - shown) + " more not listed");
+
+    // Long lines are counted too once the characters an alert shows are taken.
+    juce::StringArray longLines;
+    for (int i = 0; i < 8; ++i)
+        longLines.add (juce::String::repeatedString ("x", 450));
+    const auto cut = juce::StringArray::fromLines (LoadProblems::alertText ("b.ndg:\n\n", longLines));
+    EXPECT_EQ (cut.size(), 2 + 4 + 1);
+    EXPECT_EQ (cut[cut.size() - 1], "... and 4 more not listed");
+
+    // A few lines come whole; so do lines that merely look like a count.
+    EXPECT_EQ (LoadProblems::alertText ("a.ndg:\n\n", { "one", "two" }), "a.ndg:\n\none\ntwo");
+    EXPECT_EQ (LoadProblems::alertText ("a.ndg:\n\n", { "one", "... and 0 more not listed" }), "a.ndg:\n\none\n... and 0 more not listed");
 }
 
 TEST (HostileProject, TextsBeyondTheStateLimitAreRefusedBeforeParsing)

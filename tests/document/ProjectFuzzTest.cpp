@@ -189,8 +189,12 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
             while (line < a.size() && a[line] == b[line])
                 ++line;
 
+            // Kept whole for whoever looks into it: the text shown is only its start.
+            const auto kept = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("fuzz-failure-" + juce::String (GetParam()) + "-" + juce::String (i) + ".ndg");
+            file.copyFileTo (kept);
+
             FAIL() << "saving and reopening changed the graph at line " << line << ":\n- " << a[line] << "\n+ " << b[line]
-                   << "\n" << where;
+                   << "\n(the file is kept as " << kept.getFullPathName() << ")\n" << where;
         }
 
         pumpMessages (1);

@@ -3,6 +3,9 @@
 // fuzz tests of opening projects and of the blocks' own state readers.
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <limits>
 
 #include <string>
 #include <utility>
@@ -223,6 +226,17 @@ public:
             out.writeByte (0);
             state = out.getMemoryBlock();
         }
+        else if (auto tree = treeIn (state); tree.isValid())
+        {
+            // A value tree the block wrote: settings changed in the tree and written again,
+            // so every count and length in its bytes stays right.
+            for (int i = 1 + random.nextInt (3); --i >= 0;)
+                mutateTree (tree);
+
+            juce::MemoryOutputStream out;
+            tree.writeToStream (out);
+            state = out.getMemoryBlock();
+        }
         else
         {
             // A plug-in's own bytes: some changed, none added or lost.
@@ -234,6 +248,73 @@ public:
     }
 
 private:
+    /** The bytes as a value tree, when they are exactly one written by the library (and not
+        some other layout that happens to read as one); invalid otherwise. */
+    static juce::ValueTree treeIn (const juce::MemoryBlock& bytes)
+    {
+        auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+
+        if (! tree.isValid())
+            return {};
+
+        juce::MemoryOutputStream again;
+        tree.writeToStream (again);
+        return again.getMemoryBlock() == bytes ? tree : juce::ValueTree();
+    }
+
+    /** One change to a node of the tree: a setting of the wrong kind or beyond its range,
+        a setting or a child missing, a child repeated or of a made-up type. */
+    void mutateTree (juce::ValueTree& root)
+    {
+        juce::Array<juce::ValueTree> nodes { root };
+
+        for (int i = 0; i < nodes.size(); ++i)
+        {
+            const auto parent = nodes[i];   // a handle: adding to the list moves its elements
+
+            for (const auto& child : parent)
+                nodes.add (child);
+        }
+
+        auto node = nodes[random.nextInt (nodes.size())];
+        const auto numProperties = node.getNumProperties();
+        const auto someProperty = [&] { return node.getPropertyName (random.nextInt (numProperties)); };
+        const juce::var values[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0e308,
+                                     1.0e308, -1, 0, 2147483647, (juce::int64) -9223372036854775807LL - 1, true,
+                                     juce::String (pick (hostileValues)), juce::var(), juce::var (juce::Array<juce::var> { 1, "a" }) };
+
+        switch (random.nextInt (6))
+        {
+            case 0:
+            case 1:
+                if (numProperties > 0)
+                    node.setProperty (someProperty(), values[random.nextInt (juce::numElementsInArray (values))], nullptr);
+                break;
+            case 2:
+                if (numProperties > 0)
+                    node.removeProperty (someProperty(), nullptr);
+                break;
+            case 3:
+            {
+                // Another setting's value, of whatever kind it is.
+                const auto other = nodes[random.nextInt (nodes.size())];
+
+                if (numProperties > 0 && other.getNumProperties() > 0)
+                    node.setProperty (someProperty(), other.getProperty (other.getPropertyName (random.nextInt (other.getNumProperties()))), nullptr);
+                break;
+            }
+            case 4:
+                if (node.getNumChildren() > 0)
+                    node.removeChild (random.nextInt (node.getNumChildren()), nullptr);
+                break;
+            default:
+                node.appendChild (node.getNumChildren() > 0 && random.nextBool() ? node.getChild (random.nextInt (node.getNumChildren())).createCopy()
+                                                                               : juce::ValueTree (juce::Identifier (random.nextBool() ? "ROW" : "Damaged")),
+                                  nullptr);
+                break;
+        }
+    }
+
     void removeAttribute (Bytes& xml, size_t pos)
     {
         const auto equals = xml.find ("=\"", pos);

@@ -8,6 +8,13 @@
 #include "engine/ThreadChecks.h"
 #include "engine/ValueBuffer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 using namespace deduvave;
 using namespace deduvave::test;
 
@@ -193,4 +200,51 @@ TEST (ProjectTrust, TheListKeepsOneEntryPerPathAndSurvivesDamage)
     EXPECT_FALSE (trust.isTrusted (a));
     EXPECT_TRUE (trust.trust (a));
     EXPECT_TRUE (trust.isTrusted (a));
+}
+
+TEST (ProjectTrust, AFileThatIsRefusedLeavesTheOpenProjectTrustedAndAPipeIsNeverWaitedOn)
+{
+    TrustFixture f;
+    auto* settings = f.settings.getUserSettings();
+    const auto song = f.writeFile ("song.ndg", trustTestProject ("ours"));
+    ASSERT_TRUE (ProjectTrust (settings).trust (song));
+    ASSERT_TRUE (f.open (*f.doc, song).wasOk());
+    ASSERT_TRUE (f.doc->areScriptsTrusted());
+
+    // Paths once trusted that are now a pipe or a link to a device; and a file that is no project.
+    const auto trustedThenReplaced = [&] (const char* name)
+    {
+        const auto file = f.writeFile (name, trustTestProject());
+        EXPECT_TRUE (ProjectTrust (settings).trust (file));
+        EXPECT_TRUE (file.deleteFile());
+        return file;
+    };
+    const auto pipe = trustedThenReplaced ("pipe.ndg");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = trustedThenReplaced ("zero.ndg");
+    ASSERT_EQ (::symlink ("/dev/zero", zero.getFullPathName().toRawUTF8()), 0);
+
+    // The hash is taken as a project is read: refused at once, never waited on. A hash stuck
+    // on the pipe is let go by a writer, so the test fails rather than hangs.
+    auto hash = std::async (std::launch::async, [&] { return ProjectTrust::contentHash (pipe); });
+    const auto answered = hash.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    if (! answered)
+        if (const auto writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close (writer);
+    ASSERT_TRUE (answered) << "the hash waited on the pipe";
+    EXPECT_EQ (hash.get(), "");
+    EXPECT_EQ (ProjectTrust::contentHash (zero), "");
+    EXPECT_FALSE (ProjectTrust (settings).isTrusted (pipe));
+    EXPECT_FALSE (ProjectTrust (settings).trust (zero));
+
+    // A refused file once set whether the project still open may run its scripts: a preset
+    // recalled after it then held the scripts of the user's own project.
+    for (const auto& refused : { pipe, zero, f.writeFile ("broken.ndg", "<FILTERGRAPH><FILTER") })
+    {
+        EXPECT_TRUE (f.open (*f.doc, refused).failed()) << refused.getFileName();
+        EXPECT_TRUE (f.doc->areScriptsTrusted()) << refused.getFileName();
+        ASSERT_NE (trustTestLuaBlock (*f.doc), nullptr);
+        EXPECT_TRUE (trustTestLuaBlock (*f.doc)->getLink().isCompiled());
+    }
+    EXPECT_TRUE (f.asked.isEmpty());
 }

@@ -89,9 +89,9 @@ TEST (SpecialFiles, BlocksNamingAPipeOrADeviceSaySoAndTheRestOfTheProjectOpens)
                     + sound (4, "Playback", "SoundPath=\"" + pipe.getFullPathName() + "\"")
                     + sound (5, "Click", "ClickSound=\"" + ClickSounds::customChoice() + "\" ClickSoundCustomPath=\"" + throughParent + "\"")
                     + sound (6, "Click", "ClickSound=\"" + ClickSounds::customChoice() + "\" ClickSoundCustomPath=\"" + zero.getFullPathName() + "\"")
-                    + f.fakeFilter ("A", 7, "a") + "</FILTERGRAPH>";
+                    + f.fakeFilter ("A", 7, "a") + player (8, throughParent) + "</FILTERGRAPH>";
     ASSERT_TRUE (f.open (doc, f.writeFile ("blocks.ndg", text)).wasOk()) << doc.getLastLoadProblems().joinIntoString ("\n");
-    EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[MIDI Player], [MIDI Player], [Sampler], [Playback], [Click], [Click], [A]");
+    EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[MIDI Player], [MIDI Player], [Sampler], [Playback], [Click], [Click], [A], [MIDI Player]");
 
     const auto processorOf = [&] (int uid) { return doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid))->getProcessor(); };
     const auto pipeText = [] (const juce::String& kind, const juce::String& path)
@@ -111,6 +111,9 @@ TEST (SpecialFiles, BlocksNamingAPipeOrADeviceSaySoAndTheRestOfTheProjectOpens)
     EXPECT_EQ (zeroPlayer->getProblem(), deviceText ("MIDI file", zero) + ".");
     EXPECT_EQ (pipePlayer->getNumTracks(), 0);
     EXPECT_EQ (zeroPlayer->getMIDIFilePath(), zero.getFullPathName()) << "kept for the project";
+    auto* parentPlayer = dynamic_cast<MIDIPlayer*> (processorOf (8));
+    ASSERT_NE (parentPlayer, nullptr);
+    EXPECT_EQ (parentPlayer->getProblem(), pipeText ("MIDI file", throughParent) + ".");
 
     struct SoundCase { int uid; juce::String status; };
     const SoundCase sounds[] = {

@@ -61,6 +61,8 @@ TEST (FileLimits, OnlyRegularFilesWithinTheKindsLimitAreRead)
           "is larger than 16 MB, the most a MIDI file may hold" },
         { "a project beyond its limit", f.sized ("big.ndg", FileLimits::maxBytes (Kind::project) + 1), Kind::project,
           "is larger than 256 MB, the most a project file may hold" },
+        { "a picture beyond its limit", f.sized ("big.png", FileLimits::maxBytes (Kind::imageFile) + 1), Kind::imageFile,
+          "is larger than 64 MB, the most a picture file may hold" },
         { "a FIFO", f.fifo ("pipe.ndg"), Kind::project, "is a pipe, not a file that can be read" },
         { "a FIFO named through ..", f.fifo ("pipe.wav").getParentDirectory().getChildFile ("sub/../pipe.wav"), Kind::soundFile,
           "is a pipe, not a file that can be read" },

@@ -36,6 +36,21 @@ bool SoundFiles::isWebAddress (const juce::String& text)
         || text.startsWithIgnoreCase ("www.");
 }
 
+namespace
+{
+    /** A WAV or AIFF file's header says how many frames follow, and a hostile one may claim
+        gigabytes in a file of a few bytes: a Sampler would then try to hold them all. Its
+        frames are samples as they are, so no more can follow than its bytes carry. */
+    void boundByBytes (juce::AudioFormatReader& reader, juce::int64 bytes)
+    {
+        const auto format = reader.getFormatName();
+        const auto frameBytes = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
+
+        if ((format == "WAV file" || format == "AIFF file") && frameBytes > 0)
+            reader.lengthInSamples = juce::jlimit ((juce::int64) 0, bytes / frameBytes, reader.lengthInSamples);
+    }
+}
+
 std::unique_ptr<juce::AudioFormatReader> SoundFiles::openFile (juce::AudioFormatManager& formats, const juce::File& file, juce::String& problem)
 {
     problem = {};
@@ -60,6 +75,7 @@ std::unique_ptr<juce::AudioFormatReader> SoundFiles::openFile (juce::AudioFormat
         // The reader owns the stream once it reads it; a format that cannot leaves it to us.
         if (auto* reader = format->createReaderFor (stream.get(), false))
         {
+            boundByBytes (*reader, stream->getTotalLength());
             stream.release();
             return std::unique_ptr<juce::AudioFormatReader> (reader);
         }
@@ -78,6 +94,7 @@ std::unique_ptr<juce::AudioFormatReader> SoundFiles::openMemory (juce::AudioForm
         auto stream = std::make_unique<juce::MemoryInputStream> (bytes, false);
         if (auto* reader = formats.getKnownFormat (i)->createReaderFor (stream.get(), false))
         {
+            boundByBytes (*reader, (juce::int64) bytes.getSize());
             // The reader owns its stream from now on.
             stream.release();
             return std::unique_ptr<juce::AudioFormatReader> (reader);

@@ -286,7 +286,13 @@ namespace
             return false;
         const auto* start = static_cast<const char*> (in.getData()) + in.getPosition();
         const auto* end = static_cast<const char*> (std::memchr (start, 0, (size_t) length));
-        text = juce::String::fromUTF8 (start, (int) ((end != nullptr ? end : start + length) - start));
+        const auto bytes = (int) ((end != nullptr ? end : start + length) - start);
+
+        // Bytes that are no UTF-8 text would come back changed each time they are saved and read.
+        if (! juce::CharPointer_UTF8::isValidString (start, bytes))
+            return false;
+
+        text = juce::String::fromUTF8 (start, bytes);
         in.skipNextBytes (length);
         return true;
     }

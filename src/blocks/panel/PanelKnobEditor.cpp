@@ -2,6 +2,7 @@
 
 #include "blocks/panel/ImageKnob.h"
 #include "blocks/panel/KnobLookAndFeel.h"
+#include "engine/FileLimits.h"
 #include "engine/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
 #include "ui/inspector/BooleanPropertyComponent.h"
@@ -74,12 +75,16 @@ void PanelKnobEditor::applyFace (const juce::String& face)
     }
     else if (PanelBlock::isFace (face, PanelKnob::fromFileFace))
     {
+        // A regular file of bounded size only: a pipe a project names would hold the window
+        // for ever, a device never end.
         const auto file = imageFileFor (getProperty ("CustomImagePath").toString());
-        if (! file.existsAsFile())
-            return;   // nothing, or a folder: the face stays as it was
+        auto outcome = juce::Result::ok();
+        const auto stream = FileLimits::open (file, FileLimits::Kind::imageFile, outcome);
+        if (stream == nullptr)
+            return;   // nothing, a folder, a pipe or a device: the face stays as it was
 
         auto image = std::make_unique<ImageKnob> (file.getFileName());
-        image->sourceImage = juce::ImageFileFormat::loadFrom (file);
+        image->sourceImage = juce::ImageFileFormat::loadFrom (*stream);
         image->frameOrientation = (int) getProperty ("CustomImageOrientation", 0);
         image->frameCount = (int) getProperty ("CustomImageFramesNumber", 128);
         image->applyOpacity ((float) (double) getProperty ("ImageOpacity", 1.0));

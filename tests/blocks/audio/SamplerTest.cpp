@@ -2,6 +2,7 @@
 #include "TestSounds.h"
 
 #include "blocks/audio/Sampler.h"
+#include "blocks/audio/SoundFiles.h"
 
 namespace deduvave::test
 {
@@ -223,6 +224,70 @@ TEST (Sampler, GatesBasePitchAndRowsFollowTheirRules)
     rig.sampler.onPropertySet ("Stop", juce::var());
     rig.g.run (1);
     EXPECT_FALSE (rig.sampler.isPlaying());
+}
+
+// A WAV header's data length is the file's word: a file of a few bytes claiming megabytes
+// (or gigabytes) of frames once made a Sampler hold them all.
+TEST (Sampler, AFileClaimingMoreFramesThanItsBytesCarryHoldsOnlyWhatItCarries)
+{
+    const auto wav = [] (int channels, int bits, juce::uint32 claimedBytes, int frames)
+    {
+        juce::MemoryOutputStream out;
+        const auto frameBytes = channels * bits / 8;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + claimedBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) channels);
+        out.writeInt (8000);
+        out.writeInt (8000 * frameBytes);
+        out.writeShort ((short) frameBytes);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt ((int) claimedBytes);
+        out.writeRepeatedByte (bits == 8 ? 0xc0 : 0x10, (size_t) (frames * frameBytes));
+        return out.getMemoryBlock();
+    };
+
+    struct Case { const char* name; int channels, bits; juce::uint32 claimed; int frames; };
+    const Case cases[] {
+        { "8 bits, mono, 16 MB claimed", 1, 8, 16u << 20, 1000 },
+        { "16 bits, stereo, 16 MB claimed", 2, 16, 16u << 20, 700 },
+        { "as many as it claims", 1, 16, 2000, 1000 },
+        { "one byte short of a frame", 2, 16, 16u << 20, 0 },
+    };
+
+    TestSounds sounds;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto bytes = wav (c.channels, c.bits, c.claimed, c.frames);
+        if (c.frames == 0)
+            bytes.append ("\x10\x10\x10", 3);
+        const auto file = sounds.file ("claims.wav");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        // What the claim is cut to: the frames that follow, or as many as the whole file's
+        // bytes could carry (the header's few count too); the exact claim when it fits.
+        const auto fits = (juce::int64) c.claimed <= (juce::int64) c.frames * c.channels * c.bits / 8;
+        const auto most = fits ? (juce::int64) c.frames : (juce::int64) bytes.getSize() / (c.channels * c.bits / 8);
+
+        SamplerRig rig;
+        rig.load (file);
+        ASSERT_NE (rig.sampler.getSound(), nullptr) << rig.sampler.getStatus();
+        const auto held = rig.sampler.getSound()->forward.getNumSamples();
+        EXPECT_GE (held, c.frames);
+        EXPECT_LE (held, most);
+        EXPECT_EQ (rig.sampler.getSound()->reversed.getNumSamples(), held);
+
+        // The same bytes fetched from the web are held the same way.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const auto fetched = SoundFiles::openMemory (formats, bytes);
+        ASSERT_NE (fetched, nullptr);
+        EXPECT_EQ (fetched->lengthInSamples, held);
+    }
 }
 
 } // namespace

@@ -280,6 +280,38 @@ TEST (LuaBlocks, AHandWrittenStateLoadsAndADamagedOneLeavesTheBlockRunning)
     }
 }
 
+// A script or saved data whose bytes are no UTF-8 text (a damaged file) once went in as the
+// library read them, and came back shorter after each save and reopen.
+TEST (LuaBlocks, AScriptOrDataThatIsNoTextCountsAsDamagedAndWhatTheBlockSavesReadsTheSame)
+{
+    const auto script = "-- runs\xdbonce a block on the au\xf0io thread\nfunction plugin_processBlock (n) end";
+    struct Case { const char* name; juce::MemoryBlock state; bool keepsDefaultScript; };
+    const Case cases[] = {
+        { "a script that is no text", handWrittenLuaState (127, 0.25, script, "", 0, true), true },
+        { "saved data that is no text", handWrittenLuaState (127, 0.25, "function plugin_processBlock (n) end", "a\xc3", 0, true), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FamilyRig rig ("LUA Script");
+        auto& block = luaBlockOf (rig);
+        const auto defaultScript = block.getLink().getCode();
+        block.setStateInformation (c.state.getData(), (int) c.state.getSize());
+        EXPECT_EQ (block.getLink().getCode() == defaultScript, c.keepsDefaultScript) << block.getLink().getCode();
+        EXPECT_TRUE (block.getLink().isCompiled()) << block.getLink().getLog();
+        EXPECT_EQ (block.getLink().getSavedData(), "");
+
+        // What it saves now, a block reading it saves again unchanged.
+        juce::MemoryBlock saved, again;
+        block.getStateInformation (saved);
+        FamilyRig other ("LUA Script");
+        luaBlockOf (other).setStateInformation (saved.getData(), (int) saved.getSize());
+        luaBlockOf (other).getStateInformation (again);
+        EXPECT_TRUE (again == saved) << saved.getSize() << " bytes, then " << again.getSize();
+    }
+}
+
 TEST (LuaBlocks, ARunningScriptDoesNotAllocateOnTheAudioThread)
 {
     FamilyRig g;

@@ -13,6 +13,14 @@
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace deduvave::test
 {
 namespace
@@ -169,6 +177,28 @@ TEST (PanelKnobEditor, AnImageFileFaceLoadsAndReloadsWithItsSettings)
     EXPECT_EQ (editor->getControl(), drawn) << "no path: nothing changes";
     set (*knob, "CustomImagePath", folder.getFullPathName());
     EXPECT_EQ (editor->getControl(), drawn) << "a folder: nothing changes";
+
+    // A pipe or a device a project names is never waited on. A face stuck on the pipe is let
+    // go by a writer after a while, so the test fails rather than hangs.
+    const auto pipe = folder.getChildFile ("pipe.png"), zero = folder.getChildFile ("zero.png");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", zero.getFullPathName().toRawUTF8()), 0);
+    std::atomic<bool> faced { false };
+    std::thread release ([&]
+    {
+        for (int i = 0; i < 100 && ! faced; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        if (! faced)
+            if (const auto writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                ::close (writer);
+    });
+    set (*knob, "CustomImagePath", pipe.getFullPathName());
+    const auto afterPipe = editor->getControl();
+    set (*knob, "CustomImagePath", zero.getFullPathName());
+    faced = true;
+    release.join();
+    EXPECT_EQ (afterPipe, drawn) << "a pipe: nothing changes";
+    EXPECT_EQ (editor->getControl(), drawn) << "a link to a device: nothing changes";
 
     set (*knob, "CustomImagePath", file.getFullPathName());
     auto* face = editor->getImageFace();
