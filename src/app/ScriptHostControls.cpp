@@ -227,12 +227,12 @@ namespace
     }
 }
 
-void ScriptHostControls::keepLinked()
+void ScriptHostControls::keepLinked (MainHostWindow& window)
 {
     static void* volatile anchor = nullptr;
     anchor = reinterpret_cast<void*> (&add_block);
     (void) anchor;
-    ScriptHostRequests::get().install (&apply);
+    ScriptHostRequests::get().install (&apply, window);
 }
 
 } // namespace deduvave

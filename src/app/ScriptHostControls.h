@@ -23,9 +23,10 @@ class MainHostWindow;
     gives "" there. add_block's place is chosen then, and the transport changes then. */
 namespace ScriptHostControls
 {
-    /** Referenced by the main window so that the exported functions are linked into every program
-        that has one; installs the hand-over of the calls made off the message thread. Message thread. */
-    void keepLinked();
+    /** Referenced by each main window as it is made, so that the exported functions are linked
+        into every program that has one; installs the hand-over of the calls made off the message
+        thread for it. Message thread. */
+    void keepLinked (MainHostWindow&);
 }
 
 } // namespace deduvave

@@ -27,11 +27,12 @@ ScriptHostRequests& ScriptHostRequests::get() noexcept
     return *requests;
 }
 
-void ScriptHostRequests::install (Applier toApply)
+void ScriptHostRequests::install (Applier toApply, MainHostWindow& window)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
     messageThread.store (juce::Thread::getCurrentThreadId());
     applier.store (toApply);
+    window.addComponentListener (this);
     // No retain: the records are for a main window, whose frames drive the poll while it shows.
     HandOverPoll::addClient (&ScriptHostRequests::pickUp);
 }
@@ -88,6 +89,7 @@ bool ScriptHostRequests::push (const Request& request) noexcept
     }
 
     cell->request = request;
+    cell->request.windowsDeleted = windowsDeleted.load (std::memory_order_acquire);
     cell->sequence.store (at + 1, std::memory_order_release);
     // Raised after the record: a pick-up that lowers the flag first then finds it.
     raised.store (true, std::memory_order_release);
@@ -130,7 +132,7 @@ bool ScriptHostRequests::pickUp()
     auto* apply = q.applier.load();
     while (q.pop (request))
     {
-        if (apply == nullptr || ! isLiveWindow (request.window))
+        if (apply == nullptr || request.windowsDeleted != q.windowsDeleted.load() || ! isLiveWindow (request.window))
         {
             q.droppedForGoneWindow.fetch_add (1, std::memory_order_relaxed);
             continue;
@@ -138,6 +140,12 @@ bool ScriptHostRequests::pickUp()
         apply (*request.window, request);
     }
     return true;
+}
+
+void ScriptHostRequests::componentBeingDeleted (juce::Component& window)
+{
+    window.removeComponentListener (this);
+    windowsDeleted.fetch_add (1, std::memory_order_release);
 }
 
 } // namespace deduvave

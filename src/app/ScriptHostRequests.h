@@ -20,10 +20,12 @@ class MainHostWindow;
     counted, and told to the calling script's log. The message thread takes the records on the
     main window's frames (a client of the HandOverPoll, one atomic load a frame while nothing was
     asked) and hands each to the applier only while its window is still on the desktop and not
-    quitting; a record for a window that went is dropped, counted, and the window never touched.
+    quitting, and only if no main window was deleted since it was queued (so that a new window
+    at a deleted one's address never gets its records); a record for a window that went is
+    dropped, counted, and the window never touched.
 
     The applier is the host controls' own message-thread code, installed with the first window. */
-class ScriptHostRequests
+class ScriptHostRequests final : private juce::ComponentListener
 {
 public:
     static constexpr int capacity = 64;          // a power of two
@@ -42,6 +44,7 @@ public:
     {
         Kind kind = Kind::deleteSelected;
         MainHostWindow* window = nullptr;   // only compared off the message thread
+        std::uint32_t windowsDeleted = 0;   // stamped by push()
         std::uint32_t node = 0, otherNode = 0;
         std::int32_t first = 0, second = 0;
         double number = 0.0;
@@ -55,9 +58,9 @@ public:
     /** The one queue of the program; never destroyed. */
     static ScriptHostRequests& get() noexcept;
 
-    /** Message thread, once a window exists: notes the message thread, installs the applier and
-        the pick-up on the HandOverPoll. */
-    void install (Applier);
+    /** Message thread, for each main window as it is made: notes the message thread, installs
+        the applier and the pick-up on the HandOverPoll, and watches for the window's deletion. */
+    void install (Applier, MainHostWindow&);
 
     /** Whether the caller runs on the message thread that install() saw. Takes no lock. */
     bool isMessageThread() const noexcept;
@@ -88,6 +91,7 @@ private:
     static bool copyText (char* into, std::size_t size, const char* text) noexcept;
     bool pop (Request&) noexcept;
     static bool isLiveWindow (MainHostWindow*);
+    void componentBeingDeleted (juce::Component&) override;
 
     struct Cell
     {
@@ -101,6 +105,7 @@ private:
     std::atomic<Applier> applier { nullptr };
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
     std::atomic<int> refusedForFull { 0 }, refusedForText { 0 }, droppedForGoneWindow { 0 };
+    std::atomic<std::uint32_t> windowsDeleted { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ScriptHostRequests)
 };

@@ -149,24 +149,33 @@ TEST (ScriptHostRequests, CallsFromTheAudioThreadAllocateNothingThereAndActOnThe
 }
 
 // The window closes after the audio thread's calls and before its frames: the records die
-// unapplied (the sanitizer run sees any touch of the deleted window), counted.
-TEST (ScriptHostRequests, AWindowClosedBeforeThePickUpIsNeverTouched)
+// unapplied (the sanitizer run sees any touch of the deleted window), counted; a new window on
+// the same project (its script block with the same id, the window quite likely at the old one's
+// address) gets none of them.
+TEST (ScriptHostRequests, AWindowClosedBeforeThePickUpIsNeverTouchedNorItsSuccessor)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
     auto& requests = ScriptHostRequests::get();
     const auto dropped = requests.getDroppedForGoneWindow();
+    juce::uint32 oldScript = 0;
     {
         RequestsRig rig;
+        oldScript = rig.script;
         rig.giveScript ("    host.set_bpm (W, 91)\n    host.delete_block (W, ID)\n    host.add_block (W, 'Constant')\n");
         EXPECT_EQ (rig.renderOnAudioThread (2), 0u);
         ASSERT_EQ (rig.lua().getLink().callString ("result", 0.0), "yes") << rig.lua().getLink().getLog();
         rig.document().getGraph().releaseResources();
         rig.window.reset();
     }
-    ScriptHostRequests::pickUp();
+
+    RequestsRig next;
+    pumpMessages (100);   // several frames
     EXPECT_EQ (requests.getDroppedForGoneWindow(), dropped + 3);
     EXPECT_FALSE (ScriptHostRequests::pickUp()) << "records left";
+    EXPECT_EQ (next.script, oldScript);
+    EXPECT_NE (next.document().getGraph().getNodeForId (GraphNodeID (next.script)), nullptr);
+    EXPECT_NE ((double) next.document().properties["bpm"], 91.0);
 }
 
 // More calls in one pass than the queue holds, and a text past its bound: the excess is refused
