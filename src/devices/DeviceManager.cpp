@@ -1,5 +1,6 @@
 #include "devices/DeviceManager.h"
 #include "devices/DeviceSetupRecord.h"
+#include "devices/JackAudioDeviceType.h"
 #include "devices/NullAudioDeviceType.h"
 #include "devices/QuietJackMessages.h"
 #include "engine/ThreadChecks.h"
@@ -105,7 +106,7 @@ DeviceManager::~DeviceManager()
 void DeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
 {
     types.add (juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
-    types.add (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    types.add (new JackAudioDeviceType());
     types.add (new NullAudioDeviceType());
 }
 
@@ -142,7 +143,21 @@ void DeviceManager::scanDevicesIfNeeded()
 
     const QuietJackMessages quiet;   // no server is no error: JACK is one device type of several
     for (auto* type : availableDeviceTypes)
+    {
         type->scanForDevices();
+
+        if (const auto error = scanErrorOf (type); error.isNotEmpty())
+            juce::Logger::writeToLog ("Looking for " + type->getTypeName() + " devices: " + error);
+    }
+}
+
+juce::String DeviceManager::scanErrorOf (juce::AudioIODeviceType* type)
+{
+    // A type that found nothing because its server did not answer says so.
+    if (auto* jack = dynamic_cast<JackAudioDeviceType*> (type))
+        return jack->getLastScanError();
+
+    return {};
 }
 
 void DeviceManager::rescanDevices()
@@ -213,13 +228,24 @@ juce::String DeviceManager::setCurrentAudioDeviceType (const juce::String& typeN
     deleteCurrentDevice();
     currentDeviceType = typeName;
 
+    // A type whose server did not answer at the last look gets another look: it may answer now.
+    if (auto* type = getCurrentDeviceTypeObject(); scanErrorOf (type).isNotEmpty())
+    {
+        const QuietJackMessages quiet;
+        type->scanForDevices();
+    }
+
     AudioDeviceSetup setup;
     insertDefaultDeviceNames (setup);
     currentSetup.inputDeviceName.clear();
     currentSetup.outputDeviceName.clear();
 
-    const auto error = setAudioDeviceSetup (setup, treatAsChosenDevice);
+    auto error = setAudioDeviceSetup (setup, treatAsChosenDevice);
     sendChangeMessage();
+
+    if (error.isEmpty() && currentAudioDevice == nullptr)
+        error = scanErrorOf (getCurrentDeviceTypeObject());
+
     return error;
 }
 
@@ -316,8 +342,14 @@ void DeviceManager::deleteCurrentDevice()
 {
     if (currentAudioDevice != nullptr)
     {
+        const auto errorBefore = currentAudioDevice->getLastError();
         currentAudioDevice->stop();
         currentAudioDevice->close();
+
+        // Closing has no caller to tell (a JACK server that stopped answering): the log hears it.
+        if (const auto error = currentAudioDevice->getLastError(); error.isNotEmpty() && error != errorBefore)
+            juce::Logger::writeToLog ("Closing the audio device \"" + currentAudioDevice->getName() + "\": " + error);
+
         currentAudioDevice.reset();
     }
 }
@@ -374,11 +406,16 @@ juce::String DeviceManager::setAudioDeviceSetup (const AudioDeviceSetup& newSetu
         scanDevicesIfNeeded();
         type = getCurrentDeviceTypeObject();
 
-        if (newSetup.outputDeviceName.isNotEmpty() && ! deviceListContains (type, false, newSetup.outputDeviceName))
-            return "No such device: " + newSetup.outputDeviceName;
+        for (auto isInput : { false, true })
+        {
+            const auto& name = isInput ? newSetup.inputDeviceName : newSetup.outputDeviceName;
 
-        if (newSetup.inputDeviceName.isNotEmpty() && ! deviceListContains (type, true, newSetup.inputDeviceName))
-            return "No such device: " + newSetup.inputDeviceName;
+            if (name.isNotEmpty() && ! deviceListContains (type, isInput, name))
+            {
+                const auto scanError = scanErrorOf (type);
+                return scanError.isNotEmpty() ? scanError : "No such device: " + name;
+            }
+        }
 
         setup.outputDeviceName = listedDeviceName (*type, false, newSetup.outputDeviceName);
         setup.inputDeviceName = listedDeviceName (*type, true, newSetup.inputDeviceName);

@@ -13,7 +13,8 @@ namespace deduvave
 /** The one audio device through which the system runs, its device types, the
     audio callbacks it drives, and the MIDI ports enabled by name.
 
-    Threads: everything runs on the message thread, except
+    Threads: everything runs on the message thread (the JACK type's calls to its server run
+    on JackCallThread within its bound, the message thread waiting), except
     - the device's callback (audio thread), which runs the audio callbacks under
       the audio callback lock;
     - incoming MIDI (each input's own thread), which reaches the MIDI input
@@ -187,6 +188,7 @@ private:
     void audioDeviceListChanged();
 
     void insertDefaultDeviceNames (AudioDeviceSetup& setup) const;
+    static juce::String scanErrorOf (juce::AudioIODeviceType* type);
     void deleteCurrentDevice();
     void readBackDeviceSetup();
     void updateXml();
