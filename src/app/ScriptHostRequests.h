@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
@@ -24,7 +24,7 @@ class MainHostWindow;
     at a deleted one's address never gets its records); a record for a window that went is
     dropped, counted, and the window never touched.
 
-    The applier is the host controls' own message-thread code, installed with the first window. */
+    The applier is the host controls' own message-thread code, installed with each main window. */
 class ScriptHostRequests final : private juce::ComponentListener
 {
 public:
