@@ -198,7 +198,7 @@ ProcessingBlockComponent* CanvasSync::currentBlockFor (GraphNode& node)
     {
         block = blocks.add (new ProcessingBlockComponent (canvas, node.nodeID));
         blocksById[node.nodeID.uid] = block;
-        canvas.addAndMakeVisible (block);
+        canvas.addChildComponent (block);   // shown once its level is known
         block->addMouseListener (&canvas.blockGestures, false);
         block->update (false);
     }

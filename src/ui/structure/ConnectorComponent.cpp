@@ -24,11 +24,21 @@ namespace
 
 namespace
 {
-    /** The stroke of whichever wire paints now, kept between paints only for its storage. */
-    juce::Path& strokeBeingDrawn()
+    /** Buffers of whichever wire paints or lays out now, kept only for their storage. */
+    struct PaintBuffers
     {
-        static juce::Path path;
-        return path;
+        std::vector<juce::Point<float>> points;
+        std::vector<ConnectorComponent::StrokePiece> pieces;
+        std::vector<std::vector<int>> bands;   // pieces by band of rows
+        std::vector<juce::Rectangle<int>> parts;
+        juce::Path outline;
+    };
+
+    PaintBuffers& paintBuffers()
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        static PaintBuffers buffers;
+        return buffers;
     }
 
     struct DashPattern { float on, off; };
@@ -67,18 +77,14 @@ namespace
         so that where they overlap (at a bend, or where a tight curve folds) the fill stays whole. */
     struct StrokePieces
     {
-        juce::Path& outline;
+        std::vector<ConnectorComponent::StrokePiece>& pieces;
         float halfWidth;
 
         /** Across the line from a to b, square at both ends. */
         void addPiece (juce::Point<float> a, juce::Point<float> b) const
         {
             const auto n = acrossOf (b - a);
-            outline.startNewSubPath (a + n);
-            outline.lineTo (b + n);
-            outline.lineTo (b - n);
-            outline.lineTo (a - n);
-            outline.closeSubPath();
+            pieces.push_back ({ { a + n, b + n, b - n, a - n }, 4 });
         }
 
         /** Fills the wedge a piece from `before` leaves open on the outer side of the bend at v
@@ -95,10 +101,7 @@ namespace
             // The pieces' winding: a triangle (v, v + p, v + q) winds as they do when p x q <= 0.
             if (first.x * second.y - first.y * second.x > 0.0f)
                 std::swap (first, second);
-            outline.startNewSubPath (v);
-            outline.lineTo (v + first);
-            outline.lineTo (v + second);
-            outline.closeSubPath();
+            pieces.push_back ({ { v, v + first, v + second, {} }, 3 });
         }
 
         /** Half the width across a direction (on its left in screen coordinates). */
@@ -108,6 +111,30 @@ namespace
             return length > 0.0f ? juce::Point<float> (-direction.y, direction.x) * (halfWidth / length) : juce::Point<float>();
         }
     };
+
+    void appendTo (juce::Path& outline, const ConnectorComponent::StrokePiece& piece)
+    {
+        outline.startNewSubPath (piece.corners[0]);
+        for (int i = 1; i < piece.numCorners; ++i)
+            outline.lineTo (piece.corners[i]);
+        outline.closeSubPath();
+    }
+}
+
+float ConnectorComponent::StrokePiece::top() const noexcept
+{
+    auto y = corners[0].y;
+    for (int i = 1; i < numCorners; ++i)
+        y = juce::jmin (y, corners[i].y);
+    return y;
+}
+
+float ConnectorComponent::StrokePiece::bottom() const noexcept
+{
+    auto y = corners[0].y;
+    for (int i = 1; i < numCorners; ++i)
+        y = juce::jmax (y, corners[i].y);
+    return y;
 }
 
 
@@ -301,11 +328,12 @@ void ConnectorComponent::layOut (int kind, juce::Point<float> a, juce::Point<flo
     }
 
     wirePath.clear();
-    polyline = {};
 
     // Where it is drawn, from the centre line in a few pieces: half the stroke's width and a
-    // little room around each piece.
-    drawnParts.clear();
+    // little room around each piece. Gathered first, so that the wire's list is allocated
+    // once at its size (a long wire across a large canvas has a hundred parts).
+    auto& parts = paintBuffers().parts;
+    parts.clear();
     const float room = strokeWidthOf (kind) / 2.0f + 2.0f;
     constexpr int pointsPerPart = 6;
     juce::PathFlatteningIterator it (centre, {}, 1.0f);
@@ -317,12 +345,17 @@ void ConnectorComponent::layOut (int kind, juce::Point<float> a, juce::Point<flo
         part = points == 0 ? segment : part.getUnion (segment);
         if (++points == pointsPerPart)
         {
-            drawnParts.addWithoutMerging (part.expanded (room).getSmallestIntegerContainer());
+            parts.push_back (part.expanded (room).getSmallestIntegerContainer());
             points = 0;
         }
     }
     if (points > 0)
-        drawnParts.addWithoutMerging (part.expanded (room).getSmallestIntegerContainer());
+        parts.push_back (part.expanded (room).getSmallestIntegerContainer());
+
+    drawnParts.clear();
+    drawnParts.ensureStorageAllocated ((int) parts.size());
+    for (auto& p : parts)
+        drawnParts.addWithoutMerging (p);
     drawnArea = drawnParts.getBounds();
 }
 
@@ -334,31 +367,35 @@ float ConnectorComponent::strokeWidthOf (int kind) noexcept
 const juce::Path& ConnectorComponent::getWirePath() const
 {
     if (wirePath.isEmpty() && ! centreLine.isEmpty())
-        addStrokeNear (wirePath, juce::Rectangle<float>::findAreaContainingPoints (getPolyline().data(), (int) getPolyline().size()));
+    {
+        const auto& points = flattenCentreLine();
+        std::vector<StrokePiece> pieces;
+        addStrokeNear (pieces, juce::Rectangle<float>::findAreaContainingPoints (points.data(), (int) points.size()));
+        for (auto& piece : pieces)
+            appendTo (wirePath, piece);
+    }
     return wirePath;
 }
 
-const std::vector<juce::Point<float>>& ConnectorComponent::getPolyline() const
+const std::vector<juce::Point<float>>& ConnectorComponent::flattenCentreLine() const
 {
-    if (polyline.empty() && ! centreLine.isEmpty())
+    auto& points = paintBuffers().points;
+    points.clear();
+    juce::PathFlatteningIterator it (centreLine);
+    while (it.next())
     {
-        juce::PathFlatteningIterator it (centreLine);
-        while (it.next())
-        {
-            if (polyline.empty())
-                polyline.emplace_back (it.x1, it.y1);
-            if (const juce::Point<float> p (it.x2, it.y2); p != polyline.back())
-                polyline.push_back (p);
-        }
-        polyline.shrink_to_fit();
+        if (points.empty())
+            points.emplace_back (it.x1, it.y1);
+        if (const juce::Point<float> p (it.x2, it.y2); p != points.back())
+            points.push_back (p);
     }
-    return polyline;
+    return points;
 }
 
-void ConnectorComponent::addStrokeNear (juce::Path& outline, juce::Rectangle<float> area) const
+void ConnectorComponent::addStrokeNear (std::vector<StrokePiece>& added, juce::Rectangle<float> area) const
 {
-    const auto& points = getPolyline();
-    const StrokePieces pieces { outline, strokeWidthOf (drawnKind) / 2.0f };
+    const auto& points = flattenCentreLine();
+    const StrokePieces pieces { added, strokeWidthOf (drawnKind) / 2.0f };
     // A piece lights pixels up to half the width (and a pixel of smoothing) from its line.
     const auto reach = area.expanded (pieces.halfWidth + 2.0f);
     const bool dashed = isDashed (drawnKind);
@@ -421,12 +458,51 @@ void ConnectorComponent::paint (juce::Graphics& g)
     g.setColour (ColourContrast::readableOn (juce::Colour (connection.colour), getCanvasBackground(), ColourContrast::minimumMarkContrast)
                      .withAlpha ((juce::uint8) (isSelected() ? 255 : 145)));
 
-    // Only the pieces near what is drawn now, in one fill: a long wire holds thousands.
-    JUCE_ASSERT_MESSAGE_THREAD
-    auto& outline = strokeBeingDrawn();
-    outline.clear();
-    addStrokeNear (outline, g.getClipBounds().toFloat());
-    g.fillPath (outline);
+    // Only the pieces near what is drawn now. The renderer scans a fill over all the rows of
+    // the clip, with room in each row for as many crossings as the root of its points allows:
+    // one fill of a long wire's hundreds of dashes through a tall window touches megabytes.
+    // So they go in bands of rows, each filled clipped to its band: the rows of a fill are
+    // scanned each on its own, so the bands draw exactly what one fill draws.
+    auto& buffers = paintBuffers();
+    const auto clip = g.getClipBounds();
+    buffers.pieces.clear();
+    addStrokeNear (buffers.pieces, clip.toFloat());
+    if (buffers.pieces.empty())
+        return;
+
+    constexpr float rowsPerBand = 128.0f;
+    const auto bandOf = [] (float y) { return (int) std::floor (y / rowsPerBand); };
+    const int firstBand = bandOf ((float) clip.getY());
+    const int numBands = bandOf ((float) clip.getBottom() - 1.0f) - firstBand + 1;
+    auto& bands = buffers.bands;
+    if ((int) bands.size() < numBands)
+        bands.resize ((size_t) numBands);
+    for (int i = 0; i < numBands; ++i)
+        bands[(size_t) i].clear();
+
+    for (int i = 0; i < (int) buffers.pieces.size(); ++i)
+    {
+        const auto& piece = buffers.pieces[(size_t) i];
+        const int from = juce::jmax (0, bandOf (piece.top()) - firstBand);
+        const int to = juce::jmin (numBands - 1, bandOf (piece.bottom()) - firstBand);
+        for (int band = from; band <= to; ++band)
+            bands[(size_t) band].push_back (i);
+    }
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        if (bands[(size_t) band].empty())
+            continue;
+        auto& outline = buffers.outline;
+        outline.clear();
+        for (auto i : bands[(size_t) band])
+            appendTo (outline, buffers.pieces[(size_t) i]);
+
+        juce::Graphics::ScopedSaveState state (g);
+        const auto rows = juce::Rectangle<float> ((float) clip.getX(), (float) (firstBand + band) * rowsPerBand, (float) clip.getWidth(), rowsPerBand);
+        if (g.reduceClipRegion (clip.getIntersection (rows.toNearestInt())))
+            g.fillPath (outline);
+    }
 }
 
 bool ConnectorComponent::isDashed (int kind) noexcept

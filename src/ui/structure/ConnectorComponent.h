@@ -105,13 +105,26 @@ private:
     static float strokeWidthOf (int kind) noexcept;
     /** MIDI (dotted) and value (dashed) wires. */
     static bool isDashed (int kind) noexcept;
-    /** The centre line flattened into points, built at first use after a change of shape. */
-    const std::vector<juce::Point<float>>& getPolyline() const;
-    /** Adds to `outline` the pieces of the wire's stroke (its dashes, or the whole line) that
-        lie on the parts of its centre line within reach of `area` (component coordinates).
-        Each piece is shaped by the wire alone, never by the area, so a partial repaint draws
-        exactly the pixels a whole one draws there. */
-    void addStrokeNear (juce::Path& outline, juce::Rectangle<float> area) const;
+public:
+    /** One piece of a wire's stroke: a quadrilateral across the centre line, or the triangle
+        that fills the outer side of a bend. */
+    struct StrokePiece
+    {
+        juce::Point<float> corners[4];
+        int numCorners = 0;
+        float top() const noexcept;
+        float bottom() const noexcept;
+    };
+
+private:
+    /** The centre line flattened into points (into a buffer all wires share: a wire keeps no
+        points, as a long one across a large canvas holds hundreds). */
+    const std::vector<juce::Point<float>>& flattenCentreLine() const;
+    /** Appends the pieces of the wire's stroke (its dashes, or the whole line) that lie on the
+        parts of its centre line within reach of `area` (component coordinates). Each piece is
+        shaped by the wire alone, never by the area, so a partial repaint draws exactly the
+        pixels a whole one draws there. */
+    void addStrokeNear (std::vector<StrokePiece>& pieces, juce::Rectangle<float> area) const;
 
     /** What the outline was built from. */
     struct Shape
@@ -127,13 +140,11 @@ private:
 
     StructurePanel& panel;
     Connection connection;
-    // The flattened centre line is made when the wire is first drawn: a project opens with
-    // most wires out of sight, and a moved block's wires change shape at every step of the
-    // drag. A paint strokes only the pieces near what it draws, into one path all wires share;
-    // no wire keeps a stroked outline (a long dashed wire's holds thousands of points) but for
-    // the whole-outline query, and hit tests measure against the centre line.
+    // A paint flattens the centre line and strokes only the pieces near what it draws, into
+    // buffers all wires share: no wire keeps its points or a stroked outline (a long dashed
+    // wire's holds thousands of points) but for the whole-outline query, and hit tests measure
+    // against the centre line.
     juce::Path centreLine;
-    mutable std::vector<juce::Point<float>> polyline;
     mutable juce::Path wirePath;
     Shape builtShape;
     juce::Rectangle<int> drawnArea;

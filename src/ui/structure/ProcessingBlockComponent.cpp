@@ -23,14 +23,6 @@ namespace
         return std::ceil (font.getStringWidthFloat (text));
     }
 
-    /** A copy of the shared drawing of the key: parsing its SVG again for every block made
-        opening a large project slow. */
-    std::unique_ptr<juce::Drawable> iconFor (const juce::String& key)
-    {
-        IconFactory::init();
-        const auto found = IconFactory::icons.find (key);
-        return found != IconFactory::icons.end() && found->second != nullptr ? found->second->createCopy() : nullptr;
-    }
 }
 
 juce::var ProcessingBlockComponent::readNodeProperty (GraphNode& node, const juce::String& name, const juce::var& defaultValue)
@@ -133,15 +125,12 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
     node->setProperty (NodeProperties::dominantColour, colourToText (blockColour), true);
     node->setProperty (NodeProperties::nameID, processor->getName() + " | " + juce::String (id.uid), true);
 
-    const auto iconKey = description.pluginFormatName == "I/O" ? description.category
-                       : description.pluginFormatName == "Internal" ? description.name
-                       : juce::String ("External");
-    if ((icon = iconFor (iconKey)) != nullptr)
-    {
-        icon->replaceColour (juce::Colours::black, getIconColour());
-        icon->setInterceptsMouseClicks (false, false);
-        addChildComponent (*icon);
-    }
+    iconKey = description.pluginFormatName == "I/O" ? description.category
+            : description.pluginFormatName == "Internal" ? description.name
+            : juce::String ("External");
+    IconFactory::init();
+    const auto found = IconFactory::icons.find (iconKey);
+    hasIcon = found != IconFactory::icons.end() && found->second != nullptr;
 
     powerButton = std::make_unique<FilterButton> ("A", blockColour, false, false, false, false);
     powerButton->setClickingTogglesState (true);
@@ -324,7 +313,6 @@ bool ProcessingBlockComponent::updateSize (bool keepWidth)
     const int in = hasInputs() ? 1 : 0, out = hasOutputs() ? 1 : 0;
     const int ins = numAudioIns + numMidiIns + numValueIns, outs = numAudioOuts + numMidiOuts + numValueOuts;
     const int numPins = ins + outs;
-    const int hasIcon = icon != nullptr ? 1 : 0;
 
     int w = 0, h = 0;
     if (vertical && ! compact)
@@ -344,7 +332,7 @@ bool ProcessingBlockComponent::updateSize (bool keepWidth)
     }
     else
     {
-        w = juce::jmax (juce::jmin (textW + 7 * in + 7 * out, 298) + 2, 13 * in + 13 * out + 20 * hasIcon);
+        w = juce::jmax (juce::jmin (textW + 7 * in + 7 * out, 298) + 2, 13 * in + 13 * out + (hasIcon ? 20 : 0));
         h = juce::jmax (hasIcon ? 31 : 17, juce::jmax (ins, outs) * 6 + 12);
     }
 
@@ -380,6 +368,31 @@ bool ProcessingBlockComponent::updateSize (bool keepWidth)
     placeIcon();
     updateShape();
     return changed;
+}
+
+void ProcessingBlockComponent::visibilityChanged()
+{
+    if (isVisible())
+        makeIcon();
+}
+
+void ProcessingBlockComponent::makeIcon()
+{
+    if (icon != nullptr || ! hasIcon)
+        return;
+
+    // A copy of the shared drawing: parsing its SVG again for every block made opening a
+    // large project slow.
+    IconFactory::init();
+    const auto found = IconFactory::icons.find (iconKey);
+    if (found == IconFactory::icons.end() || found->second == nullptr)
+        return;
+    icon = found->second->createCopy();
+    icon->replaceColour (juce::Colours::black, getIconColour());
+    icon->setInterceptsMouseClicks (false, false);
+    addChildComponent (*icon);
+    icon->setVisible (canvas.getOrientation() == 0 ? ! compact : compact);
+    placeIcon();
 }
 
 void ProcessingBlockComponent::placeIcon()

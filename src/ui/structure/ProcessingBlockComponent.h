@@ -57,6 +57,8 @@ public:
     juce::Label& getNameLabel() noexcept                          { return nameLabel; }
     FilterButton* getPowerButton() const noexcept                 { return powerButton.get(); }
     FilterButton* getEditButton() const noexcept                  { return editButton.get(); }
+    /** The block's icon; made when the block is first shown (a Macro's port blocks wait
+        for their level), null before and for a block without one. */
     juce::Drawable* getIcon() const noexcept                      { return icon.get(); }
     const juce::Path& getFramePath() const noexcept               { return framePath; }
     const juce::Path& getBodyPath() const noexcept                { return bodyPath; }
@@ -145,6 +147,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void moved() override;
+    void visibilityChanged() override;
     void childBoundsChanged (juce::Component*) override;
     void update (bool force) override;
     void parameterValueChanged (int, float) override {}
@@ -166,6 +169,7 @@ private:
 
     void buildPins();
     void deletePins();
+    void makeIcon();
     void placeIcon();
     void refreshLabel();
     void refreshPorts (const juce::String& message);
@@ -195,6 +199,8 @@ private:
     juce::Font labelFont { 13.0f, juce::Font::bold };
     std::unique_ptr<juce::PopupMenu> popupMenu;
     std::unique_ptr<juce::Drawable> icon;
+    juce::String iconKey;
+    bool hasIcon = false;
     bool compact = false;
     bool macro = false;
     juce::PluginDescription description;

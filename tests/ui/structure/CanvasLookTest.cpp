@@ -1,5 +1,6 @@
 #include "ui/structure/CanvasRig.h"
 #include "look/ColourContrast.h"
+#include "engine/MacroPins.h"
 
 namespace deduvave::test::canvas_look_test
 {
@@ -299,6 +300,52 @@ TEST (CanvasLook, AWireScrolledIntoViewDraws)
     EXPECT_EQ (pixelsDiffering (shown, rig.snapshot()), 0);
 }
 
+namespace
+{
+    /** The canvas's wires drawn one by one as the canvas paints them, or else each filled with
+        the library's own dashed stroke of its centre line. */
+    juce::Image drawWiresOf (CanvasRig& rig, bool asTheLibraryStrokes)
+    {
+        const auto background = rig.canvas->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+        juce::Image image (juce::Image::RGB, rig.canvas->getWidth(), rig.canvas->getHeight(), false);
+        juce::Graphics g (image);
+        g.fillAll (background);
+        for (auto* w : rig.canvas->getWires())
+        {
+            if (! w->isVisible())
+                continue;
+            juce::Graphics::ScopedSaveState state (g);   // as the canvas paints each child
+            if (! asTheLibraryStrokes)
+            {
+                w->paintEntireComponent (g, false);
+                continue;
+            }
+            const bool midi = w->getDrawnKind() == midi0;
+            const float pattern[] = { midi ? 1.0f : 8.0f, midi ? 2.0f : 3.0f };
+            juce::Path dashes;
+            juce::PathStrokeType (midi ? 5.0f : 3.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
+                .createDashedStroke (dashes, w->getCentreLine(), pattern, 2);
+            g.setColour (ColourContrast::readableOn (juce::Colour (w->getConnection().colour), background, ColourContrast::minimumMarkContrast).withAlpha ((juce::uint8) 145));
+            g.fillPath (dashes);
+        }
+        return image;
+    }
+
+    /** Our drawing against the library's, both written for a person to compare. */
+    void expectLooksAsTheLibrarysStrokes (CanvasRig& rig, const char* name, int atLeastDrawn)
+    {
+        const auto ours = drawWiresOf (rig, false), theLibrarys = drawWiresOf (rig, true);
+        writePng (ours, getPictureFolder().getChildFile (juce::String (name) + ".png"));
+        writePng (theLibrarys, getPictureFolder().getChildFile (juce::String (name) + "-library-stroke.png"));
+
+        const juce::Image empty (juce::Image::RGB, ours.getWidth(), ours.getHeight(), true);
+        const int drawn = pixelsDiffering (theLibrarys, empty, 0);
+        ASSERT_GT (drawn, atLeastDrawn);
+        // Edges of pieces round a little differently where two dashes' pieces meet at a bend.
+        EXPECT_LT (pixelsDiffering (ours, theLibrarys, 24), drawn / 200);
+    }
+}
+
 /** A dense canvas (every block feeding two inputs of every later one, MIDI and value wires
     crossing everywhere) looks as the library's own dashed stroke of each wire's centre line
     draws it: both pictures are written for a person to compare. */
@@ -317,39 +364,30 @@ TEST (CanvasLook, ADenseCanvasLooksAsTheLibrarysDashedStrokesDrawIt)
     rig.settle();
     ASSERT_EQ (rig.canvas->getWires().size(), 14 * 13 + 1);
 
-    const auto background = rig.canvas->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-    auto drawWires = [&] (bool asTheLibraryStrokes)
-    {
-        juce::Image image (juce::Image::RGB, rig.canvas->getWidth(), rig.canvas->getHeight(), false);
-        juce::Graphics g (image);
-        g.fillAll (background);
-        for (auto* w : rig.canvas->getWires())
-        {
-            juce::Graphics::ScopedSaveState state (g);   // as the canvas paints each child
-            if (! asTheLibraryStrokes)
-            {
-                w->paintEntireComponent (g, false);
-                continue;
-            }
-            const bool midi = w->getDrawnKind() == midi0;
-            const float pattern[] = { midi ? 1.0f : 8.0f, midi ? 2.0f : 3.0f };
-            juce::Path dashes;
-            juce::PathStrokeType (midi ? 5.0f : 3.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
-                .createDashedStroke (dashes, w->getCentreLine(), pattern, 2);
-            g.setColour (ColourContrast::readableOn (juce::Colour (w->getConnection().colour), background, ColourContrast::minimumMarkContrast).withAlpha ((juce::uint8) 145));
-            g.fillPath (dashes);
-        }
-        return image;
-    };
-    const auto ours = drawWires (false), theLibrarys = drawWires (true);
-    writePng (ours, getPictureFolder().getChildFile ("dense-wires.png"));
-    writePng (theLibrarys, getPictureFolder().getChildFile ("dense-wires-library-stroke.png"));
+    expectLooksAsTheLibrarysStrokes (rig, "dense-wires", 20000);
+}
 
-    const juce::Image empty (juce::Image::RGB, ours.getWidth(), ours.getHeight(), true);
-    const int drawn = pixelsDiffering (theLibrarys, empty, 0);
-    ASSERT_GT (drawn, 20000);
-    // Edges of pieces round a little differently where two dashes' pieces meet at a bend.
-    EXPECT_LT (pixelsDiffering (ours, theLibrarys, 24), drawn / 200);
+/** A macro of many value ports, each pin fed by one Constant: long dashed wires fanning out
+    across the canvas to one wide block, drawn as the library's dashed strokes draw them. */
+TEST (CanvasLook, AMacroOfManyPortsLooksAsTheLibrarysDashedStrokesDrawIt)
+{
+    CanvasRig rig (1200, 500);
+    const auto macro = rig.add ("Macro", 300, 300);
+    const auto constant = rig.add ("Constant", 40, 40);
+    for (int i = 0; i < 60; ++i)
+        rig.add ("Macro Input (Value)", (i % 10) * 90, (i / 10) * 60, (int) macro.uid);
+    rig.settle();
+    auto& graph = rig.doc->getGraph();
+    for (const auto& pin : MacroPins::update (graph, macro))
+        graph.addConnection (GraphConnection ({ constant, value0 }, pin.end));
+    rig.settle();
+    ASSERT_EQ (rig.block (macro)->getPins().size(), 60);
+    int shown = 0;
+    for (auto* w : rig.canvas->getWires())
+        shown += w->isVisible() ? 1 : 0;
+    ASSERT_EQ (shown, 60);
+
+    expectLooksAsTheLibrarysStrokes (rig, "macro-port-wires", 10000);
 }
 
 } // namespace deduvave::test

@@ -161,6 +161,48 @@ TEST (CanvasSync, MacroLevelsShowTheirOwnBlocksAndWires)
     EXPECT_TRUE (rig.block (outside)->isVisible());
 }
 
+/** A block inside a macro gets its icon only when its level is shown, and then looks as a
+    block made on the shown level does; the macro's port blocks still give it its pins. */
+TEST (CanvasSync, ABlockOfAnotherLevelGetsItsIconWhenShownAndLooksAsOneMadeThere)
+{
+    CanvasRig rig;
+    const auto macro = rig.add ("Macro", 64, 224);
+    const auto inner = rig.add ("MIDI Transposer Up", 64, 64, (int) macro.uid);
+    const auto port = rig.add ("Macro Input (MIDI)", 300, 64, (int) macro.uid);
+    const auto outside = rig.add ("MIDI Transposer Up", 400, 64);
+    rig.settle();
+
+    ASSERT_NE (rig.block (inner), nullptr);
+    EXPECT_EQ (rig.block (inner)->getIcon(), nullptr) << "made before its level is shown";
+    EXPECT_EQ (rig.block (port)->getIcon(), nullptr);
+    ASSERT_NE (rig.block (outside)->getIcon(), nullptr);
+    ASSERT_EQ (rig.block (macro)->getPins().size(), 1) << "the port gives the macro its pin";
+    EXPECT_EQ (rig.block (macro)->getPins()[0]->pin.nodeID, port);
+
+    rig.canvas->goInsideMacro (rig.block (macro));
+    auto* shown = rig.block (inner);
+    ASSERT_NE (shown->getIcon(), nullptr);
+    EXPECT_TRUE (shown->getIcon()->isVisible());
+    ASSERT_NE (rig.block (port)->getIcon(), nullptr);
+
+    auto* madeShown = rig.block (outside);
+    ASSERT_EQ (shown->getBounds().getWidth(), madeShown->getBounds().getWidth());
+    EXPECT_EQ (shown->getIcon()->getBounds(), madeShown->getIcon()->getBounds());
+    EXPECT_TRUE (shown->getIcon()->getTransform() == madeShown->getIcon()->getTransform());
+    const auto a = shown->createComponentSnapshot (shown->getLocalBounds());
+    const auto b = madeShown->createComponentSnapshot (madeShown->getLocalBounds());
+    ASSERT_EQ (a.getBounds(), b.getBounds());
+    int differing = 0, inked = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+            inked += a.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        }
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (inked, a.getWidth() * a.getHeight() / 2);
+}
+
 TEST (CanvasSync, EachLevelKeepsItsOwnGeometry)
 {
     CanvasRig rig;
