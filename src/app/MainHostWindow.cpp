@@ -51,7 +51,7 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
       sampleProjectsFolder (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                 .getParentDirectory().getSiblingFile ("Resources").getChildFile ("Examples"))
 {
-    ScriptHostControls::keepLinked();   // the scripts' host controls are found by name in the program
+    ScriptHostControls::keepLinked (*this);   // the scripts' host controls are found by name in the program
     quitApplication = [] { juce::JUCEApplicationBase::quit(); };
     showPluginManager = [this]
     {

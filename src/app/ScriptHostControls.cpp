@@ -1,6 +1,7 @@
 #include "app/ScriptHostControls.h"
 
 #include "app/MainHostWindow.h"
+#include "app/ScriptHostRequests.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
@@ -11,10 +12,14 @@ namespace deduvave
 namespace
 {
     using Window = MainHostWindow;
+    using Requests = ScriptHostRequests;
+    using Request = ScriptHostRequests::Request;
+    using Kind = ScriptHostRequests::Kind;
 
     juce::String textOf (const char* text)   { return text != nullptr ? juce::String::fromUTF8 (text) : juce::String(); }
 
-    bool onMessageThread()                   { return juce::MessageManager::existsAndIsCurrentThread(); }
+    /** Asks no lock, as the MessageManager would. */
+    bool onMessageThread() noexcept          { return Requests::get().isMessageThread(); }
 
     /** Runs the work later on the message thread, unless the window (or its project) is gone by then. */
     void post (Window* window, std::function<void (Window&)> work)
@@ -26,18 +31,28 @@ namespace
         });
     }
 
-    /** At once on the message thread, else posted. */
-    void onMessageThreadOf (Window* window, std::function<void (Window&)> work)
+    /** At once, while the window has its project. Message thread. */
+    void now (Window* window, const std::function<void (Window&)>& work)
     {
-        if (onMessageThread())
-        {
-            if (window->getDocument() != nullptr && ! window->isQuitting())
-                work (*window);
-        }
-        else
-        {
-            post (window, std::move (work));
-        }
+        if (window->getDocument() != nullptr && ! window->isQuitting())
+            work (*window);
+    }
+
+    /** Off the message thread: the call as a fixed record, for the message thread's next frame. */
+    void handOver (Window* window, Request& request) noexcept
+    {
+        request.window = window;
+        Requests::get().push (request);
+    }
+
+    /** A text into a record; a text too long is refused whole (and the call with it). */
+    template <std::size_t size>
+    bool takeText (char (&into)[size], const char* text) noexcept
+    {
+        if (Requests::copyText (into, text))
+            return true;
+        Requests::get().refuseForText();
+        return false;
     }
 
     /** A block's pin by its place in the canvas's pin list: the channel, or none. */
@@ -74,86 +89,31 @@ namespace
             workspace->getTitleBar().changeListenerCallback (nullptr);
     }
 
-    /** A transport change: the player takes it from any thread; the title bar follows on the message thread. */
-    void transport (Window* window, std::function<void (FullAudioProcessorPlayer&)> change)
+    //==============================================================================
+    // What each control does on the message thread: at the call, or at the pick-up of its record.
+    void addBlockSomewhere (Window& w, const juce::String& typeName)
     {
-        if (window == nullptr || window->getDocument() == nullptr)
-            return;
-        change (window->getDocument()->getPlayer());
-        onMessageThreadOf (window, refreshTitleBar);
+        auto& random = juce::Random::getSystemRandom();
+        const auto u = random.nextDouble();
+        const auto v = random.nextDouble();
+        w.createPlugin (typeName, { juce::roundToInt (w.getWidth() * (0.3 + 0.6 * u)),
+                                    juce::roundToInt (w.getHeight() * (0.3 + 0.6 * v)) });
     }
 
-    /** The preset at that index (from 0) is recalled after the calling script has returned: the
-        recall rebuilds the graph, which may delete the script's own block. */
-    void postPresetLoad (Window* window, int index)
+    void deleteBlockNow (Window& w, std::uint32_t nodeId)
     {
-        post (window, [index] (Window& w)
-        {
-            auto* workspace = w.getWorkspace();
-            if (workspace != nullptr && juce::isPositiveAndBelow (index, w.getDocument()->presets.elements.size()))
-                workspace->getPresetRecall().loadPreset (index);
-        });
+        // As the canvas deletes a block: one undo step, its editor tabs closed first.
+        if (auto* canvas = w.getCanvas())
+            canvas->getEdits().deleteBlocks ({ GraphNodeID (nodeId) });
     }
-}
 
-void ScriptHostControls::keepLinked() noexcept
-{
-    static void* volatile anchor = nullptr;
-    anchor = reinterpret_cast<void*> (&add_block);
-    (void) anchor;
-}
+    void deleteSelectedNow (Window& w)
+    {
+        if (auto* canvas = w.getCanvas())
+            canvas->deletePluginsAction();
+    }
 
-} // namespace deduvave
-
-// The exported functions: C linkage, so these definitions are the ones declared in the header.
-namespace deduvave
-{
-extern "C"
-{
-
-void add_block (MainHostWindow* window, const char* typeName)
-{
-    if (window == nullptr)
-        return;
-    auto& random = juce::Random::getSystemRandom();
-    const auto u = random.nextDouble();
-    const auto v = random.nextDouble();
-    add_block_xy (window, typeName, juce::roundToInt (window->getWidth() * (0.3 + 0.6 * u)),
-                  juce::roundToInt (window->getHeight() * (0.3 + 0.6 * v)));
-}
-
-void add_block_xy (MainHostWindow* window, const char* typeName, std::int32_t x, std::int32_t y)
-{
-    if (window != nullptr)
-        window->createPlugin (textOf (typeName), { x, y });
-}
-
-void delete_block (MainHostWindow* window, std::uint32_t nodeId)
-{
-    if (window != nullptr)
-        post (window, [nodeId] (MainHostWindow& w)
-        {
-            // As the canvas deletes a block: one undo step, its editor tabs closed first.
-            if (auto* canvas = w.getCanvas())
-                canvas->getEdits().deleteBlocks ({ GraphNodeID (nodeId) });
-        });
-}
-
-void delete_selected (MainHostWindow* window)
-{
-    if (window != nullptr)
-        post (window, [] (MainHostWindow& w)
-        {
-            if (auto* canvas = w.getCanvas())
-                canvas->deletePluginsAction();
-        });
-}
-
-void add_routing (MainHostWindow* window, std::uint32_t sourceNode, std::int32_t sourcePin, std::uint32_t destNode, std::int32_t destPin)
-{
-    if (window == nullptr)
-        return;
-    onMessageThreadOf (window, [=] (MainHostWindow& w)
+    void addRoutingNow (Window& w, std::uint32_t sourceNode, std::int32_t sourcePin, std::uint32_t destNode, std::int32_t destPin)
     {
         auto wire = resolveWire (w, sourceNode, sourcePin, destNode, destPin);
         if (! wire.has_value())
@@ -165,18 +125,190 @@ void add_routing (MainHostWindow* window, std::uint32_t sourceNode, std::int32_t
         wire->colour = juce::Colour (red, green, blue).getARGB();
         wire->tension = -200;
         w.getCanvas()->addConnectionAction (*wire);
-    });
+    }
+
+    void removeRoutingNow (Window& w, std::uint32_t sourceNode, std::int32_t sourcePin, std::uint32_t destNode, std::int32_t destPin)
+    {
+        if (auto wire = resolveWire (w, sourceNode, sourcePin, destNode, destPin))
+            w.getCanvas()->deleteConnectionAction (*wire);
+    }
+
+    void setPropertyNow (Window& w, std::uint32_t nodeId, const juce::String& key, const juce::String& text)
+    {
+        if (auto* node = w.getDocument()->getGraph().getNodeForId (GraphNodeID (nodeId)))
+            node->setProperty (key, text, true);
+    }
+
+    void invokeNow (Window& w, std::int32_t commandId)
+    {
+        juce::ApplicationCommandTarget::InvocationInfo info (commandId);
+        info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::direct;
+        w.getCommandManager().invoke (info, true);
+    }
+
+    /** The preset at that index (from 0). */
+    void loadPresetNow (Window& w, int index)
+    {
+        auto* workspace = w.getWorkspace();
+        if (workspace != nullptr && juce::isPositiveAndBelow (index, w.getDocument()->presets.elements.size()))
+            workspace->getPresetRecall().loadPreset (index);
+    }
+
+    void loadPresetNamedNow (Window& w, const juce::String& wanted)
+    {
+        const auto& presets = w.getDocument()->presets.elements;
+        for (int i = 0; i < presets.size(); ++i)
+            if (presets[i]->name == wanted)
+                return loadPresetNow (w, i);
+    }
+
+    void showEditorNow (Window& w, std::uint32_t nodeId, bool asTab)
+    {
+        if (auto* canvas = w.getCanvas())
+            if (auto* block = canvas->findBlock (GraphNodeID (nodeId)))
+                block->showEditor (! asTab, true);
+    }
+
+    void setBpmNow (Window& w, double tempo)
+    {
+        w.getDocument()->properties.set ("bpm", tempo);
+        refreshTitleBar (w);
+    }
+
+    void changeTransport (FullAudioProcessorPlayer& player, Kind change)
+    {
+        if (change == Kind::transportStart || change == Kind::transportStop || change == Kind::transportPause)
+            player.transportPlay (change == Kind::transportStart);
+        if (change == Kind::transportStop || change == Kind::transportRewind)
+            player.transportRewind();
+    }
+
+    /** A transport change: at once on the message thread, the title bar following; from elsewhere handed over. */
+    void transport (Window* window, Kind change) noexcept
+    {
+        if (window == nullptr)
+            return;
+        if (! onMessageThread())
+        {
+            Request request { change };
+            return handOver (window, request);
+        }
+        if (window->getDocument() == nullptr)
+            return;
+        changeTransport (window->getDocument()->getPlayer(), change);
+        now (window, refreshTitleBar);
+    }
+
+    /** A record taken from the queue, its window alive and not quitting. Message thread. */
+    void apply (Window& w, const Request& r)
+    {
+        switch (r.kind)
+        {
+            case Kind::addBlock:            addBlockSomewhere (w, textOf (r.name)); break;
+            case Kind::addBlockAt:          w.createPlugin (textOf (r.name), { r.first, r.second }); break;
+            case Kind::deleteBlock:         deleteBlockNow (w, r.node); break;
+            case Kind::deleteSelected:      deleteSelectedNow (w); break;
+            case Kind::addRouting:          addRoutingNow (w, r.node, r.first, r.otherNode, r.second); break;
+            case Kind::removeRouting:       removeRoutingNow (w, r.node, r.first, r.otherNode, r.second); break;
+            case Kind::setProperty:         setPropertyNow (w, r.node, textOf (r.name), textOf (r.value)); break;
+            case Kind::invokeMenuCommand:   invokeNow (w, r.first); break;
+            case Kind::loadPresetByIndex:   loadPresetNow (w, r.first); break;
+            case Kind::loadPresetByName:    loadPresetNamedNow (w, textOf (r.name)); break;
+            case Kind::showEditor:          showEditorNow (w, r.node, r.flag); break;
+            case Kind::setBpm:              setBpmNow (w, r.number); break;
+            case Kind::transportStart:
+            case Kind::transportStop:
+            case Kind::transportPause:
+            case Kind::transportRewind:
+                changeTransport (w.getDocument()->getPlayer(), r.kind);
+                refreshTitleBar (w);
+                break;
+        }
+    }
+}
+
+void ScriptHostControls::keepLinked (MainHostWindow& window)
+{
+    static void* volatile anchor = nullptr;
+    anchor = reinterpret_cast<void*> (&add_block);
+    (void) anchor;
+    ScriptHostRequests::get().install (&apply, window);
+}
+
+} // namespace deduvave
+
+// The exported functions: C linkage, so these definitions are the ones declared in the header.
+// Off the message thread each builds a fixed record and hands it over: no allocation, no lock,
+// nothing read through the window.
+namespace deduvave
+{
+extern "C"
+{
+
+void add_block (MainHostWindow* window, const char* typeName)
+{
+    if (window == nullptr)
+        return;
+    if (onMessageThread())
+        return addBlockSomewhere (*window, textOf (typeName));
+    // Placed at the pick-up, where the window's size may be read.
+    Request request { Kind::addBlock };
+    if (takeText (request.name, typeName))
+        handOver (window, request);
+}
+
+void add_block_xy (MainHostWindow* window, const char* typeName, std::int32_t x, std::int32_t y)
+{
+    if (window == nullptr)
+        return;
+    if (onMessageThread())
+        return window->createPlugin (textOf (typeName), { x, y });
+    Request request { Kind::addBlockAt };
+    request.first = x;
+    request.second = y;
+    if (takeText (request.name, typeName))
+        handOver (window, request);
+}
+
+void delete_block (MainHostWindow* window, std::uint32_t nodeId)
+{
+    if (window == nullptr)
+        return;
+    if (onMessageThread())
+        return post (window, [nodeId] (MainHostWindow& w) { deleteBlockNow (w, nodeId); });
+    Request request { Kind::deleteBlock };
+    request.node = nodeId;
+    handOver (window, request);
+}
+
+void delete_selected (MainHostWindow* window)
+{
+    if (window == nullptr)
+        return;
+    if (onMessageThread())
+        return post (window, deleteSelectedNow);
+    Request request { Kind::deleteSelected };
+    handOver (window, request);
+}
+
+void add_routing (MainHostWindow* window, std::uint32_t sourceNode, std::int32_t sourcePin, std::uint32_t destNode, std::int32_t destPin)
+{
+    if (window == nullptr)
+        return;
+    if (onMessageThread())
+        return now (window, [=] (MainHostWindow& w) { addRoutingNow (w, sourceNode, sourcePin, destNode, destPin); });
+    Request request { Kind::addRouting, nullptr, sourceNode, destNode, sourcePin, destPin };
+    handOver (window, request);
 }
 
 void remove_routing (MainHostWindow* window, std::uint32_t sourceNode, std::int32_t sourcePin, std::uint32_t destNode, std::int32_t destPin)
 {
     if (window == nullptr)
         return;
-    onMessageThreadOf (window, [=] (MainHostWindow& w)
-    {
-        if (auto wire = resolveWire (w, sourceNode, sourcePin, destNode, destPin))
-            w.getCanvas()->deleteConnectionAction (*wire);
-    });
+    if (onMessageThread())
+        return now (window, [=] (MainHostWindow& w) { removeRoutingNow (w, sourceNode, sourcePin, destNode, destPin); });
+    Request request { Kind::removeRouting, nullptr, sourceNode, destNode, sourcePin, destPin };
+    handOver (window, request);
 }
 
 const char* get_block_property (MainHostWindow* window, std::uint32_t nodeId, const char* name)
@@ -195,11 +327,12 @@ void set_block_property (MainHostWindow* window, std::uint32_t nodeId, const cha
 {
     if (window == nullptr)
         return;
-    post (window, [nodeId, key = textOf (name), text = textOf (value)] (MainHostWindow& w)
-    {
-        if (auto* node = w.getDocument()->getGraph().getNodeForId (GraphNodeID (nodeId)))
-            node->setProperty (key, text, true);
-    });
+    if (onMessageThread())
+        return post (window, [nodeId, key = textOf (name), text = textOf (value)] (MainHostWindow& w) { setPropertyNow (w, nodeId, key, text); });
+    Request request { Kind::setProperty };
+    request.node = nodeId;
+    if (takeText (request.name, name) && takeText (request.value, value))
+        handOver (window, request);
 }
 
 double get_var (...)   { return 0.0; }
@@ -209,47 +342,47 @@ void invoke_menu_cmd (MainHostWindow* window, std::int32_t commandId)
 {
     if (window == nullptr)
         return;
-    post (window, [commandId] (MainHostWindow& w)
-    {
-        juce::ApplicationCommandTarget::InvocationInfo info (commandId);
-        info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::direct;
-        w.getCommandManager().invoke (info, true);
-    });
+    if (onMessageThread())
+        return post (window, [commandId] (MainHostWindow& w) { invokeNow (w, commandId); });
+    Request request { Kind::invokeMenuCommand };
+    request.first = commandId;
+    handOver (window, request);
 }
 
 void load_preset_by_index (MainHostWindow* window, std::int32_t index)
 {
-    if (window != nullptr && index >= 1)
-        postPresetLoad (window, index - 1);
+    // The recall rebuilds the graph, which may delete the calling script's own block: it comes
+    // after the script's call has returned.
+    if (window == nullptr || index < 1)
+        return;
+    if (onMessageThread())
+        return post (window, [index] (MainHostWindow& w) { loadPresetNow (w, index - 1); });
+    Request request { Kind::loadPresetByIndex };
+    request.first = index - 1;
+    handOver (window, request);
 }
 
 void load_preset_by_name (MainHostWindow* window, const char* name)
 {
     if (window == nullptr)
         return;
-    post (window, [wanted = textOf (name)] (MainHostWindow& w)
-    {
-        const auto& presets = w.getDocument()->presets.elements;
-        for (int i = 0; i < presets.size(); ++i)
-            if (presets[i]->name == wanted)
-            {
-                if (auto* workspace = w.getWorkspace())
-                    workspace->getPresetRecall().loadPreset (i);
-                return;
-            }
-    });
+    if (onMessageThread())
+        return post (window, [wanted = textOf (name)] (MainHostWindow& w) { loadPresetNamedNow (w, wanted); });
+    Request request { Kind::loadPresetByName };
+    if (takeText (request.name, name))
+        handOver (window, request);
 }
 
 void show_editor (MainHostWindow* window, std::uint32_t nodeId, bool asTab)
 {
     if (window == nullptr)
         return;
-    onMessageThreadOf (window, [nodeId, asTab] (MainHostWindow& w)
-    {
-        if (auto* canvas = w.getCanvas())
-            if (auto* block = canvas->findBlock (GraphNodeID (nodeId)))
-                block->showEditor (! asTab, true);
-    });
+    if (onMessageThread())
+        return now (window, [nodeId, asTab] (MainHostWindow& w) { showEditorNow (w, nodeId, asTab); });
+    Request request { Kind::showEditor };
+    request.node = nodeId;
+    request.flag = asTab;
+    handOver (window, request);
 }
 
 void set_bpm (MainHostWindow* window, double bpm)
@@ -258,32 +391,17 @@ void set_bpm (MainHostWindow* window, double bpm)
     if (window == nullptr || ! std::isfinite (bpm))
         return;
     const auto tempo = juce::jlimit (1.0, 400.0, bpm);
-    onMessageThreadOf (window, [tempo] (MainHostWindow& w)
-    {
-        w.getDocument()->properties.set ("bpm", tempo);
-        refreshTitleBar (w);
-    });
+    if (onMessageThread())
+        return now (window, [tempo] (MainHostWindow& w) { setBpmNow (w, tempo); });
+    Request request { Kind::setBpm };
+    request.number = tempo;
+    handOver (window, request);
 }
 
-void transport_start (MainHostWindow* window)
-{
-    transport (window, [] (FullAudioProcessorPlayer& player) { player.transportPlay (true); });
-}
-
-void transport_stop (MainHostWindow* window)
-{
-    transport (window, [] (FullAudioProcessorPlayer& player) { player.transportPlay (false); player.transportRewind(); });
-}
-
-void transport_pause (MainHostWindow* window)
-{
-    transport (window, [] (FullAudioProcessorPlayer& player) { player.transportPlay (false); });
-}
-
-void transport_rewind (MainHostWindow* window)
-{
-    transport (window, [] (FullAudioProcessorPlayer& player) { player.transportRewind(); });
-}
+void transport_start (MainHostWindow* window)    { transport (window, Kind::transportStart); }
+void transport_stop (MainHostWindow* window)     { transport (window, Kind::transportStop); }
+void transport_pause (MainHostWindow* window)    { transport (window, Kind::transportPause); }
+void transport_rewind (MainHostWindow* window)   { transport (window, Kind::transportRewind); }
 
 } // extern "C"
 } // namespace deduvave

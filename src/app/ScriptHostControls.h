@@ -17,12 +17,16 @@ class MainHostWindow;
     once, except those that may destroy the calling script's own block and interpreter under it
     (delete_block, delete_selected, the two preset loads) and set_block_property and
     invoke_menu_cmd: those are always posted and run after the script's call has returned.
-    From any other thread every edit is posted; get_block_property gives "" there. */
+    From any other thread (a script's plugin_processBlock on the audio thread) every call is handed
+    to the message thread without allocating, locking or reading the window (ScriptHostRequests)
+    and acts on the main window's next frame, if the window is still there; get_block_property
+    gives "" there. add_block's place is chosen then, and the transport changes then. */
 namespace ScriptHostControls
 {
-    /** Referenced by the main window so that the exported functions are linked into every program
-        that has one. */
-    void keepLinked() noexcept;
+    /** Referenced by each main window as it is made, so that the exported functions are linked
+        into every program that has one; installs the hand-over of the calls made off the message
+        thread for it. Message thread. */
+    void keepLinked (MainHostWindow&);
 }
 
 } // namespace deduvave

@@ -284,13 +284,12 @@ TEST (ScriptHostControls, AScriptDrivesTempoAndTransport)
     std::thread other ([&] { set_bpm (rig.w(), 133.0); });
     other.join();
     EXPECT_EQ ((double) rig.document().properties["bpm"], 1.0);
-    deliverPendingMessages();
-    EXPECT_EQ ((double) rig.document().properties["bpm"], 133.0);
+    EXPECT_TRUE (pumpUntil ([&] { return (double) rig.document().properties["bpm"] == 133.0; }));
     EXPECT_EQ (rig.window->getWorkspace()->getTitleBar().transportBar.tempoLabel.getText(), "133");
 }
 
-// A script calling from plugin_processBlock, on a thread of its own: edits wait for the message
-// thread, the transport (which any thread may drive) acts at once, properties read as "".
+// A script calling from plugin_processBlock, on a thread of its own: edits, the transport's
+// among them, wait for the message thread's next frame; properties read as "".
 TEST (ScriptHostControls, AScriptOnTheAudioThreadHasItsEditsPostedToTheMessageThread)
 {
     if (! hasDisplay())
@@ -320,9 +319,9 @@ TEST (ScriptHostControls, AScriptOnTheAudioThreadHasItsEditsPostedToTheMessageTh
     audio.join();
     ASSERT_TRUE (ran) << rig.lua().getLink().getLog();
     EXPECT_EQ (rig.result(), "[]");
-    EXPECT_TRUE (rig.document().getPlayer().isPlaying());
+    EXPECT_FALSE (rig.document().getPlayer().isPlaying());
     EXPECT_EQ (rig.document().properties["bpm"], bpm);
-    deliverPendingMessages();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.document().getPlayer().isPlaying(); }));
     EXPECT_EQ ((double) rig.document().properties["bpm"], 77.0);
     EXPECT_TRUE (rig.window->getWorkspace()->getTitleBar().transportBar.playButton.getToggleState());
 }

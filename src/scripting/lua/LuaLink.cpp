@@ -14,6 +14,7 @@ extern "C"
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace deduvave
 {
@@ -664,11 +665,24 @@ void LuaLink::collectAudioThreadReports()
         damagedMidiPasses = 0;
     }
 
+    if (const auto refused = refusedHostCalls.exchange (0); refused > 0)
+        addToLog ("plugin_processBlock called " + juce::String (refused) + (refused == 1 ? " host control" : " host controls")
+                  + " the message thread could not take (too many at once, or a text too long): "
+                  + (refused == 1 ? "it was" : "they were") + " refused");
+
     if (audioFailed)
     {
         audioFailed = false;
         stopWith (juce::String ("error calling plugin_processBlock() : ") + juce::String::fromUTF8 (audioError.data()));
     }
+}
+
+bool LuaLink::countRefusedHostCall() noexcept
+{
+    if (audioThreadCall == nullptr)
+        return false;
+    audioThreadCall->refusedHostCalls.fetch_add (1, std::memory_order_relaxed);
+    return true;
 }
 
 bool LuaLink::isWellFormed (const juce::MidiBuffer& midi, int numSamples) noexcept
@@ -751,7 +765,9 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
     {
         const ScriptExports::ScopedMidiRoom room (midi, pass.midiRoom);
         const ScriptRepaints::ScopedCurrent repaintsHere (repaints);
+        auto* const outer = std::exchange (audioThreadCall, this);
         result = protectedCall (5, 0, juce::jmax (audioCallAllowanceMs, periodsMs));
+        audioThreadCall = outer;
     }
     audioCall = nullptr;
 

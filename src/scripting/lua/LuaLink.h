@@ -226,6 +226,13 @@ public:
     /** Passes that found the interpreter busy on the message thread. */
     int getBusyPasses() const noexcept { return busyPasses.load (std::memory_order_relaxed); }
 
+    /** Counts a host control that the script running plugin_processBlock on this thread called
+        and that was refused (the hand-over to the message thread full, or a text too long for
+        it); the log tells. Any thread; false, nothing counted, outside such a call. */
+    static bool countRefusedHostCall() noexcept;
+    /** Refused host controls not yet told in the log. */
+    int getRefusedHostCalls() const noexcept { return refusedHostCalls.load (std::memory_order_relaxed); }
+
 private:
     struct AudioCall;
     struct Hooks;
@@ -261,6 +268,8 @@ private:
     std::recursive_mutex lock;               // every call into `state`
     std::atomic<bool> compiled { false };
     std::atomic<int> busyPasses { 0 };
+    std::atomic<int> refusedHostCalls { 0 };
+    static inline thread_local LuaLink* audioThreadCall = nullptr;   // the link whose processBlock runs here
     LuaWatchdog::Holder watchdog;
     LuaWatchdog::Watch watch;
     int callDepth = 0;                       // under `lock`: a script's call may call back in

@@ -9,9 +9,10 @@
 -- main_host_window points at (null until the block is on the canvas; then nothing happens).
 -- Pins are counted in the canvas's order: audio inputs, MIDI inputs, value inputs, then audio
 -- outputs, MIDI outputs, value outputs. Deleting blocks and loading presets happen after the
--- script's current call has returned, as do set_block_property and invoke_menu_cmd. Call them from
--- the message thread (script_init, the GUI callbacks, the prompt); from plugin_processBlock every
--- edit is posted and get_block_property gives "".
+-- script's current call has returned, as do set_block_property and invoke_menu_cmd. From
+-- plugin_processBlock every call waits for the main window's next frame (up to 64 at once, names
+-- up to 127 bytes, values up to 511: a call beyond is refused, and the log counts it) and
+-- get_block_property gives "".
 
 local ffi = require "ffi"
 
