@@ -7,6 +7,7 @@
 #include "engine/TeleportLinks.h"
 #include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
+#include "document/LoadProblems.h"
 
 #include <algorithm>
 #include <set>
@@ -441,7 +442,8 @@ void StructureEdits::pasteNow (const juce::XmlElement& element, juce::Point<int>
     const auto pasted = ClipboardXml::paste (document, element, currentMacro);
 
     if (! pasted.problems.isEmpty())
-        report (TRANS ("Some blocks were left out"), pasted.problems.joinIntoString ("\n"));
+        // A long list is cut to what an alert shows, with the count of the rest.
+        report (TRANS ("Some blocks were left out"), LoadProblems::alertText ({}, pasted.problems));
 
     // The blocks that land on the level shown are centred on the press point; blocks inside
     // pasted macros keep their places on their own levels.

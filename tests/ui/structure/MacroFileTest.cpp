@@ -1,6 +1,7 @@
 #include "ui/structure/EditsFixture.h"
 #include "ui/structure/MacroFile.h"
 #include "blocks/macro/Macro.h"
+#include "document/LoadProblems.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -158,4 +159,28 @@ TEST (MacroFiles, FailuresAreReportedAndChangeNothing)
         EXPECT_EQ (f.fake->instancesCreated, 0) << c.name;
         EXPECT_TRUE (f.graph().getConnections().empty()) << c.name;
     }
+}
+
+TEST (MacroFiles, AnImportWithManyMissingPlugInsListsTheFirstAndCountsTheRest)
+{
+    EditsFixture f;
+    juce::String filters;
+    for (int i = 0; i < 30; ++i)
+    {
+        auto plugin = f.fake->describe ("Gone" + juce::String (i));
+        plugin.fileOrIdentifier = "/elsewhere/Gone" + juce::String (i) + ".fake";
+        filters << "<FILTER uid=\"" << (i + 5) << "\" uuid=\"g" << i << "\">"
+                << plugin.createXml()->toString (juce::XmlElement::TextFormat().withoutHeader()) << "</FILTER>";
+    }
+
+    const auto result = f.edits.importMacro (f.writeFile ("gone.ndm", "<FILTERGRAPH>" + filters + EditsFixture::handFilter ("MIDI Transposer Up", 40, 0) + "</FILTERGRAPH>"));
+    f.project();
+
+    EXPECT_TRUE (result.wasOk());
+    ASSERT_EQ (f.alerts.size(), 1) << f.alerts.joinIntoString ("\n");
+    const auto& alert = f.alerts[0];
+    EXPECT_TRUE (alert.startsWith ("Some blocks were left out: Missing plug-in: Gone0 (")) << alert;
+    EXPECT_TRUE (alert.endsWith ("... and 20 more not listed")) << alert;
+    EXPECT_EQ (juce::StringArray::fromLines (alert).size(), LoadProblems::alertLines + 1) << alert;
+    EXPECT_FALSE (alert.contains ("Gone10 (")) << alert;
 }
