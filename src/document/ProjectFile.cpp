@@ -13,12 +13,19 @@ namespace
 {
     constexpr const char* tooLargeText = "it holds a text larger than";
 
-    /** Past the next occurrence of the token, or the end. */
-    const char* skipPast (const char* p, const char* end, const char* token) noexcept
+    /** Past the next occurrence of the token; null when there is none. */
+    const char* pastClosing (const char* p, const char* end, const char* token) noexcept
     {
         const auto length = std::strlen (token);
         const auto* found = std::search (p, end, token, token + length);
-        return found == end ? end : found + length;
+        return found == end ? nullptr : found + length;
+    }
+
+    /** Past the next occurrence of the token, or the end. */
+    const char* skipPast (const char* p, const char* end, const char* token) noexcept
+    {
+        const auto* past = pastClosing (p, end, token);
+        return past != nullptr ? past : end;
     }
 
     bool startsWith (const char* p, const char* end, const char* token) noexcept
@@ -149,14 +156,6 @@ namespace
     // it would read in the whole file; anything else is left to the whole parser.
 
     bool isBlank (char c) noexcept  { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-    /** Past the next occurrence of the token; null when there is none. */
-    const char* pastClosing (const char* p, const char* end, const char* token) noexcept
-    {
-        const auto length = std::strlen (token);
-        const auto* found = std::search (p, end, token, token + length);
-        return found == end ? nullptr : found + length;
-    }
 
     /** Blanks, comments and processing instructions (the parser passes over them between
         tags and elements); null for one that is not closed. */
