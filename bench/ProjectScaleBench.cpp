@@ -128,6 +128,59 @@ void openConstants (benchmark::State& state)
     settle();
 }
 
+/** The same open into a document emptied first (untimed, as File > New leaves it): the open
+    alone, without letting the last project go. */
+void openConstantsIntoEmpty (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    auto& project = constants (n);
+    auto reader = std::make_unique<GraphHolderDocument> (project.formats, nullptr, project.settings);
+    reader->getGraph().setPlayConfigDetails (2, 2, 48000.0, 256);
+    reader->getGraph().prepareToPlay (48000.0, 256);
+
+    const auto empty = [&reader]
+    {
+        reader->startNewProject();
+        deliverPosted();
+        return reader->getGraph().getNumNodes() == 0;
+    };
+
+    // As above: the heap has held a project of this size before the first timed open.
+    for (int warmUp = 0; warmUp < 2; ++warmUp)
+    {
+        empty();
+        if (reader->loadFrom (project.file, false, false).wasOk())
+            reader->load();
+        deliverPosted();
+    }
+
+    const auto faultsBefore = minorPageFaults();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (! empty())
+            state.SkipWithError ("the document was not emptied");
+        state.ResumeTiming();
+
+        if (reader->loadFrom (project.file, false, false).wasOk())
+            reader->load();
+        deliverPosted();
+
+        state.PauseTiming();
+        if (! holdsConstants (*reader, n))
+            state.SkipWithError ("the project did not open whole");
+        state.ResumeTiming();
+    }
+
+    state.counters["page_faults"] = benchmark::Counter ((double) (minorPageFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
+    state.counters["blocks"] = reader->getGraph().getNumNodes();
+    state.SetComplexityN (n);
+    reader->getGraph().releaseResources();
+    reader.reset();
+    settle();
+}
+
 void saveConstants (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
@@ -473,6 +526,7 @@ void memoryPerBlock (benchmark::State& state)
 }
 
 BENCHMARK (openConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (openConstantsIntoEmpty)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (saveConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (showConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openSendsAndReceives)->Arg (30)->Arg (60)->Arg (300)->Unit (benchmark::kMillisecond)->Complexity();
