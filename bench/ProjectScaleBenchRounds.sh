@@ -7,7 +7,8 @@
 # in each round, and both are reported.
 #   bench/ProjectScaleBenchRounds.sh [rounds] [build dir] [other build dir]   (defaults: 3, build-release)
 # Cases: openConstants (each open replaces an equal project), openConstantsIntoEmpty (the
-# document emptied first, untimed: the open alone) and saveConstants.
+# document emptied first, untimed: the open alone), freeConstants (emptying an opened
+# project) and saveConstants.
 # BENCH_CPU pins every run to one core; BENCH_FILTER narrows what runs (default "open|save",
 # matched at the start of a case's name).
 set -euo pipefail
@@ -30,7 +31,7 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Each case in a process of its own too: what one leaves in the heap is not the next one's.
 cases=()
-for c in openConstants openConstantsIntoEmpty saveConstants; do
+for c in openConstants openConstantsIntoEmpty freeConstants saveConstants; do
   [[ $c =~ ^($filter) ]] && cases+=("$c")
 done
 [ ${#cases[@]} -gt 0 ] || { echo "BENCH_FILTER=$filter names no case" >&2; exit 2; }
