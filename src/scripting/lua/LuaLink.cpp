@@ -854,7 +854,7 @@ void LuaLink::preloadNamedIn (lua_State* L, const char* text, size_t length)
         {
             if (link == nullptr || link->watch.isOverrun())
                 lua_error (L);
-            link->addToLog ("could not load '" + juce::String (name) + "' for plugin_processBlock: "
+            link->addToLog ("could not load '" + juce::String (name) + "' ahead of its require: "
                             + juce::String::fromUTF8 (lua_tostring (L, -1)));
             lua_pop (L, 1);
         }

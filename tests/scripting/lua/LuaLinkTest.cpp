@@ -370,7 +370,7 @@ TEST (LuaLink, TheLibrariesAScriptNamesAreLoadedAtCompileSoTheAudioThreadReadsNo
     ASSERT_TRUE (link.compile()) << link.getLog();
     EXPECT_TRUE (link.isCompiled());
     EXPECT_FALSE (link.getLog().contains ("by mistake")) << link.getLog();
-    EXPECT_TRUE (link.getLog().contains ("could not load 'lib/broken' for plugin_processBlock: lib/broken.lua:1: broken library"))
+    EXPECT_TRUE (link.getLog().contains ("could not load 'lib/broken' ahead of its require: lib/broken.lua:1: broken library"))
         << link.getLog();
 
     // Not one file left to read.
