@@ -363,8 +363,8 @@ TEST (LuaLink, TheLibrariesAScriptNamesAreLoadedAtCompileSoTheAudioThreadReadsNo
                   "t.require 'lib/field'\n"
                   "function never () return require 'lib/broken' end\n"
                   "function plugin_processBlock (n)\n"
-                  "  local gain = require \"lib/gain\"\n"
-                  "  audio_set (0, 0, gain.apply (audio_get (0, 0)) + gain.offset ())\n"
+                  "  local gain, ffi = require \"lib/gain\", require (\n'ffi')\n"
+                  "  audio_set (0, 0, gain.apply (audio_get (0, 0)) + gain.offset () + (ffi.abi ('le') and 0 or 1))\n"
                   "  if lateName then require (lateName) end\n"
                   "end\n");
     ASSERT_TRUE (link.compile()) << link.getLog();
@@ -387,7 +387,7 @@ TEST (LuaLink, TheLibrariesAScriptNamesAreLoadedAtCompileSoTheAudioThreadReadsNo
     link.runStringInteractive ("lateName = 'lib/' .. 'late'");
     EXPECT_FALSE (LuaLinkTestPass (link, 1.0f).ran);
     link.collectAudioThreadReports();
-    EXPECT_TRUE (link.getLog().endsWith ("error calling plugin_processBlock() : [string \"Lua Script\"]:11: module 'lib/late' was not "
+    EXPECT_TRUE (link.getLog().endsWith ("error calling plugin_processBlock() : [string \"Lua Script\"]:12: module 'lib/late' was not "
                                          "loaded when the script was compiled, and plugin_processBlock cannot load it (name it in a "
                                          "require with a quoted name, e.g. at the top of the script)"))
         << link.getLog();
