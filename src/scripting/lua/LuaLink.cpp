@@ -816,8 +816,9 @@ void LuaLink::raiseReports() noexcept
 
 bool LuaLink::pickUpAll()
 {
+    // At rest a load, no write: the frames never take the flag's cache line from the audio thread.
     auto& all = allLuaLinks();
-    if (! all.raised.exchange (false, std::memory_order_acq_rel))
+    if (! all.raised.load (std::memory_order_relaxed) || ! all.raised.exchange (false, std::memory_order_acq_rel))
         return false;
 
     // A report may make or delete links (its log line runs the host's code): each is looked up

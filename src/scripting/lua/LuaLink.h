@@ -51,8 +51,8 @@ namespace deduvave
     refused with an error.
 
     What the audio thread left is picked up on the message thread by the application's frame
-    poll (ScriptHandOver), on the first frame after it was left: a link at rest costs one atomic
-    load a frame and no timer. In a program without that poll (tests, headless tools) each link
+    poll (ScriptHandOver), on the first frame after it was left: at rest the links together cost
+    one atomic load a frame and no timer. In a program without that poll (tests, headless tools) each link
     looks every `ownTimerMs` on a juce::Timer of its own. */
 class LuaLink : private juce::Timer
 {
