@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace deduvave
 {
@@ -19,6 +21,65 @@ namespace
     {
         // From text, not from a file: the parser then has no folder to read other files from.
         return juce::XmlDocument (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (end))).getDocumentElement();
+    }
+
+    /** Texts from this length on are handed to the parser as character data sections. */
+    constexpr size_t longTextBytes = (size_t) 1 << 20;
+
+    /** Whether the parser reads the run as it stands, as one text that it keeps: nothing in it
+        it would translate (entities, carriage returns) or pass over (comments), no byte that
+        would stop it, something other than blanks (a blank text is dropped), and no "]]>"
+        (which would end a section). */
+    bool readsVerbatim (const char* start, const char* end) noexcept
+    {
+        bool blank = true;
+
+        for (auto* p = start; p < end; ++p)
+        {
+            const auto c = *p;
+
+            if (c == '<' || c == '&' || c == '\r' || c == 0 || (c == '>' && p - start >= 2 && p[-1] == ']' && p[-2] == ']'))
+                return false;
+
+            blank = blank && ! (c > ' ' && c < 0x7f);
+        }
+
+        return ! blank;
+    }
+
+    /** The parser builds a text by adding to a buffer that grows at most 1 MB at a time, so a
+        long text takes time growing with its square; a character data section it copies at
+        once. Each long text it would read verbatim is therefore handed to it as a section,
+        which gives the same element. For one element of a root that splitRoot accepted. */
+    std::unique_ptr<juce::XmlElement> parseElement (const char* start, const char* end)
+    {
+        if ((size_t) (end - start) < longTextBytes)
+            return parseStretch (start, end);
+
+        std::vector<std::pair<const char*, const char*>> runs;
+
+        ProjectFile::forEachTextRun (start, end, [&runs] (const char* from, const char* to)
+        {
+            if ((size_t) (to - from) >= longTextBytes && readsVerbatim (from, to))
+                runs.emplace_back (from, to);
+        });
+
+        if (runs.empty())
+            return parseStretch (start, end);
+
+        static constexpr const char open[] = "<![CDATA[", close[] = "]]>";
+        std::string stretch;
+        stretch.reserve ((size_t) (end - start) + runs.size() * (sizeof (open) + sizeof (close)));
+        auto* copied = start;
+
+        for (const auto& [from, to] : runs)
+        {
+            stretch.append (copied, from).append (open).append (from, to).append (close);
+            copied = to;
+        }
+
+        stretch.append (copied, end);
+        return parseStretch (stretch.data(), stretch.data() + stretch.size());
     }
 }
 
@@ -92,7 +153,7 @@ bool ProjectElements::hasTag (const ProjectFile::ElementSpan& span, juce::String
 
 std::unique_ptr<juce::XmlElement> ProjectElements::parse (const ProjectFile::ElementSpan& span) const
 {
-    return parseStretch (textAt (span.start), textAt (span.end));
+    return parseElement (textAt (span.start), textAt (span.end));
 }
 
 void ProjectElements::forEach (juce::StringRef tag, const Visitor& visit) const
