@@ -23,13 +23,12 @@ namespace
         return juce::XmlDocument (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (end))).getDocumentElement();
     }
 
-    /** Texts from this length on are handed to the parser as character data sections. */
+    /** Texts from this length on are made by us rather than the parser. */
     constexpr size_t longTextBytes = (size_t) 1 << 20;
 
     /** Whether the parser reads the run as it stands, as one text that it keeps: nothing in it
         it would translate (entities, carriage returns) or pass over (comments), no byte that
-        would stop it, something other than blanks (a blank text is dropped), and no "]]>"
-        (which would end a section). */
+        would stop it, and something other than blanks (a blank text is dropped). */
     bool readsVerbatim (const char* start, const char* end) noexcept
     {
         bool blank = true;
@@ -38,7 +37,7 @@ namespace
         {
             const auto c = *p;
 
-            if (c == '<' || c == '&' || c == '\r' || c == 0 || (c == '>' && p - start >= 2 && p[-1] == ']' && p[-2] == ']'))
+            if (c == '<' || c == '&' || c == '\r' || c == 0)
                 return false;
 
             blank = blank && ! (c > ' ' && c < 0x7f);
@@ -47,12 +46,40 @@ namespace
         return ! blank;
     }
 
-    /** The parser builds a text by adding to a buffer that grows at most 1 MB at a time, so a
-        long text takes time growing with its square; a character data section it copies at
-        once. Each long text it would read verbatim is therefore handed to it as a section,
-        which gives the same element. For one element of a root that splitRoot accepted. */
+    /** Puts each long text in place of the empty element named `placeholder` that stands for
+        it, in the order the texts come. Depth is bounded by the checks made before parsing. */
+    void putTexts (juce::XmlElement& parent, const char* placeholder,
+                   const std::vector<std::pair<const char*, const char*>>& runs, size_t& next)
+    {
+        for (auto* child = parent.getFirstChildElement(); child != nullptr;)
+        {
+            auto* const following = child->getNextElement();
+
+            if (child->getTagName() == placeholder && next < runs.size())
+            {
+                const auto& [from, to] = runs[next++];
+                parent.replaceChildElement (child, juce::XmlElement::createTextElement (juce::String (juce::CharPointer_UTF8 (from),
+                                                                                                     juce::CharPointer_UTF8 (to))));
+            }
+            else
+            {
+                putTexts (*child, placeholder, runs, next);
+            }
+
+            child = following;
+        }
+    }
+
+    /** The parser gathers a text in a buffer that grows at most 1 MB at a time, and copies it
+        twice more on the way to the element: a long text takes time and fresh memory many
+        times its length. Each long text the parser would read verbatim is therefore left out of
+        what it parses, an empty element of a name the element does not hold standing in its
+        place, and then made straight from the file's bytes: the same element, the text copied
+        once. For one element of a root that splitRoot accepted. */
     std::unique_ptr<juce::XmlElement> parseElement (const char* start, const char* end)
     {
+        static constexpr const char placeholder[] = "deduvave.long-text", placeholderTag[] = "<deduvave.long-text/>";
+
         if ((size_t) (end - start) < longTextBytes)
             return parseStretch (start, end);
 
@@ -64,22 +91,36 @@ namespace
                 runs.emplace_back (from, to);
         });
 
-        if (runs.empty())
+        // A name the element holds (compared exactly) could not stand for a text.
+        if (runs.empty() || std::search (start, end, placeholder, placeholder + std::strlen (placeholder)) != end)
             return parseStretch (start, end);
 
-        static constexpr const char open[] = "<![CDATA[", close[] = "]]>";
-        std::string stretch;
-        stretch.reserve ((size_t) (end - start) + runs.size() * (sizeof (open) + sizeof (close)));
+        auto restBytes = (size_t) (end - start);
+        for (const auto& [from, to] : runs)
+            restBytes -= (size_t) (to - from) - std::strlen (placeholderTag);
+
+        juce::String rest;
+        rest.preallocateBytes (restBytes + 1);
         auto* copied = start;
 
         for (const auto& [from, to] : runs)
         {
-            stretch.append (copied, from).append (open).append (from, to).append (close);
+            rest.appendCharPointer (juce::CharPointer_UTF8 (copied), juce::CharPointer_UTF8 (from));
+            rest << placeholderTag;
             copied = to;
         }
 
-        stretch.append (copied, end);
-        return parseStretch (stretch.data(), stretch.data() + stretch.size());
+        rest.appendCharPointer (juce::CharPointer_UTF8 (copied), juce::CharPointer_UTF8 (end));
+        auto element = juce::XmlDocument (rest).getDocumentElement();
+
+        if (element != nullptr)
+        {
+            size_t next = 0;
+            putTexts (*element, placeholder, runs, next);
+            jassert (next == runs.size());
+        }
+
+        return element;
     }
 }
 

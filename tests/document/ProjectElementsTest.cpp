@@ -242,8 +242,8 @@ TEST (ProjectElements, WiresBeforeTheirBlocksTabsAndPresetsOpenInTheDocument)
 
 TEST (ProjectElements, LongTextsReadAsTheWholeParseReadsThem)
 {
-    // Beyond 1 MB a text the parser reads verbatim is handed to it in another form; every
-    // neighbour that changes what the parser makes of a text keeps it on the parser's own way.
+    // Beyond 1 MB a text the parser would read verbatim is made without it; every neighbour
+    // that changes what the parser makes of a text leaves that text to the parser.
     const std::string a (1100000, 'A');
     std::string lines;
     while (lines.size() < a.size())
@@ -266,6 +266,8 @@ TEST (ProjectElements, LongTextsReadAsTheWholeParseReadsThem)
         { "beside a section", a + "<![CDATA[x]]>" + a },
         { "letters beyond ASCII", wide },
         { "around and inside children", a + "<B n=\"1\">" + a + "</B>" + a + "<C/> " + a },
+        { "beside elements named like what stands in for a text", a + "<deduvave.long-text/><DEDUVAVE.LONG-TEXT>x</DEDUVAVE.LONG-TEXT>" + a },
+        { "beside elements of that name in other case", a + "<DEDUVAVE.LONG-TEXT>x</DEDUVAVE.LONG-TEXT><Deduvave.Long-Text/>" + a },
     };
 
     for (const auto& c : cases)
