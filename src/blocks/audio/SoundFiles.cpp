@@ -177,6 +177,7 @@ juce::Result SoundFiles::readWhole (juce::AudioFormatReader& reader, const juce:
     auto* const watch = dynamic_cast<RunOutWatch*> (reader.input);
     const bool stereo = reader.numChannels >= 2;
     juce::AudioBuffer<float> block (stereo ? 2 : 1, (int) juce::jmin (claimed, (juce::int64) piece));
+    block.clear();   // a reader without channels writes nothing into it
     juce::int64 held = 0, end = claimed, ranOutFrom = -1;
 
     while (held < end)
