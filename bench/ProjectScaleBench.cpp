@@ -93,29 +93,52 @@ std::unique_ptr<GraphHolderDocument> preparedReader (BenchProject& project)
     return reader;
 }
 
-void openConstants (benchmark::State& state)
+/** Opens N Constants again and again. Each open replaces an equal project, or, with
+    `emptiedFirst`, opens into a document emptied first (untimed, as File > New leaves it):
+    the open alone, without letting the last project go. */
+void timeOpens (benchmark::State& state, bool emptiedFirst)
 {
     const auto n = (int) state.range (0);
     auto& project = constants (n);
     auto reader = preparedReader (project);
+
+    const auto empty = [&reader]
+    {
+        reader->startNewProject();
+        deliverPosted();
+        return reader->getGraph().getNumNodes() == 0;
+    };
+
+    const auto open = [&reader, &project]
+    {
+        if (reader->loadFrom (project.file, false, false).wasOk())
+            reader->load();
+        deliverPosted();
+    };
 
     // Twice untimed, so that every timed open does the same work on the same heap whatever the
     // size: it lets the last open's blocks go and makes as many again (the old blocks are freed
     // before the new ones are made, so the heap holds one project and the file being read).
     for (int warmUp = 0; warmUp < 2; ++warmUp)
     {
-        if (reader->loadFrom (project.file, false, false).wasOk())
-            reader->load();
-        deliverPosted();
+        if (emptiedFirst)
+            empty();
+        open();
     }
 
     const auto faultsBefore = minorPageFaults();
 
     for (auto _ : state)
     {
-        if (reader->loadFrom (project.file, false, false).wasOk())
-            reader->load();
-        deliverPosted();
+        if (emptiedFirst)
+        {
+            state.PauseTiming();
+            if (! empty())
+                state.SkipWithError ("the document was not emptied");
+            state.ResumeTiming();
+        }
+
+        open();
 
         state.PauseTiming();
         if (! holdsConstants (*reader, n))
@@ -132,6 +155,9 @@ void openConstants (benchmark::State& state)
     reader.reset();
     settle();
 }
+
+void openConstants (benchmark::State& state)            { timeOpens (state, false); }
+void openConstantsIntoEmpty (benchmark::State& state)   { timeOpens (state, true); }
 
 /** Freeing an opened project of N blocks, as File > New does: the graph emptied and every
     message that leaves delivered, so that the old blocks are gone (the open before it is untimed). */
@@ -524,6 +550,7 @@ void memoryPerBlock (benchmark::State& state)
 }
 
 BENCHMARK (openConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (openConstantsIntoEmpty)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (freeConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (saveConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (showConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();

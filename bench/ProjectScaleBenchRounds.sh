@@ -6,7 +6,11 @@
 # the program, e.g. built from an earlier commit), every size runs in both, one after the other
 # in each round, and both are reported.
 #   bench/ProjectScaleBenchRounds.sh [rounds] [build dir] [other build dir]   (defaults: 3, build-release)
-# BENCH_CPU pins every run to one core; BENCH_FILTER narrows what runs (default "open|save").
+# Cases: openConstants (each open replaces an equal project), openConstantsIntoEmpty (the
+# document emptied first, untimed: the open alone), freeConstants (emptying an opened
+# project) and saveConstants.
+# BENCH_CPU pins every run to one core; BENCH_FILTER narrows what runs (default "open|save",
+# matched at the start of a case's name).
 set -euo pipefail
 rounds=${1:-3}
 dir=${2:-"$(cd "$(dirname "$0")/.." && pwd)/build-release"}
@@ -25,13 +29,22 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Each case in a process of its own too: what one leaves in the heap is not the next one's.
+cases=()
+for c in openConstants openConstantsIntoEmpty freeConstants saveConstants; do
+  [[ $c =~ ^($filter) ]] && cases+=("$c")
+done
+[ ${#cases[@]} -gt 0 ] || { echo "BENCH_FILTER=$filter names no case" >&2; exit 2; }
+
 for round in $(seq "$rounds"); do
   for size in 500 10000 50000; do
-    for p in "${!programs[@]}"; do
-      mkdir -p "$out/$p"
-      "${pin[@]}" "${programs[$p]}" --benchmark_filter="($filter)Constants/$size\$" \
-          --benchmark_format=json > "$out/$p/$round-$size.json" 2> "$out/$p/$round-$size.err" \
-        || { cat "$out/$p/$round-$size.err" >&2; exit 1; }
+    for c in "${cases[@]}"; do
+      for p in "${!programs[@]}"; do
+        mkdir -p "$out/$p"
+        "${pin[@]}" "${programs[$p]}" --benchmark_filter="^$c/$size\$" \
+            --benchmark_format=json > "$out/$p/$round-$size-$c.json" 2> "$out/$p/$round-$size-$c.err" \
+          || { cat "$out/$p/$round-$size-$c.err" >&2; exit 1; }
+      done
     done
   done
 done
@@ -47,7 +60,7 @@ python3 - "$out/$p" <<'PY'
 import glob, json, os, statistics, sys
 out = sys.argv[1]
 times = {}
-for path in sorted(glob.glob(os.path.join(out, "*-*.json"))):
+for path in sorted(glob.glob(os.path.join(out, "*-*-*.json"))):
     for b in json.load(open(path))["benchmarks"]:
         if b.get("error_occurred"):
             sys.exit(f"{b['name']}: {b.get('error_message')}")

@@ -88,14 +88,21 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     juce::String problem;
-    projectElements = ProjectElements::read (file, problem);
+    bool trusted = false;
+
+    // Trusted by the bytes that are parsed: the file is not read a second time for its hash
+    // (a large project's bytes would come from memory again, and could have changed meanwhile).
+    projectElements = ProjectElements::read (file, problem, [this, &file, &trusted] (const juce::MemoryBlock& bytes)
+    {
+        trusted = ProjectTrust (userSettings()).isTrusted (file, bytes);
+    });
 
     // A refused file leaves the open project, and whether its scripts may run, as they were.
     if (projectElements == nullptr)
         return juce::Result::fail (juce::String (ProjectFile::notValidText) + (problem.isNotEmpty() ? ": " + problem.substring (0, 1).toLowerCase() + problem.substring (1)
                                                                                                       : juce::String()));
 
-    scriptsTrusted = ProjectTrust (userSettings()).isTrusted (file);
+    scriptsTrusted = trusted;
     return juce::Result::ok();
 }
 

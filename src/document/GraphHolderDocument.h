@@ -207,7 +207,8 @@ private:
     /** Document properties, tabs (the first "TABS" element, if any) and processing from the
         root; then the change messages. */
     void finishRebuildFrom (const juce::XmlElement& root, const juce::XmlElement* tabs);
-    void readPresets (const juce::XmlElement* presetsXml, juce::StringArray knownUuids);
+    /** The presets of a project just opened: the uuids of its nodes are unique already. */
+    void readPresets (const juce::XmlElement* presetsXml);
     void preloadPreset (const PresetsModel::PresetElement& preset, juce::StringArray& knownUuids);
     void runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type);
     void removeNodeFromGraph (GraphNode& node);

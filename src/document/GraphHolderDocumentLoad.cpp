@@ -67,7 +67,7 @@ void GraphHolderDocument::load()
         reader->addNodesAndWires (*elements);
         loadProblems = reader->problems.getLines();
         finishRebuildFrom (root, elements->first ("TABS").get());
-        readPresets (elements->first ("FilterPresets").get(), reader->madeUuids);   // made unique as each node was made
+        readPresets (elements->first ("FilterPresets").get());
     }
     offerTrustForHeldScripts();
 }
@@ -113,9 +113,21 @@ juce::StringArray GraphHolderDocument::checkAndFixUuids()
 }
 
 //==============================================================================
-void GraphHolderDocument::readPresets (const juce::XmlElement* presetsXml, juce::StringArray knownUuids)
+void GraphHolderDocument::readPresets (const juce::XmlElement* presetsXml)
 {
     presets.elements.clear();
+
+    // Listed only for a preset that preloads: a project of many blocks seldom has one, and the
+    // list touches every node again.
+    std::optional<juce::StringArray> knownUuids;
+    const auto uuidsOfNodes = [this]
+    {
+        juce::StringArray uuids;
+        uuids.ensureStorageAllocated (graph.getNodes().size());
+        for (auto* node : graph.getNodes())
+            uuids.add (node->getProperty (NodeProperties::uuid, juce::String()).toString());
+        return uuids;
+    };
 
     if (presetsXml != nullptr)
     {
@@ -139,7 +151,12 @@ void GraphHolderDocument::readPresets (const juce::XmlElement* presetsXml, juce:
             preset->playingStatus = readInt (*p, "PlayingStatus", 0);
 
             if (preset->withPreload)
-                preloadPreset (*preset, knownUuids);
+            {
+                if (! knownUuids.has_value())
+                    knownUuids = uuidsOfNodes();
+
+                preloadPreset (*preset, *knownUuids);
+            }
         }
     }
 

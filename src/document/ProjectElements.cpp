@@ -123,7 +123,8 @@ namespace
     }
 }
 
-std::unique_ptr<ProjectElements> ProjectElements::read (const juce::File& file, juce::String& problem)
+std::unique_ptr<ProjectElements> ProjectElements::read (const juce::File& file, juce::String& problem,
+                                                        const std::function<void (const juce::MemoryBlock&)>& seeBytes)
 {
     problem.clear();
     juce::MemoryBlock bytes;
@@ -134,6 +135,9 @@ std::unique_ptr<ProjectElements> ProjectElements::read (const juce::File& file, 
         problem = read.getErrorMessage();
         return {};
     }
+
+    if (seeBytes)
+        seeBytes (bytes);
 
     return fromBytes (std::move (bytes), problem);
 }

@@ -19,8 +19,11 @@ class ProjectElements
 public:
     /** Reads a project file (FileLimits) and checks its text; null unless it is a project
         (root "FILTERGRAPH", compared ignoring case) the parser accepts. problem says why when
-        there is more to say than "not a valid file", as ProjectFile::parseProject does. */
-    static std::unique_ptr<ProjectElements> read (const juce::File& file, juce::String& problem);
+        there is more to say than "not a valid file", as ProjectFile::parseProject does.
+        The bytes read are shown to `seeBytes` (when given) before they are checked: what is
+        looked at in them (a hash) is then what is parsed, and the file is read once. */
+    static std::unique_ptr<ProjectElements> read (const juce::File& file, juce::String& problem,
+                                                  const std::function<void (const juce::MemoryBlock&)>& seeBytes = {});
 
     /** The same for a project's bytes. */
     static std::unique_ptr<ProjectElements> fromBytes (juce::MemoryBlock bytes, juce::String& problem);

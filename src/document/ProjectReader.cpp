@@ -371,8 +371,6 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
     // What a later pass over every node would do is done as each is made, while it is fresh:
     // at tens of thousands of blocks such a pass misses the cache at every node.
     uuids.reserve (elements.size());
-    madeUuids.clearQuick();
-    madeUuids.ensureStorageAllocated ((int) elements.size());
 
     // Each block is made while its element is fresh, and the element let go before the next.
     elements.forEach ("FILTER", [&] (const juce::XmlElement& e)
@@ -380,7 +378,7 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
         if (auto node = createNode (e, false, false, {}))
         {
             idsByUid.emplace ((juce::uint32) juce::jmax (0, readInt (e, "uid", 0)), node->nodeID);
-            madeUuids.add (keepUuidUnique (*node, uuids));
+            keepUuidUnique (*node, uuids);
 
             if (readInt (e, "parentMacro", 0) > 0)
                 members.add (node.get());

@@ -63,11 +63,8 @@ public:
 
     /** Every "FILTER" of the root as a live node, macro members following their macros' ids,
         then its wires: a whole project's graph, into an empty graph. Each node's uuid is made
-        unique as the node is made (madeUuids). */
+        unique as the node is made. */
     void addNodesAndWires (const ProjectElements& elements);
-
-    /** The uuids of the nodes the last addNodesAndWires made, in the graph's order, each unique. */
-    juce::StringArray madeUuids;
 
     /** The node's uuid, or a fresh one (set and announced) when `seen` holds it already; noted in `seen`. */
     static juce::String keepUuidUnique (GraphNode& node, std::unordered_set<juce::String>& seen);

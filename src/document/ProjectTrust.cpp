@@ -15,15 +15,30 @@ juce::String ProjectTrust::contentHash (const juce::File& file)
     if (FileLimits::read (file, FileLimits::Kind::project, bytes).failed())
         return {};
 
+    return contentHash (bytes);
+}
+
+juce::String ProjectTrust::contentHash (const juce::MemoryBlock& content)
+{
     unsigned char digest[EVP_MAX_MD_SIZE] {};
     unsigned int length = 0;
-    if (EVP_Digest (bytes.getData(), bytes.getSize(), digest, &length, EVP_sha256(), nullptr) != 1)
+    if (EVP_Digest (content.getData(), content.getSize(), digest, &length, EVP_sha256(), nullptr) != 1)
         return {};
 
     return juce::String::toHexString (digest, (int) length, 0);
 }
 
 bool ProjectTrust::isTrusted (const juce::File& file) const
+{
+    return isTrustedBy (file, [&file] { return contentHash (file); });
+}
+
+bool ProjectTrust::isTrusted (const juce::File& file, const juce::MemoryBlock& content) const
+{
+    return isTrustedBy (file, [&content] { return contentHash (content); });
+}
+
+bool ProjectTrust::isTrustedBy (const juce::File& file, const std::function<juce::String()>& hashOfContent) const
 {
     if (settings == nullptr)
         return false;
@@ -36,7 +51,7 @@ bool ProjectTrust::isTrusted (const juce::File& file) const
     for (auto* entry : list->getChildWithTagNameIterator ("PROJECT"))
         if (entry->getStringAttribute ("path") == path)
         {
-            const auto hash = contentHash (file);
+            const auto hash = hashOfContent();   // only for a file listed
             return hash.isNotEmpty() && entry->getStringAttribute ("hash") == hash;
         }
 

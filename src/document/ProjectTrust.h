@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <functional>
 
 namespace deduvave
 {
@@ -16,17 +17,22 @@ public:
     explicit ProjectTrust (juce::PropertySet* settings) noexcept : settings (settings) {}
 
     bool isTrusted (const juce::File& file) const;
+    /** Whether the file is trusted with this content (read from it already). */
+    bool isTrusted (const juce::File& file, const juce::MemoryBlock& content) const;
     /** Remembers the file as it is now; returns false when it cannot be read. */
     bool trust (const juce::File& file);
 
     /** Lower-case hex SHA-256 of the file's bytes, or "" when it cannot be read. */
     static juce::String contentHash (const juce::File& file);
+    static juce::String contentHash (const juce::MemoryBlock& content);
 
     static constexpr const char* settingsKey = "trustedProjects";
     /** Entries kept; the oldest go first. */
     static constexpr int maxEntries = 500;
 
 private:
+    bool isTrustedBy (const juce::File& file, const std::function<juce::String()>& hashOfContent) const;
+
     juce::PropertySet* settings;
 };
 

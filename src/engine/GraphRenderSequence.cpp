@@ -83,8 +83,10 @@ struct GraphRenderSequence<FloatType>::StepDetails
     juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
     size_t firstPin = 0;                 // the step's first entry in the slab (and pinSlots): channels, then MIDI, then values
     FloatType* const* channelData = nullptr;   // the step's channels in the slab
-    juce::AudioBuffer<float> scratch;    // the double sequence's copy for a single-precision processor
-    juce::AudioBuffer<FloatType> wideView;   // the step's view from wideChannels up, made at prepare time
+    // Only from wideChannels up, made at prepare time. Out of line, as the double sequence's
+    // scratch buffers are: a buffer keeps a table of 32 channels inline, and a project of many
+    // blocks would write and free two of them for every step of both sequences at each rebuild.
+    std::unique_ptr<juce::AudioBuffer<FloatType>> wideView;
 
     // Hosted plug-ins: what the value pins last reported, and this block's changes.
     std::vector<float> lastParameterValues;
@@ -254,6 +256,10 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
 
     auto* const* pool = renderingBuffer.getArrayOfWritePointers();
 
+    if constexpr (std::is_same_v<FloatType, double>)
+        if (scratch.size() != steps.size())
+            scratch = std::vector<juce::AudioBuffer<float>> (steps.size());
+
     for (size_t index = 0; index < steps.size(); ++index)
     {
         auto& step = steps[index];
@@ -281,10 +287,15 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
             lists.values.add (valueData[i] = &valuePool[(size_t) valueSlots[i]]);
 
         if constexpr (std::is_same_v<FloatType, double>)
-            d.scratch.setSize (step.numChannels, blockSize);
+            scratch[index].setSize (step.numChannels, blockSize);
 
         if (step.numChannels >= wideChannels)
-            d.wideView.setSize (step.numChannels, blockSize);
+        {
+            if (d.wideView == nullptr)
+                d.wideView = std::make_unique<juce::AudioBuffer<FloatType>>();
+
+            d.wideView->setSize (step.numChannels, blockSize);
+        }
 
         const auto numParameters = ! step.isBlock && d.io == nullptr ? step.processor->getParameters().size() : 0;
         d.lastParameterValues.resize ((size_t) numParameters, 0.0f);
@@ -560,7 +571,7 @@ void GraphRenderSequence<FloatType>::processAny (ProcessStep& step, int numSampl
     }
     else
     {
-        processWith (step, pointView (detailsOf (step).wideView, detailsOf (step).channelData, step.numChannels, 0, numSamples), hostMidi);
+        processWith (step, pointView (*detailsOf (step).wideView, detailsOf (step).channelData, step.numChannels, 0, numSamples), hostMidi);
     }
 }
 
@@ -644,7 +655,7 @@ template <typename FloatType>
 juce::AudioBuffer<float>& GraphRenderSequence<FloatType>::toSinglePrecision (ProcessStep& step, juce::AudioBuffer<FloatType>& audio) noexcept
 {
     const auto n = audio.getNumSamples();
-    auto& scratch = detailsOf (step).scratch;
+    auto& scratch = scratchOf (step);
 
     // Handed over whole rather than through a view, which from 32 channels up would allocate.
     if (scratch.getNumSamples() != n)
@@ -672,7 +683,7 @@ void GraphRenderSequence<FloatType>::fromSinglePrecision (ProcessStep& step, juc
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
         auto* dest = audio.getWritePointer (c);
-        const auto* src = detailsOf (step).scratch.getReadPointer (c);
+        const auto* src = scratchOf (step).getReadPointer (c);
         for (int i = 0; i < n; ++i)
             dest[i] = (FloatType) src[i];
     }

@@ -7,19 +7,39 @@
 namespace deduvave
 {
 
+struct InternalPluginPins::NoKeys
+{
+    KeyedPins table;
+
+    NoKeys()
+    {
+        for (auto& kind : table)
+            for (auto& k : kind)
+                k.store (-1, std::memory_order_relaxed);
+    }
+};
+
+// Made when the library loads, never on the audio thread.
+const InternalPluginPins::NoKeys InternalPluginPins::noKeys;
+
+const InternalPluginPins::KeyedPins& InternalPluginPins::noKeysTable() noexcept
+{
+    return noKeys.table;
+}
+
 InternalPluginPins::InternalPluginPins (const InternalPlugin& o)
     : owner (o),
-      keyed (std::make_unique<KeyedPins>())
+      keyed (&noKeysTable())
 {
-    for (auto& kind : *keyed)
-        for (auto& k : kind)
-            k.store (-1, std::memory_order_relaxed);
 }
 
 void InternalPluginPins::setKeys (const juce::StringArray& newInputKeys, const juce::StringArray& newOutputKeys)
 {
     inputKeys = newInputKeys;
     outputKeys = newOutputKeys;
+
+    if (ownKeyed == nullptr)
+        ownKeyed = std::make_unique<KeyedPins>();
 
     // The frame never reads the key lists (they are replaced here while audio runs); it reads
     // these positions, each a single atomic, so a change shows at worst one block of stray activity.
@@ -30,9 +50,11 @@ void InternalPluginPins::setKeys (const juce::StringArray& newInputKeys, const j
             for (int i = 0; i < maxKeyedPinsPerKind; ++i)
             {
                 const auto pin = globalPinNumber (i, kind == 0 ? midiSignal : valueSignal, isInput);
-                (*keyed)[(size_t) (direction * 2 + kind)][(size_t) i].store ((short) (isValidPin (pin) ? pin : -1), std::memory_order_relaxed);
+                (*ownKeyed)[(size_t) (direction * 2 + kind)][(size_t) i].store ((short) (isValidPin (pin) ? pin : -1), std::memory_order_relaxed);
             }
     }
+
+    keyed.store (ownKeyed.get(), std::memory_order_release);
 }
 
 int InternalPluginPins::globalPinNumber (int index, SignalType type, bool isInput) const

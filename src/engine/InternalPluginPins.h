@@ -48,7 +48,7 @@ public:
         (-1: no such pin). Any thread. */
     const std::atomic<short>* keyedPositions (bool isInput, SignalType type) const noexcept
     {
-        return (*keyed)[(size_t) ((isInput ? 0 : 2) + (type == valueSignal ? 1 : 0))].data();
+        return (*keyed.load (std::memory_order_acquire))[(size_t) ((isInput ? 0 : 2) + (type == valueSignal ? 1 : 0))].data();
     }
 
     // Wire counts by global number (message thread: counting a wire may grow the table); pins
@@ -73,9 +73,19 @@ private:
     Count* countOf (int globalPin, bool isInput, bool grow);
     const Count* countOf (int globalPin, bool isInput) const noexcept;
 
+    /** Every position -1: what a block reads until it is given keys. */
+    struct NoKeys;
+    static const NoKeys noKeys;
+    static const KeyedPins& noKeysTable() noexcept;
+
     const InternalPlugin& owner;
     juce::StringArray inputKeys, outputKeys;
-    std::unique_ptr<KeyedPins> keyed;
+
+    // Most blocks never have keys: they share one table of no positions, and a block gets its
+    // own (512 bytes) only when it is given keys. Once given it stays while the block lives,
+    // so the frame may hold what it read.
+    std::unique_ptr<KeyedPins> ownKeyed;
+    std::atomic<const KeyedPins*> keyed;
 
     /** Per direction (0 = inputs), up to the highest pin that ever had a wire: most blocks have a
         few pins, and a table for every possible pin would make each block several KB larger. */

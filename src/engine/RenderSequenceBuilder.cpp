@@ -20,24 +20,27 @@ RenderSequenceBuilder::RenderSequenceBuilder (const juce::ReferenceCountedArray<
     : nodes (n)
 {
     const auto numNodes = nodes.size();
+    indexOf.reserve ((size_t) numNodes);
 
     for (int i = 0; i < numNodes; ++i)
         indexOf[nodes.getObjectPointerUnchecked (i)] = i;
 
     stepOf.assign ((size_t) numNodes, -1);
     delays.assign ((size_t) numNodes, 0);
-    freesDue.resize ((size_t) numNodes + 1);
+    plan.processes.reserve ((size_t) numNodes);   // grown step by step, each move would touch them all again
 
-    orderNodes();
+    // The order as node indices: a lookup of each node in indexOf would miss the cache at every
+    // step once a project holds thousands of blocks.
+    const auto order = orderNodes();
 
-    for (int step = 0; step < (int) plan.order.size(); ++step)
-        stepOf[(size_t) indexOf[plan.order[(size_t) step]]] = step;
+    for (int step = 0; step < (int) order.size(); ++step)
+        stepOf[(size_t) order[(size_t) step]] = step;
 
     indexWires();
 
     for (int step = 0; step < numNodes; ++step)
     {
-        createOpsForNode (indexOf[plan.order[(size_t) step]], step);
+        createOpsForNode (order[(size_t) step], step);
         freeSlotsDueAt (step);
     }
 
@@ -54,7 +57,7 @@ RenderSequenceBuilder::RenderSequenceBuilder (const juce::ReferenceCountedArray<
     it becomes Y. Those nodes are found by walking upstream from Y, and the walk stops at every node
     whose value is not A (its own feeders then have earlier values too). In a graph without loops
     this gives exactly the order of the insertion rule. */
-void RenderSequenceBuilder::orderNodes()
+std::vector<int> RenderSequenceBuilder::orderNodes()
 {
     const auto numNodes = nodes.size();
     std::vector<std::vector<int>> feeders ((size_t) numNodes);
@@ -105,10 +108,17 @@ void RenderSequenceBuilder::orderNodes()
         }
     }
 
+    std::vector<int> order;
+    order.reserve ((size_t) numNodes);
     plan.order.reserve ((size_t) numNodes);
 
     for (auto i = head; i != none; i = next[(size_t) i])
+    {
+        order.push_back (i);
         plan.order.push_back (nodes.getObjectPointerUnchecked (i));
+    }
+
+    return order;
 }
 
 void RenderSequenceBuilder::indexWires()
@@ -218,8 +228,8 @@ int RenderSequenceBuilder::getFreeSlot (PoolKind kind)
 
     if (! pool.freeSlots.empty())
     {
-        const auto slot = *pool.freeSlots.begin();
-        pool.freeSlots.erase (pool.freeSlots.begin());
+        const auto slot = pool.freeSlots.top();
+        pool.freeSlots.pop();
         return slot;
     }
 
@@ -256,35 +266,35 @@ void RenderSequenceBuilder::markHolding (PoolKind kind, int slot, Key key, int s
 
     const auto freeStep = std::max (step, lastConsumerStep (key) + 1);
 
-    if (freeStep < (int) freesDue.size())
-        freesDue[(size_t) freeStep].push_back ({ (int) kind, { slot, key } });
+    if (freeStep <= nodes.size())
+        freesDue.push ({ freeStep, (int) kind, slot, key });
 }
 
 void RenderSequenceBuilder::markMix (PoolKind kind, int slot, int step)
 {
     replaceSlotContents (kind, slot, mixKey);
-    freesDue[(size_t) step].push_back ({ (int) kind, { slot, mixKey } });
+    freesDue.push ({ step, (int) kind, slot, mixKey });
 }
 
 void RenderSequenceBuilder::freeSlotsDueAt (int step)
 {
-    for (auto& due : freesDue[(size_t) step])
+    // The frees of one step may go in any order: a slot is freed by the one that matches what
+    // it holds, and a freed slot matches no other.
+    while (! freesDue.empty() && freesDue.top().step <= step)
     {
-        auto& pool = pools[due.first];
-        const auto slot = due.second.first;
-        const auto key = due.second.second;
+        const auto due = freesDue.top();
+        freesDue.pop();
+        auto& pool = pools[due.pool];
 
-        if (pool.slots[(size_t) slot] != key)
+        if (pool.slots[(size_t) due.slot] != due.key)
             continue;   // overwritten in place since; the new contents have their own schedule
 
-        if (key >= 0)
-            pool.holding.erase (key);
+        if (due.key >= 0)
+            pool.holding.erase (due.key);
 
-        pool.slots[(size_t) slot] = freeKey;
-        pool.freeSlots.insert (slot);
+        pool.slots[(size_t) due.slot] = freeKey;
+        pool.freeSlots.push (due.slot);
     }
-
-    freesDue[(size_t) step].clear();
 }
 
 //==============================================================================

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
+#include <queue>
 #include <unordered_map>
-#include <set>
+#include <vector>
 
 #include "engine/RenderPlan.h"
 
@@ -49,7 +51,16 @@ private:
     {
         std::vector<Key> slots { readOnlyKey };
         std::unordered_map<Key, int> holding;
-        std::set<int> freeSlots;
+        std::priority_queue<int, std::vector<int>, std::greater<int>> freeSlots;   // lowest first; each slot once
+    };
+
+    /** A slot to free after a step, unless it holds something else by then. */
+    struct Due
+    {
+        int step, pool, slot;
+        Key key;
+
+        bool operator> (const Due& other) const noexcept   { return step > other.step; }
     };
 
     struct Source
@@ -64,7 +75,8 @@ private:
         int pin;
     };
 
-    void orderNodes();
+    /** The node indices in processing order (and plan.order filled alike). */
+    std::vector<int> orderNodes();
     void indexWires();
     void createOpsForNode (int nodeIndex, int step);
 
@@ -98,7 +110,9 @@ private:
     std::vector<std::vector<std::pair<int, Source>>> inputsByPin;   // per node, (pin, source) sorted
     std::unordered_map<Key, std::vector<Consumer>> consumers;       // per node output, latest step first
     Pool pools[3];
-    std::vector<std::vector<std::pair<int, std::pair<int, Key>>>> freesDue;   // per step: (pool, (slot, key))
+    // In one heap, earliest step first, rather than a list per step: most steps schedule a
+    // free, and thousands of lists would each be allocated and freed.
+    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> freesDue;
 };
 
 } // namespace deduvave

@@ -202,6 +202,26 @@ TEST (ProjectTrust, TheListKeepsOneEntryPerPathAndSurvivesDamage)
     EXPECT_TRUE (trust.isTrusted (a));
 }
 
+TEST (ProjectTrust, AFileIsTrustedByTheBytesReadFromIt)
+{
+    // The open looks at the bytes it parses: trusted only when they are the ones remembered.
+    TrustFixture f;
+    ProjectTrust trust (f.settings.getUserSettings());
+    const auto file = f.writeFile ("bytes.ndg", trustTestProject());
+    ASSERT_TRUE (trust.trust (file));
+
+    juce::MemoryBlock same, changed, empty;
+    ASSERT_TRUE (file.loadFileAsData (same));
+    changed = same;
+    static_cast<char*> (changed.getData())[changed.getSize() - 2] ^= 1;
+
+    EXPECT_TRUE (trust.isTrusted (file, same));
+    EXPECT_EQ (ProjectTrust::contentHash (same), ProjectTrust::contentHash (file));
+    EXPECT_FALSE (trust.isTrusted (file, changed));
+    EXPECT_FALSE (trust.isTrusted (file, empty));
+    EXPECT_FALSE (trust.isTrusted (f.folder.getChildFile ("elsewhere.ndg"), same));   // by path and content
+}
+
 TEST (ProjectTrust, AFileThatIsRefusedLeavesTheOpenProjectTrustedAndAPipeIsNeverWaitedOn)
 {
     TrustFixture f;
