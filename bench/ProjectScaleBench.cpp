@@ -83,20 +83,25 @@ bool holdsConstants (GraphHolderDocument& doc, int numBlocks)
     return nodes.size() == numBlocks && (numBlocks == 0 || nodes.getLast()->getProcessor()->getName() == "Constant");
 }
 
+/** A document whose graph is prepared, as a device start leaves it: an open ends with the
+    graph's rebuild. */
+std::unique_ptr<GraphHolderDocument> preparedReader (BenchProject& project)
+{
+    auto reader = std::make_unique<GraphHolderDocument> (project.formats, nullptr, project.settings);
+    reader->getGraph().setPlayConfigDetails (2, 2, 48000.0, 256);
+    reader->getGraph().prepareToPlay (48000.0, 256);
+    return reader;
+}
+
 void openConstants (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
     auto& project = constants (n);
-    auto reader = std::make_unique<GraphHolderDocument> (project.formats, nullptr, project.settings);
-
-    // Prepared, as a device start leaves it: the open ends with the graph's rebuild.
-    reader->getGraph().setPlayConfigDetails (2, 2, 48000.0, 256);
-    reader->getGraph().prepareToPlay (48000.0, 256);
+    auto reader = preparedReader (project);
 
     // Twice untimed, so that every timed open does the same work on the same heap whatever the
-    // size: it lets the last open's blocks go and makes as many again. The last open's blocks
-    // stay until the new graph runs, so the heap holds two projects before it is in its steady
-    // state; the first two opens would find it without them and map every page anew.
+    // size: it lets the last open's blocks go and makes as many again (the old blocks are freed
+    // before the new ones are made, so the heap holds one project and the file being read).
     for (int warmUp = 0; warmUp < 2; ++warmUp)
     {
         if (reader->loadFrom (project.file, false, false).wasOk())
@@ -122,6 +127,52 @@ void openConstants (benchmark::State& state)
     state.counters["page_faults"] = benchmark::Counter ((double) (minorPageFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
     state.counters["blocks"] = reader->getGraph().getNumNodes();
     state.counters["MB"] = (double) project.file.getSize() / (1024.0 * 1024.0);
+    state.SetComplexityN (n);
+    reader->getGraph().releaseResources();
+    reader.reset();
+    settle();
+}
+
+/** Freeing an opened project of N blocks, as File > New does: the graph emptied and every
+    message that leaves delivered, so that the old blocks are gone (the open before it is untimed). */
+void freeConstants (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    auto& project = constants (n);
+    auto reader = preparedReader (project);
+
+    const auto openUntimed = [&]
+    {
+        if (reader->loadFrom (project.file, false, false).wasOk())
+            reader->load();
+        deliverPosted();
+        if (! holdsConstants (*reader, n))
+            state.SkipWithError ("the project did not open whole");
+    };
+
+    // As for the open: the heap in its steady state before the first timed free.
+    for (int warmUp = 0; warmUp < 2; ++warmUp)
+    {
+        openUntimed();
+        reader->startNewProject();
+        deliverPosted();
+    }
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        openUntimed();
+        state.ResumeTiming();
+
+        reader->startNewProject();
+        deliverPosted();
+
+        state.PauseTiming();
+        if (! holdsConstants (*reader, 0))
+            state.SkipWithError ("the project was not emptied");
+        state.ResumeTiming();
+    }
+
     state.SetComplexityN (n);
     reader->getGraph().releaseResources();
     reader.reset();
@@ -473,6 +524,7 @@ void memoryPerBlock (benchmark::State& state)
 }
 
 BENCHMARK (openConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
+BENCHMARK (freeConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (saveConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (showConstants)->Arg (500)->Arg (10000)->Arg (50000)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openSendsAndReceives)->Arg (30)->Arg (60)->Arg (300)->Unit (benchmark::kMillisecond)->Complexity();

@@ -2,6 +2,7 @@
 
 #include "app/MainHostWindow.h"
 #include "app/ScriptHostRequests.h"
+#include "scripting/lua/ScriptHandOver.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
@@ -19,7 +20,7 @@ namespace
     juce::String textOf (const char* text)   { return text != nullptr ? juce::String::fromUTF8 (text) : juce::String(); }
 
     /** Asks no lock, as the MessageManager would. */
-    bool onMessageThread() noexcept          { return Requests::get().isMessageThread(); }
+    bool onMessageThread() noexcept          { return ScriptHandOver::isMessageThread(); }
 
     /** Runs the work later on the message thread, unless the window (or its project) is gone by then. */
     void post (Window* window, std::function<void (Window&)> work)

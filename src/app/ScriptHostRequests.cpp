@@ -3,6 +3,7 @@
 #include "app/MainHostWindow.h"
 #include "engine/HandOverPoll.h"
 #include "scripting/lua/LuaLink.h"
+#include "scripting/lua/ScriptHandOver.h"
 
 #include <cstring>
 
@@ -27,19 +28,27 @@ ScriptHostRequests& ScriptHostRequests::get() noexcept
     return *requests;
 }
 
+namespace
+{
+    /** The scripting layer's way onto the main window's frames: the HandOverPoll. */
+    struct ScriptFramePoll final : ScriptHandOver::Poll
+    {
+        void addClient (ScriptHandOver::Client client) override   { HandOverPoll::addClient (client); }
+        void retain() override                                    { HandOverPoll::retain(); }
+        void release() override                                   { HandOverPoll::release(); }
+    };
+}
+
 void ScriptHostRequests::install (Applier toApply, MainHostWindow& window)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
-    messageThread.store (juce::Thread::getCurrentThreadId());
+    // Never destroyed, as the HandOverPoll: a script's link deleted at shut-down still releases it.
+    static auto* framePoll = new ScriptFramePoll();
+    ScriptHandOver::install (*framePoll);
     applier.store (toApply);
     window.addComponentListener (this);
     // No retain: the records are for a main window, whose frames drive the poll while it shows.
     HandOverPoll::addClient (&ScriptHostRequests::pickUp);
-}
-
-bool ScriptHostRequests::isMessageThread() const noexcept
-{
-    return juce::Thread::getCurrentThreadId() == messageThread.load (std::memory_order_relaxed);
 }
 
 bool ScriptHostRequests::copyText (char* into, std::size_t size, const char* text) noexcept

@@ -58,12 +58,10 @@ public:
     /** The one queue of the program; never destroyed. */
     static ScriptHostRequests& get() noexcept;
 
-    /** Message thread, for each main window as it is made: notes the message thread, installs
-        the applier and the pick-up on the HandOverPoll, and watches for the window's deletion. */
+    /** Message thread, for each main window as it is made: installs the applier and the
+        pick-up on the HandOverPoll, hands the scripting layer that poll (which notes the message
+        thread, see ScriptHandOver::isMessageThread), and watches for the window's deletion. */
     void install (Applier, MainHostWindow&);
-
-    /** Whether the caller runs on the message thread that install() saw. Takes no lock. */
-    bool isMessageThread() const noexcept;
 
     //==============================================================================
     // any thread
@@ -103,7 +101,6 @@ private:
     std::atomic<std::size_t> pushAt { 0 }, popAt { 0 };
     std::atomic<bool> raised { false };
     std::atomic<Applier> applier { nullptr };
-    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
     std::atomic<int> refusedForFull { 0 }, refusedForText { 0 }, droppedForGoneWindow { 0 };
     std::atomic<std::uint32_t> windowsDeleted { 0 };
 

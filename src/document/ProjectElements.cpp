@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace deduvave
 {
@@ -19,6 +20,106 @@ namespace
     {
         // From text, not from a file: the parser then has no folder to read other files from.
         return juce::XmlDocument (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (end))).getDocumentElement();
+    }
+
+    /** Texts from this length on are made by us rather than the parser. */
+    constexpr size_t longTextBytes = (size_t) 1 << 20;
+
+    /** Whether the parser reads the run as it stands, as one text that it keeps: nothing in it
+        it would translate (entities, carriage returns) or pass over (comments), no byte that
+        would stop it, and something other than blanks (a blank text is dropped). */
+    bool readsVerbatim (const char* start, const char* end) noexcept
+    {
+        bool blank = true;
+
+        for (auto* p = start; p < end; ++p)
+        {
+            const auto c = *p;
+
+            if (c == '<' || c == '&' || c == '\r' || c == 0)
+                return false;
+
+            blank = blank && ! (c > ' ' && c < 0x7f);
+        }
+
+        return ! blank;
+    }
+
+    /** Puts each long text in place of the empty element named `placeholder` that stands for
+        it, in the order the texts come. Depth is bounded by the checks made before parsing. */
+    void putTexts (juce::XmlElement& parent, const char* placeholder,
+                   const std::vector<std::pair<const char*, const char*>>& runs, size_t& next)
+    {
+        for (auto* child = parent.getFirstChildElement(); child != nullptr;)
+        {
+            auto* const following = child->getNextElement();
+
+            if (child->getTagName() == placeholder && next < runs.size())
+            {
+                const auto& [from, to] = runs[next++];
+                parent.replaceChildElement (child, juce::XmlElement::createTextElement (juce::String (juce::CharPointer_UTF8 (from),
+                                                                                                     juce::CharPointer_UTF8 (to))));
+            }
+            else
+            {
+                putTexts (*child, placeholder, runs, next);
+            }
+
+            child = following;
+        }
+    }
+
+    /** The parser gathers a text in a buffer that grows at most 1 MB at a time, and copies it
+        twice more on the way to the element: a long text takes time and fresh memory many
+        times its length. Each long text the parser would read verbatim is therefore left out of
+        what it parses, an empty element of a name the element does not hold standing in its
+        place, and then made straight from the file's bytes: the same element, the text copied
+        once. For one element of a root that splitRoot accepted. */
+    std::unique_ptr<juce::XmlElement> parseElement (const char* start, const char* end)
+    {
+        static constexpr const char placeholder[] = "deduvave.long-text", placeholderTag[] = "<deduvave.long-text/>";
+
+        if ((size_t) (end - start) < longTextBytes)
+            return parseStretch (start, end);
+
+        std::vector<std::pair<const char*, const char*>> runs;
+
+        ProjectFile::forEachTextRun (start, end, [&runs] (const char* from, const char* to)
+        {
+            if ((size_t) (to - from) >= longTextBytes && readsVerbatim (from, to))
+                runs.emplace_back (from, to);
+        });
+
+        // A name the element holds (compared exactly) could not stand for a text.
+        if (runs.empty() || std::search (start, end, placeholder, placeholder + std::strlen (placeholder)) != end)
+            return parseStretch (start, end);
+
+        auto restBytes = (size_t) (end - start);
+        for (const auto& [from, to] : runs)
+            restBytes -= (size_t) (to - from) - std::strlen (placeholderTag);
+
+        juce::String rest;
+        rest.preallocateBytes (restBytes + 1);
+        auto* copied = start;
+
+        for (const auto& [from, to] : runs)
+        {
+            rest.appendCharPointer (juce::CharPointer_UTF8 (copied), juce::CharPointer_UTF8 (from));
+            rest << placeholderTag;
+            copied = to;
+        }
+
+        rest.appendCharPointer (juce::CharPointer_UTF8 (copied), juce::CharPointer_UTF8 (end));
+        auto element = juce::XmlDocument (rest).getDocumentElement();
+
+        if (element != nullptr)
+        {
+            size_t next = 0;
+            putTexts (*element, placeholder, runs, next);
+            jassert (next == runs.size());
+        }
+
+        return element;
     }
 }
 
@@ -92,7 +193,7 @@ bool ProjectElements::hasTag (const ProjectFile::ElementSpan& span, juce::String
 
 std::unique_ptr<juce::XmlElement> ProjectElements::parse (const ProjectFile::ElementSpan& span) const
 {
-    return parseStretch (textAt (span.start), textAt (span.end));
+    return parseElement (textAt (span.start), textAt (span.end));
 }
 
 void ProjectElements::forEach (juce::StringRef tag, const Visitor& visit) const

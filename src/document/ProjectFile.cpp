@@ -297,9 +297,12 @@ namespace
         }
     }
 
+    using TextVisitor = std::function<void (const char*, const char*)>;
+
     /** Past an element (p at its '<') with everything in it; null when some part of it is
-        not in the strict form. Iterative: the nesting is bounded by checkText, not the stack. */
-    const char* skipElement (const char* p, const char* end, const char*& nameEnd) noexcept
+        not in the strict form. Iterative: the nesting is bounded by checkText, not the stack.
+        Each run of character data inside goes to onText, when given, as forEachTextRun says. */
+    const char* skipElement (const char* p, const char* end, const char*& nameEnd, const TextVisitor* onText = nullptr)
     {
         int depth = 0;
 
@@ -324,6 +327,9 @@ namespace
             // The content of the innermost open element, up to the next start tag.
             for (;;)
             {
+                // The parser starts a text where the construct before it ended, blanks and all.
+                const auto* const contentStart = p;
+
                 if ((p = skipBlank (p, end)) == nullptr || p >= end)
                     return nullptr;
 
@@ -331,6 +337,9 @@ namespace
                 {
                     if ((p = skipCharacterData (p, end)) == nullptr)
                         return nullptr;
+
+                    if (onText != nullptr)
+                        (*onText) (contentStart, p);
                 }
                 else if (startsWith (p, end, "</"))
                 {
@@ -401,6 +410,12 @@ bool splitRoot (const char* text, size_t numBytes, ElementSpan& rootStartTag, st
 
         children.push_back ({ offset (start), offset (nameEnd), offset (p) });
     }
+}
+
+void forEachTextRun (const char* start, const char* end, const std::function<void (const char*, const char*)>& visit)
+{
+    const char* nameEnd = nullptr;
+    skipElement (start, end, nameEnd, &visit);
 }
 
 bool mayParse (const char* text, size_t numBytes, juce::String& problem)

@@ -51,6 +51,12 @@ namespace ProjectFile
         well-formed UTF-8 that checkText accepted; it ends the root's scan at its end tag. */
     bool splitRoot (const char* text, size_t numBytes, ElementSpan& rootStartTag, std::vector<ElementSpan>& children);
 
+    /** Each run of character data inside one element that splitRoot found (start to end of
+        its span), in the file's order: from where the parser begins the text (just after the
+        tag or section before it, blanks included) to the '<' that ends it; comments and
+        entities inside a run are part of it. */
+    void forEachTextRun (const char* start, const char* end, const std::function<void (const char*, const char*)>& visit);
+
     /** The checks parseText makes before parsing: well-formed UTF-8 and checkText with
         maxTextBytes. problem says why when the text is beyond the limits. */
     bool mayParse (const char* text, size_t numBytes, juce::String& problem);

@@ -275,23 +275,27 @@ void AudioProcessorGraph::clear()
 
     offline.clear();
 
-    // No block is told about its wires, but the link records go: a posted notification that runs
-    // later must not follow them to nodes that are gone.
-    for (auto* n : nodes)
-    {
-        n->inputs.clear();
-        n->outputs.clear();
-    }
+    // Every node goes, so the running sequence is retired first (waiting at most for a render in
+    // flight; the callback plays silence until the rebuild) and no sequence can reach a node
+    // afterwards. The nodes are then freed here, while they are still in the cache and before a
+    // project that replaces them is made: kept until the rebuild, they doubled the heap an open
+    // works in and were freed cold, after the new ones had pushed them out of the cache.
+    retireSequences();
 
+    for (auto* n : nodesLeaving)
+        leaveGraph (*n);
+    nodesLeaving.clear();
+
+    // No block is told about its wires, but the link records go: a posted notification that runs
+    // later must not follow them to nodes that are gone. Each node is let go as its records are,
+    // in one pass, the last first.
     for (int i = nodes.size(); --i >= 0;)
     {
         Node::Ptr node (nodes.getUnchecked (i));
+        node->inputs.clear();
+        node->outputs.clear();
         nodes.remove (i);
-
-        if (preparedFlag.load() != 0)
-            nodesLeaving.add (node);
-        else
-            leaveGraph (*node);
+        leaveGraph (*node);
     }
 
     nodesById.clear();

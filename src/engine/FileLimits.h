@@ -39,6 +39,14 @@ struct FileLimits
         return 0;
     }
 
+    /** The longest sound a block holds in memory whole (a Sampler), in sample frames: twenty
+        minutes at 48 kHz, time for a whole song or a long take. Held forwards and reversed as
+        32-bit samples it takes about 460 MB. A compressed sound file (FLAC, Ogg Vorbis, MP3)
+        decodes to far more than its bytes, and its header may claim hours in a few bytes: the
+        claim is checked against this before anything is made for it. Longer sounds stream
+        (Playback). */
+    static constexpr juce::int64 maxHeldSoundFrames = 20 * 60 * 48000;
+
     /** "project file", "MIDI file", ... as the messages name the kind. */
     static juce::String nameOf (Kind kind);
 

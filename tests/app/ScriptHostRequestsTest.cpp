@@ -5,6 +5,8 @@
 #include "app/ScriptHostControls.h"
 #include "app/ScriptHostRequests.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
+#include "engine/HandOverPoll.h"
+#include "scripting/lua/ScriptHandOver.h"
 #include "MainWindowRig.h"
 #include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
@@ -215,6 +217,45 @@ TEST (ScriptHostRequests, AFloodIsRefusedBeyondTheQueueAndATooLongTextWholeAndTh
     rig.giveScript ("    host.set_bpm (W, 55)\n");
     EXPECT_EQ (rig.renderOnAudioThread (1), 0u);
     EXPECT_TRUE (pumpUntil ([&] { return (double) rig.document().properties["bpm"] == 55.0; }));
+}
+
+// A script block at rest on the main window keeps no timer: what its plugin_processBlock leaves
+// for the log (a print, the error that stops it) is picked up on the window's next frames.
+TEST (DesktopScriptHandOver, AScriptAtRestKeepsNoTimerAndItsLinesReachTheLogOnTheNextFrames)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    RequestsRig rig;
+    auto& link = rig.lua().getLink();
+    ASSERT_TRUE (pumpUntil ([] { return HandOverPoll::isOnFrames(); }));
+    EXPECT_NE (ScriptHandOver::getPoll(), nullptr);
+    pumpMessages (LuaLink::ownTimerMs + 50);
+    EXPECT_FALSE (link.isOnOwnTimer());
+    EXPECT_FALSE (HandOverPoll::isTimerRunning());
+    EXPECT_TRUE (ScriptHandOver::isMessageThread());
+    std::thread ([] { EXPECT_FALSE (ScriptHandOver::isMessageThread()); }).join();
+
+    ASSERT_TRUE (rig.lua().setScript ("passes = 0\n"
+                                      "function plugin_processBlock (n)\n"
+                                      "  passes = passes + 1\n"
+                                      "  if passes == 1 then print ('first pass of ' .. n) elseif passes == 3 then error ('third pass') end\n"
+                                      "end\n")) << link.getLog();
+
+    struct Case { int passes; const char* logEnd; bool compiledAfter; };
+    const Case cases[] {
+        { 2, " - first pass of 64", true },
+        { 1, "error calling plugin_processBlock() : [string \"Lua Script\"]:4: third pass", false },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (rig.renderOnAudioThread (c.passes), 0u) << c.logEnd;
+        const auto polls = HandOverPoll::getPollsSoFar();
+        ASSERT_TRUE (pumpUntil ([&] { return link.getLog().endsWith (c.logEnd); }, 2000, 0)) << link.getLog();
+        EXPECT_LE (HandOverPoll::getPollsSoFar() - polls, 2) << "frames until the log had it";
+        EXPECT_EQ (link.isCompiled(), c.compiledAfter) << link.getLog();
+        EXPECT_FALSE (link.isOnOwnTimer());
+    }
+    rig.screenshot ("script-at-rest");
 }
 
 } // namespace deduvave::test::script_host_requests_test

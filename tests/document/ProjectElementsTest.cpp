@@ -239,3 +239,51 @@ TEST (ProjectElements, WiresBeforeTheirBlocksTabsAndPresetsOpenInTheDocument)
     ASSERT_TRUE (doc->saveDocument (saved).wasOk());
     EXPECT_TRUE (saved.loadFileAsString().contains ("Verse"));
 }
+
+TEST (ProjectElements, LongTextsReadAsTheWholeParseReadsThem)
+{
+    // Beyond 1 MB a text the parser would read verbatim is made without it; every neighbour
+    // that changes what the parser makes of a text leaves that text to the parser.
+    const std::string a (1100000, 'A');
+    std::string lines;
+    while (lines.size() < a.size())
+        lines += "a line of text\r\n";
+    std::string wide;
+    while (wide.size() < a.size())
+        wide += "gr\xc3\xbc\xc3\x9f \xe2\x99\xab ";
+
+    struct Case { const char* what; std::string content; };
+    const Case cases[] {
+        { "alone", a },
+        { "between blanks", " \n\t" + a + "\n  " },
+        { "after a comment", "<!-- c -->" + a },
+        { "blanks, a comment, the text", "  <!-- c -->" + a },
+        { "a comment inside", a + "<!-- c -->tail" },
+        { "an entity inside", a + "&amp;" + a },
+        { "carriage returns", lines },
+        { "blanks only", std::string (a.size(), ' ') + "\n" },
+        { "a section's end inside", a + "]]>" + a },
+        { "beside a section", a + "<![CDATA[x]]>" + a },
+        { "letters beyond ASCII", wide },
+        { "around and inside children", a + "<B n=\"1\">" + a + "</B>" + a + "<C/> " + a },
+        { "beside elements named like what stands in for a text", a + "<deduvave.long-text/><DEDUVAVE.LONG-TEXT>x</DEDUVAVE.LONG-TEXT>" + a },
+        { "beside elements of that name in other case", a + "<DEDUVAVE.LONG-TEXT>x</DEDUVAVE.LONG-TEXT><Deduvave.Long-Text/>" + a },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = "<FILTERGRAPH><FILTER uid=\"1\"/><TABS n=\"2\">" + c.content + "</TABS><FILTER uid=\"3\"/></FILTERGRAPH>";
+        const auto elements = readText (text);
+        ASSERT_NE (elements, nullptr) << c.what;
+        EXPECT_TRUE (elements->isReadOneAtATime()) << c.what;
+        EXPECT_EQ (differenceFromWholeParse (text, elements.get()), juce::String()) << c.what;
+    }
+
+    // The text comes back whole, once.
+    const auto elements = readText ("<FILTERGRAPH><TABS>" + a + "</TABS></FILTERGRAPH>");
+    ASSERT_NE (elements, nullptr);
+    const auto tabs = elements->first ("TABS");
+    ASSERT_NE (tabs, nullptr);
+    EXPECT_EQ (tabs->getNumChildElements(), 1);
+    EXPECT_EQ (tabs->getAllSubText(), juce::String (a));
+}

@@ -2,6 +2,7 @@
 // at once, in the program's words, while the rest of the project opens.
 
 #include "blocks/audio/ClickSounds.h"
+#include "blocks/audio/Sampler.h"
 #include "blocks/audio/SoundBlock.h"
 #include "blocks/audio/SoundFiles.h"
 #include "blocks/audio/TestSounds.h"
@@ -188,4 +189,51 @@ TEST (SpecialFiles, ASoundFileSwappedForAPipeWhileItIsOpenedIsReadOrRefusedNever
     EXPECT_EQ (other.load(), 0) << otherText;
     EXPECT_GT (opened.load(), 0);
     EXPECT_GT (refused.load(), 0);
+}
+
+TEST (SpecialFiles, ASoundClaimingHoursInAProjectIsRefusedByItsSamplerAndTheRestOfTheProjectOpens)
+{
+    // A FLAC file of a few kilobytes whose header claims three hours, and one claiming ten
+    // minutes: a Sampler holds neither claim; Playback streams, and holds nothing whole.
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    TestSounds sounds;
+    sounds.run ("sox -n -r 48000 tone.flac synth 0.5 sine 500 vol 0.5");
+    const auto hours = sounds.claiming (sounds.file ("tone.flac"), "hours.flac", (juce::int64) 3 * 3600 * 48000);
+    const auto minutes = sounds.claiming (sounds.file ("tone.flac"), "minutes.flac", (juce::int64) 600 * 48000);
+
+    const auto sound = [&] (int uid, const juce::String& type, const juce::File& file)
+    {
+        return DocumentFixture::blockFilter (uid, "u" + juce::String (uid), type, "Audio",
+                                             "<PLUGINSETTINGS" + type + "><PROPERTIES SoundPath=\"" + file.getFullPathName()
+                                             + "\"/></PLUGINSETTINGS" + type + ">");
+    };
+
+    const auto text = "<FILTERGRAPH>" + sound (1, "Sampler", hours) + sound (2, "Sampler", minutes) + sound (3, "Playback", hours)
+                    + f.fakeFilter ("A", 4, "a") + "</FILTERGRAPH>";
+    ASSERT_TRUE (f.open (doc, f.writeFile ("claims.ndg", text)).wasOk()) << doc.getLastLoadProblems().joinIntoString ("\n");
+    EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[Sampler], [Sampler], [Playback], [A]");
+
+    const auto blockOf = [&] (int uid) { return doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid))->getProcessor(); };
+    auto* refused = dynamic_cast<Sampler*> (blockOf (1));
+    auto* held = dynamic_cast<Sampler*> (blockOf (2));
+    auto* streamed = dynamic_cast<SoundBlock*> (blockOf (3));
+    ASSERT_TRUE (refused != nullptr && held != nullptr && streamed != nullptr);
+
+    EXPECT_EQ (refused->getStatus(), "The sound \"" + hours.getFullPathName() + "\" is 3 hours long: a Sampler holds at most "
+                                     "20 minutes of it (57600000 samples at 48000 Hz)");
+    EXPECT_EQ (refused->getSound(), nullptr);
+    EXPECT_EQ (held->getStatus(), juce::String());
+    ASSERT_NE (held->getSound(), nullptr);
+    EXPECT_EQ (held->getSound()->forward.getNumSamples(), 24000);
+    EXPECT_EQ (streamed->getStatus(), juce::String());
+
+    // The path stays in the project: saved and opened again, the refusal is the same.
+    const auto again = f.folder.getChildFile ("again.ndg");
+    ASSERT_TRUE (doc.saveDocument (again).wasOk());
+    ASSERT_TRUE (f.open (doc, again).wasOk());
+    refused = dynamic_cast<Sampler*> (blockOf (1));
+    ASSERT_NE (refused, nullptr);
+    EXPECT_EQ (refused->getProperty ("SoundPath").toString(), hours.getFullPathName());
+    EXPECT_TRUE (refused->getStatus().contains ("is 3 hours long"));
 }

@@ -549,6 +549,69 @@ TEST (AudioProcessorGraph, RemovingADeviceNodeWhileRenderingIsSafe)
     EXPECT_EQ (in.getParentGraph(), nullptr);   // cleared once no sequence ran the node any more
 }
 
+TEST (AudioProcessorGraph, ClearingWhileRenderingFreesEveryNodeAtOnceAndPlaysSilenceUntilTheRebuild)
+{
+    // A block that says when it is destroyed.
+    struct Counted : PassBlock
+    {
+        explicit Counted (std::atomic<int>& liveToUse) : live (liveToUse)  { ++live; }
+        ~Counted() override                                                { --live; }
+        std::atomic<int>& live;
+    };
+
+    std::atomic<int> live { 0 };
+    H h ({ 44100.0, 64, 2, 2 });
+    auto& in = h.addDevice (AudioGraphIOProcessor::audioInputNode);
+    auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    auto& first = h.add<Counted> (live);
+    auto& second = h.add<Counted> (live);
+    h.connect (in, 0, first, 0);
+    h.connect (first, 0, out, 0);
+    h.connect (in, 0, second, 0);
+    h.input = [] (int, juce::int64) { return 0.25f; };
+    h.prepare();
+    h.run (1);
+    ASSERT_FLOAT_EQ (h.output[0].back(), 0.25f);
+    ASSERT_EQ (live.load(), 2);
+
+    std::atomic<bool> stop { false }, sawSilence { false };
+    auto renderer = std::thread ([&]
+    {
+        const deduvave::ScopedAudioThread audioThread;
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.clear (c, 0, 64), buffer.setSample (c, 0, 0.25f);
+            h.graph.processBlock (buffer, midi);
+            if (buffer.getMagnitude (0, 64) == 0.0f)
+                sawSilence = true;
+        }
+    });
+
+    // Every node is gone before clear returns, with no message delivered: a project that
+    // replaces them is made in the heap they leave.
+    h.graph.clear();
+    EXPECT_EQ (live.load(), 0);
+    EXPECT_EQ (h.graph.getNumNodes(), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return sawSilence.load(); }));
+
+    // The rebuild afterwards is of an empty graph; new nodes play once it has run.
+    h.settle();
+    stop = true;
+    renderer.join();
+    auto& again = h.add<Counted> (live);
+    auto& in2 = h.addDevice (AudioGraphIOProcessor::audioInputNode);
+    auto& out2 = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    h.connect (in2, 0, again, 0);
+    h.connect (again, 0, out2, 0);
+    h.settle();
+    h.run (1);
+    EXPECT_FLOAT_EQ (h.output[0].back(), 0.25f);
+    EXPECT_EQ (live.load(), 1);
+}
+
 TEST (AudioProcessorGraph, PendingNotificationsAndVisibleEndsOutliveTheirNodesSafely)
 {
     juce::StringArray journal;

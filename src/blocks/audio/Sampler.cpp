@@ -1,4 +1,5 @@
 #include "blocks/audio/Sampler.h"
+#include "blocks/audio/SoundFiles.h"
 
 #include "ui/inspector/BooleanPropertyComponent.h"
 #include "ui/inspector/ButtonPropertyComponent.h"
@@ -122,32 +123,18 @@ void Sampler::onPropertySet (const juce::String& name, const juce::var& value)
 void Sampler::soundOpened (Opened opened)
 {
     auto& reader = *opened.reader;
-    const auto length = (int) juce::jlimit ((juce::int64) 0, (juce::int64) std::numeric_limits<int>::max() / 2, reader.lengthInSamples);
-
     auto sound = std::make_unique<Sound>();
     sound->rate = reader.sampleRate > 0.0 ? reader.sampleRate : 44100.0;
-    sound->forward.setSize (1, length);
-    sound->forward.clear();
 
-    if (length > 0)
+    if (const auto read = SoundFiles::readWhole (reader, getProperty ("SoundPath").toString(), sound->forward); read.failed())
     {
-        if (reader.numChannels >= 2)
-        {
-            // Left and right, mixed: (L + R) x 0.5.
-            juce::AudioBuffer<float> both (2, length);
-            reader.read (&both, 0, length, 0, true, true);
-            sound->forward.copyFrom (0, 0, both, 0, 0, length);
-            sound->forward.addFrom (0, 0, both, 1, 0, length);
-            sound->forward.applyGain (0.5f);
-        }
-        else
-        {
-            reader.read (&sound->forward, 0, length, 0, true, false);
-        }
+        setStatus (read.getErrorMessage());
+        dropSound();
+        return;
     }
 
     sound->reversed.makeCopyOf (sound->forward);
-    sound->reversed.reverse (0, length);
+    sound->reversed.reverse (0, sound->reversed.getNumSamples());
     sounds.publish (std::move (sound));
     positionRequest = true;
 }

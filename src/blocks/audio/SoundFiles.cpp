@@ -38,6 +38,63 @@ bool SoundFiles::isWebAddress (const juce::String& text)
 
 namespace
 {
+    /** The stream a reader decodes from, noting when the decoder wants bytes past its end
+        (reads nothing there, or asks whether it is exhausted and it is). From then on a
+        reader gives silence of its own for the length its header claims. */
+    class RunOutWatch final : public juce::InputStream
+    {
+    public:
+        explicit RunOutWatch (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
+
+        juce::int64 getTotalLength() override           { return source->getTotalLength(); }
+        juce::int64 getPosition() override              { return source->getPosition(); }
+        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+        bool isExhausted() override
+        {
+            const auto exhausted = source->isExhausted();
+            ranOut = ranOut || exhausted;
+            return exhausted;
+        }
+
+        int read (void* destination, int bytes) override
+        {
+            const auto got = source->read (destination, bytes);
+            ranOut = ranOut || (got <= 0 && bytes > 0);
+            return got;
+        }
+
+        bool ranOut = false;
+
+    private:
+        std::unique_ptr<juce::InputStream> source;
+    };
+
+    /** "2 hours 5 minutes", "21 minutes 46 seconds", "3 seconds" */
+    juce::String durationText (double seconds)
+    {
+        const auto whole = (juce::int64) seconds;
+        const auto hours = whole / 3600, minutes = whole / 60 % 60, rest = whole % 60;
+        const auto part = [] (juce::int64 n, const char* unit) { return juce::String (n) + " " + unit + (n == 1 ? "" : "s"); };
+
+        if (hours > 0)
+            return part (hours, "hour") + (minutes > 0 ? " " + part (minutes, "minute") : juce::String());
+        if (minutes > 0)
+            return part (minutes, "minute") + (rest > 0 ? " " + part (rest, "second") : juce::String());
+        return part (rest, "second");
+    }
+
+    juce::String tooLongToHold (const juce::String& name, juce::int64 frames, double rate)
+    {
+        const auto most = juce::String (FileLimits::maxHeldSoundFrames);
+        if (! (rate > 0.0))
+            return "The sound \"" + name + "\" has " + juce::String (frames) + " samples, more than the " + most + " a Sampler holds";
+
+        return "The sound \"" + name + "\" is " + durationText ((double) frames / rate) + " long: a Sampler holds at most "
+             + durationText ((double) FileLimits::maxHeldSoundFrames / rate) + " of it (" + most + " samples at "
+             + juce::String (juce::roundToInt (rate)) + " Hz)";
+    }
+
     /** A WAV or AIFF file's header says how many frames follow, and a hostile one may claim
         gigabytes in a file of a few bytes: a Sampler would then try to hold them all. Its
         frames are samples as they are, so no more can follow than its bytes carry. */
@@ -66,6 +123,8 @@ std::unique_ptr<juce::AudioFormatReader> SoundFiles::openFile (juce::AudioFormat
         return {};
     }
 
+    stream = std::make_unique<RunOutWatch> (std::move (stream));
+
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
@@ -91,7 +150,7 @@ std::unique_ptr<juce::AudioFormatReader> SoundFiles::openMemory (juce::AudioForm
 
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
-        auto stream = std::make_unique<juce::MemoryInputStream> (bytes, false);
+        auto stream = std::make_unique<RunOutWatch> (std::make_unique<juce::MemoryInputStream> (bytes, false));
         if (auto* reader = formats.getKnownFormat (i)->createReaderFor (stream.get(), false))
         {
             boundByBytes (*reader, (juce::int64) bytes.getSize());
@@ -102,6 +161,65 @@ std::unique_ptr<juce::AudioFormatReader> SoundFiles::openMemory (juce::AudioForm
     }
 
     return {};
+}
+
+juce::Result SoundFiles::readWhole (juce::AudioFormatReader& reader, const juce::String& name, juce::AudioBuffer<float>& mono)
+{
+    const auto claimed = juce::jmax ((juce::int64) 0, reader.lengthInSamples);
+    mono.setSize (1, 0);
+
+    if (claimed > FileLimits::maxHeldSoundFrames)
+        return juce::Result::fail (tooLongToHold (name, claimed, reader.sampleRate));
+
+    // Read a piece at a time into room that grows as the sound arrives, never beyond the
+    // claim: a file that has less than it claims makes no room for the rest.
+    constexpr int piece = 1 << 16;
+    auto* const watch = dynamic_cast<RunOutWatch*> (reader.input);
+    const bool stereo = reader.numChannels >= 2;
+    juce::AudioBuffer<float> block (stereo ? 2 : 1, (int) juce::jmin (claimed, (juce::int64) piece));
+    block.clear();   // a reader without channels writes nothing into it
+    juce::int64 held = 0, end = claimed, ranOutFrom = -1;
+
+    while (held < end)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) piece, end - held);
+        const bool whole = reader.read (&block, 0, n, held, true, stereo);
+
+        if (held + n > mono.getNumSamples())
+            mono.setSize (1, (int) juce::jmin (claimed, juce::jmax (held + n, juce::jmax ((juce::int64) piece * 16, (juce::int64) mono.getNumSamples() * 2))),
+                          true, false, false);
+
+        mono.copyFrom (0, (int) held, block, 0, 0, n);
+
+        if (stereo)
+        {
+            mono.addFrom (0, (int) held, block, 1, 0, n);
+            mono.applyGain (0, (int) held, n, 0.5f);
+        }
+
+        // The decoder may still hold what it made before it ran out: one more piece at most.
+        if (ranOutFrom < 0 && (! whole || (watch != nullptr && watch->ranOut)))
+        {
+            ranOutFrom = held;
+            end = juce::jmin (claimed, held + n + piece);
+        }
+
+        held += n;
+    }
+
+    // Ended before the claim: what follows the last sound in the pieces read since the
+    // decoder ran out is the reader's own filling.
+    if (held < claimed && ranOutFrom >= 0)
+    {
+        const auto* samples = mono.getReadPointer (0);
+        while (held > ranOutFrom && samples[held - 1] == 0.0f)
+            --held;
+    }
+
+    if (held != mono.getNumSamples())
+        mono.setSize (1, (int) held, true, false, false);
+
+    return juce::Result::ok();
 }
 
 juce::String SoundFiles::describeFailure (const juce::String& text, const juce::File& file)

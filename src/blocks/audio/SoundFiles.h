@@ -34,6 +34,15 @@ struct SoundFiles
         the memory it is given, which must outlive it. Null when none reads it. */
     static std::unique_ptr<juce::AudioFormatReader> openMemory (juce::AudioFormatManager& formats, const juce::MemoryBlock& bytes);
 
+    /** Reads a whole sound, mixed to mono ((left + right) x 0.5), for a block that holds it
+        in memory. The length the reader's header claims is checked first: beyond
+        FileLimits::maxHeldSoundFrames the sound is refused with the reason (named by `name`,
+        the path or address the user gave) and nothing is made for it. The reading then ends
+        where the decoder runs out of the file's bytes, whatever the header claimed, so a
+        short file claiming hours holds only what it has. Readers of openFile and openMemory
+        know where that is; others are read for as long as they claim. */
+    static juce::Result readWhole (juce::AudioFormatReader& reader, const juce::String& name, juce::AudioBuffer<float>& mono);
+
     /** Why a file could not be opened, in the words the blocks show. */
     static juce::String describeFailure (const juce::String& text, const juce::File& file);
 };

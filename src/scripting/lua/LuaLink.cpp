@@ -11,10 +11,15 @@ extern "C"
 #include <lualib.h>
 }
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace deduvave
 {
@@ -55,6 +60,99 @@ namespace
             if (part.isEmpty() || ! part.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
                 return false;
         return true;
+    }
+
+    /** Every link, for the frame poll's pick-up; and one flag any link's report raises. */
+    struct AllLuaLinks
+    {
+        std::recursive_mutex lock;   // the list; never taken on the audio thread
+        std::vector<LuaLink*> list;
+        std::atomic<bool> raised { false };
+    };
+
+    // Never destroyed: a link deleted at shut-down, after the statics, still finds it.
+    AllLuaLinks& allLuaLinks()
+    {
+        static auto* all = new AllLuaLinks();
+        return *all;
+    }
+
+    /** The names a Lua text gives `require` as a plain quoted string: require "name",
+        require 'name' and require ("name"), outside comments and strings. Names built at run
+        time are not seen. */
+    std::vector<std::string> requiredLibraryNames (const char* text, size_t length)
+    {
+        std::vector<std::string> names;
+        const std::string_view source (text, length);
+        const auto isWordChar = [] (char c) { return std::isalnum ((unsigned char) c) != 0 || c == '_'; };
+
+        // The level of a long bracket opening at `at` ([[, [=[, ...), or -1.
+        const auto longBracketLevel = [&] (size_t at) -> int
+        {
+            if (at >= source.size() || source[at] != '[')
+                return -1;
+            size_t i = at + 1;
+            while (i < source.size() && source[i] == '=')
+                ++i;
+            return i < source.size() && source[i] == '[' ? (int) (i - at - 1) : -1;
+        };
+        const auto skipLongBracket = [&] (size_t at, int level)
+        {
+            const auto close = "]" + std::string ((size_t) level, '=') + "]";
+            const auto end = source.find (close, at + (size_t) level + 2);
+            return end == std::string_view::npos ? source.size() : end + close.size();
+        };
+
+        for (size_t i = 0; i < source.size();)
+        {
+            const char c = source[i];
+            if (c == '-' && source.substr (i, 2) == "--")
+            {
+                if (const int level = longBracketLevel (i + 2); level >= 0)
+                    i = skipLongBracket (i + 2, level);
+                else
+                    i = std::min (source.size(), source.find ('\n', i));
+                continue;
+            }
+            if (c == '"' || c == '\'')
+            {
+                for (++i; i < source.size() && source[i] != c && source[i] != '\n'; ++i)
+                    if (source[i] == '\\')
+                        ++i;
+                ++i;
+                continue;
+            }
+            if (const int level = longBracketLevel (i); level >= 0)
+            {
+                i = skipLongBracket (i, level);
+                continue;
+            }
+            if (! isWordChar (c))
+            {
+                ++i;
+                continue;
+            }
+
+            const auto start = i;
+            while (i < source.size() && isWordChar (source[i]))
+                ++i;
+            // A field or method named require is some table's own.
+            const bool ownName = start == 0 || (source[start - 1] != '.' && source[start - 1] != ':');
+            if (source.substr (start, i - start) != "require" || ! ownName)
+                continue;
+
+            auto at = source.find_first_not_of (" \t\r\n", i);
+            if (at != std::string_view::npos && source[at] == '(')
+                at = source.find_first_not_of (" \t\r\n", at + 1);
+            if (at == std::string_view::npos || (source[at] != '"' && source[at] != '\''))
+                continue;
+            const auto close = source.find (source[at], at + 1);
+            if (close == std::string_view::npos)
+                continue;
+            names.emplace_back (source.substr (at + 1, close - at - 1));
+            i = close + 1;
+        }
+        return names;
     }
 
     LuaLink* linkOf (lua_State* L)
@@ -187,6 +285,15 @@ struct LuaLink::Hooks
         return 0;
     }
 
+    // The compiled script's own text: the libraries it names are loaded now.
+    static int preloadScript (lua_State* L)
+    {
+        size_t length = 0;
+        const char* text = luaL_checklstring (L, 1, &length);
+        preloadNamedIn (L, text, length);
+        return 0;
+    }
+
     static int getParameter (lua_State* L)
     {
         lua_pushnumber (L, linkOf (L)->host.getScriptParameter (parameterIndex (L)));
@@ -294,6 +401,12 @@ struct LuaLink::Hooks
             return 1;
         lua_pop (L, 1);
 
+        // Loading opens a file (or the FFI) and allocates: not on the audio thread.
+        if (auto* link = linkOf (L); link != nullptr && link->audioCall != nullptr)
+            return luaL_error (L, "module '%s' was not loaded when the script was compiled, and plugin_processBlock cannot load it "
+                                  "(name it in a require with a quoted name, e.g. at the top of the script)", name);
+
+        juce::MemoryBlock text;
         if (std::strcmp (name, "ffi") == 0)
         {
             lua_pushcfunction (L, luaopen_ffi);
@@ -311,7 +424,6 @@ struct LuaLink::Hooks
             if (! file.existsAsFile())
                 return luaL_error (L, "module '%s' not found in the Lua folder (%s)", name,
                                    file.getFullPathName().toRawUTF8());
-            juce::MemoryBlock text;
             file.loadFileAsData (text);
             const auto chunkName = "@" + juce::String (name) + ".lua";
             if (luaL_loadbufferx (L, static_cast<const char*> (text.getData()), text.getSize(), chunkName.toRawUTF8(), "t") != 0)
@@ -326,6 +438,9 @@ struct LuaLink::Hooks
         }
         lua_pushvalue (L, -1);
         lua_setfield (L, loaded, name);
+        // Loaded first: a library that names itself, or one naming it, finds it there.
+        if (text.getSize() > 0)
+            preloadNamedIn (L, static_cast<const char*> (text.getData()), text.getSize());
         return 1;
     }
 };
@@ -334,12 +449,28 @@ LuaLink::LuaLink (Host& h) : host (h)
 {
     audioCallStorage = std::make_unique<AudioCall>();
     watchdog->add (watch, Hooks::stopOverrun);
-    startTimer (100);
+
+    auto& all = allLuaLinks();
+    {
+        const std::lock_guard<std::recursive_mutex> guard (all.lock);
+        all.list.push_back (this);
+    }
+    if (! followPoll())
+        startTimer (ownTimerMs);
 }
 
 LuaLink::~LuaLink()
 {
+    // Out of the list before the link's own lock is taken: the pick-up takes them the other way.
+    auto& all = allLuaLinks();
+    {
+        const std::lock_guard<std::recursive_mutex> guard (all.lock);
+        all.list.erase (std::remove (all.list.begin(), all.list.end(), this), all.list.end());
+    }
     stopTimer();
+    if (poll != nullptr)
+        poll->release();
+
     if (isCompiled() && pushFunction ("script_preClose"))
         protectedCall (0, 0, messageCallAllowanceMs);
     std::lock_guard<std::recursive_mutex> guard (lock);
@@ -480,11 +611,16 @@ bool LuaLink::stopWith (const juce::String& message)
     lastError = message;
     addToLog (lastError);
     // A call made from inside another (a script that snapshots its own GUI runs gui_paint within
-    // its call) fails amid the outer call's frames: the state closes once that call has returned.
+    // its call) fails amid the outer call's frames: the state closes once that call has returned,
+    // at the next pick-up.
     if (callDepth == 0)
     {
         closeState (state);
         state = nullptr;
+    }
+    else
+    {
+        raiseReports();
     }
     stop();
     return false;
@@ -541,6 +677,15 @@ bool LuaLink::compile()
 
     if (savedData.isNotEmpty())
         callLoadData (savedData);
+
+    // Last, so that what the script loads itself loads in its own order.
+    if (isCompiled())
+    {
+        lua_pushcfunction (state, Hooks::preloadScript);
+        lua_pushlstring (state, text.data(), text.size());
+        if (protectedCall (1, 0, messageCallAllowanceMs) != 0)
+            return stopWith (errorOnTop());
+    }
 
     host.scriptStatusChanged();
     return isCompiled();
@@ -641,8 +786,86 @@ void LuaLink::addToLog (const juce::String& text, bool isInput)
     host.scriptStatusChanged();
 }
 
+void LuaLink::timerCallback()
+{
+    collectAudioThreadReports();
+    followPoll();
+}
+
+bool LuaLink::followPoll()
+{
+    if (poll != nullptr)
+        return true;
+    poll = ScriptHandOver::getPoll();
+    if (poll == nullptr)
+        return false;
+
+    stopTimer();
+    poll->addClient (&LuaLink::pickUpAll);
+    poll->retain();
+    raiseReports();   // anything left since the timer's last look
+    return true;
+}
+
+void LuaLink::raiseReports() noexcept
+{
+    reportsRaised.store (true, std::memory_order_release);
+    // Raised after the link's flag: a pick-up that lowers this one first then finds the link's.
+    allLuaLinks().raised.store (true, std::memory_order_release);
+}
+
+bool LuaLink::pickUpAll()
+{
+    // At rest a load, no write: the frames never take the flag's cache line from the audio thread.
+    auto& all = allLuaLinks();
+    if (! all.raised.load (std::memory_order_relaxed) || ! all.raised.exchange (false, std::memory_order_acq_rel))
+        return false;
+
+    // A report may make or delete links (its log line runs the host's code): each is looked up
+    // again before its turn.
+    const std::lock_guard<std::recursive_mutex> guard (all.lock);
+    std::vector<LuaLink*> due;
+    for (auto* link : all.list)
+        if (link->reportsRaised.load (std::memory_order_acquire))
+            due.push_back (link);
+    for (auto* link : due)
+        if (std::find (all.list.begin(), all.list.end(), link) != all.list.end())
+            link->collectAudioThreadReports();
+    return true;
+}
+
+void LuaLink::preloadNamedIn (lua_State* L, const char* text, size_t length)
+{
+    auto* link = linkOf (L);
+    for (const auto& name : requiredLibraryNames (text, length))
+    {
+        // A name of something else, or of a file that is not there, is left to fail if it is
+        // ever required.
+        const bool loadable = name == "ffi"
+                           || (isLibraryName (name.c_str())
+                               && RizeviderDir::Instance().folder.getChildFile (juce::String (name) + ".lua").existsAsFile());
+        if (! loadable)
+            continue;
+
+        // Within a call into the state, under its watch: a stop passes on, an error is told and
+        // the script runs on (the name may be in code that never runs).
+        lua_pushcfunction (L, Hooks::require);
+        lua_pushstring (L, name.c_str());
+        if (lua_pcall (L, 1, 0, 0) != 0)
+        {
+            if (link == nullptr || link->watch.isOverrun())
+                lua_error (L);
+            link->addToLog ("could not load '" + juce::String (name) + "' ahead of its require: "
+                            + juce::String::fromUTF8 (lua_tostring (L, -1)));
+            lua_pop (L, 1);
+        }
+    }
+}
+
 void LuaLink::collectAudioThreadReports()
 {
+    // Lowered before the look: what is left after it raises the flag again.
+    reportsRaised.store (false, std::memory_order_release);
     std::lock_guard<std::recursive_mutex> guard (lock);
     if (state != nullptr && callDepth == 0 && ! isCompiled() && ! audioFailed)
     {
@@ -789,6 +1012,8 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
         midi->clear();   // keeps the storage
         ++damagedMidiPasses;
     }
+    if (audioPrintLength > 0 || damagedMidiPasses > 0 || audioFailed || refusedHostCalls.load (std::memory_order_relaxed) > 0)
+        raiseReports();
     if (result != 0)
         return false;
 

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "scripting/lua/LuaWatchdog.h"
+#include "scripting/lua/ScriptHandOver.h"
 #include "scripting/lua/ScriptRepaints.h"
 
 #include <array>
@@ -44,7 +45,15 @@ namespace deduvave
     thread. processBlock() on the audio thread: it never waits (when the message thread holds
     the interpreter the block passes through and the pass is counted), never writes the log (an
     error or a print line is kept in fixed storage and reaches the log on the message thread),
-    and never closes the interpreter (that too waits for the message thread). */
+    never closes the interpreter (that too waits for the message thread), and never reads a
+    file: the libraries a script names in `require "name"` (in its text or in a library's) are
+    loaded when it is compiled, and a require from plugin_processBlock of one that was not is
+    refused with an error.
+
+    What the audio thread left is picked up on the message thread by the application's frame
+    poll (ScriptHandOver), on the first frame after it was left: at rest the links together cost
+    one atomic load a frame and no timer. In a program without that poll (tests, headless tools) each link
+    looks every `ownTimerMs` on a juce::Timer of its own. */
 class LuaLink : private juce::Timer
 {
 public:
@@ -142,9 +151,18 @@ public:
     const juce::String& getLastError() const noexcept { return lastError; }
     void addToLog (const juce::String& text, bool isInput = false);
 
-    /** Moves what the audio thread kept (an error, print lines) into the log. Runs on a timer;
-        tests call it to step. */
+    /** Moves what the audio thread kept (an error, print lines) into the log, and closes an
+        interpreter stopped during a call made from inside another. Runs on the frame poll when
+        something was left (or on the link's own timer); tests call it to step. */
     void collectAudioThreadReports();
+
+    /** Collects the reports of every link that has any: the frame poll's client. */
+    static bool pickUpAll();
+
+    /** The period of the timer a link keeps while no frame poll is installed. */
+    static constexpr int ownTimerMs = 100;
+    /** Whether the link looks at its reports on a juce::Timer of its own. */
+    bool isOnOwnTimer() const noexcept { return isTimerRunning(); }
 
     /** Counts the changes of the log, so a window sees a new text by comparing. */
     int getLogRevision() const noexcept { return logRevision; }
@@ -237,7 +255,14 @@ private:
     struct AudioCall;
     struct Hooks;
 
-    void timerCallback() override { collectAudioThreadReports(); }
+    void timerCallback() override;
+    /** Moves the pick-up onto the frame poll once one is installed; whether it is there. */
+    bool followPoll();
+    /** Tells the pick-up that there is something to collect. Any thread; never waits. */
+    void raiseReports() noexcept;
+    /** Loads the libraries a text names in `require "name"` that are not loaded yet, so that
+        plugin_processBlock finds them. Message thread, within a call into `state`. */
+    static void preloadNamedIn (lua_State*, const char* text, size_t length);
 
     lua_State* makeState();
     void closeState (lua_State*);
@@ -269,6 +294,8 @@ private:
     std::atomic<bool> compiled { false };
     std::atomic<int> busyPasses { 0 };
     std::atomic<int> refusedHostCalls { 0 };
+    std::atomic<bool> reportsRaised { false };
+    ScriptHandOver::Poll* poll = nullptr;    // the frame poll this link retains, once it has one
     static inline thread_local LuaLink* audioThreadCall = nullptr;   // the link whose processBlock runs here
     LuaWatchdog::Holder watchdog;
     LuaWatchdog::Watch watch;

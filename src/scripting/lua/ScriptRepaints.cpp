@@ -75,18 +75,9 @@ namespace
     }
 }
 
-namespace
+ScriptRepaints::ScriptRepaints()
 {
-    juce::Thread::ThreadID messageThreadId()
-    {
-        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-            return mm->getCurrentMessageThread();
-        return juce::Thread::getCurrentThreadId();
-    }
-}
-
-ScriptRepaints::ScriptRepaints() : messageThread (messageThreadId())
-{
+    ScriptHandOver::noteMessageThread();
     for (auto& e : entries)
         e.pending.store (noArea);
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "scripting/lua/ScriptHandOver.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -75,7 +77,7 @@ public:
         acts at once), or null. Takes no lock, as asking the MessageManager would. */
     static ScriptRepaints* getCurrentOffMessageThread() noexcept
     {
-        return current != nullptr && juce::Thread::getCurrentThreadId() != current->messageThread ? current : nullptr;
+        return current != nullptr && ! ScriptHandOver::isMessageThread() ? current : nullptr;
     }
 
     /** Requests for components without an entry, sent to the whole panel. */
@@ -105,7 +107,6 @@ private:
     void componentBeingDeleted (juce::Component&) override;
 
     std::array<Entry, capacity> entries;
-    const juce::Thread::ThreadID messageThread;
     std::atomic<bool> raised { false };
     std::atomic<int> panelFallbacks { 0 }, droppedForGone { 0 };
 

@@ -290,5 +290,102 @@ TEST (Sampler, AFileClaimingMoreFramesThanItsBytesCarryHoldsOnlyWhatItCarries)
     }
 }
 
+// A compressed file decodes to far more than its bytes, and its header says how long the sound
+// is: a few kilobytes could claim hours and make a Sampler reserve gigabytes.
+struct CompressedSounds
+{
+    /** A 48 kHz sine of 0.5 s followed by 1 s of silence (two of the pieces a sound is read
+        in), in the format the extension says. */
+    juce::File make (const juce::String& ext)
+    {
+        const auto name = "tone" + ext;
+        if (ext == ".mp3")
+            sounds.run ("sox -n -r 48000 -b 16 tone.wav synth 0.5 sine 500 vol 0.5 pad 0 1 && lame --quiet -b 192 tone.wav " + name);
+        else
+            sounds.run ("sox -n -r 48000 " + name + " synth 0.5 sine 500 vol 0.5 pad 0 1");
+        return sounds.file (name);
+    }
+
+    TestSounds sounds;
+};
+
+TEST (Sampler, ACompressedSoundClaimingHoursIsRefusedAndTheSoundBeforeIsDropped)
+{
+    CompressedSounds compressed;
+    const auto good = compressed.sounds.sine ("good.wav", 500.0, 0.1, 48000);
+
+    for (const juce::String ext : { ".flac", ".ogg", ".mp3" })
+    {
+        SCOPED_TRACE (ext);
+        const auto hours = compressed.sounds.claiming (compressed.make (ext), "hours" + ext, (juce::int64) 3 * 3600 * 48000);
+        ASSERT_LT (hours.getSize(), 200 * 1024);
+
+        SamplerRig rig (48000.0);
+        rig.load (good);
+        ASSERT_NE (rig.sampler.getSound(), nullptr);
+
+        rig.load (hours);
+        EXPECT_EQ (rig.sampler.getSound(), nullptr);
+        EXPECT_EQ (rig.sampler.getStatus(), "The sound \"" + hours.getFullPathName() + "\" is 3 hours long: a Sampler holds at most "
+                                            "20 minutes of it (57600000 samples at 48000 Hz)");
+
+        // Silent when asked to play; the same file loads again once it is mended.
+        rig.at (Sampler::gateInput, 1.0);
+        rig.g.run (10);
+        EXPECT_EQ (peakOf (rig.out(), 0), 0.0f);
+        rig.load (good);
+        EXPECT_NE (rig.sampler.getSound(), nullptr);
+        EXPECT_EQ (rig.sampler.getStatus(), juce::String());
+    }
+}
+
+TEST (Sampler, ACompressedSoundClaimingMoreThanItHoldsHoldsWhatDecodesAndATrueOneAllItSays)
+{
+    CompressedSounds compressed;
+
+    for (const juce::String ext : { ".flac", ".ogg", ".mp3" })
+    {
+        SCOPED_TRACE (ext);
+        const auto tone = compressed.make (ext);
+        // Ten minutes: under the limit, so only what decodes may be made room for.
+        const auto long10 = compressed.sounds.claiming (tone, "minutes" + ext, (juce::int64) 600 * 48000);
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> truthful (formats.createReaderFor (tone)), lying (formats.createReaderFor (long10));
+        ASSERT_NE (truthful, nullptr);
+        ASSERT_NE (lying, nullptr);
+        ASSERT_GE (truthful->lengthInSamples, 72000);
+        ASSERT_GT (lying->lengthInSamples, 600 * 48000 - 1152) << "the header claims ten minutes";
+
+        // The truthful header: all it says, the silence at its end too.
+        SamplerRig rig (48000.0);
+        rig.load (tone);
+        ASSERT_NE (rig.sampler.getSound(), nullptr) << rig.sampler.getStatus();
+        const auto whole = rig.sampler.getSound()->forward;
+        EXPECT_EQ (whole.getNumSamples(), truthful->lengthInSamples);
+
+        // The lying one: the sound, not ten minutes. An Ogg page's last block may decode a
+        // little past the end its true length would have cut.
+        rig.load (long10);
+        ASSERT_NE (rig.sampler.getSound(), nullptr) << rig.sampler.getStatus();
+        EXPECT_EQ (rig.sampler.getStatus(), juce::String());
+        const auto& held = rig.sampler.getSound()->forward;
+        EXPECT_GE (held.getNumSamples(), 24000);
+        EXPECT_LE (held.getNumSamples(), whole.getNumSamples() + 2048);
+        EXPECT_EQ (rig.sampler.getSound()->reversed.getNumSamples(), held.getNumSamples());
+
+        for (int i = 0; i < 24000; ++i)
+            ASSERT_EQ (held.getSample (0, i), whole.getSample (0, i)) << i;
+
+        // Played through the graph: the tone, then the end of what it holds.
+        rig.at (Sampler::gateInput, 1.0);
+        const auto from = rig.now();
+        rig.g.run ((held.getNumSamples() + 4800) / 256 + 1);
+        EXPECT_NEAR (peakOf (rig.out(), from + 256), 0.5f, 0.03f);
+        EXPECT_FALSE (rig.sampler.isPlaying());
+    }
+}
+
 } // namespace
 } // namespace deduvave::test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cstring>
+
 namespace deduvave::test
 {
 
@@ -57,6 +59,59 @@ public:
     }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    /** A copy of a FLAC, Ogg Vorbis or MP3 file (by its extension) named `name`, whose header
+        claims the sound is `frames` long (an MP3's frame count rounds it down to 1,152). The
+        sound itself is left as it is, every checksum kept right. */
+    juce::File claiming (const juce::File& source, const juce::String& name, juce::int64 frames)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (source.loadFileAsData (bytes)) << source.getFullPathName();
+        auto* d = static_cast<juce::uint8*> (bytes.getData());
+        const auto size = bytes.getSize();
+        const auto putBig = [] (juce::uint8* at, juce::uint64 v, int n) { for (int i = n; --i >= 0; v >>= 8) at[i] = (juce::uint8) v; };
+        const auto putLittle = [] (juce::uint8* at, juce::uint64 v, int n) { for (int i = 0; i < n; ++i, v >>= 8) at[i] = (juce::uint8) v; };
+        const auto ext = source.getFileExtension();
+
+        if (ext == ".flac")
+        {
+            // The stream information comes first: 36 bits of frames at byte 21 (low half) to 25.
+            EXPECT_TRUE (size > 42 && std::memcmp (d, "fLaC", 4) == 0 && (d[4] & 0x7f) == 0);
+            d[21] = (juce::uint8) ((d[21] & 0xf0) | ((juce::uint64) frames >> 32 & 0x0f));
+            putBig (d + 22, (juce::uint64) frames, 4);
+        }
+        else if (ext == ".ogg")
+        {
+            // The last page's granule position is the length; its checksum covers the page.
+            size_t page = size - 4;
+            while (page > 0 && std::memcmp (d + page, "OggS", 4) != 0)
+                --page;
+            EXPECT_GT (page, 0u);
+            putLittle (d + page + 6, (juce::uint64) frames, 8);
+            putLittle (d + page + 22, 0, 4);
+            juce::uint32 crc = 0;
+            for (auto* p = d + page; p < d + size; ++p)
+            {
+                crc ^= (juce::uint32) *p << 24;
+                for (int bit = 0; bit < 8; ++bit)
+                    crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+            }
+            putLittle (d + page + 22, crc, 4);
+        }
+        else
+        {
+            // The first frame's "Info" (or "Xing") tag counts the frames when its flags say so.
+            size_t tag = 0;
+            while (tag + 12 < juce::jmin (size, (size_t) 4096) && std::memcmp (d + tag, "Info", 4) != 0 && std::memcmp (d + tag, "Xing", 4) != 0)
+                ++tag;
+            EXPECT_TRUE (tag + 12 < size && (d[tag + 7] & 1) != 0) << "no frame count in " << source.getFileName();
+            putBig (d + tag + 8, (juce::uint64) (frames / 1152), 4);
+        }
+
+        auto f = folder.getChildFile (name);
+        EXPECT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+        return f;
+    }
 
     juce::File folder;
 };

@@ -1,4 +1,8 @@
+#include "engine/ThreadChecks.h"
 #include "scripting/lua/LuaLink.h"
+#include "scripting/lua/RizeviderDir.h"
+#include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +264,173 @@ TEST (LuaLink, AScriptCannotMakeAFinalizerNoStopReaches)
     }
     link.runStringInteractive ("f ()");
     EXPECT_TRUE (link.getLog().endsWith (" - 42")) << link.getLog();
+}
+
+/** Runs plugin_processBlock on a thread of its own, marked as the audio thread: one pass over
+    one channel of `numSamples` holding `input`. Returns the output's first sample, the
+    allocations made on that thread and whether the call ran. */
+struct LuaLinkTestPass
+{
+    float output = 0.0f;
+    std::size_t allocations = 0;
+    bool ran = false;
+
+    LuaLinkTestPass (LuaLink& link, float input, int numSamples = 64)
+    {
+        std::vector<float> samples ((size_t) numSamples, input);
+        float* channels[] { samples.data() };
+        std::thread audio ([&]
+        {
+            const ScopedAudioThread audioThread;
+            LuaLink::MidiEdits edits;
+            const ScopedAllocationCounter counter;
+            ran = link.processBlock ({ channels, 1, numSamples, nullptr, 0, nullptr, 48000.0 }, edits);
+            allocations = counter.getCount();
+        });
+        audio.join();
+        output = samples[0];
+    }
+};
+
+// What the audio thread leaves (print lines, the error that stops the script) reaches the log
+// without a test stepping it: on the application's frame poll where one is installed, else on
+// the link's own timer.
+TEST (LuaLink, WhatTheAudioThreadLeftReachesTheLogByItself)
+{
+    LuaLinkTestHost host;
+    LuaLink link (host);
+    EXPECT_EQ (link.isOnOwnTimer(), ScriptHandOver::getPoll() == nullptr);
+
+    link.setCode ("passes = 0\n"
+                  "function plugin_processBlock (n)\n"
+                  "  passes = passes + 1\n"
+                  "  if passes == 1 then print ('first pass of ' .. n) else error ('second pass') end\n"
+                  "end\n");
+    ASSERT_TRUE (link.compile()) << link.getLog();
+
+    EXPECT_TRUE (LuaLinkTestPass (link, 0.0f).ran);
+    EXPECT_TRUE (pumpUntil ([&] { return link.getLog().endsWith (" - first pass of 64"); }, 2000, 0)) << link.getLog();
+
+    EXPECT_FALSE (LuaLinkTestPass (link, 0.0f).ran);
+    EXPECT_TRUE (pumpUntil ([&] { return link.getLog().endsWith ("error calling plugin_processBlock() : [string \"Lua Script\"]:4: second pass"); }, 2000, 0))
+        << link.getLog();
+    EXPECT_FALSE (link.isCompiled());
+}
+
+/** A Lua folder of the test's own, with library files. */
+struct LuaLinkTestFolder
+{
+    LuaLinkTestFolder()   { folder.createDirectory(); RizeviderDir::Instance().setFolder (folder); }
+    ~LuaLinkTestFolder()  { RizeviderDir::Instance().setFolder (previous); folder.deleteRecursively(); }
+
+    void write (const juce::String& name, const juce::String& text)
+    {
+        const auto file = folder.getChildFile (name + ".lua");
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (text));
+    }
+
+    juce::File previous = RizeviderDir::Instance().folder;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("deduvave-lualink-" + juce::Uuid().toString());
+};
+
+// The first require of a library inside plugin_processBlock reads no file and allocates nothing
+// on the audio thread: the libraries the script names (and those its libraries name, in code
+// that has not run yet) were loaded when it was compiled. Names in comments, in strings and as a
+// table's field are no requires; a library that fails to load is told and the script runs on;
+// a name made at run time is refused on the audio thread with the reason.
+TEST (LuaLink, TheLibrariesAScriptNamesAreLoadedAtCompileSoTheAudioThreadReadsNoFile)
+{
+    LuaLinkTestFolder lua;
+    lua.write ("lib/gain", "local M = {}\n"
+                           "function M.apply (x) return x * 0.5 end\n"
+                           "function M.offset () return require ('lib/inner').value end\n"
+                           "return M\n");
+    lua.write ("lib/inner", "return { value = 0.25 }");
+    lua.write ("lib/late", "return { value = 0.75 }");
+    for (const auto* name : { "lib/comment", "lib/string", "lib/field", "lib/long" })
+        lua.write (name, "error ('loaded by mistake')");
+    lua.write ("lib/broken", "error ('broken library')");
+
+    LuaLinkTestHost host;
+    LuaLink link (host);
+    link.setCode ("-- require 'lib/comment'\n"
+                  "--[[ require \"lib/comment\" ]]\n"
+                  "local text = \"require 'lib/string'\"\n"
+                  "local long = [==[ require 'lib/long' ]==]\n"
+                  "local t = { require = function () end }\n"
+                  "t.require 'lib/field'\n"
+                  "function never () return require 'lib/broken' end\n"
+                  "function plugin_processBlock (n)\n"
+                  "  local gain, ffi = require \"lib/gain\", require (\n'ffi')\n"
+                  "  audio_set (0, 0, gain.apply (audio_get (0, 0)) + gain.offset () + (ffi.abi ('le') and 0 or 1))\n"
+                  "  if lateName then require (lateName) end\n"
+                  "end\n");
+    ASSERT_TRUE (link.compile()) << link.getLog();
+    EXPECT_TRUE (link.isCompiled());
+    EXPECT_FALSE (link.getLog().contains ("by mistake")) << link.getLog();
+    EXPECT_TRUE (link.getLog().contains ("could not load 'lib/broken' ahead of its require: lib/broken.lua:1: broken library"))
+        << link.getLog();
+
+    // Not one file left to read.
+    ASSERT_TRUE (lua.folder.deleteRecursively());
+    const LuaLinkTestPass pass (link, 1.0f);
+    EXPECT_TRUE (pass.ran) << link.getLog();
+    EXPECT_EQ (pass.output, 0.75f);
+    if (ScopedAllocationCounter::seesMalloc())
+        EXPECT_EQ (pass.allocations, 0u);
+    link.collectAudioThreadReports();
+    EXPECT_TRUE (link.isCompiled()) << link.getLog();
+
+    lua.write ("lib/late", "return { value = 0.75 }");
+    link.runStringInteractive ("lateName = 'lib/' .. 'late'");
+    EXPECT_FALSE (LuaLinkTestPass (link, 1.0f).ran);
+    link.collectAudioThreadReports();
+    EXPECT_TRUE (link.getLog().endsWith ("error calling plugin_processBlock() : [string \"Lua Script\"]:12: module 'lib/late' was not "
+                                         "loaded when the script was compiled, and plugin_processBlock cannot load it (name it in a "
+                                         "require with a quoted name, e.g. at the top of the script)"))
+        << link.getLog();
+    EXPECT_FALSE (link.isCompiled());
+}
+
+// The scripts the program brings run on the audio thread as they did: each compiles, runs some
+// passes with audio and notes, and leaves nothing but its own lines in the log.
+TEST (LuaLink, TheBundledExamplesRunOnTheAudioThread)
+{
+    const auto examples = RizeviderDir::Instance().folder.getChildFile ("examples").findChildFiles (juce::File::findFiles, true, "*.lua");
+    ASSERT_GE (examples.size(), 5);
+    for (const auto& file : examples)
+    {
+        LuaLinkTestHost host;
+        LuaLink link (host);
+        link.setCode (file.loadFileAsString());
+        ASSERT_TRUE (link.compile()) << file.getFileName() << link.getLog();
+
+        std::thread audio ([&]
+        {
+            const ScopedAudioThread audioThread;
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+            midi.ensureSize (1024);
+            for (int p = 0; p < 4; ++p)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 64; ++i)
+                        buffer.setSample (ch, i, 0.5f * std::sin ((float) i * 0.1f));
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+                LuaLink::MidiEdits edits;
+                EXPECT_TRUE (link.processBlock ({ buffer.getArrayOfWritePointers(), 2, 64, &midi, 1024, nullptr, 48000.0 }, edits))
+                    << file.getFileName();
+            }
+        });
+        audio.join();
+        link.collectAudioThreadReports();
+        EXPECT_TRUE (link.isCompiled()) << file.getFileName() << link.getLog();
+        EXPECT_FALSE (link.getLog().contains ("error")) << file.getFileName() << link.getLog();
+        EXPECT_FALSE (link.getLog().contains ("could not load")) << file.getFileName() << link.getLog();
+    }
 }
 
 } // namespace
