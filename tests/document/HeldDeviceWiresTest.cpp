@@ -25,7 +25,7 @@ namespace
     {
         return "<CONNECTION srcFilter=\"" + juce::String (from) + "\" srcChannel=\"" + juce::String (fromChannel)
              + "\" dstFilter=\"" + juce::String (to) + "\" dstChannel=\"" + juce::String (toChannel) + "\" colour=\"ff"
-             + juce::String::toHexString (0x102030 * (toChannel + 1) + fromChannel).paddedLeft ('0', 6).getLastCharacters (6)
+             + juce::String::toHexString ((juce::int64) 0x102030 * (toChannel + 1) + fromChannel).paddedLeft ('0', 6).getLastCharacters (6)
              + "\" tension=\"" + juce::String (toChannel * 10) + "\"/>\n";
     }
 

@@ -1,6 +1,9 @@
 // Mutated project files: each opens or is refused with the project left as it was; what
 // opens renders, saves, and reopens to the same graph. DEDUVAVE_FUZZ_FILES sets how many
-// files (a few hundred by default; scripts/sanitize opens thousands).
+// files (a few hundred by default; scripts/sanitize opens thousands). DEDUVAVE_FUZZ_PART=k/n
+// opens only the k-th of n equal runs of each shard's files (the others are still made, so
+// the files are those of the whole run), for runs split over processes; DEDUVAVE_FUZZ_SEED
+// picks another set of files (shard k mutates with seed + k).
 
 #include "support/GraphHarness.h"
 #include "document/DocumentFixture.h"
@@ -134,12 +137,17 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
     constexpr int shards = 4;
     const auto total = juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_FUZZ_FILES", "300").getIntValue();
     const auto count = juce::jmax (1, total / shards);
+    const auto part = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_FUZZ_PART", "1/1"), "/", {});
+    const auto parts = juce::jlimit (1, count, part[1].getIntValue());
+    const auto thisPart = juce::jlimit (1, parts, part[0].getIntValue());
+    const auto first = count * (thisPart - 1) / parts, last = count * thisPart / parts;
     auto& doc = *f.doc;
     auto& graph = f.prepareGraph (2, 2, 44100.0, 256);
     auto reopened = f.makeDocument();
     reopened->getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
 
-    juce::Random random (20260514 + GetParam());
+    const auto seed = juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_FUZZ_SEED", "20260514").getLargeIntValue();
+    juce::Random random (seed + GetParam());
     ProjectMutator mutator (random);
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;
@@ -148,9 +156,17 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
     const auto file = f.folder.getChildFile ("fuzz.ndg");
     const auto resaved = f.folder.getChildFile ("resaved.ndg");
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < last; ++i)
     {
         const auto text = mutator.mutate (seeds[(size_t) i % seeds.size()]);
+
+        if (i < first)
+            continue;
+
+        // How far a run got, should it be stopped.
+        if ((i - first) % 50 == 0)
+            std::cout << "[ FUZZ     ] seed " << seed + GetParam() << ": file " << i << " of " << first << ".." << last - 1 << std::endl;
+
         ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
         const auto before = DocumentFixture::graphText (doc);
 
@@ -200,9 +216,10 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
         pumpMessages (1);
     }
 
-    std::cout << "[ FUZZ     ] " << opened << " opened, " << refused << " refused, slowest open " << slowestMs << " ms" << std::endl;
-    EXPECT_GT (opened, count / 4);
-    EXPECT_GT (refused, count / 20);
+    std::cout << "[ FUZZ     ] seed " << seed + GetParam() << ", files " << first << ".." << last - 1 << ": " << opened << " opened, "
+              << refused << " refused, slowest open " << slowestMs << " ms" << std::endl;
+    EXPECT_GT (opened, (last - first) / 4);
+    EXPECT_GT (refused, (last - first) / 20);
     graph.releaseResources();
 }
 

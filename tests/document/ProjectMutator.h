@@ -2,6 +2,8 @@
 // Changes project text the ways damaged and hostile files differ from good ones, for the
 // fuzz tests of opening projects and of the blocks' own state readers.
 
+#include "document/ProjectXmlValues.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -188,9 +190,10 @@ public:
         if (end == Bytes::npos)
             return;
 
-        juce::MemoryBlock state;
+        // Read as the program reads it: an earlier edit may have made the byte count hostile.
+        auto state = ProjectXmlValues::decodeState (juce::String (s.substr (text, end - text)));
 
-        if (! state.fromBase64Encoding (juce::String (s.substr (text, end - text))) || state.getSize() < 9)
+        if (state.getSize() < 9)
             return;
 
         const auto* bytes = static_cast<const char*> (state.getData());
