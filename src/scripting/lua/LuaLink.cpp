@@ -424,6 +424,9 @@ struct LuaLink::Hooks
             if (! file.existsAsFile())
                 return luaL_error (L, "module '%s' not found in the Lua folder (%s)", name,
                                    file.getFullPathName().toRawUTF8());
+            if (! RizeviderDir::isRegularFile (file))
+                return luaL_error (L, "module '%s' in the Lua folder is not a regular file (%s)", name,
+                                   file.getFullPathName().toRawUTF8());
             file.loadFileAsData (text);
             const auto chunkName = "@" + juce::String (name) + ".lua";
             if (luaL_loadbufferx (L, static_cast<const char*> (text.getData()), text.getSize(), chunkName.toRawUTF8(), "t") != 0)
@@ -843,7 +846,7 @@ void LuaLink::preloadNamedIn (lua_State* L, const char* text, size_t length)
         // ever required.
         const bool loadable = name == "ffi"
                            || (isLibraryName (name.c_str())
-                               && RizeviderDir::Instance().folder.getChildFile (juce::String (name) + ".lua").existsAsFile());
+                               && RizeviderDir::isRegularFile (RizeviderDir::Instance().folder.getChildFile (juce::String (name) + ".lua")));
         if (! loadable)
             continue;
 

@@ -1,5 +1,7 @@
 #include "scripting/lua/RizeviderDir.h"
 
+#include <sys/stat.h>
+
 namespace deduvave
 {
 
@@ -22,6 +24,12 @@ void RizeviderDir::setFolder (const juce::File& newFolder)
 {
     folder = newFolder;
     folderFound = folder != juce::File() && folder.isDirectory();
+}
+
+bool RizeviderDir::isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 } // namespace deduvave

@@ -22,6 +22,10 @@ public:
     /** Points the Lua folder elsewhere (a user folder from the settings, a test's fixture). */
     void setFolder (const juce::File& newFolder);
 
+    /** Whether a file a script names may be opened: a regular file (links followed). A FIFO
+        would block the reading thread for ever and a device such as /dev/zero never ends. */
+    static bool isRegularFile (const juce::File& file);
+
 private:
     RizeviderDir();
 };

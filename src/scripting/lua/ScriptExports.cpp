@@ -440,7 +440,7 @@ juce::Image* ImageFileFormat_loadFrom2 (const char* path)
     auto* image = new juce::Image();
     const auto name = textOf (path);
     if (name.isNotEmpty())
-        if (const auto file = luaFolderFile (name); file.existsAsFile())
+        if (const auto file = luaFolderFile (name); RizeviderDir::isRegularFile (file))
             *image = juce::ImageFileFormat::loadFrom (file);
     return image;
 }
@@ -484,7 +484,7 @@ FfiReader AudioFormatReader_new (const char* path)
     auto file = name.isNotEmpty() ? luaFolderFile (name) : juce::File();
     if (name.isEmpty() || ! file.existsAsFile())
         file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
-    if (name.isEmpty() || ! file.existsAsFile())
+    if (name.isEmpty() || ! RizeviderDir::isRegularFile (file))
         return record;
 
     juce::AudioFormatManager formats;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/stat.h>
 #include <time.h>
 
 namespace deduvave::test::lua_link_test
@@ -392,6 +393,31 @@ TEST (LuaLink, TheLibrariesAScriptNamesAreLoadedAtCompileSoTheAudioThreadReadsNo
                                          "require with a quoted name, e.g. at the top of the script)"))
         << link.getLog();
     EXPECT_FALSE (link.isCompiled());
+}
+
+// A library in the Lua folder that is a pipe or a device is refused at once, with the reason: a
+// pipe would block the message thread for ever, /dev/zero would never end.
+TEST (LuaLink, ALibraryThatIsNoRegularFileIsRefusedWithoutReadingIt)
+{
+    LuaLinkTestFolder lua;
+    const auto libFolder = lua.folder.getChildFile ("lib");
+    ASSERT_TRUE (libFolder.createDirectory());
+    ASSERT_EQ (::mkfifo (libFolder.getChildFile ("pipe.lua").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (libFolder.getChildFile ("zero.lua"), true));
+
+    LuaLinkTestHost host;
+    LuaLink link (host);
+    link.setCode ("for _, name in ipairs { 'lib/pipe', 'lib/zero' } do\n"
+                  "  local ok, err = pcall (require, name)\n"
+                  "  print (name .. (ok and ' loaded' or (' refused: ' .. err)))\n"
+                  "end\n"
+                  "local fromTheStart = require 'lib/pipe'\n");
+    EXPECT_FALSE (link.compile());
+    for (const auto* name : { "pipe", "zero" })
+        EXPECT_TRUE (link.getLog().contains ("lib/" + juce::String (name) + " refused: module 'lib/" + name
+                                             + "' in the Lua folder is not a regular file"))
+            << link.getLog();
+    EXPECT_TRUE (link.getLog().contains ("module 'lib/pipe' in the Lua folder is not a regular file")) << link.getLog();
 }
 
 // The scripts the program brings run on the audio thread as they did: each compiles, runs some

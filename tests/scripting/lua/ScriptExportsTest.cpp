@@ -9,6 +9,8 @@
 #include <regex>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace deduvave::test
 {
 namespace
@@ -392,6 +394,39 @@ TEST (ScriptExports, AudioFilesAreFoundInTheLuaFolderBeforeTheWorkingFolder)
 
     inWorkingFolder.deleteFile();
     onlyThere.deleteFile();
+}
+
+// A sound or a picture a script names that is a pipe or a device is not opened: a pipe would block
+// the calling thread for ever and /dev/zero would never end.
+TEST (ScriptExports, SoundsAndPicturesThatAreNoRegularFilesAreNotOpened)
+{
+    TemporaryLuaFolder lua;
+    ASSERT_EQ (::mkfifo (lua.folder.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::mkfifo (lua.folder.getChildFile ("pipe.png").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (lua.folder.getChildFile ("zero.wav"), true));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (lua.folder.getChildFile ("zero.png"), true));
+
+    for (const char* name : { "pipe.wav", "zero.wav" })
+    {
+        const auto none = AudioFormatReader_new (name);
+        EXPECT_EQ (none.reader, nullptr) << name;
+        EXPECT_EQ (none.lengthInSamples, 0) << name;
+    }
+
+    for (const char* name : { "pipe.png", "zero.png" })
+    {
+        auto* none = ImageFileFormat_loadFrom2 (name);
+        ASSERT_NE (none, nullptr);
+        EXPECT_FALSE (Image_isValid (none)) << name;
+        Image_delete (none);
+    }
+
+    // A regular file beside them still opens.
+    writeWave (lua.folder.getChildFile ("plain.wav"), 10, 0.5f);
+    const auto plain = AudioFormatReader_new ("plain.wav");
+    EXPECT_NE (plain.reader, nullptr);
+    EXPECT_EQ (plain.lengthInSamples, 10);
+    AudioFormatReader_delete (plain);
 }
 
 TEST (ScriptExports, ThePlayHeadFillsThePositionRecord)
