@@ -31,7 +31,7 @@ public:
         customField.setReturnKeyStartsNewLine (false);
         customField.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain));
         customField.addListener (this);
-        customField.setText (block.getCustomText(), juce::dontSendNotification);
+        customField.setText (shownText = block.getCustomText(), juce::dontSendNotification);
 
         sendButton.onClick = [this] { sendPressed(); };
         errorLabel.setColour (juce::Label::textColourId, juce::Colours::orange);
@@ -100,6 +100,7 @@ private:
             customField.setText (text, false);
             customField.setCaretPosition (juce::jmin (text.length(), caret + (moveCaret ? 1 : 0)));
         }
+        shownText = text;
         block.setCustomText (text);
     }
 
@@ -111,10 +112,12 @@ private:
             typeBox.setSelectedId (block.status->get(), juce::sendNotificationSync);
         onLoadToggle.refresh();
 
+        // Keys reach the field at once but its change message comes later: a field that differs
+        // from what it last showed holds typing not yet handed over, which a refresh would lose.
         if (refreshCountdown > 0)
             --refreshCountdown;
-        else if (customField.getText() != block.getCustomText())
-            customField.setText (block.getCustomText(), juce::dontSendNotification);
+        else if (customField.getText() == shownText && shownText != block.getCustomText())
+            customField.setText (shownText = block.getCustomText(), juce::dontSendNotification);
     }
 
     MIDISendMessage& block;
@@ -128,6 +131,7 @@ private:
     juce::TextEditor customField;
     juce::Label errorLabel;
     int refreshCountdown = 0;
+    juce::String shownText;   // what the field held when it was last in step with the block
 };
 
 juce::AudioProcessorEditor* MIDISendMessage::createEditor()

@@ -32,11 +32,13 @@ void click (juce::Component& c)
     c.mouseUp (up);
 }
 
-/** Keys typed into a field, then the field's (asynchronous) change message delivered. */
+/** Keys typed into a field, then the field's (asynchronous) change message delivered: waited
+    for, not for a time a loaded machine may miss. */
 void type (juce::TextEditor& field, const juce::String& keys)
 {
     for (auto c : keys)
         field.keyPressed (juce::KeyPress (c, {}, c));
+    deliverPendingMessages();
     pumpMessages (30);
 }
 
