@@ -67,6 +67,23 @@ void deliverPosted()
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
 }
 
+/** Opens the file in the document as File > Open does, every message it leaves delivered. */
+void openFile (GraphHolderDocument& doc, const juce::File& file)
+{
+    if (doc.loadFrom (file, false, false).wasOk())
+        doc.load();
+    deliverPosted();
+}
+
+/** Empties the document as File > New does, every message it leaves delivered (so that the old
+    blocks are gone); whether it holds no block. */
+bool emptyDocument (GraphHolderDocument& doc)
+{
+    doc.startNewProject();
+    deliverPosted();
+    return doc.getGraph().getNumNodes() == 0;
+}
+
 /** A canvas on the document, laid out as a window shows it. */
 std::unique_ptr<StructurePanel> canvasOn (GraphHolderDocument& doc, juce::KnownPluginList& known, BenchProject& project)
 {
@@ -102,28 +119,14 @@ void timeOpens (benchmark::State& state, bool emptiedFirst)
     auto& project = constants (n);
     auto reader = preparedReader (project);
 
-    const auto empty = [&reader]
-    {
-        reader->startNewProject();
-        deliverPosted();
-        return reader->getGraph().getNumNodes() == 0;
-    };
-
-    const auto open = [&reader, &project]
-    {
-        if (reader->loadFrom (project.file, false, false).wasOk())
-            reader->load();
-        deliverPosted();
-    };
-
     // Twice untimed, so that every timed open does the same work on the same heap whatever the
     // size: it lets the last open's blocks go and makes as many again (the old blocks are freed
     // before the new ones are made, so the heap holds one project and the file being read).
     for (int warmUp = 0; warmUp < 2; ++warmUp)
     {
         if (emptiedFirst)
-            empty();
-        open();
+            emptyDocument (*reader);
+        openFile (*reader, project.file);
     }
 
     const auto faultsBefore = minorPageFaults();
@@ -133,12 +136,12 @@ void timeOpens (benchmark::State& state, bool emptiedFirst)
         if (emptiedFirst)
         {
             state.PauseTiming();
-            if (! empty())
+            if (! emptyDocument (*reader))
                 state.SkipWithError ("the document was not emptied");
             state.ResumeTiming();
         }
 
-        open();
+        openFile (*reader, project.file);
 
         state.PauseTiming();
         if (! holdsConstants (*reader, n))
@@ -169,9 +172,7 @@ void freeConstants (benchmark::State& state)
 
     const auto openUntimed = [&]
     {
-        if (reader->loadFrom (project.file, false, false).wasOk())
-            reader->load();
-        deliverPosted();
+        openFile (*reader, project.file);
         if (! holdsConstants (*reader, n))
             state.SkipWithError ("the project did not open whole");
     };
@@ -180,8 +181,7 @@ void freeConstants (benchmark::State& state)
     for (int warmUp = 0; warmUp < 2; ++warmUp)
     {
         openUntimed();
-        reader->startNewProject();
-        deliverPosted();
+        emptyDocument (*reader);
     }
 
     for (auto _ : state)
@@ -190,11 +190,10 @@ void freeConstants (benchmark::State& state)
         openUntimed();
         state.ResumeTiming();
 
-        reader->startNewProject();
-        deliverPosted();
+        const bool emptied = emptyDocument (*reader);
 
         state.PauseTiming();
-        if (! holdsConstants (*reader, 0))
+        if (! emptied)
             state.SkipWithError ("the project was not emptied");
         state.ResumeTiming();
     }
@@ -480,9 +479,7 @@ void openWiresToMissingPins (benchmark::State& state)
 
     for (auto _ : state)
     {
-        if (reader.loadFrom (file, false, false).wasOk())
-            reader.load();
-        deliverPosted();
+        openFile (reader, file);
 
         state.PauseTiming();
         const auto& problems = reader.getLastLoadProblems();
