@@ -2,6 +2,7 @@
 
 #include "scripting/lua/RizeviderDir.h"
 #include "scripting/lua/ScriptExports.h"
+#include "scripting/lua/ScriptHandOverList.h"
 
 extern "C"
 {
@@ -62,20 +63,7 @@ namespace
         return true;
     }
 
-    /** Every link, for the frame poll's pick-up; and one flag any link's report raises. */
-    struct AllLuaLinks
-    {
-        std::recursive_mutex lock;   // the list; never taken on the audio thread
-        std::vector<LuaLink*> list;
-        std::atomic<bool> raised { false };
-    };
-
-    // Never destroyed: a link deleted at shut-down, after the statics, still finds it.
-    AllLuaLinks& allLuaLinks()
-    {
-        static auto* all = new AllLuaLinks();
-        return *all;
-    }
+    using AllLuaLinks = ScriptHandOverList<LuaLink>;
 
     /** The names a Lua text gives `require` as a plain quoted string: require "name",
         require 'name' and require ("name"), outside comments and strings. Names built at run
@@ -453,11 +441,7 @@ LuaLink::LuaLink (Host& h) : host (h)
     audioCallStorage = std::make_unique<AudioCall>();
     watchdog->add (watch, Hooks::stopOverrun);
 
-    auto& all = allLuaLinks();
-    {
-        const std::lock_guard<std::recursive_mutex> guard (all.lock);
-        all.list.push_back (this);
-    }
+    AllLuaLinks::get().add (this);
     if (! followPoll())
         startTimer (ownTimerMs);
 }
@@ -465,11 +449,7 @@ LuaLink::LuaLink (Host& h) : host (h)
 LuaLink::~LuaLink()
 {
     // Out of the list before the link's own lock is taken: the pick-up takes them the other way.
-    auto& all = allLuaLinks();
-    {
-        const std::lock_guard<std::recursive_mutex> guard (all.lock);
-        all.list.erase (std::remove (all.list.begin(), all.list.end(), this), all.list.end());
-    }
+    AllLuaLinks::get().remove (this);
     stopTimer();
     if (poll != nullptr)
         poll->release();
@@ -813,28 +793,19 @@ bool LuaLink::followPoll()
 void LuaLink::raiseReports() noexcept
 {
     reportsRaised.store (true, std::memory_order_release);
-    // Raised after the link's flag: a pick-up that lowers this one first then finds the link's.
-    allLuaLinks().raised.store (true, std::memory_order_release);
+    AllLuaLinks::get().raise();
 }
 
 bool LuaLink::pickUpAll()
 {
-    // At rest a load, no write: the frames never take the flag's cache line from the audio thread.
-    auto& all = allLuaLinks();
-    if (! all.raised.load (std::memory_order_relaxed) || ! all.raised.exchange (false, std::memory_order_acq_rel))
-        return false;
+    return AllLuaLinks::get().pickUp ([] (LuaLink& link)
+    {
+        if (! link.reportsRaised.load (std::memory_order_acquire))
+            return false;
 
-    // A report may make or delete links (its log line runs the host's code): each is looked up
-    // again before its turn.
-    const std::lock_guard<std::recursive_mutex> guard (all.lock);
-    std::vector<LuaLink*> due;
-    for (auto* link : all.list)
-        if (link->reportsRaised.load (std::memory_order_acquire))
-            due.push_back (link);
-    for (auto* link : due)
-        if (std::find (all.list.begin(), all.list.end(), link) != all.list.end())
-            link->collectAudioThreadReports();
-    return true;
+        link.collectAudioThreadReports();
+        return true;
+    });
 }
 
 void LuaLink::preloadNamedIn (lua_State* L, const char* text, size_t length)

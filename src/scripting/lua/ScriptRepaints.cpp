@@ -1,9 +1,8 @@
 #include "scripting/lua/ScriptRepaints.h"
+#include "scripting/lua/ScriptHandOverList.h"
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
-#include <vector>
 
 namespace deduvave
 {
@@ -58,21 +57,9 @@ namespace
         return pack ({ area->getX(), area->getY(), (int) right, (int) bottom });
     }
 
-    /** Every script's repaints, for the pick-up; and one flag any request raises. */
-    struct AllScriptRepaints
-    {
-        std::mutex lock;   // the list; never taken off the message thread
-        std::vector<ScriptRepaints*> list;
-        std::atomic<bool> raised { false };
-        std::atomic<int> unrouted { 0 };
-    };
+    using AllScriptRepaints = ScriptHandOverList<ScriptRepaints>;
 
-    // Never destroyed: a script deleted at shut-down, after the statics, still finds it.
-    AllScriptRepaints& allScriptRepaints()
-    {
-        static auto* all = new AllScriptRepaints();
-        return *all;
-    }
+    std::atomic<int> unroutedRequests { 0 };
 }
 
 ScriptRepaints::ScriptRepaints()
@@ -81,9 +68,7 @@ ScriptRepaints::ScriptRepaints()
     for (auto& e : entries)
         e.pending.store (noArea);
 
-    auto& all = allScriptRepaints();
-    const std::lock_guard<std::mutex> guard (all.lock);
-    all.list.push_back (this);
+    AllScriptRepaints::get().add (this);
 }
 
 ScriptRepaints::~ScriptRepaints()
@@ -91,9 +76,7 @@ ScriptRepaints::~ScriptRepaints()
     for (auto& e : entries)
         release (e);
 
-    auto& all = allScriptRepaints();
-    const std::lock_guard<std::mutex> guard (all.lock);
-    all.list.erase (std::remove (all.list.begin(), all.list.end(), this), all.list.end());
+    AllScriptRepaints::get().remove (this);
 }
 
 void ScriptRepaints::assign (Entry& e, juce::Component* component)
@@ -196,7 +179,7 @@ void ScriptRepaints::request (const juce::Component* component, std::optional<ju
     }
     // Raised after the area: a pick-up that lowers the flags first then finds the area.
     raised.store (true);
-    allScriptRepaints().raised.store (true);
+    AllScriptRepaints::get().raise();
 }
 
 int ScriptRepaints::widthOf (const juce::Component* component) noexcept
@@ -243,25 +226,17 @@ bool ScriptRepaints::pickUp()
 
 bool ScriptRepaints::pickUpAll()
 {
-    auto& all = allScriptRepaints();
-    if (! all.raised.exchange (false))
-        return false;
-
-    const std::lock_guard<std::mutex> guard (all.lock);
-    bool found = false;
-    for (auto* repaints : all.list)
-        found = repaints->pickUp() || found;
-    return found;
+    return AllScriptRepaints::get().pickUp ([] (ScriptRepaints& repaints) { return repaints.pickUp(); });
 }
 
 int ScriptRepaints::getUnrouted() noexcept
 {
-    return allScriptRepaints().unrouted.load (std::memory_order_relaxed);
+    return unroutedRequests.load (std::memory_order_relaxed);
 }
 
 void ScriptRepaints::countUnrouted() noexcept
 {
-    allScriptRepaints().unrouted.fetch_add (1, std::memory_order_relaxed);
+    unroutedRequests.fetch_add (1, std::memory_order_relaxed);
 }
 
 void ScriptRepaints::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
