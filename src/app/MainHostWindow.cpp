@@ -245,6 +245,16 @@ juce::File MainHostWindow::loadLastProject (const juce::StringArray& arguments)
         document->changed();
         document->setLastDocumentOpened ({});
     }
+    else if (chosen.file.isAChildOf (sampleProjectsFolder))
+    {
+        // A shipped sample (the example the start scripts open) opens untitled too, as from the
+        // Sample projects menu: a save asks for a name and never writes into the program's
+        // folder, which every build copies afresh. Nothing is edited yet, so quitting asks nothing.
+        document->setFile ({});
+        document->setLastDocumentOpened ({});
+        document->setChangedFlag (false);
+        updateTitle();
+    }
 
     return chosen.file;
 }

@@ -230,6 +230,8 @@ private:
     void updateTitle();
     void startNewProjectNow();
     void placeBlockFromMenu (const juce::PluginDescription& description);
+    /** What the canvas shows beside the open side panels, in the canvas's coordinates. */
+    juce::Rectangle<int> visibleCanvasArea();
     void refreshDeviceBlockTypes();
     bool toggleSetting (const char* key, bool defaultValue);
     void showThemeChange (int themeId);

@@ -6,6 +6,7 @@
 #include "app/ProjectMenus.h"
 #include "look/ColourTheme.h"
 #include "ui/structure/CommandTable.h"
+#include "ui/structure/ProcessingBlockComponent.h"
 
 #include <map>
 
@@ -59,13 +60,33 @@ namespace
         return found != names.end() ? juce::String (found->second) : juce::String();
     }
 
+    /** The keys a menu shows beside a command. A key that is a bare character reads as that
+        character (the menu would write "shortcut: '-'"); its other presses are the same key on
+        other keyboard layouts, and are left out. */
+    juce::String keysText (juce::ApplicationCommandManager& commands, juce::CommandID id)
+    {
+        juce::StringArray texts;
+        for (auto& key : commands.getKeyMappings()->getKeyPressesAssignedToCommand (id))
+            texts.add (key.getTextDescriptionWithIcons());
+
+        return texts.isEmpty() || texts[0].length() != 1 ? texts.joinIntoString (", ") : texts[0];
+    }
+
     /** A command's item; a command nobody has registered shows disabled under its name. */
     void addCommandItem (juce::PopupMenu& menu, juce::ApplicationCommandManager& commands, juce::CommandID id)
     {
-        if (commands.getCommandForID (id) != nullptr)
-            menu.addCommandItem (&commands, id);
-        else
+        if (commands.getCommandForID (id) == nullptr)
+        {
             menu.addItem (id, workspaceCommandName (id), false);
+            return;
+        }
+
+        menu.addCommandItem (&commands, id);
+        juce::PopupMenu::Item* added = nullptr;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            added = &it.getItem();
+        if (added != nullptr)
+            added->shortcutKeyDescription = keysText (commands, id);
     }
 }
 
@@ -331,13 +352,57 @@ void MainHostWindow::placeBlockFromMenu (const juce::PluginDescription& descript
     if (canvas == nullptr)
         return;
 
-    // Somewhere in the middle of what the canvas shows, so the new block is in sight.
+    // Somewhere in the middle of what the canvas shows beside the open side panels, so the
+    // new block is in sight.
     auto& random = juce::Random::getSystemRandom();
     const auto u1 = random.nextFloat(), u2 = random.nextFloat();
-    const auto view = canvas->getViewport().getViewArea();
+    const auto view = visibleCanvasArea();
     const juce::Point<int> point (view.getX() + juce::roundToInt ((float) view.getWidth() * (0.3f + 0.6f * u1)),
                                   view.getY() + juce::roundToInt ((float) view.getHeight() * (0.3f + 0.6f * u2)));
+
+    // A device node is made once: asked for again, the one there is comes into sight, chosen.
+    if (description.pluginFormatName == "I/O" && document != nullptr)
+        for (auto* node : document->getGraph().getNodes())
+            if (node->getProcessor()->getName().equalsIgnoreCase (description.descriptiveName))
+            {
+                if (auto* block = canvas->findBlock (node->nodeID))
+                {
+                    canvas->getSelection().selectOnly (block);
+                    if (! view.contains (block->getBounds()))
+                        canvas->getViewport().setViewPosition (block->getBounds().getCentre() - view.getCentre() + canvas->getViewport().getViewPosition());
+                }
+                return;
+            }
+
     canvas->addPluginAction (point, description);
+}
+
+juce::Rectangle<int> MainHostWindow::visibleCanvasArea()
+{
+    auto* canvas = getCanvas();
+    if (canvas == nullptr)
+        return {};
+
+    auto& viewport = canvas->getViewport();
+    auto view = viewport.getViewArea();
+    if (workspace == nullptr)
+        return view;
+
+    // The side panels slide over the canvas: what lies under an open one is out of sight.
+    const auto shown = viewport.getScreenBounds();
+    for (auto* panel : { &workspace->getRightSidePanel(), &workspace->getSettingsPanel() })
+    {
+        const auto cover = panel->getScreenBounds().getIntersection (shown);
+        if (! panel->isPanelShowing() || cover.isEmpty() || cover.getWidth() >= shown.getWidth())
+            continue;
+
+        if (panel->isPanelOnLeft())
+            view.removeFromLeft (cover.getRight() - shown.getX());
+        else
+            view.removeFromRight (shown.getRight() - cover.getX());
+    }
+
+    return view;
 }
 
 void MainHostWindow::addPluginsToMenu (juce::PopupMenu& menu)

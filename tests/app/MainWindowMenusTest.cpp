@@ -89,6 +89,18 @@ TEST (DesktopMainMenus, TheMenuBarHoldsTheFiveMenusWithTheirCommands)
     ASSERT_NE (subMenuNamed (view, "Themes"), nullptr);
     EXPECT_EQ (idsAndSeparators (*subMenuNamed (view, "Themes")), juce::StringArray ({ "35000", "35001", "35002", "35999" }));
 
+    // The keys beside the entries read as the user types them.
+    struct Keys { int menu; int id; const char* text; };
+    for (auto k : { Keys { 4, 0x30400, "-" }, Keys { 4, 0x31800, "+" }, Keys { 1, 0x30700, "delete, backspace" },
+                    Keys { 1, 0x30800, "ctrl + Z" }, Keys { 0, 0x30002, "ctrl + shift + S" }, Keys { 4, 0x32100, "" } })
+    {
+        juce::String shown = "(no entry)";
+        for (juce::PopupMenu::MenuItemIterator it (window.getMenuForIndex (k.menu, {})); it.next();)
+            if (it.getItem().itemID == k.id)
+                shown = it.getItem().shortcutKeyDescription;
+        EXPECT_EQ (shown, k.text) << juce::String::toHexString (k.id);
+    }
+
     // Each menu opens from the keyboard (alt + its first letter) and shows what it holds.
     const char letters[] = { 'f', 'e', 'b', 'o', 'v' };
     for (int i = 0; i < 5; ++i)
@@ -276,6 +288,79 @@ TEST (DesktopMainMenus, TheBlocksMenuListsEveryBlockTypeGroupedAndSortedAndAddsT
     window.createPlugin ("midi clock", { 100, 100 });   // names are exact
     deliverPendingMessages();
     EXPECT_EQ (rig.numBlocks(), before + 2);
+}
+
+TEST (DesktopMainMenus, BlocksFromTheMenuLandBesideTheOpenSidePanelAndADeviceNodeThereComesIntoSight)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    ASSERT_TRUE (rig.openProject());
+    auto& window = *rig.window;
+    auto& canvas = rig.canvas();
+    auto& panel = window.getWorkspace()->getRightSidePanel();
+    if (! panel.isPanelShowing())
+        rig.key (MainWindowRig::ctrl ('b'));
+    ASSERT_TRUE (pumpUntil ([&] { return panel.isPanelShowing() && ! juce::Desktop::getInstance().getAnimator().isAnimating (&panel); }));
+    deliverPendingMessages();
+
+    std::vector<Item> all;
+    collectItems (window.getMenuForIndex (2, {}), all);
+    const auto itemNamed = [&all] (const juce::String& name)
+    {
+        const auto found = std::find_if (all.begin(), all.end(), [&] (auto& i) { return i.text == name; });
+        return found != all.end() ? found->id : 0;
+    };
+
+    // The panel covers the right of the canvas: every block chosen lands left of it, inside
+    // what the canvas shows.
+    const auto transposer = itemNamed ("MIDI Transposer Up");
+    ASSERT_NE (transposer, 0);
+    const auto shown = canvas.getViewport().getScreenBounds().withRight (panel.getScreenX());
+    for (int i = 0; i < 16; ++i)
+    {
+        std::set<juce::uint32> before;
+        for (auto* node : rig.document().getGraph().getNodes())
+            before.insert (node->nodeID.uid);
+        window.menuItemSelected (transposer, 2);
+        ASSERT_TRUE (pumpUntil ([&] { return rig.numBlocks() == (int) before.size() + 1; }));
+        canvas.updateComponents (-1);
+        deliverPendingMessages();
+        ProcessingBlockComponent* added = nullptr;
+        for (auto* node : rig.document().getGraph().getNodes())
+            if (before.count (node->nodeID.uid) == 0)
+                added = canvas.findBlock (node->nodeID);
+        ASSERT_NE (added, nullptr);
+        EXPECT_TRUE (shown.contains (added->getScreenBounds().getCentre()))
+            << added->getScreenBounds().toString() << " beside " << shown.toString();
+    }
+    rig.screenshot ("blocks-beside-the-side-panel");
+
+    // The audio output node is there already, out of sight: choosing it shows it, chosen, and
+    // makes no second one. (It lies at the canvas's right end, which the panel would cover.)
+    rig.key (MainWindowRig::ctrl ('b'));
+    ASSERT_TRUE (pumpUntil ([&] { return ! panel.isPanelShowing() && ! juce::Desktop::getInstance().getAnimator().isAnimating (&panel); }));
+    const auto whole = canvas.getViewport().getScreenBounds();
+    canvas.getSelection().deselectAll();
+    canvas.getViewport().setViewPosition (0, 0);
+    const auto output = itemNamed ("Audio Output");
+    ASSERT_NE (output, 0);
+    ProcessingBlockComponent* existing = nullptr;
+    for (auto* block : canvas.getBlocks())
+        if (block->getNode() != nullptr && block->getNode()->getProcessor()->getName() == "Audio Output")
+            existing = block;
+    ASSERT_NE (existing, nullptr);
+    ASSERT_FALSE (whole.contains (existing->getScreenBounds())) << "the example's output node should start out of sight";
+
+    const auto before = rig.numBlocks();
+    window.menuItemSelected (output, 2);
+    deliverPendingMessages();
+    EXPECT_EQ (rig.numBlocks(), before);
+    EXPECT_TRUE (whole.contains (existing->getScreenBounds())) << existing->getScreenBounds().toString() << " in " << whole.toString();
+    EXPECT_TRUE (canvas.getSelection().isSelected (existing));
+    EXPECT_EQ (canvas.getSelection().getNumSelected(), 1);
+    rig.screenshot ("device-node-brought-into-sight");
 }
 
 TEST (DesktopMainCommands, EveryCommandHasItsNameAndKeyAndTheKeysWork)

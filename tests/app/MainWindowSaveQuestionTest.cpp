@@ -260,6 +260,43 @@ TEST (DesktopSaveQuestion, ARecentProjectOrADroppedOneAsksTooAndAFailedDropLeave
     EXPECT_EQ (rig.window->getName(), "Other.ndg - Deduvave Veduroz");
 }
 
+TEST (DesktopSaveQuestion, TheShippedExampleOpensUntitledAtStartUpSoSavingNeverOverwritesIt)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // The start scripts hand the program its own example; each build copies it afresh.
+    MainWindowRig rig;
+    const auto samples = rig.window->getSampleProjectsFolder();
+    ASSERT_TRUE (samples.createDirectory());
+    const auto shipped = samples.getChildFile ("Welcome.ndg");
+    ASSERT_TRUE (rig.example.copyFileTo (shipped));
+    const auto original = shipped.loadFileAsString();
+
+    EXPECT_EQ (rig.window->loadLastProject ({ shipped.getFullPathName() }), shipped);
+    rig.canvas().updateComponents (-1);
+    deliverPendingMessages();
+    EXPECT_EQ (rig.numBlocks(), blocksInFile (shipped));
+    EXPECT_EQ (rig.document().getFile(), juce::File());
+    EXPECT_FALSE (rig.document().hasChangedSinceSaved()) << "untouched, it would ask on quitting";
+    EXPECT_EQ (rig.window->getName(), "Deduvave Veduroz");
+
+    // Edited, ctrl+S asks where to save it, and the shipped file stays as it was.
+    rig.deleteABlock();
+    EXPECT_TRUE (rig.document().hasChangedSinceSaved());
+    EXPECT_EQ (rig.window->getName(), "* Deduvave Veduroz");
+    rig.key (MainWindowRig::ctrl ('s'));
+    ASSERT_TRUE (pumpUntil ([&] { return rig.modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000));
+    rig.screenshot ("example-save-asks-for-a-name", rig.modalOfType<juce::FileChooserDialogBox>());
+    rig.modalOfType<juce::FileChooserDialogBox>()->exitModalState (0);
+    deliverPendingMessages();
+    EXPECT_EQ (shipped.loadFileAsString(), original);
+
+    // A project of the user's own opens under its name as before.
+    EXPECT_EQ (rig.window->loadLastProject ({ rig.project.getFullPathName() }), rig.project);
+    EXPECT_EQ (rig.document().getFile(), rig.project);
+}
+
 TEST (MainWindowTitle, ShowsUnsavedChanges)
 {
     const auto file = juce::File::createTempFile (".ndg");

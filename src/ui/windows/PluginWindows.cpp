@@ -8,6 +8,31 @@ namespace deduvave
 namespace
 {
     bool isNormalOrGeneric (PluginGUIType type) noexcept   { return type == Normal || type == Generic; }
+
+    /** Moves the window along the axes asked for, frame included, into the work area of the
+        display it is on; one larger than that area keeps its top left corner in it. */
+    void keepOnScreen (juce::ResizableWindow& window, bool alongX, bool alongY)
+    {
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds());
+        if ((! alongX && ! alongY) || display == nullptr)
+            return;
+
+        juce::BorderSize<int> frame;
+        if (auto* peer = window.getPeer())
+            if (const auto size = peer->getFrameSizeIfPresent())
+                frame = *size;
+
+        const auto outer = frame.addedTo (window.getBounds());
+        const auto area = display->userArea;
+        const auto fit = [] (int start, int size, int low, int high) { return juce::jmax (low, juce::jmin (start, high - size)); };
+        auto place = outer.getPosition();
+
+        if (alongX) place.x = fit (outer.getX(), outer.getWidth(), area.getX(), area.getRight());
+        if (alongY) place.y = fit (outer.getY(), outer.getHeight(), area.getY(), area.getBottom());
+
+        if (place != outer.getPosition())
+            window.setTopLeftPosition (window.getPosition() + (place - outer.getPosition()));
+    }
 }
 
 PluginWindows::PluginWindows (GraphHolderDocument& d, juce::ApplicationProperties& s, juce::ApplicationCommandManager* c)
@@ -148,6 +173,8 @@ PluginWindow* PluginWindows::getOrCreatePluginWindow (GraphNode& node, PluginGUI
         return value.isVoid() ? fallback : value.toString().getIntValue();
     };
 
+    const auto rememberedX = ! node.getProperty (WindowKeys::lastX (type), juce::var()).isVoid();
+    const auto rememberedY = ! node.getProperty (WindowKeys::lastY (type), juce::var()).isVoid();
     const auto x = readInt (WindowKeys::lastX (type), defaultX);
     const auto y = readInt (WindowKeys::lastY (type), defaultY);
     auto w = readInt (WindowKeys::lastW (type), 0);
@@ -174,6 +201,10 @@ PluginWindow* PluginWindows::getOrCreatePluginWindow (GraphNode& node, PluginGUI
     if (w < 1) w = window->getWidth();
     if (h < 1) h = window->getHeight();
     window->setBounds (x, y, w, h);
+
+    // The default place was drawn before the editor gave the window its size: a first window
+    // is kept on the screen, so that the foot of a tall editor is not out of reach.
+    keepOnScreen (*window, ! rememberedX, ! rememberedY);
 
     node.setProperty (WindowKeys::open (type), true, false);
     window->setVisible (true);

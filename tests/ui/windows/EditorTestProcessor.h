@@ -33,6 +33,7 @@ public:
     int prepares = 0, releases = 0, processed = 0;
     double preparedRate = 0.0;
     int current = 0;
+    juce::Point<int> editorSize { 320, 180 };
 
     const juce::String getName() const override               { return "Editor Test"; }
     void prepareToPlay (double rate, int) override             { ++prepares; preparedRate = rate; }
@@ -52,7 +53,7 @@ public:
 
         struct Own : public juce::AudioProcessorEditor
         {
-            explicit Own (juce::AudioProcessor& p) : AudioProcessorEditor (p) { setSize (320, 180); }
+            Own (juce::AudioProcessor& p, juce::Point<int> size) : AudioProcessorEditor (p) { setSize (size.x, size.y); }
             void paint (juce::Graphics& g) override
             {
                 g.fillAll (juce::Colours::darkslateblue);
@@ -61,7 +62,7 @@ public:
             }
         };
 
-        return new Own (*this);
+        return new Own (*this, editorSize);
     }
 
     bool canAddBus (bool) const override                       { return changeable; }

@@ -142,6 +142,43 @@ TEST (PluginWindows, AFirstWindowOpensNearTheTopLeftAtItsEditorsSizeAndOnTopAsTh
     }
 }
 
+TEST (PluginWindows, AFirstWindowOfATallEditorOpensWhollyOnTheScreenARememberedPlaceStays)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+
+    // Its random place lies within 500 pixels of the corner: the editor's foot would often
+    // fall below the screen.
+    PluginWindowRig rig;
+    for (int i = 0; i < 8; ++i)
+    {
+        auto processor = std::make_unique<EditorTestProcessor> (juce::StringArray { "A" }, true);
+        processor->editorSize = { juce::jmin (480, area.getWidth() - 40), area.getHeight() - 80 };
+        auto& node = *rig.addProcessor (std::move (processor)).first;
+        auto* window = rig.windows->getOrCreatePluginWindow (node, Normal);
+        ASSERT_NE (window, nullptr);
+
+        juce::BorderSize<int> frame;
+        if (auto size = window->getPeer()->getFrameSizeIfPresent())
+            frame = *size;
+        const auto outer = frame.addedTo (window->getBounds());
+        EXPECT_TRUE (area.contains (outer)) << outer.toString() << " on " << area.toString();
+        EXPECT_EQ (intKey (node, WindowKeys::lastY (Normal)), window->getY());
+    }
+
+    // A place the node remembers is the user's: it is kept as it is.
+    auto& placed = rig.addBlock ("MIDI Velocity Amplifier");
+    placed.setProperty (WindowKeys::lastX (Normal), area.getRight() - 60, false);
+    placed.setProperty (WindowKeys::lastY (Normal), area.getBottom() - 60, false);
+    auto* window = rig.windows->getOrCreatePluginWindow (placed, Normal);
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (area.getRight() - 60, area.getBottom() - 60));
+}
+
 TEST (PluginWindows, WindowsReopenWhereTheyWereAfterSaveAndLoad)
 {
     if (! hasDisplay())
