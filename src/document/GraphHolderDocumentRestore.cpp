@@ -38,10 +38,11 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         properties.set (key, readInt (root, key, 0));
 
     {
-        // A preset of a file nobody trusted brings scripts of the same file.
+        // A preset of a file nobody trusted brings scripts of the same file; a script that
+        // already ran here (the user's own, brought back by an undo) goes on running.
         std::optional<ScriptHold::Scope> hold;
         if (! scriptsTrusted)
-            hold.emplace();
+            hold.emplace (true);
         restorer->restore (root, presetUuid);
     }
     loadProblems = reader->problems.getLines();

@@ -8,12 +8,16 @@ namespace deduvave
 
 namespace
 {
-    int openScopes = 0;   // message thread
+    int openScopes = 0, openSparingScopes = 0;   // message thread
+
+    // Recent enough for any undo history; a script edited and compiled often adds each text.
+    constexpr size_t maxScriptsRunHere = 512;
 
     struct HeldScripts
     {
         juce::CriticalSection lock;
         std::vector<ScriptHold::Holder*> holders;
+        std::vector<juce::String> ranHere;   // oldest first
     };
 
     HeldScripts& heldScripts()
@@ -23,10 +27,42 @@ namespace
     }
 }
 
-ScriptHold::Scope::Scope() noexcept   { ++openScopes; }
-ScriptHold::Scope::~Scope() noexcept  { --openScopes; }
+ScriptHold::Scope::Scope (bool sparingScriptsRunHere) noexcept
+    : sparing (sparingScriptsRunHere)
+{
+    ++openScopes;
+    openSparingScopes += sparing ? 1 : 0;
+}
+
+ScriptHold::Scope::~Scope() noexcept
+{
+    --openScopes;
+    openSparingScopes -= sparing ? 1 : 0;
+}
 
 bool ScriptHold::isActive() noexcept  { return openScopes > 0; }
+
+void ScriptHold::noteRunsHere (const juce::String& code)
+{
+    auto& held = heldScripts();
+    const juce::ScopedLock guard (held.lock);
+    auto& ran = held.ranHere;
+    ran.erase (std::remove (ran.begin(), ran.end(), code), ran.end());
+    if (ran.size() >= maxScriptsRunHere)
+        ran.erase (ran.begin());
+    ran.push_back (code);
+}
+
+bool ScriptHold::mustHold (const juce::String& code)
+{
+    if (! isActive())
+        return false;
+    if (openSparingScopes < openScopes)
+        return true;
+    auto& held = heldScripts();
+    const juce::ScopedLock guard (held.lock);
+    return std::find (held.ranHere.begin(), held.ranHere.end(), code) == held.ranHere.end();
+}
 
 void ScriptHold::hold (Holder& holder)
 {

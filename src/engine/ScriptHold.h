@@ -23,16 +23,29 @@ public:
         virtual void releaseHeldScript() = 0;
     };
 
-    /** Open while the document restores blocks from a file it does not trust. */
+    /** Open while the document restores blocks from a file it does not trust. An open holds
+        every script; an undo, redo or preset recall (`sparingScriptsRunHere`) holds only the
+        scripts that have not run here. */
     class Scope
     {
     public:
-        Scope() noexcept;
+        explicit Scope (bool sparingScriptsRunHere = false) noexcept;
         ~Scope() noexcept;
         JUCE_DECLARE_NON_COPYABLE (Scope)
+    private:
+        const bool sparing;
     };
 
     static bool isActive() noexcept;
+
+    /** Notes a script that runs here by the user's doing: made here, compiled by the user, or
+        from a trusted file. */
+    static void noteRunsHere (const juce::String& code);
+
+    /** True while a Scope is open, unless only sparing scopes are and the script already ran
+        here: an undo or redo brings back the user's own scripts, which must go on running in a
+        file nobody trusted. */
+    static bool mustHold (const juce::String& code);
 
     static void hold (Holder&);
     static void forget (Holder&);

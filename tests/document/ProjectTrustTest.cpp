@@ -49,10 +49,10 @@ juce::String trustTestLuaState (const char* script, const char* data)
     return out.getMemoryBlock().toBase64Encoding();
 }
 
-juce::String trustTestProject (const char* data = "from elsewhere")
+juce::String trustTestProject (const char* data = "from elsewhere", const char* script = trustScript)
 {
     return "<FILTERGRAPH>"
-         + DocumentFixture::blockFilter (1, "lua1", "LUA Script", "Core").replace ("</FILTER>", "<STATE>" + trustTestLuaState (trustScript, data) + "</STATE></FILTER>")
+         + DocumentFixture::blockFilter (1, "lua1", "LUA Script", "Core").replace ("</FILTER>", "<STATE>" + trustTestLuaState (script, data) + "</STATE></FILTER>")
          + "</FILTERGRAPH>";
 }
 
@@ -267,4 +267,42 @@ TEST (ProjectTrust, AFileThatIsRefusedLeavesTheOpenProjectTrustedAndAPipeIsNever
         EXPECT_TRUE (trustTestLuaBlock (*f.doc)->getLink().isCompiled());
     }
     EXPECT_TRUE (f.asked.isEmpty());
+}
+
+TEST (ProjectTrust, AnUndoInAForeignProjectKeepsTheUsersOwnScriptsRunningAndTheForeignOnesHeld)
+{
+    // A script no other test runs: what ran here is remembered for the whole program run.
+    const auto foreignScript = juce::String (trustScript).replace ("0.25", "0.125");
+    TrustFixture f;
+    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("foreign.ndg", trustTestProject ("x", foreignScript.toRawUTF8()))).wasOk());
+    auto* foreign = trustTestLuaBlock (*f.doc);
+    ASSERT_NE (foreign, nullptr);
+    ASSERT_FALSE (foreign->getLink().isCompiled());
+
+    // The user adds a script block of their own and compiles a script of their own in it.
+    GraphNodeID added;
+    juce::String error;
+    ASSERT_TRUE (f.doc->addFilterCallback (std::make_unique<LuaRizeviderJuceAudioProcessor>(), error, { 300, 10 }, added)) << error;
+    auto* own = dynamic_cast<LuaRizeviderJuceAudioProcessor*> (f.doc->getGraph().getNodeForId (added)->getProcessor());
+    ASSERT_NE (own, nullptr);
+    const juce::String ownScript = juce::String (trustScript).replace ("0.25", "0.5");
+    ASSERT_TRUE (own->setScript (ownScript)) << own->getLink().getLog();
+
+    // An undo restores both blocks from a snapshot of the document.
+    const auto snapshot = f.doc->createXml();
+    f.doc->restoreFromXmlPreserving (*snapshot, {});
+
+    own = dynamic_cast<LuaRizeviderJuceAudioProcessor*> (f.doc->getGraph().getNodeForId (added)->getProcessor());
+    ASSERT_NE (own, nullptr);
+    EXPECT_EQ (own->getLink().getCode(), ownScript);
+    EXPECT_TRUE (own->getLink().isCompiled()) << own->statusText();
+    EXPECT_EQ (trustTestLevel (*own), 0.5f);
+
+    foreign = nullptr;
+    for (auto* node : f.doc->getGraph().getNodes())
+        if (auto* lua = dynamic_cast<LuaRizeviderJuceAudioProcessor*> (node->getProcessor()); lua != nullptr && node->nodeID != added)
+            foreign = lua;
+    ASSERT_NE (foreign, nullptr);
+    EXPECT_FALSE (foreign->getLink().isCompiled());
+    EXPECT_TRUE (foreign->statusText().startsWith ("not running")) << foreign->statusText();
 }

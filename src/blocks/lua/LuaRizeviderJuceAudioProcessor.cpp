@@ -41,6 +41,7 @@ LuaRizeviderJuceAudioProcessor::LuaRizeviderJuceAudioProcessor()
     midiScratch.ensureSize ((size_t) EventCapacity::midiBytes);
 
     link.setCode (newScriptText());
+    ScriptHold::noteRunsHere (link.getCode());
     link.compile();
 
     getCustomActions().labelHook = [this] { return statusText(); };
@@ -79,6 +80,7 @@ juce::AudioProcessorEditor* LuaRizeviderJuceAudioProcessor::createEditor()
 bool LuaRizeviderJuceAudioProcessor::setScript (const juce::String& code)
 {
     ScriptHold::forget (*this);   // the user compiles it: it runs
+    ScriptHold::noteRunsHere (code);
     link.setCode (code);
     return link.compile();
 }
@@ -86,6 +88,7 @@ bool LuaRizeviderJuceAudioProcessor::setScript (const juce::String& code)
 void LuaRizeviderJuceAudioProcessor::releaseHeldScript()
 {
     ScriptHold::forget (*this);
+    ScriptHold::noteRunsHere (link.getCode());
     link.compile();
     getCustomActions().refreshLabel();
 }
@@ -356,7 +359,7 @@ void LuaRizeviderJuceAudioProcessor::setStateInformation (const void* data, int 
     link.setSavedData ({});
 
     // From a file nobody here trusted: the script waits, with its saved data, for the user.
-    const bool hold = ScriptHold::isActive();
+    const bool hold = ScriptHold::mustHold (code);
     if (hold)
     {
         ScriptHold::hold (*this);
@@ -365,6 +368,7 @@ void LuaRizeviderJuceAudioProcessor::setStateInformation (const void* data, int 
     else
     {
         ScriptHold::forget (*this);
+        ScriptHold::noteRunsHere (code);
         link.compile();
     }
 
