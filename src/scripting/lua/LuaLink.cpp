@@ -752,12 +752,14 @@ void LuaLink::clearLog()
 {
     log = {};
     ++logRevision;
+    changes.sendChangeMessage();
     host.scriptStatusChanged();
 }
 
 void LuaLink::addToLog (const juce::String& text, bool isInput)
 {
     ++logRevision;
+    changes.sendChangeMessage();
     if (log.length() > 4000)
         log = log.getLastCharacters (3000);
 
@@ -839,7 +841,8 @@ void LuaLink::preloadNamedIn (lua_State* L, const char* text, size_t length)
 void LuaLink::collectAudioThreadReports()
 {
     // Lowered before the look: what is left after it raises the flag again.
-    reportsRaised.store (false, std::memory_order_release);
+    if (reportsRaised.exchange (false, std::memory_order_acq_rel))
+        changes.sendChangeMessage();
     std::lock_guard<std::recursive_mutex> guard (lock);
     if (state != nullptr && callDepth == 0 && ! isCompiled() && ! audioFailed)
     {

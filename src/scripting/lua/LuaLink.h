@@ -168,6 +168,15 @@ public:
     int getLogRevision() const noexcept { return logRevision; }
     void clearLog();
 
+    /** Tells its listeners, on the message thread and some time after, that what the editor
+        window shows may have changed: the log, or what was raised off the message thread
+        (raiseReports) once it is collected. An open window looks then, with no poll of its own. */
+    juce::ChangeBroadcaster& getChanges() noexcept { return changes; }
+
+    /** Tells the pick-up that there is something to collect (or to show: a parameter the
+        audio thread set). Any thread; never waits. */
+    void raiseReports() noexcept;
+
     //==============================================================================
     // the editor window (message thread)
     /** Lines typed at the prompt, oldest first; they outlive the window. */
@@ -258,8 +267,6 @@ private:
     void timerCallback() override;
     /** Moves the pick-up onto the frame poll once one is installed; whether it is there. */
     bool followPoll();
-    /** Tells the pick-up that there is something to collect. Any thread; never waits. */
-    void raiseReports() noexcept;
     /** Loads the libraries a text names in `require "name"` that are not loaded yet, so that
         plugin_processBlock finds them. Message thread, within a call into `state`. */
     static void preloadNamedIn (lua_State*, const char* text, size_t length);
@@ -284,6 +291,7 @@ private:
     juce::String code, savedData, log, lastError;
     juce::StringArray promptHistory;
     int logRevision = 0;
+    juce::ChangeBroadcaster changes;
 
     lua_State* state = nullptr;
     // Cells whose addresses the scripts hold: pointer-sized, written whole.
