@@ -109,12 +109,12 @@ private:
     std::atomic<double>* scriptParameterValues() noexcept override { return params.data(); }
     void scriptStatusChanged() override { getCustomActions().refreshLabel(); }
 
-    /** A stored parameter changed (any thread): counted, and the link's pick-up raised, which
-        then tells an open window on the message thread. Never waits. */
+    /** A stored parameter changed (any thread): counted, and raised for the link to tell an
+        open window on the message thread. Never waits. */
     void noteParameterChange() noexcept
     {
         parameterRevision.fetch_add (1, std::memory_order_release);
-        link.raiseReports();
+        link.raiseChange();
     }
 
     void takeValueInputs (ValueBuffers&, int numSamples) noexcept;

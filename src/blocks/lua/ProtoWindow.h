@@ -22,7 +22,7 @@ namespace deduvave
     parameters, and in live mode compiles an edit.
 
     At rest it does nothing at all. It looks when the link says something changed (on the
-    message thread, after the link has collected what the audio thread raised), and on a 15 ms
+    message thread, after the link has picked up what the audio thread raised), and on a 15 ms
     timer that runs only while a look is pending (an edit in live mode, the code editor's focus
     wanted): nothing running elsewhere (the audio thread among them) ever reaches this window.
     Message thread. */

@@ -773,6 +773,8 @@ void LuaLink::addToLog (const juce::String& text, bool isInput)
 
 void LuaLink::timerCallback()
 {
+    if (changeRaised.exchange (false, std::memory_order_acq_rel))
+        changes.sendChangeMessage();
     collectAudioThreadReports();
     followPoll();
 }
@@ -798,12 +800,24 @@ void LuaLink::raiseReports() noexcept
     AllLuaLinks::get().raise();
 }
 
+void LuaLink::raiseChange() noexcept
+{
+    changeRaised.store (true, std::memory_order_release);
+    AllLuaLinks::get().raise();
+}
+
 bool LuaLink::pickUpAll()
 {
     return AllLuaLinks::get().pickUp ([] (LuaLink& link)
     {
+        // A change only tells the window: the interpreter's lock, which the audio thread
+        // wants, is taken only when there are reports to collect.
+        const bool changed = link.changeRaised.exchange (false, std::memory_order_acq_rel);
+        if (changed)
+            link.changes.sendChangeMessage();
+
         if (! link.reportsRaised.load (std::memory_order_acquire))
-            return false;
+            return changed;
 
         link.collectAudioThreadReports();
         return true;
@@ -841,8 +855,7 @@ void LuaLink::preloadNamedIn (lua_State* L, const char* text, size_t length)
 void LuaLink::collectAudioThreadReports()
 {
     // Lowered before the look: what is left after it raises the flag again.
-    if (reportsRaised.exchange (false, std::memory_order_acq_rel))
-        changes.sendChangeMessage();
+    reportsRaised.store (false, std::memory_order_release);
     std::lock_guard<std::recursive_mutex> guard (lock);
     if (state != nullptr && callDepth == 0 && ! isCompiled() && ! audioFailed)
     {

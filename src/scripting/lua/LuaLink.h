@@ -169,13 +169,14 @@ public:
     void clearLog();
 
     /** Tells its listeners, on the message thread and some time after, that what the editor
-        window shows may have changed: the log, or what was raised off the message thread
-        (raiseReports) once it is collected. An open window looks then, with no poll of its own. */
+        window shows may have changed: the log, or what raiseChange() raised. An open window
+        looks then, with no poll of its own. */
     juce::ChangeBroadcaster& getChanges() noexcept { return changes; }
 
-    /** Tells the pick-up that there is something to collect (or to show: a parameter the
-        audio thread set). Any thread; never waits. */
-    void raiseReports() noexcept;
+    /** Something the editor window shows changed off the message thread (a parameter the audio
+        thread set): the pick-up tells the listeners, without taking the interpreter's lock.
+        Any thread; never waits. */
+    void raiseChange() noexcept;
 
     //==============================================================================
     // the editor window (message thread)
@@ -267,6 +268,8 @@ private:
     void timerCallback() override;
     /** Moves the pick-up onto the frame poll once one is installed; whether it is there. */
     bool followPoll();
+    /** Tells the pick-up that there is something to collect. Any thread; never waits. */
+    void raiseReports() noexcept;
     /** Loads the libraries a text names in `require "name"` that are not loaded yet, so that
         plugin_processBlock finds them. Message thread, within a call into `state`. */
     static void preloadNamedIn (lua_State*, const char* text, size_t length);
@@ -302,7 +305,7 @@ private:
     std::atomic<bool> compiled { false };
     std::atomic<int> busyPasses { 0 };
     std::atomic<int> refusedHostCalls { 0 };
-    std::atomic<bool> reportsRaised { false };
+    std::atomic<bool> reportsRaised { false }, changeRaised { false };
     ScriptHandOver::Poll* poll = nullptr;    // the frame poll this link retains, once it has one
     static inline thread_local LuaLink* audioThreadCall = nullptr;   // the link whose processBlock runs here
     LuaWatchdog::Holder watchdog;
