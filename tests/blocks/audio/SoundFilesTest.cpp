@@ -167,6 +167,23 @@ TEST (SoundFiles, WebAddressesAreFetchedWithoutBlockingAndFailuresAreReported)
     UrlFetch::defaultLimits = saved;
 }
 
+/** A sound block of a type wired to a sink (its first output), its start input fed by a source. */
+struct SoundBlockRig
+{
+    SoundBlockRig (const char* type, int startPin)
+        : source (g.add<SourceBlock> (0, 0, 4)), sink (g.add<SinkBlock> (1, 0, 0)), block (g.make<SoundBlock> (type))
+    {
+        g.wire (source, GraphHarness::value (startPin), block, GraphHarness::value (startPin));
+        g.wire (block, 0, sink, 0);
+        g.prepare();
+    }
+
+    AudioGraph g { 48000.0, 256 };
+    SourceBlock& source;
+    SinkBlock& sink;
+    SoundBlock& block;
+};
+
 // One rule for every failed load of a Sampler or a Playback, whatever the path: the sound before
 // goes silent as the new path is asked for, and the block says why it has no sound.
 TEST (SoundFiles, AFailedLoadOfAnyKindSilencesTheSoundBeforeAndSaysWhy)
@@ -198,13 +215,11 @@ TEST (SoundFiles, AFailedLoadOfAnyKindSilencesTheSoundBeforeAndSaysWhy)
         for (const auto& f : failures)
         {
             SCOPED_TRACE (juce::String (b.type) + " <- " + f.path);
-            AudioGraph g (48000.0, 256);
-            auto& source = g.add<SourceBlock> (0, 0, 4);
-            auto& sink = g.add<SinkBlock> (1, 0, 0);
-            auto& block = g.make<SoundBlock> (b.type);
-            g.wire (source, GraphHarness::value (b.startPin), block, GraphHarness::value (b.startPin));
-            g.wire (block, 0, sink, 0);
-            g.prepare();
+            SoundBlockRig rig (b.type, b.startPin);
+            auto& g = rig.g;
+            auto& source = rig.source;
+            auto& sink = rig.sink;
+            auto& block = rig.block;
 
             block.setProperty ("SoundPath", good.getFullPathName());
             deliverPendingMessages();
@@ -287,13 +302,11 @@ TEST (SoundFiles, AFileShorterThanItsHeaderSaysPlaysWhatIsThereAndSaysSo)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (b.type) + " <- " + c.file.getFileName());
-            AudioGraph g (48000.0, 256);
-            auto& source = g.add<SourceBlock> (0, 0, 4);
-            auto& sink = g.add<SinkBlock> (1, 0, 0);
-            auto& block = g.make<SoundBlock> (b.type);
-            g.wire (source, GraphHarness::value (b.startPin), block, GraphHarness::value (b.startPin));
-            g.wire (block, 0, sink, 0);
-            g.prepare();
+            SoundBlockRig rig (b.type, b.startPin);
+            auto& g = rig.g;
+            auto& source = rig.source;
+            auto& sink = rig.sink;
+            auto& block = rig.block;
 
             if (auto* click = dynamic_cast<Click*> (&block))
             {
