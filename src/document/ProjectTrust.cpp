@@ -28,17 +28,7 @@ juce::String ProjectTrust::contentHash (const juce::MemoryBlock& content)
     return juce::String::toHexString (digest, (int) length, 0);
 }
 
-bool ProjectTrust::isTrusted (const juce::File& file) const
-{
-    return isTrustedBy (file, [&file] { return contentHash (file); });
-}
-
 bool ProjectTrust::isTrusted (const juce::File& file, const juce::MemoryBlock& content) const
-{
-    return isTrustedBy (file, [&content] { return contentHash (content); });
-}
-
-bool ProjectTrust::isTrustedBy (const juce::File& file, const std::function<juce::String()>& hashOfContent) const
 {
     if (settings == nullptr)
         return false;
@@ -51,7 +41,7 @@ bool ProjectTrust::isTrustedBy (const juce::File& file, const std::function<juce
     for (auto* entry : list->getChildWithTagNameIterator ("PROJECT"))
         if (entry->getStringAttribute ("path") == path)
         {
-            const auto hash = hashOfContent();   // only for a file listed
+            const auto hash = contentHash (content);   // only for a file listed
             return hash.isNotEmpty() && entry->getStringAttribute ("hash") == hash;
         }
 

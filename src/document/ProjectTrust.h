@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
-#include <functional>
 
 namespace deduvave
 {
@@ -16,8 +15,8 @@ public:
     /** The settings may be null (nothing is then trusted or remembered). */
     explicit ProjectTrust (juce::PropertySet* settings) noexcept : settings (settings) {}
 
-    bool isTrusted (const juce::File& file) const;
-    /** Whether the file is trusted with this content (read from it already). */
+    /** Whether the file is trusted with this content (read from it already: the bytes
+        judged are the bytes that are then opened). */
     bool isTrusted (const juce::File& file, const juce::MemoryBlock& content) const;
     /** Remembers the file as it is now; returns false when it cannot be read. */
     bool trust (const juce::File& file);
@@ -31,8 +30,6 @@ public:
     static constexpr int maxEntries = 500;
 
 private:
-    bool isTrustedBy (const juce::File& file, const std::function<juce::String()>& hashOfContent) const;
-
     juce::PropertySet* settings;
 };
 

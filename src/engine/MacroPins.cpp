@@ -4,6 +4,8 @@
 #include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
 
+#include <algorithm>
+
 namespace deduvave
 {
 
@@ -34,19 +36,29 @@ namespace
 
     std::vector<MacroPins::Pin> pinsOf (AudioProcessorGraph& graph, GraphNodeID macro, MacroPinTarget::PinCounts& counts)
     {
+        // The macro's blocks in the order of their node IDs. A block keeps its ID for life
+        // (through a save and reopen, an undo and a redo), and a new one gets a higher one;
+        // the graph's own list is no order to keep: a block an undo brings back joins its end,
+        // and the pins after it would move, each wire to them then showing on another pin.
+        std::vector<GraphNode*> members;
+        for (auto* node : graph.getNodes())
+            if (node->getProcessor() != nullptr
+                && (juce::int64) node->getProperties()[NodeProperties::parentMacro] == (juce::int64) macro.uid)
+                members.push_back (node);
+
+        std::sort (members.begin(), members.end(), [] (const GraphNode* a, const GraphNode* b) { return a->nodeID.uid < b->nodeID.uid; });
+
         std::vector<MacroPins::Pin> pins;
         int index[2] = { 1, 1 };   // outputs, inputs
 
         for (auto& type : portTypes)
-            for (auto* node : graph.getNodes())
+            for (auto* node : members)
             {
                 auto* processor = node->getProcessor();
-                if (processor == nullptr || processor->getName() != type.name)
+                if (processor->getName() != type.name)
                     continue;
 
                 auto properties = node->getProperties();
-                if ((juce::int64) properties[NodeProperties::parentMacro] != (juce::int64) macro.uid)
-                    continue;
 
                 auto& count = type.kind == audioSignal ? (type.isInput ? counts.audioIns : counts.audioOuts)
                             : type.kind == midiSignal  ? (type.isInput ? counts.midiIns : counts.midiOuts)

@@ -16,7 +16,7 @@ namespace deduvave
     pin as its visible end, which is what the canvas shows.
 
     Pin order, per side: the audio ports, then the MIDI ports, then the value ports, each in
-    the graph's node order; a side's pins are numbered from 1, and a pin's visible channel is
+    the order of their node IDs (the order they were made in); a side's pins are numbered from 1, and a pin's visible channel is
     its kind's base plus its place among the side's pins of that kind. Message thread. */
 struct MacroPins
 {

@@ -5,6 +5,7 @@
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 #include "document/DocumentFixture.h"
 #include "document/ProjectTrust.h"
+#include "engine/FileLimits.h"
 #include "engine/ThreadChecks.h"
 #include "engine/ValueBuffer.h"
 
@@ -20,6 +21,15 @@ using namespace deduvave::test;
 
 namespace
 {
+/** Whether the file is trusted as it is now, judged as an open judges it: by the bytes read
+    from it as a project is read (none from what is no regular file). */
+bool trustedNow (juce::PropertySet* settings, const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    [[maybe_unused]] const auto read = FileLimits::read (file, FileLimits::Kind::project, bytes);
+    return ProjectTrust (settings).isTrusted (file, bytes);
+}
+
 const char* const trustScript = "local kept = ''\n"
                                 "function script_loadData (text) kept = text end\n"
                                 "function script_saveData () return kept end\n"
@@ -114,7 +124,7 @@ TEST (ProjectTrust, AForeignProjectHoldsItsScriptsUntilTheUserTrustsIt)
 
     // Saving while it holds does not make the file trusted; the saved data stays with the block.
     ASSERT_TRUE (f.doc->saveDocument (file).wasOk());
-    EXPECT_FALSE (ProjectTrust (f.settings.getUserSettings()).isTrusted (file));
+    EXPECT_FALSE (trustedNow (f.settings.getUserSettings(), file));
     juce::MemoryBlock state;
     block->getStateInformation (state);
     EXPECT_NE (std::string (static_cast<const char*> (state.getData()), state.getSize()).find ("from elsewhere"), std::string::npos);
@@ -124,7 +134,7 @@ TEST (ProjectTrust, AForeignProjectHoldsItsScriptsUntilTheUserTrustsIt)
     EXPECT_EQ (block->statusText(), "running");
     EXPECT_EQ (block->getLink().callSaveData(), "from elsewhere");
     EXPECT_EQ (trustTestLevel (*block), 0.25f);
-    EXPECT_TRUE (ProjectTrust (f.settings.getUserSettings()).isTrusted (file));
+    EXPECT_TRUE (trustedNow (f.settings.getUserSettings(), file));
 
     // Trusted now: it opens running and nobody is asked.
     auto again = f.makeDocument();
@@ -189,7 +199,7 @@ TEST (ProjectTrust, TheListKeepsOneEntryPerPathAndSurvivesDamage)
     auto* settings = f.settings.getUserSettings();
     const auto a = f.writeFile ("a.ndg", "<FILTERGRAPH/>");
     ProjectTrust trust (settings);
-    EXPECT_FALSE (trust.isTrusted (a));
+    EXPECT_FALSE (trustedNow (settings, a));
     EXPECT_TRUE (trust.trust (a));
     EXPECT_TRUE (trust.trust (a));
     EXPECT_EQ (settings->getXmlValue (ProjectTrust::settingsKey)->getNumChildElements(), 1);
@@ -197,9 +207,9 @@ TEST (ProjectTrust, TheListKeepsOneEntryPerPathAndSurvivesDamage)
     EXPECT_FALSE (trust.trust (f.folder.getChildFile ("missing.ndg")));
 
     settings->setValue (ProjectTrust::settingsKey, "not xml <");
-    EXPECT_FALSE (trust.isTrusted (a));
+    EXPECT_FALSE (trustedNow (settings, a));
     EXPECT_TRUE (trust.trust (a));
-    EXPECT_TRUE (trust.isTrusted (a));
+    EXPECT_TRUE (trustedNow (settings, a));
 }
 
 TEST (ProjectTrust, AFileIsTrustedByTheBytesReadFromIt)
@@ -254,7 +264,7 @@ TEST (ProjectTrust, AFileThatIsRefusedLeavesTheOpenProjectTrustedAndAPipeIsNever
     ASSERT_TRUE (answered) << "the hash waited on the pipe";
     EXPECT_EQ (hash.get(), "");
     EXPECT_EQ (ProjectTrust::contentHash (zero), "");
-    EXPECT_FALSE (ProjectTrust (settings).isTrusted (pipe));
+    EXPECT_FALSE (trustedNow (settings, pipe));
     EXPECT_FALSE (ProjectTrust (settings).trust (zero));
 
     // A refused file once set whether the project still open may run its scripts: a preset

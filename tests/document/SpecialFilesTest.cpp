@@ -223,7 +223,8 @@ TEST (SpecialFiles, ASoundClaimingHoursInAProjectIsRefusedByItsSamplerAndTheRest
     EXPECT_EQ (refused->getStatus(), "The sound \"" + hours.getFullPathName() + "\" is 3 hours long: a Sampler holds at most "
                                      "20 minutes of it (57600000 samples at 48000 Hz)");
     EXPECT_EQ (refused->getSound(), nullptr);
-    EXPECT_EQ (held->getStatus(), juce::String());
+    EXPECT_EQ (held->getStatus(), "The sound \"" + minutes.getFullPathName() + "\" is shorter than its header says: it holds "
+                                  "0.50 seconds (24000 samples) of the 10 minutes (28800000 samples) the header claims");
     ASSERT_NE (held->getSound(), nullptr);
     EXPECT_EQ (held->getSound()->forward.getNumSamples(), 24000);
     EXPECT_EQ (streamed->getStatus(), juce::String());

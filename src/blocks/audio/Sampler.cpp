@@ -133,6 +133,7 @@ void Sampler::soundOpened (Opened opened)
         return;
     }
 
+    reportShortfall (reader);
     sound->reversed.makeCopyOf (sound->forward);
     sound->reversed.reverse (0, sound->reversed.getNumSamples());
     sounds.publish (std::move (sound));

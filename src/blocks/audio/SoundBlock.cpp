@@ -44,9 +44,15 @@ void SoundBlock::setStatus (const juce::String& text)
     raiseLabelRefresh();
 }
 
+void SoundBlock::reportShortfall (const juce::AudioFormatReader& reader)
+{
+    setStatus (SoundFiles::describeShortfall (reader, soundName));
+}
+
 bool SoundBlock::loadFile (const juce::File& file, const juce::String& text)
 {
     juce::String problem;
+    soundName = text;
 
     if (SoundFiles::isExistingFile (file))
     {
@@ -92,6 +98,7 @@ void SoundBlock::fetched (const juce::String& url, juce::MemoryBlock bytes, cons
     if (error.isEmpty())
     {
         auto data = std::make_unique<juce::MemoryBlock> (std::move (bytes));
+        soundName = url;
         if (auto reader = SoundFiles::openMemory (formats, *data))
         {
             setStatus ({});

@@ -22,7 +22,8 @@ public:
 
     bool refreshActive() override;
 
-    /** Why the last sound could not be loaded; empty after a load that worked. Message thread. */
+    /** Why the last sound could not be loaded, or what is wrong with the one it plays (a file
+        shorter than its header says); empty after a load that found nothing wrong. Message thread. */
     const juce::String& getStatus() const noexcept { return status; }
 
     /** True while a web address is being fetched. Message thread. */
@@ -54,6 +55,10 @@ protected:
 
     void setStatus (const juce::String& text);
 
+    /** Says so in the status when the sound's reader holds less than its header claims
+        (by the path or address the sound was loaded from); clears the status otherwise. */
+    void reportShortfall (const juce::AudioFormatReader& reader);
+
     /** Counts a click on the "Play" or "Stop" row for the audio thread; false for other names. */
     bool countRowButton (const juce::String& name);
     int takePlayRowRequests() noexcept { return playRowRequests.exchange (0, std::memory_order_acq_rel); }
@@ -69,7 +74,7 @@ private:
     juce::AudioFormatManager formats;
     UrlFetch fetch;
     const bool fetchesWeb;
-    juce::String status, fetchingUrl;
+    juce::String status, fetchingUrl, soundName;
     std::atomic<int> pendingPlayRequests { 0 }, playRowRequests { 0 }, stopRowRequests { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundBlock)

@@ -48,7 +48,12 @@ namespace
 
         juce::int64 getTotalLength() override           { return source->getTotalLength(); }
         juce::int64 getPosition() override              { return source->getPosition(); }
-        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+        bool setPosition (juce::int64 position) override
+        {
+            placedAt = position;
+            return source->setPosition (position);
+        }
 
         bool isExhausted() override
         {
@@ -65,6 +70,8 @@ namespace
         }
 
         bool ranOut = false;
+        juce::int64 placedAt = -1;        // where the last read was asked to start
+        juce::int64 claimedFrames = -1;   // the header's claim, when the file holds less
 
     private:
         std::unique_ptr<juce::InputStream> source;
@@ -95,16 +102,44 @@ namespace
              + juce::String (juce::roundToInt (rate)) + " Hz)";
     }
 
-    /** A WAV or AIFF file's header says how many frames follow, and a hostile one may claim
-        gigabytes in a file of a few bytes: a Sampler would then try to hold them all. Its
-        frames are samples as they are, so no more can follow than its bytes carry. */
-    void boundByBytes (juce::AudioFormatReader& reader, juce::int64 bytes)
+    /** "0.25 seconds (12000 samples)", "2 hours 5 minutes (360000000 samples)" */
+    juce::String lengthText (juce::int64 frames, double rate)
+    {
+        const auto samples = juce::String (frames) + " samples";
+        if (! (rate > 0.0))
+            return samples;
+
+        const auto seconds = (double) frames / rate;
+        return (seconds < 60.0 ? juce::String (seconds, 2) + " seconds" : durationText (seconds)) + " (" + samples + ")";
+    }
+
+    /** A WAV or AIFF file's header says how many frames follow, and may claim more than the
+        file holds: a hostile one gigabytes in a few bytes, one cut short the length it had.
+        Its frames are samples as they are, so it holds what its bytes from the first frame on
+        carry: reading the first frame shows where that is. The reader is held to them and the
+        claim noted, so that the sound is as long as what is there. */
+    void holdToWhatFollows (juce::AudioFormatReader& reader, RunOutWatch& watch)
     {
         const auto format = reader.getFormatName();
         const auto frameBytes = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
 
-        if ((format == "WAV file" || format == "AIFF file") && frameBytes > 0)
-            reader.lengthInSamples = juce::jlimit ((juce::int64) 0, bytes / frameBytes, reader.lengthInSamples);
+        if ((format != "WAV file" && format != "AIFF file") || frameBytes <= 0 || reader.lengthInSamples <= 0)
+            return;
+
+        int first = 0;
+        int* const firstChannel[] { &first };
+        watch.placedAt = -1;
+        reader.read (firstChannel, 1, 0, 1, false);
+        watch.ranOut = false;   // a look ahead, not the decoding
+
+        const auto start = juce::jlimit ((juce::int64) 0, watch.getTotalLength(), watch.placedAt);
+        const auto held = (watch.getTotalLength() - start) / frameBytes;
+
+        if (held < reader.lengthInSamples)
+        {
+            watch.claimedFrames = reader.lengthInSamples;
+            reader.lengthInSamples = held;
+        }
     }
 }
 
@@ -123,19 +158,18 @@ std::unique_ptr<juce::AudioFormatReader> SoundFiles::openFile (juce::AudioFormat
         return {};
     }
 
-    stream = std::make_unique<RunOutWatch> (std::move (stream));
+    auto watch = std::make_unique<RunOutWatch> (std::move (stream));
 
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
-        if (! format->canHandleFile (file) || ! stream->setPosition (0))
+        if (! format->canHandleFile (file) || ! watch->setPosition (0))
             continue;
 
         // The reader owns the stream once it reads it; a format that cannot leaves it to us.
-        if (auto* reader = format->createReaderFor (stream.get(), false))
+        if (auto* reader = format->createReaderFor (watch.get(), false))
         {
-            boundByBytes (*reader, stream->getTotalLength());
-            stream.release();
+            holdToWhatFollows (*reader, *watch.release());
             return std::unique_ptr<juce::AudioFormatReader> (reader);
         }
     }
@@ -153,9 +187,8 @@ std::unique_ptr<juce::AudioFormatReader> SoundFiles::openMemory (juce::AudioForm
         auto stream = std::make_unique<RunOutWatch> (std::make_unique<juce::MemoryInputStream> (bytes, false));
         if (auto* reader = formats.getKnownFormat (i)->createReaderFor (stream.get(), false))
         {
-            boundByBytes (*reader, (juce::int64) bytes.getSize());
             // The reader owns its stream from now on.
-            stream.release();
+            holdToWhatFollows (*reader, *stream.release());
             return std::unique_ptr<juce::AudioFormatReader> (reader);
         }
     }
@@ -219,7 +252,25 @@ juce::Result SoundFiles::readWhole (juce::AudioFormatReader& reader, const juce:
     if (held != mono.getNumSamples())
         mono.setSize (1, (int) held, true, false, false);
 
+    // The reader now says what the sound holds; the claim is kept for the block to tell.
+    if (held < claimed)
+    {
+        if (watch != nullptr && watch->claimedFrames < claimed)
+            watch->claimedFrames = claimed;
+        reader.lengthInSamples = held;
+    }
+
     return juce::Result::ok();
+}
+
+juce::String SoundFiles::describeShortfall (const juce::AudioFormatReader& reader, const juce::String& name)
+{
+    const auto* watch = dynamic_cast<const RunOutWatch*> (reader.input);
+    if (watch == nullptr || watch->claimedFrames <= reader.lengthInSamples)
+        return {};
+
+    return "The sound \"" + name + "\" is shorter than its header says: it holds " + lengthText (reader.lengthInSamples, reader.sampleRate)
+         + " of the " + lengthText (watch->claimedFrames, reader.sampleRate) + " the header claims";
 }
 
 juce::String SoundFiles::describeFailure (const juce::String& text, const juce::File& file)

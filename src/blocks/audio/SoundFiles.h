@@ -27,7 +27,8 @@ struct SoundFiles
     /** Offers the file to the manager's formats in turn (each by its extension); the first
         reader wins. Only a regular file is opened (see FileLimits::open). Null when none reads
         it; `problem` then says why the file could not be opened at all (empty when it was
-        opened but no format read it). */
+        opened but no format read it). A WAV or AIFF reader is as long as the frames the file
+        holds, whatever its header claims (see describeShortfall). */
     static std::unique_ptr<juce::AudioFormatReader> openFile (juce::AudioFormatManager& formats, const juce::File& file, juce::String& problem);
 
     /** Offers bytes to every format in turn, whatever they are called. The reader reads from
@@ -40,8 +41,14 @@ struct SoundFiles
         the path or address the user gave) and nothing is made for it. The reading then ends
         where the decoder runs out of the file's bytes, whatever the header claimed, so a
         short file claiming hours holds only what it has. Readers of openFile and openMemory
-        know where that is; others are read for as long as they claim. */
+        know where that is; others are read for as long as they claim. The reader's length is
+        then what it held. */
     static juce::Result readWhole (juce::AudioFormatReader& reader, const juce::String& name, juce::AudioBuffer<float>& mono);
+
+    /** "The sound ... is shorter than its header says: ..." when the reader (of openFile or
+        openMemory) was found to hold less than its header claims, at the open or by readWhole;
+        empty otherwise. `name` is the path or address the user gave. */
+    static juce::String describeShortfall (const juce::AudioFormatReader& reader, const juce::String& name);
 
     /** Why a file could not be opened, in the words the blocks show. */
     static juce::String describeFailure (const juce::String& text, const juce::File& file);

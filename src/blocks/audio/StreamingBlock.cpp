@@ -14,6 +14,7 @@ void StreamingBlock::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 void StreamingBlock::publishStream (Opened sound, double startFraction)
 {
+    reportShortfall (*sound.reader);
     auto stream = std::make_unique<SoundStream> (std::move (sound.reader), std::move (sound.bytes), getSampleRate(), getBlockSize());
     stream->setPositionSeconds (startFraction * stream->getLengthSeconds());
     slot.publish (std::move (stream));

@@ -104,7 +104,7 @@ void LuaRizeviderJuceAudioProcessor::setParameterValue (int index, double value)
     if (! juce::isPositiveAndBelow (index, numParameters))
         return;
     params[(size_t) index].store (value, std::memory_order_relaxed);
-    parameterRevision.fetch_add (1, std::memory_order_release);
+    noteParameterChange();
     link.callVoid ("plugin_paramChanged", index);
 }
 
@@ -131,7 +131,7 @@ void LuaRizeviderJuceAudioProcessor::setScriptParameter (int index, double value
     if (juce::isPositiveAndBelow (index, numParameters))
     {
         params[(size_t) index].store (value, std::memory_order_relaxed);
-        parameterRevision.fetch_add (1, std::memory_order_release);
+        noteParameterChange();
     }
 }
 
@@ -226,7 +226,7 @@ void LuaRizeviderJuceAudioProcessor::processBlockInternal (juce::AudioBuffer<flo
         const int index = chosen >= 0.0 ? (int) juce::jmin (chosen, (double) numParameters - 1) : 0;
         const double value = settings.getValue (k);
         params[(size_t) index].store (std::isnan (value) ? 0.0 : juce::jlimit (0.0, 1.0, value), std::memory_order_relaxed);
-        parameterRevision.fetch_add (1, std::memory_order_release);
+        noteParameterChange();
     }
     if (indices.getNumEvents() > 0)
     {

@@ -109,6 +109,14 @@ private:
     std::atomic<double>* scriptParameterValues() noexcept override { return params.data(); }
     void scriptStatusChanged() override { getCustomActions().refreshLabel(); }
 
+    /** A stored parameter changed (any thread): counted, and raised for the link to tell an
+        open window on the message thread. Never waits. */
+    void noteParameterChange() noexcept
+    {
+        parameterRevision.fetch_add (1, std::memory_order_release);
+        link.raiseChange();
+    }
+
     void takeValueInputs (ValueBuffers&, int numSamples) noexcept;
     void applyMidiEdits (juce::MidiBuffer&, const LuaLink::MidiEdits&, int numSamples) noexcept;
 

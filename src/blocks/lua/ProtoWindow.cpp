@@ -76,13 +76,15 @@ ProtoWindow::ProtoWindow (LuaRizeviderJuceAudioProcessor& owner, juce::Component
 
     document.addListener (this);
     block.getShowMenu().addListener (this);
+    block.getLink().getChanges().addChangeListener (this);
     initRizeviderDir();
-    startTimer (15);
+    lookSoon();   // the log and the parameters as they are
 }
 
 ProtoWindow::~ProtoWindow()
 {
     stopTimer();
+    block.getLink().getChanges().removeChangeListener (this);
     block.getEditorView().codeFontHeight = codeEditor.getFont().getHeight();
     // Edits not compiled stay with the block, and are saved with it.
     block.getLink().setCode (document.getAllContent());
@@ -194,7 +196,10 @@ void ProtoWindow::setActivePanel (int index)
         parameterPanel.updateNames();
     }
     else if (isShowing())
+    {
         focusCodeWanted = true;
+        lookSoon();
+    }
 
     resized();
     bottomPane.getLogView().moveCaretToEnd();
@@ -236,6 +241,25 @@ void ProtoWindow::tabButtonDoubleClicked (ProtoTabButton& tab)
 }
 
 //==============================================================================
+void ProtoWindow::lookSoon()
+{
+    if (! isTimerRunning())
+        startTimer (15);
+}
+
+void ProtoWindow::timerCallback()
+{
+    stopTimer();
+    tick();
+}
+
+void ProtoWindow::codeEdited()
+{
+    bottomPane.getCompileButton().setVisible (true);
+    if (block.getEditorView().liveMode)
+        lookSoon();
+}
+
 void ProtoWindow::tick()
 {
     auto& link = block.getLink();
@@ -565,7 +589,7 @@ bool ProtoWindow::perform (const InvocationInfo& info)
     {
         case compileNow:     compileFromDocument(); break;
         case stackDump:      block.getLink().stackDump(); break;
-        case liveMode:       view.liveMode = ! view.liveMode; break;
+        case liveMode:       view.liveMode = ! view.liveMode; lookSoon(); break;
         case findSelected:
             if (focusIsInCodeEditor() && ! codeEditor.getHighlightedRegion().isEmpty())
             {

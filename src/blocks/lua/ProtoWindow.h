@@ -18,15 +18,19 @@ namespace deduvave
 /** The content of a script's window: the menu bar and the tabs "code", "params", "gui" over one
     of three panes (the code, the 127 parameters, the script's own GUI), the splitter and the
     bottom pane with the log, the prompt and "Compile". It is the menu model, the target of the
-    window's commands (with their keys) and a 15 ms timer that shows what changed in the block:
-    the log, the parameters, and in live mode compiles an edit.
+    window's commands (with their keys), and shows what changed in the block: the log, the
+    parameters, and in live mode compiles an edit.
 
-    The timer polls counters the block and its link keep; nothing running elsewhere (the audio
-    thread among them) ever reaches this window. Message thread. */
+    At rest it does nothing at all. It looks when the link says something changed (on the
+    message thread, after the link has picked up what the audio thread raised), and on a 15 ms
+    timer that runs only while a look is pending (an edit in live mode, the code editor's focus
+    wanted): nothing running elsewhere (the audio thread among them) ever reaches this window.
+    Message thread. */
 class ProtoWindow final : public juce::Component,
                           public juce::MenuBarModel,
                           public juce::ApplicationCommandTarget,
                           private juce::Timer,
+                          private juce::ChangeListener,
                           private ProtoTabButton::Listener,
                           private juce::CodeDocument::Listener,
                           private juce::Value::Listener
@@ -70,8 +74,10 @@ public:
     /** The code, the theme from the setting "lastTheme" and the kept font height. */
     void initRizeviderDir();
 
-    /** One tick of the timer (tests step it). */
+    /** One look at what changed (tests step it). */
     void tick();
+    /** Whether a look is pending: the only time the window's timer runs. */
+    bool isLookPending() const noexcept { return isTimerRunning(); }
 
     /** Fills the menu with the folder's sub-folders (as submenus, when not empty) and files. */
     void addFolderToMenu (const juce::File& folder, juce::PopupMenu& menu, const juce::String& pattern, int& nextId);
@@ -108,11 +114,15 @@ public:
     bool perform (const InvocationInfo&) override;
 
 private:
-    void timerCallback() override { tick(); }
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { tick(); }
+    /** A look within 15 ms, once. */
+    void lookSoon();
     void tabButtonClicked (ProtoTabButton&) override;
     void tabButtonDoubleClicked (ProtoTabButton&) override;
-    void codeDocumentTextInserted (const juce::String&, int) override { bottomPane.getCompileButton().setVisible (true); }
-    void codeDocumentTextDeleted (int, int) override                  { bottomPane.getCompileButton().setVisible (true); }
+    void codeDocumentTextInserted (const juce::String&, int) override { codeEdited(); }
+    void codeDocumentTextDeleted (int, int) override                  { codeEdited(); }
+    void codeEdited();
 
     /** "ShowMenu" changed (here, in the inspector, or by a loaded state). */
     void valueChanged (juce::Value&) override { showMenuBar ((bool) block.getShowMenu().getValue()); }

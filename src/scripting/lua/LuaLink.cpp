@@ -752,12 +752,14 @@ void LuaLink::clearLog()
 {
     log = {};
     ++logRevision;
+    changes.sendChangeMessage();
     host.scriptStatusChanged();
 }
 
 void LuaLink::addToLog (const juce::String& text, bool isInput)
 {
     ++logRevision;
+    changes.sendChangeMessage();
     if (log.length() > 4000)
         log = log.getLastCharacters (3000);
 
@@ -771,6 +773,8 @@ void LuaLink::addToLog (const juce::String& text, bool isInput)
 
 void LuaLink::timerCallback()
 {
+    if (changeRaised.exchange (false, std::memory_order_acq_rel))
+        changes.sendChangeMessage();
     collectAudioThreadReports();
     followPoll();
 }
@@ -796,12 +800,24 @@ void LuaLink::raiseReports() noexcept
     AllLuaLinks::get().raise();
 }
 
+void LuaLink::raiseChange() noexcept
+{
+    changeRaised.store (true, std::memory_order_release);
+    AllLuaLinks::get().raise();
+}
+
 bool LuaLink::pickUpAll()
 {
     return AllLuaLinks::get().pickUp ([] (LuaLink& link)
     {
+        // A change only tells the window: the interpreter's lock, which the audio thread
+        // wants, is taken only when there are reports to collect.
+        const bool changed = link.changeRaised.exchange (false, std::memory_order_acq_rel);
+        if (changed)
+            link.changes.sendChangeMessage();
+
         if (! link.reportsRaised.load (std::memory_order_acquire))
-            return false;
+            return changed;
 
         link.collectAudioThreadReports();
         return true;

@@ -168,6 +168,16 @@ public:
     int getLogRevision() const noexcept { return logRevision; }
     void clearLog();
 
+    /** Tells its listeners, on the message thread and some time after, that what the editor
+        window shows may have changed: the log, or what raiseChange() raised. An open window
+        looks then, with no poll of its own. */
+    juce::ChangeBroadcaster& getChanges() noexcept { return changes; }
+
+    /** Something the editor window shows changed off the message thread (a parameter the audio
+        thread set): the pick-up tells the listeners, without taking the interpreter's lock.
+        Any thread; never waits. */
+    void raiseChange() noexcept;
+
     //==============================================================================
     // the editor window (message thread)
     /** Lines typed at the prompt, oldest first; they outlive the window. */
@@ -284,6 +294,7 @@ private:
     juce::String code, savedData, log, lastError;
     juce::StringArray promptHistory;
     int logRevision = 0;
+    juce::ChangeBroadcaster changes;
 
     lua_State* state = nullptr;
     // Cells whose addresses the scripts hold: pointer-sized, written whole.
@@ -294,7 +305,7 @@ private:
     std::atomic<bool> compiled { false };
     std::atomic<int> busyPasses { 0 };
     std::atomic<int> refusedHostCalls { 0 };
-    std::atomic<bool> reportsRaised { false };
+    std::atomic<bool> reportsRaised { false }, changeRaised { false };
     ScriptHandOver::Poll* poll = nullptr;    // the frame poll this link retains, once it has one
     static inline thread_local LuaLink* audioThreadCall = nullptr;   // the link whose processBlock runs here
     LuaWatchdog::Holder watchdog;

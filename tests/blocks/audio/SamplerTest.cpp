@@ -268,18 +268,16 @@ TEST (Sampler, AFileClaimingMoreFramesThanItsBytesCarryHoldsOnlyWhatItCarries)
         const auto file = sounds.file ("claims.wav");
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
-        // What the claim is cut to: the frames that follow, or as many as the whole file's
-        // bytes could carry (the header's few count too); the exact claim when it fits.
+        // What the claim is cut to: the frames that follow, and the block says so.
         const auto fits = (juce::int64) c.claimed <= (juce::int64) c.frames * c.channels * c.bits / 8;
-        const auto most = fits ? (juce::int64) c.frames : (juce::int64) bytes.getSize() / (c.channels * c.bits / 8);
 
         SamplerRig rig;
         rig.load (file);
         ASSERT_NE (rig.sampler.getSound(), nullptr) << rig.sampler.getStatus();
         const auto held = rig.sampler.getSound()->forward.getNumSamples();
-        EXPECT_GE (held, c.frames);
-        EXPECT_LE (held, most);
+        EXPECT_EQ (held, c.frames);
         EXPECT_EQ (rig.sampler.getSound()->reversed.getNumSamples(), held);
+        EXPECT_EQ (rig.sampler.getStatus().contains ("is shorter than its header says"), ! fits) << rig.sampler.getStatus();
 
         // The same bytes fetched from the web are held the same way.
         juce::AudioFormatManager formats;
@@ -364,12 +362,17 @@ TEST (Sampler, ACompressedSoundClaimingMoreThanItHoldsHoldsWhatDecodesAndATrueOn
         ASSERT_NE (rig.sampler.getSound(), nullptr) << rig.sampler.getStatus();
         const auto whole = rig.sampler.getSound()->forward;
         EXPECT_EQ (whole.getNumSamples(), truthful->lengthInSamples);
+        EXPECT_EQ (rig.sampler.getStatus(), juce::String());
 
         // The lying one: the sound, not ten minutes. An Ogg page's last block may decode a
         // little past the end its true length would have cut.
         rig.load (long10);
         ASSERT_NE (rig.sampler.getSound(), nullptr) << rig.sampler.getStatus();
-        EXPECT_EQ (rig.sampler.getStatus(), juce::String());
+        EXPECT_TRUE (rig.sampler.getStatus().startsWith ("The sound \"" + long10.getFullPathName() + "\" is shorter than its header says: it holds "))
+            << rig.sampler.getStatus();
+        EXPECT_TRUE (rig.sampler.getStatus().endsWith (" minutes (" + juce::String (lying->lengthInSamples) + " samples) the header claims")
+                     || rig.sampler.getStatus().endsWith (" seconds (" + juce::String (lying->lengthInSamples) + " samples) the header claims"))
+            << rig.sampler.getStatus();
         const auto& held = rig.sampler.getSound()->forward;
         EXPECT_GE (held.getNumSamples(), 24000);
         EXPECT_LE (held.getNumSamples(), whole.getNumSamples() + 2048);

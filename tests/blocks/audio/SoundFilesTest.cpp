@@ -2,10 +2,14 @@
 #include "LoopbackHttpServer.h"
 #include "TestSounds.h"
 
+#include "blocks/audio/Click.h"
+#include "blocks/audio/ClickSounds.h"
 #include "blocks/audio/Playback.h"
 #include "blocks/audio/Sampler.h"
 #include "blocks/audio/SoundBlock.h"
 #include "blocks/audio/SoundFiles.h"
+
+#include <algorithm>
 
 namespace deduvave::test
 {
@@ -163,6 +167,23 @@ TEST (SoundFiles, WebAddressesAreFetchedWithoutBlockingAndFailuresAreReported)
     UrlFetch::defaultLimits = saved;
 }
 
+/** A sound block of a type wired to a sink (its first output), its start input fed by a source. */
+struct SoundBlockRig
+{
+    SoundBlockRig (const char* type, int startPin)
+        : source (g.add<SourceBlock> (0, 0, 4)), sink (g.add<SinkBlock> (1, 0, 0)), block (g.make<SoundBlock> (type))
+    {
+        g.wire (source, GraphHarness::value (startPin), block, GraphHarness::value (startPin));
+        g.wire (block, 0, sink, 0);
+        g.prepare();
+    }
+
+    AudioGraph g { 48000.0, 256 };
+    SourceBlock& source;
+    SinkBlock& sink;
+    SoundBlock& block;
+};
+
 // One rule for every failed load of a Sampler or a Playback, whatever the path: the sound before
 // goes silent as the new path is asked for, and the block says why it has no sound.
 TEST (SoundFiles, AFailedLoadOfAnyKindSilencesTheSoundBeforeAndSaysWhy)
@@ -194,13 +215,11 @@ TEST (SoundFiles, AFailedLoadOfAnyKindSilencesTheSoundBeforeAndSaysWhy)
         for (const auto& f : failures)
         {
             SCOPED_TRACE (juce::String (b.type) + " <- " + f.path);
-            AudioGraph g (48000.0, 256);
-            auto& source = g.add<SourceBlock> (0, 0, 4);
-            auto& sink = g.add<SinkBlock> (1, 0, 0);
-            auto& block = g.make<SoundBlock> (b.type);
-            g.wire (source, GraphHarness::value (b.startPin), block, GraphHarness::value (b.startPin));
-            g.wire (block, 0, sink, 0);
-            g.prepare();
+            SoundBlockRig rig (b.type, b.startPin);
+            auto& g = rig.g;
+            auto& source = rig.source;
+            auto& sink = rig.sink;
+            auto& block = rig.block;
 
             block.setProperty ("SoundPath", good.getFullPathName());
             deliverPendingMessages();
@@ -226,6 +245,103 @@ TEST (SoundFiles, AFailedLoadOfAnyKindSilencesTheSoundBeforeAndSaysWhy)
         }
 
     UrlFetch::defaultLimits = saved;
+}
+
+// A sound file whose header claims more than the file holds (a lying data length, or a file cut
+// short): every sound block plays what is there, is as long as that, and says so in its status.
+TEST (SoundFiles, AFileShorterThanItsHeaderSaysPlaysWhatIsThereAndSaysSo)
+{
+    TestSounds sounds;
+    constexpr int held = 24000;   // 0.5 s at 48 kHz
+
+    // The bytes of a sound made by sox, changed as a file gone wrong would be.
+    const auto bytesOf = [&] (const juce::String& name, double seconds, const juce::String& extra)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (sounds.sine (name, 1000.0, seconds, 48000, extra).loadFileAsData (bytes));
+        return bytes;
+    };
+    const auto startOf = [] (const juce::MemoryBlock& bytes, const char* chunk, int skip)
+    {
+        const auto* begin = static_cast<const char*> (bytes.getData());
+        const auto* at = std::search (begin, begin + bytes.getSize(), chunk, chunk + 4);
+        EXPECT_LT (at + 8, begin + bytes.getSize()) << chunk;
+        return (size_t) (at - begin) + 8 + (size_t) skip;
+    };
+    const auto write = [&] (const juce::String& name, const juce::MemoryBlock& bytes, size_t size)
+    {
+        const auto f = sounds.file (name);
+        EXPECT_TRUE (f.replaceWithData (bytes.getData(), juce::jmin (size, bytes.getSize())));
+        return f;
+    };
+
+    // A data length claiming ten seconds over half a second of sound.
+    auto lying = bytesOf ("truth.wav", 0.5, "-b 16");
+    const auto lyingData = startOf (lying, "data", 0);
+    const auto claim = (juce::uint32) (480000 * 2);
+    lying.copyFrom (&claim, (int) lyingData - 4, 4);
+    const auto lyingFile = write ("lying.wav", lying, lying.getSize());
+
+    // Two seconds cut after half a second (a stereo one mid-frame), WAV and AIFF (whose sound
+    // starts 8 bytes into its "SSND" chunk).
+    const auto stereo = bytesOf ("long.wav", 2.0, "-b 16 -c 2");
+    const auto cutWav = write ("cut.wav", stereo, startOf (stereo, "data", 0) + held * 4 + 3);
+    const auto aiff = bytesOf ("long.aiff", 2.0, "-b 24");
+    const auto cutAiff = write ("cut.aiff", aiff, startOf (aiff, "SSND", 8) + held * 3);
+
+    struct Sound { juce::File file; const char* status; };
+    const Sound cases[] {
+        { lyingFile, "is shorter than its header says: it holds 0.50 seconds (24000 samples) of the 10.00 seconds (480000 samples) the header claims" },
+        { cutWav, "of the 2.00 seconds (96000 samples) the header claims" },
+        { cutAiff, "of the 2.00 seconds (96000 samples) the header claims" },
+        { sounds.file ("truth.wav"), "" },
+    };
+
+    struct Block { const char* type; int startPin; };
+    for (const auto& b : { Block { "Playback", 0 }, Block { "Sampler", 1 }, Block { "Click", 0 } })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (b.type) + " <- " + c.file.getFileName());
+            SoundBlockRig rig (b.type, b.startPin);
+            auto& g = rig.g;
+            auto& source = rig.source;
+            auto& sink = rig.sink;
+            auto& block = rig.block;
+
+            if (auto* click = dynamic_cast<Click*> (&block))
+            {
+                click->setProperty ("ClickSound", ClickSounds::customChoice());
+                click->setProperty ("ClickSoundCustomPath", c.file.getFullPathName());
+            }
+            else
+            {
+                block.setProperty ("SoundPath", c.file.getFullPathName());
+            }
+            deliverPendingMessages();
+
+            auto* sampler = dynamic_cast<Sampler*> (&block);
+            auto* streaming = dynamic_cast<StreamingBlock*> (&block);
+            const auto playing = [&] { return sampler != nullptr ? sampler->isPlaying() : streaming->getStream()->isPlaying(); };
+            ASSERT_TRUE (sampler != nullptr ? sampler->getSound() != nullptr : streaming->getStream() != nullptr) << block.getStatus();
+
+            const auto length = sampler != nullptr ? sampler->getSound()->forward.getNumSamples() / 48000.0
+                                                   : streaming->getStream()->getLengthSeconds();
+            EXPECT_EQ (length, 0.5);
+            if (*c.status == 0)
+                EXPECT_EQ (block.getStatus(), juce::String());
+            else
+                EXPECT_TRUE (block.getStatus().startsWith ("The sound \"" + c.file.getFullPathName() + "\" is shorter than its header says: it holds 0.50 seconds (24000 samples) of the "))
+                    << block.getStatus();
+            EXPECT_TRUE (block.getStatus().endsWith (c.status)) << block.getStatus();
+            EXPECT_EQ (block.getCustomActions().labelHook(), block.getStatus());
+
+            // Played: the sound, then the block has ended, as at the end of any sound.
+            source.scheduleValue (b.startPin, 1.0, (double) g.samplesRun);
+            g.run (141, 256);   // 0.75 s
+            EXPECT_NEAR (peakOf (sink.audio[0], 2400, held - 1200), 0.5f, 0.03f);
+            EXPECT_EQ (peakOf (sink.audio[0], held + 512), 0.0f);
+            EXPECT_FALSE (playing()) << "ended where the sound does";
+        }
 }
 
 } // namespace

@@ -491,7 +491,8 @@ TEST (LuaScriptEditor, CommandsSaveOpenNewLiveModeAndThemes)
 }
 
 // The audio thread prints and sets parameters while windows of the block open and close: it
-// never reaches a window (they poll the block), so nothing it does lands in a destroyed one.
+// never reaches a window (a window is told on the message thread), so nothing it does lands in
+// a destroyed one.
 TEST (LuaScriptEditor, WindowsComeAndGoWhileTheScriptRunsOnAnotherThread)
 {
     LuaWindowFixture f;
@@ -608,6 +609,60 @@ TEST (DesktopLuaScriptEditor, KeysComeFromPrefsAndAUsersCopyRebindsThem)
         EXPECT_EQ (copy.loadFileAsString(), copyText);
         EXPECT_EQ (copy.existsAsFile(), c.userCopy.isNotEmpty());
     }
+}
+
+// An open script window costs nothing while nothing changes: its timer runs only while a look is
+// pending. What changes still shows, with no step by hand: a print and a parameter from the
+// audio thread, an edit in live mode.
+TEST (DesktopLuaScriptEditor, TheWindowRestsWhileNothingChangesAndStillShowsWhatDoes)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    LuaWindowFixture f;
+    ASSERT_TRUE (f.block().setScript ("go = false\n"
+                                      "function plugin_processBlock (n)\n"
+                                      "  if go then plugin_setParameter (5, 0.75); print ('played'); go = false end\n"
+                                      "end\n"));
+    auto& editor = f.open();
+    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor.setVisible (true);
+    auto& w = f.window();
+    w.setActivePanel (1);
+    auto& slider = w.getParameterPanel().getSlider (5);
+
+    const auto restsFor = [&] (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        bool rested = true;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            pumpMessages (5);
+            rested = rested && ! w.isLookPending();
+        }
+        return rested;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return ! w.isLookPending(); }));
+    EXPECT_TRUE (restsFor (400)) << "a look pending while nothing changes";
+    EXPECT_NE (slider.getValue(), 0.75);
+
+    // The audio thread prints and sets a parameter: both show, and the window rests again.
+    f.block().getLink().runStringInteractive ("go = true");
+    f.rig->render (f.rig->setup.preparedBlockSize());
+    EXPECT_TRUE (pumpUntil ([&] { return slider.getValue() == 0.75 && editor.getShownLog().endsWith (" - played"); }))
+        << slider.getValue() << "\n" << editor.getShownLog();
+    EXPECT_TRUE (pumpUntil ([&] { return ! w.isLookPending(); }));
+    EXPECT_TRUE (restsFor (200));
+
+    // Live mode: an edit compiles within a look, and then the window rests.
+    w.setActivePanel (0);
+    ASSERT_TRUE (w.getCommandManager().invokeDirectly (ProtoWindow::liveMode, false));
+    EXPECT_TRUE (pumpUntil ([&] { return ! w.isLookPending(); }));
+    w.getDocument().insertText (w.getDocument().getNumCharacters(), "-- edited\n");
+    EXPECT_TRUE (pumpUntil ([&] { return f.block().getLink().getCode().endsWith ("-- edited\n"); }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! w.isLookPending(); }));
+    EXPECT_TRUE (restsFor (200));
+    ASSERT_TRUE (w.getCommandManager().invokeDirectly (ProtoWindow::liveMode, false));
+    f.picture ("lua_script_editor_at_rest.png");
 }
 
 } // namespace

@@ -181,3 +181,88 @@ TEST (StructureMacro, LevelLabelNamesTheMacrosDownToTheLevelShown)
     f.edits.setNodeProperty (inner, "displayName", juce::var());
     EXPECT_EQ (f.edits.getLevelLabel(), "Top -> A -> Macro");
 }
+
+namespace
+{
+/** A macro's pins as the canvas shows them: "in 1 m1, in 2 m2, out 1 o1". */
+juce::String pinsOf (AudioProcessorGraph& graph, ID macro)
+{
+    juce::StringArray shown;
+    for (const auto& pin : MacroPins::update (graph, macro))
+        shown.add ((pin.isInput ? "in " : "out ") + juce::String (pin.index) + " " + pin.name);
+    return shown.joinIntoString (", ");
+}
+}
+
+// A wire to a Macro pin is kept by the pin's place: the pins must keep their order through save
+// and reopen, through ports added and removed, and through undo and redo of those.
+TEST (StructureMacro, PinsKeepTheirOrderThroughSaveReopenAddRemoveUndoAndRedo)
+{
+    EditsFixture f;
+    const auto inside = f.add ("MIDI Transposer Up", { 0, 0 });
+    const auto outside = f.add ("MIDI Transposer Up", { 0, 300 });
+    const auto macro = f.makeMacro ({ inside });
+    ASSERT_TRUE (macro.isValid());
+    f.edits.showLevel (macro);
+
+    // Added kinds interleaved and out of their pin order; each named after what it is.
+    std::map<juce::String, ID> ports;
+    const std::pair<const char*, const char*> made[] {
+        { "Macro Input (Value)", "v1" }, { "Macro Output (MIDI)", "o1" }, { "Macro Input (MIDI)", "m1" },
+        { "Macro Input (Value)", "v2" }, { "Macro Input (MIDI)", "m2" }, { "Macro Input (Value)", "v3" },
+        { "Macro Output (MIDI)", "o2" },
+    };
+    int x = 0;
+    for (const auto& [type, name] : made)
+    {
+        ports[name] = f.add (type, { x += 60, 100 });
+        f.edits.setNodeProperty (ports[name], "displayName", name);
+    }
+    const juce::String all = "in 1 m1, in 2 m2, in 3 v1, in 4 v2, in 5 v3, out 1 o1, out 2 o2";
+    ASSERT_EQ (pinsOf (f.graph(), macro), all);
+
+    // A wire from outside to the second MIDI pin ends on that port.
+    const auto end = MacroPins::endFor (f.graph(), macro, midiSignal + 1, true);
+    ASSERT_TRUE (end.has_value());
+    EXPECT_EQ (end->nodeID, ports["m2"]);
+    f.edits.showLevel ({});
+    f.edits.addConnection (GraphConnection ({ outside, midiSignal }, *end));
+    ASSERT_TRUE (f.wired (outside, midiSignal, ports["m2"], midiSignal));
+    f.edits.showLevel (macro);
+
+    struct Step { const char* what; std::function<void()> edit; juce::String pins; };
+    const Step steps[] {
+        { "remove v2", [&] { f.edits.deleteBlocks ({ ports["v2"] }); }, "in 1 m1, in 2 m2, in 3 v1, in 4 v3, out 1 o1, out 2 o2" },
+        { "undo", [&] { f.undo.undo(); }, all },
+        { "redo", [&] { f.undo.redo(); }, "in 1 m1, in 2 m2, in 3 v1, in 4 v3, out 1 o1, out 2 o2" },
+        { "undo again", [&] { f.undo.undo(); }, all },
+        { "remove m1 and o1", [&] { f.edits.deleteBlocks ({ ports["m1"], ports["o1"] }); }, "in 1 m2, in 2 v1, in 3 v2, in 4 v3, out 1 o2" },
+        { "undo", [&] { f.undo.undo(); }, all },
+        { "add m3", [&] { ports["m3"] = f.add ("Macro Input (MIDI)", { 600, 100 }); }, "in 1 m1, in 2 m2, in 3 Macro Input (MIDI), in 4 v1, in 5 v2, in 6 v3, out 1 o1, out 2 o2" },
+        { "undo", [&] { f.undo.undo(); }, all },
+        { "redo", [&] { f.undo.redo(); }, "in 1 m1, in 2 m2, in 3 Macro Input (MIDI), in 4 v1, in 5 v2, in 6 v3, out 1 o1, out 2 o2" },
+        { "undo again", [&] { f.undo.undo(); }, all },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.edit();
+        f.project();
+        EXPECT_EQ (pinsOf (f.graph(), macro), step.pins);
+    }
+    EXPECT_TRUE (f.wired (outside, midiSignal, ports["m2"], midiSignal)) << "the wire still ends on its port";
+    const auto stillEnds = MacroPins::endFor (f.graph(), macro, midiSignal + 1, true);
+    ASSERT_TRUE (stillEnds.has_value());
+    EXPECT_EQ (stillEnds->nodeID, ports["m2"]);
+
+    // Saved and opened again: the same pins in the same order, the wire on the same pin.
+    const auto file = f.folder.getChildFile ("macro pins.ndg");
+    ASSERT_TRUE (f.doc->saveDocument (file).wasOk());
+    auto reopened = f.makeDocument();
+    ASSERT_TRUE (f.open (*reopened, file).wasOk());
+    deliverPendingMessages();
+    EXPECT_EQ (pinsOf (reopened->getGraph(), macro), all);
+    const auto reopenedEnd = MacroPins::endFor (reopened->getGraph(), macro, midiSignal + 1, true);
+    ASSERT_TRUE (reopenedEnd.has_value());
+    EXPECT_TRUE (reopened->getGraph().isConnected (GraphConnection ({ outside, midiSignal }, *reopenedEnd)));
+}
