@@ -14,9 +14,6 @@ namespace
     constexpr size_t newLineLength = 2;
     constexpr int lineWrapLength = 60;
 
-    /** Handed to the stream once this much has gathered. */
-    constexpr size_t handOverBytes = 1 << 16;
-
     /** The characters JUCE writes as they are; every other one becomes an entity. */
     constexpr std::array<bool, 128> legalCharacters()
     {
@@ -38,7 +35,6 @@ namespace
 
 XmlTextWriter::XmlTextWriter (juce::OutputStream& o) : out (o)
 {
-    buffer.reserve (handOverBytes + 1024);
 }
 
 XmlTextWriter::~XmlTextWriter()
@@ -108,14 +104,13 @@ void XmlTextWriter::attribute (juce::StringRef name, juce::StringRef value)
         e.lineLength = 0;
     }
 
-    const auto before = buffer.size();
-    const auto handedBefore = handedOver;
+    const auto before = position();
     append (" ", 1);
     append (name);
     append ("=\"", 2);
     appendEscaped (value, true);
     append ("\"", 1);
-    e.lineLength += (int) ((handedOver - handedBefore) + buffer.size() - before);
+    e.lineLength += (int) (position() - before);
 }
 
 void XmlTextWriter::text (juce::StringRef t)
@@ -177,21 +172,34 @@ void XmlTextWriter::finish()
     handOver();
 }
 
-void XmlTextWriter::append (const char* data, size_t numBytes)
+void XmlTextWriter::appendPastTheBuffer (const char* data, size_t numBytes)
 {
-    if (failed)
+    handOver();
+
+    if (numBytes < capacity)
+    {
+        std::memcpy (buffer.get(), data, numBytes);
+        used = numBytes;
         return;
+    }
 
-    buffer.append (data, numBytes);
+    // A large piece (a long state's text) goes to the stream as it is.
+    handedOver += numBytes;
 
-    if (buffer.size() >= handOverBytes)
-        handOver();
+    if (! failed && ! out.write (data, numBytes))
+        failed = true;
 }
 
 void XmlTextWriter::appendSpaces (int count)
 {
-    if (count > 0 && ! failed)
-        buffer.append ((size_t) count, ' ');
+    static constexpr char spaces[] = "                                                                ";
+
+    for (auto left = (size_t) juce::jmax (0, count); left > 0;)
+    {
+        const auto n = juce::jmin (left, sizeof (spaces) - 1);
+        append (spaces, n);
+        left -= n;
+    }
 }
 
 void XmlTextWriter::appendEscaped (juce::StringRef text, bool escapeLineBreaks)
@@ -249,17 +257,17 @@ void XmlTextWriter::appendEscaped (juce::StringRef text, bool escapeLineBreaks)
 
 void XmlTextWriter::handOver()
 {
-    if (buffer.empty())
+    if (used == 0)
         return;
 
-    handedOver += buffer.size();
+    handedOver += used;
 
-    // Once the stream refuses (a full disk), the rest is not even made: the caller sees the
+    // Once the stream refuses (a full disk), nothing more is handed to it: the caller sees the
     // stream's failure.
-    if (! out.write (buffer.data(), buffer.size()))
+    if (! failed && ! out.write (buffer.get(), used))
         failed = true;
 
-    buffer.clear();
+    used = 0;
 }
 
 } // namespace deduvave

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,14 +55,30 @@ private:
     };
 
     void beginChild (bool isText);
-    void append (const char* data, size_t numBytes);
+    void append (const char* data, size_t numBytes)
+    {
+        if (numBytes <= capacity - used)
+        {
+            std::memcpy (buffer.get() + used, data, numBytes);
+            used += numBytes;
+        }
+        else
+        {
+            appendPastTheBuffer (data, numBytes);
+        }
+    }
+
+    void appendPastTheBuffer (const char* data, size_t numBytes);
+    size_t position() const noexcept   { return handedOver + used; }
     void append (juce::StringRef s)   { append (s.text.getAddress(), s.text.sizeInBytes() - 1); }
     void appendSpaces (int count);
     void appendEscaped (juce::StringRef text, bool escapeLineBreaks);
     void handOver();
 
     juce::OutputStream& out;
-    std::string buffer;
+    static constexpr size_t capacity = 1 << 16;
+    std::unique_ptr<char[]> buffer { new char[capacity] };
+    size_t used = 0;
     size_t handedOver = 0;      // bytes given to the stream so far
     bool failed = false;        // the stream refused a write
     std::string tags;           // the open elements' tag names, one after the other
