@@ -8,8 +8,6 @@ namespace
 {
     bool isInputSide (Side side) noexcept { return side == Side::inputs; }
 
-    const char* sideTag (Side side) noexcept { return isInputSide (side) ? "INPUTS" : "OUTPUTS"; }
-
     juce::Array<juce::AudioChannelSet>& sideOf (juce::AudioProcessor::BusesLayout& layout, Side side) noexcept
     {
         return isInputSide (side) ? layout.inputBuses : layout.outputBuses;
@@ -76,18 +74,31 @@ juce::Result parseChannelSet (const juce::String& text, juce::AudioChannelSet& r
     return juce::Result::ok();
 }
 
-std::unique_ptr<juce::XmlElement> createBusLayoutXml (const juce::AudioProcessor::BusesLayout& layout, Side side)
+const char* sideTag (Side side) noexcept
 {
-    auto element = std::make_unique<juce::XmlElement> (sideTag (side));
+    return isInputSide (side) ? "INPUTS" : "OUTPUTS";
+}
+
+void forEachBus (const juce::AudioProcessor::BusesLayout& layout, Side side,
+                 const std::function<void (int index, const juce::String& layoutText)>& visit)
+{
+    static const juce::String disabled ("disabled");
     const auto& sets = isInputSide (side) ? layout.inputBuses : layout.outputBuses;
 
     for (int k = 0; k < sets.size(); ++k)
+        visit (k, sets.getReference (k).isDisabled() ? disabled : sets.getReference (k).getSpeakerArrangementAsString());
+}
+
+std::unique_ptr<juce::XmlElement> createBusLayoutXml (const juce::AudioProcessor::BusesLayout& layout, Side side)
+{
+    auto element = std::make_unique<juce::XmlElement> (sideTag (side));
+
+    forEachBus (layout, side, [&element] (int index, const juce::String& text)
     {
         auto* bus = element->createNewChildElement ("BUS");
-        bus->setAttribute ("index", k);
-        bus->setAttribute ("layout", sets.getReference (k).isDisabled() ? juce::String ("disabled")
-                                                                        : sets.getReference (k).getSpeakerArrangementAsString());
-    }
+        bus->setAttribute ("index", index);
+        bus->setAttribute ("layout", text);
+    });
 
     return element;
 }

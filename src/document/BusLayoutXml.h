@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
 
 namespace deduvave
 {
@@ -17,6 +18,13 @@ namespace BusLayoutXml
     constexpr int maxDiscreteChannel = 64;
 
     enum class Side { inputs, outputs };
+
+    /** "INPUTS" or "OUTPUTS". */
+    const char* sideTag (Side side) noexcept;
+
+    /** Each bus of one side as a "BUS" entry names it: its index and its "layout" text. */
+    void forEachBus (const juce::AudioProcessor::BusesLayout& layout, Side side,
+                     const std::function<void (int index, const juce::String& layoutText)>& visit);
 
     /** "INPUTS" or "OUTPUTS" for one side of the layout; the caller owns the result. */
     std::unique_ptr<juce::XmlElement> createBusLayoutXml (const juce::AudioProcessor::BusesLayout& layout, Side side);

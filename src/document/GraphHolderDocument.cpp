@@ -7,6 +7,7 @@
 #include "document/ProjectWriter.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
+#include "document/XmlTextWriter.h"
 #include "engine/ScriptHold.h"
 #include "engine/ThreadChecks.h"
 
@@ -112,22 +113,29 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
     if (onWritingProject)
         onWritingProject();
 
-    juce::XmlElement presetsXml ("FilterPresets");
-
-    for (auto* preset : presets.elements)
+    // The presets straight from where they are kept, after the project.
+    const auto writePresets = [this] (XmlTextWriter& xml)
     {
-        auto* e = presetsXml.createNewChildElement ("FilterPreset");
-        e->setAttribute ("FilterPresetName", preset->name);
-        e->setAttribute ("WithPreload", ProjectXmlValues::boolText (preset->withPreload));
-        e->setAttribute ("WithStatePreload", ProjectXmlValues::boolText (preset->withStatePreload));
-        e->setAttribute ("Uuid", preset->uuid);
-        e->setAttribute ("PlayingStatus", preset->playingStatus);
-        e->addChildElement (new juce::XmlElement (preset->graphXml));
-    }
+        xml.startElement ("FilterPresets");
+
+        for (auto* preset : presets.elements)
+        {
+            xml.startElement ("FilterPreset");
+            xml.attribute ("FilterPresetName", preset->name);
+            xml.attribute ("WithPreload", ProjectXmlValues::boolText (preset->withPreload));
+            xml.attribute ("WithStatePreload", ProjectXmlValues::boolText (preset->withStatePreload));
+            xml.attribute ("Uuid", preset->uuid);
+            xml.attribute ("PlayingStatus", juce::String (preset->playingStatus));
+            xml.element (preset->graphXml);
+            xml.endElement();
+        }
+
+        xml.endElement();
+    };
 
     // Written block by block, never held whole: a large project saves in time in proportion
     // to its size.
-    const auto written = ProjectFile::writeText ([this, &presetsXml] (juce::OutputStream& out) { writer->writeTo (out, presetsXml); }, file);
+    const auto written = ProjectFile::writeText ([this, &writePresets] (juce::OutputStream& out) { writer->writeTo (out, writePresets); }, file);
 
     // Saved here, so its scripts are ours; unless some are still held from a file nobody
     // trusted: saving must not turn that file into a trusted one.

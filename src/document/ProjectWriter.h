@@ -8,6 +8,8 @@
 namespace deduvave
 {
 
+class XmlTextWriter;
+
 /** Writes the project element of a document: the whole project (without presets), the
     selection form of some of its nodes, and one node. Every step takes time in proportion to
     what it writes. Message thread. */
@@ -22,11 +24,11 @@ public:
     /** The whole project as a "FILTERGRAPH" element, without presets. */
     std::unique_ptr<juce::XmlElement> createXml() const;
 
-    /** Writes the text that createXml() with `lastChild` appended gives with JUCE's default
-        text format (declaration, lines wrapped at 60 characters, "\r\n"), one block at a
-        time: the whole tree is never held, so writing takes time and memory in proportion to
-        the project. `lastChild` stays the caller's. */
-    void writeTo (juce::OutputStream& out, juce::XmlElement& lastChild) const;
+    /** Writes the text that JUCE writes for createXml() with what `writeLast` writes appended
+        as the root's last children (declaration, lines wrapped at 60 characters, "\r\n"),
+        straight to the stream, one element at a time: no element is built, so writing takes
+        time in proportion to the project and memory only for its largest block. */
+    void writeTo (juce::OutputStream& out, const std::function<void (XmlTextWriter&)>& writeLast) const;
 
     /** The selection form: the listed nodes and the wires among them. */
     std::unique_ptr<juce::XmlElement> createXml (const juce::Array<GraphNodeID>& nodeIds) const;
@@ -35,10 +37,10 @@ public:
     static std::unique_ptr<juce::XmlElement> createNodeXml (GraphNode& node);
 
 private:
-    /** The whole project's attributes, set on the root. */
-    void setRootAttributes (juce::XmlElement& root) const;
-    /** Hands over the whole project's children in order: blocks, wires, the tabs. */
-    void forEachChild (const std::function<void (std::unique_ptr<juce::XmlElement>)>& take) const;
+    /** The whole project's root element: started, its attributes, blocks, wires and tabs, left
+        open for what follows. */
+    template <typename Sink>
+    void writeProject (Sink& sink) const;
 
     const AudioProcessorGraph& graph;
     const juce::NamedValueSet& properties;

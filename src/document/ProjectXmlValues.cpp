@@ -3,6 +3,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -90,6 +91,37 @@ juce::MemoryBlock decodeState (const juce::String& text)
 
     block.fromBase64Encoding (text);
     return block;
+}
+
+juce::StringRef encodeState (const juce::MemoryBlock& state, std::string& text)
+{
+    // The library's own digits: 6 bits a character, taken from the lowest bit of the bytes up.
+    static constexpr char digits[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto* bytes = static_cast<const juce::uint8*> (state.getData());
+    const auto size = state.getSize();
+    const auto numDigits = (size * 8 + 5) / 6;
+
+    char count[16];
+    const auto countEnd = std::to_chars (count, count + sizeof (count), (unsigned int) size).ptr;
+    text.assign (count, countEnd);
+    text += '.';
+
+    const auto start = text.size();
+    text.resize (start + numDigits);
+    auto* d = text.data() + start;
+
+    for (size_t i = 0, written = 0; written < numDigits; i += 3)
+    {
+        juce::uint32 group = bytes[i];
+
+        if (i + 1 < size)  group |= (juce::uint32) bytes[i + 1] << 8;
+        if (i + 2 < size)  group |= (juce::uint32) bytes[i + 2] << 16;
+
+        for (int k = 0; k < 4 && written < numDigits; ++k, ++written, group >>= 6)
+            *d++ = digits[group & 63];
+    }
+
+    return juce::StringRef (text.c_str());
 }
 
 bool isWellFormedUtf8 (const char* text, size_t numBytes) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <string>
 
 namespace deduvave
 {
@@ -35,6 +36,11 @@ namespace ProjectXmlValues
         Text without a "." gives zero bytes; so does a byte count that is negative or
         larger than the digits can hold, which would otherwise allocate without bound. */
     juce::MemoryBlock decodeState (const juce::String& text);
+
+    /** The "STATE" text of the bytes, as MemoryBlock::toBase64Encoding() writes it, made in the
+        given string (reused from block to block: no allocation once it is large enough). The
+        result points into that string. */
+    juce::StringRef encodeState (const juce::MemoryBlock& state, std::string& text);
 
     /** Strict UTF-8: no stray or missing continuation bytes, no overlong forms, no
         surrogates, nothing above U+10FFFF, no 0 byte. */

@@ -42,3 +42,22 @@ TEST (ProjectXmlValues, StateTextDecodesOnlyWhenItsByteCountIsSane)
     for (auto* hostile : { "no dot", "-5.abcd", "2000000000.ab", "99999999999999999999.abc", "." })
         EXPECT_EQ (ProjectXmlValues::decodeState (hostile).getSize(), 0u) << hostile;
 }
+
+TEST (ProjectXmlValues, StateTextIsTheLibrarysBase64ForEverySize)
+{
+    // Every length of the last group of 3 bytes, bytes of every value, and a string reused
+    // from a longer text to a shorter one.
+    juce::Random random (7);
+    std::string text;
+
+    for (size_t size : { 0, 1, 2, 3, 4, 5, 6, 7, 255, 256, 257, 4096, 4097, 100, 10 })
+    {
+        juce::MemoryBlock state (size);
+        for (size_t i = 0; i < size; ++i)
+            state[i] = (char) (size < 256 ? i : (size_t) random.nextInt (256));
+
+        const auto encoded = ProjectXmlValues::encodeState (state, text);
+        EXPECT_EQ (juce::String (encoded.text), state.toBase64Encoding()) << size;
+        EXPECT_EQ (ProjectXmlValues::decodeState (juce::String (encoded.text)), state) << size;
+    }
+}

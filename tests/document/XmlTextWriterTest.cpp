@@ -1,0 +1,123 @@
+#include "document/XmlTextWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace deduvave;
+
+namespace
+{
+    juce::String juceText (const juce::XmlElement& e)
+    {
+        juce::MemoryOutputStream out;
+        e.writeTo (out, juce::XmlElement::TextFormat());
+        return out.toString();
+    }
+
+    juce::String writerText (const juce::XmlElement& e)
+    {
+        juce::MemoryOutputStream out;
+        XmlTextWriter xml (out);
+        xml.writeDeclaration();
+        xml.element (e);
+        xml.finish();
+        return out.toString();
+    }
+
+    std::unique_ptr<juce::XmlElement> parse (const char* text)
+    {
+        auto e = juce::parseXML (juce::String::fromUTF8 (text));
+        jassert (e != nullptr);
+        return e;
+    }
+}
+
+/** The writer's text is JUCE's, byte for byte: indentation after text, attributes wrapped past
+    60 characters of a line (also where its buffer is handed over mid-attribute), every
+    character JUCE escapes, and the text that ends where a character decodes to 0. */
+TEST (XmlTextWriter, WritesWhatJuceWritesForTheSameElement)
+{
+    struct Case { const char* name; std::unique_ptr<juce::XmlElement> element; };
+    std::vector<Case> cases;
+
+    cases.push_back ({ "an empty root", std::make_unique<juce::XmlElement> ("ROOT") });
+    cases.push_back ({ "nested, with empty and text-only elements",
+                       parse ("<A x=\"1\"><B/><C><D y=\"2\"/><E>text</E></C><F></F></A>") });
+    cases.push_back ({ "text between elements", parse ("<A>before<B><C/></B>between<D/>after</A>") });
+    cases.push_back ({ "text with its own line breaks", parse ("<A><T>one\ntwo\r\n  three</T></A>") });
+    cases.push_back ({ "attributes that wrap",
+                       parse ("<FILTER aaaaaaaaaa=\"0123456789\" bbbbbbbbbb=\"0123456789\" cccccccccc=\"0123456789\""
+                              " dddddddddd=\"0123456789\" e=\"1\" f=\"2\" gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg=\"3\""
+                              " h=\"4\"><PLUGIN name=\"a name long enough to go past sixty characters on its own line\" z=\"1\"/></FILTER>") });
+
+    {
+        auto e = std::make_unique<juce::XmlElement> ("ESCAPES");
+        juce::String all;
+        for (juce::juce_wchar c = 1; c < 128; ++c)
+            all += juce::String::charToString (c);
+        all += juce::String::fromUTF8 ("caf\xc3\xa9 \xf0\x9f\x8e\xb9 \xe2\x82\xac");
+        e->setAttribute ("all", all);
+        e->setAttribute ("after", "x");
+        e->addTextElement (all);
+        e->createNewChildElement ("CHILD")->addTextElement (all);
+        cases.push_back ({ "every ASCII character and some beyond, in attributes and text", std::move (e) });
+    }
+
+    {
+        // A text that holds an overlong 0 (C0 80): JUCE stops writing it there.
+        auto e = std::make_unique<juce::XmlElement> ("A");
+        const char bytes[] = { 'a', 'b', (char) 0xc0, (char) 0x80, 'c', 0 };
+        e->setAttribute ("v", juce::String (juce::CharPointer_UTF8 (bytes)));
+        e->addTextElement (juce::String (juce::CharPointer_UTF8 (bytes)));
+        cases.push_back ({ "a character that decodes to 0", std::move (e) });
+    }
+
+    {
+        // Larger than the writer's buffer: attributes and text straddle a hand-over.
+        auto e = std::make_unique<juce::XmlElement> ("BIG");
+        for (int i = 0; i < 3000; ++i)
+        {
+            auto* child = e->createNewChildElement ("CHILD");
+            child->setAttribute ("index", i);
+            child->setAttribute ("value", juce::String::repeatedString ("ab&", i % 50));
+            child->setAttribute ("last", "z");
+        }
+        e->setAttribute ("huge", juce::String::repeatedString ("x", 70000));
+        e->setAttribute ("next", "y");
+        e->createNewChildElement ("TEXT")->addTextElement (juce::String::repeatedString ("0123456789", 20000));
+        cases.push_back ({ "larger than the buffer", std::move (e) });
+    }
+
+    for (const auto& c : cases)
+    {
+        const auto expected = juceText (*c.element);
+        const auto actual = writerText (*c.element);
+        EXPECT_EQ (actual.length(), expected.length()) << c.name;
+        EXPECT_TRUE (actual == expected) << c.name << "\n" << actual.substring (0, 2000) << "\n---\n" << expected.substring (0, 2000);
+    }
+}
+
+/** Element by element, as a save writes a project, the text is that of the same tree. */
+TEST (XmlTextWriter, ElementsWrittenOneByOneAreTheTreesText)
+{
+    auto tree = parse ("<ROOT a=\"1\"><X b=\"2\"><Y/></X><Z>text</Z></ROOT>");
+
+    juce::MemoryOutputStream out;
+    {
+        XmlTextWriter xml (out);
+        xml.writeDeclaration();
+        xml.startElement ("ROOT");
+        xml.attribute ("a", "1");
+        xml.startElement ("X");
+        xml.attribute ("b", "2");
+        xml.startElement ("Y");
+        xml.endElement();
+        xml.endElement();
+        xml.startElement ("Z");
+        xml.text ("text");
+        xml.endElement();
+        xml.endElement();
+        xml.finish();
+    }
+
+    EXPECT_EQ (out.toString(), juceText (*tree));
+}
