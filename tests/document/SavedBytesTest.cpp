@@ -1,4 +1,5 @@
 #include "document/DocumentFixture.h"
+#include "document/FakeHostedFormat.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -25,4 +26,56 @@ TEST (SavedBytes, ARichProjectSavesToTheSameBytesAsBefore)
 
     EXPECT_EQ (bytes.toString(), expected.toString());
     EXPECT_TRUE (bytes == expected);
+}
+
+/** A hosted plug-in's "PLUGIN" element carries what the library's own description XML carries,
+    attribute for attribute, for descriptions of every odd shape. */
+TEST (SavedBytes, AHostedPluginsDescriptionIsWrittenAsTheLibraryWritesIt)
+{
+    DocumentFixture f;
+    std::vector<juce::PluginDescription> cases;
+    const auto add = [&] (std::function<void (juce::PluginDescription&)> change)
+    {
+        auto d = f.fake->describe ("P" + juce::String ((int) cases.size()));
+        change (d);
+        cases.push_back (d);
+    };
+    add ([] (auto&) {});
+    add ([] (auto& d) { d.descriptiveName = "Longer name, \"quoted\" & <odd>"; });
+    add ([] (auto& d) { d.uniqueId = -1; d.deprecatedUid = std::numeric_limits<int>::min(); });
+    add ([] (auto& d) { d.lastFileModTime = juce::Time (1700000000123); d.lastInfoUpdateTime = juce::Time (1800000000456); });
+    add ([] (auto& d) { d.isInstrument = true; d.numInputChannels = 0; d.numOutputChannels = 64; d.hasSharedContainer = true; });
+    add ([] (auto& d) { d.version = "1.2.3-\u00e9"; d.manufacturerName = {}; d.category = "Synth|Pad"; d.hasARAExtension = true; });
+
+    for (const auto& d : cases)
+    {
+        GraphNodeID id;
+        ASSERT_TRUE (f.doc->addFilterCallback (std::make_unique<FakeFormatInstance> (d, f.fake->instancesAlive), {}, { 10, 10 }, id));
+    }
+
+    const auto saved = f.folder.getChildFile ("hosted.ndg");
+    ASSERT_TRUE (f.doc->saveDocument (saved).wasOk());
+    const auto root = juce::parseXML (saved);
+    ASSERT_NE (root, nullptr);
+
+    size_t seen = 0;
+    for (auto* filter : root->getChildWithTagNameIterator ("FILTER"))
+    {
+        auto* plugin = filter->getChildByName ("PLUGIN");
+        ASSERT_NE (plugin, nullptr);
+        for (const auto& d : cases)
+        {
+            if (plugin->getStringAttribute ("name") != d.name)
+                continue;
+            ++seen;
+            const auto expected = d.createXml();
+            ASSERT_EQ (plugin->getNumAttributes(), expected->getNumAttributes()) << d.name;
+            for (int i = 0; i < expected->getNumAttributes(); ++i)
+            {
+                EXPECT_EQ (plugin->getAttributeName (i), expected->getAttributeName (i)) << d.name;
+                EXPECT_EQ (plugin->getAttributeValue (i), expected->getAttributeValue (i)) << d.name << " " << expected->getAttributeName (i);
+            }
+        }
+    }
+    EXPECT_EQ (seen, cases.size());
 }
