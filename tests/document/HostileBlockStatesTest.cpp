@@ -4,9 +4,7 @@
 // infinity into the graph, and the project saves and reopens to the same graph.
 
 #include "document/DocumentFixture.h"
-#include "document/GraphTestHelpers.h"
-#include "support/GraphHarness.h"
-#include "support/GraphTestProcessors.h"
+#include "document/BlockOutputs.h"
 
 #include <cmath>
 
@@ -41,6 +39,10 @@ const HostileState hostileStates[] = {
     { "Button", "Panel", "<PLUGINSETTINGSButton><PROPERTIES Value=\"nan\"/></PLUGINSETTINGSButton>", "Value", 0.0 },
     { "Button", "Panel", "<PLUGINSETTINGSButton><PROPERTIES Low=\"-inf\" High=\"inf\"/></PLUGINSETTINGSButton>", "High", 127.0 },
     { "Grid", "Panel", "<PLUGINSETTINGSGrid><PROPERTIES Low=\"nan\" High=\"inf\"/></PLUGINSETTINGSGrid>", "High", 127.0 },
+    // Counts and integers: NaN has no integer part.
+    { "Random", "Events", "<PLUGINSETTINGSRandom><PROPERTIES Low=\"nan\"/></PLUGINSETTINGSRandom>", "Low", 0.0 },
+    { "Distributor", "Universal", "<PLUGINSETTINGSDistributor><PROPERTIES Outputs=\"nan\"/></PLUGINSETTINGSDistributor>", "Outputs", 1.0 },
+    { "Selector", "Universal", "<PLUGINSETTINGSSelector><PROPERTIES Inputs=\"nan\"/></PLUGINSETTINGSSelector>", "Inputs", 1.0 },
     // Stored as floats: a number beyond a float's range became infinite and was saved so.
     { "MIDI Monitor", "MIDI Monitor", "<MIDIMONITORBLOCK pluginVersion=\"1\" Hue=\"1e308\" Sat=\"-3.5e38\" Contrast=\"nan\"/>", nullptr, 0.0 },
 };
@@ -79,59 +81,12 @@ TEST_P (HostileBlockStates, OpenWithTheHostileNumberReplacedSendNoNaNAndReopenTh
     ASSERT_TRUE (f.open (*reopened, resaved).wasOk());
     EXPECT_EQ (DocumentFixture::graphText (*reopened), DocumentFixture::graphText (doc));
 
-    // Run with every value input fed and every output heard: nothing sent is NaN or infinite.
-    auto source = std::make_unique<SourceBlock> (0, block->getNumMidiIns(), block->getNumValueIns());
-    auto sink = std::make_unique<SinkBlock> (block->getNumAudioOuts(), block->getNumMidiOuts(), block->getNumValueOuts());
-    auto& from = *source;
-    auto& to = *sink;
-    const auto sourceId = graph.addNode (std::move (source))->nodeID;
-    const auto sinkId = graph.addNode (std::move (sink))->nodeID;
-    const auto wire = [&graph] (GraphNodeID a, int pinA, GraphNodeID b, int pinB)
-    {
-        return graph.addConnection (GraphConnection ({ a, pinA }, { b, pinB }));
-    };
-
-    for (int k = 0; k < block->getNumValueIns(); ++k)
-    {
-        EXPECT_TRUE (wire (sourceId, GraphHarness::value (k), node->nodeID, GraphHarness::value (k)));
-        for (int t = 0; t < 8; ++t)
-            from.scheduleValue (k, 1.0, 100.0 + 300.0 * t);
-    }
-    for (int k = 0; k < block->getNumMidiIns(); ++k)
-    {
-        EXPECT_TRUE (wire (sourceId, GraphHarness::midi (k), node->nodeID, GraphHarness::midi (k)));
-        from.scheduleMidi (k, juce::MidiMessage::noteOn (1, 60, 0.8f), 50);
-    }
-    for (int k = 0; k < block->getNumValueOuts(); ++k)
-        EXPECT_TRUE (wire (node->nodeID, GraphHarness::value (k), sinkId, GraphHarness::value (k)));
-    for (int k = 0; k < block->getNumAudioOuts(); ++k)
-        EXPECT_TRUE (wire (node->nodeID, k, sinkId, k));
-
-    deliverPendingMessages();
-    graph.rebuildNow();
-    juce::AudioBuffer<float> audio (2, 256);
-    juce::MidiBuffer midi;
-
-    for (int pass = 0; pass < 12; ++pass)
-    {
-        audio.clear();
-        midi.clear();
-        GraphHarness::render (graph, audio, midi);
-    }
-
-    int heard = 0;
-    for (const auto& pin : to.values)
-        for (const auto& e : pin)
-        {
-            ++heard;
-            EXPECT_TRUE (std::isfinite (e.value)) << e.value;
-        }
-    for (const auto& channel : to.audio)
-        for (const auto sample : channel)
-            ASSERT_TRUE (std::isfinite (sample));
+    // Run with every input fed and every output heard: nothing sent is NaN or infinite.
+    const auto sent = runWithEveryPinWired (graph, *node, 12);
+    EXPECT_EQ (sent.nonFinite, 0);
 
     if (block->getNumValueOuts() > 0 && juce::String (row.type) != "Grid")
-        EXPECT_GT (heard, 0) << "the block must send something for this test to mean anything";
+        EXPECT_GT (sent.values, 0) << "the block must send something for this test to mean anything";
 
     graph.releaseResources();
 }
