@@ -108,4 +108,15 @@ void BlockStateFormat::read (juce::AudioProcessor& processor, ProcessorWithPrope
     }
 }
 
+bool BlockStateFormat::keepFinite (ProcessorWithProperties& properties, const juce::String& name, const juce::var& value,
+                                   const juce::var& fallback)
+{
+    if (std::isfinite ((double) value))
+        return true;
+
+    // A fallback that is no number either would only come back here.
+    properties.setProperty (name, std::isfinite ((double) fallback) ? fallback : juce::var (0), true);
+    return false;
+}
+
 } // namespace deduvave

@@ -31,6 +31,13 @@ public:
     /** Restores parameters (each one is set and notified, kept when the element lacks it) and
         properties (notifying) from an element of the right tag. */
     static void read (juce::AudioProcessor& processor, ProcessorWithProperties& properties, const juce::XmlElement& element);
+
+    /** For a block's onPropertySet(): whether the number a property was set to is finite. When
+        it is not (NaN or infinite, as a damaged or hostile file can say, and as nothing a block
+        sends into the graph may be), the property is set back to `fallback` (notifying, so the
+        block then takes that) and false is returned: the caller ignores the value. */
+    static bool keepFinite (ProcessorWithProperties& properties, const juce::String& name, const juce::var& value,
+                            const juce::var& fallback);
 };
 
 } // namespace deduvave

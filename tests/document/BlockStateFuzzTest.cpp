@@ -1,11 +1,12 @@
 // Every block type's own state reader, fed states whose framing is right (declared length,
 // terminator, encoding) and whose content is not: huge, negative, NaN or misplaced settings,
 // settings missing, rows of the wrong kind. Each project opens, renders, saves and reopens
-// to the same graph. DEDUVAVE_STATE_FUZZ sets how many states per block type.
+// to the same graph, and, fed and heard, sends no NaN or infinity. DEDUVAVE_STATE_FUZZ sets how many states per block type.
 
 #include "catalogue/InternalPluginFormat.h"
 #include "catalogue/IOPluginFormat.h"
 #include "document/DocumentFixture.h"
+#include "document/BlockOutputs.h"
 #include "document/ProjectMutator.h"
 #include "support/GraphHarness.h"
 
@@ -118,6 +119,7 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
     const auto file = f.folder.getChildFile ("state.ndg");
     const auto resaved = f.folder.getChildFile ("resaved.ndg");
     int changed = 0, keptDefaults = 0, treesChanged = 0;
+    const juce::StringArray userFormulaTypes { "Expression", "MIDI Expression", "Script", "MIDI Script", "LUA Script" };
 
     for (const auto& [name, project] : projects)
     {
@@ -157,6 +159,13 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
                                             << "\n(the file is kept as " << kept.getFullPathName() << ")"
                                             << "\n" << where << ", the state the block wrote first and then:\n"
                                             << firstDifference (stateOf (original), stateOf (again));
+
+            // Fed and heard, the block sends no NaN or infinity, whatever its state said; only
+            // a formula or script the user wrote may (the state holds its text).
+            const auto sent = runWithEveryPinWired (graph, *graph.getNodes()[0], 2);
+            if (! userFormulaTypes.contains (name))
+                ASSERT_EQ (sent.nonFinite, 0) << where << ", the state:\n" << stateOf (text);
+
             pumpMessages (1);
         }
     }

@@ -60,6 +60,9 @@ private:
         "inf", "-inf", "1e308", "-1e308", "-0.5", "0.5", "0x7fffffff", "L R", "disabled", "Lx Ry", "L R C Lfe Ls Rs",
         "65", "4096", "4097", "8192", "8193", "8200", "12287", "abc", "&lt;&amp;", "\xc3\xa9", "12.ABCDEFGHIJ",
         "-5.xyz", "4.", "100000000.AAAA", "Audio Output", "MIDI Input", "Parameters", "Internal", "I/O", "VST3", "LV2",
+        // numbers a float cannot hold, or holds only as a denormal; counts and sizes far too big
+        "1e-310", "-4e-320", "3.5e38", "-3.5e38", "1e400", "-0", "1e-45", "100000000", "-100000000", "1000000000",
+        "-2147483649", "18446744073709551615", "0.1e-7",
     };
     const std::vector<Bytes> invalidUtf8 { "\xff", "\xc3", "\xe2\x82", "\xf0\x9f\x98", "\xed\xa0\x80", "\xc0\xaf", "\x80\x80", std::string (1, '\0') };
 
@@ -282,8 +285,10 @@ private:
         auto node = nodes[random.nextInt (nodes.size())];
         const auto numProperties = node.getNumProperties();
         const auto someProperty = [&] { return node.getPropertyName (random.nextInt (numProperties)); };
-        const juce::var values[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0e308,
-                                     1.0e308, -1, 0, 2147483647, (juce::int64) -9223372036854775807LL - 1, true,
+        const juce::var values[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity(), -1.0e308, 1.0e308, 1.0e-310, 3.5e38, -3.5e38,
+                                     -1, 0, 2147483647, -2147483647 - 1, 100000000, (juce::int64) 1 << 40,
+                                     (juce::int64) -9223372036854775807LL - 1, true,
                                      juce::String (pick (hostileValues)), juce::var(), juce::var (juce::Array<juce::var> { 1, "a" }) };
 
         switch (random.nextInt (6))

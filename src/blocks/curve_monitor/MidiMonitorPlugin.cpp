@@ -6,6 +6,7 @@
 #include "engine/ThreadChecks.h"
 
 #include <cmath>
+#include <limits>
 
 namespace deduvave
 {
@@ -118,8 +119,9 @@ void MidiMonitorPlugin::setStateInformation (const void* data, int sizeInBytes)
     for (int i = 0; i < numStored; ++i)
     {
         const double v = xml->getDoubleAttribute (stateNames[i], (double) getParameter (i));
-        // A value that is no number at all would stick every comparison: the current one stays.
-        if (std::isfinite (v))
+        // A value that is no number at all would stick every comparison, and one beyond a
+        // float's range becomes infinite (saved so, it would not read back): the current one stays.
+        if (std::abs (v) <= (double) std::numeric_limits<float>::max())
             parameters[(size_t) i].store ((float) v);
     }
     maxLines = xml->getIntAttribute ("MaxLines", maxLines.load());

@@ -1,6 +1,7 @@
 #include "blocks/panel/PanelButton.h"
 #include "blocks/panel/PanelButtonEditor.h"
 
+#include "engine/BlockStateFormat.h"
 #include "engine/CustomActions.h"
 #include "engine/EventCapacity.h"
 #include "engine/PropertyListBuilder.h"
@@ -186,6 +187,9 @@ void PanelButton::onPropertySet (const juce::String& name, const juce::var& valu
             return;
         }
 
+        if (! BlockStateFormat::keepFinite (*this, name, value, getCurrentValue()))
+            return;
+
         if (x > getLow() && x < getHigh())
         {
             currentValue.store (x, std::memory_order_release);
@@ -199,6 +203,8 @@ void PanelButton::onPropertySet (const juce::String& name, const juce::var& valu
     else if (name == Names::low)
     {
         const auto x = (double) value;
+        if (! BlockStateFormat::keepFinite (*this, name, value, getLow()))
+            return;
         if (restoringRange || x < getHigh())
             low.store (x, std::memory_order_relaxed);
         else
@@ -207,6 +213,8 @@ void PanelButton::onPropertySet (const juce::String& name, const juce::var& valu
     else if (name == Names::high)
     {
         const auto x = (double) value;
+        if (! BlockStateFormat::keepFinite (*this, name, value, getHigh()))
+            return;
         if (restoringRange || x > getLow())
             high.store (x, std::memory_order_relaxed);
         else

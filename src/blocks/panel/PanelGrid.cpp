@@ -1,5 +1,6 @@
 #include "blocks/panel/PanelGrid.h"
 #include "blocks/panel/PanelGridEditor.h"
+#include "engine/BlockStateFormat.h"
 
 #include "engine/PropertyListBuilder.h"
 #include "ui/inspector/ButtonPropertyComponent.h"
@@ -128,9 +129,15 @@ void PanelGrid::onPropertySet (const juce::String& name, const juce::var& value)
     else if (name == Names::columns)
         columns = acceptSide (name, value);
     else if (name == Names::low)
-        low = (double) value;
+    {
+        if (BlockStateFormat::keepFinite (*this, name, value, low))
+            low = (double) value;
+    }
     else if (name == Names::high)
-        high = (double) value;
+    {
+        if (BlockStateFormat::keepFinite (*this, name, value, high))
+            high = (double) value;
+    }
     else if (name == Names::colour)
         blockColour = juce::Colour::fromString (value.toString());
 }

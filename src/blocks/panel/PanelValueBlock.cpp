@@ -1,5 +1,6 @@
 #include "blocks/panel/PanelValueBlock.h"
 
+#include "engine/BlockStateFormat.h"
 #include "engine/PropertyListBuilder.h"
 #include "engine/ThreadChecks.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
@@ -160,6 +161,17 @@ void PanelValueBlock::repairValue (double target)
 
 void PanelValueBlock::onPropertySet (const juce::String& name, const juce::var& value)
 {
+    // The value is sent, and the range and step make it: none read or typed may be NaN or
+    // infinite. A NaN that came in on the input passes unchanged, and the audio thread reports
+    // it here once it holds it: that one stays.
+    const bool passedNaN = name == Names::value && std::isnan ((double) value) && std::isnan (getCurrentValue());
+
+    if (! passedNaN && (name == Names::value || name == Names::min || name == Names::max || name == Names::step))
+        if (! BlockStateFormat::keepFinite (*this, name, value, name == Names::value ? getCurrentValue()
+                                                                : name == Names::min ? getMin()
+                                                                : name == Names::max ? getMax() : getStep()))
+            return;
+
     if (name == Names::value)
     {
         const auto v = onSteps ((double) value, getStep());

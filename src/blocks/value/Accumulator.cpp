@@ -1,5 +1,6 @@
 #include "blocks/value/Accumulator.h"
 #include "blocks/value/ValueBlockActions.h"
+#include "engine/BlockStateFormat.h"
 #include "ui/inspector/PropertyRows.h"
 
 
@@ -29,7 +30,7 @@ void Accumulator::onPropertySet (const juce::String& name, const juce::var& valu
 {
     if (name == "Value")
     {
-        if (! shown.isWritingOwnValue())
+        if (! shown.isWritingOwnValue() && BlockStateFormat::keepFinite (*this, name, value, shown.get()))
             setTotal ((double) value);
     }
     else if (name == "Mode" || name == "Reset")

@@ -1,5 +1,6 @@
 #include "blocks/value/Const.h"
 #include "blocks/value/ValueBlockActions.h"
+#include "engine/BlockStateFormat.h"
 #include "ui/inspector/PropertyRows.h"
 
 #include <cmath>
@@ -127,7 +128,7 @@ void Const::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& valu
 
 void Const::onPropertySet (const juce::String& name, const juce::var& value)
 {
-    if (name == "Value")
+    if (name == "Value" && BlockStateFormat::keepFinite (*this, name, value, currentValue))
         setValue ((double) value, false);
 }
 

@@ -49,7 +49,7 @@ void Distributor::onPropertySet (const juce::String& name, const juce::var& valu
 
     if (name == "Outputs")
     {
-        const auto asInt = (int) juce::jlimit (-2.0e9, 2.0e9, (double) value);
+        const auto asInt = std::isnan ((double) value) ? 0 : (int) juce::jlimit (-2.0e9, 2.0e9, (double) value);
         const auto k = juce::jlimit (1, maxOutputs, asInt);
         if (asInt != k)
         {

@@ -1,5 +1,6 @@
 #include "blocks/value/Iterator.h"
 #include "blocks/value/ValueBlockActions.h"
+#include "engine/BlockStateFormat.h"
 #include "ui/inspector/PropertyRows.h"
 
 
@@ -32,6 +33,11 @@ void Iterator::moveTo (double v)
 
 void Iterator::onPropertySet (const juce::String& name, const juce::var& value)
 {
+    // Every number here reaches the output.
+    if (name == "Start" || name == "End" || name == "Step")
+        if (! BlockStateFormat::keepFinite (*this, name, value, (name == "Start" ? start : name == "End" ? end : step).load()))
+            return;
+
     if (name == "Start")
     {
         start = (double) value;
@@ -49,7 +55,7 @@ void Iterator::onPropertySet (const juce::String& name, const juce::var& value)
     else if (name == "Value")
     {
         // Only writes from outside (inspector, restore) move the position.
-        if (! shown.isWritingOwnValue())
+        if (! shown.isWritingOwnValue() && BlockStateFormat::keepFinite (*this, name, value, shown.get()))
             moveTo ((double) value);
     }
     else if (name == "Mode")

@@ -2,6 +2,7 @@
 
 #include "engine/EventCapacity.h"
 #include "blocks/value/ValueBlockActions.h"
+#include "engine/BlockStateFormat.h"
 #include "ui/inspector/PropertyRows.h"
 
 namespace deduvave
@@ -34,7 +35,7 @@ void Trigger::installActionsAndProperties()
 
 void Trigger::onPropertySet (const juce::String& name, const juce::var& value)
 {
-    if (name == "Aux")
+    if (name == "Aux" && BlockStateFormat::keepFinite (*this, name, value, aux.load()))
         aux = (double) value;
 }
 

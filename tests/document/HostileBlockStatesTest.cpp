@@ -1,0 +1,95 @@
+// Block states written by hand whose framing is right and whose numbers are not: NaN, infinite,
+// or beyond a float's range, in the settings a block sends into the graph or keeps. Each
+// project opens, the block keeps a sound number in place of the hostile one, it sends no NaN or
+// infinity into the graph, and the project saves and reopens to the same graph.
+
+#include "document/DocumentFixture.h"
+#include "document/BlockOutputs.h"
+
+#include <cmath>
+
+using namespace deduvave;
+using namespace deduvave::test;
+
+namespace
+{
+struct HostileState
+{
+    const char* type;
+    const char* category;
+    const char* state;          // the block's state element, written as the block writes it
+    const char* setting;        // a property whose number is checked, or none
+    double kept;                // what it holds after the open
+};
+
+const HostileState hostileStates[] = {
+    { "Constant", "Events", "<PLUGINSETTINGSConstant><PROPERTIES Value=\"nan\"/></PLUGINSETTINGSConstant>", "Value", 0.0 },
+    { "Constant", "Events", "<PLUGINSETTINGSConstant><PROPERTIES Value=\"-1e400\"/></PLUGINSETTINGSConstant>", "Value", 0.0 },
+    { "Accumulator", "Events", "<PLUGINSETTINGSAccumulator><PROPERTIES Value=\"inf\"/></PLUGINSETTINGSAccumulator>", "Value", 0.0 },
+    { "Iterator", "Events", "<PLUGINSETTINGSIterator><PROPERTIES Start=\"-inf\" End=\"20\"/></PLUGINSETTINGSIterator>", "Start", 0.0 },
+    { "Iterator", "Events", "<PLUGINSETTINGSIterator><PROPERTIES End=\"nan\"/></PLUGINSETTINGSIterator>", "End", 127.0 },
+    { "Iterator", "Events", "<PLUGINSETTINGSIterator><PROPERTIES Step=\"inf\"/></PLUGINSETTINGSIterator>", "Step", 1.0 },
+    { "Iterator", "Events", "<PLUGINSETTINGSIterator><PROPERTIES Value=\"nan\"/></PLUGINSETTINGSIterator>", "Value", 0.0 },
+    { "Trigger", "Events", "<PLUGINSETTINGSTrigger><PROPERTIES Aux=\"inf\"/></PLUGINSETTINGSTrigger>", "Aux", 0.0 },
+    { "MIDI Trigger", "Events", "<PLUGINSETTINGSMIDITrigger><PROPERTIES Aux=\"nan\"/></PLUGINSETTINGSMIDITrigger>", "Aux", 0.0 },
+    { "Knob", "Panel", "<PLUGINSETTINGSKnob><PROPERTIES Step=\"inf\" Value=\"5\"/></PLUGINSETTINGSKnob>", "Step", 1.0 },
+    { "Slider", "Panel", "<PLUGINSETTINGSSlider><PROPERTIES Value=\"nan\"/></PLUGINSETTINGSSlider>", "Value", 0.0 },
+    { "Slider", "Panel", "<PLUGINSETTINGSSlider><PROPERTIES Min=\"-inf\" Max=\"inf\"/></PLUGINSETTINGSSlider>", "Min", 0.0 },
+    { "Slider", "Panel", "<PLUGINSETTINGSSlider><PROPERTIES Min=\"-inf\" Max=\"inf\"/></PLUGINSETTINGSSlider>", "Max", 127.0 },
+    { "Button", "Panel", "<PLUGINSETTINGSButton><PROPERTIES Value=\"nan\"/></PLUGINSETTINGSButton>", "Value", 0.0 },
+    { "Button", "Panel", "<PLUGINSETTINGSButton><PROPERTIES Low=\"-inf\" High=\"inf\"/></PLUGINSETTINGSButton>", "High", 127.0 },
+    { "Grid", "Panel", "<PLUGINSETTINGSGrid><PROPERTIES Low=\"nan\" High=\"inf\"/></PLUGINSETTINGSGrid>", "High", 127.0 },
+    // Counts and integers: NaN has no integer part.
+    { "Random", "Events", "<PLUGINSETTINGSRandom><PROPERTIES Low=\"nan\"/></PLUGINSETTINGSRandom>", "Low", 0.0 },
+    { "Distributor", "Universal", "<PLUGINSETTINGSDistributor><PROPERTIES Outputs=\"nan\"/></PLUGINSETTINGSDistributor>", "Outputs", 1.0 },
+    { "Selector", "Universal", "<PLUGINSETTINGSSelector><PROPERTIES Inputs=\"nan\"/></PLUGINSETTINGSSelector>", "Inputs", 1.0 },
+    // Stored as floats: a number beyond a float's range became infinite and was saved so.
+    { "MIDI Monitor", "MIDI Monitor", "<MIDIMONITORBLOCK pluginVersion=\"1\" Hue=\"1e308\" Sat=\"-3.5e38\" Contrast=\"nan\"/>", nullptr, 0.0 },
+};
+
+void PrintTo (const HostileState& row, std::ostream* os)   { *os << row.state; }
+
+class HostileBlockStates : public ::testing::TestWithParam<HostileState> {};
+}
+
+TEST_P (HostileBlockStates, OpenWithTheHostileNumberReplacedSendNoNaNAndReopenTheSame)
+{
+    const auto& row = GetParam();
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    auto& graph = f.prepareGraph (2, 2, 44100.0, 256);
+    const auto file = f.writeFile ("hostile.ndg", "<FILTERGRAPH>" + DocumentFixture::blockFilter (1, "a1", row.type, row.category, row.state)
+                                                      + "</FILTERGRAPH>");
+
+    ASSERT_TRUE (f.open (doc, file).wasOk());
+    ASSERT_EQ (graph.getNumNodes(), 1);
+    auto* node = graph.getNodes()[0].get();
+    auto* block = node->getInternalPlugin();
+    ASSERT_NE (block, nullptr);
+    deliverPendingMessages();
+
+    if (row.setting != nullptr)
+        EXPECT_EQ ((double) block->getProperty (row.setting), row.kept) << block->getProperty (row.setting).toString();
+
+    for (int i = 0; i < block->getNumParameters(); ++i)
+        EXPECT_TRUE (std::isfinite (block->getParameter (i))) << block->getParameterName (i);
+
+    // Saved and reopened, the block reads what it read the first time.
+    const auto resaved = f.folder.getChildFile ("resaved.ndg");
+    ASSERT_TRUE (doc.saveDocument (resaved).wasOk());
+    auto reopened = f.makeDocument();
+    ASSERT_TRUE (f.open (*reopened, resaved).wasOk());
+    EXPECT_EQ (DocumentFixture::graphText (*reopened), DocumentFixture::graphText (doc));
+
+    // Run with every input fed and every output heard: nothing sent is NaN or infinite.
+    const auto sent = runWithEveryPinWired (graph, *node, 12);
+    EXPECT_EQ (sent.nonFinite, 0);
+
+    if (block->getNumValueOuts() > 0 && juce::String (row.type) != "Grid")
+        EXPECT_GT (sent.values, 0) << "the block must send something for this test to mean anything";
+
+    graph.releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, HostileBlockStates, ::testing::ValuesIn (hostileStates),
+                          [] (const auto& info) { return juce::String (info.param.type).removeCharacters (" ").toStdString() + "_" + std::to_string (info.index); });
