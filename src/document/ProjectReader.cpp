@@ -426,21 +426,23 @@ void ProjectReader::keepUuidsUnique (std::vector<UuidOfNode>& nodes)
 void ProjectReader::addNodesAndWires (const ProjectElements& elements)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    UidMap idsByUid;
     juce::Array<GraphNode*> members;   // of a macro: the only nodes whose parent may move
 
-    // Each node's uuid, hashed while the node is fresh: duplicates are found afterwards from
-    // the hashes alone, in one list reserved once, so that the search leaves no piece of its
-    // own between the blocks' pieces (a set would add one per block, freed only at the end).
+    // What the blocks are looked up by afterwards is noted in lists reserved once, read while
+    // each node is fresh: the open leaves no piece of its own between the blocks' pieces (a
+    // tree or a set adds one per block, freed only after the last block). Each node's uuid is
+    // noted by its hash, duplicates are found from the hashes alone.
     std::vector<UuidOfNode> uuids;
+    std::vector<std::pair<juce::uint32, GraphNodeID>> fileUids;
     uuids.reserve (elements.size());
+    fileUids.reserve (elements.size());
 
     // Each block is made while its element is fresh, and the element let go before the next.
     elements.forEach ("FILTER", [&] (const juce::XmlElement& e)
     {
         if (auto node = createNode (e, false, false, {}))
         {
-            idsByUid.emplace ((juce::uint32) juce::jmax (0, readInt (e, "uid", 0)), node->nodeID);
+            fileUids.emplace_back ((juce::uint32) juce::jmax (0, readInt (e, "uid", 0)), node->nodeID);
             const auto uuid = node->getProperty (shared().uuid, juce::String()).toString();
             uuids.push_back ({ (juce::uint64) uuid.hashCode64(), node.get() });
 
@@ -450,6 +452,10 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
     });
 
     keepUuidsUnique (uuids);
+
+    // In the file's order: a uid given twice names the first node that had it.
+    UidMap idsByUid (fileUids.begin(), fileUids.end());
+    fileUids = {};
     idsByUid.erase (0u);
     remapParentMacros (idsByUid, members);
     addConnectionsFrom (elements, idsByUid);
