@@ -10,13 +10,49 @@
 #include "engine/NodeProperties.h"
 #include "engine/ThreadChecks.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace deduvave
 {
 
 using namespace ProjectXmlValues;
 using namespace ProjectXmlHelpers;
+
+namespace
+{
+    /** Texts an open sets on every block, made once: a juce::String made from a literal is a
+        heap piece each time it is made, and a project of 50,000 blocks would hold 50,000 copies
+        of "0" scattered between the blocks' own pieces. */
+    struct SharedTexts
+    {
+        const juce::String uid { "uid" }, uuid { NodeProperties::uuid }, bypassed { NodeProperties::bypassed },
+                           parentMacro { NodeProperties::parentMacro }, compactView { NodeProperties::compactView },
+                           zero { "0" }, one { "1" };
+    };
+
+    const SharedTexts& shared()
+    {
+        static const SharedTexts texts;
+        return texts;
+    }
+
+    /** The value as a node keeps it: the commonest ones, "0" and "1", as the one shared copy. */
+    const juce::String& keptText (const juce::String& value)
+    {
+        const auto& texts = shared();
+        return value == texts.zero ? texts.zero : value == texts.one ? texts.one : value;
+    }
+
+    /** The node's id as its "uid" text: the file's own text when it already reads so. */
+    juce::String uidText (GraphNodeID id, const juce::String& fileText)
+    {
+        char digits[16] {};
+        std::to_chars (digits, digits + sizeof (digits) - 1, id.uid);
+        return fileText == digits ? fileText : juce::String (digits);
+    }
+}
 
 ProjectReader::ProjectReader (AudioProcessorGraph& g, juce::AudioPluginFormatManager& formats,
                               const juce::NamedValueSet& properties, const HostedPluginPolicy& pluginPolicy)
@@ -128,7 +164,7 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
             graph.getPool (poolKey).add (node);
 
         graph.prepareOfflineNode (*node);
-        node->setProperty (NodeProperties::uuid, element.getStringAttribute ("uuid"), true);
+        node->setProperty (shared().uuid, element.getStringAttribute (shared().uuid), true);
 
         if (ownedByPreset)
             applyState (*node->getProcessor());
@@ -165,7 +201,7 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
             continue;
 
         blockSettingChanged = blockSettingChanged || (isSetting && node.getProperty (name, juce::var()).toString() != value);
-        node.setProperty (name, value, false);
+        node.setProperty (name, keptText (value), false);
     }
 
     // An attribute that disagrees with the block's state (a file not written by us): some
@@ -182,18 +218,20 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     // The id the node got, not the file's (a duplicate "uid", or a live node holding it on
     // restore, gives another): a block's state lists its properties, and a saved and
     // reopened project must read the same.
-    node.setProperty ("uid", juce::String (node.nodeID.uid), false);
+    const auto& texts = shared();
+    node.setProperty (texts.uid, uidText (node.nodeID, element.getStringAttribute (texts.uid)), false);
 
     setNodePositionFromXml (node, element, documentProperties);
 
     // The keys the writer normalises hold here what it will write, so that reopening a saved
     // project reads the same ("-0.5" is parent 0, "yes" is bypassed).
-    const auto bypassed = readBool (element, "bypassed", false);
-    node.setProperty (NodeProperties::bypassed, juce::String (boolText (bypassed)), false);
-    node.setProperty (NodeProperties::parentMacro, juce::String (readInt (element, "parentMacro", 0)), false);
+    const auto bypassed = readBool (element, texts.bypassed, false);
+    const auto parent = readInt (element, texts.parentMacro, 0);
+    node.setProperty (texts.bypassed, bypassed ? texts.one : texts.zero, false);
+    node.setProperty (texts.parentMacro, parent == 0 ? texts.zero : juce::String (parent), false);
     node.setBypassed (bypassed);
-    node.setProperty (NodeProperties::compactView, readBool (element, "compactView", false), false);
-    node.setProperty (NodeProperties::uuid, uuid, false);
+    node.setProperty (texts.compactView, readBool (element, texts.compactView, false), false);
+    node.setProperty (texts.uuid, uuid, false);
 
     if (node.getProcessor()->getName() == "Macro")
         for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
@@ -349,42 +387,75 @@ void ProjectReader::remapParentMacros (const UidMap& idsByUid, const juce::Array
 
 juce::String ProjectReader::keepUuidUnique (GraphNode& node, std::unordered_set<juce::String>& seen)
 {
-    auto uuid = node.getProperty (NodeProperties::uuid, juce::String()).toString();
+    const auto& name = shared().uuid;
+    auto uuid = node.getProperty (name, juce::String()).toString();
 
     if (! seen.insert (uuid).second)
     {
         uuid = juce::Uuid().toString();
-        node.setProperty (NodeProperties::uuid, uuid, true);
+        node.setProperty (name, uuid, true);
         seen.insert (uuid);
     }
 
     return uuid;
 }
 
+void ProjectReader::keepUuidsUnique (std::vector<UuidOfNode>& nodes)
+{
+    // Nodes in the order made: the first of each uuid keeps it, as keepUuidUnique would have it.
+    std::stable_sort (nodes.begin(), nodes.end(), [] (const UuidOfNode& a, const UuidOfNode& b) { return a.hash < b.hash; });
+    std::unordered_set<juce::String> seen;
+
+    for (auto run = nodes.begin(); run != nodes.end();)
+    {
+        const auto end = std::find_if (run, nodes.end(), [hash = run->hash] (const UuidOfNode& n) { return n.hash != hash; });
+
+        // Only nodes whose hashes meet are compared, and only they touched again.
+        if (end - run > 1)
+        {
+            seen.clear();
+
+            for (auto n = run; n != end; ++n)
+                keepUuidUnique (*n->node, seen);
+        }
+
+        run = end;
+    }
+}
+
 void ProjectReader::addNodesAndWires (const ProjectElements& elements)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    UidMap idsByUid;
     juce::Array<GraphNode*> members;   // of a macro: the only nodes whose parent may move
-    std::unordered_set<juce::String> uuids;
 
-    // What a later pass over every node would do is done as each is made, while it is fresh:
-    // at tens of thousands of blocks such a pass misses the cache at every node.
+    // What the blocks are looked up by afterwards is noted in lists reserved once, read while
+    // each node is fresh: the open leaves no piece of its own between the blocks' pieces (a
+    // tree or a set adds one per block, freed only after the last block). Each node's uuid is
+    // noted by its hash, duplicates are found from the hashes alone.
+    std::vector<UuidOfNode> uuids;
+    std::vector<std::pair<juce::uint32, GraphNodeID>> fileUids;
     uuids.reserve (elements.size());
+    fileUids.reserve (elements.size());
 
     // Each block is made while its element is fresh, and the element let go before the next.
     elements.forEach ("FILTER", [&] (const juce::XmlElement& e)
     {
         if (auto node = createNode (e, false, false, {}))
         {
-            idsByUid.emplace ((juce::uint32) juce::jmax (0, readInt (e, "uid", 0)), node->nodeID);
-            keepUuidUnique (*node, uuids);
+            fileUids.emplace_back ((juce::uint32) juce::jmax (0, readInt (e, "uid", 0)), node->nodeID);
+            const auto uuid = node->getProperty (shared().uuid, juce::String()).toString();
+            uuids.push_back ({ (juce::uint64) uuid.hashCode64(), node.get() });
 
             if (readInt (e, "parentMacro", 0) > 0)
                 members.add (node.get());
         }
     });
 
+    keepUuidsUnique (uuids);
+
+    // In the file's order: a uid given twice names the first node that had it.
+    UidMap idsByUid (fileUids.begin(), fileUids.end());
+    fileUids = {};
     idsByUid.erase (0u);
     remapParentMacros (idsByUid, members);
     addConnectionsFrom (elements, idsByUid);

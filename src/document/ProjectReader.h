@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <unordered_set>
+#include <vector>
 
 #include "document/HostedPluginPolicy.h"
 #include "document/LoadProblems.h"
@@ -68,6 +69,17 @@ public:
 
     /** The node's uuid, or a fresh one (set and announced) when `seen` holds it already; noted in `seen`. */
     static juce::String keepUuidUnique (GraphNode& node, std::unordered_set<juce::String>& seen);
+
+    /** A node just made and the hash of its uuid. */
+    struct UuidOfNode
+    {
+        juce::uint64 hash = 0;
+        GraphNode* node = nullptr;
+    };
+
+    /** Gives every node after the first of each uuid a fresh one (set and announced); the
+        nodes are in the order they were made. */
+    static void keepUuidsUnique (std::vector<UuidOfNode>& nodes);
 
     /** Every "CONNECTION" of the root, each wire once, into the graph. */
     void addConnectionsFrom (const ProjectElements& elements, const UidMap& idsByUid);

@@ -86,7 +86,10 @@ GraphEditorType editorKindFor (juce::AudioPluginInstance& instance)
 
 void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, const juce::NamedValueSet& documentProperties)
 {
-    const auto place = [&] (const char* fraction, const char* pixels, const char* panelSize)
+    // Made once: every block of a project being opened is placed.
+    static const juce::String xAsInt { NodeProperties::xAsInt }, yAsInt { NodeProperties::yAsInt };
+
+    const auto place = [&] (const char* fraction, const juce::String& pixels, const char* panelSize)
     {
         if (element.hasAttribute (fraction))
         {
@@ -103,8 +106,8 @@ void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, c
         }
     };
 
-    place ("x", NodeProperties::xAsInt, "panelWidth");
-    place ("y", NodeProperties::yAsInt, "panelHeight");
+    place ("x", xAsInt, "panelWidth");
+    place ("y", yAsInt, "panelHeight");
 }
 
 std::optional<GraphConnection> readConnection (const juce::XmlElement& e, const UidMap& idsByUid)

@@ -83,7 +83,7 @@ juce::MemoryBlock decodeState (const juce::String& text)
     if (dot < 0)
         return block;
 
-    const auto count = (juce::int64) parseInt (text.substring (0, dot));
+    const auto count = (juce::int64) parseInt (text);   // the digits before the "."
     const auto digits = (juce::int64) (text.length() - dot - 1);
 
     if (count < 0 || count > digits * 6 / 8 + 1)

@@ -62,21 +62,25 @@ TEST (GraphHolderDocumentLoad, DuplicateUuidsAreMadeUnique)
     DocumentFixture f;
     auto& doc = *f.doc;
     ASSERT_TRUE (f.open (doc, f.writeFile ("u.ndg", project (
-        f.fakeFilter ("A", 1, "same") + f.fakeFilter ("B", 2, "same") + f.fakeFilter ("C", 3, {})))).wasOk());
+        f.fakeFilter ("A", 1, "same") + f.fakeFilter ("B", 2, "same") + f.fakeFilter ("C", 3, {})
+        + f.fakeFilter ("D", 4, "other") + f.fakeFilter ("E", 5, "same") + f.fakeFilter ("F", 6, "other")))).wasOk());
 
     // The open itself leaves them unique, in the file's order: the first keeps its uuid.
     EXPECT_EQ (nodeWithUuid (doc, "same")->getProcessor()->getName(), "A");
+    EXPECT_EQ (nodeWithUuid (doc, "other")->getProcessor()->getName(), "D");
     std::set<juce::String> afterOpen;
     for (auto* node : doc.getGraph().getNodes())
         afterOpen.insert (node->getProperty (NodeProperties::uuid, juce::String()).toString());
-    EXPECT_EQ (afterOpen.size(), 3u);
+    EXPECT_EQ (afterOpen.size(), 6u);
 
     const auto uuids = doc.checkAndFixUuids();
-    ASSERT_EQ (uuids.size(), 3);
+    ASSERT_EQ (uuids.size(), 6);
     EXPECT_EQ (uuids[0], "same");
     EXPECT_NE (uuids[1], "same");
     EXPECT_EQ (uuids[2].length(), 32);   // a node without one gets a fresh uuid
     EXPECT_NE (uuids[1], uuids[2]);
+    EXPECT_EQ (uuids[3], "other");
+    EXPECT_EQ (std::set<juce::String> (uuids.begin(), uuids.end()).size(), 6u);
 }
 
 TEST (GraphHolderDocumentLoad, MacroMembersFollowAMacroWhoseIdWasTaken)
