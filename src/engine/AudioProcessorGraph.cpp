@@ -64,8 +64,7 @@ AudioProcessorGraph::~AudioProcessorGraph()
 //==============================================================================
 AudioProcessorGraph::Node* AudioProcessorGraph::getNodeForId (NodeID id) const
 {
-    const auto it = nodesById.find (id.uid);
-    return it != nodesById.end() ? it->second : nullptr;
+    return nodesById.find (id.uid);
 }
 
 bool AudioProcessorGraph::isIdInUse (NodeID id) const
@@ -196,7 +195,7 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
 
     Node::Ptr node (new Node (id, editorType, std::move (processor)));
     nodes.add (node);
-    nodesById[id.uid] = node.get();
+    nodesById.set (id.uid, node.get());
     joinGraph (*node);
     topologyChanged ({ id });
     return node;
@@ -220,7 +219,7 @@ AudioProcessorGraph::NodeID AudioProcessorGraph::adoptNode (Node::Ptr node)
 
     nodesLeaving.removeObject (node.get());
     nodes.add (node);
-    nodesById[node->nodeID.uid] = node.get();
+    nodesById.set (node->nodeID.uid, node.get());
     joinGraph (*node);
     topologyChanged ({ node->nodeID });
     return node->nodeID;
@@ -809,8 +808,7 @@ void AudioProcessorGraph::buildRenderingSequence()
     // leaves, and a search of all new nodes for each would take the square of their number.
     const auto isLive = [this] (Node* n)
     {
-        const auto found = nodesById.find (n->nodeID.uid);
-        return found != nodesById.end() && found->second == n;
+        return nodesById.find (n->nodeID.uid) == n;
     };
 
     for (auto* n : nodesLeaving)

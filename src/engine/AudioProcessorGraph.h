@@ -14,6 +14,7 @@
 #include "engine/GraphConnection.h"
 #include "engine/GraphNode.h"
 #include "engine/GraphRenderSequence.h"
+#include "engine/NodeIdIndex.h"
 #include "engine/OfflineNodePools.h"
 #include "engine/PiecePlayHead.h"
 
@@ -229,7 +230,7 @@ private:
     void withRenderingStopped (Action&& action);
 
     juce::ReferenceCountedArray<Node> nodes;
-    std::unordered_map<juce::uint32, Node*> nodesById;   // the live nodes; IDs are unique
+    NodeIdIndex nodesById;   // the live nodes; IDs are unique
     OfflineNodePools offline;
     NodeID highestNodeID;
 

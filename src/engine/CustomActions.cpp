@@ -9,9 +9,16 @@ InternalPlugin::CustomActions::CustomActions (InternalPlugin& ownerToUse)
     : owner (ownerToUse)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    // One text shared by every block's record, not a copy a block.
-    static const juce::String refreshLabelMessage ("refreshLabel");
-    registerFlag (refreshLabelFlag, &CustomActions::sendActionNow, refreshLabelMessage);
+    labelRecord.ownedByList = false;
+    GlobalTimer::registerRecord (labelRecord, *this, refreshLabelFlag);
+}
+
+void InternalPlugin::CustomActions::LabelRecord::call()
+{
+    // As every record: only while its registrant is the object installed on the block.
+    static const juce::String refreshLabelMessage ("refreshLabel");   // one text for every block
+    if (auto* actions = const_cast<CustomActions*> (registrant); &actions->owner.getCustomActions() == actions)
+        actions->sendActionNow (refreshLabelMessage);
 }
 
 InternalPlugin::CustomActions::~CustomActions()

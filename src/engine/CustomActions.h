@@ -24,7 +24,19 @@ class InternalPlugin::CustomActions : public juce::ActionBroadcaster
 {
 public:
     class GlobalTimer;
-    struct FlagRecord;
+
+    /** A registered flag's record in the shared timer's list. */
+    struct FlagRecord
+    {
+        virtual ~FlagRecord() = default;
+        virtual void call() = 0;
+
+        std::atomic<bool>* flag = nullptr;
+        const CustomActions* registrant = nullptr;   // whose destruction removes the record
+        FlagRecord* olderOfRegistrant = nullptr;     // the registrant's record made before this one
+        int place = -1;                              // its index in the list, -1 once taken out
+        bool ownedByList = true;                     // false: a member of its registrant
+    };
 
     /** An action run for a raised flag, on the message thread. */
     using Action = void (CustomActions::*) (const juce::String&);
@@ -67,9 +79,17 @@ protected:
     }
 
 private:
+    /** The label flag's record, kept in the object: every block has one, and a record of its
+        own on the heap would be one more piece for each block of a project. */
+    struct LabelRecord : FlagRecord
+    {
+        void call() override;
+    };
+
     // This object's records with the shared timer, newest first, each linking to the one
     // before: its destruction finds them without a lookup.
     FlagRecord* newestRecord = nullptr;
+    LabelRecord labelRecord;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomActions)
 };

@@ -36,19 +36,28 @@ void InternalPlugin::CustomActions::GlobalTimer::registerFlag (InternalPlugin& o
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
-    if (globalTimer == nullptr)
-        globalTimer = new GlobalTimer();
-
-    auto* record = new Flag_S();
-    record->flag = &flag;
-    record->registrant = &registrant;
+    auto record = std::make_unique<Flag_S>();
     record->owner = &owner;
     record->action = action;
     record->argument = argument;
-    record->place = globalTimer->flags.size();
-    record->olderOfRegistrant = registrant.newestRecord;
-    globalTimer->flags.add (record);
-    registrant.newestRecord = record;
+    registerRecord (*record, registrant, flag);
+    record.release();   // the list owns it now
+}
+
+void InternalPlugin::CustomActions::GlobalTimer::registerRecord (FlagRecord& record, CustomActions& registrant,
+                                                               std::atomic<bool>& flag)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+
+    if (globalTimer == nullptr)
+        globalTimer = new GlobalTimer();
+
+    record.flag = &flag;
+    record.registrant = &registrant;
+    record.place = globalTimer->flags.size();
+    record.olderOfRegistrant = registrant.newestRecord;
+    globalTimer->flags.add (&record);
+    registrant.newestRecord = &record;
 }
 
 void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (CustomActions& registrant)
@@ -84,6 +93,9 @@ void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (CustomActions& r
             }
 
             flags.removeLast();
+
+            if (record->ownedByList)
+                delete record;
         }
 
         record = older;

@@ -9,18 +9,6 @@
 namespace deduvave
 {
 
-/** A registered flag's record in the shared timer's list. */
-struct InternalPlugin::CustomActions::FlagRecord
-{
-    virtual ~FlagRecord() = default;
-    virtual void call() = 0;
-
-    std::atomic<bool>* flag = nullptr;
-    const CustomActions* registrant = nullptr;   // whose destruction removes the record
-    FlagRecord* olderOfRegistrant = nullptr;     // the registrant's record made before this one
-    int place = -1;                              // its index in the list, -1 once taken out
-};
-
 /** The records of all blocks' custom-action flags, looked at by the message thread's
     HandOverPoll: on a window's frames, or every 10 to 66 ms without one. A raise sets the
     block's flag and one flag shared by all, so a poll at rest looks at that one flag only.
@@ -55,6 +43,9 @@ public:
     static void registerFlag (InternalPlugin& owner, CustomActions& registrant,
                               std::atomic<bool>& flag, Action action, const juce::String& argument);
 
+    /** Appends a record the registrant keeps itself (not owned by the list) for its flag. */
+    static void registerRecord (FlagRecord& record, CustomActions& registrant, std::atomic<bool>& flag);
+
     /** Removes the registrant's records, each in constant time: the last record takes its place,
         so the others do not keep their order. Deletes the timer once none remain (after the
         running tick, when called from an action). */
@@ -73,7 +64,7 @@ private:
 
     static std::atomic<bool> anyRaised;
 
-    juce::OwnedArray<AbstractFlag> flags;
+    juce::Array<AbstractFlag*> flags;   // deleted when taken out if ownedByList
     bool inCallback = false;
     bool deleteWhenCallbackEnds = false;
 };

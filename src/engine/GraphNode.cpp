@@ -19,7 +19,7 @@ namespace
 }
 
 GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p)
-    : PropertyComponentsExposer (p != nullptr ? p->getName() + " Processor" : juce::String (" Processor")),
+    : PropertyComponentsExposer ({}),
       nodeID (id), editorType (type), processor (std::move (p))
 {
     jassert (processor != nullptr);
@@ -125,6 +125,12 @@ void GraphNode::removePropertySubscriber (WithProperties* subscriber)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     propertySubscribers.removeAllInstancesOf (subscriber);
+}
+
+juce::String GraphNode::getExposerName() const
+{
+    // Made when the rows are shown, not kept by every node of a project.
+    return processor->getName() + " Processor";
 }
 
 GraphNode::RowsMaker GraphNode::rowsMaker = nullptr;

@@ -105,6 +105,8 @@ public:
         refused), bound to the target, or to the node when it is null. The engine draws nothing: the rows come from the
         maker the inspector layer installs (none installed, no rows). Message thread. */
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
+    /** The processor's name + " Processor". */
+    juce::String getExposerName() const override;
 
     /** Adds a node's inspector rows, bound to the target, to the builder. */
     using RowsMaker = void (*) (PropertyListBuilder& builder, WithProperties& target, GraphNode& node);

@@ -257,8 +257,11 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
     auto* const* pool = renderingBuffer.getArrayOfWritePointers();
 
     if constexpr (std::is_same_v<FloatType, double>)
+    {
         if (scratch.size() != steps.size())
             scratch = std::vector<juce::AudioBuffer<float>> (steps.size());
+        noChannels.setSize (0, blockSize);
+    }
 
     for (size_t index = 0; index < steps.size(); ++index)
     {
@@ -287,7 +290,8 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
             lists.values.add (valueData[i] = &valuePool[(size_t) valueSlots[i]]);
 
         if constexpr (std::is_same_v<FloatType, double>)
-            scratch[index].setSize (step.numChannels, blockSize);
+            if (step.numChannels > 0)
+                scratch[index].setSize (step.numChannels, blockSize);
 
         if (step.numChannels >= wideChannels)
         {

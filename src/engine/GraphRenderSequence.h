@@ -92,7 +92,10 @@ private:
     static constexpr size_t prefetchDistance = 4;
     void prefetchStep (size_t index) const noexcept;
     StepDetails& detailsOf (const ProcessStep& step) noexcept   { return details[(size_t) (&step - steps.data())]; }
-    juce::AudioBuffer<float>& scratchOf (const ProcessStep& step) noexcept   { return scratch[(size_t) (&step - steps.data())]; }
+    juce::AudioBuffer<float>& scratchOf (const ProcessStep& step) noexcept
+    {
+        return step.numChannels == 0 ? noChannels : scratch[(size_t) (&step - steps.data())];
+    }
 
     void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
     void pointSharedViews (int numSamples) noexcept;
@@ -115,6 +118,7 @@ private:
     std::vector<StepDetails> details; // one per step, same order
     std::vector<HookLists> hookLists; // one per step, same order (never resized: the steps point into it)
     std::vector<juce::AudioBuffer<float>> scratch;   // the double sequence's: per step, a single-precision processor's copy
+    juce::AudioBuffer<float> noChannels;             // ... shared by the steps without audio (most blocks): it holds no samples
     std::unique_ptr<PinEntry[]> pinSlab;   // every step's pin pointers in step order, set at prepare time
     std::vector<int> pinSlots;             // the slot of each entry of the slab, laid out as it
     std::vector<std::unique_ptr<DelayLine>> delayLines;

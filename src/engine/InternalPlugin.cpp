@@ -5,6 +5,7 @@
 
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <unordered_set>
 
 #include "engine/ThreadChecks.h"
 
@@ -14,6 +15,31 @@ namespace deduvave
 namespace
 {
     int clampPinCount (int n) noexcept { return juce::jlimit (0, InternalPlugin::maxGlobalPins, n); }
+
+    /** One copy of each text blocks are made with (type names, pin names and labels), shared by
+        every block made with it: a juce::String made from a literal for each block is a heap
+        piece for each block, which a project of thousands of blocks then reaches and frees one
+        by one. Bounded: past the limit a block keeps the text it was given. Any thread. */
+    juce::String sharedText (const juce::String& text)
+    {
+        static constexpr size_t maxTexts = 4096;
+        static juce::SpinLock lock;
+        static std::unordered_set<juce::String> texts;
+
+        const juce::SpinLock::ScopedLockType sl (lock);
+        if (const auto found = texts.find (text); found != texts.end())
+            return *found;
+        if (texts.size() < maxTexts)
+            texts.insert (text);
+        return text;
+    }
+
+    juce::StringArray sharedTexts (juce::StringArray texts)
+    {
+        for (auto& text : texts)
+            text = sharedText (text);
+        return texts;
+    }
 }
 
 //==============================================================================
@@ -22,10 +48,10 @@ InternalPlugin::InternalPlugin (const juce::String& nameToUse,
                                 juce::StringArray inLabels, juce::StringArray outLabels,
                                 const BusesProperties& buses)
     : juce::AudioPluginInstance (buses),
-      PropertyComponentsExposer (nameToUse),
-      name (nameToUse),
-      inputPinNames (std::move (inNames)), outputPinNames (std::move (outNames)),
-      inputPinLabels (std::move (inLabels)), outputPinLabels (std::move (outLabels)),
+      PropertyComponentsExposer (sharedText (nameToUse)),
+      name (PropertyComponentsExposer::getExposerName()),
+      inputPinNames (sharedTexts (std::move (inNames))), outputPinNames (sharedTexts (std::move (outNames))),
+      inputPinLabels (sharedTexts (std::move (inLabels))), outputPinLabels (sharedTexts (std::move (outLabels))),
       pins (*this),
       frame (*this, pins)
 {

@@ -76,6 +76,9 @@ void InternalPluginFrame::sizeActivityTable()
 
 void InternalPluginFrame::makePendingZeroSlots (int n)
 {
+    if (n <= 0)
+        return;   // a block without value inputs owes none: no piece of its own
+
     pendingZeroEvents = std::make_unique<std::atomic<bool>[]> ((size_t) n);
     numPendingZeroSlots = n;
     for (int i = 0; i < n; ++i)

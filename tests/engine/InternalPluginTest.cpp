@@ -132,6 +132,30 @@ TEST (InternalPlugin, DescriptionsAndDefaultCategories)
     EXPECT_FALSE (generator.acceptsMidi());
 }
 
+TEST (InternalPlugin, BlocksMadeWithTheSameTextsShareOneCopyOfEach)
+{
+    // Each block is given its texts afresh (as a block type's constructor makes them from
+    // literals); the blocks keep one copy of each, not one a block.
+    const auto textOf = [] (const juce::String& s) { return s.getCharPointer().getAddress(); };
+    TestBlock a, b;
+
+    EXPECT_EQ (a.getName(), "Test Block");
+    EXPECT_EQ (textOf (a.getName()), textOf (b.getName()));
+    EXPECT_EQ (textOf (a.getExposerName()), textOf (b.getName()));
+
+    for (auto lists : { std::pair (&a.getInputPinNames(), &b.getInputPinNames()), std::pair (&a.getOutputPinLabels(), &b.getOutputPinLabels()) })
+    {
+        ASSERT_EQ (*lists.first, *lists.second);
+        for (int i = 0; i < lists.first->size(); ++i)
+            EXPECT_EQ (textOf ((*lists.first)[i]), textOf ((*lists.second)[i])) << (*lists.first)[i];
+    }
+
+    // Texts read as given, whatever other blocks were made with.
+    const auto unique = "Block " + juce::Uuid().toString();
+    PlainBlock c (unique, 0, 0, 0);
+    EXPECT_EQ (c.getName(), unique);
+}
+
 TEST (InternalPlugin, AddingABusNamesItAfterTheCount)
 {
     PlainBlock block ("Buses", 0, 0, 0);

@@ -55,12 +55,12 @@ void AudioBlock::installActions (std::function<juce::String()> label, bool showN
                                  std::function<void (const juce::MouseEvent&)> altPress,
                                  std::function<void (const juce::MouseEvent&)> altDrag)
 {
-    auto actions = std::make_unique<CustomActions> (*this);
-    actions->labelWithName = showNameInLabel;
-    actions->labelHook = std::move (label);
-    actions->mouseDownHook = std::move (altPress);
-    actions->dragHook = std::move (altDrag);
-    replaceCustomActions (std::move (actions));
+    // Into the block's own actions, made with it (not a second object made and dropped).
+    auto& actions = getCustomActions();
+    actions.labelWithName = showNameInLabel;
+    actions.labelHook = std::move (label);
+    actions.mouseDownHook = std::move (altPress);
+    actions.dragHook = std::move (altDrag);
 }
 
 } // namespace deduvave

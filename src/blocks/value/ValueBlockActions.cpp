@@ -5,23 +5,23 @@ namespace deduvave
 
 void ValueBlockActions::install (InternalPlugin& block, Hooks hooks)
 {
-    auto actions = std::make_unique<InternalPlugin::CustomActions> (block);
-    actions->labelWithName = hooks.showNameInLabel;
+    // The hooks go into the block's own actions, made with it: a second object (with its flag
+    // record) made and dropped for every block of a project bought nothing.
+    auto& actions = block.getCustomActions();
+    actions.labelWithName = hooks.showNameInLabel;
 
     if (hooks.label)
-        actions->labelHook = std::move (hooks.label);
+        actions.labelHook = std::move (hooks.label);
     if (hooks.altClick)
-        actions->mouseDownHook = [fn = std::move (hooks.altClick)] (const juce::MouseEvent&) { fn(); };
+        actions.mouseDownHook = [fn = std::move (hooks.altClick)] (const juce::MouseEvent&) { fn(); };
     if (hooks.altDrag)
-        actions->dragHook = std::move (hooks.altDrag);
+        actions.dragHook = std::move (hooks.altDrag);
     if (hooks.doubleClick)
-        actions->doubleClickHook = std::move (hooks.doubleClick);
+        actions.doubleClickHook = std::move (hooks.doubleClick);
     if (hooks.altDoubleClick)
-        actions->altDoubleClickHook = [fn = std::move (hooks.altDoubleClick)] (const juce::MouseEvent&) { fn(); };
+        actions.altDoubleClickHook = [fn = std::move (hooks.altDoubleClick)] (const juce::MouseEvent&) { fn(); };
     if (hooks.refreshPorts)
-        actions->portsHook = std::move (hooks.refreshPorts);
-
-    block.replaceCustomActions (std::move (actions));
+        actions.portsHook = std::move (hooks.refreshPorts);
 }
 
 void ValueBlockActions::requestPinChange (InternalPlugin& block)

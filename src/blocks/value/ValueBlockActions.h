@@ -34,8 +34,8 @@ struct ValueBlockActions
         Hooks withRefreshPorts (std::function<juce::String (const juce::String&)> fn) && { refreshPorts = std::move (fn); return std::move (*this); }
     };
 
-    /** Replaces the block's custom actions by ones running these hooks. Message thread
-        (or the constructing thread, before the block is in a graph). */
+    /** Gives the block's custom actions these hooks (those not given stay as they are). Message
+        thread (or the constructing thread, before the block is in a graph). */
     static void install (InternalPlugin& block, Hooks hooks);
 
     /** Asks the block's canvas component for a pin change: the first half of the

@@ -35,7 +35,7 @@ void InternalPluginEditor::paint (juce::Graphics& g)
 
 void InternalPluginEditor::mouseDown (const juce::MouseEvent&)
 {
-    PropertyComponentsExposer::sendChangeMessage();
+    sendChangeMessage();
 }
 
 void InternalPluginEditor::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)

@@ -21,7 +21,8 @@ class InternalPlugin;
     Message thread; the block outlives its editor. */
 class InternalPluginEditor : public juce::AudioProcessorEditor,
                              public EditorWithProperties,
-                             public PropertyComponentsExposer
+                             public PropertyComponentsExposer,
+                             public juce::ChangeBroadcaster
 {
 public:
     explicit InternalPluginEditor (InternalPlugin& block);

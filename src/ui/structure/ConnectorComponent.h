@@ -23,6 +23,7 @@ class StructurePanel;
 class ConnectorComponent : public juce::SettableTooltipClient,
                            public Selectable,
                            public PropertyComponentsExposer,
+                           public juce::ChangeBroadcaster,
                            public ComponentWithProperties
 {
 public:

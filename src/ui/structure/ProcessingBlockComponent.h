@@ -34,6 +34,7 @@ class ProcessingBlockComponent : public juce::Button::Listener,
                                  public Selectable,
                                  public juce::ActionListener,
                                  public PropertyComponentsExposer,
+                                 public juce::ChangeBroadcaster,
                                  public ComponentWithProperties
 {
 public:

@@ -113,6 +113,7 @@ private:
 class MultiEditor::Shell : public juce::Component,
                            public juce::ComponentListener,
                            public PropertyComponentsExposer,
+                           public juce::ChangeBroadcaster,
                            public ComponentWithProperties
 {
 public:

@@ -105,7 +105,7 @@ TEST (DesktopPanelFaceRow, AFaceWrittenByHandIsShownAndKept)
         editor->addToDesktop (0);
         editor->setVisible (true);
         // The editor announces itself as the selected item, as a press on it does.
-        picker.changeListenerCallback (dynamic_cast<PropertyComponentsExposer*> (editor.get()));
+        picker.changeListenerCallback (dynamic_cast<juce::ChangeBroadcaster*> (editor.get()));
         auto* row = faceRowOf (picker.getEditorComponent());
         ASSERT_NE (row, nullptr) << "no face row on the properties page";
         pumpMessages (20);
@@ -141,7 +141,7 @@ TEST (DesktopPanelFaceRow, AFaceWrittenByHandIsShownAndKept)
         std::unique_ptr<juce::AudioProcessorEditor> editor (knob.createEditor());
         editor->addToDesktop (0);
         editor->setVisible (true);
-        picker.changeListenerCallback (dynamic_cast<PropertyComponentsExposer*> (editor.get()));
+        picker.changeListenerCallback (dynamic_cast<juce::ChangeBroadcaster*> (editor.get()));
         auto* row = faceRowOf (picker.getEditorComponent());
         ASSERT_NE (row, nullptr);
         auto* combo = comboOf (*row);

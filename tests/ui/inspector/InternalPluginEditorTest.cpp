@@ -95,7 +95,7 @@ TEST (InternalPluginEditorTest, APressOnTheBackgroundSendsAChangeMessage)
     RowsBlock block;
     InternalPluginEditor editor (block);
     ChangeCounter counter;
-    editor.PropertyComponentsExposer::addChangeListener (&counter);
+    editor.juce::ChangeBroadcaster::addChangeListener (&counter);
 
     const auto now = juce::Time::getCurrentTime();
     editor.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {},
@@ -104,7 +104,7 @@ TEST (InternalPluginEditorTest, APressOnTheBackgroundSendsAChangeMessage)
     EXPECT_EQ (counter.count, 0);   // asynchronous
     EXPECT_TRUE (test::pumpUntil ([&counter] { return counter.count == 1; }));
 
-    editor.PropertyComponentsExposer::removeChangeListener (&counter);
+    editor.juce::ChangeBroadcaster::removeChangeListener (&counter);
 }
 
 TEST (InternalPluginEditorTest, ShowsTheBlocksRowsBoundThroughTheEditor)

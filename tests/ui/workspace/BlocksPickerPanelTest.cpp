@@ -18,7 +18,7 @@ namespace deduvave::test
 namespace
 {
     /** Something selectable that shows two rows, one with a long name. */
-    struct Selectable : juce::Component, PropertyComponentsExposer
+    struct Selectable : juce::Component, PropertyComponentsExposer, juce::ChangeBroadcaster
     {
         Selectable() : PropertyComponentsExposer ("Item") {}
 

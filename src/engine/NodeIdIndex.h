@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <vector>
+
+namespace deduvave
+{
+
+class GraphNode;
+
+/** The live nodes of a graph by ID, in one table: a lookup in constant time and no heap piece
+    per node (a node-based map made one for every node of a project, reached and freed one by
+    one). Open addressing with linear probing, at most half full; a removal moves the entries
+    after it back, so no lookup walks over removed places. Message thread. */
+class NodeIdIndex
+{
+public:
+    /** The node of that ID, or null. */
+    GraphNode* find (juce::uint32 id) const noexcept;
+
+    /** Files the node under the ID, replacing what was there. The node is not null. */
+    void set (juce::uint32 id, GraphNode* node);
+
+    void erase (juce::uint32 id) noexcept;
+
+    /** Forgets every node; the table keeps its room for the next project. */
+    void clear() noexcept;
+
+    size_t size() const noexcept   { return count; }
+
+private:
+    struct Slot
+    {
+        juce::uint32 id = 0;
+        GraphNode* node = nullptr;   // null: the slot is free
+    };
+
+    size_t home (juce::uint32 id) const noexcept
+    {
+        // Fibonacci hashing: consecutive IDs, the usual case, spread over the table.
+        return (size_t) (((juce::uint64) id * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    /** The slot holding the ID, or the free slot where it would go. */
+    size_t slotOf (juce::uint32 id) const noexcept;
+    void grow();
+
+    std::vector<Slot> slots;
+    size_t mask = 0, count = 0;
+};
+
+} // namespace deduvave
