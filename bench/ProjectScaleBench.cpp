@@ -1,5 +1,6 @@
 // Opening, saving and first showing projects of 500, 10,000 and 50,000 "Constant" blocks, and
-// the memory an opened project takes per block. Targets: open and save of 10,000 blocks within
+// the memory an opened project takes per block (bytes, and heap pieces: each a separate place
+// in memory that a pass over the blocks touches). Targets: open and save of 10,000 blocks within
 // 20 times the time of 500, of 50,000 within 5 times that of 10,000; under 20 KB a block.
 //
 // Sizes compare fairly only from the same heap: run each in a process of its own
@@ -20,9 +21,48 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <limits>
 #include <map>
+
+// Heap pieces an open leaves, counted where every piece is made and freed (operator new and
+// JUCE's heap blocks both end in malloc): the calls to malloc, calloc and realloc of no block
+// minus those to free, while `countingPieces` is set, on every thread.
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void* __libc_memalign (size_t, size_t);
+extern "C" void __libc_free (void*);
+
+namespace
+{
+std::atomic<bool> countingPieces { false };
+std::atomic<long long> piecesMade { 0 };
+
+void countPiece (long long delta) noexcept
+{
+    if (countingPieces.load (std::memory_order_relaxed))
+        piecesMade.fetch_add (delta, std::memory_order_relaxed);
+}
+}
+
+extern "C" void* malloc (size_t size)               { countPiece (1); return __libc_malloc (size); }
+extern "C" void* calloc (size_t n, size_t size)     { countPiece (1); return __libc_calloc (n, size); }
+extern "C" void free (void* p)                      { if (p != nullptr) countPiece (-1); __libc_free (p); }
+extern "C" void* memalign (size_t alignment, size_t size)        { countPiece (1); return __libc_memalign (alignment, size); }
+extern "C" void* aligned_alloc (size_t alignment, size_t size)   { countPiece (1); return __libc_memalign (alignment, size); }
+extern "C" int posix_memalign (void** p, size_t alignment, size_t size)
+{
+    countPiece (1);
+    *p = __libc_memalign (alignment, size);
+    return *p != nullptr ? 0 : ENOMEM;
+}
+extern "C" void* realloc (void* p, size_t size)
+{
+    countPiece ((p == nullptr ? 1 : 0) - (p != nullptr && size == 0 ? 1 : 0));
+    return __libc_realloc (p, size);
+}
 
 namespace
 {
@@ -521,28 +561,33 @@ void memoryPerBlock (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
     auto& project = constants (n);
-    double perBlock = 0.0;
+    double perBlock = 0.0, piecesPerBlock = 0.0;
 
     for (auto _ : state)
     {
         settle();
         const auto before = mallinfo2();
+        piecesMade = 0;
+        countingPieces = true;
         auto doc = std::make_unique<GraphHolderDocument> (project.formats, nullptr, project.settings);
 
         if (doc->loadFrom (project.file, false, false).wasOk())
             doc->load();
 
         settle();
+        countingPieces = false;
         const auto after = mallinfo2();
 
         if (! holdsConstants (*doc, n))
             state.SkipWithError ("the project did not open whole");
 
         perBlock = ((double) (after.uordblks + after.hblkhd) - (double) (before.uordblks + before.hblkhd)) / n;
+        piecesPerBlock = (double) piecesMade.load() / n;
         doc.reset();
     }
 
     state.counters["bytes_per_block"] = perBlock;
+    state.counters["heap_pieces_per_block"] = piecesPerBlock;
 }
 }
 

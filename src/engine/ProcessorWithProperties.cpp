@@ -11,128 +11,221 @@
 namespace deduvave
 {
 
-/** Changes made off the message thread, handed over without allocating: the slots are
-    preallocated, writers copy strings and vars by reference count, and the message thread
-    empties each slot after reading it so no memory is ever freed on the writer's side.
-
-    The message thread collects them by polling (see PendingCollector) rather than being posted to:
-    posting a message allocates in JUCE's Linux message queue, and the writer may be the
-    audio thread. */
-class ProcessorWithProperties::PendingQueue
+/** The changes of queues that have no slots of their own yet, in one store made once for all:
+    a block's first changes off the message thread arrive one by one like its later ones,
+    though the block keeps no slots until then. Any thread writes; the message thread reads,
+    before the queues' own slots (which are made only when a queue's first change is read
+    here, so that its changes stay in order). */
+class ProcessorWithProperties::FirstChanges final
 {
 public:
-    explicit PendingQueue (ProcessorWithProperties& ownerToUse);
-    ~PendingQueue();
+    static constexpr int capacity = 256;
 
-    /** Any non-message thread. Returns false when the queue is full. */
-    bool push (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify)
+    /** Made off the audio thread, with the first queue. */
+    static FirstChanges& get()
     {
-        bool stored = false;
-        {
-            // Several threads may write; the reader is always the message thread.
-            const juce::SpinLock::ScopedLockType sl (writeLock);
-            const auto scope = fifo.write (1);
-            if (scope.blockSize1 + scope.blockSize2 == 0)
-            {
-                // Remember whether a lost change asked to be announced.
-                lostChanges.fetch_or (lost | (notify ? lostWithNotify : 0), std::memory_order_release);
-            }
-            else
-            {
-                auto& slot = slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-                slot.name = name;
-                slot.oldValue = oldValue;
-                slot.newValue = newValue;
-                slot.notify = notify;
-                stored = true;
-            }
-        }
-
-        // Publishes the slot (or the lost bits) to the collector.
-        hasWork.store (true, std::memory_order_release);
-        anyWork().store (true, std::memory_order_release);
-        return stored;
+        static FirstChanges store;
+        return store;
     }
 
-    /** Message thread. */
-    void drain()
+    /** Any thread; false when the store is full. */
+    bool push (PendingQueue& queue, const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify)
     {
-        hasWork.store (false, std::memory_order_relaxed);
+        const juce::SpinLock::ScopedLockType sl (lock);
+        if (count == capacity)
+            return false;
 
-        while (fifo.getNumReady() > 0)
+        auto& entry = entries[(size_t) ((first + count++) % capacity)];
+        entry.queue = &queue;
+        entry.change.name = name;
+        entry.change.oldValue = oldValue;
+        entry.change.newValue = newValue;
+        entry.change.notify = notify;
+        return true;
+    }
+
+    /** Message thread, by the collector only: delivers every change stored, one at a time, so
+        that a delivery that deletes blocks (and their queues) strikes their later changes first. */
+    void deliver()
+    {
+        for (;;)
         {
-            PendingChange change;
+            Entry taken;
             {
-                const auto scope = fifo.read (1);
-                auto& slot = slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-                change = std::move (slot);
-                slot = PendingChange();
-            }
-            owner.finishPropertyChange (change.name, change.oldValue, change.newValue, change.notify);
-        }
+                const juce::SpinLock::ScopedLockType sl (lock);
+                if (count == 0)
+                    return;
 
-        if (const int lostBits = lostChanges.exchange (0, std::memory_order_acq_rel); lostBits != 0)
-        {
-            grow();
-            owner.deliverCoalescedChanges ((lostBits & lostWithNotify) != 0);
+                auto& entry = entries[(size_t) first];
+                taken.queue = entry.queue;
+                taken.change = std::move (entry.change);
+                entry = Entry();
+                first = (first + 1) % capacity;
+                --count;
+            }   // what the change held goes after the lock is let go
+
+            if (taken.queue != nullptr)
+                taken.queue->deliverFirstChange (taken.change);
         }
     }
 
-    bool takeWork() noexcept
+    /** Message thread: delivers, in order, only the changes one queue stored (the others
+        stay for the collector, whose round may be running). */
+    void deliverOf (PendingQueue& queue)
     {
-        return hasWork.load (std::memory_order_relaxed) && hasWork.exchange (false, std::memory_order_acquire);
+        for (;;)
+        {
+            PendingChange taken;
+            {
+                const juce::SpinLock::ScopedLockType sl (lock);
+                auto* entry = findFirstOf (queue);
+                if (entry == nullptr)
+                    return;
+
+                taken = std::move (entry->change);
+                *entry = Entry();   // a gap the collector skips
+            }
+
+            queue.deliverFirstChange (taken);
+        }
     }
 
-    /** Raised with any queue's work: the collector walks the queues only when it is. */
-    static std::atomic<bool>& anyWork() noexcept
+    /** Message thread, as a queue that used the store goes. */
+    void forget (const PendingQueue& queue)
     {
-        static std::atomic<bool> raised { false };
-        return raised;
+        const juce::SpinLock::ScopedLockType sl (lock);
+        for (int i = 0; i < count; ++i)
+            if (auto& entry = entries[(size_t) ((first + i) % capacity)]; entry.queue == &queue)
+                entry.queue = nullptr;
     }
-
-    // The collector's own records, kept here so that it finds a queue without a lookup table.
-    static constexpr size_t notListed = std::numeric_limits<size_t>::max();
-    size_t placeInCollector = notListed;   // index in the collector's list
-    bool inCollectorsRound = false;        // among the queues its running tick will drain
 
 private:
-    // Most blocks never set a property off the message thread, and a project may hold tens of
-    // thousands of them: each queue starts small, and one that overflowed grows (on the message
-    // thread) to about a second of one change per audio block. An overflow loses nothing but
-    // the steps between: the final values are delivered all the same.
-    static constexpr int initialCapacity = 8;
-    static constexpr int maxCapacity = 128;
+    FirstChanges() = default;
 
-    /** Message thread, after a drain: the full store, with the changes queued meanwhile moved
-        over in order. Allocates before taking the lock the writers take. */
-    void grow()
+    struct Entry
     {
-        if ((int) slots.size() >= maxCapacity)
-            return;
+        PendingQueue* queue = nullptr;
+        PendingChange change;
+    };
 
-        std::vector<PendingChange> store ((size_t) maxCapacity);
+    Entry* findFirstOf (const PendingQueue& queue)
+    {
+        for (int i = 0; i < count; ++i)
+            if (auto& entry = entries[(size_t) ((first + i) % capacity)]; entry.queue == &queue)
+                return &entry;
+
+        return nullptr;
+    }
+
+    std::vector<Entry> entries = std::vector<Entry> ((size_t) capacity);
+    int first = 0, count = 0;
+    juce::SpinLock lock;
+};
+
+bool ProcessorWithProperties::PendingQueue::push (const juce::String& name, const juce::var& oldValue,
+                                                 const juce::var& newValue, bool notify)
+{
+    bool stored = false;
+    {
+        // Several threads may write; the reader is always the message thread.
         const juce::SpinLock::ScopedLockType sl (writeLock);
 
-        int moved = 0;
-        while (fifo.getNumReady() > 0)
+        if (slots.empty())
         {
-            const auto scope = fifo.read (1);
-            store[(size_t) moved++] = std::move (slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)]);
+            stored = FirstChanges::get().push (*this, name, oldValue, newValue, notify);
+            if (stored)
+                usedFirstChanges.store (true, std::memory_order_relaxed);
+        }
+        else if (const auto scope = fifo.write (1); scope.blockSize1 + scope.blockSize2 > 0)
+        {
+            auto& slot = slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+            slot.name = name;
+            slot.oldValue = oldValue;
+            slot.newValue = newValue;
+            slot.notify = notify;
+            stored = true;
         }
 
-        slots.swap (store);
-        fifo.setTotalSize (maxCapacity);
-        fifo.finishedWrite (moved);
-    }   // the old store goes after the lock is let go
+        // Remember whether a lost change asked to be announced.
+        if (! stored)
+            lostChanges.fetch_or (lost | (notify ? lostWithNotify : 0), std::memory_order_release);
+    }
 
-    ProcessorWithProperties& owner;
-    juce::AbstractFifo fifo { initialCapacity };
-    enum LostBits : int { lost = 1, lostWithNotify = 2 };
-    std::atomic<int> lostChanges { 0 };
-    std::atomic<bool> hasWork { false };
-    std::vector<PendingChange> slots = std::vector<PendingChange> ((size_t) initialCapacity);
-    juce::SpinLock writeLock;
-};
+    // Publishes the slot (or the lost bits) to the collector.
+    hasWork.store (true, std::memory_order_release);
+    anyWork().store (true, std::memory_order_release);
+    return stored;
+}
+
+void ProcessorWithProperties::PendingQueue::drain()
+{
+    hasWork.store (false, std::memory_order_relaxed);
+
+    // This queue's changes in the shared store came before any in its own slots (the
+    // collector has delivered them already; a flush has not).
+    if (usedFirstChanges.load (std::memory_order_relaxed))
+        FirstChanges::get().deliverOf (*this);
+
+    while (fifo.getNumReady() > 0)
+    {
+        PendingChange change;
+        {
+            const auto scope = fifo.read (1);
+            auto& slot = slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+            change = std::move (slot);
+            slot = PendingChange();
+        }
+        owner.finishPropertyChange (change.name, change.oldValue, change.newValue, change.notify);
+    }
+
+    if (const int lostBits = lostChanges.exchange (0, std::memory_order_acq_rel); lostBits != 0)
+    {
+        grow (slots.empty() ? initialCapacity : maxCapacity);
+        owner.deliverCoalescedChanges ((lostBits & lostWithNotify) != 0);
+    }
+}
+
+void ProcessorWithProperties::PendingQueue::deliverFirstChange (PendingChange& change)
+{
+    // Its own slots from now on, sized by the burst that came this way: one that would have
+    // overflowed the first slots gets the full store at once.
+    ++firstChangesTaken;
+    grow (firstChangesTaken > initialCapacity ? maxCapacity : initialCapacity);
+    owner.finishPropertyChange (change.name, change.oldValue, change.newValue, change.notify);
+}
+
+bool ProcessorWithProperties::PendingQueue::takeWork() noexcept
+{
+    return hasWork.load (std::memory_order_relaxed) && hasWork.exchange (false, std::memory_order_acquire);
+}
+
+std::atomic<bool>& ProcessorWithProperties::PendingQueue::anyWork() noexcept
+{
+    static std::atomic<bool> raised { false };
+    return raised;
+}
+
+/** Allocates before taking the lock the writers take; the changes queued meanwhile keep
+    their order. */
+void ProcessorWithProperties::PendingQueue::grow (int capacity)
+{
+    if ((int) slots.size() >= capacity)
+        return;
+
+    std::vector<PendingChange> store ((size_t) capacity);
+    const juce::SpinLock::ScopedLockType sl (writeLock);
+
+    int moved = 0;
+    while (fifo.getNumReady() > 0)
+    {
+        const auto scope = fifo.read (1);
+        store[(size_t) moved++] = std::move (slots[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)]);
+    }
+
+    slots.swap (store);
+    fifo.setTotalSize (capacity);
+    fifo.finishedWrite (moved);
+}   // the old store goes after the lock is let go
 
 /** The message thread's collector for all queues, a client of the HandOverPoll: a poll walks
     the queues only when one of them raised work since the last, so a project at rest costs one
@@ -214,14 +307,19 @@ private:
 
     void collect()
     {
+        // A delivery may delete other blocks (and so queues, even the last one): let this
+        // object go only once done.
+        collecting = true;
+
+        // The first changes of queues without slots came before anything in their slots.
+        FirstChanges::get().deliver();
+
         ready.clear();
         for (auto* q : queues)
             if (q->takeWork())
                 ready.push_back (q);
 
-        // A delivery may delete other blocks (and so queues, even the last one): drain only
-        // those still listed, and let this object go only once done.
-        collecting = true;
+        // Drain only the queues still listed.
         for (auto* q : ready)
             q->inCollectorsRound = true;
 
@@ -248,24 +346,22 @@ private:
 
 ProcessorWithProperties::PendingQueue::PendingQueue (ProcessorWithProperties& ownerToUse) : owner (ownerToUse)
 {
+    FirstChanges::get();   // made here, never first on the audio thread
     PendingCollector::add (this);
 }
 
 ProcessorWithProperties::PendingQueue::~PendingQueue()
 {
+    if (usedFirstChanges.load (std::memory_order_relaxed))
+        FirstChanges::get().forget (*this);
+
     PendingCollector::remove (this);
 }
 
 //==============================================================================
-ProcessorWithProperties::ProcessorWithProperties()
-    : pending (std::make_unique<PendingQueue> (*this))
-{
-}
+ProcessorWithProperties::ProcessorWithProperties() = default;
 
-ProcessorWithProperties::~ProcessorWithProperties()
-{
-    pending.reset();   // cancels a delivery still pending
-}
+ProcessorWithProperties::~ProcessorWithProperties() = default;   // the queue, unlisted first, cancels a delivery still pending
 
 juce::var ProcessorWithProperties::getProperty (const juce::String& name, const juce::var& defaultValue)
 {
@@ -364,7 +460,7 @@ void ProcessorWithProperties::queueChange (const juce::String& name, const juce:
     // When the queue is full the change is not lost: the message thread compares every
     // property with what it saw last and delivers the differences (coalesced), announced
     // only when a lost change asked for it.
-    pending->push (name, oldValue, newValue, notify);
+    pending.push (name, oldValue, newValue, notify);
 }
 
 void ProcessorWithProperties::deliverCoalescedChanges (bool notify)
@@ -437,7 +533,7 @@ void ProcessorWithProperties::finishPropertyChange (const juce::String& name, co
 void ProcessorWithProperties::flushPendingPropertyChanges()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    pending->drain();
+    pending.drain();
 }
 
 juce::ChangeBroadcaster* ProcessorWithProperties::getPropertyBroadcaster (const juce::String& name)

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 #include <atomic>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,11 +24,15 @@ namespace deduvave
       allocate). A new name allocates. The caller's name String should exist already: building
       one from a literal allocates.
     - onPropertySet(), attached Values, the per-name broadcasters and the inspector rows are
-      always served on the message thread. A set from another thread queues the change
-      (preallocated, 128 changes) and triggers one asynchronous update that delivers it later
-      with the value that was set; when the queue is full, the message thread instead delivers
-      the difference between each property and the last value it saw, so the final state
-      always arrives (announced to hooks and rows only when a lost change asked for that).
+      always served on the message thread. A set from another thread queues the change and
+      triggers one asynchronous update that delivers it later with the value that was set;
+      when the queue is full, the message thread instead delivers the difference between each
+      property and the last value it saw, so the final state always arrives (announced to
+      hooks and rows only when a lost change asked for that).
+    - Most blocks of a large project never set a property off the message thread, so the
+      queue's own slots are made (on the message thread) only as its first such change is
+      delivered; until then its changes go to one preallocated store all objects share
+      (256 changes; when that is full, they are lost and delivered as above).
     - Destroy on the message thread, once no other thread can still set properties.
 */
 class ProcessorWithProperties : public WithProperties,
@@ -72,8 +77,61 @@ private:
         bool notify = false;
     };
 
-    class PendingQueue;
     class PendingCollector;
+    class FirstChanges;
+
+    /** Changes made off the message thread, handed over without allocating: the slots are
+        made on the message thread, writers copy strings and vars by reference count, and the
+        message thread empties each slot after reading it so no memory is ever freed on the
+        writer's side. Listed with the collector for the owner's whole life. Until its own
+        slots are made, its changes go to one store all queues share (FirstChanges). */
+    class PendingQueue
+    {
+    public:
+        explicit PendingQueue (ProcessorWithProperties& ownerToUse);
+        ~PendingQueue();
+
+        /** Any non-message thread. Returns false when the change did not fit. */
+        bool push (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify);
+
+        /** Message thread. */
+        void drain();
+
+        bool takeWork() noexcept;
+
+        /** Raised with any queue's work: the collector walks the queues only when it is. */
+        static std::atomic<bool>& anyWork() noexcept;
+
+        // The collector's own records, kept here so that it finds a queue without a lookup table.
+        static constexpr size_t notListed = std::numeric_limits<size_t>::max();
+        size_t placeInCollector = notListed;   // index in the collector's list
+        bool inCollectorsRound = false;        // among the queues its running tick will drain
+
+        /** A change this queue put in the shared store, now taken from it. Message thread. */
+        void deliverFirstChange (PendingChange& change);
+
+    private:
+        // A queue's first slots are few; one that overflowed grows (on the message thread) to
+        // about a second of one change per audio block. An overflow loses nothing but the steps
+        // between: the final values are delivered all the same.
+        static constexpr int initialCapacity = 8;
+        static constexpr int maxCapacity = 128;
+
+        /** Message thread: room for `capacity` changes, with those queued meanwhile moved over. */
+        void grow (int capacity);
+
+        ProcessorWithProperties& owner;
+        juce::AbstractFifo fifo { 1 };   // room for nothing until the slots are made
+        enum LostBits : int { lost = 1, lostWithNotify = 2 };
+        std::atomic<int> lostChanges { 0 };
+        std::atomic<bool> hasWork { false };
+        std::vector<PendingChange> slots;
+        juce::SpinLock writeLock;
+        std::atomic<bool> usedFirstChanges { false };
+        int firstChangesTaken = 0;       // message thread
+
+        JUCE_DECLARE_NON_COPYABLE (PendingQueue)
+    };
 
     /** Steps that follow a store, on the message thread. */
     void finishPropertyChange (const juce::String& name, const juce::var& oldValue,
@@ -98,7 +156,7 @@ private:
     std::map<juce::String, std::unique_ptr<juce::ChangeBroadcaster>> propertyBroadcasters;
     std::vector<Seen> lastSeen;   // message thread; a few entries a block, in one allocation or two
 
-    std::unique_ptr<PendingQueue> pending;
+    PendingQueue pending { *this };   // last: unlisted first, before the rest goes
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorWithProperties)
 };

@@ -201,6 +201,73 @@ TEST (ProcessorWithProperties, ChangingAnExistingPropertyOffTheMessageThreadDoes
     }
 }
 
+TEST (ProcessorWithProperties, ChangesOfManyObjectsArriveBeforeAndAfterEachHasSlotsOfItsOwn)
+{
+    // An object keeps no hand-over slots until another thread first changes it: its first
+    // changes go to a store all objects share. More objects than that store holds, each
+    // changed twice: the first ones' changes arrive one by one, every object's final value
+    // arrives, and each is told only of changes, in order, on the message thread.
+    constexpr int numObjects = 300;
+    std::vector<std::unique_ptr<RecordingProcessor>> objects;
+    for (int i = 0; i < numObjects; ++i)
+    {
+        objects.push_back (std::make_unique<RecordingProcessor>());
+        objects.back()->setProperty ("x", 0, false);
+    }
+
+    const auto changeAll = [&objects] (int first)
+    {
+        runOnOtherThread ([&objects, first]
+        {
+            for (auto& o : objects)
+            {
+                o->setProperty ("x", first);
+                o->setProperty ("x", first + 1);
+            }
+        });
+    };
+
+    const auto allHold = [&objects] (int value)
+    {
+        return test::pumpUntil ([&objects, value]
+        {
+            for (auto& o : objects)
+                if (o->calls.empty() || (int) o->calls.back().value != value)
+                    return false;
+            return true;
+        });
+    };
+
+    changeAll (1);
+    ASSERT_TRUE (allHold (2));
+    test::pumpMessages (20);
+    ASSERT_EQ (objects.front()->calls.size(), 2u);
+    EXPECT_EQ ((int) objects.front()->calls[0].value, 1);
+
+    for (auto& o : objects)
+    {
+        ASSERT_LE (o->calls.size(), 2u);
+        for (size_t i = 0; i < o->calls.size(); ++i)
+        {
+            EXPECT_TRUE (o->calls[i].onMessageThread);
+            if (i > 0)
+                EXPECT_LT ((int) o->calls[i - 1].value, (int) o->calls[i].value);
+        }
+        o->calls.clear();
+    }
+
+    // Now every object has slots of its own: both changes arrive one by one.
+    changeAll (3);
+    ASSERT_TRUE (allHold (4));
+    test::pumpMessages (20);
+    for (auto& o : objects)
+    {
+        ASSERT_EQ (o->calls.size(), 2u);
+        EXPECT_EQ ((int) o->calls[0].value, 3);
+        EXPECT_EQ ((int) o->calls[1].value, 4);
+    }
+}
+
 TEST (ProcessorWithProperties, QuietChangesStayQuietWhenTheHandOverQueueOverflows)
 {
     RecordingProcessor p;

@@ -14,10 +14,17 @@ namespace
     {
         return a != b || std::isnan (a) || std::isnan (b);
     }
+
+    // One copy for the program: texts made from literals per block would be a heap piece
+    // each in every block of a project.
+    const juce::String& typeNameText()      { static const juce::String text (Const::typeName); return text; }
+    const juce::String& valueProperty()     { static const juce::String text ("Value"); return text; }
+    const juce::StringArray& outputNames()  { static const juce::StringArray names ("Value Output"); return names; }
+    const juce::StringArray& outputLabels() { static const juce::StringArray names (valueProperty()); return names; }
 }
 
 Const::Const()
-    : BlockType (typeName, 0, 0, 0, 1, {}, { "Value Output" }, {}, { "Value" }, BusesProperties())
+    : BlockType (typeNameText(), 0, 0, 0, 1, {}, outputNames(), {}, outputLabels(), BusesProperties())
 {
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
         .withLabel ([this] { return juce::String (currentValue); }, false)
@@ -28,7 +35,7 @@ Const::Const()
                       })
         .withDoubleClick ([this] (const juce::MouseEvent& e) { showPrompt (e.eventComponent); }));
 
-    setProperty ("Value", 0, false);
+    setProperty (valueProperty(), 0, false);
 }
 
 Const::~Const()
@@ -66,7 +73,7 @@ void Const::setValue (double newValue, bool force)
     if (differs (newValue, currentValue))
     {
         currentValue = newValue;
-        setProperty ("Value", newValue, true);
+        setProperty (valueProperty(), newValue, true);
         raiseLabelRefresh();
     }
     else if (! force)
@@ -128,7 +135,7 @@ void Const::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& valu
 
 void Const::onPropertySet (const juce::String& name, const juce::var& value)
 {
-    if (name == "Value" && BlockStateFormat::keepFinite (*this, name, value, currentValue))
+    if (name == valueProperty() && BlockStateFormat::keepFinite (*this, name, value, currentValue))
         setValue ((double) value, false);
 }
 
