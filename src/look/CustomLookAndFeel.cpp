@@ -43,7 +43,14 @@ void CustomLookAndFeel::applyScheme (const ColourScheme& scheme)
         setColour (juce::SidePanel::dismissButtonOverColour, cross.interpolatedWith (panel, 0.3f));
         setColour (juce::SidePanel::dismissButtonDownColour, cross);
     }
-    auto thumb = ColourContrast::readableOn (fill, findColour (juce::ListBox::backgroundColourId), ColourContrast::minimumMarkContrast);
+    // A file chooser's rows, which the scheme leaves at the library's colours.
+    using Files = juce::DirectoryContentsDisplayComponent;
+    const auto list = findColour (juce::ListBox::backgroundColourId);
+    setColour (Files::textColourId, ColourContrast::readableOn (findColour (Files::textColourId), list, ColourContrast::minimumTextContrast));
+    setColour (Files::highlightedTextColourId, ColourContrast::readableOn (findColour (Files::highlightedTextColourId),
+                                                                         findColour (Files::highlightColourId), ColourContrast::minimumTextContrast));
+
+    auto thumb = ColourContrast::readableOn (fill, list, ColourContrast::minimumMarkContrast);
     thumb = ColourContrast::readableOn (thumb, panel, ColourContrast::minimumMarkContrast);
     setColour (juce::ScrollBar::thumbColourId, thumb);
 }
@@ -471,6 +478,34 @@ void CustomLookAndFeel::drawGroupComponentOutline (juce::Graphics& g, int width,
 void CustomLookAndFeel::paintToolbarBackground (juce::Graphics& g, int, int, juce::Toolbar& toolbar)
 {
     g.fillAll (toolbar.findColour (juce::Toolbar::backgroundColourId));
+}
+
+void CustomLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                            const juce::String& filename, juce::Image* icon,
+                                            const juce::String& fileSizeDescription,
+                                            const juce::String& fileTimeDescription, bool isDirectory,
+                                            bool isItemSelected, int itemIndex,
+                                            juce::DirectoryContentsDisplayComponent& display)
+{
+    // The library writes the size and date in a fixed dark grey, unreadable on a dark theme: the
+    // row without them, then both in the row's own text colour.
+    LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory,
+                                        isItemSelected, itemIndex, display);
+
+    if (width <= fileColumnsMinWidth || isDirectory)
+        return;
+
+    const auto textId = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                       : juce::DirectoryContentsDisplayComponent::textColourId;
+    const auto* component = dynamic_cast<juce::Component*> (&display);
+    g.setColour (component != nullptr ? component->findColour (textId) : findColour (textId));
+    g.setFont ((float) height * 0.5f);
+
+    // Where the library leaves room for them beside the name.
+    const int sizeX = juce::roundToInt ((float) width * 0.7f), dateX = juce::roundToInt ((float) width * 0.8f);
+    constexpr int margin = 8;
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - margin, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - margin - dateX, height, juce::Justification::centredRight, 1);
 }
 
 //==============================================================================

@@ -92,6 +92,13 @@ public:
                                     const juce::Justification&, juce::GroupComponent&) override;
     void paintToolbarBackground (juce::Graphics&, int width, int height, juce::Toolbar&) override;
 
+    /** The library shows a file's size and date only in rows wider than this. */
+    static constexpr int fileColumnsMinWidth = 450;
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
     void drawPropertyComponentLabel (juce::Graphics&, int width, int height, juce::PropertyComponent&) override;
     juce::Rectangle<int> getPropertyComponentContentPosition (juce::PropertyComponent&) override;
 

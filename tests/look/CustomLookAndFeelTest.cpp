@@ -2,6 +2,7 @@
 
 #include "look/CustomLookAndFeel.h"
 #include "look/ArrowShapes.h"
+#include "look/ColourContrast.h"
 #include "look/LookTestSupport.h"
 #include "support/Display.h"
 
@@ -447,3 +448,45 @@ TEST_F (CyanLook, AlertIconsLieInsideTheirBox)
 }
 
 } // namespace deduvave
+
+/** A file chooser's names, sizes and dates are readable on every theme (the library's own grey
+    all but vanished on the dark ones, and the Violet theme's names were barely readable). */
+TEST (FileBrowserRows, SizeAndDateAreReadableOnEveryTheme)
+{
+    test::TempSettings settings;
+    for (auto theme : { cyanTheme, violetTheme, greyTheme })
+    {
+        SCOPED_TRACE ((int) theme);
+        CustomLookAndFeel look;
+        look.setTheme (theme, settings.settings);
+
+        juce::TimeSliceThread thread ("file list");
+        juce::DirectoryContentsList contents (nullptr, thread);
+        juce::FileListComponent list (contents);
+        list.setLookAndFeel (&look);
+
+        const int width = 600, height = 22;
+        const auto background = list.findColour (juce::ListBox::backgroundColourId);
+        juce::Image row (juce::Image::RGB, width, height, true);
+        {
+            juce::Graphics g (row);
+            g.fillAll (background);
+            look.drawFileBrowserRow (g, width, height, juce::File(), "song.ndg", nullptr, "12 KB", "14 Dec 2026 23:00",
+                                     false, false, 0, list);
+        }
+        ASSERT_GT (width, CustomLookAndFeel::fileColumnsMinWidth);
+
+        const auto mostContrast = [&] (int fromX, int toX)
+        {
+            float best = 1.0f;
+            for (int y = 0; y < height; ++y)
+                for (int x = fromX; x < toX; ++x)
+                    best = std::max (best, ColourContrast::ratio (row.getPixelAt (x, y), background));
+            return best;
+        };
+        EXPECT_GE (mostContrast (24, width / 2), ColourContrast::minimumTextContrast);                      // name
+        EXPECT_GE (mostContrast (width * 7 / 10, width * 8 / 10), ColourContrast::minimumTextContrast);   // size
+        EXPECT_GE (mostContrast (width * 8 / 10, width), ColourContrast::minimumTextContrast);            // date
+        list.setLookAndFeel (nullptr);
+    }
+}
