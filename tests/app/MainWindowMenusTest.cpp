@@ -95,7 +95,8 @@ TEST (DesktopMainMenus, TheMenuBarHoldsTheFiveMenusWithTheirCommands)
                     Keys { 1, 0x30800, "ctrl + Z" }, Keys { 0, 0x30002, "ctrl + shift + S" }, Keys { 4, 0x32100, "" } })
     {
         juce::String shown = "(no entry)";
-        for (juce::PopupMenu::MenuItemIterator it (window.getMenuForIndex (k.menu, {})); it.next();)
+        const auto menu = window.getMenuForIndex (k.menu, {});   // the iterator keeps a reference
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().itemID == k.id)
                 shown = it.getItem().shortcutKeyDescription;
         EXPECT_EQ (shown, k.text) << juce::String::toHexString (k.id);
