@@ -82,6 +82,7 @@ for kind in sorted({k for k, _ in times}):
 
 for b in json.load(open(os.path.join(out, "memory.json")))["benchmarks"]:
     print(f"memory per \"Constant\" block: {b['bytes_per_block'] / 1024:.1f} KB (target under 20)")
-    print(f"heap pieces per \"Constant\" block: {b['heap_pieces_per_block']:.1f}")
+    if 'heap_pieces_per_block' in b:
+        print(f"heap pieces per \"Constant\" block: {b['heap_pieces_per_block']:.1f}")
 PY
 done
