@@ -119,4 +119,9 @@ bool BlockStateFormat::keepFinite (ProcessorWithProperties& properties, const ju
     return false;
 }
 
+int BlockStateFormat::integerPart (double value) noexcept
+{
+    return std::isnan (value) ? 0 : (int) juce::jlimit (-2.0e9, 2.0e9, value);
+}
+
 } // namespace deduvave

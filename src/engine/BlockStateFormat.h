@@ -38,6 +38,10 @@ public:
         block then takes that) and false is returned: the caller ignores the value. */
     static bool keepFinite (ProcessorWithProperties& properties, const juce::String& name, const juce::var& value,
                             const juce::var& fallback);
+
+    /** A count or bound read as a number: its integer part, within +-2e9; NaN (which converted
+        to an integer is undefined) reads 0. */
+    static int integerPart (double value) noexcept;
 };
 
 } // namespace deduvave

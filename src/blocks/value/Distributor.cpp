@@ -1,4 +1,5 @@
 #include "blocks/value/Distributor.h"
+#include "engine/BlockStateFormat.h"
 
 #include "engine/EventCapacity.h"
 #include "ui/inspector/PropertyRows.h"
@@ -49,7 +50,7 @@ void Distributor::onPropertySet (const juce::String& name, const juce::var& valu
 
     if (name == "Outputs")
     {
-        const auto asInt = std::isnan ((double) value) ? 0 : (int) juce::jlimit (-2.0e9, 2.0e9, (double) value);
+        const auto asInt = BlockStateFormat::integerPart ((double) value);
         const auto k = juce::jlimit (1, maxOutputs, asInt);
         if (asInt != k)
         {

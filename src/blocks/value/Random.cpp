@@ -1,8 +1,8 @@
 #include "blocks/value/Random.h"
 #include "blocks/value/ValueBlockActions.h"
+#include "engine/BlockStateFormat.h"
 #include "ui/inspector/PropertyRows.h"
 
-#include <cmath>
 #include <limits>
 
 namespace deduvave
@@ -30,8 +30,7 @@ void Random::onPropertySet (const juce::String& name, const juce::var& value)
     if (name != "Low" && name != "High")
         return;
 
-    // NaN has no integer part (and converted it is undefined): it becomes 0.
-    const auto asInt = std::isnan ((double) value) ? 0 : (int) juce::jlimit (-2.0e9, 2.0e9, (double) value);
+    const auto asInt = BlockStateFormat::integerPart ((double) value);
     if ((double) value != (double) asInt)
     {
         setProperty (name, asInt, true);   // the integer part replaces a fractional entry

@@ -2,9 +2,8 @@
 
 #include "engine/EventCapacity.h"
 #include "blocks/value/Distributor.h"
+#include "engine/BlockStateFormat.h"
 #include "ui/inspector/PropertyRows.h"
-
-#include <cmath>
 
 namespace deduvave
 {
@@ -44,7 +43,7 @@ void Selector::onPropertySet (const juce::String& name, const juce::var& value)
     if (name == "Inputs")
     {
         const auto asDouble = (double) value;
-        const auto k = std::isnan (asDouble) ? 1 : juce::jlimit (1, maxInputs, (int) juce::jlimit (-2.0e9, 2.0e9, asDouble));
+        const auto k = juce::jlimit (1, maxInputs, BlockStateFormat::integerPart (asDouble));
         if (asDouble != (double) k)
         {
             setProperty ("Inputs", k, true);
