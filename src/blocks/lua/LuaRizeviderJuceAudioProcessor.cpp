@@ -41,8 +41,7 @@ LuaRizeviderJuceAudioProcessor::LuaRizeviderJuceAudioProcessor()
     midiScratch.ensureSize ((size_t) EventCapacity::midiBytes);
 
     link.setCode (newScriptText());
-    ScriptHold::noteRunsHere (link.getCode());
-    link.compile();
+    runScript();
 
     getCustomActions().labelHook = [this] { return statusText(); };
 
@@ -79,17 +78,21 @@ juce::AudioProcessorEditor* LuaRizeviderJuceAudioProcessor::createEditor()
 
 bool LuaRizeviderJuceAudioProcessor::setScript (const juce::String& code)
 {
-    ScriptHold::forget (*this);   // the user compiles it: it runs
-    ScriptHold::noteRunsHere (code);
     link.setCode (code);
+    return runScript();   // the user compiles it: it runs
+}
+
+bool LuaRizeviderJuceAudioProcessor::runScript()
+{
+    // Run by the user's doing: no longer held, and an undo that brings it back keeps it running.
+    ScriptHold::forget (*this);
+    ScriptHold::noteRunsHere (link.getCode());
     return link.compile();
 }
 
 void LuaRizeviderJuceAudioProcessor::releaseHeldScript()
 {
-    ScriptHold::forget (*this);
-    ScriptHold::noteRunsHere (link.getCode());
-    link.compile();
+    runScript();
     getCustomActions().refreshLabel();
 }
 
@@ -367,9 +370,7 @@ void LuaRizeviderJuceAudioProcessor::setStateInformation (const void* data, int 
     }
     else
     {
-        ScriptHold::forget (*this);
-        ScriptHold::noteRunsHere (code);
-        link.compile();
+        runScript();
     }
 
     if (readTextArea (in, saved, savedLength) && savedLength >= 1)

@@ -103,6 +103,9 @@ public:
     void releaseHeldScript() override;
 
 private:
+    /** Compiles the script it holds now and runs it, as one the user runs here. */
+    bool runScript();
+
     double getScriptParameter (int index) const noexcept override;
     void setScriptParameter (int index, double value) noexcept override;
     void* scriptEffect() noexcept override { return this; }
