@@ -15,16 +15,13 @@ namespace
         return a != b || std::isnan (a) || std::isnan (b);
     }
 
-    // One copy for the program: texts made from literals per block would be a heap piece
-    // each in every block of a project.
-    const juce::String& typeNameText()      { static const juce::String text (Const::typeName); return text; }
+    // One copy for the program: a name made from a literal at each set would be a heap piece
+    // each time. (The block's type and pin texts are shared by every block already.)
     const juce::String& valueProperty()     { static const juce::String text ("Value"); return text; }
-    const juce::StringArray& outputNames()  { static const juce::StringArray names ("Value Output"); return names; }
-    const juce::StringArray& outputLabels() { static const juce::StringArray names (valueProperty()); return names; }
 }
 
 Const::Const()
-    : BlockType (typeNameText(), 0, 0, 0, 1, {}, outputNames(), {}, outputLabels(), BusesProperties())
+    : BlockType (typeName, 0, 0, 0, 1, {}, { "Value Output" }, {}, { "Value" }, BusesProperties())
 {
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
         .withLabel ([this] { return juce::String (currentValue); }, false)
