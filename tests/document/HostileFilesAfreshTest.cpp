@@ -544,4 +544,29 @@ TEST (HostileFilesAfresh, DISABLED_AFolderNamedAsAProjectOrAMIDIFileIsCalledAFol
     EXPECT_EQ (player->getProblem(), "The MIDI file \"" + folder.getFullPathName() + "\" is a folder, not a file that can be read.");
 }
 
+TEST (HostileFilesAfresh, DISABLED_AClockWhoseStateHasABrokenByteInAnAttributeNameComesBackAsItWasOpen)
+{
+    // Found by the project fuzz: a byte that is no UTF-8 in the name "frequency" of a Clock's
+    // state. The open reads the frequency as 0.0312, the reopened project has 0.0124.
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    auto& graph = f.prepareGraph (2, 2, 44100.0, 256);
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PLUGINSETTINGSClock subdivision=\"1\" frequen\xa3y=\"0.0312\" "
+                            "BPM=\"90\" masterClock=\"0\"/>";
+    juce::MemoryOutputStream binary;
+    binary.writeInt (0x21324356);   // the library's binary XML: magic number, length, text, 0 byte
+    binary.writeInt ((int) xml.size());
+    binary.write (xml.data(), xml.size());
+    binary.writeByte (0);
+    const auto text = DocumentFixture::blockFilter (1, "c", "Clock", "Events")
+                          .replace ("</FILTER>", "<STATE>" + binary.getMemoryBlock().toBase64Encoding() + "</STATE></FILTER>");
+    ASSERT_TRUE (f.open (doc, f.writeFile ("clock.ndg", "<FILTERGRAPH>" + text + "</FILTERGRAPH>")).wasOk());
+    graph.rebuildNow();
+
+    SavedAndReopened r (f, doc);
+    graph.releaseResources();
+    ASSERT_TRUE (r.ok);
+    EXPECT_EQ (r.after, r.before);
+}
+
 } // namespace hostile_files_afresh_test
