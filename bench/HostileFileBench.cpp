@@ -216,7 +216,7 @@ void openSendsAndReceivesWithLinks (benchmark::State& state)
     state.SetComplexityN ((juce::int64) n * n);
 }
 
-BENCHMARK (openSendsAndReceivesWithLinks)->ArgsProduct ({ { 30, 60, 150 }, { 0, 1 } })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (openSendsAndReceivesWithLinks)->ArgsProduct ({ { 30, 60, 150, 300 }, { 0, 1 } })->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 DEDUVAVE_BENCHMARK_MAIN();
