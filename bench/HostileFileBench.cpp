@@ -8,13 +8,21 @@
 // given the same element as it stands (which grows its text 1 MB at a time): both build the
 // same element, checked. Run with --benchmark_enable_random_interleaving=true
 // --benchmark_repetitions=3 for alternating rounds.
+//
+// N Sends and N Receives of one label and kind (MIDI), as a saved project holds them: every
+// link written as a hidden wire. Opened and shown on a canvas, into a graph prepared to play
+// (as the running program's is: an audio device is open) or not prepared (as the other
+// benchmarks open), each result checked.
 
 #include "BenchMain.h"
 #include "BenchProject.h"
 #include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
+#include "ui/structure/StructurePanel.h"
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace
@@ -127,6 +135,88 @@ void readLongElementText (benchmark::State& state)
 }
 
 BENCHMARK (readLongElementText)->ArgsProduct ({ { 0, 1 }, { 10, 20, 40, 0 } })->Iterations (3)->Unit (benchmark::kMillisecond);
+
+/** The project of N Sends and N Receives of the label "bus", MIDI, with their N x N links. */
+juce::File sendsAndReceives (BenchProject& project, int n)
+{
+    juce::MemoryOutputStream text;
+    text << "<FILTERGRAPH>";
+    for (int i = 0; i < 2 * n; ++i)
+    {
+        const auto type = i < n ? "Send" : "Receive";
+        text << "<FILTER uid=\"" << (i + 1) << "\" uuid=\"t" << (i + 1) << "\" displayName=\"bus\" SignalType=\"4096\" xAsInt=\""
+             << (i % 50) * 90 << "\" yAsInt=\"" << (i / 50) * 60 << "\">"
+             << project.describe (type).createXml()->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()) << "</FILTER>";
+    }
+    for (int s = 1; s <= n; ++s)
+        for (int r = n + 1; r <= 2 * n; ++r)
+            text << "<CONNECTION srcFilter=\"" << s << "\" srcChannel=\"4096\" dstFilter=\"" << r
+                 << "\" dstChannel=\"4096\" colour=\"0\" tension=\"0\" hidden=\"1\" mutable=\"1\"/>";
+    text << "</FILTERGRAPH>";
+    const auto file = project.folder.getChildFile ("sends-" + juce::String (n) + ".ndg");
+    file.replaceWithData (text.getData(), text.getDataSize());
+    return file;
+}
+
+/** Every message posted so far delivered: what an open leaves for the message loop is part of it. */
+void deliverPosted()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    while (! delivered->load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
+/** Opens the project of range(0) Sends and Receives and shows it, into a graph prepared to play
+    when range(1) is 1. */
+void openSendsAndReceivesWithLinks (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    const bool prepared = state.range (1) != 0;
+    BenchProject project ([] (BenchProject&) {});
+    const auto file = sendsAndReceives (project, n);
+    juce::KnownPluginList known;
+    auto reader = std::make_unique<GraphHolderDocument> (project.formats, nullptr, project.settings);
+    auto& graph = reader->getGraph();
+
+    if (prepared)
+    {
+        graph.setPlayConfigDetails (2, 2, 48000.0, 256);
+        graph.prepareToPlay (48000.0, 256);
+    }
+
+    auto canvas = std::make_unique<StructurePanel> (*reader, known, project.settings.getUserSettings());
+    canvas->getViewport().setSize (1280, 800);
+    settle();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        canvas->cleanUp (true);
+        reader->startNewProject();
+        deliverPosted();
+        state.ResumeTiming();
+
+        if (reader->loadFrom (file, false, false).wasOk())
+            reader->load();
+        canvas->updateComponents (-1);
+        deliverPosted();
+
+        state.PauseTiming();
+        if (graph.getConnections().size() != (size_t) n * (size_t) n || canvas->getBlocks().size() != 2 * n)
+            state.SkipWithError ("the project did not open or show whole");
+        state.ResumeTiming();
+    }
+
+    canvas.reset();
+    if (prepared)
+        graph.releaseResources();
+    reader.reset();
+    settle();
+    state.SetComplexityN ((juce::int64) n * n);
+}
+
+BENCHMARK (openSendsAndReceivesWithLinks)->ArgsProduct ({ { 30, 60, 150, 300 }, { 0, 1 } })->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 DEDUVAVE_BENCHMARK_MAIN();

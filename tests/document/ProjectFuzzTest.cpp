@@ -9,8 +9,10 @@
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
 #include "document/ProjectMutator.h"
+#include "engine/TeleportLinks.h"
 
 #include <chrono>
+#include <set>
 #include <string>
 
 using namespace deduvave;
@@ -118,6 +120,58 @@ Bytes handWrittenProject (DocumentFixture& f)
                   + f.fakeFilter ("B", 2, "b", {}, "preset") + f.fakeFilter ("D", 4, "d")
                   + "</FILTERGRAPH></FilterPreset></FilterPresets></FILTERGRAPH>");
 }
+
+/** A project of the shapes the other seeds lack: a macro with ports of every kind and a macro
+    inside it, wires in and out through its pins, Sends and Receives of two labels and kinds with
+    their links and a hidden wire that is none, device nodes of odd names, and presets. */
+Bytes macrosAndLinksProject (DocumentFixture& f)
+{
+    const auto block = [&] (int uid, const juce::String& type, const juce::String& attributes = {})
+    {
+        return "<FILTER uid=\"" + juce::String (uid) + "\" uuid=\"m" + juce::String (uid) + "\" x=\"" + juce::String (uid * 40) + "\" y=\"50\" "
+             + attributes + ">" + blockTypeNamed (f.formats, type).createXml()->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine())
+             + "</FILTER>";
+    };
+    const auto device = [] (int uid, const juce::String& name, const juce::String& category)
+    {
+        return "<FILTER uid=\"" + juce::String (uid) + "\" uuid=\"io" + juce::String (uid) + "\"><PLUGIN name=\"" + name + "\" descriptiveName=\""
+             + name + "\" format=\"I/O\" category=\"" + category + "\" manufacturer=\"Deduvave\" version=\"1.5.3\" file=\"" + name
+             + "\" uid=\"0\" isInstrument=\"0\" numInputs=\"0\" numOutputs=\"0\" isShell=\"0\"/></FILTER>";
+    };
+    const auto wire = [] (int src, int srcChannel, int dst, int dstChannel, const juce::String& more = {})
+    {
+        return "<CONNECTION srcFilter=\"" + juce::String (src) + "\" srcChannel=\"" + juce::String (srcChannel) + "\" dstFilter=\""
+             + juce::String (dst) + "\" dstChannel=\"" + juce::String (dstChannel) + "\" " + more + "/>";
+    };
+    const juce::String link = "colour=\"0\" tension=\"0\" hidden=\"1\" mutable=\"1\"";
+    const auto in9 = "parentMacro=\"9\"", in17 = "parentMacro=\"17\"";
+
+    const auto blocks = block (1, "MIDI Input (aggregated)") + block (2, "MIDI Output (aggregated)") + block (3, "Audio Output")
+                      + device (4, " (in)", "MIDI Input") + device (5, "Keys (out)", "MIDI Output")
+                      + block (9, "Macro") + block (10, "Macro Input (MIDI)", in9) + block (11, "Macro Output (MIDI)", in9)
+                      + block (12, "Macro Input (Value)", in9) + block (13, "Macro Output (Audio)", in9)
+                      + block (14, "MIDI Transposer Up", in9) + block (15, "Constant", in9) + block (16, "Wave Gen", in9)
+                      + block (17, "Macro", in9) + block (18, "Macro Input (Value)", in17) + block (19, "Abs", in17)
+                      + block (20, "Send", juce::String (in9) + " displayName=\"a\" SignalType=\"4096\"")
+                      + block (21, "Receive", "displayName=\"a\" SignalType=\"4096\"") + block (22, "Receive", "displayName=\"b\" SignalType=\"4096\"")
+                      + block (23, "Send", "displayName=\"v\" SignalType=\"8192\"") + block (24, "Receive", juce::String (in17) + " displayName=\"v\" SignalType=\"8192\"")
+                      + block (26, "Constant");
+    const auto wires = wire (1, 4096, 10, 4096, "VdstFilter=\"9\" VdstChannel=\"4096\"") + wire (10, 4096, 14, 4096) + wire (14, 4096, 11, 4096)
+                     + wire (11, 4096, 2, 4096, "VsrcFilter=\"9\" VsrcChannel=\"4096\"") + wire (14, 4096, 20, 4096) + wire (4, 4096, 5, 4096)
+                     + wire (26, 8192, 12, 8192, "VdstFilter=\"9\" VdstChannel=\"8192\"") + wire (12, 8192, 18, 8192, "VdstFilter=\"17\" VdstChannel=\"8192\"")
+                     + wire (18, 8192, 19, 8192) + wire (16, 0, 13, 0) + wire (16, 1, 13, 1) + wire (13, 0, 3, 0, "VsrcFilter=\"9\" VsrcChannel=\"0\"")
+                     + wire (26, 8192, 23, 8192) + wire (20, 4096, 21, 4096, link) + wire (23, 8192, 24, 8192, link) + wire (20, 4096, 22, 4096, link)
+                     + wire (21, 4096, 2, 4096);
+    const auto preset = [&] (const char* name, const char* attributes, const juce::String& graph)
+    {
+        return "<FilterPreset FilterPresetName=\"" + juce::String (name) + "\" Uuid=\"" + name + "\" " + attributes + "><FILTERGRAPH>" + graph
+             + "</FILTERGRAPH></FilterPreset>";
+    };
+
+    return bytesOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FILTERGRAPH processingEnabled=\"1\" BPM=\"120.0\">" + blocks + wires
+                  + "<FilterPresets>" + preset ("loaded", "WithPreload=\"1\" WithStatePreload=\"0\" PlayingStatus=\"1\"", block (26, "Constant") + f.fakeFilter ("H", 30, "h"))
+                  + preset ("plain", "WithPreload=\"0\"", block (9, "Macro") + block (14, "MIDI Transposer Up", in9)) + "</FilterPresets></FILTERGRAPH>");
+}
 }
 
 /** Four shards, each its own seed and a quarter of the files: side by side under ctest, and
@@ -130,7 +184,7 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
     f.formats.addFormat (new juce::VST3PluginFormat());
     f.formats.addFormat (new juce::LV2PluginFormat());
 
-    const std::vector<Bytes> seeds { everyKindProject (f), handWrittenProject (f),
+    const std::vector<Bytes> seeds { everyKindProject (f), handWrittenProject (f), macrosAndLinksProject (f),
                                      juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg")
                                          .loadFileAsString().toStdString() };
 
@@ -212,6 +266,23 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
             FAIL() << "saving and reopening changed the graph at line " << line << ":\n- " << a[line] << "\n+ " << b[line]
                    << "\n(the file is kept as " << kept.getFullPathName() << ")\n" << where;
         }
+
+        // What the canvas does first on showing the reopened project: no hidden wire the open
+        // kept at a Send or a Receive is one the canvas would take away.
+        const auto hiddenAtLinks = [] (AudioProcessorGraph& g)
+        {
+            std::set<std::pair<juce::uint32, juce::uint32>> found;
+            for (const auto& c : g.getConnections())
+                if (c.hidden && (TeleportLinks::isTeleport (g.getNodeForId (c.source.nodeID)->getProcessor())
+                                 || TeleportLinks::isTeleport (g.getNodeForId (c.destination.nodeID)->getProcessor())))
+                    found.insert ({ c.source.nodeID.uid, c.destination.nodeID.uid });
+            return found;
+        };
+        const auto keptByOpen = hiddenAtLinks (reopened->getGraph());
+        TeleportLinks::update (reopened->getGraph());
+        const auto keptByCanvas = hiddenAtLinks (reopened->getGraph());
+        for (const auto& w : keptByOpen)
+            ASSERT_TRUE (keptByCanvas.count (w) > 0) << "the canvas takes away the hidden wire " << w.first << " > " << w.second << ", " << where;
 
         pumpMessages (1);
     }
