@@ -49,8 +49,9 @@ public:
             followEnd (info, start, held);
     }
 
-    /** True once, when the reads found the sound ending before its claim. */
-    bool takeFound() noexcept  { return std::exchange (found, false); }
+    /** True once when the decoder has run out: the reads found the sound ending before its
+        claim, or found nothing past a jump beyond its end. */
+    bool takeSpent() noexcept  { return std::exchange (spent, false); }
 
     /** The end of the sound when reads from a place past it found nothing: the reads stop there. */
     bool isPastTheEnd() const noexcept  { return pastTheEnd; }
@@ -72,13 +73,14 @@ private:
         if (std::exchange (firstRead, false) && ranOut)
         {
             pastTheEnd = DecodedEnd::soundLength (channels, numChannels, held) == 0;
+            spent = pastTheEnd;
             ranOut = false;
         }
 
         if (end.afterRead (ranOut, channels, numChannels, start, held) && end.getSearchEnd() < claimed)
         {
             length = end.getEnd();
-            found = true;
+            spent = true;
         }
     }
 
@@ -86,7 +88,7 @@ private:
     juce::int64 next = 0, length = 0;
     const juce::int64 claimed;
     DecodedEnd end;
-    bool firstRead = true, found = false, pastTheEnd = false;
+    bool firstRead = true, spent = false, pastTheEnd = false;
 };
 
 SoundStream::SoundStream (std::unique_ptr<juce::AudioFormatReader> reader, std::shared_ptr<const juce::MemoryBlock> data,
@@ -148,14 +150,14 @@ bool SoundStream::render (juce::AudioBuffer<float>& buffer) noexcept
     if (buffer.getNumChannels() > 1 && source->getReader().numChannels == 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
 
-    const bool found = source->takeFound();
-    if (found)
+    const bool spent = source->takeSpent();
+    if (spent && source->getTotalLength() < claimedLength)
         foundLength.store (source->getTotalLength(), std::memory_order_release);
 
     if (source->getNextReadPosition() > source->getTotalLength() + 1 || source->isPastTheEnd())
         playing = false;
 
-    return found;
+    return spent;
 }
 
 } // namespace deduvave

@@ -37,8 +37,10 @@ public:
     void setPositionSeconds (double seconds) noexcept;
 
     /** Fills the buffer (its first two channels) from sample 0 while playing; silence otherwise.
-        Stops by itself at the end of the sound. True when it found, in this block, that the
-        sound holds less than its header claims (then getFoundLength() says how much). */
+        Stops by itself at the end of the sound. True when its decoder ran out in this block:
+        it found that the sound holds less than its header claims (getFoundLength() then says
+        how much), or a jump found nothing past the end of such a sound. Its decoder may not
+        find its way back from there: the sound is better opened again. */
     bool render (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** What the sound was found to hold in frames of the file, or -1 while the header's claim

@@ -42,23 +42,25 @@ void StreamingBlock::render (SoundStream& stream, juce::AudioBuffer<float>& audi
 
 void StreamingBlock::takeFindings()
 {
-    if (published == reported || foundOf.load (std::memory_order_acquire) != published)
+    const auto of = foundOf.load (std::memory_order_acquire);
+    if (of != published || of == taken)
         return;
 
     // A decoder that ran out of bytes may not find its way back: the sound is opened again,
     // as long as it was found to be, and says so as a load does.
-    reported = published;
+    taken = of;
     const auto held = foundHeld.load (std::memory_order_relaxed);
     auto sound = reopen();
     if (sound.reader == nullptr)
     {
-        reportShortfall (held, publishedClaim, publishedRate);
+        if (held >= 0)
+            reportShortfall (held, publishedClaim, publishedRate);
         return;
     }
 
-    SoundFiles::holdTo (*sound.reader, held, publishedClaim);
+    if (held >= 0)
+        SoundFiles::holdTo (*sound.reader, held, publishedClaim);
     soundOpened (std::move (sound));
-    reported = published;
 }
 
 } // namespace deduvave

@@ -27,8 +27,9 @@ protected:
     void publishStream (Opened sound, double startFraction = 0.0);
     void dropStream();
 
-    /** Renders the stream; when it finds its sound shorter than the header claims, notes how
-        long for the status (raised for the message thread, taken by takeFindings). Audio thread. */
+    /** Renders the stream; when its decoder runs out before the header's claim, notes how long
+        the sound was found to be (raised for the message thread, taken by takeFindings, which
+        opens the sound again). Audio thread. */
     void render (SoundStream& stream, juce::AudioBuffer<float>& audio) noexcept;
 
 private:
@@ -37,8 +38,8 @@ private:
     AudioThreadSlot<SoundStream> slot;
 
     // The number of the stream published last, what its header claims, and the number of the
-    // last one whose shortfall went into the status (message thread).
-    juce::uint32 published = 0, reported = 0;
+    // last one whose findings were taken (message thread).
+    juce::uint32 published = 0, taken = 0;
     juce::int64 publishedClaim = 0;
     double publishedRate = 0.0;
 

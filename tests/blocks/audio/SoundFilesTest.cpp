@@ -420,6 +420,22 @@ TEST (SoundFiles, ACompressedSoundShorterThanItsHeaderSaysStreamsWhatItHoldsAndS
                 ASSERT_NE (streaming.getStream(), nullptr) << block.getStatus();
                 EXPECT_EQ (block.getStatus(), juce::String()) << "not known before it is played";
 
+                // Played from near the end of its claim, past what it holds: it ends at once, and plays
+                // from its start after it (a decoder lost past the end is not kept).
+                if (block.getName() == "Playback" && c.lies)
+                {
+                    block.setProperty ("PlayFrom", 0.9);
+                    deliverPendingMessages();
+                    const auto from = (size_t) rig.g.samplesRun;
+                    rig.source.scheduleValue (0, 1.0, (double) rig.g.samplesRun);
+                    rig.g.run (2, 256);
+                    EXPECT_FALSE (streaming.getStream()->isPlaying()) << "ended";
+                    EXPECT_EQ (peakOf (rig.sink.audio[0], from), 0.0f);
+                    block.setProperty ("PlayFrom", 0.0);
+                    deliverPendingMessages();
+                    EXPECT_EQ (block.getStatus(), juce::String()) << "not known yet";
+                }
+
                 // Played twice: the first time it runs into the end (and may play the silence of
                 // the piece the decoder could still have held), the second time it knows where it is.
                 for (int round = 0; round < 2; ++round)

@@ -461,6 +461,17 @@ TEST (LuaBlocks, TheWatchdogRestsBesideAnIdleScriptBlockAndLooksWhileTheScriptRu
         EXPECT_LE (watchdog->getWakes() - wakes, (int) (ms / LuaWatchdog::tickMs) + 2) << "looks beyond its tick";
         EXPECT_TRUE (luaBlockOf (rig).getLink().isCompiled());
     }
+
+    // A call that runs away while the watchdog rests wakes it, and is stopped as ever.
+    ASSERT_TRUE (luaBlockOf (rig).setScript ("function plugin_processBlock (n) while true do end end\n"));
+    ASSERT_TRUE (waitForRest());
+    const auto start = Clock::now();
+    rig.render (setup.samples (0.001));
+    const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    EXPECT_GE (ms, (double) LuaLink::audioCallAllowanceMs);
+    EXPECT_LT (ms, 1000.0);   // twenty allowances: on a loaded machine the watchdog waits its turn
+    EXPECT_FALSE (luaBlockOf (rig).getLink().isCompiled());
+    EXPECT_TRUE (waitForRest()) << "rests again once the call has gone";
 }
 
 // What plugin_processBlock receives, read the way the Lua folder's FFI declarations read it: the
