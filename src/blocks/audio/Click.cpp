@@ -74,7 +74,7 @@ void Click::process (juce::AudioBuffer<float>& audio, ValueBuffers&)
         stream->start();
     }
 
-    stream->render (audio);
+    render (*stream, audio);
 }
 
 void Click::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)

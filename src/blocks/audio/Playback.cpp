@@ -102,7 +102,7 @@ void Playback::process (juce::AudioBuffer<float>& audio, ValueBuffers& values)
 
     if (stream != nullptr && stream->isPlaying())
     {
-        stream->render (audio);
+        render (*stream, audio);
         emit (position, stream->getPositionSeconds());
     }
     else

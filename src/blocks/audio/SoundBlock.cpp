@@ -14,7 +14,7 @@ SoundBlock::SoundBlock (const juce::String& typeName, Pins pins,
       fetchesWeb (fetchesWebAddresses)
 {
     formats.registerBasicFormats();
-    installActions ([this] { return status; }, true, [this] (const juce::MouseEvent&) { addPlayRequest(); });
+    installActions ([this] { return getStatus(); }, true, [this] (const juce::MouseEvent&) { addPlayRequest(); });
 }
 
 bool SoundBlock::refreshActive()
@@ -49,6 +49,11 @@ void SoundBlock::reportShortfall (const juce::AudioFormatReader& reader)
     setStatus (SoundFiles::describeShortfall (reader, soundName));
 }
 
+void SoundBlock::reportShortfall (juce::int64 held, juce::int64 claimed, double rate)
+{
+    setStatus (SoundFiles::describeShortfall (held, claimed, rate, soundName));
+}
+
 bool SoundBlock::loadFile (const juce::File& file, const juce::String& text)
 {
     juce::String problem;
@@ -59,6 +64,8 @@ bool SoundBlock::loadFile (const juce::File& file, const juce::String& text)
         if (auto reader = SoundFiles::openFile (formats, file, problem))
         {
             setStatus ({});
+            openedFile = file;
+            openedBytes.reset();
             soundOpened ({ std::move (reader), nullptr });
             return true;
         }
@@ -67,6 +74,15 @@ bool SoundBlock::loadFile (const juce::File& file, const juce::String& text)
     // What the open found is what the file was then; a second look could see another file.
     setStatus (problem.isNotEmpty() ? problem : SoundFiles::describeFailure (text, file));
     return false;
+}
+
+SoundBlock::Opened SoundBlock::reopen()
+{
+    if (openedBytes != nullptr)
+        return { SoundFiles::openMemory (formats, *openedBytes), openedBytes };
+
+    juce::String problem;
+    return { SoundFiles::isExistingFile (openedFile) ? SoundFiles::openFile (formats, openedFile, problem) : nullptr, nullptr };
 }
 
 void SoundBlock::loadSound (const juce::String& text)
@@ -97,11 +113,13 @@ void SoundBlock::fetched (const juce::String& url, juce::MemoryBlock bytes, cons
 
     if (error.isEmpty())
     {
-        auto data = std::make_unique<juce::MemoryBlock> (std::move (bytes));
+        auto data = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
         soundName = url;
         if (auto reader = SoundFiles::openMemory (formats, *data))
         {
             setStatus ({});
+            openedFile = juce::File();
+            openedBytes = data;
             soundOpened ({ std::move (reader), std::move (data) });
             return;
         }

@@ -23,8 +23,13 @@ public:
     bool refreshActive() override;
 
     /** Why the last sound could not be loaded, or what is wrong with the one it plays (a file
-        shorter than its header says); empty after a load that found nothing wrong. Message thread. */
-    const juce::String& getStatus() const noexcept { return status; }
+        shorter than its header says, at its load or once it was played that far); empty after a
+        load that found nothing wrong. Message thread. */
+    const juce::String& getStatus()
+    {
+        takeFindings();
+        return status;
+    }
 
     /** True while a web address is being fetched. Message thread. */
     bool isFetching() const { return fetch.isBusy(); }
@@ -32,11 +37,12 @@ public:
     juce::AudioFormatManager& getFormats() noexcept { return formats; }
 
 protected:
-    /** A sound that opened: its reader, and the bytes it reads from when it came from the web. */
+    /** A sound that opened: its reader, and the bytes it reads from when it came from the web
+        (shared with the block, which may open them again). */
     struct Opened
     {
         std::unique_ptr<juce::AudioFormatReader> reader;
-        std::unique_ptr<juce::MemoryBlock> bytes;
+        std::shared_ptr<const juce::MemoryBlock> bytes;
     };
 
     /** Opens the sound a path text names: a file at once, a web address later (the answer
@@ -50,6 +56,10 @@ protected:
 
     virtual void soundOpened (Opened sound) = 0;
 
+    /** Opens the sound last opened once more, from its file or the bytes fetched, with a reader
+        of its own; none when that fails now. */
+    Opened reopen();
+
     /** The block is to play no sound: a load failed, or a web address is being fetched. */
     virtual void dropSound() = 0;
 
@@ -58,6 +68,13 @@ protected:
     /** Says so in the status when the sound's reader holds less than its header claims
         (by the path or address the sound was loaded from); clears the status otherwise. */
     void reportShortfall (const juce::AudioFormatReader& reader);
+
+    /** Says so in the status when a sound of `claimed` frames at `rate` was found to hold `held`. */
+    void reportShortfall (juce::int64 held, juce::int64 claimed, double rate);
+
+    /** Takes into the status what the audio thread found out about the sound it plays since
+        the last look. Message thread. */
+    virtual void takeFindings() {}
 
     /** Counts a click on the "Play" or "Stop" row for the audio thread; false for other names. */
     bool countRowButton (const juce::String& name);
@@ -75,6 +92,8 @@ private:
     UrlFetch fetch;
     const bool fetchesWeb;
     juce::String status, fetchingUrl, soundName;
+    juce::File openedFile;                                 // the sound's file, or
+    std::shared_ptr<const juce::MemoryBlock> openedBytes;  // the bytes fetched for it
     std::atomic<int> pendingPlayRequests { 0 }, playRowRequests { 0 }, stopRowRequests { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundBlock)

@@ -1,4 +1,5 @@
 #include "blocks/audio/SoundFiles.h"
+#include "blocks/audio/DecodedEnd.h"
 
 #include "engine/FileLimits.h"
 
@@ -206,16 +207,16 @@ juce::Result SoundFiles::readWhole (juce::AudioFormatReader& reader, const juce:
 
     // Read a piece at a time into room that grows as the sound arrives, never beyond the
     // claim: a file that has less than it claims makes no room for the rest.
-    constexpr int piece = 1 << 16;
-    auto* const watch = dynamic_cast<RunOutWatch*> (reader.input);
+    constexpr int piece = DecodedEnd::piece;
     const bool stereo = reader.numChannels >= 2;
     juce::AudioBuffer<float> block (stereo ? 2 : 1, (int) juce::jmin (claimed, (juce::int64) piece));
     block.clear();   // a reader without channels writes nothing into it
-    juce::int64 held = 0, end = claimed, ranOutFrom = -1;
+    DecodedEnd decoded;
+    juce::int64 held = 0;
 
-    while (held < end)
+    while (held < claimed)
     {
-        const auto n = (int) juce::jmin ((juce::int64) piece, end - held);
+        const auto n = (int) juce::jmin ((juce::int64) piece, claimed - held);
         const bool whole = reader.read (&block, 0, n, held, true, stereo);
 
         if (held + n > mono.getNumSamples())
@@ -230,23 +231,15 @@ juce::Result SoundFiles::readWhole (juce::AudioFormatReader& reader, const juce:
             mono.applyGain (0, (int) held, n, 0.5f);
         }
 
-        // The decoder may still hold what it made before it ran out: one more piece at most.
-        if (ranOutFrom < 0 && (! whole || (watch != nullptr && watch->ranOut)))
-        {
-            ranOutFrom = held;
-            end = juce::jmin (claimed, held + n + piece);
-        }
-
+        const bool ranOut = takeRunOut (reader) || ! whole;
+        const auto ended = decoded.afterRead (ranOut, block.getArrayOfReadPointers(), block.getNumChannels(), held, n);
         held += n;
-    }
 
-    // Ended before the claim: what follows the last sound in the pieces read since the
-    // decoder ran out is the reader's own filling.
-    if (held < claimed && ranOutFrom >= 0)
-    {
-        const auto* samples = mono.getReadPointer (0);
-        while (held > ranOutFrom && samples[held - 1] == 0.0f)
-            --held;
+        if (ended && decoded.getSearchEnd() < claimed)
+        {
+            held = decoded.getEnd();
+            break;
+        }
     }
 
     if (held != mono.getNumSamples())
@@ -254,11 +247,7 @@ juce::Result SoundFiles::readWhole (juce::AudioFormatReader& reader, const juce:
 
     // The reader now says what the sound holds; the claim is kept for the block to tell.
     if (held < claimed)
-    {
-        if (watch != nullptr && watch->claimedFrames < claimed)
-            watch->claimedFrames = claimed;
-        reader.lengthInSamples = held;
-    }
+        holdTo (reader, held, claimed);
 
     return juce::Result::ok();
 }
@@ -266,11 +255,29 @@ juce::Result SoundFiles::readWhole (juce::AudioFormatReader& reader, const juce:
 juce::String SoundFiles::describeShortfall (const juce::AudioFormatReader& reader, const juce::String& name)
 {
     const auto* watch = dynamic_cast<const RunOutWatch*> (reader.input);
-    if (watch == nullptr || watch->claimedFrames <= reader.lengthInSamples)
+    return watch != nullptr ? describeShortfall (reader.lengthInSamples, watch->claimedFrames, reader.sampleRate, name) : juce::String();
+}
+
+juce::String SoundFiles::describeShortfall (juce::int64 held, juce::int64 claimed, double rate, const juce::String& name)
+{
+    if (claimed <= held)
         return {};
 
-    return "The sound \"" + name + "\" is shorter than its header says: it holds " + lengthText (reader.lengthInSamples, reader.sampleRate)
-         + " of the " + lengthText (watch->claimedFrames, reader.sampleRate) + " the header claims";
+    return "The sound \"" + name + "\" is shorter than its header says: it holds " + lengthText (held, rate)
+         + " of the " + lengthText (claimed, rate) + " the header claims";
+}
+
+void SoundFiles::holdTo (juce::AudioFormatReader& reader, juce::int64 held, juce::int64 claimed)
+{
+    if (auto* watch = dynamic_cast<RunOutWatch*> (reader.input); watch != nullptr && watch->claimedFrames < claimed)
+        watch->claimedFrames = claimed;
+    reader.lengthInSamples = held;
+}
+
+bool SoundFiles::takeRunOut (juce::AudioFormatReader& reader) noexcept
+{
+    auto* watch = dynamic_cast<RunOutWatch*> (reader.input);
+    return watch != nullptr && std::exchange (watch->ranOut, false);
 }
 
 juce::String SoundFiles::describeFailure (const juce::String& text, const juce::File& file)

@@ -39,16 +39,28 @@ struct SoundFiles
         in memory. The length the reader's header claims is checked first: beyond
         FileLimits::maxHeldSoundFrames the sound is refused with the reason (named by `name`,
         the path or address the user gave) and nothing is made for it. The reading then ends
-        where the decoder runs out of the file's bytes, whatever the header claimed, so a
-        short file claiming hours holds only what it has. Readers of openFile and openMemory
-        know where that is; others are read for as long as they claim. The reader's length is
-        then what it held. */
+        where the decoder runs out of the file's bytes (see DecodedEnd), whatever the header
+        claimed, so a short file claiming hours holds only what it has. Readers of openFile and
+        openMemory know where that is; others are read for as long as they claim. The reader's
+        length is then what it held. */
     static juce::Result readWhole (juce::AudioFormatReader& reader, const juce::String& name, juce::AudioBuffer<float>& mono);
+
+    /** Makes the reader (of openFile or openMemory) as long as the `held` frames its sound was
+        found to hold, noting the `claimed` ones of its header for describeShortfall. */
+    static void holdTo (juce::AudioFormatReader& reader, juce::int64 held, juce::int64 claimed);
 
     /** "The sound ... is shorter than its header says: ..." when the reader (of openFile or
         openMemory) was found to hold less than its header claims, at the open or by readWhole;
         empty otherwise. `name` is the path or address the user gave. */
     static juce::String describeShortfall (const juce::AudioFormatReader& reader, const juce::String& name);
+
+    /** The same for a sound found to hold `held` frames of the `claimed` ones at `rate`. */
+    static juce::String describeShortfall (juce::int64 held, juce::int64 claimed, double rate, const juce::String& name);
+
+    /** Whether the decoder of a reader of openFile or openMemory has wanted bytes past the end
+        of what it reads since the last time it was asked (false for other readers). On the
+        thread that reads it. */
+    static bool takeRunOut (juce::AudioFormatReader& reader) noexcept;
 
     /** Why a file could not be opened, in the words the blocks show. */
     static juce::String describeFailure (const juce::String& text, const juce::File& file);

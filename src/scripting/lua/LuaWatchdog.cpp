@@ -6,25 +6,29 @@ extern "C"
 }
 
 #include <algorithm>
+#include <cerrno>
 
 namespace deduvave
 {
 
 LuaWatchdog::LuaWatchdog() : juce::Thread ("Lua watchdog")
 {
+    sem_init (&wake, 0, 0);
     startThread (juce::Thread::Priority::low);
 }
 
 LuaWatchdog::~LuaWatchdog()
 {
     signalThreadShouldExit();
-    notify();
+    sem_post (&wake);
     stopThread (1000);
+    sem_destroy (&wake);
 }
 
 void LuaWatchdog::add (Watch& watch, void (*hook) (lua_State*, lua_Debug*))
 {
     const std::lock_guard<std::mutex> guard (mutex);
+    watch.dog = this;
     watch.hook = hook;
     watch.lastSeen = watch.serial.load (std::memory_order_acquire);
     watch.firstSeenNs = 0;
@@ -57,13 +61,53 @@ void LuaWatchdog::disarm (Watch& watch, lua_State* state)
     armedNow.fetch_sub (1, std::memory_order_relaxed);
 }
 
+void LuaWatchdog::callBegan() noexcept
+{
+    // Only the begin that finds the rest ends it: one post per rest, whatever calls follow.
+    if (resting.load (std::memory_order_seq_cst) && resting.exchange (false, std::memory_order_seq_cst))
+        sem_post (&wake);
+}
+
 void LuaWatchdog::run()
 {
     while (! threadShouldExit())
     {
-        wait (tickMs);
-        look();
+        if (resting.load (std::memory_order_seq_cst))
+        {
+            while (sem_wait (&wake) != 0 && errno == EINTR) {}
+        }
+        else
+        {
+            timespec until {};
+            clock_gettime (CLOCK_MONOTONIC, &until);
+            until.tv_nsec += (long) tickMs * 1000000;
+            until.tv_sec += until.tv_nsec / 1000000000;
+            until.tv_nsec %= 1000000000;
+            while (sem_clockwait (&wake, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {}
+        }
+
+        if (threadShouldExit())
+            break;
+        wakes.fetch_add (1, std::memory_order_relaxed);
+
+        if (look())
+            continue;
+
+        // Nothing to watch: rest. A call that began before the rest was announced is seen here
+        // and the rest taken back; one that begins after it finds the rest and posts.
+        resting.store (true, std::memory_order_seq_cst);
+        if (anyCallSinceLastLook())
+            resting.exchange (false, std::memory_order_seq_cst);   // when a begin took it first, its post wakes us at once
     }
+}
+
+bool LuaWatchdog::anyCallSinceLastLook()
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    for (auto* watch : watches)
+        if (watch->serial.load (std::memory_order_seq_cst) != watch->lastSeen)
+            return true;
+    return false;
 }
 
 namespace
@@ -77,14 +121,17 @@ namespace
     }
 }
 
-void LuaWatchdog::look()
+bool LuaWatchdog::look()
 {
     const std::lock_guard<std::mutex> guard (mutex);
+    bool watching = false;
     for (auto* watch : watches)
     {
         const auto serial = watch->serial.load (std::memory_order_acquire);
         if (serial != watch->armedFor)
             disarm (*watch, watch->state);   // its call has ended
+
+        watching = watching || (serial & 1u) != 0 || serial != watch->lastSeen || watch->armedFor != 0;
 
         if ((serial & 1u) == 0 || serial != watch->lastSeen)
         {
@@ -106,6 +153,7 @@ void LuaWatchdog::look()
             armedNow.fetch_add (1, std::memory_order_relaxed);
         watch->armedFor = serial;
     }
+    return watching;
 }
 
 } // namespace deduvave

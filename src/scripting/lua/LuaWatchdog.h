@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <semaphore.h>
 #include <time.h>
 
 struct lua_State;
@@ -36,6 +37,11 @@ namespace deduvave
     waits on a loaded machine has not run long, and stopping its script then would silence it on
     stage just when the machine is busiest.
 
+    The watchdog looks only while calls are made: after a look that found no call running and
+    none made since the one before, it rests on a semaphore, with no wakes at all, until the
+    next call begins. That begin wakes it with one sem_post (no lock, no wait: a futex wake at
+    most, once per rest); the calls while it looks pay one atomic load for it.
+
     The JIT compiler must stay off in watched states: a compiled loop never looks at the hook.
 
     Threads: begin/end and the hook's check on the thread that calls the interpreter (the audio
@@ -59,7 +65,10 @@ public:
                 clock = CLOCK_MONOTONIC;
             callerClock.store (clock, std::memory_order_relaxed);
             allowanceNs.store ((juce::int64) juce::jmax (1, allowanceMs) * 1000000, std::memory_order_relaxed);
-            serial.store (serial.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+            // Ordered before the look at the watchdog's rest, as its rest is before its look here.
+            serial.store (serial.load (std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+            if (dog != nullptr)
+                dog->callBegan();
         }
         void end() noexcept { serial.store (serial.load (std::memory_order_relaxed) + 1, std::memory_order_release); }
 
@@ -76,6 +85,7 @@ public:
         std::atomic<juce::int64> allowanceNs { 1000000 };
         std::atomic<clockid_t> callerClock { CLOCK_MONOTONIC };
         std::atomic<juce::uint32> overrun { 0 };      // the serial of a call found over its allowance
+        LuaWatchdog* dog = nullptr;                   // set by add(), before the first call
         lua_State* state = nullptr;                   // under the watchdog's mutex
         void (*hook) (lua_State*, lua_Debug*) = nullptr;
         juce::uint32 lastSeen = 0;                    // the watchdog's own
@@ -103,15 +113,25 @@ public:
     int getArmings() const noexcept { return armings.load (std::memory_order_relaxed); }
     int getArmedNow() const noexcept { return armedNow.load (std::memory_order_relaxed); }
 
+    /** How often the watchdog woke to look so far, and whether it rests now, for tests (any thread). */
+    int getWakes() const noexcept { return wakes.load (std::memory_order_relaxed); }
+    bool isResting() const noexcept { return resting.load (std::memory_order_relaxed); }
+
 private:
     void run() override;
-    void look();
+    /** Looks at every watch; false when no call ran since the last look, none runs and no hook is armed. */
+    bool look();
+    /** After the rest was announced: whether a call began since the last look (which then wakes us). */
+    bool anyCallSinceLastLook();
+    void callBegan() noexcept;
     /** Forgets the watch's armed hook, taking it back from `state` when one is given. */
     void disarm (Watch&, lua_State* state);
 
     std::mutex mutex;
     std::vector<Watch*> watches;   // under `mutex`
-    std::atomic<int> armings { 0 }, armedNow { 0 };
+    std::atomic<int> armings { 0 }, armedNow { 0 }, wakes { 0 };
+    std::atomic<bool> resting { false };
+    sem_t wake;   // posted once by the call that ends a rest, and to stop the thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LuaWatchdog)
 };

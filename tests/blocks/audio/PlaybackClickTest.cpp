@@ -227,6 +227,51 @@ TEST (SoundBlocksSteadyState, PlayingClicksFilesAndSamplesAllocateNothing)
     EXPECT_EQ (allocations.getCount(), 0u);
 }
 
+// Compressed sounds are decoded in the callback: once the decoders are warm, playing, restarting
+// and running into the end of a sound (a true one, one shorter than its header claims) allocate
+// nothing there either.
+TEST (SoundBlocksSteadyState, DecodingCompressedSoundsAllocatesNothing)
+{
+    TestSounds sounds;
+    for (const juce::String ext : { ".flac", ".ogg", ".mp3" })
+    {
+        SCOPED_TRACE (ext);
+        const auto tone = sounds.sine ("tone" + ext, 440.0, 0.5, 44100);
+        const auto lying = sounds.claiming (tone, "lying" + ext, (juce::int64) 600 * 44100);
+
+        AudioGraph g (48000.0, 256);
+        auto& source = g.add<SourceBlock> (0, 0, 1);
+        auto& sink = g.add<PassBlock> (2, 0, 1);
+        auto& click = g.make ("Click");
+        click.setProperty ("ClickSound", ClickSounds::customChoice());
+        click.setProperty ("ClickSoundCustomPath", lying.getFullPathName());
+        auto& playback = g.make ("Playback");
+        playback.setProperty ("SoundPath", tone.getFullPathName());
+        for (auto* block : { &click, &playback })
+        {
+            g.wire (source, GraphHarness::value (0), *block, GraphHarness::value (0));
+            g.wire (*block, 0, sink, 0);
+        }
+        deliverPendingMessages();
+        g.prepare();
+
+        // A play every 2.7 s (past the end of the sound, and of the search for it), one every
+        // 0.1 s, and one on every block.
+        for (int b = 0; b < 1600; ++b)
+            if (b < 1000 ? b % 500 == 0 : b < 1400 ? b % 19 == 0 : true)
+                source.scheduleValue (0, 1.0, b * 256.0);
+        g.run (600);
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const ScopedAudioThread audioThread;
+        const ScopedAllocationCounter allocations;
+        for (int b = 600; b < 1600; ++b)
+            g.graph.processBlock (buffer, midi);
+        EXPECT_EQ (allocations.getCount(), 0u);
+    }
+}
+
 TEST (SoundBlocksCrossThread, SoundsSwappedByLoadsWhileAnotherThreadPlaysThem)
 {
     TestSounds sounds;

@@ -4,6 +4,7 @@
 
 #include "blocks/audio/Click.h"
 #include "blocks/audio/ClickSounds.h"
+#include "blocks/audio/DecodedEnd.h"
 #include "blocks/audio/Playback.h"
 #include "blocks/audio/Sampler.h"
 #include "blocks/audio/SoundBlock.h"
@@ -178,6 +179,21 @@ struct SoundBlockRig
         g.prepare();
     }
 
+    /** The file as the block's sound: a Click's custom one, another block's path. */
+    void load (const juce::File& file)
+    {
+        if (auto* click = dynamic_cast<Click*> (&block))
+        {
+            click->setProperty ("ClickSound", ClickSounds::customChoice());
+            click->setProperty ("ClickSoundCustomPath", file.getFullPathName());
+        }
+        else
+        {
+            block.setProperty ("SoundPath", file.getFullPathName());
+        }
+        deliverPendingMessages();
+    }
+
     AudioGraph g { 48000.0, 256 };
     SourceBlock& source;
     SinkBlock& sink;
@@ -308,16 +324,7 @@ TEST (SoundFiles, AFileShorterThanItsHeaderSaysPlaysWhatIsThereAndSaysSo)
             auto& sink = rig.sink;
             auto& block = rig.block;
 
-            if (auto* click = dynamic_cast<Click*> (&block))
-            {
-                click->setProperty ("ClickSound", ClickSounds::customChoice());
-                click->setProperty ("ClickSoundCustomPath", c.file.getFullPathName());
-            }
-            else
-            {
-                block.setProperty ("SoundPath", c.file.getFullPathName());
-            }
-            deliverPendingMessages();
+            rig.load (c.file);
 
             auto* sampler = dynamic_cast<Sampler*> (&block);
             auto* streaming = dynamic_cast<StreamingBlock*> (&block);
@@ -342,6 +349,134 @@ TEST (SoundFiles, AFileShorterThanItsHeaderSaysPlaysWhatIsThereAndSaysSo)
             EXPECT_EQ (peakOf (sink.audio[0], held + 512), 0.0f);
             EXPECT_FALSE (playing()) << "ended where the sound does";
         }
+}
+
+// A compressed sound holding less than its header says (a header that lies, a file cut short)
+// is known to only when its decoder runs out of bytes. Played through Playback or Click: the sound,
+// then the block ends, with the length it found, and says why; played again it ends with the sound.
+// A true header, or a cut file whose header claims no more than is left (an Ogg's length is its
+// last page's), plays its length and says nothing.
+TEST (SoundFiles, ACompressedSoundShorterThanItsHeaderSaysStreamsWhatItHoldsAndSaysSoOncePlayed)
+{
+    TestSounds sounds;
+    constexpr int rate = 48000;
+
+    // The bytes of a sound cut to the part of them `fraction` says.
+    const auto cut = [&] (const juce::File& whole, const juce::String& name, double fraction)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (whole.loadFileAsData (bytes));
+        const auto f = sounds.file (name);
+        EXPECT_TRUE (f.replaceWithData (bytes.getData(), (size_t) ((double) bytes.getSize() * fraction)));
+        return f;
+    };
+    const auto lengthOf = [] (const juce::File& f)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+        return reader != nullptr ? reader->lengthInSamples : (juce::int64) -1;
+    };
+
+    for (const juce::String ext : { ".flac", ".ogg", ".mp3" })
+    {
+        // Half a second of tone then a second of silence; three seconds of tone.
+        const auto encode = [&] (const juce::String& name, const juce::String& effects)
+        {
+            if (ext == ".mp3")
+                sounds.run ("sox -n -r 48000 -b 16 " + name + ".wav synth " + effects + " && lame --quiet -b 192 " + name + ".wav " + name + ext);
+            else
+                sounds.run ("sox -n -r 48000 " + name + ext + " synth " + effects);
+            return sounds.file (name + ext);
+        };
+        const auto tone = encode ("tone", "0.5 sine 500 vol 0.5 pad 0 1");
+        const auto longTone = encode ("long", "3 sine 500 vol 0.5");
+        const auto claimsMinutes = sounds.claiming (tone, "minutes" + ext, (juce::int64) 600 * rate);
+        // An Ogg's length is that of its last whole page: a few pages of sine cut short claim
+        // no more than is left, and play it.
+        const bool ogg = ext == ".ogg";
+        const auto cutShort = cut (longTone, "cut" + ext, ogg ? 0.9 : 0.5);
+
+        struct Case { juce::File file; juce::int64 soundAtLeast, soundAtMost; bool lies; };
+        const Case cases[] {
+            { claimsMinutes, rate / 2, lengthOf (tone) + 2048, true },
+            { cutShort, rate, ogg ? lengthOf (cutShort) : rate * 17 / 10, ! ogg },
+            { tone, rate / 2, lengthOf (tone), false },
+        };
+
+        for (const auto* type : { "Playback", "Click" })
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (juce::String (type) + " <- " + c.file.getFileName());
+                const auto claimed = lengthOf (c.file);
+                ASSERT_GT (claimed, 0);
+                EXPECT_EQ (claimed > c.soundAtMost, c.lies) << claimed;
+
+                SoundBlockRig rig (type, 0);
+                auto& block = rig.block;
+                rig.load (c.file);
+
+                auto& streaming = dynamic_cast<StreamingBlock&> (block);
+                ASSERT_NE (streaming.getStream(), nullptr) << block.getStatus();
+                EXPECT_EQ (block.getStatus(), juce::String()) << "not known before it is played";
+
+                // Played from near the end of its claim, past what it holds: it ends at once, and plays
+                // from its start after it (a decoder lost past the end is not kept).
+                if (block.getName() == "Playback" && c.lies)
+                {
+                    block.setProperty ("PlayFrom", 0.9);
+                    deliverPendingMessages();
+                    const auto from = (size_t) rig.g.samplesRun;
+                    rig.source.scheduleValue (0, 1.0, (double) rig.g.samplesRun);
+                    rig.g.run (2, 256);
+                    EXPECT_FALSE (streaming.getStream()->isPlaying()) << "ended";
+                    EXPECT_EQ (peakOf (rig.sink.audio[0], from), 0.0f);
+                    block.setProperty ("PlayFrom", 0.0);
+                    deliverPendingMessages();
+                    EXPECT_EQ (block.getStatus(), juce::String()) << "not known yet";
+                }
+
+                // Played twice: the first time it runs into the end (and may play the silence of
+                // the piece the decoder could still have held), the second time it knows where it is.
+                for (int round = 0; round < 2; ++round)
+                {
+                    SCOPED_TRACE (round);
+                    const auto* stream = streaming.getStream();
+                    ASSERT_NE (stream, nullptr);
+                    const auto from = (size_t) rig.g.samplesRun;
+                    const auto known = juce::roundToInt (stream->getLengthSeconds() * rate);
+                    rig.source.scheduleValue (0, 1.0, (double) rig.g.samplesRun);
+                    const auto runFor = round == 0 ? std::min (claimed, c.soundAtMost + (juce::int64) DecodedEnd::piece) + rate / 4
+                                                   : known + 512;
+                    rig.g.run ((int) (runFor / 256 + 1), 256);
+                    EXPECT_FALSE (stream->isPlaying()) << "ended";
+                    EXPECT_EQ (block.getCustomActions().labelHook(), block.getStatus());
+                    deliverPendingMessages();
+                    stream = streaming.getStream();
+                    ASSERT_NE (stream, nullptr);
+
+                    const auto& out = rig.sink.audio[0];
+                    EXPECT_NEAR (peakOf (out, from + 2400, from + (size_t) c.soundAtLeast - 2400), 0.5f, 0.05f);
+                    EXPECT_EQ (peakOf (out, from + (size_t) c.soundAtMost + 2048), 0.0f);
+
+                    const auto length = juce::roundToInt (stream->getLengthSeconds() * rate);
+                    if (c.lies)
+                    {
+                        EXPECT_GE (length, c.soundAtLeast);
+                        EXPECT_LE (length, c.soundAtMost);
+                        const auto claim = claimed >= 60 * rate ? juce::String ("10 minutes") : juce::String ((double) claimed / rate, 2) + " seconds";
+                        EXPECT_EQ (block.getStatus(), "The sound \"" + c.file.getFullPathName() + "\" is shorter than its header says: it holds "
+                                                      + juce::String ((double) length / rate, 2) + " seconds (" + juce::String (length)
+                                                      + " samples) of the " + claim + " (" + juce::String (claimed) + " samples) the header claims");
+                    }
+                    else
+                    {
+                        EXPECT_EQ (length, claimed);
+                        EXPECT_EQ (block.getStatus(), juce::String());
+                    }
+                }
+            }
+    }
 }
 
 } // namespace

@@ -421,6 +421,59 @@ TEST (LuaBlocks, AnEndlessLoopOnTheAudioThreadIsStoppedInTimeAndTheGraphPlaysOn)
     EXPECT_TRUE (block.statusText().contains ("ran too long")) << block.statusText();
 }
 
+// The watchdog looks only while scripts are called: beside a script block the graph does not run,
+// it rests with no wake at all; the graph's passes wake it, and it rests again once they end.
+TEST (LuaBlocks, TheWatchdogRestsBesideAnIdleScriptBlockAndLooksWhileTheScriptRuns)
+{
+    using Clock = std::chrono::steady_clock;
+    const LuaWatchdog::Holder watchdog;
+    const auto waitForRest = [&]
+    {
+        for (const auto end = Clock::now() + std::chrono::seconds (5); Clock::now() < end && ! watchdog->isResting();)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return watchdog->isResting();
+    };
+
+    RunSetup setup;
+    FamilyRig rig ("LUA Script", setup);
+    ASSERT_TRUE (luaBlockOf (rig).setScript ("local calls = 0\n"
+                                             "function plugin_processBlock (n) calls = calls + 1 end\n"));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (waitForRest());
+        const int wakes = watchdog->getWakes();
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        EXPECT_EQ (watchdog->getWakes(), wakes) << "woke while no script ran";
+        EXPECT_TRUE (watchdog->isResting());
+
+        // A pass every millisecond for 100 ms: the watchdog looks at its ticks meanwhile, and
+        // at most once more, woken by the first call.
+        const auto start = Clock::now();
+        for (int pass = 0; pass < 100; ++pass)
+        {
+            rig.render (setup.samples (0.001));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        EXPECT_GT (watchdog->getWakes(), wakes);
+        EXPECT_LE (watchdog->getWakes() - wakes, (int) (ms / LuaWatchdog::tickMs) + 2) << "looks beyond its tick";
+        EXPECT_TRUE (luaBlockOf (rig).getLink().isCompiled());
+    }
+
+    // A call that runs away while the watchdog rests wakes it, and is stopped as ever.
+    ASSERT_TRUE (luaBlockOf (rig).setScript ("function plugin_processBlock (n) while true do end end\n"));
+    ASSERT_TRUE (waitForRest());
+    const auto start = Clock::now();
+    rig.render (setup.samples (0.001));
+    const auto ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    EXPECT_GE (ms, (double) LuaLink::audioCallAllowanceMs);
+    EXPECT_LT (ms, 1000.0);   // twenty allowances: on a loaded machine the watchdog waits its turn
+    EXPECT_FALSE (luaBlockOf (rig).getLink().isCompiled());
+    EXPECT_TRUE (waitForRest()) << "rests again once the call has gone";
+}
+
 // What plugin_processBlock receives, read the way the Lua folder's FFI declarations read it: the
 // channels and the block's MIDI buffer in place, the player's play head, the parameters, and
 // the block itself as `plugin_effect`.
