@@ -25,7 +25,6 @@ public:
         for (int i = 0; i < 6; ++i)
         {
             auto& f = fields[(size_t) i];
-            f.setText ("0", juce::dontSendNotification);
             if (i >= 3)
                 f.setInputFilter (new CCInputFilter(), true);
             f.addListener (this);
@@ -45,6 +44,7 @@ public:
         addAndMakeVisible (sendButton);
 
         setSize (280, 240);
+        timerCallback();   // the fields show the block's values from the start
         startTimer (200);
     }
 
@@ -94,9 +94,16 @@ private:
 
         const int expected[] { block.paramMSB->get(), block.paramLSB->get(), block.paramMSB->get() * 128 + block.paramLSB->get(),
                                block.valueMSB->get(), block.valueLSB->get(), block.valueMSB->get() * 128 + block.valueLSB->get() };
+        // Only a value that changed elsewhere is written back: a field whose typed text still
+        // waits for its change message keeps it.
         for (int i = 0; i < 6; ++i)
+        {
+            if (expected[i] == shown[(size_t) i])
+                continue;
+            shown[(size_t) i] = expected[i];
             if (readFieldNumber (fields[(size_t) i].getText()) != expected[i])
                 fields[(size_t) i].setText (juce::String (expected[i]), false);
+        }
     }
 
     MIDINRPN& block;
@@ -104,6 +111,7 @@ private:
     ParameterToggle nrpnToggle { *block.isNRPN, "Is NRPN" };
     ParameterToggle onLoadToggle { *block.sendOnLoad, "Send on load" };
     std::array<juce::TextEditor, 6> fields;   // parameter MSB, LSB, total; value MSB, LSB, total
+    std::array<int, 6> shown { -1, -1, -1, -1, -1, -1 };   // the values the fields were last set to
     std::array<juce::Label, 5> captions;
     juce::TextButton sendButton { "Send" };
 };
