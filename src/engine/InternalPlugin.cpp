@@ -1,5 +1,6 @@
 #include "engine/InternalPlugin.h"
 #include "engine/BlockStateFormat.h"
+#include "engine/BlockStateWriter.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/GraphNode.h"
 
@@ -361,12 +362,42 @@ std::unique_ptr<juce::XmlElement> InternalPlugin::parseStateBlob (const void* da
     return BlockStateFormat::parse (data, sizeInBytes);
 }
 
+void InternalPlugin::addStateAttributes (const StateAttributeAdder&) {}
+
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 {
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
-    juce::XmlElement element (getStateTag());
-    addStateInformation (element);
-    copyXmlToBinary (element, destData);
+
+    // The bytes copyXmlToBinary gives for the element addStateInformation() and
+    // addStateAttributes() make (the attributes in the order set, then the one child).
+    BlockStateWriter state;
+    state.startElement (getStateTag());
+
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (const auto id = withId->getParameterID(); juce::XmlElement::isValidXmlName (id))
+                state.attributeAsText (id, juce::var ((double) parameter->getValue()));
+
+    addStateAttributes ([&state] (juce::StringRef name, const juce::String& value) { state.attribute (name, value); });
+
+    state.startElement ("PROPERTIES");
+
+    for (const auto& property : getProperties())
+    {
+        // As the element form: a void value is a property taken away, and a name XML cannot
+        // hold would make the whole state unreadable.
+        if (property.value.isVoid())
+            continue;
+
+        if (juce::XmlElement::isValidXmlName (property.name))
+            state.attributeAsText (property.name, property.value);
+        else
+            jassertfalse;
+    }
+
+    state.endElement();
+    state.endElement();
+    state.copyTo (destData);
 }
 
 void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
