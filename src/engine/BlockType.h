@@ -49,13 +49,14 @@ template <typename Block, typename Base>
 class BlockType : public Base
 {
 public:
-    /** The type's description. Any thread: pure function of constants. */
+    /** The type's description, made once. Any thread: pure function of constants. */
     static juce::PluginDescription getPluginDescription()
     {
-        return InternalPlugin::getPluginDescription (Block::typeName,
-                                                     blockTypeDefaults::AcceptsMidi<Block>::value,
-                                                     blockTypeDefaults::ProducesMidi<Block>::value,
-                                                     blockTypeDefaults::Category<Block>::value);
+        static const auto description = InternalPlugin::getPluginDescription (Block::typeName,
+                                                                              blockTypeDefaults::AcceptsMidi<Block>::value,
+                                                                              blockTypeDefaults::ProducesMidi<Block>::value,
+                                                                              blockTypeDefaults::Category<Block>::value);
+        return description;
     }
 
     juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }

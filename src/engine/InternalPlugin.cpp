@@ -1,11 +1,12 @@
 #include "engine/InternalPlugin.h"
 #include "engine/BlockStateFormat.h"
+#include "engine/BlockStateWriter.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/GraphNode.h"
 
 
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/ThreadChecks.h"
 
@@ -16,22 +17,45 @@ namespace
 {
     int clampPinCount (int n) noexcept { return juce::jlimit (0, InternalPlugin::maxGlobalPins, n); }
 
+    /** Values made once for each key and shared by every caller after: types' texts,
+        descriptions and state tags, asked for by every block of a project. Bounded: past the
+        limit a value is made for each call. Any thread. */
+    template <typename Key, typename Value, typename Hash = std::hash<Key>>
+    class BoundedCache
+    {
+    public:
+        template <typename Make>
+        Value get (const Key& key, Make&& make)
+        {
+            {
+                const juce::SpinLock::ScopedLockType sl (lock);
+                if (const auto found = values.find (key); found != values.end())
+                    return found->second;
+            }
+
+            auto value = make();
+            const juce::SpinLock::ScopedLockType sl (lock);
+
+            if (values.size() < maxValues)
+                return values.emplace (key, std::move (value)).first->second;
+
+            return value;
+        }
+
+    private:
+        static constexpr size_t maxValues = 4096;
+        juce::SpinLock lock;
+        std::unordered_map<Key, Value, Hash> values;
+    };
+
     /** One copy of each text blocks are made with (type names, pin names and labels), shared by
         every block made with it: a juce::String made from a literal for each block is a heap
         piece for each block, which a project of thousands of blocks then reaches and frees one
-        by one. Bounded: past the limit a block keeps the text it was given. Any thread. */
+        by one. */
     juce::String sharedText (const juce::String& text)
     {
-        static constexpr size_t maxTexts = 4096;
-        static juce::SpinLock lock;
-        static std::unordered_set<juce::String> texts;
-
-        const juce::SpinLock::ScopedLockType sl (lock);
-        if (const auto found = texts.find (text); found != texts.end())
-            return *found;
-        if (texts.size() < maxTexts)
-            texts.insert (text);
-        return text;
+        static BoundedCache<juce::String, juce::String> texts;
+        return texts.get (text, [&] { return text; });
     }
 
     juce::StringArray sharedTexts (juce::StringArray texts)
@@ -229,36 +253,67 @@ void InternalPlugin::updatePortConnectionStatus (int index, bool isInput, Signal
 //==============================================================================
 // Descriptions and buses
 
+namespace
+{
+    juce::PluginDescription describe (const juce::String& typeName, bool hasMidiIn, bool hasMidiOut, const juce::String& category)
+    {
+        juce::PluginDescription d;
+        d.name = typeName;
+        d.descriptiveName = typeName;
+        d.fileOrIdentifier = typeName;
+        d.pluginFormatName = "Internal";
+
+        if (category.isNotEmpty())
+            d.category = category;
+        else if (hasMidiIn && hasMidiOut)
+            d.category = "MIDI Transformer";
+        else if (hasMidiIn)
+            d.category = "MIDI Monitor";
+        else if (hasMidiOut)
+            d.category = "MIDI Generator";
+        else
+            d.category = "Core";
+
+        d.manufacturerName = "Deduvave";
+        d.version = "1.5.3";
+        d.uniqueId = d.deprecatedUid = (typeName + category).hashCode();
+        d.isInstrument = hasMidiIn && hasMidiOut;
+        d.numInputChannels = 0;
+        d.numOutputChannels = 0;
+        d.lastFileModTime = juce::Time();
+        d.lastInfoUpdateTime = juce::Time();
+        d.hasSharedContainer = false;
+        return d;
+    }
+}
+
 juce::PluginDescription InternalPlugin::getPluginDescription (const juce::String& typeName, bool hasMidiIn,
                                                               bool hasMidiOut, const juce::String& category)
 {
-    juce::PluginDescription d;
-    d.name = typeName;
-    d.descriptiveName = typeName;
-    d.fileOrIdentifier = typeName;
-    d.pluginFormatName = "Internal";
+    // A save asks every block for it: made once for each type.
+    struct Type
+    {
+        juce::String name, category;
+        bool midiIn, midiOut;
 
-    if (category.isNotEmpty())
-        d.category = category;
-    else if (hasMidiIn && hasMidiOut)
-        d.category = "MIDI Transformer";
-    else if (hasMidiIn)
-        d.category = "MIDI Monitor";
-    else if (hasMidiOut)
-        d.category = "MIDI Generator";
-    else
-        d.category = "Core";
+        bool operator== (const Type& other) const noexcept
+        {
+            return midiIn == other.midiIn && midiOut == other.midiOut && name == other.name && category == other.category;
+        }
+    };
 
-    d.manufacturerName = "Deduvave";
-    d.version = "1.5.3";
-    d.uniqueId = d.deprecatedUid = (typeName + category).hashCode();
-    d.isInstrument = hasMidiIn && hasMidiOut;
-    d.numInputChannels = 0;
-    d.numOutputChannels = 0;
-    d.lastFileModTime = juce::Time();
-    d.lastInfoUpdateTime = juce::Time();
-    d.hasSharedContainer = false;
-    return d;
+    struct TypeHash
+    {
+        size_t operator() (const Type& t) const noexcept
+        {
+            const std::hash<juce::String> hash;
+            return hash (t.name) * 31 + hash (t.category) * 4 + (t.midiIn ? 2 : 0) + (t.midiOut ? 1 : 0);
+        }
+    };
+
+    static BoundedCache<Type, juce::PluginDescription, TypeHash> descriptions;
+    return descriptions.get ({ typeName, category, hasMidiIn, hasMidiOut },
+                             [&] { return describe (typeName, hasMidiIn, hasMidiOut, category); });
 }
 
 juce::PluginDescription InternalPlugin::getPluginDescriptionX() const
@@ -287,7 +342,9 @@ bool InternalPlugin::canApplyBusCountChange (bool isInput, bool isAdding, BusPro
 
 juce::String InternalPlugin::stateTagFor (const juce::String& blockName)
 {
-    return BlockStateFormat::tagFor (blockName);
+    // Asked for every block each open and save.
+    static BoundedCache<juce::String, juce::String> tags;
+    return tags.get (blockName, [&] { return BlockStateFormat::tagFor (blockName); });
 }
 
 juce::String InternalPlugin::getStateTag() const
@@ -305,12 +362,42 @@ std::unique_ptr<juce::XmlElement> InternalPlugin::parseStateBlob (const void* da
     return BlockStateFormat::parse (data, sizeInBytes);
 }
 
+void InternalPlugin::addStateAttributes (const StateAttributeAdder&) {}
+
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 {
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
-    juce::XmlElement element (getStateTag());
-    addStateInformation (element);
-    copyXmlToBinary (element, destData);
+
+    // The bytes copyXmlToBinary gives for the element addStateInformation() and
+    // addStateAttributes() make (the attributes in the order set, then the one child).
+    BlockStateWriter state;
+    state.startElement (getStateTag());
+
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (const auto id = withId->getParameterID(); juce::XmlElement::isValidXmlName (id))
+                state.attributeAsText (id, juce::var ((double) parameter->getValue()));
+
+    addStateAttributes ([&state] (juce::StringRef name, const juce::String& value) { state.attribute (name, value); });
+
+    state.startElement ("PROPERTIES");
+
+    for (const auto& property : getProperties())
+    {
+        // As the element form: a void value is a property taken away, and a name XML cannot
+        // hold would make the whole state unreadable.
+        if (property.value.isVoid())
+            continue;
+
+        if (juce::XmlElement::isValidXmlName (property.name))
+            state.attributeAsText (property.name, property.value);
+        else
+            jassertfalse;
+    }
+
+    state.endElement();
+    state.endElement();
+    state.copyTo (destData);
 }
 
 void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)

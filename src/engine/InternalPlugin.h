@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "engine/EventCapacity.h"
@@ -236,11 +237,21 @@ public:
 
     //==============================================================================
     // State.
+    /** The state element (tag, parameters, the type's own attributes, "PROPERTIES") written
+        as text, without building it: a save of many blocks makes no element per block. */
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** Adds the parameter attributes and the "PROPERTIES" child to an element the caller made. */
+    /** Adds the parameter attributes and the "PROPERTIES" child to an element the caller made
+        (block types whose state holds elements of their own). */
     void addStateInformation (juce::XmlElement& element);
+
+    using StateAttributeAdder = std::function<void (juce::StringRef name, const juce::String& value)>;
+
+    /** The attributes a block type adds to its state element after the parameters' (its
+        script, its text, its file), each handed to `add`; their names are not the parameters'
+        IDs. Message thread. */
+    virtual void addStateAttributes (const StateAttributeAdder& add);
 
     /** Parses a state blob written by copyXmlToBinary(); null when it is cut off, damaged or
         not such a blob. Block types that read items of their own parse with it too. */

@@ -2,6 +2,9 @@
 
 #include <random>
 
+#include "catalogue/InternalPluginFormat.h"
+#include "document/DocumentFixture.h"
+#include "engine/BlockStateWriter.h"
 #include "engine/InternalPlugin.h"
 #include "support/MessagePump.h"
 #include "support/TestBlock.h"
@@ -219,4 +222,174 @@ TEST (InternalPluginState, ForeignTruncatedOrGarbageBlobsChangeNothing)
             junk.copyFrom (good.getData(), 0, 8);
         expectUnchanged (junk.getData(), (int) junk.getSize());
     }
+}
+
+//==============================================================================
+// The state written as text, without an element
+
+namespace
+{
+    juce::MemoryBlock libraryBytes (const juce::XmlElement& e)
+    {
+        juce::MemoryBlock bytes;
+        juce::AudioProcessor::copyXmlToBinary (e, bytes);
+        return bytes;
+    }
+
+    /** The same element through the writer, attributes and children in order. */
+    void write (BlockStateWriter& w, const juce::XmlElement& e)
+    {
+        w.startElement (e.getTagName());
+
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            w.attribute (e.getAttributeName (i), e.getAttributeValue (i));
+
+        for (auto* child : e.getChildIterator())
+            write (w, *child);
+
+        w.endElement();
+    }
+
+    juce::MemoryBlock writerBytes (const juce::XmlElement& e)
+    {
+        BlockStateWriter w;
+        write (w, e);
+        juce::MemoryBlock bytes;
+        w.copyTo (bytes);
+        return bytes;
+    }
+
+    juce::String shown (const juce::MemoryBlock& bytes)
+    {
+        return bytes.getSize() < 9 ? juce::String ("(short)")
+                                   : juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + 8, (int) bytes.getSize() - 8);
+    }
+}
+
+TEST (BlockStateWriter, WritesTheLibrarysBytesForEveryKindOfText)
+{
+    const juce::String texts[] = {
+        "", "plain words 0-9 .,;:()_+=?!$#@[]/|*%~{}'\\", "a & b < c > d \"e\"", "line\nbreak\r\nand\ttab",
+        juce::String::fromUTF8 ("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"), juce::String::charToString (1) + "control",
+        juce::String::repeatedString ("long attribute value ", 40)
+    };
+
+    for (const auto& text : texts)
+    {
+        juce::XmlElement e ("PLUGINSETTINGSTest");
+        e.setAttribute ("value", text);
+        e.setAttribute ("other", "x");
+        auto* child = e.createNewChildElement ("PROPERTIES");
+        child->setAttribute ("note", text);
+        e.createNewChildElement ("EMPTY");
+        auto* nested = e.createNewChildElement ("ROWS");
+        nested->createNewChildElement ("ROW")->setAttribute ("a", text);
+
+        EXPECT_EQ (writerBytes (e), libraryBytes (e)) << shown (libraryBytes (e));
+    }
+
+    // No attributes, no children; and no children with attributes.
+    EXPECT_EQ (writerBytes (juce::XmlElement ("A")), libraryBytes (juce::XmlElement ("A")));
+    juce::XmlElement withOnlyAttributes ("B");
+    withOnlyAttributes.setAttribute ("k", "v");
+    EXPECT_EQ (writerBytes (withOnlyAttributes), libraryBytes (withOnlyAttributes));
+}
+
+TEST (BlockStateWriter, WritesValuesAsTheirTextForms)
+{
+    const juce::var values[] = { 0, -7, 2147483647, (juce::int64) -9000000000LL, true, false, 0.1, 1.0, -2.5e-9, 1.0e300,
+                                 "text & <more>", juce::var() };
+
+    for (const auto& value : values)
+    {
+        juce::XmlElement e ("V");
+        e.setAttribute ("value", value.toString());
+
+        BlockStateWriter w;
+        w.startElement ("V");
+        w.attributeAsText ("value", value);
+        w.endElement();
+        juce::MemoryBlock bytes;
+        w.copyTo (bytes);
+
+        EXPECT_EQ (bytes, libraryBytes (e)) << value.toString();
+    }
+}
+
+TEST (BlockStateWriter, AWriterStartedWhileAnotherWritesKeepsBothApart)
+{
+    juce::XmlElement outer ("OUTER"), inner ("INNER");
+    outer.setAttribute ("a", "1");
+    outer.createNewChildElement ("PROPERTIES")->setAttribute ("b", "2");
+    inner.setAttribute ("c", "3");
+
+    BlockStateWriter first;
+    first.startElement ("OUTER");
+    first.attribute ("a", "1");
+
+    // A block whose state holds another's (a macro, say) writes that one meanwhile.
+    EXPECT_EQ (writerBytes (inner), libraryBytes (inner));
+
+    first.startElement ("PROPERTIES");
+    first.attribute ("b", "2");
+    first.endElement();
+    first.endElement();
+    juce::MemoryBlock bytes;
+    first.copyTo (bytes);
+    EXPECT_EQ (bytes, libraryBytes (outer));
+
+    // The thread's buffer serves the next writer as before.
+    EXPECT_EQ (writerBytes (outer), libraryBytes (outer));
+}
+
+TEST (BlockStateWriter, EveryBlockTypesStateIsTheBytesItsElementGave)
+{
+    // Block types whose state has a form of their own (rows of a table as elements, a value
+    // tree, a script's binary frame), written as before.
+    const juce::StringArray ownForms { "MIDI Map", "MIDI Store\\Recall", "MIDI Controller", "MIDI Monitor", "MIDI Curve",
+                                       "LUA Script" };
+
+    test::DocumentFixture f;
+    juce::Array<juce::PluginDescription> types;
+
+    for (int i = 0; i < f.formats.getNumFormats(); ++i)
+        if (auto* internal = dynamic_cast<InternalPluginFormat*> (f.formats.getFormat (i)))
+            internal->getAllTypes (types);
+
+    int compared = 0;
+
+    for (const auto& type : types)
+    {
+        juce::String error;
+        auto instance = f.formats.createPluginInstance (type, 44100.0, 256, error);
+        auto* block = dynamic_cast<InternalPlugin*> (instance.get());
+
+        if (block == nullptr || ownForms.contains (type.name))
+            continue;
+
+        // Its own properties, and some of every kind a file can bring.
+        block->setProperty ("note", juce::String::fromUTF8 ("a & b <c> \"d\"\nline caf\xc3\xa9 \xf0\x9f\x8e\xb9"), false);
+        block->setProperty ("count", 7, false);
+        block->setProperty ("big", (juce::int64) 1 << 40, false);
+        block->setProperty ("flag", true, false);
+        block->setProperty ("ratio", 0.1, false);
+        block->setProperty ("empty", "", false);
+
+        juce::MemoryBlock written;
+        block->getStateInformation (written);
+
+        // The element the state was made from before: the block's tag, parameters and
+        // properties, then the attributes its type adds.
+        juce::XmlElement element (block->getStateTag());
+        block->addStateInformation (element);
+        block->addStateAttributes ([&element] (juce::StringRef name, const juce::String& value)
+        {
+            element.setAttribute (juce::Identifier (juce::String (name)), value);
+        });
+
+        EXPECT_EQ (written, libraryBytes (element)) << type.name << "\n" << shown (written) << "\n" << shown (libraryBytes (element));
+        ++compared;
+    }
+
+    EXPECT_GT (compared, 60);
 }

@@ -50,12 +50,9 @@ juce::AudioProcessorEditor* Expression::createEditor()
     return new ExpressionEditor (*this);
 }
 
-void Expression::getStateInformation (juce::MemoryBlock& destData)
+void Expression::addStateAttributes (const StateAttributeAdder& add)
 {
-    juce::XmlElement xml (getStateTag());
-    addStateInformation (xml);
-    xml.setAttribute ("expression", text);
-    copyXmlToBinary (xml, destData);
+    add ("expression", text);
 }
 
 void Expression::setStateInformation (const void* data, int sizeInBytes)

@@ -29,7 +29,7 @@ public:
     bool hasEditor() const override   { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    void getStateInformation (juce::MemoryBlock&) override;
+    void addStateAttributes (const StateAttributeAdder& add) override;
     void setStateInformation (const void*, int) override;
 
     /** Both precisions run the script: what it computes does not depend on the samples. */

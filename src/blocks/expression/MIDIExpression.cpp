@@ -60,13 +60,10 @@ juce::AudioProcessorEditor* MIDIExpression::createEditor()
     return new MIDIExpressionEditor (*this);
 }
 
-void MIDIExpression::getStateInformation (juce::MemoryBlock& destData)
+void MIDIExpression::addStateAttributes (const StateAttributeAdder& add)
 {
-    juce::XmlElement xml (getStateTag());
-    addStateInformation (xml);
-    xml.setAttribute ("data1Expression", texts[0]);
-    xml.setAttribute ("data2Expression", texts[1]);
-    copyXmlToBinary (xml, destData);
+    add ("data1Expression", texts[0]);
+    add ("data2Expression", texts[1]);
 }
 
 void MIDIExpression::setStateInformation (const void* data, int sizeInBytes)

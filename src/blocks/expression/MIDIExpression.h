@@ -27,7 +27,7 @@ public:
     bool hasEditor() const override   { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    void getStateInformation (juce::MemoryBlock&) override;
+    void addStateAttributes (const StateAttributeAdder& add) override;
     void setStateInformation (const void*, int) override;
 
     void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&) override;

@@ -81,12 +81,9 @@ juce::AudioProcessorEditor* ScriptBlockBase::createEditor()
     return new ScriptEditor (*this);
 }
 
-void ScriptBlockBase::getStateInformation (juce::MemoryBlock& destData)
+void ScriptBlockBase::addStateAttributes (const StateAttributeAdder& add)
 {
-    juce::XmlElement xml (getStateTag());
-    addStateInformation (xml);
-    xml.setAttribute ("expressionText", scriptText);
-    copyXmlToBinary (xml, destData);
+    add ("expressionText", scriptText);
 }
 
 void ScriptBlockBase::setStateInformation (const void* data, int sizeInBytes)

@@ -50,7 +50,7 @@ public:
     bool hasEditor() const override   { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
-    void getStateInformation (juce::MemoryBlock&) override;
+    void addStateAttributes (const StateAttributeAdder& add) override;
     void setStateInformation (const void*, int) override;
 
     //==============================================================================

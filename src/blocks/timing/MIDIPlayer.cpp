@@ -255,12 +255,9 @@ void MIDIPlayer::process (int numSamples, MidiBuffers& ports)
     publish();
 }
 
-void MIDIPlayer::getStateInformation (juce::MemoryBlock& destData)
+void MIDIPlayer::addStateAttributes (const StateAttributeAdder& add)
 {
-    juce::XmlElement xml (getStateTag());
-    addStateInformation (xml);
-    xml.setAttribute ("MIDIFile", getMIDIFilePath());
-    copyXmlToBinary (xml, destData);
+    add ("MIDIFile", getMIDIFilePath());
 }
 
 void MIDIPlayer::setStateInformation (const void* data, int sizeInBytes)

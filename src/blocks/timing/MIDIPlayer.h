@@ -61,7 +61,7 @@ public:
     bool isPlaying() const noexcept        { return shownPlaying.load(); }
     int getNumRefusedCommands() const noexcept { return commands.getNumDropped(); }
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
+    void addStateAttributes (const StateAttributeAdder& add) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Appends the silencing burst: controllers 123, 120 and 121 (value 0) on channels 1 to 16,

@@ -91,12 +91,9 @@ void MIDISendMessage::makeMessages (MessageSink& sink, Caller caller)
     sink.add (bytes, (kind == 12 || kind == 13) ? 2 : 3);
 }
 
-void MIDISendMessage::getStateInformation (juce::MemoryBlock& destData)
+void MIDISendMessage::addStateAttributes (const StateAttributeAdder& add)
 {
-    juce::XmlElement xml (getStateTag());
-    addStateInformation (xml);
-    xml.setAttribute ("customMessage", getCustomText());
-    copyXmlToBinary (xml, destData);
+    add ("customMessage", getCustomText());
 }
 
 void MIDISendMessage::setStateInformation (const void* data, int sizeInBytes)

@@ -36,7 +36,7 @@ public:
     void setCustomText (const juce::String& text);
     juce::String getCustomText() const;
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
+    void addStateAttributes (const StateAttributeAdder& add) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     juce::AudioProcessorEditor* createEditor() override;
 

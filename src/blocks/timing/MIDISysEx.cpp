@@ -202,12 +202,9 @@ void MIDISysEx::deleteFromLibrary (const juce::String& name)
     writeLibrary (library);
 }
 
-void MIDISysEx::getStateInformation (juce::MemoryBlock& destData)
+void MIDISysEx::addStateAttributes (const StateAttributeAdder& add)
 {
-    juce::XmlElement xml (getStateTag());
-    addStateInformation (xml);
-    xml.setAttribute ("sysExText", sysExText);
-    copyXmlToBinary (xml, destData);
+    add ("sysExText", sysExText);
 }
 
 void MIDISysEx::setStateInformation (const void* data, int sizeInBytes)

@@ -71,7 +71,7 @@ public:
     void saveToLibrary (const juce::String& name, const juce::String& text);
     void deleteFromLibrary (const juce::String& name);
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
+    void addStateAttributes (const StateAttributeAdder& add) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     class MIDISysExEditor;
