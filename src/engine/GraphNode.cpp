@@ -38,6 +38,7 @@ GraphNode::~GraphNode()
     // Link records point at other nodes without counting them; they must not outlive this node.
     inputs.clear();
     outputs.clear();
+    jassert (! EventCapacity::RefusedPlaces::isListed (refusals));   // its graph takes it as it leaves
     processor.reset();
 }
 
