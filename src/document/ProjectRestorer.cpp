@@ -8,8 +8,10 @@
 #include "engine/TeleportLinks.h"
 #include "engine/ThreadChecks.h"
 
-#include <map>
+#include <algorithm>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 namespace deduvave
 {
@@ -83,12 +85,23 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
     // 1. Match every element to a live or pooled node by its uuid. An element without a
     //    uuid, or repeating one, is matched under a fresh uuid and so gets a node of its own
     //    that carries that uuid (and is therefore not swept away again).
-    std::vector<RestoreEntry> entries;
-    std::set<juce::String> keptUuids;
-    std::map<juce::String, GraphNode*> liveByUuid;   // the first live node of each uuid, as the graph's search finds it
+    //    One table, reserved once, serves both lookups: each uuid's first live node (as the
+    //    graph's search finds it) and whether an element keeps the uuid.
+    struct ByUuid
+    {
+        GraphNode* live = nullptr;
+        bool kept = false;
+    };
+
+    const auto numElements = (size_t) root.getNumChildElements();
+    std::unordered_map<juce::String, ByUuid> byUuid;
+    byUuid.reserve ((size_t) graph.getNumNodes() + numElements);
 
     for (auto* n : graph.getNodes())
-        liveByUuid.emplace (uuidOf (*n), n);
+        byUuid.emplace (uuidOf (*n), ByUuid { n, false });
+
+    std::vector<RestoreEntry> entries;
+    entries.reserve (numElements);
 
     for (auto* e : root.getChildIterator())
     {
@@ -99,13 +112,17 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
         entry.element = e;
         entry.uuid = e->getStringAttribute ("uuid");
 
-        if (entry.uuid.isEmpty() || keptUuids.count (entry.uuid) > 0)
+        auto* slot = entry.uuid.isNotEmpty() ? &byUuid[entry.uuid] : nullptr;
+
+        if (slot == nullptr || slot->kept)
+        {
             entry.uuid = juce::Uuid().toString();
+            slot = &byUuid[entry.uuid];
+        }
 
-        keptUuids.insert (entry.uuid);
+        slot->kept = true;
 
-        const auto found = liveByUuid.find (entry.uuid);
-        GraphNode::Ptr live = found != liveByUuid.end() ? found->second : nullptr;
+        GraphNode::Ptr live = slot->live;
         GraphNode::Ptr shared = graph.getNodeForUuid (entry.uuid, true, false, {});
         GraphNode::Ptr pooled = graph.getNodeForUuid (entry.uuid, true, true, presetUuid);
 
@@ -127,7 +144,7 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
         const auto nodes = graph.getNodes();
 
         for (int i = nodes.size(); --i >= 0;)
-            if (keptUuids.count (uuidOf (*nodes[i])) == 0)
+            if (const auto found = byUuid.find (uuidOf (*nodes[i])); found == byUuid.end() || ! found->second.kept)
                 take (*nodes[i]);
     }
 
@@ -137,8 +154,10 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
     //    unless a live node has it, a new node gets the element's "uid" when it is free.
     //    The element's wires and macro memberships name nodes by "uid"; they are mapped to
     //    the node each element became, so no ID from the element ever lands on a stranger.
-    UidMap idsByUid;
+    std::vector<std::pair<juce::uint32, GraphNodeID>> fileUids;   // in document order: a uid given twice names the first
+    fileUids.reserve (entries.size());
     juce::Array<GraphNode*> touched;
+    touched.ensureStorageAllocated ((int) entries.size());
 
     for (auto& entry : entries)
     {
@@ -150,7 +169,7 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
             if (auto node = reader.createNode (e, false, false, {}))
             {
                 node->setProperty (NodeProperties::uuid, entry.uuid, false);
-                idsByUid.emplace (uid, node->nodeID);
+                fileUids.emplace_back (uid, node->nodeID);
                 touched.add (node.get());
             }
 
@@ -185,10 +204,12 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
             if (e.hasAttribute (WindowKeys::open ((PluginGUIType) t)) && windowKeysChanged != nullptr)
                 windowKeysChanged (node.nodeID, entry.uuid, (PluginGUIType) t);
 
-        idsByUid.emplace (uid, node.nodeID);
+        fileUids.emplace_back (uid, node.nodeID);
         touched.add (&node);
     }
 
+    UidMap idsByUid (fileUids.begin(), fileUids.end());
+    fileUids = {};
     idsByUid.erase (0u);
     ProjectReader::remapParentMacros (idsByUid, touched);
 
@@ -196,8 +217,9 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
     //    together with every identical one, so removing all and adding them again would
     //    lose the wires both graphs share: those stay (with the element's display data),
     //    the others go, the missing ones come.
+    //    Looked up in sorted lists, not trees: the first of identical wires in the element counts.
     std::vector<GraphConnection> wanted;
-    std::set<GraphConnection> wantedSet;
+    wanted.reserve (numElements);
 
     const auto links = TeleportLinks::wanted (graph);
     const std::set<GraphConnection> linkSet (links.begin(), links.end());
@@ -205,22 +227,31 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
     for (auto* e : root.getChildIterator())
         if (e->getTagName().equalsIgnoreCase ("CONNECTION"))
             if (auto c = reader.readWire (*e, idsByUid))
-                if (reader.keepsHiddenWire (*c, linkSet) && wantedSet.insert (*c).second)
+                if (reader.keepsHiddenWire (*c, linkSet))
                     wanted.push_back (*c);
 
-    std::set<GraphConnection> existing;
+    auto wantedSorted = wanted;
+    std::sort (wantedSorted.begin(), wantedSorted.end());
+    wantedSorted.erase (std::unique (wantedSorted.begin(), wantedSorted.end()), wantedSorted.end());
+    const auto isWanted = [&wantedSorted] (const GraphConnection& c) { return std::binary_search (wantedSorted.begin(), wantedSorted.end(), c); };
 
-    for (const auto& c : graph.getConnections())
-    {
-        if (wantedSet.count (c) == 0)
+    const auto existing = graph.getConnections();   // sorted
+
+    for (const auto& c : existing)
+        if (! isWanted (c))
             graph.removeConnection (c);
-        else
-            existing.insert (c);
-    }
+
+    std::vector<bool> done (wantedSorted.size(), false);
 
     for (const auto& c : wanted)
     {
-        if (existing.count (c) > 0)
+        const auto index = (size_t) (std::lower_bound (wantedSorted.begin(), wantedSorted.end(), c) - wantedSorted.begin());
+        if (done[index])
+            continue;
+
+        done[index] = true;
+
+        if (std::binary_search (existing.begin(), existing.end(), c))
             updateWireDisplay (graph, c);
         else
             graph.addConnection (c);

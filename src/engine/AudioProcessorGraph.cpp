@@ -150,6 +150,14 @@ void AudioProcessorGraph::joinGraph (Node& node)
 
     if (auto* io = node.getIOProcessor())
         io->joinGraph (this);
+
+    auto& counters = node.getRefusalCounter();
+    counters.placeId = node.nodeID.uid;
+    counters.reporter.store (&refusingNodes, std::memory_order_release);
+
+    // What it refused before it joined (offline, or elsewhere) is looked at once.
+    if (node.refusalLog.mayReport (counters.events) || node.getNumRefusedEvents() != node.refusalsSeenForRoom)
+        refusingNodes.taken.push_back (node.nodeID.uid);
 }
 
 void AudioProcessorGraph::leaveGraph (Node& node)
@@ -165,6 +173,15 @@ void AudioProcessorGraph::leaveGraph (Node& node)
 
     if (auto* io = node.getIOProcessor(); io != nullptr && io->getParentGraph() == this)
         io->joinGraph (nullptr);
+
+    // No sequence of this graph runs the node any more, so it can be listed no more: taken off
+    // the list now, before it may go.
+    auto& counters = node.getRefusalCounter();
+    auto* ours = &refusingNodes;
+    counters.reporter.compare_exchange_strong (ours, nullptr, std::memory_order_acq_rel);
+
+    if (EventCapacity::RefusedPlaces::isListed (counters))
+        refusingNodes.collect();
 }
 
 AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juce::AudioProcessor> processor,
@@ -299,6 +316,8 @@ void AudioProcessorGraph::clear()
 
     nodesById.clear();
     highestNodeID = {};
+    refusingNodes.taken.clear();   // ids of nodes gone; they start again from 1
+    nodesInRun.clear();
     topologyChanged();
 }
 
@@ -858,12 +877,6 @@ void AudioProcessorGraph::reportRefusals()
             juce::Logger::writeToLog (line);
     };
 
-    log (refusalLog.check ("The graph", refusedEvents.events));
-
-    for (auto* n : nodes)
-        if (n->refusalLog.mayReport (n->getRefusalCounter().events))
-            log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter().events));
-
     // Where events were refused, the next sequence gives more room, so that traffic which
     // overflowed once does not overflow again (up to the limit).
     bool grown = false;
@@ -880,9 +893,33 @@ void AudioProcessorGraph::reportRefusals()
         }
     };
 
+    log (refusalLog.check ("The graph", refusedEvents.events));
     grow (mergeRoomScale, refusalsSeenForRoom, getNumRefusedEvents());
-    for (auto* n : nodes)
+
+    // The nodes listed since the last look, and those whose run is still open; each once.
+    refusingNodes.collect();
+    auto& ids = refusingNodes.taken;
+    ids.insert (ids.end(), nodesInRun.begin(), nodesInRun.end());
+    std::sort (ids.begin(), ids.end());
+    ids.erase (std::unique (ids.begin(), ids.end()), ids.end());
+    nodesInRun.clear();
+
+    for (auto id : ids)
+    {
+        auto* n = getNodeForId (NodeID (id));
+        if (n == nullptr)
+            continue;   // gone since
+
+        if (n->refusalLog.mayReport (n->getRefusalCounter().events))
+            log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter().events));
+
+        if (n->refusalLog.isInRun())
+            nodesInRun.push_back (id);
+
         grow (n->eventRoomScale, n->refusalsSeenForRoom, n->getNumRefusedEvents());
+    }
+
+    ids.clear();
 
     if (grown)
         topologyChanged();

@@ -168,9 +168,11 @@ public:
 
     /** Events refused on the audio thread between nodes (merging or copying into a full buffer). */
     std::uint32_t getNumRefusedEvents() const noexcept  { return refusedEvents.events.load (std::memory_order_relaxed); }
-    /** Looks at every refusal count now and logs what changed (the graph also does it every second
+    /** Looks at the refusal counts now and logs what changed (the graph also does it every second
         while prepared). Where a count rose, the buffers concerned get twice the room (up to a
-        limit) from the rebuild this asks for. Message thread. */
+        limit) from the rebuild this asks for. Only nodes that refused since the last look (the
+        audio thread lists them) or are in a run of refusals are looked at: an idle graph costs
+        nothing, whatever its size. Message thread. */
     void reportRefusals();
 
     /** The play head the graph gives its processors (forwards to the one set on the graph). */
@@ -240,6 +242,8 @@ private:
     std::atomic<int> preparedFlag { 0 }, pendingChanges { 0 };
     EventCapacity::Counters refusedEvents;
     RefusalLog refusalLog;
+    EventCapacity::RefusedPlaces refusingNodes;   // live nodes whose refusals rose since the last look
+    std::vector<juce::uint32> nodesInRun;          // nodes whose run of refusals the log has yet to close
     int mergeRoomScale = 1;                      // raised where wires merging refused events
     std::uint32_t refusalsSeenForRoom = 0;
 

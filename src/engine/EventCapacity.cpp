@@ -16,7 +16,12 @@ void EventCapacity::refuse (int numEvents) noexcept
     totalRefused.fetch_add ((std::uint64_t) numEvents, std::memory_order_relaxed);
 
     if (auto* counters = Target::current)
+    {
         counters->events.fetch_add ((std::uint32_t) numEvents, std::memory_order_relaxed);
+
+        if (auto* places = counters->reporter.load (std::memory_order_acquire))
+            places->note (*counters);
+    }
 }
 
 void EventCapacity::refuseHandOvers (int numMessages) noexcept

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstddef>
+#include <vector>
 
 #include "engine/ThreadChecks.h"
 
@@ -115,6 +116,7 @@ public:
     static std::uint64_t getTotalRefused() noexcept;
 
     using Counter = std::atomic<std::uint32_t>;
+    class RefusedPlaces;
 
     /** What one place (a node, or the graph between nodes) refused: events beyond a buffer's
         room, and messages its hand-over queues had no room for. Raised on the audio thread. */
@@ -122,6 +124,64 @@ public:
     {
         Counter events { 0 };
         Counter handOvers { 0 };
+
+        // Where a rise of `events` lists the place, for the one who reports it (none: null),
+        // and what it is listed by.
+        std::atomic<RefusedPlaces*> reporter { nullptr };
+        std::uint32_t placeId = 0;
+
+    private:
+        friend class RefusedPlaces;
+        std::atomic<bool> listed { false };
+        Counters* nextListed = nullptr;
+    };
+
+    /** The places whose events were refused since their reporter last looked, so that it looks
+        at those alone, however many places it follows. The audio thread lists a place once,
+        without allocating or waiting (a lock-free stack through the counters); the reporter's
+        thread takes them. A place must be taken before its counters go, and its reporter
+        unset first where the audio thread can no longer reach it. */
+    class RefusedPlaces
+    {
+    public:
+        RefusedPlaces() = default;
+
+        /** Any thread: lists the place unless it is listed already. */
+        void note (Counters& counters) noexcept
+        {
+            // A flood refuses event after event: a load, not a write, for each once listed.
+            if (counters.listed.load (std::memory_order_relaxed) || counters.listed.exchange (true, std::memory_order_acq_rel))
+                return;
+
+            auto* head = first.load (std::memory_order_relaxed);
+            do
+                counters.nextListed = head;
+            while (! first.compare_exchange_weak (head, &counters, std::memory_order_release, std::memory_order_relaxed));
+        }
+
+        /** The reporter's thread: moves the ids of the places listed now to `taken` (the
+            place is unlisted as it is taken, so that it may be listed again). */
+        void collect()
+        {
+            for (auto* c = first.exchange (nullptr, std::memory_order_acquire); c != nullptr;)
+            {
+                auto* next = c->nextListed;
+                taken.push_back (c->placeId);
+                c->listed.store (false, std::memory_order_release);
+                c = next;
+            }
+        }
+
+        /** Whether the place is listed here or with another reporter. */
+        static bool isListed (const Counters& counters) noexcept   { return counters.listed.load (std::memory_order_acquire); }
+
+        /** The ids collected so far, in no order (an id may come twice); the reporter empties it. */
+        std::vector<std::uint32_t> taken;
+
+    private:
+        std::atomic<Counters*> first { nullptr };
+
+        JUCE_DECLARE_NON_COPYABLE (RefusedPlaces)
     };
 
     /** Points this thread's refusals at a place's counters for the scope's lifetime (the audio

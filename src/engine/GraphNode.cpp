@@ -30,7 +30,15 @@ GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce
     {
         internalPlugin->setOwningNode (this);
         hot = &internalPlugin->getNodeFlags();
+        propertyStore = internalPlugin;
     }
+    else
+    {
+        ownProperties = std::make_unique<ProcessorWithProperties>();
+        propertyStore = ownProperties.get();
+    }
+
+    propertyStore->setFollower (this);
 }
 
 GraphNode::~GraphNode()
@@ -38,6 +46,8 @@ GraphNode::~GraphNode()
     // Link records point at other nodes without counting them; they must not outlive this node.
     inputs.clear();
     outputs.clear();
+    jassert (! EventCapacity::RefusedPlaces::isListed (refusals));   // its graph takes it as it leaves
+    propertyStore->setFollower (nullptr);
     processor.reset();
 }
 
@@ -77,19 +87,33 @@ GraphPinCounts GraphNode::getPinCounts() const
 //==============================================================================
 juce::NamedValueSet GraphNode::getProperties()
 {
-    if (auto* block = dynamic_cast<ProcessorWithProperties*> (processor.get()))
-        return block->getProperties();
-
-    return ProcessorWithProperties::getProperties();
+    return propertyStore->getProperties();
 }
 
-void GraphNode::internalSetProperty (const juce::String& name, const juce::var& value)
+juce::var GraphNode::getProperty (const juce::String& name, const juce::var& defaultValue)
 {
-    if (auto* block = dynamic_cast<ProcessorWithProperties*> (processor.get()))
-        block->setProperty (name, value, true);
-    else
-        ProcessorWithProperties::internalSetProperty (name, value);
+    return propertyStore->internalGetProperty (name, defaultValue);
+}
 
+void GraphNode::setProperty (const juce::String& name, const juce::var& value, bool notify)
+{
+    if (name.isEmpty())
+        return;   // nothing can be stored, shown or saved under no name
+
+    propertyStore->setProperty (name, value, internalPlugin != nullptr || notify);
+    tellSubscribers (name, value);
+}
+
+void GraphNode::propertyHandled (const juce::String& name, bool announced)
+{
+    updateAttachedVar (name);
+
+    if (announced)
+        updatePropertyComponent (name);
+}
+
+void GraphNode::tellSubscribers (const juce::String& name, const juce::var& value)
+{
     // Nothing is posted for a node nobody follows (the subscribers are the message thread's,
     // so only there can it tell): opening a project sets every node's properties, and the
     // message loop takes time in the square of the messages queued at once.
@@ -105,14 +129,6 @@ void GraphNode::internalSetProperty (const juce::String& name, const juce::var& 
             if (self->propertySubscribers.contains (subscribers.getUnchecked (i)))   // may unsubscribe meanwhile
                 subscribers.getUnchecked (i)->onPropertySet (name, value);
     });
-}
-
-juce::var GraphNode::internalGetProperty (const juce::String& name, const juce::var& defaultValue)
-{
-    if (auto* block = dynamic_cast<ProcessorWithProperties*> (processor.get()))
-        return block->internalGetProperty (name, defaultValue);
-
-    return ProcessorWithProperties::internalGetProperty (name, defaultValue);
 }
 
 void GraphNode::addPropertySubscriber (WithProperties* subscriber)

@@ -34,16 +34,20 @@ struct GraphPinCounts
 /** One element of the block graph: owns its processor, carries its identity and the link records
     of its wires, and is the property holder the document, canvas and inspector address.
 
-    For an internal block the node's properties are the block's own; for any other processor
-    (device node, hosted plug-in) the node keeps them itself, together with the pin activity and
-    the inbound MIDI that the render sequence uses for such processors.
+    For an internal block the node's properties are the block's own, held and handled once, by
+    the block: the node keeps no store, queue or seen list beside it, only what is bound to the
+    node itself (its rows and attached values, told by the block). For any other processor
+    (device node, hosted plug-in) the node owns a store, together with the pin activity and the
+    inbound MIDI that the render sequence uses for such processors.
 
     Threads: built, edited and destroyed on the message thread (the last reference may be dropped
     there by a retired render sequence). The activity values are written on the audio thread and
     read anywhere. Nodes are shared through counted references. */
 class GraphNode : public juce::ReferenceCountedObject,
                   public PropertyComponentsExposer,
-                  public ProcessorWithProperties
+                  public WithProperties,
+                  public PropertyComponentsUpdater,
+                  private ProcessorWithProperties::Follower
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<GraphNode>;
@@ -93,9 +97,15 @@ public:
     std::vector<Connection> inputs, outputs;
 
     // ---- properties ----
-    juce::NamedValueSet getProperties() override;
-    void internalSetProperty (const juce::String& name, const juce::var& value) override;
-    juce::var internalGetProperty (const juce::String& name, const juce::var& defaultValue) override;
+    /** Stores through the block (which announces every change of its settings, whoever asks)
+        or the node's own store. Any thread, as ProcessorWithProperties::setProperty. */
+    void setProperty (const juce::String& name, const juce::var& value, bool notify = true) override;
+    juce::var getProperty (const juce::String& name, const juce::var& defaultValue = {}) override;
+    /** A copy of all properties in insertion order; not on the audio thread. */
+    juce::NamedValueSet getProperties();
+
+    /** Where the properties live: the block, or the node's own store. */
+    ProcessorWithProperties& getPropertyStore() const noexcept     { return *propertyStore; }
 
     /** Objects told (on the message thread, posted) of every property set through the node. Message thread. */
     void addPropertySubscriber (WithProperties* subscriber);
@@ -225,6 +235,12 @@ private:
     mutable juce::SpinLock inboundLock;
     juce::MidiBuffer inboundMidi;
 
+    /** The store told the node of a handled change: what is bound to the node follows it. */
+    void propertyHandled (const juce::String& name, bool announced) override;
+    void tellSubscribers (const juce::String& name, const juce::var& value);
+
+    std::unique_ptr<ProcessorWithProperties> ownProperties;   // only where the processor is no block
+    ProcessorWithProperties* propertyStore = nullptr;
     juce::Array<WithProperties*> propertySubscribers;
 
     static RowsMaker rowsMaker;

@@ -512,22 +512,24 @@ void ProcessorWithProperties::finishPropertyChange (const juce::String& name, co
     updateAttachedVar (name);
     noteSeen (name, newValue);
 
-    if (! notify)
-        return;
-
     // A change is a change of text form, so that a state read back as strings does not count.
-    if (oldValue.toString() == newValue.toString())
-        return;
+    const bool announced = notify && oldValue.toString() != newValue.toString();
 
-    onPropertySet (name, newValue);
+    if (announced)
+    {
+        onPropertySet (name, newValue);
 
-    // onPropertySet may have replaced the map's entries; look the broadcaster up again.
-    auto found = propertyBroadcasters.find (name);
-    if (found != propertyBroadcasters.end() && found->second != nullptr)
-        found->second->sendChangeMessage();
+        // onPropertySet may have replaced the map's entries; look the broadcaster up again.
+        auto found = propertyBroadcasters.find (name);
+        if (found != propertyBroadcasters.end() && found->second != nullptr)
+            found->second->sendChangeMessage();
 
-    if (auto* monitor = getMonitor (name))
-        monitor->updateAsync();
+        if (auto* monitor = getMonitor (name))
+            monitor->updateAsync();
+    }
+
+    if (follower != nullptr)
+        follower->propertyHandled (name, announced);
 }
 
 void ProcessorWithProperties::flushPendingPropertyChanges()

@@ -69,6 +69,20 @@ public:
     /** Delivers at once the changes that other threads have queued. Message thread. */
     void flushPendingPropertyChanges();
 
+    /** Another holder the same properties are reached through (the graph node of a block):
+        told of each change once the store has handled it, so that it keeps no store, queue or
+        seen list of its own. Message thread. */
+    class Follower
+    {
+    public:
+        virtual ~Follower() = default;
+        /** `announced`: the change was announced to the store's own hooks and rows. */
+        virtual void propertyHandled (const juce::String& name, bool announced) = 0;
+    };
+
+    /** The one follower (null: none); it must be unset before it goes. Message thread. */
+    void setFollower (Follower* followerToUse) noexcept   { follower = followerToUse; }
+
 private:
     struct PendingChange
     {
@@ -155,6 +169,7 @@ private:
 
     std::map<juce::String, std::unique_ptr<juce::ChangeBroadcaster>> propertyBroadcasters;
     std::vector<Seen> lastSeen;   // message thread; a few entries a block, in one allocation or two
+    Follower* follower = nullptr;
 
     PendingQueue pending { *this };   // last: unlisted first, before the rest goes
 

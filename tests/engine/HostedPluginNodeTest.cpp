@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/PropertyListBuilder.h"
+#include "engine/PropertyMonitor.h"
 #include "engine/RenderSequenceBuilder.h"
 #include "support/GraphHarness.h"
+#include "support/MessagePump.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -200,4 +204,61 @@ TEST (HostedPluginNode, InspectorRowsInOrder)
     for (auto* row : rows)
         names.add (row->getName());
     EXPECT_EQ (names, juce::StringArray ({ "Name | ID", "Label", "Note", "X", "Y", "Width", "Height", "Refused" }));
+}
+
+// A block's node reaches the block's own properties: one store, each change handled once (the
+// block hears of every change made through its node, even a quiet one), and what is bound to the
+// node itself (its rows, its attached values) follows each change, made through the node or by
+// the block itself, from any thread.
+TEST (HostedPluginNode, ABlocksNodeHandlesEachChangeOnceThroughTheBlock)
+{
+    struct HeardBlock : PassBlock
+    {
+        void onPropertySet (const juce::String& name, const juce::var& value) override
+        {
+            heard.add (name + "=" + value.toString() + (juce::MessageManager::existsAndIsCurrentThread() ? "" : " off the message thread"));
+        }
+        juce::StringArray heard;
+    };
+
+    struct NodeRow : juce::PropertyComponent, PropertyMonitor
+    {
+        NodeRow (WithProperties* t, const juce::String& n) : juce::PropertyComponent (n), PropertyMonitor (t, n) {}
+        bool shouldBeRefreshed() override { return true; }
+        void refresh() override { ++refreshes; }
+        int refreshes = 0;
+    };
+
+    H h;
+    auto& block = h.add<HeardBlock>();
+    auto& node = h.nodeOf (block);
+    EXPECT_EQ (&node.getPropertyStore(), static_cast<ProcessorWithProperties*> (&block));
+
+    juce::Value attached;
+    node.attachVar ("Note", attached);
+    PropertyListBuilder rows;
+    auto* row = new NodeRow (&node, "Note");
+    rows.add (row);
+    node.init (rows);
+
+    struct Step { const char* what; std::function<void()> change; const char* note; int heard, refreshes; };
+    const Step steps[] {
+        { "a quiet change through the node", [&] { node.setProperty ("Note", "a", false); }, "a", 1, 1 },
+        { "a change by the block itself",    [&] { block.setProperty ("Note", "b"); },        "b", 2, 2 },
+        { "the same text again",             [&] { node.setProperty ("Note", "b"); },         "b", 2, 2 },
+        { "a change from another thread",    [&] { std::thread ([&] { node.setProperty ("Note", "c"); }).join(); }, "c", 3, 3 },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.change();
+        EXPECT_TRUE (test::pumpUntil ([&] { return attached.toString() == step.note; })) << step.what;
+        test::deliverPendingMessages();
+        EXPECT_EQ (node.getProperty ("Note").toString(), step.note) << step.what;
+        EXPECT_EQ (block.heard.size(), step.heard) << step.what << ": " << block.heard.joinIntoString (", ");
+        EXPECT_EQ (row->refreshes, step.refreshes) << step.what;
+    }
+
+    EXPECT_EQ (block.heard, juce::StringArray ({ "Note=a", "Note=b", "Note=c" }));
+    node.detachVar ("Note");
 }

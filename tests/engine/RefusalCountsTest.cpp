@@ -128,3 +128,58 @@ TEST (RefusalCounts, AResetNeitherLogsNorGrowsRoom)
     EXPECT_EQ (rig.node (rig.flood).eventRoomScale, scaleBefore);
     EXPECT_EQ (rig.node (rig.flood).getRefusalCounts().total(), 0u);
 }
+
+// A look takes only the nodes the audio thread listed as they refused, and those whose run of
+// refusals is still open: each run is told twice, a node that refused and left before the look
+// is never looked at (its listing goes with it), nor is any node of a graph emptied meanwhile.
+TEST (RefusalCounts, ALookTakesTheNodesThatRefusedAndForgetsThoseThatLeft)
+{
+    RefusalRig rig;
+    auto& second = rig.h.add<RefusingBlock> (0, "Second");
+    auto& leaving = rig.h.add<RefusingBlock> (0, "Leaving");
+    for (auto* p : std::initializer_list<juce::AudioProcessor*> { &second, &leaving })
+        rig.h.connect (*p, RefusalH::midi (0), rig.listener, RefusalH::midi (0));
+    for (int i = 0; i < 300; ++i)
+        rig.h.add<PassBlock> (0, 1, 0);
+    rig.h.settle();
+
+    struct BlockLines : juce::Logger
+    {
+        void logMessage (const juce::String& m) override
+        {
+            if (m.startsWith ("Block"))   // not the graph's own, where the wires merge
+                lines.add (m);
+        }
+        juce::StringArray lines;
+    } log;
+    juce::Logger::setCurrentLogger (&log);
+
+    const auto runWith = [&rig] (std::initializer_list<RefusingBlock*> refusing)
+    {
+        for (auto* block : refusing)
+            block->perBlock = 5000;
+        rig.h.runThroughPlayer (1);
+        for (auto* block : refusing)
+            block->perBlock = 0;
+    };
+
+    runWith ({ &rig.flood, &second });
+    rig.h.graph.reportRefusals();   // two runs start
+    runWith ({ &leaving });
+    rig.h.graph.removeNode (rig.h.idOf (leaving));
+    rig.h.settle();                 // the rebuild lets it go
+    rig.h.runThroughPlayer (1);
+    rig.h.graph.reportRefusals();   // both runs end
+    rig.h.graph.reportRefusals();   // nothing
+
+    runWith ({ &rig.flood });
+    rig.h.graph.clear();
+    rig.h.graph.reportRefusals();   // the graph is empty: nothing
+    juce::Logger::setCurrentLogger (nullptr);
+
+    const juce::StringArray expected { "Block \"Refusing\" refused", "Block \"Second\" refused",
+                                       "Block \"Refusing\" stopped refusing", "Block \"Second\" stopped refusing" };
+    ASSERT_EQ (log.lines.size(), expected.size()) << log.lines.joinIntoString ("\n");
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE (log.lines[i].startsWith (expected[i])) << log.lines[i];
+}
