@@ -6,6 +6,7 @@
 #include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
+#include "engine/BlockStateFormat.h"
 #include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
 #include "engine/ThreadChecks.h"
@@ -277,7 +278,12 @@ void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::Au
         return;
     }
 
+    // A value the block's reader declines (and replaces) is listed, after the block's name.
+    const BlockStateFormat::Refusals refusals;
     processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const auto& line : refusals.linesFor (blockName))
+        problems.add (line);
 }
 
 std::optional<GraphConnection> ProjectReader::readWire (const juce::XmlElement& element, const UidMap& idsByUid)

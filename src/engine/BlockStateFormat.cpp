@@ -7,6 +7,21 @@
 namespace deduvave
 {
 
+namespace
+{
+    // Message-thread restores hold these; a thread that holds none pays one read of a pointer.
+    thread_local BlockStateFormat::Refusals* innermostRefusals = nullptr;
+
+    juce::String settingText (const juce::var& v)
+    {
+        // What a file said goes into the report as text; a number the block keeps, as a number.
+        if (v.isString())
+            return v.toString().substring (0, 40);
+
+        return std::isfinite ((double) v) ? juce::String ((double) v) : v.toString();
+    }
+}
+
 juce::String BlockStateFormat::tagFor (const juce::String& blockName)
 {
     auto tag = "PLUGINSETTINGS" + blockName.removeCharacters (" -><()\\/");
@@ -115,13 +130,54 @@ bool BlockStateFormat::keepFinite (ProcessorWithProperties& properties, const ju
         return true;
 
     // A fallback that is no number either would only come back here.
-    properties.setProperty (name, std::isfinite ((double) fallback) ? fallback : juce::var (0), true);
+    const auto kept = std::isfinite ((double) fallback) ? fallback : juce::var (0);
+    refused (name, value, kept, std::isnan ((double) value) ? "was not a number" : "was not a finite number");
+    properties.setProperty (name, kept, true);
     return false;
 }
 
 int BlockStateFormat::integerPart (double value) noexcept
 {
-    return std::isnan (value) ? 0 : (int) juce::jlimit (-2.0e9, 2.0e9, value);
+    return std::isnan (value) ? 0 : (int) juce::jlimit ((double) -integerBound, (double) integerBound, value);
+}
+
+BlockStateFormat::Refusals::Refusals() noexcept : outer (innermostRefusals)
+{
+    innermostRefusals = this;
+}
+
+BlockStateFormat::Refusals::~Refusals()
+{
+    innermostRefusals = outer;
+}
+
+juce::StringArray BlockStateFormat::Refusals::linesFor (const juce::String& blockName) const
+{
+    juce::StringArray lines;
+
+    for (const auto& note : notes)
+        lines.add (blockName + ": " + note);
+
+    return lines;
+}
+
+void BlockStateFormat::refused (const juce::String& name, const juce::var& value, const juce::var& kept, const juce::String& why)
+{
+    auto* refusals = innermostRefusals;
+
+    // A state with a thousand rows that say the same wrong thing is one line in the report.
+    if (refusals == nullptr || refusals->names.contains (name))
+        return;
+
+    refusals->names.add (name);
+    refusals->notes.add ("the value \"" + settingText (value) + "\" of \"" + name + "\" in the file " + why
+                         + "; kept " + settingText (kept));
+}
+
+void BlockStateFormat::refusedOutside (const juce::String& name, const juce::var& value, int kept, int low, int high)
+{
+    if (innermostRefusals != nullptr)
+        refused (name, value, kept, "was not a whole number from " + juce::String (low) + " to " + juce::String (high));
 }
 
 } // namespace deduvave

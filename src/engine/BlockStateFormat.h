@@ -35,13 +35,45 @@ public:
     /** For a block's onPropertySet(): whether the number a property was set to is finite. When
         it is not (NaN or infinite, as a damaged or hostile file can say, and as nothing a block
         sends into the graph may be), the property is set back to `fallback` (notifying, so the
-        block then takes that) and false is returned: the caller ignores the value. */
+        block then takes that), the refusal is noted (see Refusals) and false is returned: the
+        caller ignores the value. */
     static bool keepFinite (ProcessorWithProperties& properties, const juce::String& name, const juce::var& value,
                             const juce::var& fallback);
 
     /** A count or bound read as a number: its integer part, within +-2e9; NaN (which converted
         to an integer is undefined) reads 0. */
     static int integerPart (double value) noexcept;
+    static constexpr int integerBound = 2000000000;
+
+    /** While one lives, the values block state readers on this thread refuse (see refused())
+        are noted in it: whoever hands a block its saved state holds one around the call and
+        lists the notes in the load report. They nest: the innermost hears. A refusal on a
+        thread without one (the audio thread, an edit) is not noted. */
+    class Refusals
+    {
+    public:
+        Refusals() noexcept;
+        ~Refusals();
+
+        /** One line per refused setting, in the order they came, each led by the block's name. */
+        juce::StringArray linesFor (const juce::String& blockName) const;
+
+    private:
+        friend class BlockStateFormat;
+
+        Refusals* const outer;
+        juce::StringArray names, notes;   // a setting refused again is noted once
+
+        JUCE_DECLARE_NON_COPYABLE (Refusals)
+    };
+
+    /** A block's state reader took `kept` for the setting `name` in place of `value`, which
+        `why` says what is wrong with ("was not a number"). Noted when Refusals live on this
+        thread; otherwise nothing. */
+    static void refused (const juce::String& name, const juce::var& value, const juce::var& kept, const juce::String& why);
+
+    /** refused() for a whole number read outside low..high (or no number at all). */
+    static void refusedOutside (const juce::String& name, const juce::var& value, int kept, int low, int high);
 };
 
 } // namespace deduvave

@@ -1,7 +1,8 @@
 // Every block type's own state reader, fed states whose framing is right (declared length,
 // terminator, encoding) and whose content is not: huge, negative, NaN or misplaced settings,
 // settings missing, rows of the wrong kind. Each project opens, renders, saves and reopens
-// to the same graph, and, fed and heard, sends no NaN or infinity. DEDUVAVE_STATE_FUZZ sets how many states per block type.
+// to the same graph, and, fed and heard, sends no NaN or infinity. DEDUVAVE_STATE_FUZZ sets how many states per block type,
+// DEDUVAVE_FUZZ_SEED picks other states.
 
 #include "catalogue/InternalPluginFormat.h"
 #include "catalogue/IOPluginFormat.h"
@@ -112,7 +113,7 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
     auto reopened = f.makeDocument();
     reopened->getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
 
-    juce::Random random (20261214);
+    juce::Random random (juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_FUZZ_SEED", "20261214").getLargeIntValue());
     ProjectMutator mutator (random);
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;

@@ -1,6 +1,7 @@
 #include "blocks/mapping/LayoutItem.h"
 
 #include "blocks/mapping/PresetLibrary.h"
+#include "engine/BlockStateFormat.h"
 
 namespace deduvave
 {
@@ -53,10 +54,10 @@ LayoutItem LayoutItem::newControl (int kind, int index, juce::Random& random)
 LayoutItem LayoutItem::fromXml (const juce::XmlElement& e)
 {
     LayoutItem item;
-    item.x = e.getIntAttribute ("x", 0);
-    item.y = e.getIntAttribute ("y", 0);
-    item.w = juce::jmax (0, e.getIntAttribute ("w", 0));
-    item.h = juce::jmax (0, e.getIntAttribute ("h", 0));
+    item.x = Layout::readSide (e, "x", 0);
+    item.y = Layout::readSide (e, "y", 0);
+    item.w = Layout::readSide (e, "w", 0);
+    item.h = Layout::readSide (e, "h", 0);
     item.c = e.hasAttribute ("c") ? juce::Colour::fromString (e.getStringAttribute ("c")).getARGB() : 0;
     const int s = e.getIntAttribute ("s", 11) & 0xff;
     item.s = s == 8 || (s >= 10 && s <= 14) ? s : 11;
@@ -99,11 +100,22 @@ bool LayoutItem::sameAs (const LayoutItem& o) const
         && v == o.v && maxv == o.maxv && minv == o.minv && t == o.t && label == o.label;
 }
 
+int Layout::readSide (const juce::XmlElement& e, const char* name, int fallback)
+{
+    const auto read = e.getIntAttribute (name, fallback);
+    const auto side = juce::jlimit (0, maxSide, read);
+
+    if (side != read)
+        BlockStateFormat::refusedOutside (name, e.getStringAttribute (name), side, 0, maxSide);
+
+    return side;
+}
+
 Layout Layout::fromLibrary (const juce::XmlElement& e)
 {
     Layout layout;
-    layout.width = e.getIntAttribute ("Width", 480);
-    layout.height = e.getIntAttribute ("Height", 200);
+    layout.width = readSide (e, "Width", 480);
+    layout.height = readSide (e, "Height", 200);
     layout.items = readRows<LayoutItem> (e);
     return layout;
 }

@@ -47,6 +47,14 @@ struct Layout
     juce::Array<LayoutItem> items;
     int width = 480, height = 200;
 
+    /** The widest and highest the editor grows; the controls it places sit wholly inside. */
+    static constexpr int maxSide = 10000;
+
+    /** A size or position read from a saved surface, within 0..maxSide: a file may say
+        anything, and a control far out would overflow the editor's arithmetic. A value out of
+        range is noted as refused. */
+    static int readSide (const juce::XmlElement& element, const char* name, int fallback);
+
     static Layout fromLibrary (const juce::XmlElement& element);
     static void writeToLibrary (const Layout& layout, juce::XmlElement& element);
 };

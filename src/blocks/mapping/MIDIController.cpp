@@ -77,8 +77,8 @@ void MIDIController::setStateInformation (const void* data, int sizeInBytes)
 {
     readState (data, sizeInBytes, "CurrentLayout", [this] (const juce::XmlElement& layout)
     {
-        surfaceWidth = layout.getIntAttribute ("width", 480);
-        surfaceHeight = layout.getIntAttribute ("height", 200);
+        surfaceWidth = Layout::readSide (layout, "width", 480);
+        surfaceHeight = Layout::readSide (layout, "height", 200);
         items = readRows<LayoutItem> (layout);
     });
 }

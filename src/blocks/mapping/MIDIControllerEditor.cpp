@@ -124,7 +124,7 @@ MIDIControllerEditor::MIDIControllerEditor (MIDIController& b)
 
     setResizable (true, true);
     setSize (block.getSurfaceWidth(), block.getSurfaceHeight());
-    setResizeLimits (640, 160, 10000, 10000);
+    setResizeLimits (640, 160, Layout::maxSide, Layout::maxSide);
     setEditMode (false);
     startTimer (50);
 }

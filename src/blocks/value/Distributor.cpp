@@ -54,6 +54,7 @@ void Distributor::onPropertySet (const juce::String& name, const juce::var& valu
         const auto k = juce::jlimit (1, maxOutputs, asInt);
         if (asInt != k)
         {
+            BlockStateFormat::refusedOutside (name, value, k, 1, maxOutputs);
             setProperty ("Outputs", k, true);
             return;
         }

@@ -3,6 +3,7 @@
 #include "engine/BlockStateFormat.h"
 #include "ui/inspector/PropertyRows.h"
 
+#include <cmath>
 #include <limits>
 
 namespace deduvave
@@ -33,6 +34,8 @@ void Random::onPropertySet (const juce::String& name, const juce::var& value)
     const auto asInt = BlockStateFormat::integerPart ((double) value);
     if ((double) value != (double) asInt)
     {
+        if (std::abs ((double) value - asInt) >= 1.0 || std::isnan ((double) value))
+            BlockStateFormat::refusedOutside (name, value, asInt, -BlockStateFormat::integerBound, BlockStateFormat::integerBound);
         setProperty (name, asInt, true);   // the integer part replaces a fractional entry
         return;
     }

@@ -43,9 +43,12 @@ void Selector::onPropertySet (const juce::String& name, const juce::var& value)
     if (name == "Inputs")
     {
         const auto asDouble = (double) value;
-        const auto k = juce::jlimit (1, maxInputs, BlockStateFormat::integerPart (asDouble));
+        const auto asInt = BlockStateFormat::integerPart (asDouble);
+        const auto k = juce::jlimit (1, maxInputs, asInt);
         if (asDouble != (double) k)
         {
+            if (asInt != k)
+                BlockStateFormat::refusedOutside (name, value, k, 1, maxInputs);
             setProperty ("Inputs", k, true);
             return;
         }

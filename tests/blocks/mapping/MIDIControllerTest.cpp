@@ -135,6 +135,42 @@ TEST (MIDIControllerBlock, StateReplacesTheSurfaceAndAHandWrittenOneTakesDefault
     EXPECT_EQ (written.getStringAttribute ("c"), "f");
 }
 
+TEST (MIDIControllerBlock, AHostileSurfaceIsBoundedToWhatTheEditorShowsAndReported)
+{
+    // Sizes and places beyond any the editor makes, beside a control as the editor saves one.
+    DocumentFixture f;
+    const auto stateXml = juce::String ("<PLUGINSETTINGSMIDIController><CurrentLayout width=\"99999999\" height=\"-4\">")
+                        + "<LayoutItem x=\"2147483647\" y=\"-2147483648\" w=\"40000\" h=\"60\" t=\"1\"/>"
+                        + "<LayoutItem x=\"9000\" y=\"300\" w=\"36\" h=\"10000\" t=\"2\"/>"
+                        + "</CurrentLayout></PLUGINSETTINGSMIDIController>";
+    const auto text = "<FILTERGRAPH>" + DocumentFixture::blockFilter (1, "c1", "MIDI Controller", "MIDI Generator", stateXml) + "</FILTERGRAPH>";
+    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("controller.ndg", text)).wasOk());
+    auto& block = dynamic_cast<MIDIController&> (*f.doc->getGraph().getNodeForUuid ("c1", false, false, {})->getProcessor());
+
+    EXPECT_EQ (block.getSurfaceWidth(), Layout::maxSide);
+    EXPECT_EQ (block.getSurfaceHeight(), 0);
+    ASSERT_EQ (block.getItems().size(), 2);
+    const auto& far = block.getItems()[0];
+    EXPECT_EQ (juce::Rectangle<int> (far.x, far.y, far.w, far.h), juce::Rectangle<int> (Layout::maxSide, 0, Layout::maxSide, 60));
+    const auto& real = block.getItems()[1];
+    EXPECT_EQ (juce::Rectangle<int> (real.x, real.y, real.w, real.h), juce::Rectangle<int> (9000, 300, 36, 10000)) << "in range: as saved";
+
+    // Each setting the block refused is one line, whatever number of controls said it.
+    const juce::StringArray expected {
+        "MIDI Controller: the value \"99999999\" of \"width\" in the file was not a whole number from 0 to 10000; kept 10000",
+        "MIDI Controller: the value \"-4\" of \"height\" in the file was not a whole number from 0 to 10000; kept 0",
+        "MIDI Controller: the value \"2147483647\" of \"x\" in the file was not a whole number from 0 to 10000; kept 10000",
+        "MIDI Controller: the value \"-2147483648\" of \"y\" in the file was not a whole number from 0 to 10000; kept 0",
+        "MIDI Controller: the value \"40000\" of \"w\" in the file was not a whole number from 0 to 10000; kept 10000" };
+    EXPECT_EQ (f.doc->getLastLoadProblems(), expected);
+
+    // The editor opens on it within its limits, the far control at its edge.
+    MIDIControllerEditor editor (block);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, Layout::maxSide, 160));
+    ASSERT_EQ (editor.getControls().size(), 2);
+    EXPECT_EQ (editor.getControls()[0]->getBounds(), juce::Rectangle<int> (Layout::maxSide, 0, Layout::maxSide, 60));
+}
+
 TEST (MIDIControllerBlock, TheIncomingCopyIsBoundedAndKeptOnlyForAnOpenEditor)
 {
     FamilyRig rig ("MIDI Controller", RunSetup { 48000.0, 256 });
