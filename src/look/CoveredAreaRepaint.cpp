@@ -12,8 +12,7 @@ CoveredAreaRepaint::CoveredAreaRepaint (juce::Component& w)
     : window (w)
 {
     window.addComponentListener (this);
-    if (window.isShowing())
-        covered = window.getScreenBounds();
+    update();
 }
 
 CoveredAreaRepaint::~CoveredAreaRepaint()
@@ -44,20 +43,15 @@ void CoveredAreaRepaint::repaintBeneath (juce::Rectangle<int> screenArea)
     });
 }
 
-void CoveredAreaRepaint::componentVisibilityChanged (juce::Component&)
+void CoveredAreaRepaint::update()
 {
-    if (window.isShowing())
+    // Shown means visible on the desktop: a tooltip is made visible before it goes there and
+    // leaves the desktop before it is hidden.
+    if (! window.isVisible() || ! window.isOnDesktop())
     {
-        covered = window.getScreenBounds();
+        repaintBeneath (std::exchange (covered, {}));
         return;
     }
-    repaintBeneath (std::exchange (covered, {}));
-}
-
-void CoveredAreaRepaint::componentMovedOrResized (juce::Component&, bool, bool)
-{
-    if (! window.isShowing())
-        return;
 
     // A menu that grows or moves uncovers what it left.
     const auto now = window.getScreenBounds();
@@ -65,6 +59,10 @@ void CoveredAreaRepaint::componentMovedOrResized (juce::Component&, bool, bool)
         repaintBeneath (covered);
     covered = now;
 }
+
+void CoveredAreaRepaint::componentVisibilityChanged (juce::Component&)       { update(); }
+void CoveredAreaRepaint::componentParentHierarchyChanged (juce::Component&)  { update(); }
+void CoveredAreaRepaint::componentMovedOrResized (juce::Component&, bool, bool) { update(); }
 
 void CoveredAreaRepaint::componentBeingDeleted (juce::Component&)
 {

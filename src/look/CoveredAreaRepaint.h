@@ -26,7 +26,9 @@ private:
     explicit CoveredAreaRepaint (juce::Component& window);
     ~CoveredAreaRepaint() override;
 
+    void update();
     void componentVisibilityChanged (juce::Component&) override;
+    void componentParentHierarchyChanged (juce::Component&) override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentBeingDeleted (juce::Component&) override;
 

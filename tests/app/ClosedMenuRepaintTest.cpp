@@ -1,6 +1,7 @@
 // A menu closed on a desktop without a compositor: what it covered is drawn again at once, on
 // the screen itself, without the mouse moving.
 #include "MainWindowRig.h"
+#include "look/CoveredAreaRepaint.h"
 #include "look/CustomLookAndFeel.h"
 #include "support/ScreenPixels.h"
 
@@ -53,6 +54,35 @@ TEST (DesktopClosedMenu, WhatAClosedMenuCoveredIsDrawnAgainWithoutTheMouseMoving
         window.setLookAndFeel (nullptr);
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST (DesktopClosedMenu, WhatAHiddenTooltipCoveredIsDrawnAgainWithoutTheMouseMoving)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    ASSERT_TRUE (rig.openProject());
+    auto& window = *rig.window;
+    pumpMessages (400);
+    const auto shown = window.getScreenBounds();
+    const auto before = grabScreen (shown);
+    ASSERT_TRUE (before.isValid()) << "the screen cannot be read back";
+
+    // The tip hides by its own timer, as when the mouse leaves what it describes.
+    juce::TooltipWindow tip (nullptr, 60000);
+    CoveredAreaRepaint::watch (tip);
+    tip.displayTip (shown.getCentre(), "An automatic stereo 4-to-1 audio mixer, described at length");
+    ASSERT_TRUE (pumpUntil ([&] { return tip.isShowing(); }));
+    const auto covered = tip.getScreenBounds().getIntersection (shown);
+    const auto beneath = before.getClippedImage (covered - shown.getPosition());
+    EXPECT_TRUE (pumpUntil ([&] { return differingShare (grabScreen (covered), beneath) > 0.2f; }, 3000, 50))
+        << "the tip never showed on the screen";
+
+    tip.hideTip();
+    pumpMessages (500);
+    EXPECT_FALSE (tip.isVisible());
+    EXPECT_LT (differingShare (grabScreen (covered), beneath), 0.02f) << "the hidden tip is still drawn";
 }
 
 } // namespace deduvave::test::closed_menu_repaint_test
