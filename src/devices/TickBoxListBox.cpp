@@ -38,6 +38,18 @@ void TickBoxListBox::flipEnablement (int row)
     }
 }
 
+juce::Font TickBoxListBox::noItemsFont()
+{
+    return juce::Font (13.0f);
+}
+
+juce::Rectangle<int> TickBoxListBox::getNoItemsArea() const
+{
+    const auto area = getLocalBounds().reduced (4, 0);
+    const bool oneLine = noItemsFont().getStringWidthFloat (noItemsMessage) <= (float) area.getWidth();
+    return oneLine ? area.withHeight (getHeight() / 2) : area;
+}
+
 int TickBoxListBox::getNumRows()
 {
     return items.size();
@@ -51,8 +63,10 @@ void TickBoxListBox::paintOverChildren (juce::Graphics& g)
     if (items.isEmpty())
     {
         g.setColour (juce::Colours::grey);
-        g.setFont (13.0f);
-        g.drawText (noItemsMessage, 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, true);
+        g.setFont (noItemsFont());
+        // On two lines where one is too narrow (the settings panel's lists are), never squeezed.
+        const auto area = getNoItemsArea();
+        g.drawFittedText (noItemsMessage, area, juce::Justification::centred, area.getHeight() < getHeight() ? 1 : 2, 1.0f);
     }
 }
 

@@ -30,6 +30,11 @@ public:
 
     void paintOverChildren (juce::Graphics&) override;
 
+    /** The font of the text an empty list shows. */
+    static juce::Font noItemsFont();
+    /** Where that text goes: the upper half when it fits on one line, else the whole list. */
+    juce::Rectangle<int> getNoItemsArea() const;
+
 protected:
     virtual bool isRowTicked (int row) const = 0;
     virtual void flipRow (int row) = 0;

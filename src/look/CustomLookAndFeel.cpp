@@ -1,5 +1,6 @@
 #include "look/CustomLookAndFeel.h"
 #include "look/ColourContrast.h"
+#include "look/CoveredAreaRepaint.h"
 
 namespace deduvave
 {
@@ -238,6 +239,12 @@ void CustomLookAndFeel::drawCircularProgressBar (juce::Graphics& g, juce::Progre
 }
 
 //==============================================================================
+void CustomLookAndFeel::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    LookAndFeel_V4::preparePopupMenuWindow (newWindow);
+    CoveredAreaRepaint::watch (newWindow);
+}
+
 void CustomLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
                                                    int standardMenuItemHeight, int& idealWidth, int& idealHeight)
 {

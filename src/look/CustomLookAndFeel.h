@@ -67,6 +67,8 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    /** A closed menu has the windows beneath repaint what it covered (see CoveredAreaRepaint). */
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,

@@ -332,6 +332,26 @@ juce::Rectangle<int> DocumentWindow::getTitleTextBounds()
     return { area.getX() + x.getStart(), area.getY(), x.getLength(), area.getHeight() };
 }
 
+int DocumentWindow::getWidthShowingTitle()
+{
+    if (isUsingNativeTitleBar() || isKioskMode())
+        return 0;
+
+    // As resized() lays the buttons out at the full title-bar height.
+    const auto border = getBorderThickness();
+    const auto buttonWidth = (int) ((float) (titleBarHeight - juce::jmax (0, border.getTop())) * 1.2f);
+    int buttons = 0;
+    for (auto& b : titleBarButtons)
+        if (b != nullptr)
+            ++buttons;
+
+    // The title space starts an eighth of the way from the buttons to the window's right end
+    // and stops 6 short of the title bar's.
+    const auto buttonsRight = border.getLeft() + buttons * buttonWidth;
+    const auto text = (int) std::ceil (titleFont (titleBarHeight).getStringWidthFloat (getName()));
+    return buttonsRight + (int) std::ceil ((float) (text + 6 + border.getLeftAndRight()) * 8.0f / 7.0f) + 1;
+}
+
 void DocumentWindow::paint (juce::Graphics& g)
 {
     ResizableWindow::paint (g);

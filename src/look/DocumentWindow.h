@@ -53,6 +53,10 @@ public:
     /** Where the title text is drawn, in window coordinates. */
     juce::Rectangle<int> getTitleTextBounds();
 
+    /** The narrowest window width whose title bar shows the whole title beside the buttons;
+        0 with a native title bar. */
+    int getWidthShowingTitle();
+
     //==============================================================================
     /** Button handlers; subclasses give close and attach their meaning. A click on a
         title-bar button calls its handler from the message loop after the click has been

@@ -362,6 +362,29 @@ TEST (DesktopMainMenus, BlocksFromTheMenuLandBesideTheOpenSidePanelAndADeviceNod
     EXPECT_TRUE (canvas.getSelection().isSelected (existing));
     EXPECT_EQ (canvas.getSelection().getNumSelected(), 1);
     rig.screenshot ("device-node-brought-into-sight");
+
+    // With the panel open the canvas reaches past the node by the panel's width: choosing the
+    // node again scrolls it clear of the panel, and the user can scroll it there too.
+    canvas.getSelection().deselectAll();
+    rig.key (MainWindowRig::ctrl ('b'));
+    ASSERT_TRUE (pumpUntil ([&] { return panel.isPanelShowing() && ! juce::Desktop::getInstance().getAnimator().isAnimating (&panel); }));
+    canvas.getViewport().setViewPosition (0, 0);
+    EXPECT_GE (canvas.getWidth(), existing->getRight() + panel.getWidth());
+    EXPECT_FALSE (shown.contains (existing->getScreenBounds()));
+    window.menuItemSelected (output, 2);
+    deliverPendingMessages();
+    EXPECT_EQ (rig.numBlocks(), before);
+    EXPECT_TRUE (shown.contains (existing->getScreenBounds())) << existing->getScreenBounds().toString() << " beside " << shown.toString();
+    EXPECT_TRUE (canvas.getSelection().isSelected (existing));
+    rig.screenshot ("device-node-brought-clear-of-the-panel");
+
+    // Closed again, the panel gives its room back: the canvas ends 32 pixels past its blocks.
+    rig.key (MainWindowRig::ctrl ('b'));
+    ASSERT_FALSE (panel.isPanelShowing());
+    int right = 0;
+    for (auto* block : canvas.getBlocks())
+        right = juce::jmax (right, block->getRight());
+    EXPECT_LE (canvas.getWidth(), juce::jmax (right + StructurePanel::gridSize + 64, canvas.getViewport().getWidth()));
 }
 
 TEST (DesktopMainCommands, EveryCommandHasItsNameAndKeyAndTheKeysWork)

@@ -447,10 +447,6 @@ TEST_F (CyanLook, AlertIconsLieInsideTheirBox)
     ASSERT_TRUE (test::writePng (snapshot (alert), test::getPictureFolder().getChildFile ("alert-warning.png")));
 }
 
-} // namespace deduvave
-
-using namespace deduvave;
-
 /** A file chooser's names, sizes and dates are readable on every theme (the library's own grey
     all but vanished on the dark ones, and the Violet theme's names were barely readable). */
 TEST (FileBrowserRows, SizeAndDateAreReadableOnEveryTheme)
@@ -492,3 +488,5 @@ TEST (FileBrowserRows, SizeAndDateAreReadableOnEveryTheme)
         list.setLookAndFeel (nullptr);
     }
 }
+
+} // namespace deduvave

@@ -328,7 +328,7 @@ void StructurePanel::shrinkPanel()
     for (auto* block : blocks)
         if (block->getParentMacro() == current)
         {
-            w = juce::jmax (w, block->getRight() + gridSize);
+            w = juce::jmax (w, block->getRight() + gridSize + coveredOnRight);
             h = juce::jmax (h, block->getBottom() + gridSize);
         }
     // A wire may hang below or beside its blocks: it must be reachable by scrolling too.
@@ -336,11 +336,21 @@ void StructurePanel::shrinkPanel()
         if (wire->isVisible() && ! wire->getDrawnArea().isEmpty())
         {
             const auto area = wire->getDrawnArea() + wire->getPosition();
-            w = juce::jmax (w, area.getRight() + gridSize);
+            w = juce::jmax (w, area.getRight() + gridSize + coveredOnRight);
             h = juce::jmax (h, area.getBottom() + gridSize);
         }
     canvasSync->extendByWaiting (w, h);
     setBounds (getX(), getY(), w, h);
+}
+
+void StructurePanel::setCoveredOnRight (int width)
+{
+    width = juce::jmax (0, width);
+    if (width == coveredOnRight)
+        return;
+    coveredOnRight = width;
+    if (! blocks.isEmpty())
+        shrinkPanel();
 }
 
 //==============================================================================

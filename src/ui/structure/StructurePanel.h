@@ -127,8 +127,12 @@ public:
     /** Clears undo history and selection and announces it; with true also deletes every
         component (before a project load). */
     void cleanUp (bool deleteComponents);
-    /** Sizes the canvas to the visible area and the blocks of the shown level, plus 32 pixels. */
+    /** Sizes the canvas to the visible area and the blocks of the shown level, plus 32 pixels
+        and the width an open side panel covers on the right. */
     void shrinkPanel();
+    /** The width of the view an open side panel covers on its right (0 when none is open):
+        the canvas reaches that much further, so that any block can be scrolled clear of it. */
+    void setCoveredOnRight (int width);
     /** Brings the hidden send/receive links in line with the blocks. */
     void updateTeleports();
 
@@ -299,6 +303,7 @@ private:
     juce::PropertySet* settings;
     SelectedSet selection;
     bool rubberBandActive = false;
+    int coveredOnRight = 0;
     juce::Point<float> rubberBandStart, rubberBandEnd;
     juce::Rectangle<int> rubberBandArea() const;
     juce::OwnedArray<ProcessingBlockComponent> blocks;

@@ -22,21 +22,47 @@ PluginWindow::~PluginWindow()
     }
 }
 
+juce::AudioProcessorEditor* PluginWindow::getFixedSizeEditor() const
+{
+    auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent());
+    return editor != nullptr && ! editor->isResizable() ? editor : nullptr;
+}
+
+int PluginWindow::getMinimumWidth()
+{
+    return juce::jmin (getWidthShowingTitle(), maxWidthForTitle);
+}
+
+juce::BorderSize<int> PluginWindow::getContentComponentBorder()
+{
+    auto border = DocumentWindow::getContentComponentBorder();
+    if (auto* editor = getFixedSizeEditor())
+    {
+        const auto spare = juce::jmax (0, getMinimumWidth() - editor->getWidth() - border.getLeftAndRight());
+        border.setLeft (border.getLeft() + spare / 2);
+        border.setRight (border.getRight() + spare - spare / 2);
+    }
+    return border;
+}
+
 void PluginWindow::resized()
 {
     // An editor of fixed size keeps it: the window takes its size back rather than squeeze
-    // or stretch it (some plug-ins answer a forced size by growing, without end).
-    if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent()); editor != nullptr && ! editor->isResizable())
+    // or stretch it (some plug-ins answer a forced size by growing, without end). Any window
+    // stays wide enough to show its title.
+    const auto border = getContentComponentBorder();
+    auto w = juce::jmax (getWidth(), getMinimumWidth());
+    auto h = getHeight();
+    if (auto* editor = getFixedSizeEditor())
     {
-        const auto border = getContentComponentBorder();
-        const auto w = editor->getWidth() + border.getLeftAndRight();
-        const auto h = editor->getHeight() + border.getTopAndBottom();
+        w = editor->getWidth() + border.getLeftAndRight();
+        h = editor->getHeight() + border.getTopAndBottom();
+    }
 
-        if (getWidth() != w || getHeight() != h)
-        {
-            setSize (w, h);
-            return;
-        }
+    if (getWidth() != w || getHeight() != h)
+    {
+        setSize (w, h);
+        return;
     }
 
     DocumentWindow::resized();

@@ -32,7 +32,13 @@ public:
     PluginGUIType getType() const noexcept         { return type; }
 
     float getDesktopScaleFactor() const override   { return 1.0f; }
+    /** Never narrower than its title needs (up to maxWidthForTitle): an editor of fixed size
+        narrower than that sits centred between margins. */
     void resized() override;
+    juce::BorderSize<int> getContentComponentBorder() override;
+
+    /** The most width the window takes on for its title; a longer title is shortened. */
+    static constexpr int maxWidthForTitle = 480;
     void moved() override;
     /** Deletes the editor, then closes the window (which deletes it). */
     void closeButtonPressed() override;
@@ -53,6 +59,10 @@ public:
     static juce::String getAlwaysOnTopProp (PluginGUIType t)  { return WindowKeys::alwaysOnTop (t); }
 
 private:
+    /** The editor when it keeps its own size, else null. */
+    juce::AudioProcessorEditor* getFixedSizeEditor() const;
+    int getMinimumWidth();
+
     PluginWindows& owner;
     GraphNode::Ptr node;
     const PluginGUIType type;

@@ -1,4 +1,5 @@
 #include "ui/workspace/TooltipOnDemand.h"
+#include "look/CoveredAreaRepaint.h"
 
 namespace deduvave
 {
@@ -40,6 +41,7 @@ void TooltipOnDemand::moved()
         return;
 
     window = std::make_unique<juce::TooltipWindow> (nullptr, delayMs);
+    CoveredAreaRepaint::watch (*window);   // a hidden tip is not left drawn
     ++tooltipOnDemandWindows;
     startTimer (tooltipOnDemandCheckMs);
 }

@@ -49,6 +49,7 @@ UIRoot::UIRoot (GraphHolderDocument& doc, DeviceManager& devices, juce::AudioPlu
 
     sidePanel.onPanelShowHide = [this] (bool showing)
     {
+        tellCanvasWhatIsCovered();
         tellMenusChanged();
         if (auto* user = settings.getUserSettings())
             user->setValue ("isRightPanelVisible", showing);
@@ -115,6 +116,7 @@ void UIRoot::resized()
     tabs.setBounds (c, t, w, h - t);
     sidePanelArea.setBounds (tabs.getBounds());
     applySidePanelRoom (nullptr);
+    tellCanvasWhatIsCovered();
 }
 
 void UIRoot::setCommandBarVisible (bool visible)
@@ -151,6 +153,7 @@ void UIRoot::showSidePanel (bool leftPanel, bool toggle)
     }
 
     applySidePanelRoom (&panel);
+    tellCanvasWhatIsCovered();   // at once, not at the end of the slide
     tellMenusChanged();
 }
 
@@ -177,6 +180,12 @@ void UIRoot::applySidePanelRoom (juce::SidePanel* handled)
         lastToggledPanel = &sidePanel;
     else
         lastToggledPanel = nullptr;
+}
+
+void UIRoot::tellCanvasWhatIsCovered()
+{
+    // The left panel covers the canvas's start, which scrolling cannot uncover anyway.
+    structurePanel.setCoveredOnRight (sidePanel.isPanelShowing() ? juce::jmin (sidePanelWidth, tabs.getWidth()) : 0);
 }
 
 //==============================================================================

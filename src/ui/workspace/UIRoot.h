@@ -170,6 +170,8 @@ private:
     void handleUndockRequests();
     /** Hides the panel shown or toggled last when both panels leave less than 150 pixels. */
     void applySidePanelRoom (juce::SidePanel* handled);
+    /** Tells the canvas how much of its view the open right side panel covers. */
+    void tellCanvasWhatIsCovered();
     juce::ResizableWindow* getMainWindow() const;
     juce::Point<int> getWindowChrome() const;
     /** The window size at which the component fits in the tab area. */

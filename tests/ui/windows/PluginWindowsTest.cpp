@@ -3,6 +3,7 @@
 #include "ui/windows/ProgramAudioProcessorEditor.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
+#include "look/LookTestSupport.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -459,4 +460,42 @@ TEST (PluginWindows, ADeviceNodeOpensTheDevicesDialogInstead)
 
     EXPECT_EQ (target.invoked, 8);
     EXPECT_EQ (rig.windows->getNumWindows(), 0);
+}
+
+TEST (PluginWindows, ASmallEditorsWindowIsWideEnoughForItsWholeTitle)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    PluginWindowRig rig;
+    // The whole title as a wide window shows it.
+    DocumentWindow wide ("Editor Test", juce::Colours::black, PluginWindow::titleBarButtons, false);
+    wide.setSize (1000, 200);
+    const auto fullTitle = wide.getTitleTextBounds().getWidth();
+    ASSERT_GT (fullTitle, 40);
+
+    // A fixed-size editor far narrower than its title: the window widens, the editor keeps its
+    // size and sits in the middle.
+    auto processor = std::make_unique<EditorTestProcessor> (juce::StringArray { "A" }, true);
+    processor->editorSize = { 60, 90 };
+    auto& node = *rig.addProcessor (std::move (processor)).first;
+    auto* window = rig.windows->getOrCreatePluginWindow (node, Normal);
+    ASSERT_NE (window, nullptr);
+    deliverPendingMessages();
+    EXPECT_EQ (window->getTitleTextBounds().getWidth(), fullTitle);
+    EXPECT_LE (window->getWidth(), window->getWidthShowingTitle() + 1);
+    const auto editor = window->getContentComponent()->getBounds();
+    EXPECT_EQ (editor.getWidth(), 60);
+    EXPECT_EQ (editor.getHeight(), 90);
+    EXPECT_NEAR (editor.getCentreX(), window->getWidth() / 2, 2);
+    EXPECT_TRUE (writePng (window->createComponentSnapshot (window->getLocalBounds()),
+                           getPictureFolder().getChildFile ("plugin-window-small-editor.png")));
+
+    // Resized smaller by the user (the generic editor follows the window): the title stays whole.
+    auto* generic = rig.windows->getOrCreatePluginWindow (node, Generic);
+    ASSERT_NE (generic, nullptr);
+    generic->setSize (70, generic->getHeight());
+    deliverPendingMessages();
+    EXPECT_GE (generic->getWidth(), generic->getWidthShowingTitle());
+    EXPECT_TRUE (generic->getTitleTextBounds().getWidth() >= fullTitle - 1) << generic->getTitleTextBounds().toString();
 }

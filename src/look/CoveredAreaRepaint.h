@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace deduvave
+{
+
+/** Watches a short-lived desktop window (a pop-up menu) and, once it has gone, has every other
+    window on the desktop repaint the screen area it covered.
+
+    On X11 without a compositor the windows beneath learn of the uncovered area only through an
+    Expose event, and JUCE takes that event off the connection while it waits for the closed
+    window's destruction: it then sits in Xlib's queue, unhandled, until the next event arrives
+    (a mouse move), and the closed menu stays drawn. Message thread. */
+class CoveredAreaRepaint : private juce::ComponentListener
+{
+public:
+    /** Watches the window for as long as it exists; the watcher deletes itself with it. */
+    static void watch (juce::Component& window);
+
+    /** Has every window shown on the desktop repaint its part of the screen area, after the
+        messages posted so far (the closing window's own teardown). */
+    static void repaintBeneath (juce::Rectangle<int> screenArea);
+
+private:
+    explicit CoveredAreaRepaint (juce::Component& window);
+    ~CoveredAreaRepaint() override;
+
+    void update();
+    void componentVisibilityChanged (juce::Component&) override;
+    void componentParentHierarchyChanged (juce::Component&) override;
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void componentBeingDeleted (juce::Component&) override;
+
+    juce::Component& window;
+    juce::Rectangle<int> covered;   // screen area while shown
+
+    JUCE_DECLARE_NON_COPYABLE (CoveredAreaRepaint)
+};
+
+} // namespace deduvave
