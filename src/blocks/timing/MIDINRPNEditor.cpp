@@ -84,6 +84,7 @@ private:
         {
             setPlainValue (index % 3 == 0 ? *msb : *lsb, (float) v);
         }
+        showValues (&field);
     }
 
     void timerCallback() override
@@ -92,17 +93,23 @@ private:
         onLoadToggle.refresh();
         nrpnToggle.refresh();
 
+        showValues (nullptr);
+    }
+
+    /** Writes into the fields the values that changed since they were last shown, and
+        everything the field just typed into implies: a field whose typed text still waits for
+        its change message is left as it is unless its value changed elsewhere. */
+    void showValues (const juce::TextEditor* typedInto)
+    {
         const int expected[] { block.paramMSB->get(), block.paramLSB->get(), block.paramMSB->get() * 128 + block.paramLSB->get(),
                                block.valueMSB->get(), block.valueLSB->get(), block.valueMSB->get() * 128 + block.valueLSB->get() };
-        // Only a value that changed elsewhere is written back: a field whose typed text still
-        // waits for its change message keeps it.
-        for (int i = 0; i < 6; ++i)
+        for (size_t i = 0; i < fields.size(); ++i)
         {
-            if (expected[i] == shown[(size_t) i])
-                continue;
-            shown[(size_t) i] = expected[i];
-            if (readFieldNumber (fields[(size_t) i].getText()) != expected[i])
-                fields[(size_t) i].setText (juce::String (expected[i]), false);
+            auto& field = fields[i];
+            const bool changed = expected[i] != shown[i];
+            shown[i] = expected[i];
+            if ((changed || typedInto != nullptr) && &field != typedInto && readFieldNumber (field.getText()) != expected[i])
+                field.setText (juce::String (expected[i]), false);
         }
     }
 
