@@ -449,6 +449,8 @@ TEST_F (CyanLook, AlertIconsLieInsideTheirBox)
 
 } // namespace deduvave
 
+using namespace deduvave;
+
 /** A file chooser's names, sizes and dates are readable on every theme (the library's own grey
     all but vanished on the dark ones, and the Violet theme's names were barely readable). */
 TEST (FileBrowserRows, SizeAndDateAreReadableOnEveryTheme)
