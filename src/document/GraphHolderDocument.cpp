@@ -136,8 +136,7 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
     };
 
     // Written block by block, never held whole: a large project saves in time in proportion
-    // to its size.
-    // Its hash is taken as it is written, not from the file read back.
+    // to its size. Its hash is taken as it is written, not from the file read back.
     ContentHash hash;
     const auto written = ProjectFile::writeText ([this, &writePresets] (juce::OutputStream& out) { writer->writeTo (out, writePresets); },
                                                  file, &hash);
