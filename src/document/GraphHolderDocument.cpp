@@ -1,4 +1,5 @@
 #include "document/GraphHolderDocument.h"
+#include "document/ContentHash.h"
 #include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectTrust.h"
@@ -89,21 +90,22 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     juce::String problem;
-    bool trusted = false;
 
-    // Trusted by the bytes that are parsed: the file is not read a second time for its hash
-    // (a large project's bytes would come from memory again, and could have changed meanwhile).
-    projectElements = ProjectElements::read (file, problem, [this, &file, &trusted] (const juce::MemoryBlock& bytes)
-    {
-        trusted = ProjectTrust (userSettings()).isTrusted (file, bytes);
-    });
+    // Trusted by the bytes that are parsed, hashed piece by piece as they are checked: the file
+    // is not read a second time for its hash (it could have changed meanwhile), nor are its
+    // bytes passed over once more. Only a file listed is hashed.
+    const auto trustedHash = ProjectTrust (userSettings()).trustedHash (file);
+    ContentHash hash;
+
+    projectElements = ProjectElements::read (file, problem, trustedHash.isEmpty() ? ProjectFile::PieceVisitor()
+                                                                                : [&hash] (const char* piece, size_t numBytes) { hash.add (piece, numBytes); });
 
     // A refused file leaves the open project, and whether its scripts may run, as they were.
     if (projectElements == nullptr)
         return juce::Result::fail (juce::String (ProjectFile::notValidText) + (problem.isNotEmpty() ? ": " + problem.substring (0, 1).toLowerCase() + problem.substring (1)
                                                                                                       : juce::String()));
 
-    scriptsTrusted = trusted;
+    scriptsTrusted = trustedHash.isNotEmpty() && hash.finish() == trustedHash;
     return juce::Result::ok();
 }
 
@@ -134,14 +136,16 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
     };
 
     // Written block by block, never held whole: a large project saves in time in proportion
-    // to its size.
-    const auto written = ProjectFile::writeText ([this, &writePresets] (juce::OutputStream& out) { writer->writeTo (out, writePresets); }, file);
+    // to its size. Its hash is taken as it is written, not from the file read back.
+    ContentHash hash;
+    const auto written = ProjectFile::writeText ([this, &writePresets] (juce::OutputStream& out) { writer->writeTo (out, writePresets); },
+                                                 file, &hash);
 
     // Saved here, so its scripts are ours; unless some are still held from a file nobody
     // trusted: saving must not turn that file into a trusted one.
     if (written.wasOk() && ScriptHold::numHeld() == 0)
     {
-        ProjectTrust (userSettings()).trust (file);
+        ProjectTrust (userSettings()).trust (file, hash.finish());
         scriptsTrusted = true;
     }
     return written;

@@ -124,7 +124,7 @@ namespace
 }
 
 std::unique_ptr<ProjectElements> ProjectElements::read (const juce::File& file, juce::String& problem,
-                                                        const std::function<void (const juce::MemoryBlock&)>& seeBytes)
+                                                        const ProjectFile::PieceVisitor& seeBytes)
 {
     problem.clear();
     juce::MemoryBlock bytes;
@@ -136,25 +136,29 @@ std::unique_ptr<ProjectElements> ProjectElements::read (const juce::File& file, 
         return {};
     }
 
-    if (seeBytes)
-        seeBytes (bytes);
-
-    return fromBytes (std::move (bytes), problem);
+    return fromBytes (std::move (bytes), problem, seeBytes);
 }
 
-std::unique_ptr<ProjectElements> ProjectElements::fromBytes (juce::MemoryBlock bytes, juce::String& problem)
+std::unique_ptr<ProjectElements> ProjectElements::fromBytes (juce::MemoryBlock bytes, juce::String& problem,
+                                                             const ProjectFile::PieceVisitor& seeBytes)
 {
     const auto* const data = static_cast<const char*> (bytes.getData());
+    auto checked = ProjectFile::checkAndSplit (data, bytes.getSize(), seeBytes);
 
-    if (! ProjectFile::mayParse (data, bytes.getSize(), problem))
+    if (! checked.mayParse)
+    {
+        if (checked.problem.isNotEmpty())
+            problem = checked.problem;
+
         return {};
+    }
 
     std::unique_ptr<ProjectElements> elements (new ProjectElements());
-    ProjectFile::ElementSpan startTag;
 
-    if (ProjectFile::splitRoot (data, bytes.getSize(), startTag, elements->spans))
+    if (checked.isSplit)
     {
         // The root's attributes: its start tag, closed at once.
+        const auto& startTag = checked.rootStartTag;
         const auto* const tagEnd = data + startTag.end;
         const auto tag = juce::String (juce::CharPointer_UTF8 (data + startTag.start), juce::CharPointer_UTF8 (tagEnd - 1)) + "/>";
         elements->root = juce::XmlDocument (tag).getDocumentElement();
@@ -162,18 +166,29 @@ std::unique_ptr<ProjectElements> ProjectElements::fromBytes (juce::MemoryBlock b
         if (! isProjectRoot (elements->root.get()))
             return {};
 
+        elements->spans = std::move (checked.children);
         elements->spans.shrink_to_fit();
         elements->text = std::move (bytes);
         return elements;
     }
 
-    elements->root = ProjectFile::parseText (std::move (bytes), problem);
+    elements->root = ProjectFile::parseCheckedText (std::move (bytes));
     elements->parsedWhole = true;
     return isProjectRoot (elements->root.get()) ? std::move (elements) : nullptr;
 }
 
-bool ProjectElements::hasTag (const ProjectFile::ElementSpan& span, juce::StringRef tag) const noexcept
+juce::uint32 ProjectElements::keyOf (juce::StringRef tag) noexcept
 {
+    return ProjectFile::nameKey (tag.text.getAddress(), tag.text.sizeInBytes() - 1);
+}
+
+bool ProjectElements::hasTag (const ProjectFile::ElementSpan& span, juce::StringRef tag, juce::uint32 key) const noexcept
+{
+    // An element of another tag is known by its key alone: its text, somewhere in a file of tens
+    // of megabytes, is not touched for each tag asked for.
+    if (span.nameKey != 0 && key != span.nameKey)
+        return false;
+
     // The name starts after the '<'. Compared without making a string (this runs for every
     // element, several times), unless the name has characters beyond ASCII.
     const auto* const name = textAt (span.start + 1);
@@ -211,8 +226,10 @@ void ProjectElements::forEach (juce::StringRef tag, const Visitor& visit) const
         return;
     }
 
+    const auto key = keyOf (tag);
+
     for (const auto& span : spans)
-        if (hasTag (span, tag))
+        if (hasTag (span, tag, key))
             if (const auto element = parse (span))
                 visit (*element);
 }
@@ -243,8 +260,10 @@ std::unique_ptr<juce::XmlElement> ProjectElements::first (juce::StringRef tag) c
         return {};
     }
 
+    const auto key = keyOf (tag);
+
     for (const auto& span : spans)
-        if (hasTag (span, tag))
+        if (hasTag (span, tag, key))
             return parse (span);
 
     return {};

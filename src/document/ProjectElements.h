@@ -20,13 +20,15 @@ public:
     /** Reads a project file (FileLimits) and checks its text; null unless it is a project
         (root "FILTERGRAPH", compared ignoring case) the parser accepts. problem says why when
         there is more to say than "not a valid file", as ProjectFile::parseProject does.
-        The bytes read are shown to `seeBytes` (when given) before they are checked: what is
-        looked at in them (a hash) is then what is parsed, and the file is read once. */
+        The bytes read are shown to `seeBytes` (when given) piece by piece as they are checked,
+        every byte even of a file refused: what is looked at in them (a hash) is then what is
+        parsed, and the file is read once. */
     static std::unique_ptr<ProjectElements> read (const juce::File& file, juce::String& problem,
-                                                  const std::function<void (const juce::MemoryBlock&)>& seeBytes = {});
+                                                  const ProjectFile::PieceVisitor& seeBytes = {});
 
     /** The same for a project's bytes. */
-    static std::unique_ptr<ProjectElements> fromBytes (juce::MemoryBlock bytes, juce::String& problem);
+    static std::unique_ptr<ProjectElements> fromBytes (juce::MemoryBlock bytes, juce::String& problem,
+                                                       const ProjectFile::PieceVisitor& seeBytes = {});
 
     /** The root with its attributes (and, when the file was parsed whole, its children). */
     const juce::XmlElement& getRoot() const noexcept   { return *root; }
@@ -56,7 +58,9 @@ private:
     std::unique_ptr<juce::XmlElement> root;
     bool parsedWhole = false;
 
-    bool hasTag (const ProjectFile::ElementSpan& span, juce::StringRef tag) const noexcept;
+    /** Whether the span's tag is the given one ignoring case; `key` is the tag's nameKey. */
+    bool hasTag (const ProjectFile::ElementSpan& span, juce::StringRef tag, juce::uint32 key) const noexcept;
+    static juce::uint32 keyOf (juce::StringRef tag) noexcept;
     std::unique_ptr<juce::XmlElement> parse (const ProjectFile::ElementSpan& span) const;
     const char* textAt (juce::uint32 offset) const noexcept   { return static_cast<const char*> (text.getData()) + offset; }
 

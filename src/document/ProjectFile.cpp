@@ -1,4 +1,5 @@
 #include "document/ProjectFile.h"
+#include "document/ContentHash.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/FileLimits.h"
 
@@ -368,48 +369,117 @@ namespace
     }
 }
 
+namespace
+{
+    /** splitRoot's walk, taken a stretch at a time: each call reads the elements that start
+        before a point (each whole, even where it goes on past the point). */
+    class RootSplit
+    {
+    public:
+        RootSplit (const char* text, size_t numBytes, ElementSpan& rootStartTag, std::vector<ElementSpan>& children)
+            : text (text), end (text + numBytes), rootStartTag (rootStartTag), children (children)
+        {
+            children.clear();
+
+            if (text == nullptr || numBytes >= std::numeric_limits<juce::uint32>::max())
+                state = State::refused;
+        }
+
+        void advanceTo (const char* upTo)
+        {
+            if (state == State::atRoot)
+                readRootStartTag();
+
+            // At the end, a walk that has not found the root's end tag takes its last step (and fails).
+            while (state == State::inRoot && (p < upTo || upTo == end))
+                readChild();
+        }
+
+        /** What splitRoot answers, once the walk has reached the end. */
+        bool isSplit() const noexcept   { return state == State::split; }
+
+    private:
+        enum class State { atRoot, inRoot, split, refused };
+
+        const char* const text;
+        const char* const end;
+        ElementSpan& rootStartTag;
+        std::vector<ElementSpan>& children;
+        State state = State::atRoot;
+        const char* p = nullptr;
+
+        juce::uint32 offset (const char* q) const noexcept   { return (juce::uint32) (q - text); }
+
+        void readRootStartTag()
+        {
+            state = State::refused;
+            p = skipBlank (text, end);
+
+            if (p == nullptr || p >= end || *p != '<')
+                return;
+
+            const char* nameEnd = nullptr;
+            bool isEmpty = false;
+            const auto* const rootStart = p;
+
+            if ((p = skipStartTag (p, end, nameEnd, isEmpty)) == nullptr || isEmpty)
+                return;
+
+            rootStartTag = { offset (rootStart), offset (nameEnd), offset (p) };
+            state = State::inRoot;
+        }
+
+        void readChild()
+        {
+            if ((p = skipBlank (p, end)) == nullptr || p >= end || *p != '<')
+            {
+                state = State::refused;   // text of the root's own
+                return;
+            }
+
+            if (startsWith (p, end, "</"))
+            {
+                // Nothing after it is read.
+                state = std::memchr (p, '>', (size_t) (end - p)) != nullptr ? State::split : State::refused;
+                return;
+            }
+
+            const char* nameEnd = nullptr;
+            const auto* const start = p;
+
+            if (startsWith (p, end, "<!") || (p = skipElement (p, end, nameEnd)) == nullptr)
+            {
+                state = State::refused;
+                return;
+            }
+
+            children.push_back ({ offset (start), offset (nameEnd), offset (p), nameKey (start + 1, (size_t) (nameEnd - start - 1)) });
+        }
+    };
+}
+
 bool splitRoot (const char* text, size_t numBytes, ElementSpan& rootStartTag, std::vector<ElementSpan>& children)
 {
-    children.clear();
+    RootSplit split (text, numBytes, rootStartTag, children);
+    split.advanceTo (text + numBytes);
+    return split.isSplit();
+}
 
-    if (text == nullptr || numBytes >= std::numeric_limits<juce::uint32>::max())
-        return false;
+juce::uint32 nameKey (const char* name, size_t numBytes) noexcept
+{
+    juce::uint32 key = 2166136261u;   // FNV-1a over the bytes as the tag comparison lowers them
 
-    const auto* const end = text + numBytes;
-    const auto offset = [text] (const char* p) { return (juce::uint32) (p - text); };
-
-    auto* p = skipBlank (text, end);
-
-    if (p == nullptr || p >= end || *p != '<')
-        return false;
-
-    const char* nameEnd = nullptr;
-    bool isEmpty = false;
-    const auto* const rootStart = p;
-
-    if ((p = skipStartTag (p, end, nameEnd, isEmpty)) == nullptr || isEmpty)
-        return false;
-
-    rootStartTag = { offset (rootStart), offset (nameEnd), offset (p) };
-
-    for (;;)
+    for (size_t i = 0; i < numBytes; ++i)
     {
-        if ((p = skipBlank (p, end)) == nullptr || p >= end || *p != '<')
-            return false;   // text of the root's own
+        const auto c = (juce::uint8) name[i];
 
-        if (startsWith (p, end, "</"))
-            return std::memchr (p, '>', (size_t) (end - p)) != nullptr;   // nothing after it is read
+        if (c >= 0x80)
+            return 0;
 
-        if (startsWith (p, end, "<!"))
-            return false;
-
-        const auto* const start = p;
-
-        if ((p = skipElement (p, end, nameEnd)) == nullptr)
-            return false;
-
-        children.push_back ({ offset (start), offset (nameEnd), offset (p) });
+        key = (key ^ (juce::uint32) juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) c)) * 16777619u;
     }
+
+    return key != 0 ? key : 1;
 }
 
 void forEachTextRun (const char* start, const char* end, const std::function<void (const char*, const char*)>& visit)
@@ -418,99 +488,179 @@ void forEachTextRun (const char* start, const char* end, const std::function<voi
     skipElement (start, end, nameEnd, &visit);
 }
 
+namespace
+{
+    /** checkText's walk, taken a stretch at a time: each call reads the constructs that start
+        before a point (each whole, even where it goes on past the point). */
+    class TextCheck
+    {
+    public:
+        TextCheck (const char* text, size_t numBytes, size_t maxRunBytes) noexcept
+            : p (text), end (text + numBytes), textStart (text), maxRunBytes (maxRunBytes)
+        {
+            if (text == nullptr && numBytes > 0)
+                outcome = juce::Result::fail ("no text");
+        }
+
+        /** False once the text is refused. */
+        bool advanceTo (const char* upTo) noexcept
+        {
+            while (outcome.wasOk() && p < upTo)
+                readConstruct (upTo);
+
+            return outcome.wasOk();
+        }
+
+        const juce::Result& result() const noexcept   { return outcome; }
+
+    private:
+        const char* p;
+        const char* const end;
+        const char* textStart;   // where the character data before the next tag begins
+        const size_t maxRunBytes;
+        size_t longestValue = 0;
+        int depth = 0;
+        juce::Result outcome = juce::Result::ok();
+
+        void fail (const juce::String& why) noexcept   { outcome = juce::Result::fail (why); }
+
+        void failTooLong() noexcept
+        {
+            fail (juce::String (tooLargeText) + " " + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::state))
+                  + ", the most a block state may hold");
+        }
+
+        void readConstruct (const char* upTo) noexcept
+        {
+            // Text is sought no further than the stretch: it goes on in the next.
+            const auto* const found = static_cast<const char*> (std::memchr (p, '<', (size_t) (upTo - p)));
+            p = found != nullptr ? found : upTo;
+
+            if ((size_t) (p - textStart) > maxRunBytes)
+                return failTooLong();
+
+            if (p == upTo)
+                return;
+
+            const auto* const constructStart = p;
+
+            if (startsWith (p, end, "<?") || startsWith (p, end, "<!--"))
+            {
+                p = skipSpace (p, end);
+            }
+            else if (startsWith (p, end, "<![CDATA["))
+            {
+                p = skipPast (p, end, "]]>");
+            }
+            else if (startsWith (p, end, "<!"))
+            {
+                return fail ("it has a document type declaration");   // our files never have one
+            }
+            else if (startsWith (p, end, "</"))
+            {
+                depth = std::max (0, depth - 1);
+                p = skipPast (p, end, ">");
+            }
+            else
+            {
+                bool opens = false, nameMissing = false;
+                p = readStartTag (p + 1, end, opens, nameMissing, longestValue);
+
+                if (nameMissing)
+                    depth = std::max (0, depth - 1);
+                else if (opens && ++depth > maxNestingDepth)
+                    return fail ("its elements nest deeper than " + juce::String (maxNestingDepth) + " levels");
+
+                if (longestValue > maxRunBytes)
+                    return failTooLong();
+            }
+
+            // Comments, processing instructions and character data sections count as text.
+            if (end - constructStart > 1 && (constructStart[1] == '!' || constructStart[1] == '?') && (size_t) (p - constructStart) > maxRunBytes)
+                return failTooLong();
+
+            textStart = p;
+        }
+    };
+
+    bool isContinuationByte (char c) noexcept   { return ((juce::uint8) c & 0xc0) == 0x80; }
+
+    /** mayParse, and splitRoot when `split` is given, in one walk over the text a piece at a
+        time: each piece shown to `see`, checked as UTF-8, then checked and split as far as it
+        reaches, while it is in the cache. Whatever the pieces, the answers are those of the
+        checks made one after the other over the whole text: a text that is not UTF-8 is
+        refused for that, before any other reason, whatever comes first in it. */
+    bool walkText (const char* text, size_t numBytes, size_t pieceBytes, const PieceVisitor& see,
+                   juce::String& problem, RootSplit* split)
+    {
+        if (text == nullptr && numBytes > 0)
+            return false;
+
+        TextCheck check (text, numBytes, maxTextBytes());
+        bool isUtf8 = true, checking = true;
+        const auto* const end = text + numBytes;
+        pieceBytes = std::max (pieceBytes, (size_t) 4);
+
+        for (const auto* piece = text; piece < end && (isUtf8 || see != nullptr);)
+        {
+            // A character is not cut in two. More than three continuation bytes in a row are
+            // malformed wherever the cut falls: the piece after it starts with one.
+            auto* pieceEnd = piece + std::min (pieceBytes, (size_t) (end - piece));
+
+            for (int back = 0; back < 3 && pieceEnd < end && isContinuationByte (*pieceEnd); ++back)
+                --pieceEnd;
+
+            if (see != nullptr)
+                see (piece, (size_t) (pieceEnd - piece));
+
+            // Well-formed UTF-8 only (as the files we write are): the checks read characters
+            // as the parser will, and the parser would read other bytes differently.
+            if (isUtf8 && (isUtf8 = ProjectXmlValues::isWellFormedUtf8 (piece, (size_t) (pieceEnd - piece))) && checking)
+                if ((checking = check.advanceTo (pieceEnd)) && split != nullptr)
+                    split->advanceTo (pieceEnd);
+
+            piece = pieceEnd;
+        }
+
+        if (! isUtf8)
+            return false;
+
+        // Refused before the parser sees it: what it would nest too deeply, expand, or take long
+        // over. A file beyond the limits is told why; a malformed one is simply no project.
+        if (check.result().failed())
+        {
+            if (check.result().getErrorMessage().startsWith (tooLargeText))
+                problem = check.result().getErrorMessage();
+
+            return false;
+        }
+
+        if (split != nullptr)
+            split->advanceTo (end);   // an empty text has no piece
+
+        return true;
+    }
+}
+
 bool mayParse (const char* text, size_t numBytes, juce::String& problem)
 {
-    // Well-formed UTF-8 only (as the files we write are): the scan below reads characters as
-    // the parser will, and the parser would read other bytes differently.
-    if (! ProjectXmlValues::isWellFormedUtf8 (text, numBytes))
-        return false;
+    return walkText (text, numBytes, defaultPieceBytes, {}, problem, nullptr);
+}
 
-    // Refused before the parser sees it: what it would nest too deeply, expand, or take long over.
-    const auto checked = checkText (text, numBytes, maxTextBytes());
-
-    if (checked.failed())
-    {
-        // A file beyond the limits is told why; a malformed one is simply no project.
-        if (checked.getErrorMessage().startsWith (tooLargeText))
-            problem = checked.getErrorMessage();
-
-        return false;
-    }
-
-    return true;
+CheckedText checkAndSplit (const char* text, size_t numBytes, const PieceVisitor& see, size_t pieceBytes)
+{
+    CheckedText checked;
+    RootSplit split (text, numBytes, checked.rootStartTag, checked.children);
+    checked.mayParse = walkText (text, numBytes, pieceBytes, see, checked.problem, &split);
+    checked.isSplit = checked.mayParse && split.isSplit();
+    return checked;
 }
 
 juce::Result checkText (const char* text, size_t numBytes, size_t maxRunBytes) noexcept
 {
-    if (text == nullptr)
-        return numBytes == 0 ? juce::Result::ok() : juce::Result::fail ("no text");
-
-    const auto tooLong = []
-    {
-        return juce::Result::fail (juce::String (tooLargeText) + " " + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::state))
-                                   + ", the most a block state may hold");
-    };
-
-    const auto* p = text;
-    const auto* const end = text + numBytes;
-    const auto* textStart = p;   // where the character data before the next tag begins
-    size_t longestValue = 0;
-    int depth = 0;
-
-    while (p < end)
-    {
-        p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
-
-        if (p == nullptr)
-            p = end;
-
-        if ((size_t) (p - textStart) > maxRunBytes)
-            return tooLong();
-
-        if (p == end)
-            break;
-
-        const auto* const constructStart = p;
-
-        if (startsWith (p, end, "<?") || startsWith (p, end, "<!--"))
-        {
-            p = skipSpace (p, end);
-        }
-        else if (startsWith (p, end, "<![CDATA["))
-        {
-            p = skipPast (p, end, "]]>");
-        }
-        else if (startsWith (p, end, "<!"))
-        {
-            return juce::Result::fail ("it has a document type declaration");   // our files never have one
-        }
-        else if (startsWith (p, end, "</"))
-        {
-            depth = std::max (0, depth - 1);
-            p = skipPast (p, end, ">");
-        }
-        else
-        {
-            bool opens = false, nameMissing = false;
-            p = readStartTag (p + 1, end, opens, nameMissing, longestValue);
-
-            if (nameMissing)
-                depth = std::max (0, depth - 1);
-            else if (opens && ++depth > maxNestingDepth)
-                return juce::Result::fail ("its elements nest deeper than " + juce::String (maxNestingDepth) + " levels");
-
-            if (longestValue > maxRunBytes)
-                return tooLong();
-        }
-
-        // Comments, processing instructions and character data sections count as text.
-        if (end - constructStart > 1 && (constructStart[1] == '!' || constructStart[1] == '?') && (size_t) (p - constructStart) > maxRunBytes)
-            return tooLong();
-
-        textStart = p;
-    }
-
-    return juce::Result::ok();
+    TextCheck check (text, numBytes, maxRunBytes);
+    check.advanceTo (text + numBytes);
+    return check.result();
 }
 
 bool isSafeToParse (const char* text, size_t numBytes) noexcept
@@ -526,13 +676,16 @@ size_t maxTextBytes() noexcept
 
 std::unique_ptr<juce::XmlElement> parseText (juce::MemoryBlock bytes, juce::String& problem)
 {
-    const auto* text = static_cast<const char*> (bytes.getData());
-
-    if (! mayParse (text, bytes.getSize(), problem))
+    if (! mayParse (static_cast<const char*> (bytes.getData()), bytes.getSize(), problem))
         return {};
 
+    return parseCheckedText (std::move (bytes));
+}
+
+std::unique_ptr<juce::XmlElement> parseCheckedText (juce::MemoryBlock bytes)
+{
     // Parsed from text, not from the file: the parser then has no folder to read other files from.
-    juce::XmlDocument document (juce::String::createStringFromData (text, (int) bytes.getSize()));
+    juce::XmlDocument document (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
     bytes.reset();
     return document.getDocumentElement();
 }
@@ -574,7 +727,43 @@ juce::Result writeXml (const juce::XmlElement& element, const juce::File& target
     return writeText ([&element] (juce::OutputStream& out) { element.writeTo (out, juce::XmlElement::TextFormat()); }, target);
 }
 
-juce::Result writeText (const std::function<void (juce::OutputStream&)>& write, const juce::File& target)
+namespace
+{
+    /** Hands every byte on to the file, and to the hash (when given) on the way: the hash is
+        taken from the writer's large pieces while they are in the cache, not from the file read
+        back. Remembers a write the file refused: a short write (a full disk, a file size limit)
+        sets no error status, and a large piece written in part moves the file's position only
+        as far as it got, so neither the status nor the file's size shows it. */
+    class PassingStream final : public juce::OutputStream
+    {
+    public:
+        PassingStream (juce::OutputStream& out, ContentHash* hash) noexcept : out (out), hash (hash) {}
+
+        void flush() override                       { out.flush(); }
+        juce::int64 getPosition() override          { return out.getPosition(); }
+        bool setPosition (juce::int64) override     { return false; }   // bytes passed on are never written over
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            if (hash != nullptr)
+                hash->add (data, numBytes);
+
+            const bool written = out.write (data, numBytes);
+            refused = refused || ! written;
+            return written;
+        }
+
+        bool wasRefused() const noexcept   { return refused; }
+
+    private:
+        juce::OutputStream& out;
+        ContentHash* const hash;
+        bool refused = false;
+    };
+}
+
+juce::Result writeText (const std::function<void (juce::OutputStream&)>& write, const juce::File& target,
+                        ContentHash* hashOfWritten)
 {
     const auto fail = juce::Result::fail (couldNotWriteText);
 
@@ -591,11 +780,12 @@ juce::Result writeText (const std::function<void (juce::OutputStream&)>& write, 
         if (! out.openedOk())
             return fail;
 
-        write (out);
+        PassingStream passing (out, hashOfWritten);
+        write (passing);
         out.flush();
         bytesWritten = out.getPosition();
 
-        if (out.getStatus().failed())
+        if (out.getStatus().failed() || passing.wasRefused())
             return fail;
     }
 

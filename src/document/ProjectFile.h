@@ -9,6 +9,8 @@
 namespace deduvave
 {
 
+class ContentHash;
+
 /** Reading and writing whole project and macro files. */
 namespace ProjectFile
 {
@@ -40,7 +42,13 @@ namespace ProjectFile
     struct ElementSpan
     {
         juce::uint32 start = 0, nameEnd = 0, end = 0;
+        juce::uint32 nameKey = 0;   // nameKey of the tag name, taken while the text is at hand
     };
+
+    /** A digest of an ASCII tag name ignoring case, never 0; 0 for a name with other bytes. Names
+        equal ignoring case have equal keys: elements of other tags are passed over by their
+        keys, without going back to a text the size of the file. */
+    juce::uint32 nameKey (const char* name, size_t numBytes) noexcept;
 
     /** The root's start tag and each element directly inside it, as the XML parser would read
         them: parsing a span alone gives the element the parser builds for it in the whole file,
@@ -61,11 +69,40 @@ namespace ProjectFile
         maxTextBytes. problem says why when the text is beyond the limits. */
     bool mayParse (const char* text, size_t numBytes, juce::String& problem);
 
+    /** Shown the pieces of a text in order, each byte once. */
+    using PieceVisitor = std::function<void (const char* piece, size_t numBytes)>;
+
+    /** Bytes a piece of a text walked a piece at a time: small enough that every check over a
+        piece still finds it in the cache. */
+    inline constexpr size_t defaultPieceBytes = 64 * 1024;
+
+    /** What mayParse and splitRoot say of a text. */
+    struct CheckedText
+    {
+        bool mayParse = false;
+        juce::String problem;    // mayParse's
+        bool isSplit = false;    // splitRoot's answer, when mayParse
+        ElementSpan rootStartTag;
+        std::vector<ElementSpan> children;
+    };
+
+    /** mayParse and then splitRoot, in one walk over the text a piece at a time: each piece is
+        shown to `see` (a hash of the bytes), checked as UTF-8, checked and split as far as it
+        reaches, while it is in the cache. A large project's text is then read from memory
+        once, not once a check. The answers are those of the checks made one after the other
+        over the whole text, wherever the pieces are cut; every byte is shown to `see`, even of
+        a text refused early. */
+    CheckedText checkAndSplit (const char* text, size_t numBytes, const PieceVisitor& see = {},
+                               size_t pieceBytes = defaultPieceBytes);
+
     /** Parses bytes of a project or macro file: null unless they are well-formed UTF-8 that
         checkText accepts (with maxTextBytes) and that parse as XML. When checkText refuses
         them, problem says why. The bytes are let go once the parser has its text, before it
         builds the elements: a large file is not held twice while it is parsed. */
     std::unique_ptr<juce::XmlElement> parseText (juce::MemoryBlock bytes, juce::String& problem);
+
+    /** parseText for bytes mayParse has accepted already. */
+    std::unique_ptr<juce::XmlElement> parseCheckedText (juce::MemoryBlock bytes);
 
     /** Reads (FileLimits) and parses a file of the kind; for a project, null unless its root
         tag is "FILTERGRAPH" (compared ignoring case). problem says why, when the reason is more
@@ -81,8 +118,11 @@ namespace ProjectFile
         then moves it over the target, so a failed write leaves any old file intact. */
     juce::Result writeXml (const juce::XmlElement& element, const juce::File& target);
 
-    /** The same for text a function writes into the stream it is given. */
-    juce::Result writeText (const std::function<void (juce::OutputStream&)>& write, const juce::File& target);
+    /** The same for text a function writes into the stream it is given. Every byte written goes
+        to `hashOfWritten` too, when given, as it passes to the file (its hash is that of the
+        file only when the write succeeds). */
+    juce::Result writeText (const std::function<void (juce::OutputStream&)>& write, const juce::File& target,
+                            ContentHash* hashOfWritten = nullptr);
 }
 
 } // namespace deduvave

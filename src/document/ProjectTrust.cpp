@@ -1,8 +1,7 @@
 #include "document/ProjectTrust.h"
 
+#include "document/ContentHash.h"
 #include "engine/FileLimits.h"
-
-#include <openssl/evp.h>
 
 namespace deduvave
 {
@@ -20,37 +19,39 @@ juce::String ProjectTrust::contentHash (const juce::File& file)
 
 juce::String ProjectTrust::contentHash (const juce::MemoryBlock& content)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE] {};
-    unsigned int length = 0;
-    if (EVP_Digest (content.getData(), content.getSize(), digest, &length, EVP_sha256(), nullptr) != 1)
-        return {};
-
-    return juce::String::toHexString (digest, (int) length, 0);
+    return ContentHash::of (content.getData(), content.getSize());
 }
 
-bool ProjectTrust::isTrusted (const juce::File& file, const juce::MemoryBlock& content) const
+juce::String ProjectTrust::trustedHash (const juce::File& file) const
 {
     if (settings == nullptr)
-        return false;
+        return {};
 
     const auto list = settings->getXmlValue (settingsKey);
     if (list == nullptr)
-        return false;
+        return {};
 
     const auto path = file.getFullPathName();
     for (auto* entry : list->getChildWithTagNameIterator ("PROJECT"))
         if (entry->getStringAttribute ("path") == path)
-        {
-            const auto hash = contentHash (content);   // only for a file listed
-            return hash.isNotEmpty() && entry->getStringAttribute ("hash") == hash;
-        }
+            return entry->getStringAttribute ("hash");
 
-    return false;
+    return {};
+}
+
+bool ProjectTrust::isTrusted (const juce::File& file, const juce::MemoryBlock& content) const
+{
+    const auto trusted = trustedHash (file);
+    return trusted.isNotEmpty() && contentHash (content) == trusted;   // hashed only for a file listed
 }
 
 bool ProjectTrust::trust (const juce::File& file)
 {
-    const auto hash = contentHash (file);
+    return trust (file, contentHash (file));
+}
+
+bool ProjectTrust::trust (const juce::File& file, const juce::String& hash)
+{
     if (settings == nullptr || hash.isEmpty())
         return false;
 

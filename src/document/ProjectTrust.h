@@ -18,8 +18,16 @@ public:
     /** Whether the file is trusted with this content (read from it already: the bytes
         judged are the bytes that are then opened). */
     bool isTrusted (const juce::File& file, const juce::MemoryBlock& content) const;
+
+    /** The hash the file is trusted with, "" when it is not listed: the file is trusted when the
+        bytes opened have this hash (ContentHash). */
+    juce::String trustedHash (const juce::File& file) const;
+
     /** Remembers the file as it is now; returns false when it cannot be read. */
     bool trust (const juce::File& file);
+
+    /** Remembers the file with the hash of its content, taken as it was written. */
+    bool trust (const juce::File& file, const juce::String& hash);
 
     /** Lower-case hex SHA-256 of the file's bytes, or "" when it cannot be read. */
     static juce::String contentHash (const juce::File& file);

@@ -1,4 +1,6 @@
 #include "document/ProjectFile.h"
+#include "document/ProjectMutator.h"
+#include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
 
 #include <gtest/gtest.h>
@@ -83,12 +85,159 @@ TEST (ProjectFile, FailedWriteKeepsTheOldProjectIntact)
 
     const auto result = ProjectFile::writeXml (*bigProject (500), f);
 
+    // Written in pieces larger than the stream's buffer, as a project is saved: the last piece
+    // is written in part, which sets no error and leaves the file as long as the stream counts.
+    const std::string piece (20000, 'x');
+    const auto inPieces = ProjectFile::writeText ([&piece] (juce::OutputStream& out)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.write (piece.data(), piece.size());
+    }, f);
+
     setrlimit (RLIMIT_FSIZE, &old);
     signal (SIGXFSZ, previousHandler);
 
     EXPECT_EQ (result.getErrorMessage(), "Couldn't write to the file");
+    EXPECT_EQ (inPieces.getErrorMessage(), "Couldn't write to the file");
     EXPECT_EQ (f.loadFileAsString(), "<FILTERGRAPH/>");
     EXPECT_EQ (tmp.folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
+namespace project_file_pieces_test
+{
+/** What mayParse and splitRoot answer, each over the whole text in one go. */
+ProjectFile::CheckedText checkedInOneGo (const std::string& text)
+{
+    ProjectFile::CheckedText checked;
+    checked.mayParse = ProjectXmlValues::isWellFormedUtf8 (text.data(), text.size());
+
+    if (checked.mayParse)
+    {
+        const auto result = ProjectFile::checkText (text.data(), text.size(), ProjectFile::maxTextBytes());
+        checked.mayParse = result.wasOk();
+
+        if (result.failed() && result.getErrorMessage().startsWith ("it holds a text larger than"))
+            checked.problem = result.getErrorMessage();
+    }
+
+    checked.isSplit = checked.mayParse && ProjectFile::splitRoot (text.data(), text.size(), checked.rootStartTag, checked.children);
+    if (! checked.isSplit)
+        checked.children.clear();
+    return checked;
+}
+
+/** The first difference between two answers, empty when they agree. */
+std::string differenceOf (const ProjectFile::CheckedText& a, const ProjectFile::CheckedText& b)
+{
+    const auto same = [] (const ProjectFile::ElementSpan& x, const ProjectFile::ElementSpan& y)
+    {
+        return x.start == y.start && x.nameEnd == y.nameEnd && x.end == y.end && x.nameKey == y.nameKey;
+    };
+
+    if (a.mayParse != b.mayParse)     return "may parse: " + std::to_string (a.mayParse) + " / " + std::to_string (b.mayParse);
+    if (a.problem != b.problem)       return "problem: " + a.problem.toStdString() + " / " + b.problem.toStdString();
+    if (a.isSplit != b.isSplit)       return "split: " + std::to_string (a.isSplit) + " / " + std::to_string (b.isSplit);
+    if (! a.isSplit)                  return {};
+    if (! same (a.rootStartTag, b.rootStartTag))  return "root start tag";
+    if (a.children.size() != b.children.size())   return "children: " + std::to_string (a.children.size()) + " / " + std::to_string (b.children.size());
+
+    for (size_t i = 0; i < a.children.size(); ++i)
+        if (! same (a.children[i], b.children[i]))
+            return "child " + std::to_string (i);
+
+    return {};
+}
+
+/** Walks the text in pieces of the size; the first way it differs from checking it in one go. */
+std::string differenceInPieces (const std::string& text, size_t pieceBytes)
+{
+    std::string shown;
+    const auto inPieces = ProjectFile::checkAndSplit (text.data(), text.size(),
+                                                      [&shown] (const char* piece, size_t n) { shown.append (piece, n); }, pieceBytes);
+
+    if (shown != text)
+        return "the pieces shown are not the text";
+
+    return differenceOf (inPieces, checkedInOneGo (text));
+}
+}
+
+TEST (ProjectFile, ChecksAndSplitsAPieceAtATimeAsInOneGoWhereverThePiecesAreCut)
+{
+    using namespace project_file_pieces_test;
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<A>";
+
+    // Constructs that pieces cut: characters of 2, 3 and 4 bytes, comments, sections, entities,
+    // values, and the ways a text is refused at any point (a refusal for UTF-8 comes first).
+    std::vector<std::string> texts {
+        "",
+        "<FILTERGRAPH a=\"ü€𝄞\"><FILTER n=\"𝄞𝄞𝄞𝄞𝄞𝄞\">grüß ♫♫♫ 𝄞<!-- ü -->x</FILTER><TABS><TAB name=\"Bühne\"/></TABS></FILTERGRAPH>\r\n",
+        "<?xml version=\"1.0\"?>\r\n<!-- made by hand --><FILTERGRAPH BPM=\"90\"><FILTER><STATE>1.&amp;<![CDATA[<x> & ]]>&#x42;</STATE></FILTER>"
+            "<?note a?><CONNECTION srcFilter=\"1\"/></FILTERGRAPH>trailing <junk",
+        "<FILTERGRAPH><FILTER/><!DOCTYPE x><FILTER/></FILTERGRAPH>",
+        "<FILTERGRAPH><FILTER>" + deep + "</FILTER></FILTERGRAPH>",
+        "<FILTERGRAPH><FILTER/>" + deep + "\xff</FILTERGRAPH>",                           // too deep, then not UTF-8
+        "<FILTERGRAPH><FILTER a=\"\xc3\"/></FILTERGRAPH>",                                // a character cut off
+        "<FILTERGRAPH><FILTER a=\"\x80\x80\x80\x80\x80\"/></FILTERGRAPH>",                // continuation bytes alone
+        "<FILTERGRAPH><FILTER a=\"\xe2\x82\"/></FILTERGRAPH>",
+        "<FILTERGRAPH><FILTER a=\"\xc0\xaf\"/></FILTERGRAPH>",                            // overlong
+        std::string ("<FILTERGRAPH><FILTER/>\0</FILTERGRAPH>", 36),
+        "<FILTERGRAPH><FILTER/>\xf0\x9d\x84",                                             // cut off at the end
+        "<FILTERGRAPH><FILTER/></FILTERGRAPH",
+        "<FILTERGRAPH>text<FILTER/></FILTERGRAPH>",
+        "<FILTERGRAPH><FILTER a='&unknown;'/></FILTERGRAPH>",
+        "<FILTERGRAPH/>",
+        "   <!-- nothing -->  ",
+    };
+
+    // And the example damaged the ways the fuzz tests damage it.
+    const auto seed = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg").loadFileAsString().toStdString();
+    ASSERT_FALSE (seed.empty());
+    texts.push_back (seed);
+    juce::Random random (15);
+    deduvave::test::ProjectMutator mutator (random);
+
+    for (int i = 0; i < 60; ++i)
+        texts.push_back (mutator.mutate (seed));
+
+    int split = 0, refused = 0;
+
+    for (const auto& text : texts)
+    {
+        for (size_t pieceBytes : { 4, 5, 6, 7, 13, 64, 4096, 1 << 20 })
+            ASSERT_EQ (differenceInPieces (text, pieceBytes), "") << pieceBytes << "-byte pieces of:\n" << text;
+
+        const auto checked = checkedInOneGo (text);
+        split += checked.isSplit ? 1 : 0;
+        refused += checked.mayParse ? 0 : 1;
+    }
+
+    // Each way was taken often enough to count.
+    EXPECT_GT (split, 10);
+    EXPECT_GT (refused, 10);
+}
+
+TEST (ProjectFile, ATextTooLongIsToldWhyUnlessTheFileIsNoUtf8)
+{
+    using namespace project_file_pieces_test;
+
+    // A comment longer than any block state may be, walked in the usual pieces: the reason is
+    // found far before the end, and a byte that is no UTF-8 after it still takes precedence.
+    std::string text = "<FILTERGRAPH><FILTER/><!--";
+    text.append (ProjectFile::maxTextBytes() + 16, 'A');
+    text += "--></FILTERGRAPH>";
+
+    const auto tooLong = ProjectFile::checkAndSplit (text.data(), text.size());
+    EXPECT_FALSE (tooLong.mayParse);
+    EXPECT_EQ (tooLong.problem, "it holds a text larger than 64 MB, the most a block state may hold");
+    EXPECT_EQ (differenceOf (tooLong, checkedInOneGo (text)), "");
+
+    text[text.size() - 3] = '\xff';
+    const auto notUtf8 = ProjectFile::checkAndSplit (text.data(), text.size());
+    EXPECT_FALSE (notUtf8.mayParse);
+    EXPECT_EQ (notUtf8.problem, "");
 }
 
 TEST (RecentProjects, FrontInsertionNoDuplicatesAtMostTen)

@@ -9,7 +9,9 @@
 #include "engine/ThreadChecks.h"
 #include "engine/ValueBuffer.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -315,4 +317,50 @@ TEST (ProjectTrust, AnUndoInAForeignProjectKeepsTheUsersOwnScriptsRunningAndTheF
     ASSERT_NE (foreign, nullptr);
     EXPECT_FALSE (foreign->getLink().isCompiled());
     EXPECT_TRUE (foreign->statusText().startsWith ("not running")) << foreign->statusText();
+}
+
+TEST (ProjectTrust, ASaveIsRememberedByTheBytesItWroteAndAFailedSaveByNone)
+{
+    // The hash is taken as the file is written, not read back: it is the hash of the file, here
+    // of a project long enough to be written in many pieces.
+    TrustFixture f;
+    auto* settings = f.settings.getUserSettings();
+    juce::String many ("<FILTERGRAPH>");
+    for (int i = 1; i <= 1000; ++i)
+        many << f.fakeFilter ("A", i, juce::String::toHexString (0x5000 + i).paddedLeft ('0', 32));
+    many << "</FILTERGRAPH>";
+    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("many.ndg", many)).wasOk());
+
+    const auto saved = f.folder.getChildFile ("saved.ndg");
+    ASSERT_TRUE (f.doc->saveDocument (saved).wasOk());
+    EXPECT_GT (saved.getSize(), 300000);
+    EXPECT_EQ (ProjectTrust (settings).trustedHash (saved), ProjectTrust::contentHash (saved));
+    EXPECT_TRUE (trustedNow (settings, saved));
+
+    // A save that fails part-way (a file size limit, as a full disk) leaves the old file, trusts
+    // nothing new and keeps what was trusted of the old file. (A large piece written in part
+    // was once taken for a whole save: the project was replaced by its first 100,000 bytes.)
+    const auto old = f.writeFile ("old.ndg", "<FILTERGRAPH/>");
+    ASSERT_TRUE (ProjectTrust (settings).trust (old));
+    const auto oldHash = ProjectTrust (settings).trustedHash (old);
+
+    rlimit limit {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &limit), 0);
+    auto* previousHandler = signal (SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 100000;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    const auto failed = f.doc->saveDocument (old);
+    const auto failedNew = f.doc->saveDocument (f.folder.getChildFile ("new.ndg"));
+
+    setrlimit (RLIMIT_FSIZE, &limit);
+    signal (SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE (failed.failed());
+    EXPECT_TRUE (failedNew.failed());
+    EXPECT_EQ (ProjectTrust (settings).trustedHash (old), oldHash);
+    EXPECT_EQ (ProjectTrust (settings).trustedHash (f.folder.getChildFile ("new.ndg")), "");
+    EXPECT_TRUE (trustedNow (settings, old));
+    EXPECT_EQ (old.loadFileAsString(), "<FILTERGRAPH/>");
 }
