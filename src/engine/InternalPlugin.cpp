@@ -2,6 +2,7 @@
 #include "engine/BlockStateFormat.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/GraphNode.h"
+#include "engine/PinKindChange.h"
 
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -336,10 +337,20 @@ juce::String InternalPlugin::changePins (const juce::String& removedPinKey)
     if (owningNode != nullptr)
         owningNode->holdForPinChange();
 
+    // Until the rebuild the running sequence skips the block, so it may wait. A change the
+    // canvas handles is rebuilt for once all its changes under way have ended, and a graph
+    // that renders nothing (suspended, as while a project opens) has its rebuild posted: a
+    // project or a canvas of many such blocks would otherwise rebuild the graph once per block.
+    const auto rebuildLater = [this]
+    {
+        auto* graph = owningNode != nullptr ? owningNode->getRenderingGraph() : nullptr;
+        return graph == nullptr || graph->isSuspended() || PinKindChange::getNumChangesUnderWay (*graph) > 0;
+    }();
+
     const auto result = customActions->portsHook (removedPinKey);
 
-    // On the message thread the graph rebuilds at once: the block is silent for no callback.
-    if (owningNode != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+    // Else on the message thread the graph rebuilds at once: the block is silent for no callback.
+    if (! rebuildLater && owningNode != nullptr && juce::MessageManager::existsAndIsCurrentThread())
         if (auto* graph = owningNode->getRenderingGraph(); graph != nullptr && graph->isPreparedToRender())
             graph->rebuildNow();
 
