@@ -86,6 +86,21 @@ juce::String GraphHolderDocument::getDocumentTitle()
     return file.getFileNameWithoutExtension();
 }
 
+juce::Result GraphHolderDocument::loadFrom (const juce::File& file, bool showMessageOnFailure, bool showWaitCursor)
+{
+    if (! file.isDirectory())
+        return juce::FileBasedDocument::loadFrom (file, showMessageOnFailure, showWaitCursor);
+
+    // The library would say a folder does not exist: the project's own reading calls it a folder.
+    const auto result = loadDocument (file);
+
+    if (showMessageOnFailure)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Failed to open file..."),
+                                                TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + file.getFullPathName())
+                                                    + "\n\n" + result.getErrorMessage());
+    return result;
+}
+
 juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;

@@ -66,6 +66,9 @@ public:
     // juce::FileBasedDocument
     juce::String getDocumentTitle() override;
     juce::Result loadDocument (const juce::File& file) override;
+    /** The library's loadFrom, except that a folder is refused as one: the library calls
+        whatever is no file missing. */
+    juce::Result loadFrom (const juce::File& file, bool showMessageOnFailure, bool showWaitCursor = true);
     juce::Result saveDocument (const juce::File& file) override;
     juce::File getLastDocumentOpened() override;
     void setLastDocumentOpened (const juce::File& file) override;

@@ -7,6 +7,7 @@
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/BlockStateFormat.h"
+#include "engine/InternalPlugin.h"
 #include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
 #include "engine/ThreadChecks.h"
@@ -256,10 +257,25 @@ void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::Au
 
     const auto text = stateElement->getAllSubText().trim();
 
+    // A block keeping its defaults reads them as its state, as it will once the project is
+    // saved and reopened: one that brings its settings in line on reading (a Clock's tempo and
+    // frequency, which disagree as made) comes back as it was opened.
+    const auto keepDefaults = [&processor, this] (const juce::String& problem)
+    {
+        problems.add (problem);
+
+        if (dynamic_cast<InternalPlugin*> (&processor) != nullptr)
+        {
+            juce::MemoryBlock defaults;
+            processor.getStateInformation (defaults);
+            processor.setStateInformation (defaults.getData(), (int) defaults.getSize());
+        }
+    };
+
     // One block's state is bounded, however its text is split up in the file.
     if ((size_t) text.getNumBytesAsUTF8() > ProjectFile::maxTextBytes())
     {
-        problems.add (blockName + ": its state is larger than " + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::state))
+        keepDefaults (blockName + ": its state is larger than " + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::state))
                           + ", the most a block state may hold; kept its defaults");
         return;
     }
@@ -274,7 +290,7 @@ void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::Au
 
     if (checked.failed())
     {
-        problems.add (blockName + ": " + checked.getErrorMessage() + ", kept its defaults");
+        keepDefaults (blockName + ": " + checked.getErrorMessage() + ", kept its defaults");
         return;
     }
 
@@ -286,6 +302,24 @@ void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::Au
         problems.add (line);
 }
 
+namespace
+{
+    /** The load report's line for a wire the open leaves out. */
+    void listLeftOutWire (LoadProblems& problems, const juce::XmlElement& element, const GraphConnection& c, const char* why)
+    {
+        if (problems.isFull())
+        {
+            problems.countOneMore();   // a million of them cost no more than counting
+            return;
+        }
+
+        problems.add ("Left out a wire from pin " + element.getStringAttribute ("srcChannel").substring (0, 12)
+                          + " of block " + juce::String (c.source.nodeID.uid) + " to pin "
+                          + element.getStringAttribute ("dstChannel").substring (0, 12) + " of block "
+                          + juce::String (c.destination.nodeID.uid) + ": " + why);
+    }
+}
+
 std::optional<GraphConnection> ProjectReader::readWire (const juce::XmlElement& element, const UidMap& idsByUid)
 {
     auto c = readConnection (element, idsByUid);
@@ -293,9 +327,10 @@ std::optional<GraphConnection> ProjectReader::readWire (const juce::XmlElement& 
     if (! c)
         return c;
 
-    // No node has pins beyond its pin count on a side, whatever kind a pin takes. The audio
+    // A wire joins pins of one kind, and a node has no pins of a kind beyond its count of them;
+    // a mutable wire may join two kinds, so any pin of the side will do for it. The audio
     // device nodes keep the wires of channels the device lacks now: they wait for it.
-    const auto couldHave = [this] (GraphNodeID id, int channel, bool isInput)
+    const auto couldHave = [this, anyKind = c->isMutable] (GraphNodeID id, int channel, bool isInput)
     {
         auto* node = graph.getNodeForId (id);
 
@@ -303,24 +338,22 @@ std::optional<GraphConnection> ProjectReader::readWire (const juce::XmlElement& 
             return false;
 
         const auto pins = node->getPinCounts();
-        const auto total = isInput ? pins.audioIns + pins.midiIns + pins.valueIns
-                                   : pins.audioOuts + pins.midiOuts + pins.valueOuts;
-        return PinAddress::of (channel).port < total || AudioProcessorGraph::waitsForDeviceChannel (*node, channel, isInput);
+        const auto pin = PinAddress::of (channel);
+        const auto count = anyKind ? (isInput ? pins.audioIns + pins.midiIns + pins.valueIns
+                                              : pins.audioOuts + pins.midiOuts + pins.valueOuts)
+                                   : (isInput ? pins.inputsOfKind (pin.type) : pins.outputsOfKind (pin.type));
+        return pin.port < count || AudioProcessorGraph::waitsForDeviceChannel (*node, channel, isInput);
     };
 
-    if (! couldHave (c->source.nodeID, c->source.channelIndex, false)
-         || ! couldHave (c->destination.nodeID, c->destination.channelIndex, true))
-    {
-        if (problems.isFull())
-        {
-            problems.countOneMore();   // a million of them cost no more than counting
-            return std::nullopt;
-        }
+    const auto why = ! couldHave (c->source.nodeID, c->source.channelIndex, false)
+                      || ! couldHave (c->destination.nodeID, c->destination.channelIndex, true) ? "no such pin"
+                   : ! c->isMutable && PinAddress::of (c->source.channelIndex).type != PinAddress::of (c->destination.channelIndex).type
+                                    ? "its pins are of different kinds"
+                                    : nullptr;
 
-        problems.add ("Left out a wire from pin " + element.getStringAttribute ("srcChannel").substring (0, 12)
-                          + " of block " + juce::String (c->source.nodeID.uid) + " to pin "
-                          + element.getStringAttribute ("dstChannel").substring (0, 12) + " of block "
-                          + juce::String (c->destination.nodeID.uid) + ": no such pin");
+    if (why != nullptr)
+    {
+        listLeftOutWire (problems, element, *c, why);
         return std::nullopt;
     }
 
@@ -479,8 +512,12 @@ void ProjectReader::addConnectionsFrom (const ProjectElements& elements, const U
     {
         if (auto connection = readWire (e, idsByUid))
             if (keepsHiddenWire (*connection, linkSet) && added.insert (*connection).second)
-                if (graph.addConnection (*connection) && graph.waitsForDeviceChannel (*connection))
+            {
+                if (! graph.addConnection (*connection))
+                    listLeftOutWire (problems, e, *connection, "the blocks do not take it");   // a wire of a block to itself, say
+                else if (graph.waitsForDeviceChannel (*connection))
                     ++waiting;
+            }
     });
 
     // Nothing is left out, so nothing for the user to act on: the log says it.
@@ -494,19 +531,16 @@ bool ProjectReader::keepsHiddenWire (const GraphConnection& c, const std::set<Gr
     if (! c.hidden || teleportLinks.count (c) > 0)
         return true;
 
-    // A hidden wire at a Send or Receive is one of their links, or nothing: the canvas would
-    // remove it later anyway, and until then it would carry signal between blocks whose
-    // labels or kinds differ.
+    // A hidden wire is a link of a Send to a Receive of the same label and kind, or nothing:
+    // the canvas would remove it later anyway, and until then it would carry signal nobody
+    // sees, between blocks of other labels or kinds or blocks that are neither.
     auto* source = graph.getNodeForId (c.source.nodeID);
     auto* destination = graph.getNodeForId (c.destination.nodeID);
-
-    if (! TeleportLinks::isTeleport (source->getProcessor()) && ! TeleportLinks::isTeleport (destination->getProcessor()))
-        return true;
 
     const auto describe = [] (GraphNode& node)
     {
         return "\"" + node.getProcessor()->getName() + "\" block " + juce::String (node.nodeID.uid) + " (\""
-             + node.getProperty ("displayName", juce::String()).toString().substring (0, 40) + "\")";
+             + node.getProperty (NodeProperties::displayName, juce::String()).toString().substring (0, 40) + "\")";
     };
 
     problems.add ("Left out a hidden wire from " + describe (*source) + " to " + describe (*destination)

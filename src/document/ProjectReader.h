@@ -55,11 +55,11 @@ public:
     void restoreState (const juce::XmlElement* stateElement, juce::AudioProcessor& processor, const juce::String& blockName);
 
     /** A "CONNECTION" for the graph; nothing, and a problem, when an end names a pin its node
-        cannot have. */
+        does not have (of the wire's kind) or the ends are pins of two kinds. */
     std::optional<GraphConnection> readWire (const juce::XmlElement& element, const UidMap& idsByUid);
 
-    /** False, and a problem, for a hidden wire at a Send or Receive that is none of their links
-        (the labels or kinds of its ends differ). */
+    /** False, and a problem, for a hidden wire that is no link of a Send to a Receive (the
+        labels or kinds of its ends differ, or its ends are no Send and Receive). */
     bool keepsHiddenWire (const GraphConnection& c, const std::set<GraphConnection>& teleportLinks);
 
     /** Every "FILTER" of the root as a live node, macro members following their macros' ids,

@@ -84,10 +84,9 @@ namespace
         if (outcome.failed())
             return {};
 
-        // A regular file: reads may block as usual from here on.
-        if (const auto flags = ::fcntl (d.fd, F_GETFL); flags >= 0)
-            ::fcntl (d.fd, F_SETFL, flags & ~O_NONBLOCK);
-
+        // Reads stay non-blocking: an ordinary file never makes them wait, and a file of the
+        // kernel's that calls itself regular but blocks (/proc/kmsg) answers "try again",
+        // which the readers take as a file that cannot be read.
         size = (juce::int64) info.st_size;
         return d;
     }
@@ -124,7 +123,7 @@ namespace
                 if (got < 0 && errno == EINTR)
                     continue;
                 if (got <= 0)
-                    break;
+                    break;   // the end, or nothing to read without waiting
                 done += (size_t) got;
             }
 

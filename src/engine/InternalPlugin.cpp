@@ -3,6 +3,7 @@
 #include "engine/BlockStateWriter.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/GraphNode.h"
+#include "engine/PinKindChange.h"
 
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -423,11 +424,23 @@ juce::String InternalPlugin::changePins (const juce::String& removedPinKey)
     if (owningNode != nullptr)
         owningNode->holdForPinChange();
 
+    // Until the rebuild the running sequence skips the block, so it may wait: the changes of a
+    // canvas showing many blocks (a batch) rebuild once when it ends, and a graph that renders
+    // nothing (suspended, as while a project opens) has its rebuild posted. Each rebuilding at
+    // once would walk every wire of the graph once per block.
+    const auto rebuildLater = [this]
+    {
+        auto* graph = owningNode != nullptr ? owningNode->getRenderingGraph() : nullptr;
+        return graph == nullptr || graph->isSuspended() || PinKindChange::isBatched (*graph);
+    }();
+
     const auto result = customActions->portsHook (removedPinKey);
 
-    // On the message thread the graph rebuilds at once: the block is silent for no callback.
-    if (owningNode != nullptr && juce::MessageManager::existsAndIsCurrentThread())
-        if (auto* graph = owningNode->getRenderingGraph(); graph != nullptr && graph->isPreparedToRender())
+    // Else on the message thread the graph rebuilds at once, unless the change's own end did
+    // (postRefreshPorts, sent by the hook): the block is silent for no callback.
+    if (! rebuildLater && owningNode != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        if (auto* graph = owningNode->getRenderingGraph(); graph != nullptr && graph->isPreparedToRender()
+                                                            && graph->getPendingChangeCount() > 0)
             graph->rebuildNow();
 
     return result;

@@ -45,6 +45,13 @@ int PinKindChange::getNumChangesUnderWay (const AudioProcessorGraph& graph)
     return found != all.end() ? found->second.total : 0;
 }
 
+bool PinKindChange::isBatched (const AudioProcessorGraph& graph)
+{
+    const auto& all = settlingByGraph();
+    const auto found = all.find (&graph);
+    return found != all.end() && found->second.batchDepth > 0;
+}
+
 namespace
 {
     /** Ends one (or every) change the node holds. */

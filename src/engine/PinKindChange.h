@@ -34,6 +34,9 @@ struct PinKindChange
     /** The pin changes of this graph that have begun and not ended yet. */
     static int getNumChangesUnderWay (const AudioProcessorGraph& graph);
 
+    /** Whether a Batch of the graph is open: its pin changes settle together when it ends. */
+    static bool isBatched (const AudioProcessorGraph& graph);
+
     /** While one lives, the graph side of every "postRefreshPorts" of the graph waits, and
         runs once when the outermost ends: one search for wires that no longer fit, one update
         of the send and receive links, one rebuild, one change message, then the changes end.

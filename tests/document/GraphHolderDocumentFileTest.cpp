@@ -157,7 +157,7 @@ TEST (GraphHolderDocumentFile, NodesAndWiresAreWrittenWithTheirAttributesInOrder
     const auto file = f.writeFile ("in.ndg", project (
         f.fakeFilter ("A", 3, "u-a", "x=\"0.5\" Note=\"hello\" uiopen_Generic=\"0\" uiLastX_Generic=\"40\"")
         + f.fakeFilter ("B", 4, "u-b")
-        + "<CONNECTION srcFilter=\"3\" srcChannel=\"0\" dstFilter=\"4\" dstChannel=\"0\" colour=\"ff000000\" tension=\"7\" hidden=\"1\"/>"
+        + "<CONNECTION srcFilter=\"3\" srcChannel=\"0\" dstFilter=\"4\" dstChannel=\"0\" colour=\"ff000000\" tension=\"7\" hidden=\"0\"/>"
           "<CONNECTION srcFilter=\"3\" srcChannel=\"1\" dstFilter=\"4\" dstChannel=\"1\" VsrcFilter=\"3\" VsrcChannel=\"1\" colour=\"0\"/>",
         "panelWidth=\"1000\""));
     ASSERT_TRUE (f.open (doc, file).wasOk());
@@ -194,7 +194,7 @@ TEST (GraphHolderDocumentFile, NodesAndWiresAreWrittenWithTheirAttributesInOrder
 
     EXPECT_EQ (wires[0]->getStringAttribute ("colour"), "ff000000");
     EXPECT_EQ (wires[0]->getStringAttribute ("tension"), "7");
-    EXPECT_EQ (wires[0]->getStringAttribute ("hidden"), "1");
+    EXPECT_EQ (wires[0]->getStringAttribute ("hidden"), "0");   // a hidden wire is a Send's link, kept only between those
     EXPECT_EQ (wires[0]->getStringAttribute ("mutable"), "0");
     EXPECT_EQ (wires[1]->getStringAttribute ("colour"), "0");
     EXPECT_EQ (wires[1]->getStringAttribute ("VsrcFilter"), "3");

@@ -252,8 +252,8 @@ TEST (HeldDeviceWires, PresetsAndUndoKeepTheWaitingWires)
 }
 
 /** What stays strict: a wire to a pin no device can give a node (a Gain's fifth input, an
-    output of the output node, a value pin of it, a MIDI pin of an audio node) is left out;
-    those beyond every pin of their node are reported. */
+    output of the output node, a value pin of it, a MIDI pin of an audio node) is left out and
+    reported. */
 TEST (HeldDeviceWires, OnlyAudioChannelsOfTheDeviceNodesWait)
 {
     HeldWiresRig rig;
@@ -262,7 +262,7 @@ TEST (HeldDeviceWires, OnlyAudioChannelsOfTheDeviceNodesWait)
                                          + heldWiresWire (1, (int) midiSignal, 3, 0) + heldWiresWire (3, 9, 2, 0));
     ASSERT_TRUE (f.open (*f.doc, f.writeFile ("strict.ndg", text)).wasOk());
     rig.settle();
-    EXPECT_EQ (f.doc->getLastLoadProblems().size(), 2) << f.doc->getLastLoadProblems().joinIntoString ("\n");
+    EXPECT_EQ (f.doc->getLastLoadProblems().size(), 4) << f.doc->getLastLoadProblems().joinIntoString ("\n");
     EXPECT_EQ (rig.graphWires(), wiresOf (*juce::parseXML (eightChannelGraph())));
 
     // Nor does the graph take such a wire from an edit; the interface's channels it does.

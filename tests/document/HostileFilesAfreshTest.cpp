@@ -479,11 +479,11 @@ TEST (HostileFilesAfresh, MacroFilesThatAreNoRegularFileOrTooLargeAreRefusedAtOn
 //==============================================================================
 // Faults found here in files others mend: each test shows its fault and passes once it is mended.
 
-TEST (HostileFilesAfresh, DISABLED_AHiddenWireBetweenBlocksThatAreNeitherSendNorReceiveIsTheSameForTheOpenAndTheCanvas)
+TEST (HostileFilesAfresh, AHiddenWireBetweenBlocksThatAreNeitherSendNorReceiveIsTheSameForTheOpenAndTheCanvas)
 {
-    // The open keeps it (it carries MIDI nobody sees); once the project has a Send or a Receive,
-    // the canvas's first showing takes it away without a word, so the project saved after
-    // showing differs from the one opened.
+    // Once the project has a Send or a Receive, the canvas's first showing takes away every
+    // hidden wire that is no link: the open leaves it out as well, and lists it, so the project
+    // saved after showing is the one opened.
     DocumentFixture f;
     auto& doc = *f.doc;
     const auto text = "<FILTERGRAPH>" + filter (f, "MIDI Transposer Up", 1) + filter (f, "MIDI Transposer Up", 2)
@@ -502,10 +502,10 @@ TEST (HostileFilesAfresh, DISABLED_AHiddenWireBetweenBlocksThatAreNeitherSendNor
     EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[MIDI Transposer Up], [MIDI Transposer Up], [Send], [Receive]");
 }
 
-TEST (HostileFilesAfresh, DISABLED_WiresOfAKindAPinCannotTakeAreListedWhenLeftOut)
+TEST (HostileFilesAfresh, WiresOfAKindAPinCannotTakeAreListedWhenLeftOut)
 {
-    // The pin check on loading counts a block's pins of every kind together; the graph then
-    // refuses a wire of the wrong kind, and the open drops it without a line.
+    // A pin check counting a block's pins of every kind together lets these through, and the
+    // graph refuses each: the open lists every one it leaves out.
     DocumentFixture f;
     auto& doc = *f.doc;
     const auto text = "<FILTERGRAPH>" + filter (f, "Wave Gen", 1) + filter (f, "MIDI Transposer Up", 2) + filter (f, "Constant", 3)
@@ -524,18 +524,18 @@ TEST (HostileFilesAfresh, DISABLED_WiresOfAKindAPinCannotTakeAreListedWhenLeftOu
     EXPECT_EQ (doc.getLastLoadProblems().size(), 5) << problemsOf (doc);
 }
 
-TEST (HostileFilesAfresh, DISABLED_AFolderNamedAsAProjectOrAMIDIFileIsCalledAFolder)
+TEST (HostileFilesAfresh, AFolderNamedAsAProjectOrAMIDIFileIsCalledAFolder)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
     const auto folder = f.folder.getChildFile ("folder.ndg");
     folder.createDirectory();
 
-    // The library's own "The file doesn't exist" today.
+    // Not the library's "The file doesn't exist".
     EXPECT_EQ (f.open (doc, folder).getErrorMessage(),
                "Not a valid Veduroz file: the project file \"" + folder.getFullPathName() + "\" is a folder, not a file that can be read");
 
-    // "cannot be found" today.
+    // Not "cannot be found".
     const auto text = "<FILTERGRAPH>" + filter (f, "MIDI Player", 1, {}, state ("<PLUGINSETTINGSMIDIPlayer MIDIFile=\"" + folder.getFullPathName() + "\"/>"))
                     + "</FILTERGRAPH>";
     ASSERT_TRUE (f.open (doc, f.writeFile ("player.ndg", text)).wasOk());
@@ -544,10 +544,11 @@ TEST (HostileFilesAfresh, DISABLED_AFolderNamedAsAProjectOrAMIDIFileIsCalledAFol
     EXPECT_EQ (player->getProblem(), "The MIDI file \"" + folder.getFullPathName() + "\" is a folder, not a file that can be read.");
 }
 
-TEST (HostileFilesAfresh, DISABLED_AClockWhoseStateHasABrokenByteInAnAttributeNameComesBackAsItWasOpen)
+TEST (HostileFilesAfresh, AClockWhoseStateHasABrokenByteInAnAttributeNameComesBackAsItWasOpen)
 {
     // Found by the project fuzz: a byte that is no UTF-8 in the name "frequency" of a Clock's
-    // state. The open reads the frequency as 0.0312, the reopened project has 0.0124.
+    // state. The state is refused; the defaults kept (whose tempo and frequency disagree) must
+    // read the same once saved and reopened (they read 0.0312, then 0.0124).
     DocumentFixture f;
     auto& doc = *f.doc;
     auto& graph = f.prepareGraph (2, 2, 44100.0, 256);

@@ -392,7 +392,7 @@ TEST (HostileProject, HiddenWiresThatLinkNoSendToItsReceivesAreDroppedAndReporte
                                + hidden (1, 4096, 3, 4096)
                                + hidden (1, 4096, 4, 8192)
                                + hidden (5, 4096, 3, 4096)                // from a block that is no Send
-                               + hidden (5, 4096, 6, 4096));              // between other blocks: theirs, kept
+                               + hidden (5, 4096, 6, 4096));              // between blocks that are neither
     ASSERT_TRUE (f.open (doc, f.writeFile ("hidden.ndg", text)).wasOk());
     deliverPendingMessages();
 
@@ -400,8 +400,8 @@ TEST (HostileProject, HiddenWiresThatLinkNoSendToItsReceivesAreDroppedAndReporte
     for (auto& c : doc.getGraph().getConnections())
         kept.push_back ({ c.source.nodeID.uid, c.destination.nodeID.uid });
 
-    EXPECT_EQ (kept, (std::vector<std::pair<juce::uint32, juce::uint32>> { { 1, 2 }, { 5, 6 } })) << problemsOf (doc);
-    EXPECT_EQ (doc.getLastLoadProblems().size(), 3) << problemsOf (doc);
+    EXPECT_EQ (kept, (std::vector<std::pair<juce::uint32, juce::uint32>> { { 1, 2 } })) << problemsOf (doc);
+    EXPECT_EQ (doc.getLastLoadProblems().size(), 4) << problemsOf (doc);
     EXPECT_TRUE (problemsOf (doc).contains ("Left out a hidden wire from \"Send\" block 1 (\"a\") to \"Receive\" block 3 (\"b\")"))
         << problemsOf (doc);
 }

@@ -17,7 +17,8 @@ namespace
 
 std::unique_ptr<const LoadedMidiFile> LoadedMidiFile::read (const juce::File& file, juce::String& problem)
 {
-    if (! file.existsAsFile())
+    // A folder is called one by the read below.
+    if (! file.exists())
     {
         problem = "The MIDI file " + file.getFullPathName() + " cannot be found.";
         return nullptr;
