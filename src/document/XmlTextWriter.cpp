@@ -1,8 +1,5 @@
 #include "document/XmlTextWriter.h"
-
-#include <array>
-#include <charconv>
-#include <string_view>
+#include "engine/BlockStateWriter.h"
 
 namespace deduvave
 {
@@ -13,24 +10,6 @@ namespace
     constexpr const char* newLine = "\r\n";
     constexpr size_t newLineLength = 2;
     constexpr int lineWrapLength = 60;
-
-    /** The characters JUCE writes as they are; every other one becomes an entity. */
-    constexpr std::array<bool, 128> legalCharacters()
-    {
-        std::array<bool, 128> legal {};
-
-        for (int c = 0; c < 128; ++c)
-            legal[(size_t) c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-
-        for (auto c : std::string_view (" .,;:-()_+=?!$#@[]/|*%~{}'\\"))
-            legal[(size_t) c] = true;
-
-        return legal;
-    }
-
-    constexpr auto legal = legalCharacters();
-
-    bool isLegal (juce::uint8 c) noexcept   { return c < 128 && legal[c]; }
 }
 
 XmlTextWriter::XmlTextWriter (juce::OutputStream& o) : out (o)
@@ -204,55 +183,7 @@ void XmlTextWriter::appendSpaces (int count)
 
 void XmlTextWriter::appendEscaped (juce::StringRef text, bool escapeLineBreaks)
 {
-    const auto* p = reinterpret_cast<const juce::uint8*> (text.text.getAddress());
-
-    for (;;)
-    {
-        const auto* run = p;
-
-        while (isLegal (*p))
-            ++p;
-
-        if (p != run)
-            append (reinterpret_cast<const char*> (run), (size_t) (p - run));
-
-        if (*p == 0)
-            return;
-
-        // As JUCE reads the character: a multi-byte one decoded (and a text ends where one
-        // decodes to 0).
-        juce::CharPointer_UTF8 c (reinterpret_cast<const char*> (p));
-        const auto character = (juce::uint32) c.getAndAdvance();
-        p = reinterpret_cast<const juce::uint8*> (c.getAddress());
-
-        switch (character)
-        {
-            case 0:     return;
-            case '&':   append ("&amp;", 5); break;
-            case '"':   append ("&quot;", 6); break;
-            case '>':   append ("&gt;", 4); break;
-            case '<':   append ("&lt;", 4); break;
-
-            case '\n':
-            case '\r':
-                if (! escapeLineBreaks)
-                {
-                    const auto b = (char) character;
-                    append (&b, 1);
-                    break;
-                }
-                [[fallthrough]];
-
-            default:
-            {
-                char entity[16] = { '&', '#' };
-                auto* end = std::to_chars (entity + 2, entity + sizeof (entity) - 1, (int) character).ptr;
-                *end++ = ';';
-                append (entity, (size_t) (end - entity));
-                break;
-            }
-        }
-    }
+    BlockStateWriter::escape (text, escapeLineBreaks, [this] (const char* data, size_t numBytes) { append (data, numBytes); });
 }
 
 void XmlTextWriter::handOver()
