@@ -11,6 +11,7 @@
 #include "document/ProjectFile.h"
 #include "engine/FileLimits.h"
 #include "engine/TeleportLinks.h"
+#include "support/SpecialFiles.h"
 #include "ui/structure/MacroFile.h"
 
 #include <sys/stat.h>
@@ -27,18 +28,6 @@ namespace hostile_files_afresh_test
 
 namespace
 {
-juce::File makeFifo (const juce::File& file)
-{
-    EXPECT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
-    return file;
-}
-
-juce::File makeLink (const juce::File& file, const juce::String& target)
-{
-    EXPECT_EQ (::symlink (target.toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
-    return file;
-}
-
 /** A block or device node of the type the block formats describe, with extra attributes and
     inner elements. */
 juce::String filter (DocumentFixture& f, const juce::String& type, int uid, const juce::String& attributes = {},

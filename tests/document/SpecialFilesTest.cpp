@@ -9,6 +9,7 @@
 #include "blocks/timing/MIDIPlayer.h"
 #include "document/DocumentFixture.h"
 #include "engine/FileLimits.h"
+#include "support/SpecialFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,22 +20,6 @@
 
 using namespace deduvave;
 using namespace deduvave::test;
-
-namespace
-{
-juce::File makeFifo (const juce::File& file)
-{
-    EXPECT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
-    return file;
-}
-
-juce::File makeLink (const juce::File& file, const juce::String& target)
-{
-    EXPECT_EQ (::symlink (target.toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
-    return file;
-}
-
-}
 
 TEST (SpecialFiles, AProjectThatIsAPipeADeviceOrTooLargeIsRefusedAndTheOpenProjectStays)
 {
