@@ -2,10 +2,9 @@
 #include "document/ProjectMutator.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 using namespace deduvave;
 
@@ -76,12 +75,8 @@ TEST (ProjectFile, FailedWriteKeepsTheOldProjectIntact)
     auto f = tmp.folder.getChildFile ("song.ndg");
     ASSERT_TRUE (f.replaceWithText ("<FILTERGRAPH/>"));
 
-    rlimit old {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-    auto* previousHandler = signal (SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 2000;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    auto limit = std::make_unique<FileSizeLimit> (2000);
+    ASSERT_TRUE (limit->isApplied());
 
     const auto result = ProjectFile::writeXml (*bigProject (500), f);
 
@@ -94,8 +89,7 @@ TEST (ProjectFile, FailedWriteKeepsTheOldProjectIntact)
             out.write (piece.data(), piece.size());
     }, f);
 
-    setrlimit (RLIMIT_FSIZE, &old);
-    signal (SIGXFSZ, previousHandler);
+    limit.reset();
 
     EXPECT_EQ (result.getErrorMessage(), "Couldn't write to the file");
     EXPECT_EQ (inPieces.getErrorMessage(), "Couldn't write to the file");

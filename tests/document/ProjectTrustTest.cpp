@@ -8,10 +8,9 @@
 #include "engine/FileLimits.h"
 #include "engine/ThreadChecks.h"
 #include "engine/ValueBuffer.h"
+#include "support/FileSizeLimit.h"
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -344,18 +343,13 @@ TEST (ProjectTrust, ASaveIsRememberedByTheBytesItWroteAndAFailedSaveByNone)
     ASSERT_TRUE (ProjectTrust (settings).trust (old));
     const auto oldHash = ProjectTrust (settings).trustedHash (old);
 
-    rlimit limit {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &limit), 0);
-    auto* previousHandler = signal (SIGXFSZ, SIG_IGN);
-    rlimit small = limit;
-    small.rlim_cur = 100000;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    auto limit = std::make_unique<FileSizeLimit> (100000);
+    ASSERT_TRUE (limit->isApplied());
 
     const auto failed = f.doc->saveDocument (old);
     const auto failedNew = f.doc->saveDocument (f.folder.getChildFile ("new.ndg"));
 
-    setrlimit (RLIMIT_FSIZE, &limit);
-    signal (SIGXFSZ, previousHandler);
+    limit.reset();
 
     EXPECT_TRUE (failed.failed());
     EXPECT_TRUE (failedNew.failed());

@@ -4,9 +4,8 @@
 #include "blocks/curve_monitor/CaptureFile.h"
 #include "blocks/curve_monitor/MidiMonitorPlugin.h"
 #include "support/FamilyRig.h"
+#include "support/FileSizeLimit.h"
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace deduvave::test::capture_file_test
 {
@@ -175,15 +174,11 @@ TEST (CaptureFile, AFailedSaveSaysSoAndLeavesTheFileThatWasThere)
     ASSERT_EQ (monitor.getCapture().size(), 2u);
     ASSERT_EQ (monitor.getCapture().back().message.getRawDataSize(), 4000);
 
-    rlimit before {};
-    getrlimit (RLIMIT_FSIZE, &before);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 1000;
-    setrlimit (RLIMIT_FSIZE, &small);
-    const auto cut = monitor.writeMidiFile (files ("old.mid"));
-    setrlimit (RLIMIT_FSIZE, &before);
-    std::signal (SIGXFSZ, previousHandler);
+    const auto cut = [&]
+    {
+        const FileSizeLimit limit (1000);
+        return monitor.writeMidiFile (files ("old.mid"));
+    }();
 
     EXPECT_TRUE (cut.failed());
     EXPECT_EQ (files ("old.mid").loadFileAsString(), juce::String ("earlier"));
