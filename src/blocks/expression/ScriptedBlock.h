@@ -73,6 +73,10 @@ public:
         else "". Message thread. */
     juce::String getStatusText() const;
 
+    /** What the block's scripts print, on its way to the message thread; null before the
+        symbol table exists, and for blocks that have no printing. */
+    ScriptPrints* getPrints() noexcept   { return compiler != nullptr ? compiler->getPrints() : nullptr; }
+
     /** Whether scripts of this block may open files. */
     bool hasFileAccess() const noexcept   { return compiler != nullptr && compiler->hasFileAccess(); }
 

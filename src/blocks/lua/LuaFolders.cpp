@@ -1,5 +1,7 @@
 #include "blocks/lua/LuaFolders.h"
 
+#include "blocks/lua/LuaFiles.h"
+
 #include "scripting/lua/RizeviderDir.h"
 
 namespace deduvave
@@ -22,8 +24,9 @@ juce::File LuaFolders::userFolder (juce::PropertySet* settings)
 
 juce::String LuaFolders::defaultScriptText()
 {
-    const auto file = examplesFolder().getChildFile ("generators").getChildFile ("default.lua");
-    return file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    juce::String text;
+    LuaFiles::readText (examplesFolder().getChildFile ("generators").getChildFile ("default.lua"), LuaFiles::Kind::script, text);
+    return text;
 }
 
 } // namespace deduvave

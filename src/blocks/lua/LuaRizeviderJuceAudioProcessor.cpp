@@ -1,6 +1,7 @@
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 
 #include "blocks/lua/LuaRizeviderJuceAudioProcessorEditor.h"
+#include "blocks/lua/LuaFiles.h"
 #include "blocks/lua/LuaFolders.h"
 
 #include "engine/EventCapacity.h"
@@ -59,6 +60,11 @@ juce::String LuaRizeviderJuceAudioProcessor::newScriptText()
 {
     const auto text = LuaFolders::defaultScriptText();
     return text.isNotEmpty() ? text : juce::String (defaultScript);
+}
+
+juce::Result LuaRizeviderJuceAudioProcessor::readScriptFile (const juce::File& file, juce::MemoryBlock& text)
+{
+    return LuaFiles::read (file, LuaFiles::Kind::script, text);
 }
 
 juce::String LuaRizeviderJuceAudioProcessor::statusText() const

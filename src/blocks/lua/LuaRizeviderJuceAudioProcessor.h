@@ -111,6 +111,7 @@ private:
     void* scriptEffect() noexcept override { return this; }
     std::atomic<double>* scriptParameterValues() noexcept override { return params.data(); }
     void scriptStatusChanged() override { getCustomActions().refreshLabel(); }
+    juce::Result readScriptFile (const juce::File& file, juce::MemoryBlock& text) override;
 
     /** A stored parameter changed (any thread): counted, and raised for the link to tell an
         open window on the message thread. Never waits. */

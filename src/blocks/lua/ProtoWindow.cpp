@@ -101,8 +101,8 @@ void ProtoWindow::restoreKeyMappings()
     const juce::File files[] { LuaFolders::folder().getChildFile (keyMappingsFileName),
                                LuaFolders::userFolder (settings()).getChildFile (keyMappingsFileName) };
     for (const auto& file : files)
-        if (file.existsAsFile())
-            if (const auto xml = juce::parseXML (file); xml != nullptr && xml->hasTagName ("KEYMAPPINGS"))
+        if (const auto text = readOrTell (file, LuaFiles::Kind::keyMappings); text.isNotEmpty())
+            if (const auto xml = juce::parseXML (text); xml != nullptr && xml->hasTagName ("KEYMAPPINGS"))
                 commands.getKeyMappings()->restoreFromXml (*xml);
 }
 
@@ -296,9 +296,28 @@ void ProtoWindow::compileFromDocument()
     bottomPane.getCompileButton().setVisible (false);
 }
 
+juce::String ProtoWindow::readOrTell (const juce::File& file, LuaFiles::Kind kind)
+{
+    juce::String text;
+    if (! file.exists())
+        return text;
+    if (const auto read = LuaFiles::readText (file, kind, text); read.failed())
+        block.getLink().addToLog (read.getErrorMessage());
+    return text;
+}
+
 void ProtoWindow::loadScriptFrom (const juce::File& file)
 {
-    const auto text = file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    // A file that cannot be read (a pipe, a device, one too large) leaves the script running.
+    juce::String text;
+    if (const auto read = LuaFiles::readText (file, LuaFiles::Kind::script, text); read.failed())
+    {
+        block.getLink().addToLog (read.getErrorMessage());
+        if (showAlert != nullptr)
+            showAlert ("Open failed", read.getErrorMessage());
+        return;
+    }
+
     document.newTransaction();
     document.replaceAllContent (text);
     setActivePanel (0);
@@ -324,11 +343,19 @@ bool ProtoWindow::saveScriptTo (const juce::File& file)
 //==============================================================================
 void ProtoWindow::readTheme (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || ! file.exists())
         return;
 
+    // One that cannot be read changes nothing; the log says why.
+    juce::String text;
+    if (const auto read = LuaFiles::readText (file, LuaFiles::Kind::theme, text); read.failed())
+    {
+        block.getLink().addToLog (read.getErrorMessage());
+        return;
+    }
+
     codeEditor.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain));
-    const auto xml = juce::parseXML (file);
+    const auto xml = juce::parseXML (text);
     if (xml == nullptr)
         return;
 

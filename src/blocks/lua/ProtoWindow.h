@@ -5,6 +5,7 @@
 #include "blocks/lua/DarkSplitter.h"
 #include "blocks/lua/Dockable.h"
 #include "blocks/lua/LuaEditor.h"
+#include "blocks/lua/LuaFiles.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 #include "blocks/lua/ParameterPanel.h"
 #include "blocks/lua/ProtoLuaTokeniser.h"
@@ -64,12 +65,15 @@ public:
 
     /** The document's text into the block, compiled; "Compile" hides. */
     void compileFromDocument();
-    /** Replaces the code with the file's text (an undoable edit), shows it and compiles. */
+    /** Replaces the code with the file's text (an undoable edit), shows it and compiles. A file
+        that cannot be read (missing, a pipe or a device, larger than a script may be) changes
+        nothing: the reason goes to the log and to an alert. */
     void loadScriptFrom (const juce::File& file);
     /** Writes the code to the file (CR LF line ends); a failure is said in the log and in an
         alert. Returns whether it was written. */
     bool saveScriptTo (const juce::File& file);
-    /** Applies a theme file to the code editor. */
+    /** Applies a theme file to the code editor. A missing file changes nothing; one that
+        cannot be read changes nothing and the log says why. */
     void readTheme (const juce::File& file);
     /** The code, the theme from the setting "lastTheme" and the kept font height. */
     void initRizeviderDir();
@@ -82,7 +86,7 @@ public:
     /** Fills the menu with the folder's sub-folders (as submenus, when not empty) and files. */
     void addFolderToMenu (const juce::File& folder, juce::PopupMenu& menu, const juce::String& pattern, int& nextId);
 
-    /** Alerts of the window (a failed save); tests replace it. */
+    /** Alerts of the window (a failed open or save); tests replace it. */
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
 
     juce::CodeDocument& getDocument() noexcept             { return document; }
@@ -134,6 +138,8 @@ private:
     void layOutAgain();
     juce::PropertySet* settings() const;
     void restoreKeyMappings();
+    /** The file's text; "" when it is missing, or cannot be read (the log then says why). */
+    juce::String readOrTell (const juce::File& file, LuaFiles::Kind kind);
     Dockable::Placement placement() const;
 
     LuaRizeviderJuceAudioProcessor& block;

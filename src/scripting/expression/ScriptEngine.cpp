@@ -2,12 +2,18 @@
 // everything else talks to the language through ScriptEngine.h.
 #include "scripting/expression/ScriptEngine.h"
 #include "scripting/expression/ScriptFunctions.h"
+#include "scripting/expression/ScriptPrints.h"
+#include "scripting/expression/ScriptRandom.h"
 
 #include <mrpt/3rdparty/exprtk.hpp>
 
-#include <cstdlib>
-#include <ctime>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace deduvave
 {
@@ -53,11 +59,61 @@ namespace
         }
     };
 
+    /** rnd() (0 to 2^31 - 1) and rnd01() ([0, 1)), from the block's own generator. */
     struct Random final : exprtk::ifunction<T>
     {
-        explicit Random (double s) : exprtk::ifunction<T> (0), scale (s) { std::srand ((unsigned) std::time (nullptr)); }
-        T operator()() override { return (double) std::rand() * scale; }
-        const double scale;
+        Random (ScriptRandom& g, bool unit) : exprtk::ifunction<T> (0), generator (g), toUnit (unit) {}
+        T operator()() override   { return toUnit ? generator.next01() : (double) generator.next(); }
+        ScriptRandom& generator;
+        const bool toUnit;
+    };
+
+    /** print(...) and println(...): the arguments as the language's own printing writes them
+        (numbers as "%10.5f", a vector's numbers with a space between them, texts as they are,
+        nothing between arguments), handed to the block's prints in place of the standard
+        output. Formatting stops where the text no longer fits. */
+    struct Print final : GenericFunction
+    {
+        Print (ScriptPrints& p, bool line) : prints (p), newLine (line)   { exprtk::enable_zero_parameters (*this); }
+
+        T operator() (Parameters p) override
+        {
+            prints.begin();
+            bool fits = true;
+            for (std::size_t k = 0; k < p.size() && fits; ++k)
+            {
+                auto& g = p[k];
+                if (g.type == Generic::e_scalar)
+                {
+                    fits = number (ScalarView (g)());
+                }
+                else if (g.type == Generic::e_vector)
+                {
+                    VectorView v (g);
+                    for (std::size_t n = 0; n < v.size() && fits; ++n)
+                        fits = number (v[n]) && (n + 1 == v.size() || prints.append (" ", 1));
+                }
+                else if (g.type == Generic::e_string)
+                {
+                    StringView s (g);
+                    fits = prints.append (s.begin(), s.size());
+                }
+            }
+            if (fits && newLine)
+                prints.append ("\n", 1);
+            prints.end();
+            return 0;
+        }
+
+        bool number (double x) noexcept
+        {
+            char text[ScriptFunctions::maxNumberText];
+            const auto length = std::snprintf (text, sizeof (text), "%10.5f", x);
+            return prints.append (text, (std::size_t) juce::jlimit (0, (int) sizeof (text) - 1, length));
+        }
+
+        ScriptPrints& prints;
+        const bool newLine;
     };
 
     /** send(numbers...), send(strings...), send(vector, count): one MIDI message. */
@@ -115,6 +171,45 @@ namespace
         }
 
         ScriptOutput* output;
+    };
+
+    /** The file package's open(name) and open(name, mode), for regular files only: opening a
+        pipe waits for a writer for ever, and reading a device such as /dev/zero never ends. A
+        name that is not there yet may still be made for writing. */
+    struct OpenRegularFile final : exprtk::rtl::io::file::open<T>
+    {
+        T operator() (const std::size_t& sequence, Parameters p) override
+        {
+            StringView name (p[0]);
+            char path[PATH_MAX];
+            if (name.size() == 0 || name.size() >= sizeof (path))
+                return 0;
+            std::memcpy (path, name.begin(), name.size());
+            path[name.size()] = 0;
+
+            struct stat info {};
+            if (::stat (path, &info) == 0 && ! S_ISREG (info.st_mode))
+                return 0;   // what the package gives for a file it cannot open
+            return exprtk::rtl::io::file::open<T>::operator() (sequence, p);
+        }
+    };
+
+    /** The file package with that open in place of its own. */
+    struct FilePackage
+    {
+        OpenRegularFile open;
+        exprtk::rtl::io::file::close<T> close;
+        exprtk::rtl::io::file::write<T> write;
+        exprtk::rtl::io::file::read<T> read;
+        exprtk::rtl::io::file::getline<T> getline;
+        exprtk::rtl::io::file::eof<T> eof;
+
+        bool registerIn (exprtk::symbol_table<T>& symbols)
+        {
+            return symbols.add_function ("open", open) && symbols.add_function ("close", close)
+                && symbols.add_function ("write", write) && symbols.add_function ("read", read)
+                && symbols.add_function ("getline", getline) && symbols.add_function ("eof", eof);
+        }
     };
 
     /** Stops runaway loops: past the bound, this loop and every loop after it in the same
@@ -191,13 +286,15 @@ struct ScriptCompiler::Impl
     exprtk::parser<T> parser;
     LoopGuard guard;
 
-    exprtk::rtl::io::file::package<T> filePackage;
-    exprtk::rtl::io::package<T> printPackage;
+    FilePackage filePackage;
     exprtk::rtl::vecops::package<T> vectorPackage;
 
     TextToNumber hex { 16 }, bin { 2 }, fromStr { 10 };
     NumberToText toStr;
-    std::unique_ptr<Random> rnd, rnd01;
+    ScriptRandom random;
+    Random rnd { random, false }, rnd01 { random, true };
+    std::unique_ptr<ScriptPrints> prints;
+    std::optional<Print> print, println;
     Send send;
     SendValue sendValue;
 };
@@ -226,17 +323,14 @@ ScriptCompiler::ScriptCompiler (const ScriptBindings& b)
         }
     }
 
-    // Each block that draws random numbers reseeds the process-wide generator as it is built.
-    i.rnd = std::make_unique<Random> (1.0);
     const bool full = b.library == ScriptBindings::Library::full;
 
     if (full)
     {
-        i.rnd01 = std::make_unique<Random> (1.0 / 2147483648.0);
         i.addFunction ("hex", i.hex);
         i.addFunction ("hexStrToValue", i.hex);
-        i.addFunction ("rnd", *i.rnd);
-        i.addFunction ("rnd01", *i.rnd01);
+        i.addFunction ("rnd", i.rnd);
+        i.addFunction ("rnd01", i.rnd01);
         i.addFunction ("bin", i.bin);
         i.addPlain ("type", ScriptFunctions::type);
         i.addPlain ("ch", ScriptFunctions::channel);
@@ -262,7 +356,7 @@ ScriptCompiler::ScriptCompiler (const ScriptBindings& b)
     }
     else
     {
-        i.addFunction ("rnd", *i.rnd);
+        i.addFunction ("rnd", i.rnd);
     }
 
     if (s.add_pi() && s.add_epsilon())
@@ -272,8 +366,13 @@ ScriptCompiler::ScriptCompiler (const ScriptBindings& b)
     {
         // Files only when the user allowed it: a script from a project file must not reach them.
         if (b.fileAccess)
-            fileAccess = s.add_package (i.filePackage);
-        s.add_package (i.printPackage);
+            fileAccess = i.filePackage.registerIn (s);
+        // The language's own printing writes to the standard output from the audio thread.
+        i.prints = std::make_unique<ScriptPrints>();
+        i.print.emplace (*i.prints, false);
+        i.println.emplace (*i.prints, true);
+        i.addFunction ("print", *i.print);
+        i.addFunction ("println", *i.println);
     }
     s.add_package (i.vectorPackage);
 }
@@ -323,6 +422,11 @@ ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
         outcome.error = "The script does not compile";
     }
     return outcome;
+}
+
+ScriptPrints* ScriptCompiler::getPrints() noexcept
+{
+    return impl->prints.get();
 }
 
 int ScriptCompiler::getLoopStops() const noexcept

@@ -32,7 +32,9 @@ struct ScriptBindings
 {
     /** The function set. Values: rnd, pi, epsilon, infinity and the vector functions. Full:
         also the text, MIDI and bit functions, rnd01, send (and sendval when asked) and
-        printing; file access only when `fileAccess` is set, which the user's setting decides. */
+        printing (into the compiler's ScriptPrints); file access only when `fileAccess` is set,
+        which the user's setting decides. rnd and rnd01 draw from a generator of the
+        compiler's own. */
     enum class Library { values, full };
 
     Library library = Library::values;
@@ -50,6 +52,7 @@ struct ScriptBindings
 };
 
 class ScriptCompiler;
+class ScriptPrints;
 
 /** One compiled script. Built on the message thread by ScriptCompiler::compile(), evaluated
     on the audio thread, destroyed on the message thread (ScriptSlot keeps the three apart).
@@ -68,6 +71,7 @@ public:
 
 private:
     friend class ScriptCompiler;
+class ScriptPrints;
     struct Impl;
     explicit CompiledScript (std::unique_ptr<Impl>);
     std::unique_ptr<Impl> impl;
@@ -101,6 +105,9 @@ public:
 
     /** How many evaluations stopped a runaway loop so far (any thread). */
     int getLoopStops() const noexcept;
+
+    /** Where print and println put their text: null without the full function set. */
+    ScriptPrints* getPrints() noexcept;
 
     /** Whether the bindings asked for file access and got it. */
     bool hasFileAccess() const noexcept   { return fileAccess; }

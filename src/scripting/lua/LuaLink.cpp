@@ -216,7 +216,25 @@ struct LuaLink::Hooks
     static int print (lua_State* L)
     {
         auto* link = linkOf (L);
+        const bool onAudioThread = link != nullptr && link->audioCall != nullptr;
         juce::String line;
+
+        // Audio thread: the line goes into fixed storage whole (a tab between values, a line
+        // break at the end), or is dropped and counted.
+        char* const storage = onAudioThread ? link->audioPrints.data() : nullptr;
+        const size_t room = onAudioThread ? link->audioPrints.size() : 0;
+        size_t at = onAudioThread ? (size_t) link->audioPrintLength : 0;
+        bool fits = true;
+        const auto keep = [&] (const char* bytes, size_t count)
+        {
+            fits = fits && count <= room - at;
+            if (fits)
+            {
+                std::memcpy (storage + at, bytes, count);
+                at += count;
+            }
+        };
+
         const int n = lua_gettop (L);
         lua_getglobal (L, "tostring");
         for (int i = 1; i <= n; ++i)
@@ -226,16 +244,11 @@ struct LuaLink::Hooks
             lua_call (L, 1, 1);
             size_t length = 0;
             const char* text = lua_tolstring (L, -1, &length);
-            if (link != nullptr && link->audioCall != nullptr)
+            if (onAudioThread)
             {
-                // Audio thread: into fixed storage, a tab between values, a line break at the end.
-                auto& buffer = link->audioPrints;
-                const auto room = (int) buffer.size() - link->audioPrintLength - 2;
-                const auto take = juce::jmin ((int) length, juce::jmax (0, room));
-                if (i > 1 && room > 0)
-                    buffer[(size_t) link->audioPrintLength++] = '\t';
-                std::memcpy (buffer.data() + link->audioPrintLength, text, (size_t) take);
-                link->audioPrintLength += take;
+                if (i > 1)
+                    keep ("\t", 1);
+                keep (text, length);
             }
             else
             {
@@ -246,10 +259,13 @@ struct LuaLink::Hooks
             lua_pop (L, 1);
         }
 
-        if (link != nullptr && link->audioCall != nullptr)
+        if (onAudioThread)
         {
-            if (link->audioPrintLength < (int) link->audioPrints.size() - 1)
-                link->audioPrints[(size_t) link->audioPrintLength++] = '\n';
+            keep ("\n", 1);
+            if (fits)
+                link->audioPrintLength = (int) at;
+            else
+                ++link->droppedPrints;
         }
         else if (link != nullptr)
         {
@@ -390,7 +406,8 @@ struct LuaLink::Hooks
         lua_pop (L, 1);
 
         // Loading opens a file (or the FFI) and allocates: not on the audio thread.
-        if (auto* link = linkOf (L); link != nullptr && link->audioCall != nullptr)
+        auto* link = linkOf (L);
+        if (link != nullptr && link->audioCall != nullptr)
             return luaL_error (L, "module '%s' was not loaded when the script was compiled, and plugin_processBlock cannot load it "
                                   "(name it in a require with a quoted name, e.g. at the top of the script)", name);
 
@@ -409,13 +426,13 @@ struct LuaLink::Hooks
             if (! isLibraryName (name))
                 return luaL_error (L, "module '%s' is not available to scripts", name);
             const auto file = RizeviderDir::Instance().folder.getChildFile (juce::String (name) + ".lua");
-            if (! file.existsAsFile())
+            if (! file.exists())
                 return luaL_error (L, "module '%s' not found in the Lua folder (%s)", name,
                                    file.getFullPathName().toRawUTF8());
-            if (! RizeviderDir::isRegularFile (file))
-                return luaL_error (L, "module '%s' in the Lua folder is not a regular file (%s)", name,
-                                   file.getFullPathName().toRawUTF8());
-            file.loadFileAsData (text);
+            // Opened before it is looked at, never waited on, and read within the limit.
+            if (const auto read = link != nullptr ? link->host.readScriptFile (file, text) : juce::Result::fail ("no host");
+                read.failed())
+                return luaL_error (L, "module '%s' cannot be loaded: %s", name, read.getErrorMessage().toRawUTF8());
             const auto chunkName = "@" + juce::String (name) + ".lua";
             if (luaL_loadbufferx (L, static_cast<const char*> (text.getData()), text.getSize(), chunkName.toRawUTF8(), "t") != 0)
                 return lua_error (L);
@@ -871,6 +888,13 @@ void LuaLink::collectAudioThreadReports()
             addToLog (line);
     }
 
+    if (droppedPrints > 0)
+    {
+        addToLog ("plugin_processBlock printed " + juce::String (droppedPrints) + (droppedPrints == 1 ? " line" : " lines")
+                  + " more than the log could take at once: " + (droppedPrints == 1 ? "it was" : "they were") + " dropped");
+        droppedPrints = 0;
+    }
+
     if (damagedMidiPasses > 0)
     {
         addToLog ("plugin_processBlock left the MIDI buffer out of shape in " + juce::String (damagedMidiPasses)
@@ -1002,7 +1026,7 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
         midi->clear();   // keeps the storage
         ++damagedMidiPasses;
     }
-    if (audioPrintLength > 0 || damagedMidiPasses > 0 || audioFailed || refusedHostCalls.load (std::memory_order_relaxed) > 0)
+    if (audioPrintLength > 0 || droppedPrints > 0 || damagedMidiPasses > 0 || audioFailed || refusedHostCalls.load (std::memory_order_relaxed) > 0)
         raiseReports();
     if (result != 0)
         return false;

@@ -44,7 +44,8 @@ namespace deduvave
     Threads: compile(), the log, the saved data and the message-thread calls on the message
     thread. processBlock() on the audio thread: it never waits (when the message thread holds
     the interpreter the block passes through and the pass is counted), never writes the log (an
-    error or a print line is kept in fixed storage and reaches the log on the message thread),
+    error or a print line is kept in fixed storage and reaches the log on the message thread;
+    a line that finds no room there is dropped whole and counted in the log),
     never closes the interpreter (that too waits for the message thread), and never reads a
     file: the libraries a script names in `require "name"` (in its text or in a library's) are
     loaded when it is compiled, and a require from plugin_processBlock of one that was not is
@@ -82,6 +83,9 @@ public:
         virtual std::atomic<double>* scriptParameterValues() noexcept { return nullptr; }
         /** The link's state changed: compiled, stopped, log lines. Message thread. */
         virtual void scriptStatusChanged() {}
+        /** Reads a library a script requires, whole: only a regular file within the limit
+            the program states for scripts, else fails with the reason. Message thread. */
+        virtual juce::Result readScriptFile (const juce::File& file, juce::MemoryBlock& text) = 0;
     };
 
     static constexpr int numParameters = 127;
@@ -322,6 +326,7 @@ private:
     std::array<char, 256> stopText {};             // the stop's message, made without allocating
     std::array<char, 2048> audioPrints {};
     int audioPrintLength = 0;
+    int droppedPrints = 0;                         // lines that found no room, counted whole
     int damagedMidiPasses = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LuaLink)

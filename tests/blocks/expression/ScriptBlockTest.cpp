@@ -1,11 +1,13 @@
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
+#include "support/MessagePump.h"
 
 #include "blocks/expression/MIDIScript.h"
 #include "blocks/expression/Script.h"
 #include "engine/EventCapacity.h"
 #include "engine/ThreadChecks.h"
 #include "scripting/expression/GVariables.h"
+#include "scripting/expression/ScriptPrints.h"
 
 namespace deduvave::test
 {
@@ -305,6 +307,70 @@ TEST (ScriptBlocks, SaveAndRestoreTheirText)
         copy.setStateInformation (broken.getData(), (int) broken.getSize());
         EXPECT_EQ (copy.getScriptText(), "send(");
         EXPECT_TRUE (copy.hasCompileError());
+    }
+}
+
+// A block made right after another, in the same second, draws numbers of its own: the blocks
+// once shared the C library's generator, which each new block reseeded with the time, so the
+// second block drew the very numbers the first had drawn.
+TEST (ScriptBlock, EachBlockDrawsRandomNumbersOfItsOwn)
+{
+    std::vector<std::vector<double>> drawn;
+    for (int block = 0; block < 2; ++block)
+    {
+        ScriptRig rig ({}, "sendval(rnd()); sendval(rnd()); sendval(rnd()); sendval(rnd01()); 0");
+        rig.sendValue (0, 0, 10);
+        rig.render (64);
+        drawn.push_back (valuesOf (rig.valueOut (0)));
+        ASSERT_EQ (drawn.back().size(), 4u);
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto r = drawn.back()[(size_t) k];
+            EXPECT_TRUE (r >= 0 && r <= 2147483647.0 && r == std::floor (r)) << r;
+        }
+        EXPECT_TRUE (drawn.back()[3] >= 0 && drawn.back()[3] < 1.0) << drawn.back()[3];
+    }
+    EXPECT_NE (drawn[0], drawn[1]);
+}
+
+// What a script prints on the audio thread reaches the standard output from the message thread:
+// nothing is written during the pass, and afterwards every print comes whole, in order, or is
+// counted in a line where the gap is.
+TEST (ScriptBlock, PrintsAreWrittenOutByTheMessageThread)
+{
+    ScriptRig rig ({}, "println('in1 = ', in1); for (var n := 0; n < in2; n += 1) { println('line ', n) }; 0");
+    auto* prints = rig.script().getPrints();
+    ASSERT_NE (prints, nullptr);
+    testing::internal::CaptureStdout();   // the evaluation the new output wire asked for
+    EXPECT_TRUE (pumpUntil ([&] { return prints->getNumWaiting() == 0; }));
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), "in1 =    0.00000\n");
+
+    for (const int lines : { 3, 5000 })
+    {
+        testing::internal::CaptureStdout();
+        const auto start = rig.samplesRun;
+        rig.sendValue (1, 4, start + 5);
+        rig.sendValue (2, lines, start + 5);
+        rig.sendValue (0, 0, start + 10);
+        rig.render (64);
+        EXPECT_EQ (testing::internal::GetCapturedStdout(), "") << "written during the pass";
+
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE (pumpUntil ([&] { return prints->getNumWaiting() == 0; }));
+        const auto dropped = (int) prints->getDropped();
+        auto written = juce::StringArray::fromLines (juce::String (testing::internal::GetCapturedStdout()).trimEnd());
+
+        ASSERT_FALSE (written.isEmpty());
+        EXPECT_EQ (written[0], "in1 =    4.00000");
+        if (dropped > 0)
+        {
+            EXPECT_EQ (written[written.size() - 1], ScriptPrints::lostLine ((std::uint32_t) dropped));
+            written.remove (written.size() - 1);
+        }
+        EXPECT_EQ (written.size() - 1 + dropped, lines);
+        for (int n = 1; n < written.size(); ++n)
+            ASSERT_EQ (written[n], "line " + juce::String (n - 1).paddedLeft (' ', 4) + ".00000");
+        EXPECT_EQ (dropped > 0, lines > 1000) << "about a thousand lines fit";
     }
 }
 

@@ -2,12 +2,14 @@
 // bars, the script-painted panel, the panes and their pop-outs, the commands. Pictures of the
 // three panes go to build/look/lua_script_editor*.png.
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
+#include "blocks/lua/LuaFiles.h"
 #include "blocks/lua/LuaFolders.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessorEditor.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
+#include "support/SpecialFiles.h"
 #include "support/UserInput.h"
 #include "engine/ThreadChecks.h"
 #include "engine/ValueBuffer.h"
@@ -488,6 +490,73 @@ TEST (LuaScriptEditor, CommandsSaveOpenNewLiveModeAndThemes)
             w.menuItemSelected (id, 0);
     EXPECT_TRUE (f.block().getLink().getCode().contains ("Transpose")) << f.block().getLink().getCode();
     EXPECT_TRUE (f.block().getLink().isCompiled()) << f.block().getLink().getLog();
+}
+
+// File > Open, a theme and the key mappings read only regular files within their kind's limit:
+// a pipe (which would block the window for ever), /dev/zero (which never ends), a folder or a
+// file too large is refused at once with the reason, in the log and, for File > Open, an alert;
+// the script in the editor keeps running and the theme stays.
+TEST (LuaScriptEditor, FilesThatCannotBeReadAreRefusedWithTheReason)
+{
+    LuaWindowFixture f;
+    const auto folder = f.settings.folder;
+    // The user's key mappings, read as the window opens.
+    f.settings.user().setValue (LuaFolders::userFolderKey, folder.getChildFile ("mine").getFullPathName());
+    f.block().setContext (&f.settings.settings, nullptr);
+    ASSERT_TRUE (folder.getChildFile ("mine").createDirectory());
+    const auto keys = makeFifo (folder.getChildFile ("mine").getChildFile (ProtoWindow::keyMappingsFileName));
+    f.open();
+    EXPECT_TRUE (f.block().getLink().getLog().contains ("The key mappings file \"" + keys.getFullPathName() + "\" is a pipe"))
+        << f.block().getLink().getLog();
+
+    auto& w = f.window();
+    juce::StringArray alerts;
+    w.showAlert = [&] (const juce::String& title, const juce::String& message) { alerts.add (title + ": " + message); };
+    w.getDocument().replaceAllContent ("x = 1\n");
+    w.compileFromDocument();
+    ASSERT_TRUE (f.block().getLink().isCompiled()) << f.block().getLink().getLog();
+
+    const auto large = folder.getChildFile ("large.lua");
+    {
+        juce::FileOutputStream out (large);
+        ASSERT_TRUE (out.openedOk());
+        const juce::String line = "-- " + juce::String::repeatedString ("x", 1020) + "\n";
+        while (out.getPosition() <= LuaFiles::maxBytes (LuaFiles::Kind::script))
+            out << line;
+    }
+    ASSERT_TRUE (folder.getChildFile ("folder.lua").createDirectory());
+
+    struct Case { const char* name; juce::File file; juce::String reason; };
+    const Case cases[] {
+        { "a pipe", makeFifo (folder.getChildFile ("pipe.lua")), "is a pipe, not a file that can be read" },
+        { "a link to /dev/zero", makeLink (folder.getChildFile ("zero.lua"), "/dev/zero"), "is a device, not a file that can be read" },
+        { "a folder", folder.getChildFile ("folder.lua"), "is a folder, not a file that can be read" },
+        { "a file too large", large, "is larger than 8 MB, the most a Lua script may hold" },
+        { "no file", folder.getChildFile ("missing.lua"), "does not exist" },
+    };
+    for (const auto& c : cases)
+    {
+        alerts.clear();
+        w.loadScriptFrom (c.file);
+        const auto message = "The Lua script \"" + c.file.getFullPathName() + "\" " + c.reason;
+        EXPECT_EQ (alerts, juce::StringArray ("Open failed: " + message)) << c.name;
+        EXPECT_TRUE (f.block().getLink().getLog().contains (message)) << c.name;
+        EXPECT_EQ (w.getDocument().getAllContent(), "x = 1\n") << c.name;
+        EXPECT_TRUE (f.block().getLink().isCompiled()) << c.name;
+    }
+
+    // A theme that cannot be read changes nothing; the log says why.
+    const auto background = w.getCodeEditor().findColour (juce::CodeEditorComponent::backgroundColourId);
+    const auto font = w.getCodeEditor().getFont();
+    for (const auto& theme : { makeFifo (folder.getChildFile ("pipe.xml")), makeLink (folder.getChildFile ("zero.xml"), "/dev/zero") })
+    {
+        w.readTheme (theme);
+        EXPECT_TRUE (f.block().getLink().getLog().contains ("The theme file \"" + theme.getFullPathName() + "\" is a "))
+            << f.block().getLink().getLog();
+        EXPECT_EQ (w.getCodeEditor().findColour (juce::CodeEditorComponent::backgroundColourId), background);
+        EXPECT_EQ (w.getCodeEditor().getFont(), font);
+    }
+    f.picture ("lua_script_editor_open_refused.png");
 }
 
 // The audio thread prints and sets parameters while windows of the block open and close: it

@@ -2,9 +2,14 @@
 
 #include "scripting/expression/ScriptEngine.h"
 #include "scripting/expression/ScriptFunctions.h"
+#include "scripting/expression/ScriptPrints.h"
+#include "scripting/expression/ScriptRandom.h"
 #include "support/AllocationCounter.h"
+#include "support/SpecialFiles.h"
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace deduvave
@@ -268,6 +273,136 @@ TEST (ScriptCompiler, FilesAreReachableOnlyWhenAllowed)
     auto vectors = small.compile ("var v[2] := {1, 2}; rnd() * 0 + pi * 0 + dot(v, v)");
     ASSERT_TRUE (vectors.compiled()) << vectors.error;
     EXPECT_EQ (vectors.script->evaluate(), 5.0) << "the vector functions are there";
+}
+
+// With file access allowed, open() of a pipe, a device or a folder fails at once: a pipe would
+// hold the audio thread until a writer came, /dev/zero never ends. Regular files open as before.
+TEST (ScriptCompiler, FileAccessOpensOnlyRegularFiles)
+{
+    const juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto text = folder.getChildFile ("text.txt");
+    ASSERT_TRUE (text.replaceWithText ("a line\n"));
+
+    ScriptBindings b;
+    b.library = ScriptBindings::Library::full;
+    b.fileAccess = true;
+    ScriptCompiler compiler (b);
+    ASSERT_TRUE (compiler.hasFileAccess());
+
+    struct Case { const char* name; juce::File file; const char* mode; double opened; };
+    const Case cases[] {
+        { "a pipe", test::makeFifo (folder.getChildFile ("pipe")), "r", 0 },
+        { "a pipe to write", folder.getChildFile ("pipe"), "w", 0 },
+        { "a link to /dev/zero", test::makeLink (folder.getChildFile ("zero"), "/dev/zero"), "r", 0 },
+        { "a folder", folder, "r", 0 },
+        { "a regular file", text, "r", 1 },
+        { "a new file to write", folder.getChildFile ("new.txt"), "w", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto script = "var f := open('" + c.file.getFullPathName() + "', '" + c.mode + "'); var opened := f != 0; if (opened, close(f), 0); opened";
+        auto outcome = compiler.compile (script);
+        ASSERT_TRUE (outcome.compiled()) << outcome.error;
+        EXPECT_EQ (outcome.script->evaluate(), c.opened) << c.name;
+    }
+    folder.deleteRecursively();
+}
+
+// rnd draws every number from 0 to 2^31 - 1 alike, rnd01 the same times 2^-31; a block's
+// numbers are its own: another's draws and the C library's generator do not move them.
+TEST (ScriptFunctions, RandomNumbersAreEvenAndEachCompilersOwn)
+{
+    ScriptRandom generator (12345);
+    constexpr int draws = 160000, buckets = 16;
+    std::array<int, buckets> counts {};
+    double sum = 0;
+    for (int k = 0; k < draws; ++k)
+    {
+        const auto r = generator.next();
+        ASSERT_LE (r, ScriptRandom::maxValue);
+        ++counts[(size_t) (r >> 27)];
+        sum += r;
+    }
+    // chi-square with 15 degrees of freedom: above 37.7 one time in a thousand
+    double chiSquare = 0;
+    for (auto c : counts)
+        chiSquare += (c - draws / buckets) * (double) (c - draws / buckets) / (draws / buckets);
+    EXPECT_LT (chiSquare, 37.7);
+    EXPECT_NEAR (sum / draws / ScriptRandom::maxValue, 0.5, 0.005);
+
+    FullScript a, b;
+    auto fromA = a.compiler->compile ("rnd()").script;
+    auto fromB = b.compiler->compile ("rnd()").script;
+    ASSERT_TRUE (fromA != nullptr && fromB != nullptr);
+    std::vector<double> drawnByA, drawnByB;
+    for (int k = 0; k < 8; ++k)
+        drawnByA.push_back (fromA->evaluate());
+    for (int k = 0; k < 8; ++k)
+        drawnByB.push_back (fromB->evaluate());
+    EXPECT_NE (drawnByA, drawnByB) << "two compilers made together draw numbers of their own";
+
+    // The C library's generator, reseeded as blocks once did, does not reach them.
+    FullScript c;
+    auto fromC = c.compiler->compile ("rnd()").script;
+    std::srand (1);
+    const auto afterReseed = fromC->evaluate();
+    std::srand (1);
+    EXPECT_NE (afterReseed, (double) std::rand());
+}
+
+// print and println format as the language does (numbers "%10.5f", a vector's numbers with a
+// space between, texts as they are, nothing between arguments) and hand the text over whole,
+// without allocating; a print that finds no room is dropped, counted, and its formatting stops.
+TEST (ScriptFunctions, PrintsAreHandedOverWholeWithoutAllocating)
+{
+    juce::StringArray written;   // outlives the prints, which write what is left as they go
+    FullScript s;
+    auto* prints = s.compiler->getPrints();
+    ASSERT_NE (prints, nullptr);
+    prints->destination = [&] (const juce::String& text) { written.add (text); };
+
+    s.x = 4;
+    auto script = s.compiler->compile ("str := 'words'; println('x = ', x, ' ', str); print(v); println(); print(); 0").script;
+    ASSERT_NE (script, nullptr);
+    script->evaluate();
+    EXPECT_TRUE (prints->flush());
+    EXPECT_EQ (written.joinIntoString (""), "x =    4.00000 words\n"
+                                            " 144.00000   60.00000  100.00000    7.00000\n");
+
+    {
+        test::ScopedAllocationCounter counter;
+        for (int k = 0; k < 10; ++k)
+            script->evaluate();
+        EXPECT_EQ (counter.getCount(), 0u);
+    }
+    written.clear();
+    prints->flush();
+    EXPECT_EQ (written.joinIntoString ("").length(), 10 * 65);
+
+    // More than the room: whole lines come, the rest are counted, and the count is written
+    // where the gap is.
+    auto flood = s.compiler->compile ("for (var n := 0; n < 3000; n += 1) { println('line ', n) }; 0").script;
+    ASSERT_NE (flood, nullptr);
+    written.clear();
+    flood->evaluate();
+    prints->flush();
+    auto lines = juce::StringArray::fromLines (written.joinIntoString ("").trimEnd());
+    const auto lost = (int) prints->getDropped();
+    EXPECT_GT (lost, 0);
+    EXPECT_EQ (lines[lines.size() - 1], ScriptPrints::lostLine ((std::uint32_t) lost));
+    lines.remove (lines.size() - 1);
+    EXPECT_EQ (lines.size() + lost, 3000);
+    for (int n = 0; n < lines.size(); ++n)
+        ASSERT_EQ (lines[n], "line " + juce::String (n).paddedLeft (' ', 4) + ".00000") << n;
+
+    // A print longer than the whole room never fits, and stops being formatted at the room.
+    auto huge = s.compiler->compile ("var w[5000]; print(w); 1").script;
+    ASSERT_NE (huge, nullptr);
+    EXPECT_EQ (huge->evaluate(), 1.0);
+    EXPECT_EQ (prints->getDropped(), (std::uint32_t) lost + 1);
+    EXPECT_EQ (prints->getNumWaiting(), 0);
 }
 
 TEST (ScriptCompiler, EvaluatingTheSystemsFunctionsDoesNotAllocate)

@@ -2,6 +2,7 @@
 // declaration of the library files, every global a fresh interpreter has beyond Lua's own
 // libraries, and every callback the program calls by name.
 #include "scripting/lua/LuaLink.h"
+#include "support/LuaTestHost.h"
 #include "scripting/lua/RizeviderDir.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace deduvave::test::lua_api_reference_test
 namespace
 {
 
-struct ReferenceTestHost final : LuaLink::Host
+struct ReferenceTestHost final : LuaTestHost
 {
     double getScriptParameter (int) const noexcept override { return 0.0; }
     void setScriptParameter (int, double) noexcept override {}

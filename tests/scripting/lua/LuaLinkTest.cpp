@@ -1,5 +1,7 @@
 #include "engine/ThreadChecks.h"
 #include "scripting/lua/LuaLink.h"
+#include "support/LuaTestHost.h"
+#include "blocks/lua/LuaFiles.h"
 #include "scripting/lua/RizeviderDir.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
@@ -18,7 +20,7 @@ namespace deduvave::test::lua_link_test
 namespace
 {
 
-struct LuaLinkTestHost final : LuaLink::Host
+struct LuaLinkTestHost final : LuaTestHost
 {
     double getScriptParameter (int index) const noexcept override { return values[(size_t) index].load(); }
     void setScriptParameter (int index, double value) noexcept override { values[(size_t) index].store (value); }
@@ -293,6 +295,43 @@ struct LuaLinkTestPass
     }
 };
 
+// Lines printed on the audio thread reach the log whole: when one pass prints more than the
+// storage for its lines takes, the lines that do not fit are dropped whole and the log counts
+// them (they were once cut off mid-line, or lost without a word).
+TEST (LuaLink, LinesPrintedBeyondTheRoomOfAPassAreCountedNotCut)
+{
+    LuaLinkTestHost host;
+    LuaLink link (host);
+    link.setCode ("function plugin_processBlock (n)\n"
+                  "  for k = 1, 300 do print ('line', k, string.rep ('x', 10)) end\n"
+                  "end\n");
+    ASSERT_TRUE (link.compile()) << link.getLog();
+    link.clearLog();
+
+    EXPECT_TRUE (LuaLinkTestPass (link, 0.0f).ran);
+    link.collectAudioThreadReports();
+    auto lines = juce::StringArray::fromLines (link.getLog().trimEnd());
+    ASSERT_GE (lines.size(), 2);
+    const auto last = lines[lines.size() - 1];
+    lines.remove (lines.size() - 1);
+    // The log keeps only its last few thousand characters: the lines it shows follow one
+    // another up to the last that had room.
+    int k = 0;
+    for (const auto& line : lines)
+    {
+        if (! line.contains (" - line    "))
+            continue;   // the first, cut where the log begins
+        const auto number = line.fromLastOccurrenceOf (" - line    ", false, false).getIntValue();
+        ASSERT_TRUE (k == 0 || number == k + 1) << line;
+        ASSERT_TRUE (line.endsWith ("    xxxxxxxxxx")) << line;
+        k = number;
+    }
+    EXPECT_GT (k, 50);
+    EXPECT_LT (k, 300);
+    EXPECT_TRUE (last.endsWith (" - plugin_processBlock printed " + juce::String (300 - k)
+                                + " lines more than the log could take at once: they were dropped")) << last;
+}
+
 // What the audio thread leaves (print lines, the error that stops the script) reaches the log
 // without a test stepping it: on the application's frame poll where one is installed, else on
 // the link's own timer.
@@ -395,29 +434,40 @@ TEST (LuaLink, TheLibrariesAScriptNamesAreLoadedAtCompileSoTheAudioThreadReadsNo
     EXPECT_FALSE (link.isCompiled());
 }
 
-// A library in the Lua folder that is a pipe or a device is refused at once, with the reason: a
-// pipe would block the message thread for ever, /dev/zero would never end.
-TEST (LuaLink, ALibraryThatIsNoRegularFileIsRefusedWithoutReadingIt)
+// A library in the Lua folder that is a pipe, a device or larger than a script may be is refused
+// at once, with the reason: a pipe would block the message thread for ever, /dev/zero would never
+// end, a huge file would take the memory.
+TEST (LuaLink, ALibraryThatIsNoRegularFileOrTooLargeIsRefusedWithoutReadingIt)
 {
     LuaLinkTestFolder lua;
     const auto libFolder = lua.folder.getChildFile ("lib");
     ASSERT_TRUE (libFolder.createDirectory());
     ASSERT_EQ (::mkfifo (libFolder.getChildFile ("pipe.lua").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (libFolder.getChildFile ("zero.lua"), true));
+    {
+        juce::FileOutputStream large (libFolder.getChildFile ("large.lua"));
+        ASSERT_TRUE (large.openedOk());
+        const juce::String line = "x = 1 -- " + juce::String::repeatedString ("-", 1000) + "\n";
+        while (large.getPosition() <= LuaFiles::maxBytes (LuaFiles::Kind::script))
+            large << line;
+    }
 
     LuaLinkTestHost host;
     LuaLink link (host);
-    link.setCode ("for _, name in ipairs { 'lib/pipe', 'lib/zero' } do\n"
+    link.setCode ("for _, name in ipairs { 'lib/pipe', 'lib/zero', 'lib/large' } do\n"
                   "  local ok, err = pcall (require, name)\n"
                   "  print (name .. (ok and ' loaded' or (' refused: ' .. err)))\n"
                   "end\n"
                   "local fromTheStart = require 'lib/pipe'\n");
     EXPECT_FALSE (link.compile());
-    for (const auto* name : { "pipe", "zero" })
-        EXPECT_TRUE (link.getLog().contains ("lib/" + juce::String (name) + " refused: module 'lib/" + name
-                                             + "' in the Lua folder is not a regular file"))
+    const std::pair<const char*, const char*> cases[] { { "pipe", "is a pipe, not a file that can be read" },
+                                                        { "zero", "is a device, not a file that can be read" },
+                                                        { "large", "is larger than 8 MB, the most a Lua script may hold" } };
+    for (const auto& [name, reason] : cases)
+        EXPECT_TRUE (link.getLog().contains ("lib/" + juce::String (name) + " refused: module 'lib/" + name + "' cannot be loaded: The Lua script \""
+                                             + libFolder.getChildFile (juce::String (name) + ".lua").getFullPathName() + "\" " + reason))
             << link.getLog();
-    EXPECT_TRUE (link.getLog().contains ("module 'lib/pipe' in the Lua folder is not a regular file")) << link.getLog();
+    EXPECT_TRUE (link.getLog().contains ("module 'lib/pipe' cannot be loaded: The Lua script")) << link.getLog();
 }
 
 // The scripts the program brings run on the audio thread as they did: each compiles, runs some

@@ -1,4 +1,5 @@
 #include "scripting/lua/LuaLink.h"
+#include "support/LuaTestHost.h"
 #include "scripting/lua/RizeviderDir.h"
 #include "scripting/lua/ScriptExports.h"
 #include "support/AllocationCounter.h"
@@ -16,7 +17,7 @@ namespace deduvave::test
 namespace
 {
 
-struct ExportsTestHost final : LuaLink::Host
+struct ExportsTestHost final : LuaTestHost
 {
     double getScriptParameter (int) const noexcept override { return 0.0; }
     void setScriptParameter (int, double) noexcept override {}
