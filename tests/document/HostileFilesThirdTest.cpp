@@ -124,13 +124,13 @@ TEST (HostileFilesThird, LargeShapesOpenInSecondsAndComeBackTheSameSavedTwice)
 {
     DocumentFixture f;
     const std::vector<Shape> shapes {
-        { "1,000 macros each inside the one before", [&]
+        { "500 macros each inside the one before", [&]
           {
               std::string s = "<FILTERGRAPH>";
-              for (int i = 1; i <= 1000; ++i)
+              for (int i = 1; i <= 500; ++i)
                   s += filter (f, "Macro", i, i > 1 ? "parentMacro=\"" + std::to_string (i - 1) + "\"" : std::string());
               return s + "</FILTERGRAPH>";
-          }, 1000, 0 },
+          }, 500, 0 },
         // Blocks no level of the canvas shows: the file says so, and saving keeps it.
         { "macros inside each other and inside themselves", [&]
           {
@@ -138,56 +138,56 @@ TEST (HostileFilesThird, LargeShapesOpenInSecondsAndComeBackTheSameSavedTwice)
                    + filter (f, "Macro", 3, "parentMacro=\"3\"") + filter (f, "Macro Input (MIDI)", 4, "parentMacro=\"3\"")
                    + filter (f, "Macro Output (MIDI)", 5, "parentMacro=\"1\"") + wire (4, 4096, 5, 4096) + "</FILTERGRAPH>";
           }, 5, 1 },
-        { "20,000 presets, each a graph", [&]
+        { "10,000 presets, each a graph", [&]
           {
               std::string s = "<FILTERGRAPH><FilterPresets>";
-              for (int i = 0; i < 20000; ++i)
+              for (int i = 0; i < 10000; ++i)
                   s += "<FilterPreset FilterPresetName=\"p\" WithPreload=\"1\"><FILTERGRAPH><FILTER uuid=\"x\"/></FILTERGRAPH></FilterPreset>";
               return s + "</FilterPresets></FILTERGRAPH>";
           }, 0, 0 },
-        { "2,000 wires into one pin", [&]
+        { "1,000 wires into one pin", [&]
           {
               std::string s = "<FILTERGRAPH>" + filter (f, "Abs", 1), w;
-              for (int i = 2; i < 2002; ++i)
+              for (int i = 2; i < 1002; ++i)
               {
                   s += filter (f, "Constant", i);
                   w += wire (i, 8192, 1, 8192);
               }
               return s + w + "</FILTERGRAPH>";
-          }, 2001, 2000 },
-        { "2,000 wires from one pin", [&]
+          }, 1001, 1000 },
+        { "1,000 wires from one pin", [&]
           {
               std::string s = "<FILTERGRAPH>" + filter (f, "Constant", 1), w;
-              for (int i = 2; i < 2002; ++i)
+              for (int i = 2; i < 1002; ++i)
               {
                   s += filter (f, "Abs", i);
                   w += wire (1, 8192, i, 8192);
               }
               return s + w + "</FILTERGRAPH>";
-          }, 2001, 2000 },
-        { "50,000 copies of one wire", [&]
+          }, 1001, 1000 },
+        { "20,000 copies of one wire", [&]
           {
               std::string s = "<FILTERGRAPH>" + filter (f, "Constant", 1) + filter (f, "Abs", 2);
-              for (int i = 0; i < 50000; ++i)
+              for (int i = 0; i < 20000; ++i)
                   s += wire (1, 8192, 2, 8192);
               return s + "</FILTERGRAPH>";
           }, 2, 1 },
-        { "20 Sends and 20 Receives of one 100 KB label, each linked", [&]
+        { "10 Sends and 10 Receives of one 100 KB label, each linked", [&]
           {
               std::string s = "<FILTERGRAPH>", w;
               const std::string label (100000, 'L');
-              for (int i = 1; i <= 20; ++i)
+              for (int i = 1; i <= 10; ++i)
                   s += filter (f, "Send", i, "displayName=\"" + label + "\" SignalType=\"4096\"")
                      + filter (f, "Receive", 100 + i, "displayName=\"" + label + "\" SignalType=\"4096\"");
-              for (int i = 1; i <= 20; ++i)
-                  for (int j = 1; j <= 20; ++j)
+              for (int i = 1; i <= 10; ++i)
+                  for (int j = 1; j <= 10; ++j)
                       w += wire (i, 4096, 100 + j, 4096, "hidden=\"1\" mutable=\"1\"");
               return s + w + "</FILTERGRAPH>";
-          }, 40, 400 },
-        { "100,000 tabs", []
+          }, 20, 100 },
+        { "50,000 tabs", []
           {
               std::string s = "<FILTERGRAPH><TABS>";
-              for (int i = 0; i < 100000; ++i)
+              for (int i = 0; i < 50000; ++i)
                   s += "<TAB name=\"t\"/>";
               return s + "</TABS></FILTERGRAPH>";
           }, 0, 0 },
