@@ -161,6 +161,15 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
                                             << "\n" << where << ", the state the block wrote first and then:\n"
                                             << firstDifference (stateOf (original), stateOf (again));
 
+            // Saved once more, the reopened block writes the very bytes it was opened from.
+            const auto savedAgain = f.folder.getChildFile ("saved-again.ndg");
+            ASSERT_TRUE (reopened->saveDocument (savedAgain).wasOk()) << where;
+            const auto first = resaved.loadFileAsString(), second = savedAgain.loadFileAsString();
+            if (first != second)
+                file.copyFileTo (kept);
+            ASSERT_TRUE (first == second) << "the reopened block saved to other bytes at " << firstDifference (first, second)
+                                          << "\n(the file is kept as " << kept.getFullPathName() << ")\n" << where;
+
             // Fed and heard, the block sends no NaN or infinity, whatever its state said; only
             // a formula or script the user wrote may (the state holds its text).
             const auto sent = runWithEveryPinWired (graph, *graph.getNodes()[0], 2);

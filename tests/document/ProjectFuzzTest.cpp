@@ -1,5 +1,5 @@
 // Mutated project files: each opens or is refused with the project left as it was; what
-// opens renders, saves, and reopens to the same graph. DEDUVAVE_FUZZ_FILES sets how many
+// opens renders, saves, and reopens to the same graph, which saves to the same bytes. DEDUVAVE_FUZZ_FILES sets how many
 // files (a few hundred by default; scripts/sanitize opens thousands). DEDUVAVE_FUZZ_PART=k/n
 // opens only the k-th of n equal runs of each shard's files (the others are still made, so
 // the files are those of the whole run), for runs split over processes; DEDUVAVE_FUZZ_SEED
@@ -23,6 +23,35 @@ namespace
 using Bytes = ProjectMutator::Bytes;
 
 Bytes bytesOf (const juce::String& text)   { return text.toStdString(); }
+
+int firstDifferentLine (const juce::StringArray& a, const juce::StringArray& b)
+{
+    int line = 0;
+
+    while (line < a.size() && a[line] == b[line])
+        ++line;
+
+    return line;
+}
+
+/** A saved project's text with each time a plug-in's description was made left empty. */
+juce::String withoutMadeTimes (const juce::String& text)
+{
+    static const juce::String key ("infoUpdateTime=\"");
+    juce::String result;
+    int from = 0;
+
+    for (auto at = text.indexOf (key); at >= 0; at = text.indexOf (from, key))
+    {
+        const auto end = text.indexOfChar (at + key.length(), '"');
+        if (end < 0)
+            break;
+        result += text.substring (from, at + key.length());
+        from = end;
+    }
+
+    return result + text.substring (from);
+}
 
 /** A project with every block type this build makes, the device nodes, the fake hosted
     plug-in and, when installed, a VST3 and an LV2 plug-in, wired and with presets. */
@@ -254,16 +283,31 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
         if (again != original)
         {
             const auto a = juce::StringArray::fromLines (original), b = juce::StringArray::fromLines (again);
-            int line = 0;
-
-            while (line < a.size() && a[line] == b[line])
-                ++line;
+            const auto line = firstDifferentLine (a, b);
 
             // Kept whole for whoever looks into it: the text shown is only its start.
             const auto kept = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("fuzz-failure-" + juce::String (GetParam()) + "-" + juce::String (i) + ".ndg");
             file.copyFileTo (kept);
 
             FAIL() << "saving and reopening changed the graph at line " << line << ":\n- " << a[line] << "\n+ " << b[line]
+                   << "\n(the file is kept as " << kept.getFullPathName() << ")\n" << where;
+        }
+
+        // Saved once more, the reopened project is byte for byte the file it was opened from,
+        // but for the time a hosted plug-in's description says it was made.
+        const auto savedAgain = f.folder.getChildFile ("saved-again.ndg");
+        ASSERT_TRUE (reopened->saveDocument (savedAgain).wasOk()) << where;
+        const auto a = juce::StringArray::fromLines (withoutMadeTimes (resaved.loadFileAsString()));
+        const auto b = juce::StringArray::fromLines (withoutMadeTimes (savedAgain.loadFileAsString()));
+
+        if (a != b)
+        {
+            const auto line = firstDifferentLine (a, b);
+
+            const auto kept = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("fuzz-bytes-" + juce::String (GetParam()) + "-" + juce::String (i) + ".ndg");
+            file.copyFileTo (kept);
+
+            FAIL() << "the reopened project saved to other bytes at line " << line << ":\n- " << a[line] << "\n+ " << b[line]
                    << "\n(the file is kept as " << kept.getFullPathName() << ")\n" << where;
         }
 
