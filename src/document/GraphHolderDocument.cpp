@@ -8,7 +8,7 @@
 #include "document/ProjectWriter.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
-#include "document/XmlTextWriter.h"
+#include "engine/XmlTextWriter.h"
 #include "engine/ScriptHold.h"
 #include "engine/ThreadChecks.h"
 

@@ -30,7 +30,7 @@ void GraphHolderDocument::removeNodeFromGraph (GraphNode& node)
 void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root, juce::String presetUuid)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    reader->problems.clear();
+    reader->problems.clearForRestore();
 
     // The graph plays on: untouched blocks keep sounding while nodes come and go, and a block
     // whose pins its new state changes waits for the rebuilt sequence (InternalPlugin::changePins).
@@ -46,6 +46,11 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         restorer->restore (root, presetUuid);
     }
     loadProblems = reader->problems.getLines();
+
+    // Only what the open (or an earlier restore) did not say; said here, whoever restored.
+    for (const auto& line : loadProblems)
+        juce::Logger::writeToLog ("Restore: " + line);
+
     finishRebuildFrom (root, firstChildIgnoringCase (root, "TABS"));
 }
 

@@ -7,18 +7,61 @@ namespace deduvave
 
 void LoadProblems::clear()
 {
+    told.clear();
+    restoring = false;
     listed.clear();
     notListed = 0;
     lines.clear();
     linesMadeFor = -1;
+    lastRefusingBlock = nullptr;
+    lastRefusals.clear();
+}
+
+void LoadProblems::clearForRestore()
+{
+    // What the user was told stays told until the next open; a bounded memory of it (a hostile
+    // preset recalled again and again adds at most a report's worth each time).
+    constexpr int maxTold = 10 * maxListed;
+
+    if (told.size() + listed.size() <= maxTold)
+        told.addArray (listed);
+
+    listed.clear();
+    notListed = 0;
+    lines.clear();
+    linesMadeFor = -1;
+    lastRefusingBlock = nullptr;
+    lastRefusals.clear();
+    restoring = true;
 }
 
 void LoadProblems::add (const juce::String& problem)
 {
+    if (restoring && told.contains (problem))
+        return;
+
     if (isFull())
         countOneMore();
     else
         listed.add (problem);
+}
+
+void LoadProblems::addRefusals (const void* block, const juce::StringArray& refusalLines)
+{
+    if (block != lastRefusingBlock)
+    {
+        lastRefusingBlock = block;
+        lastRefusals.clear();
+    }
+
+    for (const auto& line : refusalLines)
+    {
+        if (lastRefusals.contains (line))
+            continue;
+
+        lastRefusals.add (line);
+        add (line);
+    }
 }
 
 const juce::StringArray& LoadProblems::getLines() const

@@ -14,9 +14,19 @@ class LoadProblems
 public:
     static constexpr int maxListed = 100;
 
+    /** Starts the report of an open: nothing has been said yet. */
     void clear();
 
+    /** Starts the report of a restore of the project open (an undo, a preset recall): a problem
+        the open or an earlier restore listed is not listed again, only what is new. */
+    void clearForRestore();
+
     void add (const juce::String& problem);
+
+    /** The lines a block's state reader refused (BlockStateFormat::Refusals). A block reads its
+        state more than once as it is made (its state, then its attributes): a line the same
+        block gave just before is not listed twice. */
+    void addRefusals (const void* block, const juce::StringArray& refusalLines);
 
     /** Whether the next problem will only be counted: the caller may then skip making its text. */
     bool isFull() const noexcept                  { return listed.size() >= maxListed; }
@@ -42,6 +52,10 @@ private:
 
     juce::StringArray listed;
     int notListed = 0;
+    juce::StringArray told;            // listed since the open, while restoring
+    bool restoring = false;
+    const void* lastRefusingBlock = nullptr;
+    juce::StringArray lastRefusals;
     mutable juce::StringArray lines;
     mutable int linesMadeFor = -1;   // the total lines was made for
 };

@@ -6,6 +6,7 @@
 #include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
+#include "engine/BlockLabel.h"
 #include "engine/BlockStateFormat.h"
 #include "engine/InternalPlugin.h"
 #include "engine/TeleportLinks.h"
@@ -45,6 +46,13 @@ namespace
     {
         const auto& texts = shared();
         return value == texts.zero ? texts.zero : value == texts.one ? texts.one : value;
+    }
+
+    /** The settings a block refused, after the block as the canvas shows it. */
+    void listRefusals (LoadProblems& problems, const BlockStateFormat::Refusals& refusals, juce::AudioProcessor& processor,
+                       const juce::String& displayName)
+    {
+        problems.addRefusals (&processor, refusals.linesFor (BlockLabel::reportName (processor, displayName)));
     }
 
     /** The node's id as its "uid" text: the file's own text when it already reads so. */
@@ -142,17 +150,16 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
         const auto applied = BusLayoutXml::applyLayoutElement (*instance, *layout, owner);
 
         if (applied.failed())
-            problems.add (description.name + ": " + applied.getErrorMessage());
+            problems.add (BlockLabel::reportName (*instance, element.getStringAttribute (NodeProperties::displayName)) + ": "
+                          + applied.getErrorMessage());
     }
 
     const auto editorKind = editorKindFor (*instance);
     const auto requestedId = GraphNodeID ((juce::uint32) juce::jmax (0, readInt (element, "uid", 0)));
     const auto* stateElement = firstChildIgnoringCase (element, "STATE");
-    const auto name = description.name;
-
-    const auto applyState = [this, stateElement, name] (juce::AudioProcessor& processor)
+    const auto applyState = [this, stateElement, &element] (juce::AudioProcessor& processor)
     {
-        restoreState (stateElement, processor, name);
+        restoreState (stateElement, processor, element.getStringAttribute (NodeProperties::displayName));
     };
 
     if (offline)
@@ -193,6 +200,9 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     const auto* block = node.getInternalPlugin();
     bool blockSettingChanged = false;
 
+    // A setting the block refuses as it takes the attribute, or as it reads its state again.
+    const BlockStateFormat::Refusals refusals;
+
     for (int i = 0; i < element.getNumAttributes(); ++i)
     {
         const auto& name = element.getAttributeName (i);
@@ -216,6 +226,9 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
         node.getProcessor()->getStateInformation (settled);
         node.getProcessor()->setStateInformation (settled.getData(), (int) settled.getSize());
     }
+
+    if (! refusals.isEmpty())
+        listRefusals (problems, refusals, *node.getProcessor(), node.getProperty (NodeProperties::displayName, juce::String()).toString());
 
     // The id the node got, not the file's (a duplicate "uid", or a live node holding it on
     // restore, gives another): a block's state lists its properties, and a saved and
@@ -250,7 +263,7 @@ bool ProjectReader::hasDeviceNodeNamed (const juce::String& name) const
 }
 
 void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::AudioProcessor& processor,
-                                            const juce::String& blockName)
+                                  const juce::String& displayName)
 {
     if (stateElement == nullptr)
         return;
@@ -260,22 +273,22 @@ void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::Au
     // A block keeping its defaults reads them as its state, as it will once the project is
     // saved and reopened: one that brings its settings in line on reading (a Clock's tempo and
     // frequency, which disagree as made) comes back as it was opened.
-    const auto keepDefaults = [&processor, this] (const juce::String& problem)
+    const auto keepDefaults = [&processor, &displayName, this] (const juce::String& problem)
     {
-        problems.add (problem);
-
         if (dynamic_cast<InternalPlugin*> (&processor) != nullptr)
         {
             juce::MemoryBlock defaults;
             processor.getStateInformation (defaults);
             processor.setStateInformation (defaults.getData(), (int) defaults.getSize());
         }
+
+        problems.add (BlockLabel::reportName (processor, displayName) + ": " + problem);
     };
 
     // One block's state is bounded, however its text is split up in the file.
     if ((size_t) text.getNumBytesAsUTF8() > ProjectFile::maxTextBytes())
     {
-        keepDefaults (blockName + ": its state is larger than " + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::state))
+        keepDefaults ("its state is larger than " + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::state))
                           + ", the most a block state may hold; kept its defaults");
         return;
     }
@@ -290,7 +303,7 @@ void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::Au
 
     if (checked.failed())
     {
-        keepDefaults (blockName + ": " + checked.getErrorMessage() + ", kept its defaults");
+        keepDefaults (checked.getErrorMessage() + ", kept its defaults");
         return;
     }
 
@@ -298,8 +311,8 @@ void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::Au
     const BlockStateFormat::Refusals refusals;
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
-    for (const auto& line : refusals.linesFor (blockName))
-        problems.add (line);
+    if (! refusals.isEmpty())
+        listRefusals (problems, refusals, processor, displayName);
 }
 
 namespace

@@ -2,7 +2,7 @@
 #include "document/BusLayoutXml.h"
 #include "document/PluginGUIType.h"
 #include "document/ProjectXmlValues.h"
-#include "document/XmlTextWriter.h"
+#include "engine/XmlTextWriter.h"
 #include "engine/NodeProperties.h"
 
 #include <array>

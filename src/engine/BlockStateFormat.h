@@ -55,6 +55,9 @@ public:
         Refusals() noexcept;
         ~Refusals();
 
+        /** Whether any setting was refused. */
+        bool isEmpty() const noexcept     { return notes.isEmpty(); }
+
         /** One line per refused setting, in the order they came, each led by the block's name. */
         juce::StringArray linesFor (const juce::String& blockName) const;
 

@@ -43,23 +43,33 @@ struct BinderFixture
 
     GraphNodeID bindKeysToSynthBesidePads();
 
-    /** Feeds a note into "Keys", renders a few blocks, returns what reached "Synth". */
-    std::vector<juce::MidiMessage> playThrough()
+    /** How long a note that must come through may take: the port's own thread hands it to the
+        node, and on a loaded machine that thread may wait far longer than a few blocks. */
+    static constexpr int patienceMs = 10000;
+    /** How long a note that must not come through is listened for. */
+    static constexpr int quietMs = 250;
+
+    /** Feeds a note into "Keys" and renders block after block until something reaches "Synth"
+        or `forMs` pass; returns what reached it. */
+    std::vector<juce::MidiMessage> playThrough (int forMs)
     {
         test::pumpMessages (20);
         graph.rebuildNow();
         backend->sendToInput ("Keys", juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
-        juce::Thread::sleep (20);
 
         juce::AudioBuffer<float> audio (2, 256);
         juce::MidiBuffer midi;
-        for (int i = 0; i < 4; ++i)
+        std::vector<juce::MidiMessage> received;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) forMs;
+
+        while (received.empty() && juce::Time::getMillisecondCounter() < end)
         {
+            midi.clear();
             deduvave::test::GraphHarness::render (graph, audio, midi);
-            juce::Thread::sleep (5);
+            received = backend->waitForOutput ("Synth", 1, 5);
         }
 
-        return backend->waitForOutput ("Synth", 1, 200);
+        return received;
     }
 
     std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
@@ -78,14 +88,14 @@ TEST (DeviceNodeBinder, DeviceNodesReceiveFromAndSendToTheirPorts)
     f.graph.addConnection (GraphConnection ({ keys, 4096 }, { synth, 4096 }));
     f.binder = std::make_unique<DeviceNodeBinder> (f.graph, f.devices);
 
-    const auto received = f.playThrough();
+    const auto received = f.playThrough (BinderFixture::patienceMs);
     ASSERT_EQ (received.size(), 1u);
     EXPECT_TRUE (received[0].isNoteOn());
     EXPECT_EQ (received[0].getNoteNumber(), 64);
 
     // A node that left the graph hears nothing more.
     f.graph.removeNode (keys);
-    EXPECT_TRUE (f.playThrough().empty());
+    EXPECT_TRUE (f.playThrough (BinderFixture::quietMs).empty());
 }
 
 TEST (DeviceNodeBinder, AggregatedNodesUseEveryEnabledPort)
@@ -96,7 +106,7 @@ TEST (DeviceNodeBinder, AggregatedNodesUseEveryEnabledPort)
     const auto out = f.addDevice ("MIDI Output (aggregated)", "MIDI Output");
     f.graph.addConnection (GraphConnection ({ in, 4096 }, { out, 4096 }));
 
-    const auto received = f.playThrough();   // bound by the graph's change message
+    const auto received = f.playThrough (BinderFixture::patienceMs);   // bound by the graph's change message
     ASSERT_EQ (received.size(), 1u);
     EXPECT_EQ (received[0].getNoteNumber(), 64);
 }
@@ -167,7 +177,7 @@ TEST (DeviceNodeBinder, AGraphChangeRegistersOnlyTheDifferences)
         EXPECT_EQ (delta.portsOpenedOrClosed(), 0);
     }
 
-    const auto received = f.playThrough();
+    const auto received = f.playThrough (BinderFixture::patienceMs);
     ASSERT_EQ (received.size(), 1u) << "the first input node lost its port";
 }
 
@@ -230,15 +240,19 @@ TEST (DeviceNodeBinder, AnInputNodeHearsItsPortOnceItIsEnabled)
     const auto synth = f.addDevice ("Synth", "MIDI Output");
     f.graph.addConnection (GraphConnection ({ keys, 4096 }, { synth, 4096 }));
     f.binder = std::make_unique<DeviceNodeBinder> (f.graph, f.devices);
-    EXPECT_TRUE (f.playThrough().empty());
+    EXPECT_TRUE (f.playThrough (BinderFixture::quietMs).empty());
 
+    // The binder hears of the tick by a change message: the node is bound once that is delivered.
+    const BinderActivityDelta ticked (f.devices);
     f.devices.setMidiInputEnabled ("Keys", true);
-    const auto received = f.playThrough();
+    ASSERT_TRUE (test::pumpUntil ([&ticked] { return ticked.added() == 1; })) << "the node was never bound to the port";
+
+    const auto received = f.playThrough (BinderFixture::patienceMs);
     ASSERT_EQ (received.size(), 1u) << "the node never heard the port ticked after it";
     EXPECT_EQ (received[0].getNoteNumber(), 64);
 
-    const BinderActivityDelta delta (f.devices);
+    const BinderActivityDelta unticked (f.devices);
     f.devices.setMidiInputEnabled ("Keys", false);
-    EXPECT_TRUE (f.playThrough().empty());
-    EXPECT_EQ (delta.removed(), 1);
+    ASSERT_TRUE (test::pumpUntil ([&unticked] { return unticked.removed() == 1; })) << "the node kept its port";
+    EXPECT_TRUE (f.playThrough (BinderFixture::quietMs).empty());
 }

@@ -1,7 +1,8 @@
 // Block states written by hand whose framing is right and whose numbers are not: NaN, infinite,
 // or beyond a float's range, in the settings a block sends into the graph or keeps. Each
 // project opens, the block keeps a sound number in place of the hostile one, it sends no NaN or
-// infinity into the graph, the load report names what it refused and what it kept, and the
+// infinity into the graph, the load report names what it refused and what it kept, after the
+// block as the canvas shows it, and the
 // project saves and reopens to the same graph.
 
 #include "document/DocumentFixture.h"
@@ -26,35 +27,35 @@ struct HostileState
 
 const HostileState hostileStates[] = {
     { "Constant", "Events", "<PLUGINSETTINGSConstant><PROPERTIES Value=\"nan\"/></PLUGINSETTINGSConstant>", "Value", 0.0,
-      "Constant: the value \"nan\" of \"Value\" in the file was not a number; kept 0" },
+      "Constant \"0\": the value \"nan\" of \"Value\" in the file was not a number; kept 0" },
     { "Constant", "Events", "<PLUGINSETTINGSConstant><PROPERTIES Value=\"-1e400\"/></PLUGINSETTINGSConstant>", "Value", 0.0,
-      "Constant: the value \"-1e400\" of \"Value\" in the file was not a finite number; kept 0" },
+      "Constant \"0\": the value \"-1e400\" of \"Value\" in the file was not a finite number; kept 0" },
     { "Accumulator", "Events", "<PLUGINSETTINGSAccumulator><PROPERTIES Value=\"inf\"/></PLUGINSETTINGSAccumulator>", "Value", 0.0,
-      "Accumulator: the value \"inf\" of \"Value\" in the file was not a finite number; kept 0" },
+      "\"Accumulator = 0\": the value \"inf\" of \"Value\" in the file was not a finite number; kept 0" },
     { "Iterator", "Events", "<PLUGINSETTINGSIterator><PROPERTIES Start=\"-inf\" End=\"20\"/></PLUGINSETTINGSIterator>", "Start", 0.0,
-      "Iterator: the value \"-inf\" of \"Start\" in the file was not a finite number; kept 0" },
+      "\"Iterator = 0\": the value \"-inf\" of \"Start\" in the file was not a finite number; kept 0" },
     { "Iterator", "Events", "<PLUGINSETTINGSIterator><PROPERTIES End=\"nan\"/></PLUGINSETTINGSIterator>", "End", 127.0,
-      "Iterator: the value \"nan\" of \"End\" in the file was not a number; kept 127" },
+      "\"Iterator = 0\": the value \"nan\" of \"End\" in the file was not a number; kept 127" },
     { "Iterator", "Events", "<PLUGINSETTINGSIterator><PROPERTIES Step=\"inf\"/></PLUGINSETTINGSIterator>", "Step", 1.0,
-      "Iterator: the value \"inf\" of \"Step\" in the file was not a finite number; kept 1" },
+      "\"Iterator = 0\": the value \"inf\" of \"Step\" in the file was not a finite number; kept 1" },
     { "Iterator", "Events", "<PLUGINSETTINGSIterator><PROPERTIES Value=\"nan\"/></PLUGINSETTINGSIterator>", "Value", 0.0,
-      "Iterator: the value \"nan\" of \"Value\" in the file was not a number; kept 0" },
+      "\"Iterator = 0\": the value \"nan\" of \"Value\" in the file was not a number; kept 0" },
     { "Trigger", "Events", "<PLUGINSETTINGSTrigger><PROPERTIES Aux=\"inf\"/></PLUGINSETTINGSTrigger>", "Aux", 0.0,
       "Trigger: the value \"inf\" of \"Aux\" in the file was not a finite number; kept 0" },
     { "MIDI Trigger", "Events", "<PLUGINSETTINGSMIDITrigger><PROPERTIES Aux=\"nan\"/></PLUGINSETTINGSMIDITrigger>", "Aux", 0.0,
       "MIDI Trigger: the value \"nan\" of \"Aux\" in the file was not a number; kept 0" },
     { "Knob", "Panel", "<PLUGINSETTINGSKnob><PROPERTIES Step=\"inf\" Value=\"5\"/></PLUGINSETTINGSKnob>", "Step", 1.0,
-      "Knob: the value \"inf\" of \"Step\" in the file was not a finite number; kept 1" },
+      "\"Knob = 5\": the value \"inf\" of \"Step\" in the file was not a finite number; kept 1" },
     { "Slider", "Panel", "<PLUGINSETTINGSSlider><PROPERTIES Value=\"nan\"/></PLUGINSETTINGSSlider>", "Value", 0.0,
-      "Slider: the value \"nan\" of \"Value\" in the file was not a number; kept 0" },
+      "\"Slider = 0\": the value \"nan\" of \"Value\" in the file was not a number; kept 0" },
     { "Slider", "Panel", "<PLUGINSETTINGSSlider><PROPERTIES Min=\"-inf\" Max=\"inf\"/></PLUGINSETTINGSSlider>", "Min", 0.0,
-      "Slider: the value \"-inf\" of \"Min\" in the file was not a finite number; kept 0" },
+      "\"Slider = 0\": the value \"-inf\" of \"Min\" in the file was not a finite number; kept 0" },
     { "Slider", "Panel", "<PLUGINSETTINGSSlider><PROPERTIES Min=\"-inf\" Max=\"inf\"/></PLUGINSETTINGSSlider>", "Max", 127.0,
-      "Slider: the value \"inf\" of \"Max\" in the file was not a finite number; kept 127" },
+      "\"Slider = 0\": the value \"inf\" of \"Max\" in the file was not a finite number; kept 127" },
     { "Button", "Panel", "<PLUGINSETTINGSButton><PROPERTIES Value=\"nan\"/></PLUGINSETTINGSButton>", "Value", 0.0,
-      "Button: the value \"nan\" of \"Value\" in the file was not a number; kept 0" },
+      "\"Button = 0.0\": the value \"nan\" of \"Value\" in the file was not a number; kept 0" },
     { "Button", "Panel", "<PLUGINSETTINGSButton><PROPERTIES Low=\"-inf\" High=\"inf\"/></PLUGINSETTINGSButton>", "High", 127.0,
-      "Button: the value \"inf\" of \"High\" in the file was not a finite number; kept 127" },
+      "\"Button = 0\": the value \"inf\" of \"High\" in the file was not a finite number; kept 127" },
     { "Grid", "Panel", "<PLUGINSETTINGSGrid><PROPERTIES Low=\"nan\" High=\"inf\"/></PLUGINSETTINGSGrid>", "High", 127.0,
       "Grid: the value \"inf\" of \"High\" in the file was not a finite number; kept 127" },
     // Counts and integers: NaN has no integer part.

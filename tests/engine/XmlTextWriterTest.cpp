@@ -1,4 +1,4 @@
-#include "document/XmlTextWriter.h"
+#include "engine/XmlTextWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,15 @@ namespace
         return out.toString();
     }
 
+    /** On one line, as the library writes a block's state. */
+    juce::String oneLineText (const juce::XmlElement& e)
+    {
+        XmlTextWriter xml (0);
+        xml.writeDeclaration();
+        xml.element (e);
+        return juce::String::fromUTF8 (xml.data(), (int) xml.size());
+    }
+
     std::unique_ptr<juce::XmlElement> parse (const char* text)
     {
         auto e = juce::parseXML (juce::String::fromUTF8 (text));
@@ -36,13 +45,15 @@ namespace
     character JUCE escapes, and the text that ends where a character decodes to 0. */
 TEST (XmlTextWriter, WritesWhatJuceWritesForTheSameElement)
 {
-    struct Case { const char* name; std::unique_ptr<juce::XmlElement> element; };
+    // The library cannot write an element that follows a text on one line (it asks for a line
+    // break there that the format has none of): a block's state never holds one.
+    struct Case { const char* name; std::unique_ptr<juce::XmlElement> element; bool libraryWritesOneLine = true; };
     std::vector<Case> cases;
 
     cases.push_back ({ "an empty root", std::make_unique<juce::XmlElement> ("ROOT") });
     cases.push_back ({ "nested, with empty and text-only elements",
                        parse ("<A x=\"1\"><B/><C><D y=\"2\"/><E>text</E></C><F></F></A>") });
-    cases.push_back ({ "text between elements", parse ("<A>before<B><C/></B>between<D/>after</A>") });
+    cases.push_back ({ "text between elements", parse ("<A>before<B><C/></B>between<D/>after</A>"), false });
     cases.push_back ({ "text with its own line breaks", parse ("<A><T>one\ntwo\r\n  three</T></A>") });
     cases.push_back ({ "attributes that wrap",
                        parse ("<FILTER aaaaaaaaaa=\"0123456789\" bbbbbbbbbb=\"0123456789\" cccccccccc=\"0123456789\""
@@ -59,7 +70,7 @@ TEST (XmlTextWriter, WritesWhatJuceWritesForTheSameElement)
         e->setAttribute ("after", "x");
         e->addTextElement (all);
         e->createNewChildElement ("CHILD")->addTextElement (all);
-        cases.push_back ({ "every ASCII character and some beyond, in attributes and text", std::move (e) });
+        cases.push_back ({ "every ASCII character and some beyond, in attributes and text", std::move (e), false });
     }
 
     {
@@ -93,6 +104,16 @@ TEST (XmlTextWriter, WritesWhatJuceWritesForTheSameElement)
         const auto actual = writerText (*c.element);
         EXPECT_EQ (actual.length(), expected.length()) << c.name;
         EXPECT_TRUE (actual == expected) << c.name << "\n" << actual.substring (0, 2000) << "\n---\n" << expected.substring (0, 2000);
+
+        if (! c.libraryWritesOneLine)
+            continue;
+
+        // The same element on one line: no indentation, no wrapping, text as it is.
+        const auto expectedLine = c.element->toString (juce::XmlElement::TextFormat().singleLine());
+        const auto line = oneLineText (*c.element);
+        EXPECT_EQ (line.length(), expectedLine.length()) << c.name << " on one line";
+        EXPECT_TRUE (line == expectedLine) << c.name << " on one line\n" << line.substring (0, 2000) << "\n---\n"
+                                           << expectedLine.substring (0, 2000);
     }
 }
 
