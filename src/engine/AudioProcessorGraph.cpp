@@ -305,14 +305,22 @@ void AudioProcessorGraph::clear()
     // No block is told about its wires, but the link records go: a posted notification that runs
     // later must not follow them to nodes that are gone. Each node is let go as its records are,
     // in one pass, the last first.
-    for (int i = nodes.size(); --i >= 0;)
+    // The list keeps its room for the next project (a removal at a time shrank it again and
+    // again, and the next open grew it again); no node is listed while the nodes go.
+    juce::ReferenceCountedArray<Node> going;
+    going.swapWith (nodes);
+
+    for (int i = going.size(); --i >= 0;)
     {
-        Node::Ptr node (nodes.getUnchecked (i));
-        node->inputs.clear();
-        node->outputs.clear();
-        nodes.remove (i);
-        leaveGraph (*node);
+        auto& node = *going.getUnchecked (i);
+        node.inputs.clear();
+        node.outputs.clear();
+        leaveGraph (node);
+        going.set (i, nullptr);
     }
+
+    going.clearQuick();
+    nodes.swapWith (going);
 
     nodesById.clear();
     highestNodeID = {};

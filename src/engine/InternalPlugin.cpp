@@ -59,12 +59,37 @@ namespace
         return texts.get (text, [&] { return text; });
     }
 
-    juce::StringArray sharedTexts (juce::StringArray texts)
+    struct TextsHash
     {
-        for (auto& text : texts)
+        size_t operator() (const juce::StringArray& texts) const noexcept
+        {
+            auto hash = (juce::uint64) texts.size();
+            for (auto& text : texts)
+                hash = hash * 0x100000001b3ull ^ (juce::uint64) text.hashCode64();
+            return (size_t) hash;
+        }
+    };
+}
+
+InternalPlugin::PinTexts::PinTexts()
+{
+    static const auto none = std::make_shared<const juce::StringArray>();
+    list = none;
+}
+
+InternalPlugin::PinTexts& InternalPlugin::PinTexts::operator= (const juce::StringArray& texts)
+{
+    static BoundedCache<juce::StringArray, std::shared_ptr<const juce::StringArray>, TextsHash> lists;
+
+    list = lists.get (texts, [&]
+    {
+        auto shared = texts;
+        for (auto& text : shared)
             text = sharedText (text);
-        return texts;
-    }
+        return std::make_shared<const juce::StringArray> (std::move (shared));
+    });
+
+    return *this;
 }
 
 //==============================================================================
@@ -75,8 +100,7 @@ InternalPlugin::InternalPlugin (const juce::String& nameToUse,
     : juce::AudioPluginInstance (buses),
       PropertyComponentsExposer (sharedText (nameToUse)),
       name (PropertyComponentsExposer::getExposerName()),
-      inputPinNames (sharedTexts (std::move (inNames))), outputPinNames (sharedTexts (std::move (outNames))),
-      inputPinLabels (sharedTexts (std::move (inLabels))), outputPinLabels (sharedTexts (std::move (outLabels))),
+      inputPinNames (inNames), outputPinNames (outNames), inputPinLabels (inLabels), outputPinLabels (outLabels),
       pins (*this),
       frame (*this, pins)
 {

@@ -311,8 +311,25 @@ protected:
         audio, then MIDI, then values. Message thread; the frame reads a copy of its own. */
     void setPinKeys (const juce::StringArray& inputKeys, const juce::StringArray& outputKeys);
 
+    /** A list of pin names or labels, read as a juce::StringArray: one copy of each distinct
+        list, shared by every block that has it (a copy of its own was a heap piece or two for
+        every block of a project). Message thread. */
+    class PinTexts
+    {
+    public:
+        PinTexts();
+        PinTexts (const juce::StringArray& texts)   { *this = texts; }
+        PinTexts& operator= (const juce::StringArray& texts);
+
+        const juce::StringArray& get() const noexcept             { return *list; }
+        operator const juce::StringArray&() const noexcept        { return *list; }
+
+    private:
+        std::shared_ptr<const juce::StringArray> list;
+    };
+
     juce::String name;
-    juce::StringArray inputPinNames, outputPinNames, inputPinLabels, outputPinLabels;
+    PinTexts inputPinNames, outputPinNames, inputPinLabels, outputPinLabels;
 
     int numMidiIns = 0, numMidiOuts = 0, numAudioIns = 0, numAudioOuts = 0, numValueIns = 0, numValueOuts = 0;
 

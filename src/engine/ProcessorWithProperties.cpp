@@ -391,20 +391,34 @@ void ProcessorWithProperties::internalSetProperty (const juce::String& name, con
 
     {
         const juce::SpinLock::ScopedLockType sl (storageLock);
-        for (int i = 0; i < properties.size(); ++i)
+        for (auto& entry : properties)
         {
-            if ((properties.begin() + i)->name == juce::StringRef (name))
+            if (entry.name == juce::StringRef (name))
             {
-                *properties.getVarPointerAt (i) = value;
+                entry.value = value;
                 return;
             }
         }
     }
 
-    // A new name: pool the identifier outside the lock, then insert (allocates).
+    // A new name: pool the identifier outside the lock, then insert (allocates). Room for the
+    // few properties a block usually has comes at once.
     const juce::Identifier id (name);
     const juce::SpinLock::ScopedLockType sl (storageLock);
-    properties.set (id, value);
+
+    for (auto& entry : properties)
+    {
+        if (entry.name == id)   // set meanwhile by another thread
+        {
+            entry.value = value;
+            return;
+        }
+    }
+
+    if (properties.capacity() == 0)
+        properties.reserve (8);
+
+    properties.push_back ({ id, value, {}, false });
 }
 
 juce::NamedValueSet ProcessorWithProperties::getProperties()
@@ -416,19 +430,19 @@ juce::NamedValueSet ProcessorWithProperties::getProperties()
 
     for (;;)
     {
-        int count = 0;
+        size_t count = 0;
         {
             const juce::SpinLock::ScopedLockType sl (storageLock);
             count = properties.size();
         }
 
-        entries.reserve ((size_t) count);
+        entries.reserve (count);
 
         const juce::SpinLock::ScopedLockType sl (storageLock);
-        if ((size_t) properties.size() <= entries.capacity())
+        if (properties.size() <= entries.capacity())
         {
             for (auto& entry : properties)
-                entries.push_back (entry);   // within the capacity: no allocation
+                entries.emplace_back (entry.name, entry.value);   // within the capacity: no allocation
             break;
         }
     }
@@ -479,27 +493,29 @@ void ProcessorWithProperties::noteSeen (const juce::String& name, const juce::va
 {
     // Strings and numbers are immutable in a var; an object or array could be changed in place
     // and would then compare equal to its own later state, so its text is kept instead.
-    const auto kept = (value.isObject() || value.isArray() || value.isBinaryData() || value.isMethod())
-                        ? juce::var (value.toString()) : value;
+    auto kept = (value.isObject() || value.isArray() || value.isBinaryData() || value.isMethod())
+                  ? juce::var (value.toString()) : value;
 
-    for (auto& seen : lastSeen)
-        if (seen.name == name)
+    const juce::SpinLock::ScopedLockType sl (storageLock);
+
+    for (auto& entry : properties)
+        if (entry.name == juce::StringRef (name))
         {
-            seen.value = kept;
+            std::swap (entry.seen, kept);   // the value it replaces goes once the lock is let go
+            entry.wasSeen = true;
             return;
         }
 
-    if (lastSeen.capacity() == 0)
-        lastSeen.reserve (8);
-
-    lastSeen.push_back ({ name, kept });
+    jassertfalse;   // only a stored property has changes handled
 }
 
-juce::var ProcessorWithProperties::seenValueOf (const juce::String& name) const
+juce::var ProcessorWithProperties::seenValueOf (const juce::String& name)
 {
-    for (auto& seen : lastSeen)
-        if (seen.name == name)
-            return seen.value;
+    const juce::SpinLock::ScopedLockType sl (storageLock);
+
+    for (auto& entry : properties)
+        if (entry.wasSeen && entry.name == juce::StringRef (name))
+            return entry.seen;
 
     return {};
 }
@@ -547,7 +563,15 @@ juce::ChangeBroadcaster* ProcessorWithProperties::getPropertyBroadcaster (const 
 
     // Only a name that was set has one; a name set from another thread gets it once its
     // change is delivered, as it is stored only then in the seen list.
-    const bool wasSet = std::any_of (lastSeen.begin(), lastSeen.end(), [&name] (const Seen& s) { return s.name == name; });
+    bool wasSet = false;
+    {
+        const juce::SpinLock::ScopedLockType sl (storageLock);
+        wasSet = std::any_of (properties.begin(), properties.end(), [&name] (const Property& p)
+        {
+            return p.wasSeen && p.name == juce::StringRef (name);
+        });
+    }
+
     if (! wasSet)
         return nullptr;
 

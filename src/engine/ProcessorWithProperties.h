@@ -153,22 +153,24 @@ private:
     void deliverCoalescedChanges (bool notify);
     void queueChange (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify);
 
-    /** The value each property's last handled change set: what a change lost in a full queue
-        is compared with. Message thread. */
-    struct Seen
+    /** A stored property, with the value its last handled change set: what a change lost in a
+        full queue is compared with (written and read on the message thread, under the lock as
+        the rest). One list where a store and a seen list were two heap pieces for each block. */
+    struct Property
     {
-        juce::String name;
-        juce::var value;   // a copy that cannot change under it: numbers, strings, or the text of the rest
+        juce::Identifier name;
+        juce::var value;
+        juce::var seen;          // a copy that cannot change under it: numbers, strings, or the text of the rest
+        bool wasSeen = false;    // a change of it has been handled
     };
 
     void noteSeen (const juce::String& name, const juce::var& value);
-    juce::var seenValueOf (const juce::String& name) const;
+    juce::var seenValueOf (const juce::String& name);
 
-    juce::NamedValueSet properties;
+    std::vector<Property> properties;   // in insertion order
     juce::SpinLock storageLock;
 
     std::map<juce::String, std::unique_ptr<juce::ChangeBroadcaster>> propertyBroadcasters;
-    std::vector<Seen> lastSeen;   // message thread; a few entries a block, in one allocation or two
     Follower* follower = nullptr;
 
     PendingQueue pending { *this };   // last: unlisted first, before the rest goes

@@ -30,6 +30,7 @@ namespace
             numMidiOuts = midiOuts;
         }
         using InternalPlugin::setPinKeys;
+        void nameInputs (const juce::StringArray& names)   { inputPinNames = names; }
 
         juce::String nameOfBusToAdd (bool isInput, bool& isMono)
         {
@@ -154,6 +155,18 @@ TEST (InternalPlugin, BlocksMadeWithTheSameTextsShareOneCopyOfEach)
     const auto unique = "Block " + juce::Uuid().toString();
     PlainBlock c (unique, 0, 0, 0);
     EXPECT_EQ (c.getName(), unique);
+
+    // The lists too are one copy for every block given the same; a block named anew (as a block
+    // whose pins change is) holds its new names alone, the others keep theirs.
+    EXPECT_EQ (&a.getInputPinNames(), &b.getInputPinNames());
+    PlainBlock d (unique, 0, 0, 2), e (unique, 0, 0, 2);
+    d.nameInputs ({ "In A", "In B" });
+    e.nameInputs ({ "In A", "In B" });
+    EXPECT_EQ (&d.getInputPinNames(), &e.getInputPinNames());
+    d.nameInputs ({ "Other" });
+    EXPECT_EQ (d.getInputPinNames(), juce::StringArray ({ "Other" }));
+    EXPECT_EQ (e.getInputPinNames(), juce::StringArray ({ "In A", "In B" }));
+    EXPECT_TRUE (c.getInputPinNames().isEmpty());
 }
 
 TEST (InternalPlugin, AddingABusNamesItAfterTheCount)

@@ -13,13 +13,13 @@ void ValueBlockActions::install (InternalPlugin& block, Hooks hooks)
     if (hooks.label)
         actions.labelHook = std::move (hooks.label);
     if (hooks.altClick)
-        actions.mouseDownHook = [fn = std::move (hooks.altClick)] (const juce::MouseEvent&) { fn(); };
+        actions.mouseDownHook = std::move (hooks.altClick);
     if (hooks.altDrag)
         actions.dragHook = std::move (hooks.altDrag);
     if (hooks.doubleClick)
         actions.doubleClickHook = std::move (hooks.doubleClick);
     if (hooks.altDoubleClick)
-        actions.altDoubleClickHook = [fn = std::move (hooks.altDoubleClick)] (const juce::MouseEvent&) { fn(); };
+        actions.altDoubleClickHook = std::move (hooks.altDoubleClick);
     if (hooks.refreshPorts)
         actions.portsHook = std::move (hooks.refreshPorts);
 }

@@ -15,10 +15,10 @@ struct ValueBlockActions
     {
         std::function<juce::String()> label;
         bool showNameInLabel = true;
-        std::function<void()> altClick;
+        std::function<void (const juce::MouseEvent&)> altClick;
         std::function<void (const juce::MouseEvent&)> altDrag;
         std::function<void (const juce::MouseEvent&)> doubleClick;
-        std::function<void()> altDoubleClick;
+        std::function<void (const juce::MouseEvent&)> altDoubleClick;
         std::function<juce::String (const juce::String&)> refreshPorts;
 
         Hooks withLabel (std::function<juce::String()> fn, bool showName) &&
@@ -27,11 +27,23 @@ struct ValueBlockActions
             showNameInLabel = showName;
             return std::move (*this);
         }
-        Hooks withAltClick (std::function<void()> fn) &&                          { altClick = std::move (fn); return std::move (*this); }
+        // The two gestures take no event: the callable is wrapped as it is given, so that a
+        // small one (a capture of `this`) stays inside the hook, where a std::function wrapped
+        // again took a heap piece for every block.
+        template <typename Fn>
+        Hooks withAltClick (Fn fn) &&                                              { altClick = withoutEvent (std::move (fn)); return std::move (*this); }
         Hooks withAltDrag (std::function<void (const juce::MouseEvent&)> fn) &&    { altDrag = std::move (fn); return std::move (*this); }
         Hooks withDoubleClick (std::function<void (const juce::MouseEvent&)> fn) && { doubleClick = std::move (fn); return std::move (*this); }
-        Hooks withAltDoubleClick (std::function<void()> fn) &&                    { altDoubleClick = std::move (fn); return std::move (*this); }
+        template <typename Fn>
+        Hooks withAltDoubleClick (Fn fn) &&                                        { altDoubleClick = withoutEvent (std::move (fn)); return std::move (*this); }
         Hooks withRefreshPorts (std::function<juce::String (const juce::String&)> fn) && { refreshPorts = std::move (fn); return std::move (*this); }
+
+    private:
+        template <typename Fn>
+        static std::function<void (const juce::MouseEvent&)> withoutEvent (Fn fn)
+        {
+            return [fn = std::move (fn)] (const juce::MouseEvent&) { fn(); };
+        }
     };
 
     /** Gives the block's custom actions these hooks (those not given stay as they are). Message
