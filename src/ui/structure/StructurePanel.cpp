@@ -473,56 +473,38 @@ bool StructurePanel::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
+const BlocksMenu& StructurePanel::getBlocksMenu()
+{
+    if (sharedBlocksMenu != nullptr)
+        return *sharedBlocksMenu;
+    if (ownBlocksMenu.getTypes().isEmpty())
+        rebuildOwnBlocksMenu();
+    return ownBlocksMenu;
+}
+
+void StructurePanel::rebuildOwnBlocksMenu()
+{
+    juce::Array<juce::PluginDescription> catalogue;
+    BlockCatalogue::appendAllTypes (catalogue);
+    ownBlocksMenu.rebuild (catalogue, knownPlugins.getTypes(), false, getCurrentMacroId().isValid());
+}
+
 const juce::Array<juce::PluginDescription>& StructurePanel::getBuiltInDescriptions()
 {
-    if (builtInDescriptions.isEmpty())
-        BlockCatalogue::appendAllTypes (builtInDescriptions);
-    return builtInDescriptions;
+    return getBlocksMenu().getTypes();
 }
 
 juce::PluginDescription StructurePanel::descriptionForMenuResult (int result)
 {
-    const auto& builtIn = getBuiltInDescriptions();
-    const int n = builtIn.size();
-    if (result >= blockMenuBase && result < blockMenuBase + n)
-        return builtIn.getReference (result - blockMenuBase);
-    if (result >= blockMenuBase + n)
-    {
-        const auto types = knownPlugins.getTypes();
-        const int j = result - blockMenuBase - n;
-        if (j < types.size())
-            return types.getReference (j);
-    }
-    return {};
+    return getBlocksMenu().describeItem (result);
 }
 
 void StructurePanel::showPopupMenu (juce::Point<int> point)
 {
-    const auto& builtIn = getBuiltInDescriptions();
-    popupMenu = std::make_unique<juce::PopupMenu>();
-
-    // One submenu per category, in the catalogue's order of first appearance.
-    juce::StringArray categories;
-    for (auto& d : builtIn)
-        categories.addIfNotAlreadyThere (d.category);
-    for (auto& category : categories)
-    {
-        juce::PopupMenu sub;
-        for (int i = 0; i < builtIn.size(); ++i)
-            if (builtIn.getReference (i).category == category)
-                sub.addItem (blockMenuBase + i, builtIn.getReference (i).name);
-        popupMenu->addSubMenu (category, sub);
-    }
-
-    const auto types = knownPlugins.getTypes();
-    if (! types.isEmpty())
-    {
-        juce::PopupMenu plugins;
-        for (int j = 0; j < types.size(); ++j)
-            plugins.addItem (blockMenuBase + builtIn.size() + j, types.getReference (j).name);
-        popupMenu->addSubMenu ("Plug-ins", plugins);
-    }
-
+    // The Blocks menu of the menu bar, item for item: one menu, one meaning for each item.
+    if (sharedBlocksMenu == nullptr)
+        rebuildOwnBlocksMenu();
+    popupMenu = std::make_unique<juce::PopupMenu> (getBlocksMenu().getMenu());
     popupMenu->addItem (importMacroItem, "Import macro from file");
 
     juce::Component::SafePointer<StructurePanel> self (this);
@@ -533,7 +515,11 @@ void StructurePanel::showPopupMenu (juce::Point<int> point)
         if (result == importMacroItem)
             self->importModule();
         else if (result > 0)
-            self->addPluginAction (point, self->descriptionForMenuResult (result));
+        {
+            const auto description = self->descriptionForMenuResult (result);
+            if (description.name.isNotEmpty())
+                self->addPluginAction (point, description);
+        }
     });
 }
 
