@@ -475,7 +475,8 @@ bool StructurePanel::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 const BlocksMenu& StructurePanel::getBlocksMenu()
 {
-    if (sharedBlocksMenu != nullptr)
+    // The main window's once it is built (at the end of start-up), else one of the canvas's own.
+    if (sharedBlocksMenu != nullptr && ! sharedBlocksMenu->getTypes().isEmpty())
         return *sharedBlocksMenu;
     if (ownBlocksMenu.getTypes().isEmpty())
         rebuildOwnBlocksMenu();
@@ -502,13 +503,16 @@ juce::PluginDescription StructurePanel::descriptionForMenuResult (int result)
 void StructurePanel::showPopupMenu (juce::Point<int> point)
 {
     // The Blocks menu of the menu bar, item for item: one menu, one meaning for each item.
-    if (sharedBlocksMenu == nullptr)
+    const auto* shown = &getBlocksMenu();
+    if (shown == &ownBlocksMenu)
         rebuildOwnBlocksMenu();
-    popupMenu = std::make_unique<juce::PopupMenu> (getBlocksMenu().getMenu());
+    popupMenu = std::make_unique<juce::PopupMenu> (shown->getMenu());
     popupMenu->addItem (importMacroItem, "Import macro from file");
 
+    // An item stands for what the menu shown was built from; the canvas's own menu goes with the
+    // canvas, which the callback checks first.
     juce::Component::SafePointer<StructurePanel> self (this);
-    popupMenu->showMenuAsync (juce::PopupMenu::Options(), [self, point] (int result)
+    popupMenu->showMenuAsync (juce::PopupMenu::Options(), [self, point, shown] (int result)
     {
         if (self == nullptr || result == 0)
             return;
@@ -516,7 +520,7 @@ void StructurePanel::showPopupMenu (juce::Point<int> point)
             self->importModule();
         else if (result > 0)
         {
-            const auto description = self->descriptionForMenuResult (result);
+            const auto description = shown->describeItem (result);
             if (description.name.isNotEmpty())
                 self->addPluginAction (point, description);
         }
