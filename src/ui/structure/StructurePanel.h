@@ -207,8 +207,8 @@ public:
     //==============================================================================
     // Block menu of the empty canvas
     /** The main window's Blocks menu, which the empty canvas offers too; it must outlive the
-        canvas. Null: the canvas makes one of its own from the catalogue and the known plug-ins
-        (no device nodes, which only the main window knows). */
+        canvas. Null, or not built yet: the canvas makes one of its own from the catalogue and
+        the known plug-ins (no device nodes, which only the main window knows). */
     void setBlocksMenu (const BlocksMenu* mainWindowMenu) noexcept   { sharedBlocksMenu = mainWindowMenu; }
     void showPopupMenu (juce::Point<int> point);
     /** The block menu last shown on the empty canvas (null before the first). */
