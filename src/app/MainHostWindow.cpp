@@ -1,6 +1,6 @@
 #include "app/MainHostWindow.h"
 #include "app/AppAlert.h"
-#include "app/BlocksMenu.h"
+#include "ui/structure/BlocksMenu.h"
 #include "app/ScriptHostControls.h"
 #include "app/DeviceRestore.h"
 #include "app/DisplayCheck.h"
@@ -12,7 +12,7 @@
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
-#include "devices/DeviceSelectorComponent.h"
+#include "app/DevicesDialogContent.h"
 #include "document/LoadProblems.h"
 
 #include <utility>
@@ -90,6 +90,7 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
     content.setWorkspace (workspace.get());
     setContentNonOwned (&content, false);
     canvas->setMainWindow (this);
+    canvas->setBlocksMenu (&blocksMenu);   // the empty canvas offers the menu bar's Blocks menu
     canvas->updateComponents (-1);
     workspace->setCommandBarVisible (settings.getUserSettings()->getBoolValue ("isLeftCommandBarVisible", true));
     deviceManager.addChangeListener (canvas);   // a new device setup prepares every block again
@@ -418,20 +419,9 @@ void MainHostWindow::createPlugin (const juce::String& typeName, juce::Point<int
 //==============================================================================
 void MainHostWindow::showAudioSettings()
 {
-    // The panel sizes itself to what it shows; the dialog keeps a fixed size around it.
-    struct Holder : public juce::Component
-    {
-        explicit Holder (DeviceManager& devices) : panel (devices, 0, 256, 0, 256, true, true, true, false)
-        {
-            addAndMakeVisible (panel);
-            setSize (500, 650);
-        }
-        void resized() override { panel.setBounds (getLocalBounds()); }
-        DeviceSelectorComponent panel;
-    };
-
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (new Holder (deviceManager));
+    auto* content = new DevicesDialogContent (deviceManager);   // the dialog follows its size
+    options.content.setOwned (content);
     options.dialogTitle = devicesDialogTitle;
     options.dialogBackgroundColour = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).darker (0.4f);
     options.componentToCentreAround = this;
@@ -440,6 +430,8 @@ void MainHostWindow::showAudioSettings()
     options.resizable = false;
 
     auto* dialog = options.create();
+    content->fitToContent();
+    dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
     dialog->setAlwaysOnTop (true);
 
     juce::Component::SafePointer<MainHostWindow> safe (this);

@@ -9,6 +9,7 @@
 #include "app/PluginListWindow.h"
 #include "app/UnsavedChangesQuestion.h"
 #include "devices/DeviceManager.h"
+#include "ui/structure/BlocksMenu.h"
 #include "ui/windows/PluginWindows.h"
 #include "document/GraphHolderDocument.h"
 #include "engine/HandOverPoll.h"
@@ -172,9 +173,10 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
     void menuBarActivated (bool) override {}
 
-    /** Appends the Blocks menu (see BlocksMenu) to the menu; sorts the block-type list. */
-    void addPluginsToMenu (juce::PopupMenu& menu);
-    /** Clears and refills the cached Blocks menu, then refreshes the menu bar. */
+    /** Builds the cached Blocks menu afresh (see BlocksMenu; the empty canvas offers the same
+        menu); sorts the block-type list. */
+    void addPluginsToMenu();
+    /** Builds the cached Blocks menu afresh, then refreshes the menu bar. */
     void rebuildBlocksMenu();
 
     /** Where "Sample projects" comes from: "Resources/Examples" beside the executable's folder. */
@@ -239,9 +241,7 @@ private:
     juce::ApplicationProperties& settings;
     juce::ApplicationCommandManager commandManager;   // before the document and canvas, which use it
     ExAudioPluginFormatManager formatManager;
-    juce::PopupMenu blocksMenu;                        // the cached Blocks menu
-    juce::Array<juce::PluginDescription> blocksMenuTypes;  // the block-type list as it was sorted for it
-    juce::Array<juce::PluginDescription> blocksMenuKnown;  // the known list's types at that build
+    BlocksMenu blocksMenu;                             // the cached Blocks menu, with the lists it was built from
     juce::KnownPluginList knownPlugins;
     DeviceManager deviceManager;
     std::unique_ptr<GraphHolderDocument> document;

@@ -1,7 +1,7 @@
 // The main window's menus and its own commands: names, keys, ticks and what each one does.
 #include "app/AppAlert.h"
 #include "app/AppSettings.h"
-#include "app/BlocksMenu.h"
+#include "ui/structure/BlocksMenu.h"
 #include "app/MainHostWindow.h"
 #include "app/ProjectMenus.h"
 #include "look/ColourTheme.h"
@@ -263,7 +263,7 @@ juce::PopupMenu MainHostWindow::getMenuForIndex (int topLevelMenuIndex, const ju
             break;
 
         case 2:
-            menu = blocksMenu;
+            menu = blocksMenu.getMenu();
             break;
 
         case 3:
@@ -340,7 +340,7 @@ void MainHostWindow::menuItemSelected (int menuItemID, int)
     }
     else if (menuItemID >= blockItemBase)
     {
-        const auto description = BlocksMenu::describeItem (menuItemID, blocksMenuTypes, blocksMenuKnown);
+        const auto description = blocksMenu.describeItem (menuItemID);
         if (description.name.isNotEmpty())
             placeBlockFromMenu (description);
     }
@@ -405,20 +405,17 @@ juce::Rectangle<int> MainHostWindow::visibleCanvasArea()
     return view;
 }
 
-void MainHostWindow::addPluginsToMenu (juce::PopupMenu& menu)
+void MainHostWindow::addPluginsToMenu()
 {
     auto* canvas = getCanvas();
     BlocksMenu::sortByName (blockTypes);
-    blocksMenuTypes = blockTypes;
-    blocksMenuKnown = knownPlugins.getTypes();
-    BlocksMenu::addTo (menu, blocksMenuTypes, blocksMenuKnown, canvas != nullptr,
-                       canvas != nullptr && canvas->getCurrentMacroId().isValid());
+    blocksMenu.rebuild (blockTypes, knownPlugins.getTypes(), canvas != nullptr,
+                        canvas != nullptr && canvas->getCurrentMacroId().isValid());
 }
 
 void MainHostWindow::rebuildBlocksMenu()
 {
-    blocksMenu.clear();
-    addPluginsToMenu (blocksMenu);
+    addPluginsToMenu();
     menuItemsChanged();
 }
 

@@ -3,9 +3,75 @@
 namespace deduvave
 {
 
+namespace
+{
+    const juce::Identifier watchedMark ("coveredAreaWatched");
+
+    /** A window that only shows something over the others for a moment: a drag image, or
+        the animator's stand-in for one (it takes the same window flags). */
+    bool isPassingImage (juce::Component& c)
+    {
+        constexpr int flags = juce::ComponentPeer::windowIgnoresMouseClicks | juce::ComponentPeer::windowIsTemporary;
+        auto* peer = c.getPeer();
+        return peer != nullptr && (peer->getStyleFlags() & flags) == flags;
+    }
+
+    /** Follows a drag image: when it is hidden at the drag's end, JUCE's animator has just put
+        a stand-in on the desktop to fade it out (or slide it back); that is watched too. */
+    class DragImageFollower : private juce::ComponentListener
+    {
+    public:
+        explicit DragImageFollower (juce::Component& image) : dragImage (image)
+        {
+            dragImage.addComponentListener (this);
+        }
+
+    private:
+        ~DragImageFollower() override { dragImage.removeComponentListener (this); }
+
+        void componentVisibilityChanged (juce::Component&) override
+        {
+            if (dragImage.isVisible())
+                return;
+
+            // The desktop lists its windows in the order they came: the stand-ins are after it.
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = desktop.getNumComponents(); --i >= 0;)
+            {
+                auto* c = desktop.getComponent (i);
+                if (c == &dragImage)
+                    break;
+                if (c != nullptr && isPassingImage (*c))
+                    CoveredAreaRepaint::watch (*c);
+            }
+        }
+
+        void componentBeingDeleted (juce::Component&) override { delete this; }
+
+        juce::Component& dragImage;
+    };
+}
+
 void CoveredAreaRepaint::watch (juce::Component& window)
 {
+    auto& properties = window.getProperties();
+    if (properties.contains (watchedMark))
+        return;
+    properties.set (watchedMark, true);
     new CoveredAreaRepaint (window);   // deletes itself with the window
+}
+
+void CoveredAreaRepaint::watchDragImage()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != nullptr && isPassingImage (*c))
+        {
+            if (! c->getProperties().contains (watchedMark))
+                new DragImageFollower (*c);   // deletes itself with the image
+            watch (*c);
+            return;
+        }
 }
 
 CoveredAreaRepaint::CoveredAreaRepaint (juce::Component& w)

@@ -15,8 +15,14 @@ namespace deduvave
 class CoveredAreaRepaint : private juce::ComponentListener
 {
 public:
-    /** Watches the window for as long as it exists; the watcher deletes itself with it. */
+    /** Watches the window for as long as it exists; the watcher deletes itself with it. A
+        window already watched is left as it is. */
     static void watch (juce::Component& window);
+
+    /** Watches the drag image that a drag has just put on the desktop (the newest temporary
+        window there that lets clicks through), and the stand-ins JUCE's animator puts on the
+        desktop to fade it out or slide it back when the drag ends. Call when a drag starts. */
+    static void watchDragImage();
 
     /** Has every window shown on the desktop repaint its part of the screen area, after the
         messages posted so far (the closing window's own teardown). */

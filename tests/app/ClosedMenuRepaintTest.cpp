@@ -4,6 +4,8 @@
 #include "look/CoveredAreaRepaint.h"
 #include "look/CustomLookAndFeel.h"
 #include "support/ScreenPixels.h"
+#include "ui/workspace/BlocksPickerPanel.h"
+#include "ui/workspace/PluginListBoxModel.h"
 
 namespace deduvave::test::closed_menu_repaint_test
 {
@@ -83,6 +85,94 @@ TEST (DesktopClosedMenu, WhatAHiddenTooltipCoveredIsDrawnAgainWithoutTheMouseMov
     pumpMessages (500);
     EXPECT_FALSE (tip.isVisible());
     EXPECT_LT (differingShare (grabScreen (covered), beneath), 0.02f) << "the hidden tip is still drawn";
+}
+
+namespace
+{
+    /** The drag image on the desktop: the temporary window that lets clicks through. */
+    juce::Component* findDragImage()
+    {
+        constexpr int flags = juce::ComponentPeer::windowIgnoresMouseClicks | juce::ComponentPeer::windowIsTemporary;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c->getPeer() != nullptr
+                                                    && (c->getPeer()->getStyleFlags() & flags) == flags
+                                                    && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+                return c;
+        return nullptr;
+    }
+
+    /** The share of that screen area where the screen differs from what the window paints. */
+    float staleShare (juce::Component& window, juce::Rectangle<int> screenArea)
+    {
+        const auto area = screenArea.getIntersection (window.getScreenBounds());
+        return differingShare (grabScreen (area), window.createComponentSnapshot (window.getLocalArea (nullptr, area)));
+    }
+}
+
+TEST (DesktopClosedMenu, WhatADragImageCoveredIsDrawnAgainWhenTheDragEnds)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    ASSERT_TRUE (rig.openProject());
+    auto& window = *rig.window;
+    auto& root = *window.getWorkspace();
+    root.showSidePanel (false, false);
+    pumpMessages (600);   // the panel slides in
+
+    auto& browser = root.getBlocksPicker();
+    // The first block the browser shows that every drop adds (a device node comes only once).
+    window.loadPlugins();   // the block types join the browser, as at start-up
+    const auto& rows = browser.blockListModel->getRows();
+    ASSERT_TRUE (pumpUntil ([&] { return std::any_of (rows.begin(), rows.end(), [] (auto& d) { return d.pluginFormatName == "Internal"; }); }));
+    int row = 0;
+    while (row < rows.size() && rows.getReference (row).pluginFormatName != "Internal")
+        ++row;
+    ASSERT_LT (row, rows.size());
+    auto& list = browser.blockList;
+    list.scrollToEnsureRowIsOnscreen (row);
+    pumpMessages (100);
+
+    // Dropped on the canvas (a block comes), then dropped where nothing takes it (it slides back).
+    struct Case { const char* name; bool onCanvas; };
+    for (const auto& c : { Case { "dropped", true }, Case { "cancelled", false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto from = root.getLocalPoint (&list, list.getRowPosition (row, true).getCentre());
+        const auto view = rig.canvas().getViewport().getViewArea();
+        juce::Point<int> spot;   // a free spot of the canvas in sight
+        for (int y = view.getBottom() - 80; spot.isOrigin() && y > view.getY(); y -= 32)
+            for (int x = view.getX() + 100; spot.isOrigin() && x < view.getCentreX(); x += 32)
+                if (rig.canvas().getComponentAt (x, y) == &rig.canvas())
+                    spot = { x, y };
+        ASSERT_FALSE (spot.isOrigin());
+        const auto to = c.onCanvas ? root.getLocalPoint (&rig.canvas(), spot)
+                                   : root.getLocalPoint (&root.getTitleBar(), root.getTitleBar().getLocalBounds().getCentre());
+        const auto before = rig.numBlocks();
+
+        UserInput::press (root, from);
+        for (int i = 1; i <= 12; ++i)
+            UserInput::moveTo (root, from + (to - from) * i / 12);
+        ASSERT_TRUE (root.isDragAndDropActive()) << "no drag began";
+        ASSERT_TRUE (pumpUntil ([] { return findDragImage() != nullptr; })) << "no drag image";
+        const auto covered = findDragImage()->getScreenBounds();
+        EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) > 0.1f; }, 3000, 50))
+            << "the drag image never showed on the screen";
+
+        UserInput::release (root, to);
+        ASSERT_TRUE (pumpUntil ([&] { return ! root.isDragAndDropActive(); }));
+        EXPECT_TRUE (pumpUntil ([&] { return rig.numBlocks() == before + (c.onCanvas ? 1 : 0); })) << rig.numBlocks();
+        pumpMessages (600);   // the image fades out or slides back, and goes
+
+        EXPECT_EQ (findDragImage(), nullptr);
+        EXPECT_LT (staleShare (window, covered), 0.03f) << "the drag image is still drawn where it was let go";
+        if (! c.onCanvas)
+            EXPECT_LT (staleShare (window, list.getScreenBounds()), 0.03f) << "the image that slid back is still drawn";
+        EXPECT_TRUE (writePng (grabScreen (window.getScreenBounds()),
+                               getPictureFolder().getChildFile (juce::String ("mainwindow-after-drag-") + c.name + ".png")));
+    }
 }
 
 } // namespace deduvave::test::closed_menu_repaint_test

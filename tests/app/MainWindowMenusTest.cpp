@@ -1,12 +1,14 @@
 // The main window's menu bar, its menus and commands with their keys, the devices dialog and
 // the quit with windows still open; on the real window under the display.
-#include "app/BlocksMenu.h"
+#include "ui/structure/BlocksMenu.h"
+#include "app/DevicesDialogContent.h"
 #include "app/ProjectMenus.h"
 #include "devices/DeviceSelectorComponent.h"
 #include "devices/VirtualMidiBackend.h"
 #include "document/RecentProjects.h"
 #include "MainWindowRig.h"
 #include "ui/structure/ProcessingBlockComponent.h"
+#include "ui/workspace/UIRoot.h"
 
 #include <set>
 #include <thread>
@@ -47,6 +49,18 @@ namespace
                 collectItems (*i.subMenu, found);
             else if (! i.isSeparator)
                 found.push_back ({ i.itemID, i.text, i.isEnabled, false, false });
+        }
+    }
+
+    /** Every entry of a menu and its submenus, depth first, with its depth, text, id and state. */
+    void describeAll (const juce::PopupMenu& menu, juce::StringArray& out, int depth = 0)
+    {
+        for (auto& i : itemsOf (menu))
+        {
+            out.add (juce::String::repeatedString (" ", depth) + (i.isSeparator ? juce::String ("-")
+                        : i.text + " " + juce::String (i.id) + (i.enabled ? "" : " (disabled)")));
+            if (i.isSubMenu)
+                describeAll (*subMenuNamed (menu, i.text), out, depth + 1);
         }
     }
 
@@ -291,6 +305,93 @@ TEST (DesktopMainMenus, TheBlocksMenuListsEveryBlockTypeGroupedAndSortedAndAddsT
     EXPECT_EQ (rig.numBlocks(), before + 2);
 }
 
+TEST (DesktopMainMenus, TheEmptyCanvasOffersTheBlocksMenuOfTheMenuBar)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    ASSERT_TRUE (rig.openProject());
+    auto& canvas = rig.canvas();
+
+    // A right click on a free spot of the canvas in sight.
+    const auto view = canvas.getViewport().getViewArea();
+    juce::Point<int> spot;
+    for (int y = view.getBottom() - 40; spot.isOrigin() && y > view.getY(); y -= 32)
+        for (int x = view.getRight() - 60; spot.isOrigin() && x > view.getX(); x -= 32)
+            if (canvas.getComponentAt (x, y) == &canvas)
+                spot = { x, y };
+    ASSERT_FALSE (spot.isOrigin()) << "no free spot on the canvas";
+    UserInput::rightClick (canvas, spot);
+    ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; })) << "no menu";
+    auto* shown = canvas.getShownBlockMenu();
+    ASSERT_NE (shown, nullptr);
+    rig.screenshot ("canvas-block-menu", nullptr);
+
+    // Entry for entry (names, order, ids, enabled state) the menu bar's, then the macro import.
+    juce::StringArray fromBar, fromCanvas;
+    describeAll (rig.window->getMenuForIndex (2, {}), fromBar);
+    describeAll (*shown, fromCanvas);
+    ASSERT_EQ (fromCanvas.size(), fromBar.size() + 1);
+    EXPECT_EQ (fromCanvas[fromCanvas.size() - 1], "Import macro from file " + juce::String (StructurePanel::importMacroItem));
+    fromCanvas.remove (fromCanvas.size() - 1);
+    EXPECT_EQ (fromCanvas, fromBar);
+    EXPECT_TRUE (fromCanvas.contains ("MIDI Transformers 0")) << "the submenus have the menu bar's plural names";
+
+    // The first transformer (by name) lands where the canvas was clicked.
+    auto* transformers = subMenuNamed (*shown, "MIDI Transformers");
+    ASSERT_NE (transformers, nullptr);
+    const auto first = itemsOf (*transformers).front();
+    const auto before = rig.numBlocks();
+    juce::Component::getCurrentlyModalComponent()->exitModalState (first.id);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.numBlocks() == before + 1; }));
+    canvas.updateComponents (-1);
+    deliverPendingMessages();
+    auto* added = canvas.getBlocks().getLast();
+    ASSERT_NE (added, nullptr);
+    EXPECT_EQ (added->getNode()->getProcessor()->getName(), first.text);
+    EXPECT_LT (added->getPosition().getDistanceFrom (spot), 64) << "at " << added->getPosition().toString() << ", clicked at " << spot.toString();
+}
+
+TEST (DesktopMainMenus, TheOpenSettingsPanelLeavesTheCanvasStartInSight)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    ASSERT_TRUE (rig.openProject());
+    auto& root = *rig.window->getWorkspace();
+    auto& view = rig.canvas().getViewport();
+    auto& settings = root.getSettingsPanel();
+    view.setViewPosition (0, 0);
+    const auto fullWidth = view.getWidth();
+
+    // A block at the canvas's start, where the panel slides in.
+    auto* first = rig.canvas().getBlocks().getFirst();
+    ASSERT_NE (first, nullptr);
+    rig.canvas().moveNodeAction (first->getNodeId(), { 0, 64 });
+    rig.canvas().updateComponents (-1);
+    auto settled = [&] (bool shown)
+    {
+        return pumpUntil ([&] { return settings.isPanelShowing() == shown && ! juce::Desktop::getInstance().getAnimator().isAnimating(); });
+    };
+
+    root.showSidePanel (true, false);
+    ASSERT_TRUE (settled (true));
+    deliverPendingMessages();
+    auto* block = rig.canvas().findBlock (first->getNodeId());
+    ASSERT_NE (block, nullptr);
+    EXPECT_EQ (view.getWidth(), fullWidth - UIRoot::sidePanelWidth);
+    EXPECT_FALSE (view.getScreenBounds().intersects (settings.getScreenBounds())) << "the view begins beside the panel";
+    EXPECT_FALSE (block->getScreenBounds().intersects (settings.getScreenBounds())) << "the block at the start is in sight";
+    EXPECT_TRUE (view.getScreenBounds().contains (block->getScreenBounds().getTopLeft()));
+    rig.screenshot ("settings-panel-open");
+
+    root.showSidePanel (true, true);
+    ASSERT_TRUE (settled (false));
+    EXPECT_EQ (view.getWidth(), fullWidth) << "closed, the view takes the whole tab again";
+}
+
 TEST (DesktopMainMenus, BlocksFromTheMenuLandBesideTheOpenSidePanelAndADeviceNodeThereComesIntoSight)
 {
     if (! hasDisplay())
@@ -479,6 +580,26 @@ TEST (DesktopMainCommands, EveryCommandHasItsNameAndKeyAndTheKeysWork)
     deliverPendingMessages();
 }
 
+namespace
+{
+    /** The dialog as tall as what its panel shows, the "Rescan devices" button last, with no
+        empty space below it, and all of it on the screen. */
+    void expectSizedToItsContent (juce::DialogWindow& dialog, DeviceSelectorComponent& panel)
+    {
+        auto* content = dialog.getContentComponent();
+        int lowest = 0;
+        for (auto* child : panel.getChildren())
+            if (child->isVisible())
+                lowest = juce::jmax (lowest, child->getBottom());
+        EXPECT_TRUE (content->getWidth() >= 500 && content->getWidth() <= 520) << content->getWidth();
+        EXPECT_GE (panel.getHeight(), lowest);
+        EXPECT_LE (panel.getHeight(), lowest + 12) << "empty space below the panel's last control";
+        EXPECT_EQ (content->getHeight(), juce::jmin (panel.getHeight(), DevicesDialogContent::getMaximumHeight()));
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_TRUE (screen.contains (content->getScreenBounds())) << content->getScreenBounds().toString();
+    }
+}
+
 TEST (DesktopDevicesDialog, OpensFromTheKeysAndStoresTheSetupWhenClosed)
 {
     if (! hasDisplay())
@@ -502,11 +623,9 @@ TEST (DesktopDevicesDialog, OpensFromTheKeysAndStoresTheSetupWhenClosed)
         EXPECT_TRUE (dialog->isAlwaysOnTop());
         auto* content = dialog->getContentComponent();
         ASSERT_NE (content, nullptr);
-        // 500 x 650, and a little more where the display has no window manager to draw the frame.
-        EXPECT_TRUE (content->getWidth() >= 500 && content->getWidth() <= 510) << content->getWidth();
-        EXPECT_TRUE (content->getHeight() >= 650 && content->getHeight() <= 690) << content->getHeight();
         auto panels = allOf<DeviceSelectorComponent> (*content);
         ASSERT_EQ (panels.size(), 1u);
+        expectSizedToItsContent (*dialog, *panels[0]);
         rig.screenshot ("devices-dialog", dialog);
 
         // The user ticks the MIDI input: it opens at once.
@@ -530,6 +649,55 @@ TEST (DesktopDevicesDialog, OpensFromTheKeysAndStoresTheSetupWhenClosed)
     }
 
     backend->removeInput (port);
+}
+
+TEST (DesktopDevicesDialog, FollowsItsContentWhenManyPortsCome)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    auto backend = VirtualMidiBackend::getShared();
+    const auto stem = "Many Ports " + juce::Uuid().toString().substring (0, 6) + " ";
+    MainWindowRig rig;
+    ASSERT_TRUE (rig.openProject());
+    rig.window->showAudioSettings();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.modalOfType<juce::DialogWindow>() != nullptr; }));
+    auto* dialog = rig.modalOfType<juce::DialogWindow>();
+    auto* panel = allOf<DeviceSelectorComponent> (*dialog).front();
+    expectSizedToItsContent (*dialog, *panel);
+    const auto fewPorts = dialog->getHeight();
+    rig.screenshot ("devices-dialog-few-ports", dialog);
+
+    // Thirty ports each way come while it is open; the user presses "Rescan devices".
+    for (int i = 0; i < 30; ++i)
+    {
+        ASSERT_TRUE (backend->createInput (stem + "In " + juce::String (i)));
+        ASSERT_TRUE (backend->createOutput (stem + "Out " + juce::String (i)));
+    }
+    auto rescan = allOf<juce::TextButton> (*panel);
+    const auto button = std::find_if (rescan.begin(), rescan.end(), [] (auto* b) { return b->getButtonText() == "Rescan devices"; });
+    ASSERT_NE (button, rescan.end());
+    UserInput::clickCentre (**button);
+    ASSERT_TRUE (pumpUntil ([&] { return panel->getMidiInputsList()->getItems().size() >= 30; }));
+    deliverPendingMessages();
+
+    // Taller, the lists scroll rather than push the button off, and all of it fits the screen.
+    EXPECT_GT (dialog->getHeight(), fewPorts);
+    expectSizedToItsContent (*dialog, *panel);
+    for (auto* list : { panel->getMidiInputsList(), panel->getMidiOutputsList() })
+    {
+        EXPECT_LT (list->getHeight(), 30 * list->getRowHeight());
+        EXPECT_GE (list->getHeight(), 2 * list->getRowHeight());
+    }
+    rig.screenshot ("devices-dialog-many-ports", dialog);
+
+    dialog->exitModalState (0);
+    deliverPendingMessages();
+    for (int i = 0; i < 30; ++i)
+    {
+        backend->removeInput (stem + "In " + juce::String (i));
+        backend->removeOutput (stem + "Out " + juce::String (i));
+    }
 }
 
 TEST (DesktopDevicesDialog, WithoutAnAudioDeviceTheWarningLeadsToTheDialog)

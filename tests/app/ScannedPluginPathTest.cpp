@@ -1,7 +1,7 @@
 // A plug-in found by a scan in "Available Plugins" is offered in the main window's Blocks
 // menu and block picker at once; chosen from the menu bar it lands on the canvas and plays.
 #include "app/BlocksManager.h"
-#include "app/BlocksMenu.h"
+#include "ui/structure/BlocksMenu.h"
 #include "app/OpenerRecorder.h"
 #include "app/OutOfProcessScanner.h"
 #include "app/PluginScanner.h"

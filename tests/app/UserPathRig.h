@@ -128,11 +128,23 @@ struct UserPath
         auto* menu = juce::Component::getCurrentlyModalComponent();
         if (whileOpen)
             whileOpen (*menu);
-        int itemId = 0;
-        const auto& types = panel->getBuiltInDescriptions();
-        for (int i = 0; i < types.size(); ++i)
-            if (types.getReference (i).name == type)
-                itemId = StructurePanel::blockMenuBase + i;
+        // The item of that name in the menu shown, whichever submenu holds it.
+        std::function<int (const juce::PopupMenu&)> find = [&] (const juce::PopupMenu& m)
+        {
+            for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
+            {
+                auto& item = it.getItem();
+                if (item.subMenu != nullptr)
+                {
+                    if (const auto inside = find (*item.subMenu); inside != 0)
+                        return inside;
+                }
+                else if (item.text == type)
+                    return item.itemID;
+            }
+            return 0;
+        };
+        const int itemId = panel->getShownBlockMenu() != nullptr ? find (*panel->getShownBlockMenu()) : 0;
         // Submenus of a bare X server close when focus wanders: the menu ends with the item's id,
         // which runs the menu's own result handler.
         menu->exitModalState (itemId);

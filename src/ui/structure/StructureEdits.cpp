@@ -509,7 +509,17 @@ void StructureEdits::toggleMacro()
     if (! outcome.changed)
         return;
 
+    // The wires the macro's edge cut go by a posted job: the step's result is without them, so
+    // that a redo does not bring them back.
     auto after = createSettledSnapshot();
+    for (auto& cut : outcome.removed)
+        for (int i = after->getNumChildElements(); --i >= 0;)
+            if (auto* e = after->getChildElement (i); e->hasTagName ("CONNECTION")
+                 && (juce::uint32) e->getIntAttribute ("srcFilter") == cut.source.nodeID.uid
+                 && e->getIntAttribute ("srcChannel") == cut.source.channelIndex
+                 && (juce::uint32) e->getIntAttribute ("dstFilter") == cut.destination.nodeID.uid
+                 && e->getIntAttribute ("dstChannel") == cut.destination.channelIndex)
+                after->removeChildElement (e, true);
 
     if (before->toString() != after->toString())
         perform (std::make_unique<Undoable::StateAction> (*this, std::move (before), std::move (after)));

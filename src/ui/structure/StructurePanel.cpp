@@ -473,67 +473,57 @@ bool StructurePanel::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
+const BlocksMenu& StructurePanel::getBlocksMenu()
+{
+    // The main window's once it is built (at the end of start-up), else one of the canvas's own.
+    if (sharedBlocksMenu != nullptr && ! sharedBlocksMenu->getTypes().isEmpty())
+        return *sharedBlocksMenu;
+    if (ownBlocksMenu.getTypes().isEmpty())
+        rebuildOwnBlocksMenu();
+    return ownBlocksMenu;
+}
+
+void StructurePanel::rebuildOwnBlocksMenu()
+{
+    juce::Array<juce::PluginDescription> catalogue;
+    BlockCatalogue::appendAllTypes (catalogue);
+    ownBlocksMenu.rebuild (catalogue, knownPlugins.getTypes(), false, getCurrentMacroId().isValid());
+}
+
 const juce::Array<juce::PluginDescription>& StructurePanel::getBuiltInDescriptions()
 {
-    if (builtInDescriptions.isEmpty())
-        BlockCatalogue::appendAllTypes (builtInDescriptions);
-    return builtInDescriptions;
+    return getBlocksMenu().getTypes();
 }
 
 juce::PluginDescription StructurePanel::descriptionForMenuResult (int result)
 {
-    const auto& builtIn = getBuiltInDescriptions();
-    const int n = builtIn.size();
-    if (result >= blockMenuBase && result < blockMenuBase + n)
-        return builtIn.getReference (result - blockMenuBase);
-    if (result >= blockMenuBase + n)
-    {
-        const auto types = knownPlugins.getTypes();
-        const int j = result - blockMenuBase - n;
-        if (j < types.size())
-            return types.getReference (j);
-    }
-    return {};
+    return getBlocksMenu().describeItem (result);
 }
 
 void StructurePanel::showPopupMenu (juce::Point<int> point)
 {
-    const auto& builtIn = getBuiltInDescriptions();
-    popupMenu = std::make_unique<juce::PopupMenu>();
-
-    // One submenu per category, in the catalogue's order of first appearance.
-    juce::StringArray categories;
-    for (auto& d : builtIn)
-        categories.addIfNotAlreadyThere (d.category);
-    for (auto& category : categories)
-    {
-        juce::PopupMenu sub;
-        for (int i = 0; i < builtIn.size(); ++i)
-            if (builtIn.getReference (i).category == category)
-                sub.addItem (blockMenuBase + i, builtIn.getReference (i).name);
-        popupMenu->addSubMenu (category, sub);
-    }
-
-    const auto types = knownPlugins.getTypes();
-    if (! types.isEmpty())
-    {
-        juce::PopupMenu plugins;
-        for (int j = 0; j < types.size(); ++j)
-            plugins.addItem (blockMenuBase + builtIn.size() + j, types.getReference (j).name);
-        popupMenu->addSubMenu ("Plug-ins", plugins);
-    }
-
+    // The Blocks menu of the menu bar, item for item: one menu, one meaning for each item.
+    const auto* shown = &getBlocksMenu();
+    if (shown == &ownBlocksMenu)
+        rebuildOwnBlocksMenu();
+    popupMenu = std::make_unique<juce::PopupMenu> (shown->getMenu());
     popupMenu->addItem (importMacroItem, "Import macro from file");
 
+    // An item stands for what the menu shown was built from; the canvas's own menu goes with the
+    // canvas, which the callback checks first.
     juce::Component::SafePointer<StructurePanel> self (this);
-    popupMenu->showMenuAsync (juce::PopupMenu::Options(), [self, point] (int result)
+    popupMenu->showMenuAsync (juce::PopupMenu::Options(), [self, point, shown] (int result)
     {
         if (self == nullptr || result == 0)
             return;
         if (result == importMacroItem)
             self->importModule();
         else if (result > 0)
-            self->addPluginAction (point, self->descriptionForMenuResult (result));
+        {
+            const auto description = shown->describeItem (result);
+            if (description.name.isNotEmpty())
+                self->addPluginAction (point, description);
+        }
     });
 }
 

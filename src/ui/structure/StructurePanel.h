@@ -9,6 +9,7 @@
 
 #include "document/GraphHolderDocument.h"
 #include "engine/SettlingTimer.h"
+#include "ui/structure/BlocksMenu.h"
 #include "ui/structure/LongPress.h"
 #include "ui/structure/SelectedSet.h"
 #include "ui/structure/StructureEdits.h"
@@ -47,7 +48,7 @@ public:
 
     static constexpr int gridSize = 32;          // grid lines and the arrow-key step
     static constexpr int snapDistance = 8;       // a dragged block snaps within this of a line
-    static constexpr int blockMenuBase = 843383797;
+    static constexpr int blockMenuBase = BlocksMenu::itemBase;
     static constexpr int importMacroItem = -1;
 
     /** The canvas's commands, in the order getAllCommands lists them. */
@@ -133,6 +134,15 @@ public:
     /** The width of the view an open side panel covers on its right (0 when none is open):
         the canvas reaches that much further, so that any block can be scrolled clear of it. */
     void setCoveredOnRight (int width);
+    /** The width an open side panel covers on the left of the canvas's tab (0 when none is
+        open). Scrolling cannot uncover what lies left of the canvas's start, so the view begins
+        beside the panel instead: see getViewArea. */
+    void setCoveredOnLeft (int width) noexcept                 { coveredOnLeft = juce::jmax (0, width); }
+    /** Where the view goes in the tab's content area: beside an open left panel. */
+    juce::Rectangle<int> getViewArea (juce::Rectangle<int> tabContentArea) const noexcept
+    {
+        return tabContentArea.withTrimmedLeft (juce::jmin (coveredOnLeft, juce::jmax (0, tabContentArea.getWidth() - gridSize)));
+    }
     /** Brings the hidden send/receive links in line with the blocks. */
     void updateTeleports();
 
@@ -196,8 +206,14 @@ public:
 
     //==============================================================================
     // Block menu of the empty canvas
+    /** The main window's Blocks menu, which the empty canvas offers too; it must outlive the
+        canvas. Null, or not built yet: the canvas makes one of its own from the catalogue and
+        the known plug-ins (no device nodes, which only the main window knows). */
+    void setBlocksMenu (const BlocksMenu* mainWindowMenu) noexcept   { sharedBlocksMenu = mainWindowMenu; }
     void showPopupMenu (juce::Point<int> point);
-    /** The built-in descriptions the block menu offers, in menu order. */
+    /** The block menu last shown on the empty canvas (null before the first). */
+    const juce::PopupMenu* getShownBlockMenu() const noexcept  { return popupMenu.get(); }
+    /** The block types the block menu offers, in the order of its item ids. */
     const juce::Array<juce::PluginDescription>& getBuiltInDescriptions();
     /** The description a block-menu result stands for (empty when none). */
     juce::PluginDescription descriptionForMenuResult (int result);
@@ -303,7 +319,7 @@ private:
     juce::PropertySet* settings;
     SelectedSet selection;
     bool rubberBandActive = false;
-    int coveredOnRight = 0;
+    int coveredOnRight = 0, coveredOnLeft = 0;
     juce::Point<float> rubberBandStart, rubberBandEnd;
     juce::Rectangle<int> rubberBandArea() const;
     juce::OwnedArray<ProcessingBlockComponent> blocks;
@@ -315,7 +331,10 @@ private:
     juce::Label macroLevelLabel;
     juce::Point<int> lastMouseDown, longPressPoint;
     LongPress longPress { [this] { showPopupMenu (longPressPoint); } };
-    juce::Array<juce::PluginDescription> builtInDescriptions;
+    const BlocksMenu* sharedBlocksMenu = nullptr;
+    BlocksMenu ownBlocksMenu;   // without the main window's
+    const BlocksMenu& getBlocksMenu();
+    void rebuildOwnBlocksMenu();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StructurePanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StructurePanel)

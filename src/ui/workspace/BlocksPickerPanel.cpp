@@ -51,6 +51,7 @@ BlocksPickerPanel::BlocksPickerPanel (juce::KnownPluginList& knownPlugins, juce:
 
     newPresetNameBox.setFont (juce::Font (20.0f));
     newPresetNameBox.setTextToShowWhenEmpty ("Preset name...", juce::Colours::darkgrey);
+    newPresetNameBox.onReturnKey = [this] { addPreset(); };   // a name typed and Return, as "Add" does
     addChildComponent (newPresetNameBox);
     lookAndFeelChanged();
     addPresetButton.onClick = [this] { addPreset(); };

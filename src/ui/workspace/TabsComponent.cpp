@@ -324,7 +324,7 @@ void TabsComponent::currentTabChanged (int newIndex, const juce::String&)
         if (content == &canvas.getViewport())
         {
             root.setWindowResizeLimits (800, 600, 10000, 10000);
-            content->setBounds (getContentArea());
+            content->setBounds (canvas.getViewArea (getContentArea()));
             root.setCommandBarMode (CommandBarItemFactory::structureTab);
             contentType = structure;
             commands.setFirstCommandTarget (&canvas);

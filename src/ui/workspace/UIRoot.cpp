@@ -1,4 +1,5 @@
 #include "ui/workspace/UIRoot.h"
+#include "look/CoveredAreaRepaint.h"
 #include "ui/workspace/WindowPlacement.h"
 
 #include "engine/InternalPlugin.h"
@@ -119,6 +120,11 @@ void UIRoot::resized()
     tellCanvasWhatIsCovered();
 }
 
+void UIRoot::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
+{
+    CoveredAreaRepaint::watchDragImage();
+}
+
 void UIRoot::setCommandBarVisible (bool visible)
 {
     commandBar.setVisible (visible);
@@ -184,8 +190,13 @@ void UIRoot::applySidePanelRoom (juce::SidePanel* handled)
 
 void UIRoot::tellCanvasWhatIsCovered()
 {
-    // The left panel covers the canvas's start, which scrolling cannot uncover anyway.
-    structurePanel.setCoveredOnRight (sidePanel.isPanelShowing() ? juce::jmin (sidePanelWidth, tabs.getWidth()) : 0);
+    const auto covered = [this] (const juce::SidePanel& panel) { return panel.isPanelShowing() ? juce::jmin (sidePanelWidth, tabs.getWidth()) : 0; };
+    structurePanel.setCoveredOnRight (covered (sidePanel));
+    structurePanel.setCoveredOnLeft (covered (settingsPanel));
+
+    auto& view = structurePanel.getViewport();
+    if (tabs.getCurrentContentComponent() == &view)
+        view.setBounds (structurePanel.getViewArea (tabs.getContentArea()));
 }
 
 //==============================================================================
@@ -283,7 +294,7 @@ void UIRoot::componentMovedOrResized (juce::Component& component, bool, bool was
             return;
 
         if (content == &structurePanel.getViewport())
-            content->setBounds (tabs.getContentArea());
+            content->setBounds (structurePanel.getViewArea (tabs.getContentArea()));
         else if (dynamic_cast<juce::AudioProcessorEditor*> (content) != nullptr)
             centreInTabArea (*content);
         else if (dynamic_cast<MultiEditor*> (content) != nullptr)

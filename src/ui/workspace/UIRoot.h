@@ -141,6 +141,8 @@ public:
     //==============================================================================
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
+    /** Without a compositor, what the drag image covered is drawn again when it goes. */
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 

@@ -9,6 +9,18 @@ namespace
 {
     constexpr int midi0 = (int) midiSignal;
     constexpr int value0 = (int) valueSignal;
+
+    /** The canvas as the window shows it, drawn without the kept picture. */
+    juce::Image drawnAfresh (CanvasRig& rig)
+    {
+        auto& view = rig.canvas->getViewport();
+        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (view.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+        g.setOrigin (view.getLocalPoint (rig.canvas.get(), juce::Point<int>()));
+        rig.canvas->paintEntireComponent (g, false);
+        return image;
+    }
 }
 
 /** A small graph of blocks from several families with MIDI, value and audio wires in
@@ -84,17 +96,7 @@ TEST (CanvasLook, TheKeptPictureMatchesAFreshDrawingAfterEachChange)
     rig.settle();
     ASSERT_NE (rig.canvas->getCachedComponentImage(), nullptr);
 
-    auto fresh = [&rig]
-    {
-        // The same canvas drawn without the kept picture.
-        auto& view = rig.canvas->getViewport();
-        juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-        juce::Graphics g (image);
-        g.fillAll (view.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-        g.setOrigin (view.getLocalPoint (rig.canvas.get(), juce::Point<int>()));
-        rig.canvas->paintEntireComponent (g, false);
-        return image;
-    };
+    auto fresh = [&rig] { return drawnAfresh (rig); };
     // Half-covered pixels may round differently through the kept picture: a few steps of 255.
     auto differingPixels = [&rig] (const juce::Image& x, const juce::Image& y)
     {
@@ -391,3 +393,77 @@ TEST (CanvasLook, AMacroOfManyPortsLooksAsTheLibrarysDashedStrokesDrawIt)
 }
 
 } // namespace deduvave::test
+
+namespace deduvave::test::canvas_look_test
+{
+
+/** Fast rubber bands over many blocks and the wires between them, each drawn by the window
+    through the kept picture: afterwards every block shows as a fresh drawing shows it. */
+TEST (CanvasLook, FastRubberBandsOverManyWiredBlocksHideNoBlock)
+{
+    CanvasRig rig (900, 620);
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    juce::Array<GraphNodeID> ids;
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 6; ++column)
+            ids.add (rig.add (row % 2 == 0 ? "MIDI Transposer Up" : "MIDI Transposer Down", 32 + column * 144, 32 + row * 112));
+    for (int i = 0; i + 7 < ids.size(); ++i)
+        rig.connect (ids[i], midi0, ids[i + (i % 2 == 0 ? 6 : 7)], midi0);
+    rig.settle();
+    rig.canvas->updateComponents (-1);
+    pumpMessages (200);
+
+    auto fresh = [&rig] { return drawnAfresh (rig); };
+    auto differingInBlocks = [&rig] (const juce::Image& x, const juce::Image& y)
+    {
+        juce::StringArray hidden;
+        for (auto* block : rig.canvas->getBlocks())
+        {
+            auto& view = rig.canvas->getViewport();   // the scroll bars are the viewport's own
+            const auto area = block->getBounds().getIntersection ({ 0, 0, view.getMaximumVisibleWidth(), view.getMaximumVisibleHeight() });
+            int n = 0;
+            for (int j = area.getY(); j < area.getBottom(); ++j)
+                for (int i = area.getX(); i < area.getRight(); ++i)
+                {
+                    const auto p = x.getPixelAt (i, j), q = y.getPixelAt (i, j);
+                    n += std::abs (p.getRed() - q.getRed()) > 3 || std::abs (p.getGreen() - q.getGreen()) > 3
+                         || std::abs (p.getBlue() - q.getBlue()) > 3 ? 1 : 0;
+                }
+            if (n > area.getWidth() * area.getHeight() / 20)
+                hidden.add (block->getName() + " at " + block->getPosition().toString());
+        }
+        return hidden;
+    };
+
+    // Bands from empty spots, across blocks and wires, some reversed, some ending outside the
+    // view; between the moves only what the window paints, as a fast hand leaves it.
+    juce::Random random (7);
+    for (int band = 0; band < 40; ++band)
+    {
+        SCOPED_TRACE (band);
+        juce::Point<int> from;
+        do
+            from = { random.nextInt (860), random.nextInt (580) };
+        while (rig.canvas->getComponentAt (from) != rig.canvas.get());
+        const juce::Point<int> to (random.nextInt (1000) - 50, random.nextInt (700) - 40);
+        rig.press (from);
+        for (int step = 1; step <= 3; ++step)
+        {
+            rig.dragTo (from + (to - from) * step / 3);
+            pumpMessages (random.nextInt (3) * 10);
+        }
+        rig.release (to);
+        pumpMessages (30);
+        const auto hidden = differingInBlocks (rig.snapshot(), fresh());
+        EXPECT_TRUE (hidden.isEmpty()) << hidden.joinIntoString (", ");
+        if (! hidden.isEmpty())
+        {
+            writePng (rig.snapshot(), getPictureFolder().getChildFile ("canvas-rubber-band-hidden.png"));
+            break;
+        }
+    }
+}
+
+} // namespace deduvave::test::canvas_look_test

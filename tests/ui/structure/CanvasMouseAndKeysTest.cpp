@@ -98,6 +98,7 @@ TEST (CanvasMenu, TheBlockMenuOffersEveryBuiltTypeAndAddsItAtThePoint)
     CanvasRig rig;
     juce::Array<juce::PluginDescription> catalogue;
     BlockCatalogue::appendAllTypes (catalogue);
+    BlocksMenu::sortByName (catalogue);   // in the menu bar's order
     ASSERT_EQ (rig.canvas->getBuiltInDescriptions().size(), catalogue.size());
     for (int i = 0; i < catalogue.size(); ++i)
         EXPECT_EQ (rig.canvas->descriptionForMenuResult (StructurePanel::blockMenuBase + i).name, catalogue[i].name);

@@ -774,3 +774,43 @@ TEST (CanvasFirstShowing, FiveHundredBlocksScrolledHalfWayBeforeTheRestCame)
 }
 
 } // namespace deduvave::test::canvas_first_showing_test
+
+namespace deduvave::test::canvas_sync_test
+{
+
+/** A wire that a new macro cuts (it crossed the macro's edge) is gone from the graph and from
+    the pin outside; undo brings both back, redo takes both again. */
+TEST (CanvasSync, AWireAMacroCutStaysCutThroughUndoAndRedo)
+{
+    CanvasRig rig;
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto b = rig.add ("MIDI Transposer Up", 64, 300);
+    ASSERT_TRUE (rig.connect (a, midi0, b, midi0));
+    rig.settle();
+    rig.canvas->updateComponents (-1);
+
+    struct Step { const char* what; std::function<void()> change; bool wired; };
+    const Step steps[] {
+        { "macro made",   [&] { rig.canvas->getSelection().selectOnly (rig.block (a)); rig.canvas->reportSelection(); rig.canvas->getEdits().toggleMacro(); }, false },
+        { "undone",       [&] { rig.canvas->getUndoManager().undo(); }, true },
+        { "redone",       [&] { rig.canvas->getUndoManager().redo(); }, false },
+        { "undone again", [&] { rig.canvas->getUndoManager().undo(); }, true },
+        { "redone again", [&] { rig.canvas->getUndoManager().redo(); }, false },
+    };
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        rig.settle();
+        rig.canvas->updateComponents (-1);
+        bool inGraph = false;
+        for (auto& c : rig.doc->getGraph().getConnections())
+            inGraph = inGraph || (c.destination.nodeID == b && ! c.hidden);
+        EXPECT_EQ (inGraph, step.wired);
+        auto* pin = rig.pin (b, midi0, true);
+        ASSERT_NE (pin, nullptr);
+        EXPECT_EQ (pin->connected, step.wired);
+    }
+}
+
+} // namespace deduvave::test::canvas_sync_test

@@ -159,6 +159,18 @@ TEST (DesktopBlocksPickerPanel, AddPresetNamesAndSelects)
     EXPECT_EQ (presets[1]->name, "Verse");
     EXPECT_EQ (panel.presetsList.getSelectedRow(), 1);
     EXPECT_TRUE (panel.newPresetNameBox.isEmpty());
+
+    // A name typed into the box and Return adds it as "Add" does.
+    panel.presetsList.deselectAllRows();
+    UserInput::clickCentre (panel.newPresetNameBox);
+    for (auto c : juce::String ("Chorus"))
+        UserInput::key (panel.newPresetNameBox, juce::KeyPress (0, {}, c));
+    UserInput::key (panel.newPresetNameBox, juce::KeyPress (juce::KeyPress::returnKey));
+    deliverPendingMessages();
+    ASSERT_EQ (presets.size(), 6);
+    EXPECT_EQ (presets[5]->name, "Chorus");
+    EXPECT_EQ (panel.presetsList.getSelectedRow(), 5);
+    EXPECT_TRUE (panel.newPresetNameBox.isEmpty());
 }
 
 /** A selection made on another page is only recorded; the properties page shows it at once;

@@ -1,4 +1,4 @@
-#include "app/BlocksMenu.h"
+#include "ui/structure/BlocksMenu.h"
 
 #include <algorithm>
 #include <map>
@@ -44,14 +44,19 @@ void BlocksMenu::sortByName (juce::Array<juce::PluginDescription>& types)
     });
 }
 
-void BlocksMenu::addTo (juce::PopupMenu& menu, const juce::Array<juce::PluginDescription>& sortedTypes,
-                        const juce::Array<juce::PluginDescription>& knownTypes, bool listDevices, bool insideMacro)
+void BlocksMenu::rebuild (const juce::Array<juce::PluginDescription>& blockTypes,
+                          const juce::Array<juce::PluginDescription>& knownTypes, bool listDevices, bool insideMacro)
 {
+    types = blockTypes;
+    sortByName (types);
+    known = knownTypes;
+    menu.clear();
+
     std::map<juce::String, juce::PopupMenu> byCategory;
 
-    for (int i = 0; i < sortedTypes.size(); ++i)
+    for (int i = 0; i < types.size(); ++i)
     {
-        const auto& type = sortedTypes.getReference (i);
+        const auto& type = types.getReference (i);
         const bool isDevice = deviceCategories().contains (type.category);
 
         if (isDevice ? ! listDevices : ! blockCategories().contains (type.category))
@@ -82,9 +87,9 @@ void BlocksMenu::addTo (juce::PopupMenu& menu, const juce::Array<juce::PluginDes
 
     // Hosted plug-ins by manufacturer; the known list's index counts every entry.
     std::vector<std::pair<juce::String, juce::PopupMenu>> makers;
-    for (int j = 0; j < knownTypes.size(); ++j)
+    for (int j = 0; j < known.size(); ++j)
     {
-        const auto& type = knownTypes.getReference (j);
+        const auto& type = known.getReference (j);
         if (type.pluginFormatName == "Internal" || type.pluginFormatName == "I/O")
             continue;
 
@@ -94,7 +99,7 @@ void BlocksMenu::addTo (juce::PopupMenu& menu, const juce::Array<juce::PluginDes
             makers.emplace_back (type.manufacturerName, juce::PopupMenu());
             found = std::prev (makers.end());
         }
-        found->second.addItem (itemBase + sortedTypes.size() + j, type.name);
+        found->second.addItem (itemBase + types.size() + j, type.name);
     }
 
     std::stable_sort (makers.begin(), makers.end(), [] (auto& a, auto& b) { return lessByCodePoint (a.first, b.first); });
@@ -105,18 +110,17 @@ void BlocksMenu::addTo (juce::PopupMenu& menu, const juce::Array<juce::PluginDes
     menu.addSubMenu ("External", external);
 }
 
-juce::PluginDescription BlocksMenu::describeItem (int itemId, const juce::Array<juce::PluginDescription>& sortedTypes,
-                                                  const juce::Array<juce::PluginDescription>& knownTypes)
+juce::PluginDescription BlocksMenu::describeItem (int itemId) const
 {
     const auto r = (juce::int64) itemId - itemBase;
-    const auto n = sortedTypes.size();
+    const auto n = types.size();
 
     if (r < 0)
         return {};
     if (r < n)
-        return sortedTypes[(int) r];
-    if (r - n < knownTypes.size())
-        return knownTypes[(int) (r - n)];
+        return types[(int) r];
+    if (r - n < known.size())
+        return known[(int) (r - n)];
     return {};
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace deduvave
+{
+
+/** The menu of every block type, grouped by category and sorted by name, the device nodes in
+    their own submenus, and the hosted plug-ins under "External" by manufacturer: the main
+    window's Blocks menu and the empty canvas's right-click menu are both this one menu.
+
+    It keeps the lists it was built from, so an item always stands for the type it showed,
+    whatever the known plug-in list has become since. Item ids: itemBase + index in the
+    sorted block-type list, then itemBase + number of block types + index in the known plug-in
+    list. Message thread. */
+class BlocksMenu
+{
+public:
+    static constexpr int itemBase = 843383797;
+
+    /** Builds the menu afresh. Device types are listed only with listDevices (the workspace
+        exists); macro port blocks are enabled only insideMacro (the canvas shows the inside of
+        a macro). */
+    void rebuild (const juce::Array<juce::PluginDescription>& blockTypes,
+                  const juce::Array<juce::PluginDescription>& knownTypes, bool listDevices, bool insideMacro);
+
+    const juce::PopupMenu& getMenu() const noexcept                        { return menu; }
+    /** The block types as the menu lists them, sorted by name. */
+    const juce::Array<juce::PluginDescription>& getTypes() const noexcept  { return types; }
+
+    /** The description an item id stands for; empty (no name) for any other id. */
+    juce::PluginDescription describeItem (int itemId) const;
+
+    /** Stable sort by name, code point by code point with case ("ADSR" before "Abs"). */
+    static void sortByName (juce::Array<juce::PluginDescription>& types);
+
+    /** The submenu names in menu order (the Core submenu nests five more). */
+    static const juce::StringArray& getTopLevelNames();
+
+private:
+    juce::PopupMenu menu;
+    juce::Array<juce::PluginDescription> types, known;
+};
+
+} // namespace deduvave
