@@ -75,7 +75,7 @@ TEST (ProjectFile, FailedWriteKeepsTheOldProjectIntact)
     auto f = tmp.folder.getChildFile ("song.ndg");
     ASSERT_TRUE (f.replaceWithText ("<FILTERGRAPH/>"));
 
-    auto limit = std::make_unique<FileSizeLimit> (2000);
+    auto limit = std::make_unique<test::FileSizeLimit> (2000);
     ASSERT_TRUE (limit->isApplied());
 
     const auto result = ProjectFile::writeXml (*bigProject (500), f);
