@@ -5,8 +5,56 @@
 #include "devices/QuietJackMessages.h"
 #include "engine/ThreadChecks.h"
 
+#include <array>
+
 namespace deduvave
 {
+
+namespace
+{
+    /** Runs every callback but the first into the scratch buffer and adds what it made to the
+        outputs. Audio thread. */
+    void mixInOtherCallbacks (const juce::Array<juce::AudioIODeviceCallback*>& all, juce::AudioBuffer<float>& temp,
+                              const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                              int numSamples, const juce::AudioIODeviceCallbackContext& context) noexcept
+    {
+        // The scratch buffer was made when the device started; never grown here. A device that
+        // hands over more than it announced gets the other callbacks run in pieces of that size.
+        const int room = temp.getNumSamples();
+        const int numTemp = juce::jmin (numOutputs, temp.getNumChannels());
+        auto* const* scratch = temp.getArrayOfWritePointers();
+
+        const auto runPiece = [&] (const float* const* ins, int numIns, int start, int n)
+        {
+            for (int i = 1; i < all.size(); ++i)
+            {
+                all.getUnchecked (i)->audioDeviceIOCallbackWithContext (ins, numIns, scratch, numTemp, n, context);
+
+                for (int chan = 0; chan < numTemp; ++chan)
+                    if (auto* dst = outputs[chan])
+                        juce::FloatVectorOperations::add (dst + start, scratch[chan], n);
+            }
+        };
+
+        if (numSamples <= room)
+        {
+            runPiece (inputs, numInputs, 0, numSamples);
+            return;
+        }
+
+        constexpr int maxPieceChannels = 64;   // inputs the other callbacks see in a piece
+        std::array<const float*, (size_t) maxPieceChannels> pieceInputs {};
+        const int numPieceInputs = juce::jmin (numInputs, maxPieceChannels);
+
+        for (int start = 0; start < numSamples; start += room)
+        {
+            for (int chan = 0; chan < numPieceInputs; ++chan)
+                pieceInputs[(size_t) chan] = inputs[chan] != nullptr ? inputs[chan] + start : nullptr;
+
+            runPiece (pieceInputs.data(), numPieceInputs, start, juce::jmin (room, numSamples - start));
+        }
+    }
+}
 
 //==============================================================================
 class DeviceManager::CallbackHandler final : public juce::AudioIODeviceCallback,
@@ -585,28 +633,20 @@ void DeviceManager::audioDeviceIOCallbackInt (const float* const* inputs, int nu
     if (numCallbacks.fetch_add (1, std::memory_order_relaxed) == 0)
         firstCallbackAt.store (juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
 
-    // Grows only: never shrinks, so steady state allocates nothing.
-    tempBuffer.setSize (juce::jmax (1, numOutputs), juce::jmax (1, numSamples), false, false, true);
-
     callbacks.getUnchecked (0)->audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
 
-    auto* const* temp = tempBuffer.getArrayOfWritePointers();
-
-    for (int i = callbacks.size(); --i > 0;)
-    {
-        callbacks.getUnchecked (i)->audioDeviceIOCallbackWithContext (inputs, numInputs, temp, numOutputs, numSamples, context);
-
-        for (int chan = 0; chan < numOutputs; ++chan)
-            if (auto* src = temp[chan])
-                if (auto* dst = outputs[chan])
-                    juce::FloatVectorOperations::add (dst, src, numSamples);
-    }
+    if (callbacks.size() > 1)
+        mixInOtherCallbacks (callbacks, tempBuffer, inputs, numInputs, outputs, numOutputs, numSamples, context);
 }
 
 void DeviceManager::audioDeviceAboutToStartInt (juce::AudioIODevice* device)
 {
     {
         const juce::ScopedLock sl (audioCallbackLock);
+
+        // Room for the other callbacks' output in one block of the announced size.
+        tempBuffer.setSize (juce::jmax (1, device->getActiveOutputChannels().countNumberOfSetBits()),
+                            juce::jmax (1, device->getCurrentBufferSizeSamples()), false, true, false);
 
         for (int i = callbacks.size(); --i >= 0;)
             callbacks.getUnchecked (i)->audioDeviceAboutToStart (device);

@@ -38,6 +38,85 @@ TEST (DevicesAllocation, AudioCallbackWithSeveralCallbacksAndTheMeterAllocatesNo
     dm.removeAudioCallback (&c);
 }
 
+/** Writes its input plus a constant, so that a piece run at the wrong place shows. */
+struct InputPlusCallback final : public juce::AudioIODeviceCallback
+{
+    explicit InputPlusCallback (float v) : value (v) {}
+
+    void audioDeviceIOCallbackWithContext (const float* const* ins, int numIns, float* const* outs, int numOuts, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int c = 0; c < numOuts; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                outs[c][i] = (c < numIns && ins[c] != nullptr ? ins[c][i] : 0.0f) + value;
+        samples += numSamples;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    const float value;
+    juce::int64 samples = 0;
+};
+
+// From the first callback after the device starts, whatever the number of callbacks, and also
+// when the device hands over more samples than it announced (a JACK server whose buffer size
+// was changed): every callback gets every sample, each at its place.
+TEST (DevicesAllocation, TheFirstCallbacksAndLongerOnesAllocateNothing)
+{
+    struct Case { int numCallbacks; int callbackSize; };
+    const Case cases[] { { 1, 256 }, { 3, 256 }, { 3, 100 }, { 3, 4096 }, { 2, 1000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.numCallbacks) + " callbacks of " + juce::String (c.callbackSize) + " samples");
+        TestDeviceManager dm ({ fakeDevice ("Card") });
+        dm.setNumChannelsNeeded (2, 2);
+
+        std::vector<std::unique_ptr<InputPlusCallback>> callbacks;
+        for (int i = 0; i < c.numCallbacks; ++i)
+        {
+            callbacks.push_back (std::make_unique<InputPlusCallback> (0.25f * (float) (i + 1)));
+            dm.addAudioCallback (callbacks.back().get());
+        }
+
+        DeviceManager::AudioDeviceSetup setup;
+        setup.outputDeviceName = setup.inputDeviceName = "Card";
+        setup.bufferSize = 256;
+        ASSERT_EQ (dm.setAudioDeviceSetup (setup, true), "");
+
+        juce::AudioBuffer<float> in (2, c.callbackSize), out (2, c.callbackSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.callbackSize; ++i)
+                in.setSample (ch, i, (float) (i % 7) + (float) ch * 0.5f);
+
+        size_t allocations = 0;
+        {
+            const ScopedAllocationCounter counter;
+            for (int k = 0; k < 3; ++k)
+                dm.fakeDevice()->processInto (in, out, c.callbackSize);
+            allocations = counter.getCount();
+        }
+
+        EXPECT_EQ (allocations, 0u);
+        int wrong = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.callbackSize; ++i)
+            {
+                float expected = 0.0f;
+                for (int k = 0; k < c.numCallbacks; ++k)
+                    expected += in.getSample (ch, i) + 0.25f * (float) (k + 1);
+                wrong += std::abs (out.getSample (ch, i) - expected) > 1.0e-4f ? 1 : 0;
+            }
+        EXPECT_EQ (wrong, 0);
+        for (auto& cb : callbacks)
+            EXPECT_EQ (cb->samples, 3 * c.callbackSize);
+
+        for (auto& cb : callbacks)
+            dm.removeAudioCallback (cb.get());
+    }
+}
+
 struct NamedPort final : public MidiInputPort
 {
     juce::String getName() const override { return name; }

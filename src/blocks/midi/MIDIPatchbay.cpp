@@ -1,6 +1,7 @@
 #include "blocks/midi/MIDIPatchbay.h"
 
 #include "blocks/midi/MIDIPatchbayEditor.h"
+#include "engine/RenderSequenceBuilder.h"
 
 namespace deduvave
 {
@@ -23,8 +24,10 @@ template <int N>
 void MIDIPatchbay<N>::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     MidiOnlyBlock<N, N>::prepareToPlay (sampleRate, maximumBlockSize);
-    // Room for one output fed by every input at its busiest.
-    scratch.ensureSize ((size_t) N * MidiOnlyBlock<N, N>::capturedBufferBytes);
+    // Room for one output fed by every input at its busiest, and for the largest room the graph
+    // may give an output (a merge keeps what fits there, through this buffer).
+    scratch.ensureSize ((size_t) juce::jmax (N * (int) MidiOnlyBlock<N, N>::capturedBufferBytes,
+                                             EventCapacity::midiBytes * RenderSequenceBuilder::maxRoomScale));
 }
 
 template <int N>

@@ -1,6 +1,7 @@
 #include "blocks/panel/PanelGrid.h"
 #include "blocks/panel/PanelGridEditor.h"
 #include "engine/BlockStateFormat.h"
+#include "engine/EventCapacity.h"
 
 #include "engine/PropertyListBuilder.h"
 #include "ui/inspector/ButtonPropertyComponent.h"
@@ -24,15 +25,28 @@ const juce::String PanelGrid::Names::reset { "Reset" };
 
 namespace
 {
-    /** The value of the first event at or after `time`, else the input's last value. */
-    double gridAddressAt (const ValueBuffer* input, double time, double last) noexcept
+    /** Reads an address input at the times of the value events, which come in time order: the
+        value of the first event at or after the time, else the input's last value. One walk over
+        the input for the whole block (a search from its start for each value was quadratic). */
+    class GridAddress
     {
-        if (input != nullptr)
-            for (int k = 0; k < input->getNumEvents(); ++k)
-                if (input->getTime (k) >= time)
-                    return input->getValue (k);
-        return last;
-    }
+    public:
+        GridAddress (const ValueBuffer* in, double lastValue) noexcept : input (in), last (lastValue) {}
+
+        double at (double time) noexcept
+        {
+            if (input == nullptr)
+                return last;
+            while (k < input->getNumEvents() && ! (input->getTime (k) >= time))
+                ++k;
+            return k < input->getNumEvents() ? input->getValue (k) : last;
+        }
+
+    private:
+        const ValueBuffer* input;
+        double last;
+        int k = 0;
+    };
 
     /** Truncated toward zero; what cannot be a cell number (NaN, beyond an int) becomes 0. */
     int gridIndexOf (double v) noexcept
@@ -85,12 +99,14 @@ void PanelGrid::process (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
 
     if (valueIn != nullptr)
     {
+        GridAddress rows (rowIn, last[1]), columns (columnIn, last[2]);
         for (int k = 0; k < valueIn->getNumEvents(); ++k)
         {
             const auto t = valueIn->getTime (k);
-            const auto row = gridAddressAt (rowIn, t, last[1]);
-            const auto column = gridAddressAt (columnIn, t, last[2]);
-            toEditorQueue.tryPush ({ valueIn->getValue (k), gridIndexOf (row), gridIndexOf (column) });   // full: dropped, counted
+            const auto row = rows.at (t);
+            const auto column = columns.at (t);
+            if (! toEditorQueue.tryPush ({ valueIn->getValue (k), gridIndexOf (row), gridIndexOf (column) }))
+                EventCapacity::refuseHandOvers (1);   // with the block's refusals, where the user sees them
         }
     }
 

@@ -97,7 +97,7 @@ void MIDIBuffer::processQueued (juce::MidiBuffer& out)
         return;
 
     auto trigger = captured (1).cbegin();
-    held.rebuild ([&] (juce::MidiBuffer& rest)
+    held.rebuild ([&] (HeldMessages::Appender& rest)
     {
         int place = 0, released = 0;
         for (const auto e : held.get())
@@ -110,7 +110,7 @@ void MIDIBuffer::processQueued (juce::MidiBuffer& out)
             }
             else
             {
-                rest.addEvent (e.data, e.numBytes, place++);
+                rest.add (e.data, e.numBytes, place++);
             }
         }
     });
@@ -130,7 +130,7 @@ void MIDIBuffer::processTriggered (juce::MidiBuffer& out, int d)
 
     if (t > 0)
     {
-        held.rebuild ([&] (juce::MidiBuffer& rest)
+        held.rebuild ([&] (HeldMessages::Appender& rest)
         {
             for (const auto e : held.get())
             {
@@ -142,7 +142,7 @@ void MIDIBuffer::processTriggered (juce::MidiBuffer& out, int d)
                 }
                 else
                 {
-                    rest.addEvent (e.data, e.numBytes, e.samplePosition - t);
+                    rest.add (e.data, e.numBytes, e.samplePosition - t);
                 }
             }
         });

@@ -3,6 +3,9 @@
 #include "engine/EventCapacity.h"
 #include "engine/ThreadChecks.h"
 
+#include <cmath>
+#include <limits>
+
 namespace deduvave
 {
 
@@ -85,6 +88,10 @@ void MIDIClock::hostTicks (int numSamples, juce::MidiBuffer& out, const juce::Au
 
     const double startTicks = position.getPpqPosition().orFallback (0.0) * tpq;
     const double samplesPerTick = rate() * 60.0 / (tempo * tpq);
+    // Ticks are counted in 64 bits from the position: past that (or with no time between two
+    // ticks) there is nothing to count.
+    if (! (samplesPerTick > 0.0) || ! (std::abs (startTicks) + numSamples / samplesPerTick < 1.0e15))
+        return;
     const auto sampleOf = [&] (juce::int64 k) { return firstSampleAtOrAfter (((double) k - startTicks) * samplesPerTick); };
 
     auto k = (juce::int64) std::floor (startTicks);
@@ -101,6 +108,20 @@ void MIDIClock::hostTicks (int numSamples, juce::MidiBuffer& out, const juce::Au
     const juce::uint8 tick = 0xf8;
     for (auto s = sampleOf (k); s < numSamples; s = sampleOf (++k))
     {
+        if (! EventCapacity::fits (out, 1))
+        {
+            // A host tempo past any clock's: the ticks left in the block are counted at once,
+            // never walked one by one (they may be billions).
+            auto last = (juce::int64) std::floor (startTicks + ((double) numSamples - 1.0 + sampleTolerance) / samplesPerTick);
+            while (last > k && sampleOf (last) >= numSamples)
+                --last;
+            while (sampleOf (last + 1) < numSamples)
+                ++last;
+            EventCapacity::refuse ((int) juce::jmin<juce::int64> (std::numeric_limits<int>::max(), last - k + 1));
+            lastHostTick = last;
+            return;
+        }
+
         EventCapacity::add (out, &tick, 1, (int) juce::jmax ((juce::int64) 0, s));
         lastHostTick = k;
     }

@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDIDelay.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/MidiBufferWriter.h"
 #include "blocks/timing/ParameterControls.h"
 #include "ui/inspector/InternalPluginEditor.h"
 
@@ -26,9 +26,10 @@ void MIDIDelay::process (int numSamples, MidiBuffers& ports)
     auto& thru = *ports.getUnchecked (1);
     waiting.beginBlock (delayed);
 
+    MidiBufferWriter thruWriter (thru);
     for (const auto m : captured (0))
     {
-        EventCapacity::add (thru, m.data, m.numBytes, m.samplePosition);
+        thruWriter.add (m);
         const double shift = delay->get() / 1000.0 * rate();
         waiting.add (m, (int) ((double) m.samplePosition + shift));
     }

@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDIKeyboard.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/MidiBufferWriter.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -65,10 +65,10 @@ void MIDIKeyboard::process (int, MidiBuffers& ports)
 {
     played.moveInto (*ports.getUnchecked (0), 0);
 
-    auto& thru = *ports.getUnchecked (1);
+    MidiBufferWriter thru (*ports.getUnchecked (1));
     for (const auto m : captured (0))
     {
-        EventCapacity::add (thru, m.data, m.numBytes, m.samplePosition);
+        thru.add (m);
 
         // Read from the bytes: a long SysEx made into a message would allocate.
         if (m.numBytes < 3)

@@ -1,6 +1,9 @@
 #include "blocks/timing/MIDIRandomGenerator.h"
 
 #include "engine/EventCapacity.h"
+#include "engine/RenderSequenceBuilder.h"
+
+#include <algorithm>
 
 namespace deduvave
 {
@@ -42,13 +45,62 @@ MIDIRandomGenerator::Fields MIDIRandomGenerator::pick (const juce::MidiMessageMe
     return f;
 }
 
+void MIDIRandomGenerator::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    TimingBlock::prepareToPlay (sampleRate, maximumBlockSize);
+    constexpr int largestRoom = EventCapacity::midiBytes * RenderSequenceBuilder::maxRoomScale;
+    order.reserve ((size_t) (largestRoom / (EventCapacity::midiHeaderBytes + 1) + 1));
+    sorted.ensureSize ((size_t) largestRoom);
+}
+
+void MIDIRandomGenerator::sortByPosition (juce::MidiBuffer& buffer) noexcept
+{
+    // Stable by position, as MidiBuffer::addEvent places a message: after those at its position.
+    auto& raw = buffer.data;
+    const auto sizeAt = [&raw] (int offset)
+    {
+        return EventCapacity::midiHeaderBytes + (int) juce::readUnaligned<juce::uint16> (raw.begin() + offset + sizeof (juce::int32));
+    };
+
+    order.clear();
+    bool inOrder = true;
+    for (int at = 0; at < raw.size(); at += sizeAt (at))
+    {
+        const auto position = juce::readUnaligned<juce::int32> (raw.begin() + at);
+        inOrder = inOrder && (order.empty() || order.back().position <= position);
+        order.push_back ({ position, at });   // within the room made at prepare
+    }
+    if (inOrder)
+        return;
+
+    std::sort (order.begin(), order.end(), [] (const Placed& a, const Placed& b)
+    {
+        return a.position != b.position ? a.position < b.position : a.offset < b.offset;
+    });
+
+    sorted.data.clearQuick();
+    for (const auto& p : order)
+        sorted.data.addArray (raw.begin() + p.offset, sizeAt (p.offset));
+    raw.clearQuick();
+    raw.addArray (sorted.data.begin(), sorted.data.size());
+}
+
 void MIDIRandomGenerator::fire (const juce::MidiMessageMetadata* trigger, int numSamples, MidiBuffers& ports)
 {
     const int range = juce::jmax (numSamples, 1) - 1;
     const auto put = [&] (int output, int status, const Fields& f, int length)
     {
         const juce::uint8 bytes[] { (juce::uint8) (status + f.channel), (juce::uint8) f.data1, (juce::uint8) f.data2 };
-        EventCapacity::add (*ports.getUnchecked (output), bytes, length, below (range));
+        const auto position = below (range);
+        auto& out = *ports.getUnchecked (output);
+        if (! EventCapacity::admits (out, length))
+            return;
+
+        juce::uint8 header[EventCapacity::midiHeaderBytes];
+        juce::writeUnaligned<juce::int32> (header, position);
+        juce::writeUnaligned<juce::uint16> (header + sizeof (juce::int32), (juce::uint16) length);
+        out.data.addArray (static_cast<const juce::uint8*> (header), (int) sizeof (header));
+        out.data.addArray (bytes, length);
     };
 
     static constexpr int kinds[7][2] { { 0x90, 3 }, { 0x80, 3 }, { 0xb0, 3 }, { 0xc0, 2 }, { 0xd0, 2 }, { 0xa0, 3 }, { 0xe0, 3 } };
@@ -74,12 +126,16 @@ void MIDIRandomGenerator::process (int numSamples, MidiBuffers& ports)
     {
         for (const auto trigger : captured (0))
             fire (&trigger, numSamples, ports);
-        return;
+    }
+    else
+    {
+        const double r = random.nextDouble();
+        if ((float) numSamples * probability->get() / rate() > r)
+            fire (nullptr, numSamples, ports);
     }
 
-    const double r = random.nextDouble();
-    if ((float) numSamples * probability->get() / rate() > r)
-        fire (nullptr, numSamples, ports);
+    for (int output = 0; output < numOutputs; ++output)
+        sortByPosition (*ports.getUnchecked (output));
 }
 
 } // namespace deduvave

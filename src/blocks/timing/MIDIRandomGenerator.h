@@ -3,6 +3,8 @@
 #include "blocks/timing/TimingBlock.h"
 #include "engine/BlockType.h"
 
+#include <vector>
+
 namespace deduvave
 {
 
@@ -32,15 +34,25 @@ public:
     juce::AudioParameterBool* isData2Rand = nullptr;
     juce::AudioParameterInt* data2Num = nullptr;
 
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+
 private:
     struct Fields { int channel, data1, data2; };
+    static constexpr int numOutputs = 9;
 
     void process (int numSamples, MidiBuffers& ports) override;
+    void sortByPosition (juce::MidiBuffer& buffer) noexcept;
     void fire (const juce::MidiMessageMetadata* trigger, int numSamples, MidiBuffers& ports);
     Fields pick (const juce::MidiMessageMetadata* trigger);
     int below (int n) { return n > 0 ? random.nextInt (n) : 0; }
 
     juce::Random random;
+
+    // Messages go at random places: each is appended, and every output is put in time order
+    // once a block (a search for each message's place was quadratic in a busy block).
+    struct Placed { int position, offset; };
+    std::vector<Placed> order;      // made at prepare for the largest room an output may have
+    juce::MidiBuffer sorted;
 };
 
 } // namespace deduvave

@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDISysEx.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/MidiBufferWriter.h"
 #include "engine/FileLimits.h"
 #include "engine/HexText.h"
 #include "engine/ThreadChecks.h"
@@ -99,14 +99,16 @@ void MIDISysEx::process (int, MidiBuffers& ports)
 
     // Each trigger sends the list at its own position.
     const auto& list = forAudio.latest();
+    MidiBufferWriter outWriter (out);
     for (const auto trigger : captured (1))
         for (int i = 0, at = 0; i < list.numMessages; at += list.sizes[(size_t) i++])
-            EventCapacity::add (out, list.bytes.data() + at, list.sizes[(size_t) i], trigger.samplePosition);
+            outWriter.add (list.bytes.data() + at, list.sizes[(size_t) i], trigger.samplePosition);
 
     const bool capturing = openEditors.load() > 0;
+    MidiBufferWriter thruWriter (thru);
     for (const auto m : captured (0))
     {
-        EventCapacity::add (thru, m.data, m.numBytes, m.samplePosition);
+        thruWriter.add (m);
         if (! capturing || m.data[0] != 0xf0)
             continue;
 

@@ -1,6 +1,6 @@
 #include "blocks/timing/TriggeredSender.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/MidiBufferWriter.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -10,9 +10,9 @@ namespace
 {
     struct BufferSink final : TriggeredSender::MessageSink
     {
-        BufferSink (juce::MidiBuffer& b, int p) : buffer (b), position (p) {}
-        void add (const juce::uint8* data, int numBytes) override { EventCapacity::add (buffer, data, numBytes, position); }
-        juce::MidiBuffer& buffer;
+        BufferSink (MidiBufferWriter& w, int p) : writer (w), position (p) {}
+        void add (const juce::uint8* data, int numBytes) override { writer.add (data, numBytes, position); }
+        MidiBufferWriter& writer;
         int position;
     };
 
@@ -49,9 +49,11 @@ void TriggeredSender::process (int, MidiBuffers& ports)
     auto& out = *ports.getUnchecked (0);
     handOver.moveInto (out, 0);
 
+    // Triggers come in time order: each block's messages are appended, never searched for.
+    MidiBufferWriter writer (out);
     for (const auto trigger : captured (0))
     {
-        BufferSink sink (out, trigger.samplePosition);
+        BufferSink sink (writer, trigger.samplePosition);
         makeMessages (sink, Caller::audioThread);
     }
 }

@@ -1,5 +1,6 @@
 #include "blocks/value/Clock.h"
 #include "blocks/value/ClockEditor.h"
+#include "engine/EventCapacity.h"
 
 #include <cmath>
 #include <limits>
@@ -275,7 +276,8 @@ void Clock::runLockedToTransport (ValueBuffer& out, int n)
 
     const auto t = q * 0.25 / f;
     const auto k = n * (b * 0.25 / f) / (r * 60.0);
-    if (! std::isfinite (t) || ! std::isfinite (k) || k <= 0.0)
+    // Past 2^53 a step of 1 no longer moves a position: nothing to count there.
+    if (! std::isfinite (t) || ! std::isfinite (k) || k <= 0.0 || t + 1.0 == t || t + k + 1.0 == t + k)
         return;
 
     // Positions t, t + 1, ... while their tick index lies inside this block.
@@ -284,7 +286,22 @@ void Clock::runLockedToTransport (ValueBuffer& out, int n)
     {
         const auto N = std::trunc (B);
         if (std::trunc (previous) < N || B == N)
+        {
+            if (out.getUsed() + 2 > out.getAllocated() && ! EventCapacity::mayGrow())
+            {
+                // A host tempo past any clock's filled the output: the ticks left in the block
+                // are counted at once, never walked one by one (they may be billions).
+                auto last = B + std::floor (t + k - N) - 1.0;
+                while (last > B && ! (std::trunc (last) < t + k))
+                    last -= 1.0;
+                while (std::trunc (last + 1.0) < t + k)
+                    last += 1.0;
+                EventCapacity::refuse ((int) juce::jmin (last - B + 1.0, (double) std::numeric_limits<int>::max()));
+                lastHostTick = last;
+                return;
+            }
             out.addEvent (1.0, (N - t) / k * n);
+        }
         previous = B;
         lastHostTick = B;
     }

@@ -1,7 +1,6 @@
 #include "blocks/value/Distributor.h"
 #include "engine/BlockStateFormat.h"
 
-#include "engine/EventCapacity.h"
 #include "ui/inspector/PropertyRows.h"
 
 #include <cmath>
@@ -129,8 +128,7 @@ void Distributor::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, V
         if (p >= 1 && p <= c.midiOuts && c.midiIns >= 1)
         {
             auto& out = *midi.getUnchecked (p - 1);
-            for (const auto metadata : stagedMidiEvents (0))
-                EventCapacity::add (out, metadata.data, metadata.numBytes, metadata.samplePosition);
+            passMidi (stagedMidiEvents (0), out);
         }
     }
     else

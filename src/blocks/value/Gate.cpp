@@ -1,6 +1,5 @@
 #include "blocks/value/Gate.h"
 
-#include "engine/EventCapacity.h"
 #include "blocks/value/ValueFunctions.h"
 #include "ui/inspector/PropertyRows.h"
 
@@ -76,8 +75,7 @@ void Gate::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuf
         else if (kind == midiSignal)
         {
             auto& out = *midi.getUnchecked (0);
-            for (const auto metadata : stagedMidiEvents (0))
-                EventCapacity::add (out, metadata.data, metadata.numBytes, metadata.samplePosition);
+            passMidi (stagedMidiEvents (0), out);
         }
         // audio: the signal already sits in the output channel
     }

@@ -1,6 +1,6 @@
 #include "blocks/value/PackMIDI.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/MidiBufferWriter.h"
 #include <cmath>
 
 namespace deduvave
@@ -64,13 +64,14 @@ void PackMIDI::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, Valu
         return staged.getValue (juce::jmin (m, n - 1));
     };
 
+    MidiBufferWriter writer (out);   // in time order: appended, never searched for
     for (int m = 0; m < numTriggers; ++m)
     {
         juce::uint8 bytes[3] {};
         const auto size = makeBytes (pick (1, m), pick (2, m), pick (3, m), pick (4, m), bytes);
         // A first byte below 0x80 is no MIDI message; the buffer refuses it.
         if (size > 0 && bytes[0] >= 0x80)
-            EventCapacity::add (out, bytes, size, juce::jmin (m, lastSample));
+            writer.add (bytes, size, juce::jmin (m, lastSample));
     }
 }
 

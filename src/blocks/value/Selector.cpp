@@ -1,6 +1,5 @@
 #include "blocks/value/Selector.h"
 
-#include "engine/EventCapacity.h"
 #include "blocks/value/Distributor.h"
 #include "engine/BlockStateFormat.h"
 #include "ui/inspector/PropertyRows.h"
@@ -115,8 +114,7 @@ void Selector::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, Valu
         if (p >= 1 && p <= c.midiIns && c.midiOuts >= 1)
         {
             auto& out = *midi.getUnchecked (0);
-            for (const auto metadata : stagedMidiEvents (p - 1))
-                EventCapacity::add (out, metadata.data, metadata.numBytes, metadata.samplePosition);
+            passMidi (stagedMidiEvents (p - 1), out);
         }
     }
     else

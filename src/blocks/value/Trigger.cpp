@@ -1,6 +1,6 @@
 #include "blocks/value/Trigger.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/MidiBufferWriter.h"
 #include "blocks/value/ValueBlockActions.h"
 #include "engine/BlockStateFormat.h"
 #include "ui/inspector/PropertyRows.h"
@@ -67,22 +67,32 @@ void Trigger::process (juce::AudioBuffer<float>& audio, MidiBuffers& midi, Value
     const auto lastSample = juce::jmax (0, blockLength (audio) - 1);
     const juce::MidiMessage clockByte (0xf8);
 
-    for (const auto metadata : stagedMidiEvents (0))
+    // Each run of clocks goes in time order through a writer of its own (a search from the start
+    // of the buffer for each was quadratic in a busy block). The clocks are all alike, so the
+    // clicks' run can be written forwards.
+    const auto clock = clockByte.getRawData();
     {
-        EventCapacity::add (midiOut, clockByte, metadata.samplePosition);
-        sendPair (true);
+        MidiBufferWriter writer (midiOut);
+        for (const auto metadata : stagedMidiEvents (0))
+        {
+            writer.add (clock, 1, metadata.samplePosition);
+            sendPair (true);
+        }
+    }
+    {
+        MidiBufferWriter writer (midiOut);
+        for (int k = 0; k < triggers.getNumEvents(); ++k)
+        {
+            writer.add (clock, 1, juce::jmin (k, lastSample));
+            sendPair (true);
+        }
     }
 
-    for (int k = 0; k < triggers.getNumEvents(); ++k)
+    // A hand trigger sends no Aux; clicks take the first positions.
+    MidiBufferWriter writer (midiOut);
+    for (int n = pendingClicks.takeAll(), k = 0; k < n; ++k)
     {
-        EventCapacity::add (midiOut, clockByte, juce::jmin (k, lastSample));
-        sendPair (true);
-    }
-
-    // A hand trigger sends no Aux; clicks take the first positions, last click first.
-    for (int n = pendingClicks.takeAll(); n > 0; --n)
-    {
-        EventCapacity::add (midiOut, clockByte, juce::jmin (n - 1, lastSample));
+        writer.add (clock, 1, juce::jmin (k, lastSample));
         sendPair (false);
     }
 }

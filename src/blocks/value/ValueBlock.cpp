@@ -1,5 +1,7 @@
 #include "blocks/value/ValueBlock.h"
 
+#include "engine/MidiBufferWriter.h"
+
 namespace deduvave
 {
 
@@ -51,6 +53,13 @@ const juce::MidiBuffer& ValueBlock::stagedMidiEvents (int midiInput) const noexc
 {
     auto* b = internalMidiBuffers[midiInput];
     return b != nullptr ? *b : valueBlockNoStagedMidiEvents;
+}
+
+void ValueBlock::passMidi (const juce::MidiBuffer& staged, juce::MidiBuffer& out) noexcept
+{
+    MidiBufferWriter writer (out);
+    for (const auto metadata : staged)
+        writer.add (metadata);
 }
 
 void ValueBlock::setLastValue (int valueInput, double value) noexcept

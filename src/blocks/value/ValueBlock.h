@@ -68,6 +68,10 @@ protected:
     /** The events staged for this pass on a MIDI input (empty for a missing input). */
     const juce::MidiBuffer& stagedMidiEvents (int midiInput) const noexcept;
 
+    /** Audio thread: adds every event of a staged MIDI input to an output, in time order and
+        each appended (a search from the buffer's start for each was quadratic in a busy block). */
+    static void passMidi (const juce::MidiBuffer& staged, juce::MidiBuffer& out) noexcept;
+
     /** The newest value seen on an input (0 until any arrived). */
     double lastValue (int valueInput) const noexcept { return lastValues[valueInput]; }
     void setLastValue (int valueInput, double value) noexcept;

@@ -150,5 +150,34 @@ TEST (HeldMessages, MessagesDueTogetherWaitForRoomInOrderAndNoneIsDropped)
     }
 }
 
+// More waiting than the held room takes: what does not fit is refused where the user sees it,
+// with the block's refusals (its row and the log), not in a count of its own alone.
+TEST (HeldMessages, MessagesPastTheRoomAreCountedAsTheBlocksRefusals)
+{
+    struct Case { const char* type; std::function<void (TimingRig&)> setUp; };
+    const Case cases[] {
+        { "MIDI Delay", [] (TimingRig& r) { r.set ("delay", 2000.0f); } },
+        { "MIDI Buffer", [] (TimingRig& r) { r.block->setProperty ("Mode", (int) MIDIBuffer::samples); r.sendValue (0, 400000.0, 0); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        TimingRig rig (c.type, { 48000.0, 512 });
+        c.setUp (rig);
+
+        constexpr int perBlock = 400, blocks = 100;   // 40000 notes, all still held at the end
+        for (int i = 0; i < perBlock * blocks; ++i)
+            rig.send (0, { 0x90, (juce::uint8) (i % 128), 100 }, (juce::int64) (i / perBlock) * 512 + i % perBlock);
+        rig.run (blocks);
+
+        const int dropped = dynamic_cast<MIDIDelay*> (rig.block) != nullptr ? rig.as<MIDIDelay>().getNumDropped()
+                                                                             : rig.as<MIDIBuffer>().getNumDropped();
+        EXPECT_GT (dropped, perBlock * blocks - HeldMessages::capacityBytes / 9 - 1);
+        EXPECT_EQ (rig.harness.nodeOf (*rig.block).getNumRefusedEvents(), (std::uint32_t) dropped);
+        EXPECT_TRUE (rig.out (0).empty());
+    }
+}
+
 } // namespace
 } // namespace deduvave::test
