@@ -60,10 +60,42 @@ namespace
     }
 
     // The parser's own rules, so that what this scan counts is what the parser will nest.
-    bool isNameCharacter (juce::juce_wchar c) noexcept
+    bool isNameCharacterOf (juce::juce_wchar c) noexcept
     {
         return c < 128 ? (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.')
                        : juce::CharacterFunctions::isLetterOrDigit (c);
+    }
+
+    /** The same rules for the ASCII characters, asked once: the library asks the C library's
+        wide character classes, which took nearly half the time of a walk over a project. */
+    struct AsciiClasses
+    {
+        AsciiClasses() noexcept
+        {
+            for (juce::juce_wchar c = 0; c < 128; ++c)
+            {
+                isName[c] = isNameCharacterOf (c);
+                isSpace[c] = juce::CharacterFunctions::isWhitespace (c);
+            }
+        }
+
+        bool isName[128] {}, isSpace[128] {};
+    };
+
+    const AsciiClasses& ascii() noexcept
+    {
+        static const AsciiClasses classes;
+        return classes;
+    }
+
+    bool isNameCharacter (juce::juce_wchar c) noexcept
+    {
+        return c < 128 ? ascii().isName[c] : isNameCharacterOf (c);
+    }
+
+    bool isWhitespace (juce::juce_wchar c) noexcept
+    {
+        return c < 128 ? ascii().isSpace[c] : juce::CharacterFunctions::isWhitespace (c);
     }
 
     const char* endOfName (const char* p, const char* end) noexcept
@@ -77,7 +109,7 @@ namespace
     {
         for (;;)
         {
-            for (int length = 0; p < end && juce::CharacterFunctions::isWhitespace (characterAt (p, end, length)); p += length) {}
+            for (int length = 0; p < end && isWhitespace (characterAt (p, end, length)); p += length) {}
 
             if (startsWith (p, end, "<!--"))
                 p = skipPast (p + 4, end, "-->");
