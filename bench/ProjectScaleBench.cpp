@@ -11,7 +11,9 @@
 
 #include "BenchMain.h"
 #include "BenchProject.h"
+#include "document/ContentHash.h"
 #include "document/LoadProblems.h"
+#include "document/ProjectElements.h"
 #include "engine/MacroPins.h"
 #include "engine/NodeProperties.h"
 #include "ui/structure/ConnectorComponent.h"
@@ -557,6 +559,47 @@ void openHugeState (benchmark::State& state)
 
 /** The heap an opened project holds, per block: nodes, processors, properties and the parsed
     file the document keeps. */
+/** The open's reading of the text alone, of N Constants: the file read, hashed, checked and
+    split. Each piece hashed, checked and split as soon as it is read (as an open does: second
+    argument 1), or the file read whole first and walked after (0), alternating in one process:
+    the same bytes, hash and elements either way. */
+void readProjectText (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    const bool asRead = state.range (1) != 0;
+    auto& project = constants (n);
+    juce::MemoryBlock fileBytes;
+    project.file.loadFileAsData (fileBytes);
+    const auto expectedHash = ContentHash::of (fileBytes.getData(), fileBytes.getSize());
+
+    for (auto _ : state)
+    {
+        ContentHash hash;
+        const ProjectFile::PieceVisitor see = [&hash] (const char* piece, size_t numBytes) { hash.add (piece, numBytes); };
+        juce::String problem;
+        std::unique_ptr<ProjectElements> elements;
+
+        if (asRead)
+        {
+            elements = ProjectElements::read (project.file, problem, see);
+        }
+        else
+        {
+            juce::MemoryBlock bytes;
+            if (FileLimits::read (project.file, FileLimits::Kind::project, bytes).wasOk())
+                elements = ProjectElements::fromBytes (std::move (bytes), problem, see);
+        }
+
+        state.PauseTiming();
+        if (elements == nullptr || ! elements->isReadOneAtATime() || elements->size() < (size_t) n || hash.finish() != expectedHash)
+            state.SkipWithError ("the text was not read whole");
+        elements.reset();
+        state.ResumeTiming();
+    }
+
+    state.counters["MB"] = (double) fileBytes.getSize() / (1024.0 * 1024.0);
+}
+
 void memoryPerBlock (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
@@ -603,6 +646,7 @@ BENCHMARK (openDenseWires)->Arg (100)->Arg (300)->Iterations (1)->Unit (benchmar
 BENCHMARK (drawDenseWires)->Arg (100)->Arg (300)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (openWiresToMissingPins)->Arg (1360000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (openHugeState)->Arg (200)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (readProjectText)->ArgsProduct ({ { 500, 10000, 50000 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (memoryPerBlock)->Arg (10000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)

@@ -128,7 +128,11 @@ std::unique_ptr<ProjectElements> ProjectElements::read (const juce::File& file, 
 {
     problem.clear();
     juce::MemoryBlock bytes;
-    const auto read = FileLimits::read (file, FileLimits::Kind::project, bytes);
+
+    // Each piece checked as soon as it is read, while it is in the cache.
+    ProjectFile::ArrivingText arriving (seeBytes);
+    const auto read = FileLimits::read (file, FileLimits::Kind::project, bytes,
+                                        [&arriving] (const char* text, size_t numRead) { arriving.arrived (text, numRead); });
 
     if (read.failed())
     {
@@ -136,14 +140,21 @@ std::unique_ptr<ProjectElements> ProjectElements::read (const juce::File& file, 
         return {};
     }
 
-    return fromBytes (std::move (bytes), problem, seeBytes);
+    auto checked = arriving.finish (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    return fromChecked (std::move (bytes), std::move (checked), problem);
 }
 
 std::unique_ptr<ProjectElements> ProjectElements::fromBytes (juce::MemoryBlock bytes, juce::String& problem,
                                                              const ProjectFile::PieceVisitor& seeBytes)
 {
+    auto checked = ProjectFile::checkAndSplit (static_cast<const char*> (bytes.getData()), bytes.getSize(), seeBytes);
+    return fromChecked (std::move (bytes), std::move (checked), problem);
+}
+
+std::unique_ptr<ProjectElements> ProjectElements::fromChecked (juce::MemoryBlock bytes, ProjectFile::CheckedText checked,
+                                                               juce::String& problem)
+{
     const auto* const data = static_cast<const char*> (bytes.getData());
-    auto checked = ProjectFile::checkAndSplit (data, bytes.getSize(), seeBytes);
 
     if (! checked.mayParse)
     {

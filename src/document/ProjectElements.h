@@ -20,9 +20,10 @@ public:
     /** Reads a project file (FileLimits) and checks its text; null unless it is a project
         (root "FILTERGRAPH", compared ignoring case) the parser accepts. problem says why when
         there is more to say than "not a valid file", as ProjectFile::parseProject does.
-        The bytes read are shown to `seeBytes` (when given) piece by piece as they are checked,
-        every byte even of a file refused: what is looked at in them (a hash) is then what is
-        parsed, and the file is read once. */
+        The file is read a piece at a time, each checked as soon as it is read. The bytes read
+        are shown to `seeBytes` (when given) piece by piece as they are checked, every byte even
+        of a file refused (and some of one that could not be read whole): what is looked at in
+        them (a hash) is then what is parsed, and the file is read once. */
     static std::unique_ptr<ProjectElements> read (const juce::File& file, juce::String& problem,
                                                   const ProjectFile::PieceVisitor& seeBytes = {});
 
@@ -57,6 +58,10 @@ private:
     std::vector<ProjectFile::ElementSpan> spans;
     std::unique_ptr<juce::XmlElement> root;
     bool parsedWhole = false;
+
+    /** The elements of bytes checkAndSplit has checked (as `checked` says). */
+    static std::unique_ptr<ProjectElements> fromChecked (juce::MemoryBlock bytes, ProjectFile::CheckedText checked,
+                                                         juce::String& problem);
 
     /** Whether the span's tag is the given one ignoring case; `key` is the tag's nameKey. */
     bool hasTag (const ProjectFile::ElementSpan& span, juce::StringRef tag, juce::uint32 key) const noexcept;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace deduvave::ProjectFile
 {
@@ -59,10 +60,42 @@ namespace
     }
 
     // The parser's own rules, so that what this scan counts is what the parser will nest.
-    bool isNameCharacter (juce::juce_wchar c) noexcept
+    bool isNameCharacterOf (juce::juce_wchar c) noexcept
     {
         return c < 128 ? (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.')
                        : juce::CharacterFunctions::isLetterOrDigit (c);
+    }
+
+    /** The same rules for the ASCII characters, asked once: the library asks the C library's
+        wide character classes, which took nearly half the time of a walk over a project. */
+    struct AsciiClasses
+    {
+        AsciiClasses() noexcept
+        {
+            for (juce::juce_wchar c = 0; c < 128; ++c)
+            {
+                isName[c] = isNameCharacterOf (c);
+                isSpace[c] = juce::CharacterFunctions::isWhitespace (c);
+            }
+        }
+
+        bool isName[128] {}, isSpace[128] {};
+    };
+
+    const AsciiClasses& ascii() noexcept
+    {
+        static const AsciiClasses classes;
+        return classes;
+    }
+
+    bool isNameCharacter (juce::juce_wchar c) noexcept
+    {
+        return c < 128 ? ascii().isName[c] : isNameCharacterOf (c);
+    }
+
+    bool isWhitespace (juce::juce_wchar c) noexcept
+    {
+        return c < 128 ? ascii().isSpace[c] : juce::CharacterFunctions::isWhitespace (c);
     }
 
     const char* endOfName (const char* p, const char* end) noexcept
@@ -76,7 +109,7 @@ namespace
     {
         for (;;)
         {
-            for (int length = 0; p < end && juce::CharacterFunctions::isWhitespace (characterAt (p, end, length)); p += length) {}
+            for (int length = 0; p < end && isWhitespace (characterAt (p, end, length)); p += length) {}
 
             if (startsWith (p, end, "<!--"))
                 p = skipPast (p + 4, end, "-->");
@@ -369,51 +402,128 @@ namespace
     }
 }
 
-namespace
+// The walks over a text: in a namespace of their own rather than an unnamed one, as the walk
+// an ArrivingText keeps is made of them.
+namespace walks
 {
+    /** The bytes a walk over a text has at hand, which may be the first stretch of a text still
+        coming (being read from a file). What a construct reads from them is taken only when it
+        ends well before their end, or when they are the whole text: each reading looks at most
+        `lookahead` bytes past where it ends (the longest token it compares and a character's
+        bytes), and bytes yet to come could change what it reads at the end of the stretch. A
+        construct that may change is read again once more bytes have come; one spanning many
+        stretches, only once twice as many bytes of it have come, so that however the text
+        comes each byte is read a bounded number of times. */
+    class AtHand
+    {
+    public:
+        static constexpr ptrdiff_t lookahead = 16;
+
+        const char* text = nullptr;   // the text's first byte
+        const char* end = nullptr;    // just past the bytes at hand
+        bool isWhole = true;          // whether they are the whole text
+
+        /** The bytes at hand now: the text's first numBytes, at `newText`. Each pointer given
+            (into the bytes, or null) is moved to where its byte now lies. */
+        template <typename... Pointers>
+        void reach (const char* newText, size_t numBytes, bool whole, Pointers&... pointers) noexcept
+        {
+            ((pointers = pointers != nullptr ? newText + (pointers - text) : nullptr), ...);
+            text = newText;
+            end = newText + numBytes;
+            isWhole = whole;
+        }
+
+        /** Whether the walk waits for more bytes (the last reading may change with them). */
+        bool isWaiting() const noexcept   { return ! isWhole && (size_t) (end - text) < resumeAt; }
+
+        /** Whether a reading from `start` that got to `reached` (null: it failed) could change
+            with bytes yet to come; when so, the walk waits for them. */
+        bool mayChange (const char* start, const char* reached) noexcept
+        {
+            if (isWhole || (reached != nullptr && end - reached >= lookahead))
+                return false;
+
+            resumeAt = std::max ((size_t) (end - text) + 1, (size_t) (start - text) + 2 * (size_t) (end - start));
+            return true;
+        }
+
+    private:
+        size_t resumeAt = 0;
+    };
+
     /** splitRoot's walk, taken a stretch at a time: each call reads the elements that start
         before a point (each whole, even where it goes on past the point). */
     class RootSplit
     {
     public:
-        RootSplit (const char* text, size_t numBytes, ElementSpan& rootStartTag, std::vector<ElementSpan>& children)
-            : text (text), end (text + numBytes), rootStartTag (rootStartTag), children (children)
+        RootSplit (ElementSpan& rootStartTag, std::vector<ElementSpan>& children)
+            : rootStartTag (rootStartTag), children (children)
         {
             children.clear();
+        }
 
-            if (text == nullptr || numBytes >= std::numeric_limits<juce::uint32>::max())
+        /** The bytes at hand (AtHand::reach). */
+        void reach (const char* text, size_t numBytes, bool whole) noexcept
+        {
+            bytes.reach (text, numBytes, whole, p);
+
+            if ((whole && text == nullptr) || numBytes >= std::numeric_limits<juce::uint32>::max())
                 state = State::refused;
         }
 
         void advanceTo (const char* upTo)
         {
+            if (bytes.isWaiting())
+                return;
+
             if (state == State::atRoot)
+            {
                 readRootStartTag();
 
+                if (bytes.mayChange (bytes.text, state == State::inRoot ? p : nullptr))
+                {
+                    state = State::atRoot;
+                    return;
+                }
+            }
+
             // At the end, a walk that has not found the root's end tag takes its last step (and fails).
-            while (state == State::inRoot && (p < upTo || upTo == end))
+            while (state == State::inRoot && (p < upTo || (upTo == bytes.end && bytes.isWhole)))
+            {
+                const auto* const start = p;
+                const auto numChildren = children.size();
                 readChild();
+
+                if (bytes.mayChange (start, state == State::inRoot ? p : nullptr))
+                {
+                    state = State::inRoot;
+                    p = start;
+                    children.resize (numChildren);
+                    return;
+                }
+            }
         }
 
-        /** What splitRoot answers, once the walk has reached the end. */
+        /** What splitRoot answers, once the walk has reached the end of the whole text. */
         bool isSplit() const noexcept   { return state == State::split; }
 
     private:
         enum class State { atRoot, inRoot, split, refused };
 
-        const char* const text;
-        const char* const end;
+        AtHand bytes;
         ElementSpan& rootStartTag;
         std::vector<ElementSpan>& children;
         State state = State::atRoot;
         const char* p = nullptr;
 
-        juce::uint32 offset (const char* q) const noexcept   { return (juce::uint32) (q - text); }
+        juce::uint32 offset (const char* q) const noexcept   { return (juce::uint32) (q - bytes.text); }
 
         void readRootStartTag()
         {
+            const auto* const end = bytes.end;
             state = State::refused;
-            p = skipBlank (text, end);
+            p = skipBlank (bytes.text, end);
 
             if (p == nullptr || p >= end || *p != '<')
                 return;
@@ -431,6 +541,8 @@ namespace
 
         void readChild()
         {
+            const auto* const end = bytes.end;
+
             if ((p = skipBlank (p, end)) == nullptr || p >= end || *p != '<')
             {
                 state = State::refused;   // text of the root's own
@@ -460,7 +572,8 @@ namespace
 
 bool splitRoot (const char* text, size_t numBytes, ElementSpan& rootStartTag, std::vector<ElementSpan>& children)
 {
-    RootSplit split (text, numBytes, rootStartTag, children);
+    walks::RootSplit split (rootStartTag, children);
+    split.reach (text, numBytes, true);
     split.advanceTo (text + numBytes);
     return split.isSplit();
 }
@@ -488,25 +601,56 @@ void forEachTextRun (const char* start, const char* end, const std::function<voi
     skipElement (start, end, nameEnd, &visit);
 }
 
-namespace
+namespace walks
 {
     /** checkText's walk, taken a stretch at a time: each call reads the constructs that start
         before a point (each whole, even where it goes on past the point). */
     class TextCheck
     {
     public:
+        /** For a text that is to come (reach gives the bytes). */
+        explicit TextCheck (size_t maxRunBytes) noexcept : maxRunBytes (maxRunBytes) {}
+
+        /** For a whole text at hand. */
         TextCheck (const char* text, size_t numBytes, size_t maxRunBytes) noexcept
-            : p (text), end (text + numBytes), textStart (text), maxRunBytes (maxRunBytes)
+            : TextCheck (maxRunBytes)
         {
+            reach (text, numBytes, true);
+
             if (text == nullptr && numBytes > 0)
                 outcome = juce::Result::fail ("no text");
+        }
+
+        /** The bytes at hand (AtHand::reach). */
+        void reach (const char* text, size_t numBytes, bool whole) noexcept
+        {
+            const bool starting = bytes.text == nullptr;
+            bytes.reach (text, numBytes, whole, p, textStart);
+
+            if (starting)
+                p = textStart = text;
         }
 
         /** False once the text is refused. */
         bool advanceTo (const char* upTo) noexcept
         {
-            while (outcome.wasOk() && p < upTo)
-                readConstruct (upTo);
+            while (outcome.wasOk() && p < upTo && ! bytes.isWaiting())
+            {
+                if (! readText (upTo) || p == upTo)
+                    break;
+
+                const Position before { p, textStart, longestValue, depth };
+                readConstruct();
+
+                if (bytes.mayChange (before.p, p))
+                {
+                    p = before.p;
+                    textStart = before.textStart;
+                    longestValue = before.longestValue;
+                    depth = before.depth;
+                    outcome = juce::Result::ok();
+                }
+            }
 
             return outcome.wasOk();
         }
@@ -514,9 +658,17 @@ namespace
         const juce::Result& result() const noexcept   { return outcome; }
 
     private:
-        const char* p;
-        const char* const end;
-        const char* textStart;   // where the character data before the next tag begins
+        struct Position
+        {
+            const char* p;
+            const char* textStart;
+            size_t longestValue;
+            int depth;
+        };
+
+        AtHand bytes;
+        const char* p = nullptr;
+        const char* textStart = nullptr;   // where the character data before the next tag begins
         const size_t maxRunBytes;
         size_t longestValue = 0;
         int depth = 0;
@@ -530,18 +682,26 @@ namespace
                   + ", the most a block state may hold");
         }
 
-        void readConstruct (const char* upTo) noexcept
+        /** Character data up to the next construct or the point; false when it is too long. */
+        bool readText (const char* upTo) noexcept
         {
             // Text is sought no further than the stretch: it goes on in the next.
             const auto* const found = static_cast<const char*> (std::memchr (p, '<', (size_t) (upTo - p)));
             p = found != nullptr ? found : upTo;
 
             if ((size_t) (p - textStart) > maxRunBytes)
-                return failTooLong();
+            {
+                failTooLong();
+                return false;
+            }
 
-            if (p == upTo)
-                return;
+            return true;
+        }
 
+        /** The construct at p (its '<'). */
+        void readConstruct() noexcept
+        {
+            const auto* const end = bytes.end;
             const auto* const constructStart = p;
 
             if (startsWith (p, end, "<?") || startsWith (p, end, "<!--"))
@@ -584,30 +744,43 @@ namespace
     };
 
     bool isContinuationByte (char c) noexcept   { return ((juce::uint8) c & 0xc0) == 0x80; }
+}
 
-    /** mayParse, and splitRoot when `split` is given, in one walk over the text a piece at a
-        time: each piece shown to `see`, checked as UTF-8, then checked and split as far as it
-        reaches, while it is in the cache. Whatever the pieces, the answers are those of the
-        checks made one after the other over the whole text: a text that is not UTF-8 is
-        refused for that, before any other reason, whatever comes first in it. */
-    bool walkText (const char* text, size_t numBytes, size_t pieceBytes, const PieceVisitor& see,
-                   juce::String& problem, RootSplit* split)
+/** mayParse, and splitRoot when splitting, in one walk over the text a piece at a time, taken as
+    far as the bytes at hand reach: each piece shown to `see`, checked as UTF-8, then checked and
+    split as far as it reaches, while it is in the cache. Whatever the pieces and however the
+    text comes, the answers are those of the checks made one after the other over the whole
+    text: a text that is not UTF-8 is refused for that, before any other reason, whatever comes
+    first in it. */
+struct ArrivingText::Walk
+{
+    Walk (PieceVisitor seeing, size_t bytesAPiece, bool splitting)
+        : see (std::move (seeing)), pieceBytes (std::max (bytesAPiece, (size_t) 4)), check (maxTextBytes())
     {
-        if (text == nullptr && numBytes > 0)
-            return false;
+        if (splitting)
+            split.emplace (checked.rootStartTag, checked.children);
+    }
 
-        TextCheck check (text, numBytes, maxTextBytes());
-        bool isUtf8 = true, checking = true;
+    /** Walks the pieces the bytes at hand hold: all of them when they are the whole text, else
+        those followed by a byte (where a piece ends depends on the byte after it). */
+    void walk (const char* text, size_t numBytes, bool whole)
+    {
+        check.reach (text, numBytes, whole);
+        if (split)
+            split->reach (text, numBytes, whole);
+
         const auto* const end = text + numBytes;
-        pieceBytes = std::max (pieceBytes, (size_t) 4);
 
-        for (const auto* piece = text; piece < end && (isUtf8 || see != nullptr);)
+        for (auto* piece = text + walked; piece < end && (isUtf8 || see != nullptr);)
         {
+            if (! whole && (size_t) (end - piece) <= pieceBytes)
+                break;
+
             // A character is not cut in two. More than three continuation bytes in a row are
             // malformed wherever the cut falls: the piece after it starts with one.
             auto* pieceEnd = piece + std::min (pieceBytes, (size_t) (end - piece));
 
-            for (int back = 0; back < 3 && pieceEnd < end && isContinuationByte (*pieceEnd); ++back)
+            for (int back = 0; back < 3 && pieceEnd < end && walks::isContinuationByte (*pieceEnd); ++back)
                 --pieceEnd;
 
             if (see != nullptr)
@@ -616,49 +789,89 @@ namespace
             // Well-formed UTF-8 only (as the files we write are): the checks read characters
             // as the parser will, and the parser would read other bytes differently.
             if (isUtf8 && (isUtf8 = ProjectXmlValues::isWellFormedUtf8 (piece, (size_t) (pieceEnd - piece))) && checking)
-                if ((checking = check.advanceTo (pieceEnd)) && split != nullptr)
+                if ((checking = check.advanceTo (pieceEnd)) && split)
                     split->advanceTo (pieceEnd);
 
             piece = pieceEnd;
+            walked = (size_t) (piece - text);
         }
+    }
+
+    CheckedText finish (const char* text, size_t numBytes)
+    {
+        if (text == nullptr && numBytes > 0)
+            return std::move (checked);
+
+        walk (text, numBytes, true);
 
         if (! isUtf8)
-            return false;
+            return std::move (checked);
 
         // Refused before the parser sees it: what it would nest too deeply, expand, or take long
         // over. A file beyond the limits is told why; a malformed one is simply no project.
         if (check.result().failed())
         {
             if (check.result().getErrorMessage().startsWith (tooLargeText))
-                problem = check.result().getErrorMessage();
+                checked.problem = check.result().getErrorMessage();
 
-            return false;
+            return std::move (checked);
         }
 
-        if (split != nullptr)
-            split->advanceTo (end);   // an empty text has no piece
+        checked.mayParse = true;
 
-        return true;
+        if (split)
+        {
+            split->advanceTo (text + numBytes);   // an empty text has no piece
+            checked.isSplit = split->isSplit();
+        }
+
+        return std::move (checked);
     }
+
+    const PieceVisitor see;
+    const size_t pieceBytes;
+    CheckedText checked;
+    walks::TextCheck check;
+    std::optional<walks::RootSplit> split;
+    size_t walked = 0;
+    bool isUtf8 = true, checking = true;
+};
+
+ArrivingText::ArrivingText (PieceVisitor see, size_t pieceBytes)
+    : walk (std::make_unique<Walk> (std::move (see), pieceBytes, true))
+{
+}
+
+ArrivingText::~ArrivingText() = default;
+
+void ArrivingText::arrived (const char* text, size_t numBytes)
+{
+    walk->walk (text, numBytes, false);
+}
+
+CheckedText ArrivingText::finish (const char* text, size_t numBytes)
+{
+    return walk->finish (text, numBytes);
 }
 
 bool mayParse (const char* text, size_t numBytes, juce::String& problem)
 {
-    return walkText (text, numBytes, defaultPieceBytes, {}, problem, nullptr);
+    const auto checked = ArrivingText::Walk ({}, defaultPieceBytes, false).finish (text, numBytes);
+
+    if (checked.problem.isNotEmpty())
+        problem = checked.problem;
+
+    return checked.mayParse;
 }
 
 CheckedText checkAndSplit (const char* text, size_t numBytes, const PieceVisitor& see, size_t pieceBytes)
 {
-    CheckedText checked;
-    RootSplit split (text, numBytes, checked.rootStartTag, checked.children);
-    checked.mayParse = walkText (text, numBytes, pieceBytes, see, checked.problem, &split);
-    checked.isSplit = checked.mayParse && split.isSplit();
-    return checked;
+    return ArrivingText (see, pieceBytes).finish (text, numBytes);
 }
 
 juce::Result checkText (const char* text, size_t numBytes, size_t maxRunBytes) noexcept
 {
-    TextCheck check (text, numBytes, maxRunBytes);
+    walks::TextCheck check (text, numBytes, maxRunBytes);
     check.advanceTo (text + numBytes);
     return check.result();
 }
@@ -694,7 +907,10 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits:
 {
     problem.clear();
     juce::MemoryBlock bytes;
-    const auto read = FileLimits::read (file, kind, bytes);
+
+    // Each piece checked as soon as it is read, while it is in the cache.
+    ArrivingText::Walk walk ({}, defaultPieceBytes, false);
+    const auto read = FileLimits::read (file, kind, bytes, [&walk] (const char* text, size_t numRead) { walk.walk (text, numRead, false); });
 
     if (read.failed())
     {
@@ -702,7 +918,15 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits:
         return {};
     }
 
-    auto root = parseText (std::move (bytes), problem);
+    const auto checked = walk.finish (static_cast<const char*> (bytes.getData()), bytes.getSize());
+
+    if (! checked.mayParse)
+    {
+        problem = checked.problem;
+        return {};
+    }
+
+    auto root = parseCheckedText (std::move (bytes));
 
     // A project's root is "FILTERGRAPH"; a macro file's may be any (older files name it otherwise).
     if (root != nullptr && kind == FileLimits::Kind::project && ! root->getTagName().equalsIgnoreCase ("FILTERGRAPH"))

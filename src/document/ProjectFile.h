@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/FileLimits.h"
@@ -94,6 +95,32 @@ namespace ProjectFile
         a text refused early. */
     CheckedText checkAndSplit (const char* text, size_t numBytes, const PieceVisitor& see = {},
                                size_t pieceBytes = defaultPieceBytes);
+
+    /** checkAndSplit for a text that comes a stretch at a time, as a file is read
+        (FileLimits::read with progress): each piece is walked as soon as the bytes after it
+        have come, while it is in the cache, not once the whole text has been read and has left
+        the cache. The answers, and the pieces shown to `see`, are those of checkAndSplit over
+        the whole text, however it comes. */
+    class ArrivingText
+    {
+    public:
+        explicit ArrivingText (PieceVisitor see = {}, size_t pieceBytes = defaultPieceBytes);
+        ~ArrivingText();
+
+        /** The text so far: its first numBytes bytes, at `text` (where they may have moved
+            since the last call, when the buffer grew). */
+        void arrived (const char* text, size_t numBytes);
+
+        /** The whole text, once it has all come; the walk ends. */
+        CheckedText finish (const char* text, size_t numBytes);
+
+        struct Walk;
+
+    private:
+        std::unique_ptr<Walk> walk;
+
+        JUCE_DECLARE_NON_COPYABLE (ArrivingText)
+    };
 
     /** Parses bytes of a project or macro file: null unless they are well-formed UTF-8 that
         checkText accepts (with maxTextBytes) and that parse as XML. When checkText refuses

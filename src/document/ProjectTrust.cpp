@@ -9,12 +9,18 @@ namespace deduvave
 juce::String ProjectTrust::contentHash (const juce::File& file)
 {
     // Read as a project is read: a pipe or a device put in the file's place is never waited
-    // on or read without end.
+    // on or read without end. Each piece is hashed as it comes, while it is in the cache.
     juce::MemoryBlock bytes;
-    if (FileLimits::read (file, FileLimits::Kind::project, bytes).failed())
-        return {};
+    ContentHash hash;
+    size_t hashed = 0;
 
-    return contentHash (bytes);
+    const auto read = FileLimits::read (file, FileLimits::Kind::project, bytes, [&hash, &hashed] (const char* text, size_t numRead)
+    {
+        hash.add (text + hashed, numRead - hashed);
+        hashed = numRead;
+    });
+
+    return read.wasOk() ? hash.finish() : juce::String();
 }
 
 juce::String ProjectTrust::contentHash (const juce::MemoryBlock& content)

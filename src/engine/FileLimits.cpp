@@ -1,5 +1,6 @@
 #include "engine/FileLimits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,7 +193,7 @@ std::unique_ptr<juce::InputStream> FileLimits::open (const juce::File& file, Kin
     return std::make_unique<CheckedFileStream> (std::move (d), size, maxBytes (kind));
 }
 
-juce::Result FileLimits::read (const juce::File& file, Kind kind, juce::MemoryBlock& bytes)
+juce::Result FileLimits::read (const juce::File& file, Kind kind, juce::MemoryBlock& bytes, const ReadProgress& progress)
 {
     bytes.reset();
 
@@ -228,7 +229,8 @@ juce::Result FileLimits::read (const juce::File& file, Kind kind, juce::MemoryBl
             bytes.setSize ((size_t) juce::jmin (limit, (juce::int64) done + 65536), false);
         }
 
-        const auto got = ::read (d.fd, static_cast<char*> (bytes.getData()) + done, bytes.getSize() - done);
+        const auto wanted = progress != nullptr ? std::min (bytes.getSize() - done, readPieceBytes) : bytes.getSize() - done;
+        const auto got = ::read (d.fd, static_cast<char*> (bytes.getData()) + done, wanted);
 
         if (got < 0 && errno == EINTR)
             continue;
@@ -243,6 +245,9 @@ juce::Result FileLimits::read (const juce::File& file, Kind kind, juce::MemoryBl
             break;
 
         done += (size_t) got;
+
+        if (progress != nullptr)
+            progress (static_cast<const char*> (bytes.getData()), done);
     }
 
     bytes.setSize (done);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
 
 namespace deduvave
 {
@@ -65,10 +66,22 @@ struct FileLimits
         it here (or through read()). */
     static std::unique_ptr<juce::InputStream> open (const juce::File& file, Kind kind, juce::Result& outcome);
 
+    /** Shown the bytes read so far each time more have come: where they are (the buffer moves
+        when a file that grew is read on) and how many there are. */
+    using ReadProgress = std::function<void (const char* bytes, size_t numRead)>;
+
+    /** Bytes read at a time when the reading is followed: little enough to be in the cache
+        still when they are shown. */
+    static constexpr size_t readPieceBytes = 64 * 1024;
+
     /** Reads a whole regular file of at most the kind's limit into bytes, opened as open()
         does; the read stops at the limit whatever the file claims. Fails with the reason
-        otherwise. */
-    static juce::Result read (const juce::File& file, Kind kind, juce::MemoryBlock& bytes);
+        otherwise. The buffer is sized once from the file's size, and grows only for a file
+        that grew. With `progress`, the file is read a piece at a time and each is shown as
+        it comes, so that it can be looked at while it is in the cache (some bytes may have
+        been shown before a read fails). */
+    static juce::Result read (const juce::File& file, Kind kind, juce::MemoryBlock& bytes,
+                              const ReadProgress& progress = {});
 };
 
 } // namespace deduvave

@@ -5,6 +5,8 @@
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
 
 using namespace deduvave;
 
@@ -154,9 +156,48 @@ std::string differenceInPieces (const std::string& text, size_t pieceBytes)
 
     return differenceOf (inPieces, checkedInOneGo (text));
 }
+
+/** Lets the text come in stretches of the size, as a file is read, and walks it in pieces of
+    the size as it comes; the first way it differs from walking the whole text. The bytes move
+    a few times, as a buffer that grows does: the old copy is spoilt, so that a walk still
+    reading it would go wrong. */
+std::string differenceArriving (const std::string& text, size_t pieceBytes, size_t stretchBytes)
+{
+    std::vector<size_t> piecesWhole, piecesArriving;
+    const auto whole = ProjectFile::checkAndSplit (text.data(), text.size(),
+                                                   [&piecesWhole] (const char*, size_t n) { piecesWhole.push_back (n); }, pieceBytes);
+    std::string shown;
+    shown.reserve (text.size());
+    ProjectFile::ArrivingText arriving ([&] (const char* piece, size_t n) { shown.append (piece, n); piecesArriving.push_back (n); },
+                                        pieceBytes);
+    auto bytes = std::make_unique<std::string> (text);
+    int stretches = 0;
+
+    for (size_t numBytes = stretchBytes; numBytes < text.size(); numBytes += stretchBytes)
+    {
+        if (++stretches <= 16 && (stretches & (stretches - 1)) == 0)
+        {
+            auto moved = std::make_unique<std::string> (*bytes);
+            std::fill (bytes->begin(), bytes->end(), '\xff');
+            bytes = std::move (moved);
+        }
+
+        arriving.arrived (bytes->data(), numBytes);
+    }
+
+    const auto arrived = arriving.finish (bytes->data(), text.size());
+
+    if (shown != text)
+        return "the pieces shown are not the text";
+
+    if (piecesArriving != piecesWhole)
+        return "the pieces are cut elsewhere";
+
+    return differenceOf (arrived, whole);
+}
 }
 
-TEST (ProjectFile, ChecksAndSplitsAPieceAtATimeAsInOneGoWhereverThePiecesAreCut)
+TEST (ProjectFile, ChecksAndSplitsAPieceAtATimeAsInOneGoWhereverThePiecesAreCutAndHoweverTheTextComes)
 {
     using namespace project_file_pieces_test;
     std::string deep;
@@ -201,7 +242,13 @@ TEST (ProjectFile, ChecksAndSplitsAPieceAtATimeAsInOneGoWhereverThePiecesAreCut)
     for (const auto& text : texts)
     {
         for (size_t pieceBytes : { 4, 5, 6, 7, 13, 64, 4096, 1 << 20 })
+        {
             ASSERT_EQ (differenceInPieces (text, pieceBytes), "") << pieceBytes << "-byte pieces of:\n" << text;
+
+            for (size_t stretchBytes : { 1, 3, 17, 64, 1000 })
+                ASSERT_EQ (differenceArriving (text, pieceBytes, stretchBytes), "")
+                    << pieceBytes << "-byte pieces coming " << stretchBytes << " bytes at a time, of:\n" << text;
+        }
 
         const auto checked = checkedInOneGo (text);
         split += checked.isSplit ? 1 : 0;
@@ -227,6 +274,10 @@ TEST (ProjectFile, ATextTooLongIsToldWhyUnlessTheFileIsNoUtf8)
     EXPECT_FALSE (tooLong.mayParse);
     EXPECT_EQ (tooLong.problem, "it holds a text larger than 64 MB, the most a block state may hold");
     EXPECT_EQ (differenceOf (tooLong, checkedInOneGo (text)), "");
+
+    // Coming as a file is read, the comment spans a thousand stretches: it is read again only
+    // as often as its bytes at hand double, not once a stretch.
+    EXPECT_EQ (differenceArriving (text, ProjectFile::defaultPieceBytes, 64 * 1024), "");
 
     text[text.size() - 3] = '\xff';
     const auto notUtf8 = ProjectFile::checkAndSplit (text.data(), text.size());

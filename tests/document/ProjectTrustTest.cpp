@@ -231,6 +231,13 @@ TEST (ProjectTrust, AFileIsTrustedByTheBytesReadFromIt)
     EXPECT_FALSE (trust.isTrusted (file, changed));
     EXPECT_FALSE (trust.isTrusted (file, empty));
     EXPECT_FALSE (trust.isTrusted (f.folder.getChildFile ("elsewhere.ndg"), same));   // by path and content
+
+    // A file read in many pieces is hashed whole, each byte once.
+    const auto large = f.writeFile ("large.ndg", trustTestProject().replace ("</FILTERGRAPH>", juce::String::repeatedString ("<!-- more -->", 30000) + "</FILTERGRAPH>"));
+    juce::MemoryBlock largeBytes;
+    ASSERT_TRUE (large.loadFileAsData (largeBytes));
+    ASSERT_GT (largeBytes.getSize(), 4 * FileLimits::readPieceBytes);
+    EXPECT_EQ (ProjectTrust::contentHash (large), ProjectTrust::contentHash (largeBytes));
 }
 
 TEST (ProjectTrust, AFileThatIsRefusedLeavesTheOpenProjectTrustedAndAPipeIsNeverWaitedOn)

@@ -42,6 +42,38 @@ struct Folder
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("deduvave-limits", "", false);
 };
+
+/** Reads the file as read() does with progress, and notes the first way the progress shown is
+    wrong: each time more bytes, at most a piece more, those shown before unchanged (wherever
+    the buffer moved), and in the end the bytes read. */
+struct ReadInPieces
+{
+    ReadInPieces (const juce::File& file, FileLimits::Kind kind)
+    {
+        result = FileLimits::read (file, kind, bytes, [this] (const char* text, size_t numRead)
+        {
+            ++numShown;
+
+            if (! fault.empty())
+                return;
+
+            if (numRead <= shown.size() || numRead - shown.size() > FileLimits::readPieceBytes)
+                fault = "shown " + std::to_string (numRead) + " bytes after " + std::to_string (shown.size());
+            else if (shown.compare (0, shown.size(), text, shown.size()) != 0)
+                fault = "the bytes shown before changed";
+            else
+                shown.append (text + shown.size(), numRead - shown.size());
+        });
+
+        if (fault.empty() && result.wasOk() && shown != std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+            fault = "the bytes shown are not the bytes read";
+    }
+
+    juce::MemoryBlock bytes { "left over", 9 };
+    juce::Result result = juce::Result::ok();
+    std::string shown, fault;
+    int numShown = 0;
+};
 }
 
 TEST (FileLimits, OnlyRegularFilesWithinTheKindsLimitAreRead)
@@ -82,6 +114,12 @@ TEST (FileLimits, OnlyRegularFilesWithinTheKindsLimitAreRead)
         EXPECT_EQ (checked.wasOk(), c.says == nullptr) << c.name << ": " << checked.getErrorMessage();
         EXPECT_EQ (read.wasOk(), c.says == nullptr) << c.name << ": " << read.getErrorMessage();
 
+        // Read a piece at a time, each shown as it comes: the same answer and the same bytes.
+        const ReadInPieces inPieces (c.file, c.kind);
+        EXPECT_EQ (inPieces.result.getErrorMessage(), read.getErrorMessage()) << c.name;
+        EXPECT_EQ (inPieces.fault, "") << c.name;
+        EXPECT_TRUE (inPieces.bytes == bytes) << c.name;
+
         if (c.says == nullptr)
         {
             EXPECT_EQ ((juce::int64) bytes.getSize(), c.file.getSize()) << c.name;
@@ -99,6 +137,18 @@ TEST (FileLimits, OnlyRegularFilesWithinTheKindsLimitAreRead)
     juce::MemoryBlock bytes;
     ASSERT_TRUE (FileLimits::read (regular, Kind::midiFile, bytes).wasOk());
     EXPECT_EQ (bytes.toString(), "MThd");
+}
+
+TEST (FileLimits, AFileThatStatesNoSizeIsReadWholeAPieceAtATime)
+{
+    // The kernel's files call themselves regular and empty: the buffer grows (and moves) as
+    // the text comes, more than a piece of it here.
+    const juce::File mappings ("/proc/self/smaps");
+    const ReadInPieces inPieces (mappings, FileLimits::Kind::state);
+    ASSERT_TRUE (inPieces.result.wasOk()) << inPieces.result.getErrorMessage();
+    EXPECT_EQ (inPieces.fault, "");
+    EXPECT_GT (inPieces.bytes.getSize(), FileLimits::readPieceBytes);
+    EXPECT_TRUE (inPieces.shown.rfind ("VmFlags", std::string::npos) != std::string::npos);
 }
 
 TEST (FileLimits, AnOpenedStreamReadsTheFileItOpenedAndEndsAtTheLimit)
