@@ -10,6 +10,7 @@
 #include "engine/ScriptHold.h"
 #include "engine/ThreadChecks.h"
 
+#include <memory>
 #include <optional>
 
 namespace deduvave
@@ -45,11 +46,13 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         if (! scriptsTrusted)
             hold.emplace (true);
 
-        // The blocks whose pins change settle together when the restore ends: one search for
-        // wires that no longer fit and for send and receive links, one rebuild. Each rebuilding
-        // for itself would compile the whole graph once per block.
-        const PinKindChange::Batch pinChanges (graph);
+        // The blocks whose pins change settle together: one search for wires that no longer fit
+        // and for send and receive links, one rebuild. Each rebuilding for itself would compile
+        // the whole graph once per block. Their messages to the canvas (which hands them back to
+        // the graph) arrive after the restore: the batch stays open until they have.
+        auto pinChanges = std::make_shared<PinKindChange::Batch> (graph);
         restorer->restore (root, presetUuid);
+        juce::MessageManager::callAsync ([pinChanges]() mutable { pinChanges.reset(); });
     }
 
     // The one rebuild, unless the pin changes' end made it: the held blocks sound again now.
