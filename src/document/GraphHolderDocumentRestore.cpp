@@ -6,9 +6,11 @@
 #include "document/ProjectRestorer.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/NodeProperties.h"
+#include "engine/PinKindChange.h"
 #include "engine/ScriptHold.h"
 #include "engine/ThreadChecks.h"
 
+#include <memory>
 #include <optional>
 
 namespace deduvave
@@ -43,8 +45,19 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         std::optional<ScriptHold::Scope> hold;
         if (! scriptsTrusted)
             hold.emplace (true);
+
+        // The blocks whose pins change settle together: one search for wires that no longer fit
+        // and for send and receive links, one rebuild. Each rebuilding for itself would compile
+        // the whole graph once per block. Their messages to the canvas (which hands them back to
+        // the graph) arrive after the restore: the batch stays open until they have.
+        auto pinChanges = std::make_shared<PinKindChange::Batch> (graph);
         restorer->restore (root, presetUuid);
+        juce::MessageManager::callAsync ([pinChanges]() mutable { pinChanges.reset(); });
     }
+
+    // The one rebuild, unless the pin changes' end made it: the held blocks sound again now.
+    if (graph.isPreparedToRender() && graph.getPendingChangeCount() > 0)
+        graph.rebuildNow();
     loadProblems = reader->problems.getLines();
 
     // Only what the open (or an earlier restore) did not say; said here, whoever restored.
@@ -56,14 +69,12 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
 
 void GraphHolderDocument::runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type)
 {
-    // The node may have left the graph (or been destroyed) since the restore: look it up.
-    GraphNode* node = nullptr;
+    // The node may have left the graph (or been destroyed) since the restore, and its ID may
+    // have gone to another: look it up by both (a walk of every node per window step would take
+    // the square of a large project's size).
+    auto* node = graph.getNodeForId (nodeId);
 
-    for (auto* n : graph.getNodes())
-        if (n->nodeID == nodeId && n->getProperty (NodeProperties::uuid, juce::String()).toString() == uuid)
-            node = n;
-
-    if (node == nullptr)
+    if (node == nullptr || node->getProperty (NodeProperties::uuid, juce::String()).toString() != uuid)
         return;
 
     if ((bool) node->getProperty (WindowKeys::open (type), false))

@@ -96,9 +96,12 @@ namespace
         if (! settling.pending)
             return;
 
+        // A held block sounds again from the first sequence built after its pins changed: when
+        // one came since (the end of an undo or a preset recall rebuilds once for all its
+        // blocks, whose messages arrive afterwards), there is nothing left to rebuild.
         if (settling.linksWanted)
             TeleportLinks::update (graph);
-        if (graph.isPreparedToRender())
+        if (graph.isPreparedToRender() && graph.getPendingChangeCount() > 0)
             graph.rebuildNow();
         graph.sendChangeMessage();
     }
