@@ -182,7 +182,8 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
             graph.adoptNode (entry.node);   // may give it another ID: the map below follows
 
         if (! entry.fromPresetPool)
-            reader.restoreState (firstChildIgnoringCase (e, "STATE"), *node.getProcessor(), node.getProcessor()->getName());
+            reader.restoreState (firstChildIgnoringCase (e, "STATE"), *node.getProcessor(),
+                                 e.getStringAttribute (NodeProperties::displayName));
 
         // The node's own properties become the element's (a void value marks one as gone: the
         // writer skips it). A block's settings are left to its state: a project may keep them

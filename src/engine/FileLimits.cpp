@@ -148,6 +148,9 @@ juce::String FileLimits::nameOf (Kind kind)
         case Kind::macroFile:  return "macro file";
         case Kind::imageFile:  return "picture file";
         case Kind::state:      return "block state";
+        case Kind::luaScript:  return "Lua script";
+        case Kind::theme:      return "theme file";
+        case Kind::keyMappings: return "key mappings file";
     }
 
     return "file";

@@ -19,7 +19,10 @@ struct FileLimits
         soundFile,   // the file of Sampler, Playback, Click
         macroFile,   // an exported macro (".ndm")
         imageFile,   // a picture a project names, such as a knob's image strip
-        state        // one block's stored state in a project, decoded
+        state,       // one block's stored state in a project, decoded
+        luaScript,   // a Lua script or a library a script requires (".lua")
+        theme,       // a code editor's theme (".xml")
+        keyMappings  // a code editor's key mappings ("prefs.xml")
     };
 
     /** The largest size each kind may have, in bytes. The one place these are stated. */
@@ -35,6 +38,9 @@ struct FileLimits
             case Kind::macroFile:  return 256 * mb;    // a selection of a project
             case Kind::imageFile:  return 64 * mb;     // a knob strip of 128 large frames takes a few MB
             case Kind::state:      return 64 * mb;     // a hosted sampler may keep its sounds there
+            case Kind::luaScript:  return 8 * mb;      // the largest bundled script is under 100 KB
+            case Kind::theme:      return 1 * mb;      // a few KB of colours and fonts
+            case Kind::keyMappings: return 1 * mb;     // a few hundred key presses
         }
 
         return 0;
