@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 namespace deduvave::ProjectFile
 {
 
 namespace
 {
+    constexpr const char* holdsText = "it holds";   // the start of each reason a file beyond a limit is told
     constexpr const char* tooLargeText = "it holds a text larger than";
 
     /** Past the next occurrence of the token; null when there is none. */
@@ -87,11 +90,30 @@ namespace
         }
     }
 
+    /** The attribute names a walk has met: on the element being read, and the distinct ones
+        of the whole text (the parser pools every one for the program's life), counted up to
+        one past their caps. */
+    struct AttributeNames
+    {
+        int onElement = 0;
+        std::unordered_set<std::string_view> distinct;
+
+        void add (const char* name, const char* nameEnd)
+        {
+            ++onElement;
+
+            if ((int) distinct.size() <= maxAttributeNames)
+                distinct.emplace (name, (size_t) (nameEnd - name));
+        }
+    };
+
     /** From just after a start tag's '<' to just past the tag, the way the parser reads it.
         Whether the element opens (the parser will read children into it) goes to opens. */
-    const char* readStartTag (const char* p, const char* end, bool& opens, bool& nameMissing, size_t& longestValue) noexcept
+    const char* readStartTag (const char* p, const char* end, bool& opens, bool& nameMissing, size_t& longestValue,
+                              AttributeNames& names) noexcept
     {
         opens = nameMissing = false;
+        names.onElement = 0;
         auto nameEnd = endOfName (p, end);
 
         if (nameEnd == p)
@@ -129,6 +151,7 @@ namespace
             if (attributeEnd == p)
                 return p;   // a character that belongs to no attribute ends the element, childless
 
+            names.add (p, attributeEnd);
             p = skipSpace (attributeEnd, end);
 
             if (p >= end || *p != '=')
@@ -519,6 +542,7 @@ namespace
         const char* textStart;   // where the character data before the next tag begins
         const size_t maxRunBytes;
         size_t longestValue = 0;
+        AttributeNames names;
         int depth = 0;
         juce::Result outcome = juce::Result::ok();
 
@@ -564,7 +588,7 @@ namespace
             else
             {
                 bool opens = false, nameMissing = false;
-                p = readStartTag (p + 1, end, opens, nameMissing, longestValue);
+                p = readStartTag (p + 1, end, opens, nameMissing, longestValue, names);
 
                 if (nameMissing)
                     depth = std::max (0, depth - 1);
@@ -573,6 +597,15 @@ namespace
 
                 if (longestValue > maxRunBytes)
                     return failTooLong();
+
+                // Each attribute of a block is a property looked up among those before it, and the
+                // parser pools every distinct name in one sorted list: both take time in the
+                // square of the count.
+                if (names.onElement > maxAttributesPerElement)
+                    return fail (juce::String (holdsText) + " an element with more than " + juce::String (maxAttributesPerElement) + " attributes");
+
+                if ((int) names.distinct.size() > maxAttributeNames)
+                    return fail (juce::String (holdsText) + " more than " + juce::String (maxAttributeNames) + " different attribute names");
             }
 
             // Comments, processing instructions and character data sections count as text.
@@ -629,7 +662,7 @@ namespace
         // over. A file beyond the limits is told why; a malformed one is simply no project.
         if (check.result().failed())
         {
-            if (check.result().getErrorMessage().startsWith (tooLargeText))
+            if (check.result().getErrorMessage().startsWith (holdsText))
                 problem = check.result().getErrorMessage();
 
             return false;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <unordered_map>
 
 namespace deduvave
 {
@@ -462,6 +463,67 @@ void ProjectReader::keepUuidsUnique (std::vector<UuidOfNode>& nodes)
     }
 }
 
+namespace
+{
+    /** Brings to the top level the members of macros that no level of the canvas shows, each
+        with a line in the report: a block in a macro the project does not hold, and a macro in
+        a loop of macros (inside itself, or inside one it holds). Such a block could still make
+        sound, and nobody could reach it to see or delete it. Members still in such a loop's
+        macros then show inside them. */
+    void placeUnreachableMembersAtTop (AudioProcessorGraph& graph, const juce::Array<GraphNode*>& members, LoadProblems& problems)
+    {
+        const auto parentOf = [] (GraphNode& node)
+        {
+            return (juce::uint32) juce::jmax (0, parseInt (node.getProperty (NodeProperties::parentMacro, 0).toString()));
+        };
+
+        const auto placeAtTop = [&] (GraphNode& node, const juce::String& why)
+        {
+            node.setProperty (NodeProperties::parentMacro, shared().zero, false);
+            problems.add ("\"" + node.getProcessor()->getName() + "\" block " + juce::String (node.nodeID.uid) + " was in " + why
+                          + "; placed at the top level");
+        };
+
+        for (auto* node : members)
+        {
+            const auto parent = parentOf (*node);
+            const auto* macro = parent != 0 ? graph.getNodeForId (GraphNodeID (parent)) : nullptr;
+
+            if (parent != 0 && macro == nullptr)
+                placeAtTop (*node, "macro " + juce::String (parent) + ", which the project does not hold");
+            else if (parent != 0 && macro->getProcessor()->getName() != "Macro")
+                placeAtTop (*node, "block " + juce::String (parent) + ", which is not a macro");
+        }
+
+        // Each chain walked up once: a node met again on the walk that first met it closes a loop.
+        std::unordered_map<juce::uint32, int> walkThatMet;
+        std::vector<GraphNode*> path;
+
+        for (int walk = 0; walk < members.size(); ++walk)
+        {
+            path.clear();
+
+            for (auto* node = members.getUnchecked (walk); node != nullptr;)
+            {
+                const auto met = walkThatMet.emplace (node->nodeID.uid, walk);
+
+                if (! met.second)
+                {
+                    if (met.first->second == walk)
+                        for (auto loop = std::find (path.begin(), path.end(), node); loop != path.end(); ++loop)
+                            placeAtTop (**loop, "a macro that contains itself");
+
+                    break;
+                }
+
+                path.push_back (node);
+                const auto parent = parentOf (*node);
+                node = parent != 0 ? graph.getNodeForId (GraphNodeID (parent)) : nullptr;
+            }
+        }
+    }
+}
+
 void ProjectReader::addNodesAndWires (const ProjectElements& elements)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
@@ -497,6 +559,7 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
     fileUids = {};
     idsByUid.erase (0u);
     remapParentMacros (idsByUid, members);
+    placeUnreachableMembersAtTop (graph, members, problems);
     addConnectionsFrom (elements, idsByUid);
 }
 

@@ -10,6 +10,12 @@ namespace
     constexpr const char* newLine = "\r\n";
     constexpr size_t newLineLength = 2;
     constexpr int lineWrapLength = 60;
+
+    // An element with this many ancestors or more writes its children on its own line,
+    // unindented. Projects nest a few levels; only content kept as a file had it goes deeper,
+    // and a line and a deeper indent for each of hundreds of levels would make the saved file
+    // many times the size of the one read, larger than a project may be.
+    constexpr size_t maxIndentedDepth = 32;
 }
 
 XmlTextWriter::XmlTextWriter (juce::OutputStream& o) : out (o)
@@ -46,10 +52,12 @@ void XmlTextWriter::beginChild (bool isText)
 
     if (! isText)
     {
-        if (! parent.lastWasText)
+        const bool onLineOfItsOwn = ! parent.lastWasText && open.size() <= maxIndentedDepth;
+
+        if (onLineOfItsOwn)
             append (newLine, newLineLength);
 
-        nextIndent = parent.lastWasText ? 0 : parent.indent + 2;
+        nextIndent = onLineOfItsOwn ? parent.indent + 2 : 0;
     }
 
     parent.lastWasText = isText;
@@ -107,7 +115,7 @@ void XmlTextWriter::endElement()
 
     if (e.hasChildren)
     {
-        if (! e.lastWasText)
+        if (! e.lastWasText && open.size() < maxIndentedDepth)
         {
             append (newLine, newLineLength);
             appendSpaces (e.indent);

@@ -11,7 +11,8 @@ namespace deduvave
 
 /** Writes XML text element by element, byte for byte as juce::XmlElement::writeTo writes the
     same elements with its default text format (declaration, children indented by two, a start
-    tag's attributes wrapped once a line holds more than 60 characters of them, "\r\n"), without
+    tag's attributes wrapped once a line holds more than 60 characters of them, "\r\n"; beyond
+    32 levels, children follow on the line unindented), without
     building the elements: a large project is written in time and memory in proportion to it,
     with no heap allocation per element. The text is handed to the stream in large pieces.
 
