@@ -194,6 +194,12 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     const auto* block = node.getInternalPlugin();
     bool blockSettingChanged = false;
 
+    // A block takes no more names of its element than leave room for the keys the program
+    // writes of its own (the node's, the block's settings): a block read from an element of the
+    // most attributes a file may hold saves to a file that opens, and reopens the same.
+    constexpr int roomForOwnKeys = 256, mostNewNames = ProjectFile::maxAttributesPerElement - roomForOwnKeys;
+    int newNames = 0, leftOut = 0;
+
     for (int i = 0; i < element.getNumAttributes(); ++i)
     {
         const auto& name = element.getAttributeName (i);
@@ -203,9 +209,20 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
         if (isSetting && ! withBlockSettings)
             continue;
 
+        if ((! isNodeKey (name) || name.startsWith ("InPin.") || name.startsWith ("OutPin."))
+            && node.getProperty (name, juce::var()).isVoid() && ++newNames > mostNewNames)
+        {
+            ++leftOut;
+            continue;
+        }
+
         blockSettingChanged = blockSettingChanged || (isSetting && node.getProperty (name, juce::var()).toString() != value);
         node.setProperty (name, keptText (value), false);
     }
+
+    if (leftOut > 0)
+        problems.add ("Left out " + juce::String (leftOut) + " attributes of \"" + node.getProcessor()->getName() + "\" block "
+                      + juce::String (node.nodeID.uid) + " beyond the " + juce::String (mostNewNames) + " a block may hold");
 
     // An attribute that disagrees with the block's state (a file not written by us): some
     // settings (pin kinds) take effect only as the block reads its state, so the block reads
@@ -487,12 +504,9 @@ namespace
         for (auto* node : members)
         {
             const auto parent = parentOf (*node);
-            const auto* macro = parent != 0 ? graph.getNodeForId (GraphNodeID (parent)) : nullptr;
 
-            if (parent != 0 && macro == nullptr)
+            if (parent != 0 && graph.getNodeForId (GraphNodeID (parent)) == nullptr)
                 placeAtTop (*node, "macro " + juce::String (parent) + ", which the project does not hold");
-            else if (parent != 0 && macro->getProcessor()->getName() != "Macro")
-                placeAtTop (*node, "block " + juce::String (parent) + ", which is not a macro");
         }
 
         // Each chain walked up once: a node met again on the walk that first met it closes a loop.

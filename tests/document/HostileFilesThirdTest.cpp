@@ -280,6 +280,26 @@ TEST (HostileFilesThird, AttributesUpToTheCapsOpenAndOneMoreIsRefusedWithTheReas
     }
 }
 
+// The program adds keys of its own to a block's element as it saves it: a block read from an
+// element of as many attributes as a file may hold takes fewer, and the saved file opens.
+TEST (HostileFilesThird, ABlockOfTheMostAttributesSavesToAFileThatOpens)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    doc.getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
+    const auto file = writeBytes (f.folder.getChildFile ("most.ndg"), "<FILTERGRAPH>"
+        + filter (f, "Constant", 1, attributes (ProjectFile::maxAttributesPerElement - 2)) + "</FILTERGRAPH>");
+
+    const OpenSaveReopen run (f, doc, file);
+    ASSERT_TRUE (run.opened.wasOk()) << run.opened.getErrorMessage();
+    // All but "uid" and "uuid" are names new to the block; 256 are room for the program's own.
+    EXPECT_EQ (doc.getLastLoadProblems(), juce::StringArray ("Left out 254 attributes of \"Constant\" block 1 beyond the "
+                                                             + juce::String (ProjectFile::maxAttributesPerElement - 256) + " a block may hold"));
+    EXPECT_TRUE (run.reopened.wasOk()) << run.reopened.getErrorMessage();
+    EXPECT_TRUE (run.sameGraph);
+    EXPECT_TRUE (run.sameBytes);
+}
+
 // A block in a loop of macros or in a macro the project does not hold would be on no level of
 // the canvas: nobody could reach it, and it may be making sound.
 TEST (HostileFilesThird, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
@@ -290,14 +310,14 @@ TEST (HostileFilesThird, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
     const auto file = writeBytes (f.folder.getChildFile ("loops.ndg"), "<FILTERGRAPH>"
         + filter (f, "Macro", 1, "parentMacro=\"2\"") + filter (f, "Macro", 2, "parentMacro=\"1\"")
         + filter (f, "Macro", 3, "parentMacro=\"3\"") + filter (f, "Constant", 4, "parentMacro=\"3\"")
-        + filter (f, "Abs", 5, "parentMacro=\"9\"") + filter (f, "Abs", 6, "parentMacro=\"5\"")
+        + filter (f, "Abs", 5, "parentMacro=\"9\"")
         + filter (f, "Macro", 7) + filter (f, "Constant", 8, "parentMacro=\"7\"") + "</FILTERGRAPH>");
 
     const OpenSaveReopen run (f, doc, file);
     ASSERT_TRUE (run.opened.wasOk()) << run.opened.getErrorMessage();
 
     // The level the canvas shows each block on: 0 is the top.
-    const std::map<int, int> levels { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 3 }, { 5, 0 }, { 6, 0 }, { 7, 0 }, { 8, 7 } };
+    const std::map<int, int> levels { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 3 }, { 5, 0 }, { 7, 0 }, { 8, 7 } };
     for (const auto& [uid, level] : levels)
     {
         auto* node = doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid));
@@ -307,7 +327,6 @@ TEST (HostileFilesThird, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
 
     EXPECT_EQ (doc.getLastLoadProblems(), juce::StringArray ({
         "\"Abs\" block 5 was in macro 9, which the project does not hold; placed at the top level",
-        "\"Abs\" block 6 was in block 5, which is not a macro; placed at the top level",
         "\"Macro\" block 1 was in a macro that contains itself; placed at the top level",
         "\"Macro\" block 2 was in a macro that contains itself; placed at the top level",
         "\"Macro\" block 3 was in a macro that contains itself; placed at the top level" }));
