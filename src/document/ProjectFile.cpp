@@ -6,13 +6,18 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace deduvave::ProjectFile
 {
 
 namespace
 {
+    constexpr const char* holdsText = "it holds";   // the start of each reason a file beyond a limit is told
     constexpr const char* tooLargeText = "it holds a text larger than";
 
     /** Past the next occurrence of the token; null when there is none. */
@@ -120,11 +125,53 @@ namespace
         }
     }
 
+    /** The attribute names a walk has met: on the start tag being read, and the distinct ones
+        of the whole text (the parser pools every one for the program's life), counted up to
+        one past their caps. A tag's names join the distinct ones only once the tag is read
+        whole: one cut short by the end of the bytes at hand is read again when more come. */
+    struct AttributeNames
+    {
+        int onElement = 0;
+        std::vector<std::string_view> onTag;               // into the text, until kept
+        std::deque<std::string> kept;                      // their own bytes: the text may move
+        std::unordered_set<std::string_view> distinct;     // into kept
+
+        void startTag() noexcept
+        {
+            onElement = 0;
+            onTag.clear();
+        }
+
+        void add (const char* name, const char* nameEnd)
+        {
+            if (++onElement <= maxAttributesPerElement)
+                onTag.emplace_back (name, (size_t) (nameEnd - name));
+        }
+
+        /** False once the text holds more distinct names than the cap. */
+        bool keepTag()
+        {
+            for (const auto name : onTag)
+            {
+                if ((int) distinct.size() > maxAttributeNames)
+                    break;
+
+                if (distinct.count (name) == 0)
+                    distinct.insert (kept.emplace_back (name));
+            }
+
+            onTag.clear();
+            return (int) distinct.size() <= maxAttributeNames;
+        }
+    };
+
     /** From just after a start tag's '<' to just past the tag, the way the parser reads it.
         Whether the element opens (the parser will read children into it) goes to opens. */
-    const char* readStartTag (const char* p, const char* end, bool& opens, bool& nameMissing, size_t& longestValue) noexcept
+    const char* readStartTag (const char* p, const char* end, bool& opens, bool& nameMissing, size_t& longestValue,
+                              AttributeNames& names) noexcept
     {
         opens = nameMissing = false;
+        names.startTag();
         auto nameEnd = endOfName (p, end);
 
         if (nameEnd == p)
@@ -162,6 +209,7 @@ namespace
             if (attributeEnd == p)
                 return p;   // a character that belongs to no attribute ends the element, childless
 
+            names.add (p, attributeEnd);
             p = skipSpace (attributeEnd, end);
 
             if (p >= end || *p != '=')
@@ -649,6 +697,11 @@ namespace walks
                     longestValue = before.longestValue;
                     depth = before.depth;
                     outcome = juce::Result::ok();
+                    names.startTag();
+                }
+                else if (outcome.wasOk() && ! names.keepTag())
+                {
+                    fail (juce::String (holdsText) + " more than " + juce::String (maxAttributeNames) + " different attribute names");
                 }
             }
 
@@ -671,6 +724,7 @@ namespace walks
         const char* textStart = nullptr;   // where the character data before the next tag begins
         const size_t maxRunBytes;
         size_t longestValue = 0;
+        AttributeNames names;
         int depth = 0;
         juce::Result outcome = juce::Result::ok();
 
@@ -724,7 +778,7 @@ namespace walks
             else
             {
                 bool opens = false, nameMissing = false;
-                p = readStartTag (p + 1, end, opens, nameMissing, longestValue);
+                p = readStartTag (p + 1, end, opens, nameMissing, longestValue, names);
 
                 if (nameMissing)
                     depth = std::max (0, depth - 1);
@@ -733,6 +787,13 @@ namespace walks
 
                 if (longestValue > maxRunBytes)
                     return failTooLong();
+
+                // Each attribute of a block is a property looked up among those before it, and the
+                // parser pools every distinct name in one sorted list: both take time in the
+                // square of the count.
+                if (names.onElement > maxAttributesPerElement)
+                    return fail (juce::String (holdsText) + " an element with more than " + juce::String (maxAttributesPerElement) + " attributes");
+
             }
 
             // Comments, processing instructions and character data sections count as text.
@@ -811,7 +872,7 @@ struct ArrivingText::Walk
         // over. A file beyond the limits is told why; a malformed one is simply no project.
         if (check.result().failed())
         {
-            if (check.result().getErrorMessage().startsWith (tooLargeText))
+            if (check.result().getErrorMessage().startsWith (holdsText))
                 checked.problem = check.result().getErrorMessage();
 
             return std::move (checked);

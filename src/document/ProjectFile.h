@@ -24,11 +24,19 @@ namespace ProjectFile
         nested tens of thousands deep would overflow the stack. */
     inline constexpr int maxNestingDepth = 256;
 
+    /** Most attributes one element, and most different attribute names a whole file, may hold.
+        Our files hold at most a few hundred of either; beyond these a block's attributes, each
+        a property found among those before it, and the parser's one pool of names for the
+        program's life take time in the square of the count. */
+    inline constexpr int maxAttributesPerElement = 2048;
+    inline constexpr int maxAttributeNames = 8192;
+
     /** Whether XML text may be handed to the parser: elements nest no deeper than
         maxNestingDepth, there is no document type declaration (whose entities the parser
         expands recursively, and which can name other files), and no run of text, comment or
-        attribute value is longer than maxRunBytes. Checked in one pass over the bytes, without
-        recursion; fails with the reason in the user's words ("it ..."). */
+        attribute value is longer than maxRunBytes; attributes keep within the caps above. Checked
+        in one pass over the bytes, without recursion; fails with the reason in the user's words
+        ("it ..."). */
     juce::Result checkText (const char* text, size_t numBytes, size_t maxRunBytes) noexcept;
 
     /** checkText without a bound on runs. */

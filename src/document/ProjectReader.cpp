@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <unordered_map>
 
 namespace deduvave
 {
@@ -203,6 +204,12 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     // A setting the block refuses as it takes the attribute, or as it reads its state again.
     const BlockStateFormat::Refusals refusals;
 
+    // A block takes no more names of its element than leave room for the keys the program
+    // writes of its own (the node's, the block's settings): a block read from an element of the
+    // most attributes a file may hold saves to a file that opens, and reopens the same.
+    constexpr int roomForOwnKeys = 256, mostNewNames = ProjectFile::maxAttributesPerElement - roomForOwnKeys;
+    int newNames = 0, leftOut = 0;
+
     for (int i = 0; i < element.getNumAttributes(); ++i)
     {
         const auto& name = element.getAttributeName (i);
@@ -212,9 +219,20 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
         if (isSetting && ! withBlockSettings)
             continue;
 
+        if ((! isNodeKey (name) || name.startsWith ("InPin.") || name.startsWith ("OutPin."))
+            && node.getProperty (name, juce::var()).isVoid() && ++newNames > mostNewNames)
+        {
+            ++leftOut;
+            continue;
+        }
+
         blockSettingChanged = blockSettingChanged || (isSetting && node.getProperty (name, juce::var()).toString() != value);
         node.setProperty (name, keptText (value), false);
     }
+
+    if (leftOut > 0)
+        problems.add ("Left out " + juce::String (leftOut) + " attributes of \"" + node.getProcessor()->getName() + "\" block "
+                      + juce::String (node.nodeID.uid) + " beyond the " + juce::String (mostNewNames) + " a block may hold");
 
     // An attribute that disagrees with the block's state (a file not written by us): some
     // settings (pin kinds) take effect only as the block reads its state, so the block reads
@@ -475,6 +493,64 @@ void ProjectReader::keepUuidsUnique (std::vector<UuidOfNode>& nodes)
     }
 }
 
+namespace
+{
+    /** Brings to the top level the members of macros that no level of the canvas shows, each
+        with a line in the report: a block in a macro the project does not hold, and a macro in
+        a loop of macros (inside itself, or inside one it holds). Such a block could still make
+        sound, and nobody could reach it to see or delete it. Members still in such a loop's
+        macros then show inside them. */
+    void placeUnreachableMembersAtTop (AudioProcessorGraph& graph, const juce::Array<GraphNode*>& members, LoadProblems& problems)
+    {
+        const auto parentOf = [] (GraphNode& node)
+        {
+            return (juce::uint32) juce::jmax (0, parseInt (node.getProperty (NodeProperties::parentMacro, 0).toString()));
+        };
+
+        const auto placeAtTop = [&] (GraphNode& node, const juce::String& why)
+        {
+            node.setProperty (NodeProperties::parentMacro, shared().zero, false);
+            problems.add ("\"" + node.getProcessor()->getName() + "\" block " + juce::String (node.nodeID.uid) + " was in " + why
+                          + "; placed at the top level");
+        };
+
+        for (auto* node : members)
+        {
+            const auto parent = parentOf (*node);
+
+            if (parent != 0 && graph.getNodeForId (GraphNodeID (parent)) == nullptr)
+                placeAtTop (*node, "macro " + juce::String (parent) + ", which the project does not hold");
+        }
+
+        // Each chain walked up once: a node met again on the walk that first met it closes a loop.
+        std::unordered_map<juce::uint32, int> walkThatMet;
+        std::vector<GraphNode*> path;
+
+        for (int walk = 0; walk < members.size(); ++walk)
+        {
+            path.clear();
+
+            for (auto* node = members.getUnchecked (walk); node != nullptr;)
+            {
+                const auto met = walkThatMet.emplace (node->nodeID.uid, walk);
+
+                if (! met.second)
+                {
+                    if (met.first->second == walk)
+                        for (auto loop = std::find (path.begin(), path.end(), node); loop != path.end(); ++loop)
+                            placeAtTop (**loop, "a macro that contains itself");
+
+                    break;
+                }
+
+                path.push_back (node);
+                const auto parent = parentOf (*node);
+                node = parent != 0 ? graph.getNodeForId (GraphNodeID (parent)) : nullptr;
+            }
+        }
+    }
+}
+
 void ProjectReader::addNodesAndWires (const ProjectElements& elements)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
@@ -510,6 +586,7 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
     fileUids = {};
     idsByUid.erase (0u);
     remapParentMacros (idsByUid, members);
+    placeUnreachableMembersAtTop (graph, members, problems);
     addConnectionsFrom (elements, idsByUid);
 }
 

@@ -187,8 +187,10 @@ juce::Result checkState (const juce::MemoryBlock& state)
     if (! isWellFormedUtf8 (bytes + 8, length))
         return fail ("its text is not valid UTF-8");
 
-    if (! ProjectFile::isSafeToParse (bytes + 8, length))
-        return fail ("its XML nests too deeply");
+    const auto safe = ProjectFile::checkText (bytes + 8, length, length);
+
+    if (safe.failed())
+        return juce::Result::fail ("damaged state (" + safe.getErrorMessage() + ")");
 
     return juce::Result::ok();
 }

@@ -10,6 +10,12 @@ namespace
     constexpr size_t newLineLength = 2;
     constexpr int lineWrapLength = 60;
 
+    // An element with this many ancestors or more writes its children on its own line,
+    // unindented. Projects nest a few levels; only content kept as a file had it goes deeper,
+    // and a line and a deeper indent for each of hundreds of levels would make the saved file
+    // many times the size of the one read, larger than a project may be.
+    constexpr size_t maxIndentedDepth = 32;
+
     constexpr size_t streamPiece = 1 << 16;   // handed to the stream at once
     constexpr size_t roomKept = 1 << 20;      // a thread keeps at most this much between writers
 }
@@ -109,10 +115,12 @@ void XmlTextWriter::beginChild (bool isText)
 
     if (! isText && parent.indent >= 0)
     {
-        if (! parent.lastWasText)
+        const bool onLineOfItsOwn = ! parent.lastWasText && storage.open.size() <= maxIndentedDepth;
+
+        if (onLineOfItsOwn)
             append (newLine, newLineLength);
 
-        nextIndent = parent.lastWasText ? 0 : parent.indent + 2;
+        nextIndent = onLineOfItsOwn ? parent.indent + 2 : 0;
     }
 
     parent.lastWasText = isText;
@@ -195,7 +203,7 @@ void XmlTextWriter::endElement()
 
     if (e.hasChildren)
     {
-        if (e.indent >= 0 && ! e.lastWasText)
+        if (e.indent >= 0 && ! e.lastWasText && storage.open.size() < maxIndentedDepth)
         {
             append (newLine, newLineLength);
             appendSpaces (e.indent);

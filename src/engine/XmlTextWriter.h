@@ -17,7 +17,8 @@ namespace deduvave
     piece per element. Two layouts:
     - indented, as juce::XmlElement::writeTo writes with its default text format (declaration,
       children indented by two, a start tag's attributes wrapped once a line holds more than 60
-      characters of them, "\r\n"), handed to a stream in large pieces: a project file;
+      characters of them, "\r\n"; beyond 32 levels, children follow on the line unindented),
+      handed to a stream in large pieces: a project file;
     - on one line, as the library's single-line format writes (what copyXmlToBinary holds),
       into a buffer the thread reuses from writer to writer: a block's state (BlockStateWriter).
 

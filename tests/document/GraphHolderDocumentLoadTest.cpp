@@ -105,7 +105,7 @@ TEST (GraphHolderDocumentLoad, MacroMembersFollowAMacroWhoseIdWasTaken)
     EXPECT_EQ (parentOf ("ub"), juce::String (macro->nodeID.uid));
     EXPECT_EQ (parentOf ("uc"), "7");
     EXPECT_EQ (parentOf ("ud"), "0");
-    EXPECT_EQ (parentOf ("ue"), "99");   // no such block: kept as written
+    EXPECT_EQ (parentOf ("ue"), "0");    // no such block: at the top level, where the canvas shows it
 }
 
 TEST (GraphHolderDocumentLoad, RootAttributesAndProperties)

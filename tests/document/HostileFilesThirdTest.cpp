@@ -4,7 +4,10 @@
 
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
+#include "document/ProjectFile.h"
+#include "engine/NodeProperties.h"
 #include "support/SpecialFiles.h"
+#include "ui/structure/ProcessingBlockComponent.h"
 
 #include <fcntl.h>
 
@@ -131,7 +134,7 @@ TEST (HostileFilesThird, LargeShapesOpenInSecondsAndComeBackTheSameSavedTwice)
                   s += filter (f, "Macro", i, i > 1 ? "parentMacro=\"" + std::to_string (i - 1) + "\"" : std::string());
               return s + "</FILTERGRAPH>";
           }, 500, 0 },
-        // Blocks no level of the canvas shows: the file says so, and saving keeps it.
+        // Macros in loops: each is brought to the top level, and saving keeps what the canvas shows.
         { "macros inside each other and inside themselves", [&]
           {
               return "<FILTERGRAPH>" + filter (f, "Macro", 1, "parentMacro=\"2\"") + filter (f, "Macro", 2, "parentMacro=\"1\"")
@@ -201,11 +204,10 @@ TEST (HostileFilesThird, LargeShapesOpenInSecondsAndComeBackTheSameSavedTwice)
 }
 
 //==============================================================================
-// Faults found here in code others mend: each test shows its fault and passes once it is mended.
-
-// DISABLED: each attribute of a block becomes a property found by a walk over all the others,
-// and every attribute name of the file goes into the library's one sorted pool of names.
-TEST (HostileFilesThird, DISABLED_ManyAttributeNamesOpenOrAreRefusedInSeconds)
+// Each attribute of a block becomes a property found by a walk over all the others, and every
+// attribute name of the file goes into the library's one sorted pool of names: beyond the caps a
+// file is refused before it is parsed.
+TEST (HostileFilesThird, ManyAttributeNamesOpenOrAreRefusedInSeconds)
 {
     DocumentFixture f;
     const std::vector<Shape> shapes {
@@ -245,9 +247,98 @@ TEST (HostileFilesThird, DISABLED_ManyAttributeNamesOpenOrAreRefusedInSeconds)
     }
 }
 
-// DISABLED: text nested deep in a project is saved indented a level at a time, so 1 MB of it
-// is saved as some 250 MB, and a little more as a project larger than any project may be.
-TEST (HostileFilesThird, DISABLED_DeeplyNestedTextSavesToAProjectThatOpens)
+TEST (HostileFilesThird, AttributesUpToTheCapsOpenAndOneMoreIsRefusedWithTheReason)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    const auto file = f.folder.getChildFile ("caps.ndg");
+    const auto onOneTab = [] (int count) { return "<FILTERGRAPH><TABS><TAB " + attributes (count) + "/></TABS></FILTERGRAPH>"; };
+    const auto eachOnATab = [] (int count)
+    {
+        std::string s = "<FILTERGRAPH><TABS>";
+        for (int i = 0; i < count; ++i)
+            s += "<TAB b" + std::to_string (i) + "=\"t\"/>";
+        return s + "</TABS></FILTERGRAPH>";
+    };
+    const juce::String onOneRefused = "Not a valid Veduroz file: it holds an element with more than "
+                                    + juce::String (ProjectFile::maxAttributesPerElement) + " attributes";
+    const juce::String namesRefused = "Not a valid Veduroz file: it holds more than " + juce::String (ProjectFile::maxAttributeNames)
+                                    + " different attribute names";
+
+    const struct { const char* name; std::string text; juce::String refused; } cases[] {
+        { "as many attributes on one element as may be", onOneTab (ProjectFile::maxAttributesPerElement), {} },
+        { "one more", onOneTab (ProjectFile::maxAttributesPerElement + 1), onOneRefused },
+        { "as many attribute names as may be", eachOnATab (ProjectFile::maxAttributeNames), {} },
+        { "one name more", eachOnATab (ProjectFile::maxAttributeNames + 1), namesRefused },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeBytes (file, c.text);
+        const auto result = f.open (doc, file);
+        EXPECT_EQ (result.failed() ? result.getErrorMessage() : juce::String(), c.refused) << c.name;
+    }
+}
+
+// The program adds keys of its own to a block's element as it saves it: a block read from an
+// element of as many attributes as a file may hold takes fewer, and the saved file opens.
+TEST (HostileFilesThird, ABlockOfTheMostAttributesSavesToAFileThatOpens)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    doc.getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
+    const auto file = writeBytes (f.folder.getChildFile ("most.ndg"), "<FILTERGRAPH>"
+        + filter (f, "Constant", 1, attributes (ProjectFile::maxAttributesPerElement - 2)) + "</FILTERGRAPH>");
+
+    const OpenSaveReopen run (f, doc, file);
+    ASSERT_TRUE (run.opened.wasOk()) << run.opened.getErrorMessage();
+    // All but "uid" and "uuid" are names new to the block; 256 are room for the program's own.
+    EXPECT_EQ (doc.getLastLoadProblems(), juce::StringArray ("Left out 254 attributes of \"Constant\" block 1 beyond the "
+                                                             + juce::String (ProjectFile::maxAttributesPerElement - 256) + " a block may hold"));
+    EXPECT_TRUE (run.reopened.wasOk()) << run.reopened.getErrorMessage();
+    EXPECT_TRUE (run.sameGraph);
+    EXPECT_TRUE (run.sameBytes);
+}
+
+// A block in a loop of macros or in a macro the project does not hold would be on no level of
+// the canvas: nobody could reach it, and it may be making sound.
+TEST (HostileFilesThird, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    doc.getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
+    const auto file = writeBytes (f.folder.getChildFile ("loops.ndg"), "<FILTERGRAPH>"
+        + filter (f, "Macro", 1, "parentMacro=\"2\"") + filter (f, "Macro", 2, "parentMacro=\"1\"")
+        + filter (f, "Macro", 3, "parentMacro=\"3\"") + filter (f, "Constant", 4, "parentMacro=\"3\"")
+        + filter (f, "Abs", 5, "parentMacro=\"9\"")
+        + filter (f, "Macro", 7) + filter (f, "Constant", 8, "parentMacro=\"7\"") + "</FILTERGRAPH>");
+
+    const OpenSaveReopen run (f, doc, file);
+    ASSERT_TRUE (run.opened.wasOk()) << run.opened.getErrorMessage();
+
+    // The level the canvas shows each block on: 0 is the top.
+    const std::map<int, int> levels { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 3 }, { 5, 0 }, { 7, 0 }, { 8, 7 } };
+    for (const auto& [uid, level] : levels)
+    {
+        auto* node = doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid));
+        ASSERT_NE (node, nullptr) << uid;
+        EXPECT_EQ ((int) ProcessingBlockComponent::readNodeProperty (*node, NodeProperties::parentMacro, -1), level) << uid;
+    }
+
+    EXPECT_EQ (doc.getLastLoadProblems(), juce::StringArray ({
+        "\"Abs\" block 5 was in macro 9, which the project does not hold; placed at the top level",
+        "\"Macro\" block 1 was in a macro that contains itself; placed at the top level",
+        "\"Macro\" block 2 was in a macro that contains itself; placed at the top level",
+        "\"Macro\" block 3 was in a macro that contains itself; placed at the top level" }));
+
+    EXPECT_TRUE (run.reopened.wasOk()) << run.reopened.getErrorMessage();
+    EXPECT_TRUE (run.sameGraph);
+    EXPECT_TRUE (run.sameBytes);
+}
+
+// Text nested deep in a project was saved indented a level at a time, so 1 MB of it was saved as
+// some 250 MB, and a little more as a project larger than any project may be.
+TEST (HostileFilesThird, DeeplyNestedTextSavesToAProjectThatOpens)
 {
     DocumentFixture f;
     const auto nested = [] (int count)
@@ -269,6 +360,8 @@ TEST (HostileFilesThird, DISABLED_DeeplyNestedTextSavesToAProjectThatOpens)
     ASSERT_TRUE (run.saveOk);
     EXPECT_TRUE (run.reopened.wasOk()) << run.reopened.getErrorMessage();
     EXPECT_LT (run.savedBytes, 20 * file.getSize());
+    EXPECT_TRUE (run.sameGraph);
+    EXPECT_TRUE (run.sameBytes);
 }
 
 // A file dropped on the canvas (or on the block list) goes to the plug-in formats to scan, in
