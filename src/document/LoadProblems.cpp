@@ -9,6 +9,11 @@ void LoadProblems::clear()
 {
     told.clear();
     restoring = false;
+    forgetListed();
+}
+
+void LoadProblems::forgetListed()
+{
     listed.clear();
     notListed = 0;
     lines.clear();
@@ -26,12 +31,7 @@ void LoadProblems::clearForRestore()
     if (told.size() + listed.size() <= maxTold)
         told.addArray (listed);
 
-    listed.clear();
-    notListed = 0;
-    lines.clear();
-    linesMadeFor = -1;
-    lastRefusingBlock = nullptr;
-    lastRefusals.clear();
+    forgetListed();
     restoring = true;
 }
 

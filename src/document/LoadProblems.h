@@ -48,6 +48,8 @@ public:
     static juce::String alertText (const juce::String& heading, const juce::StringArray& lines);
 
 private:
+    void forgetListed();
+
     static juce::String moreLine (int notListed);
 
     juce::StringArray listed;
