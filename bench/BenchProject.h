@@ -99,6 +99,14 @@ struct BenchProject
         graph.addConnection ({ { gain, 0 }, { out, 0 } });
     }
 
+    /** N "Constant" blocks on a grid of 100 a row. */
+    void addConstants (int numBlocks)
+    {
+        const auto constant = describe ("Constant");
+        for (int i = 0; i < numBlocks; ++i)
+            add (constant, { (i % 100) * 90, (i / 100) * 60 });
+    }
+
     // Mergers with four MIDI inputs: block i feeds blocks i + 1 and i + 2 (and, for the
     // first three, i + 3), so N blocks carry 2N wires.
     void build (int numBlocks)

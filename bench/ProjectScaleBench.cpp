@@ -80,12 +80,7 @@ BenchProject& constants (int numBlocks)
     auto& project = made[numBlocks];
 
     if (project == nullptr)
-        project = std::make_unique<BenchProject> ([numBlocks] (BenchProject& p)
-        {
-            const auto constant = p.describe ("Constant");
-            for (int i = 0; i < numBlocks; ++i)
-                p.add (constant, { (i % 100) * 90, (i / 100) * 60 });
-        });
+        project = std::make_unique<BenchProject> ([numBlocks] (BenchProject& p) { p.addConstants (numBlocks); });
 
     return *project;
 }

@@ -47,12 +47,7 @@ BenchProject& constants (int n)
 {
     auto& project = made[n];
     if (project == nullptr)
-        project = std::make_unique<BenchProject> ([n] (BenchProject& p)
-        {
-            const auto constant = p.describe ("Constant");
-            for (int i = 0; i < n; ++i)
-                p.add (constant, { (i % 100) * 90, (i / 100) * 60 });
-        });
+        project = std::make_unique<BenchProject> ([n] (BenchProject& p) { p.addConstants (n); });
     return *project;
 }
 
