@@ -1,5 +1,7 @@
 #include "devices/AlsaMidiBackend.h"
 
+#include "devices/MidiSendRelay.h"
+
 namespace deduvave
 {
 
@@ -51,15 +53,19 @@ namespace
         ~AlsaOutputPort() override { close(); }
 
     private:
-        void sendToDevice (const juce::MidiBuffer& buffer) override { output->sendBlockOfMessagesNow (buffer); }
+        // JUCE copies a SysEx longer than a few bytes onto the heap as it sends: the relay sends
+        // those from a thread of its own.
+        void sendToDevice (const juce::MidiBuffer& buffer) override { relay.send (buffer); }
 
         void closeDevice() override
         {
+            relay.stop();                     // sends what waits first
             output->stopBackgroundThread();   // waits up to 5 s for the thread
             output.reset();
         }
 
         std::unique_ptr<juce::MidiOutput> output;
+        MidiSendRelay relay { [this] (const juce::MidiMessage& m) { output->sendMessageNow (m); } };
     };
 
     juce::String identifierFor (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& name)

@@ -156,7 +156,7 @@ void AudioProcessorGraph::joinGraph (Node& node)
     counters.reporter.store (&refusingNodes, std::memory_order_release);
 
     // What it refused before it joined (offline, or elsewhere) is looked at once.
-    if (node.refusalLog.mayReport (counters.events) || node.getNumRefusedEvents() != node.refusalsSeenForRoom)
+    if (node.refusalLog.mayReport (counters) || node.getNumRefusedEvents() != node.refusalsSeenForRoom)
         refusingNodes.taken.push_back (node.nodeID.uid);
 }
 
@@ -879,9 +879,9 @@ void AudioProcessorGraph::reportRefusals()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
-    auto log = [] (const juce::String& line)
+    auto log = [] (const juce::StringArray& lines)
     {
-        if (line.isNotEmpty())
+        for (const auto& line : lines)
             juce::Logger::writeToLog (line);
     };
 
@@ -901,7 +901,7 @@ void AudioProcessorGraph::reportRefusals()
         }
     };
 
-    log (refusalLog.check ("The graph", refusedEvents.events));
+    log (refusalLog.check ("The graph", refusedEvents));
     grow (mergeRoomScale, refusalsSeenForRoom, getNumRefusedEvents());
 
     // The nodes listed since the last look, and those whose run is still open; each once.
@@ -918,8 +918,8 @@ void AudioProcessorGraph::reportRefusals()
         if (n == nullptr)
             continue;   // gone since
 
-        if (n->refusalLog.mayReport (n->getRefusalCounter().events))
-            log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter().events));
+        if (n->refusalLog.mayReport (n->getRefusalCounter()))
+            log (n->refusalLog.check ("Block \"" + n->getProcessor()->getName() + "\"", n->getRefusalCounter()));
 
         if (n->refusalLog.isInRun())
             nodesInRun.push_back (id);

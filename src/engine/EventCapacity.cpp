@@ -6,33 +6,34 @@ namespace deduvave
 namespace
 {
     std::atomic<std::uint64_t> totalRefused { 0 };
-}
 
-void EventCapacity::refuse (int numEvents) noexcept
-{
-    if (numEvents <= 0)
-        return;
-
-    totalRefused.fetch_add ((std::uint64_t) numEvents, std::memory_order_relaxed);
-
-    if (auto* counters = Target::current)
+    /** Counts refusals of one kind against a place (the thread's current target, if any), lists
+        the place for its reporter, and adds them to the process total. */
+    void count (int num, EventCapacity::Counter EventCapacity::Counters::* kind, EventCapacity::Counters* counters) noexcept
     {
-        counters->events.fetch_add ((std::uint32_t) numEvents, std::memory_order_relaxed);
+        if (num <= 0)
+            return;
+
+        totalRefused.fetch_add ((std::uint64_t) num, std::memory_order_relaxed);
+
+        if (counters == nullptr)
+            return;
+
+        (counters->*kind).fetch_add ((std::uint32_t) num, std::memory_order_relaxed);
 
         if (auto* places = counters->reporter.load (std::memory_order_acquire))
             places->note (*counters);
     }
 }
 
+void EventCapacity::refuse (int numEvents) noexcept
+{
+    count (numEvents, &Counters::events, Target::current);
+}
+
 void EventCapacity::refuseHandOvers (int numMessages) noexcept
 {
-    if (numMessages <= 0)
-        return;
-
-    totalRefused.fetch_add ((std::uint64_t) numMessages, std::memory_order_relaxed);
-
-    if (auto* counters = Target::current)
-        counters->handOvers.fetch_add ((std::uint32_t) numMessages, std::memory_order_relaxed);
+    count (numMessages, &Counters::handOvers, Target::current);
 }
 
 std::uint64_t EventCapacity::getTotalRefused() noexcept

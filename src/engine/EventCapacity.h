@@ -125,7 +125,7 @@ public:
         Counter events { 0 };
         Counter handOvers { 0 };
 
-        // Where a rise of `events` lists the place, for the one who reports it (none: null),
+        // Where a rise of either count lists the place, for the one who reports it (none: null),
         // and what it is listed by.
         std::atomic<RefusedPlaces*> reporter { nullptr };
         std::uint32_t placeId = 0;

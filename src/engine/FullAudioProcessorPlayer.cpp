@@ -3,6 +3,8 @@
 #include "engine/PiecePlayHead.h"
 #include "engine/ThreadChecks.h"
 
+#include <cmath>
+
 namespace deduvave
 {
 
@@ -238,8 +240,10 @@ void FullAudioProcessorPlayer::transportStop()
 
 void FullAudioProcessorPlayer::setTempo (double bpm)
 {
-    if (bpm > 0.0)
-        tempoRequested.store (bpm);
+    // From a project file, a block or a script: a value that is no number would stop the
+    // clock or make every position NaN; one outside the range is brought into it.
+    if (std::isfinite (bpm))
+        tempoRequested.store (juce::jlimit (minTempo, maxTempo, bpm));
 }
 
 void FullAudioProcessorPlayer::setTimeSignature (int numerator, int denominator)

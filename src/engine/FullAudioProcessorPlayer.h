@@ -58,6 +58,9 @@ public:
     void transportRewind() override;
     /** Stops; when already stopped, also rewinds (the transport bar's stop button). */
     void transportStop();
+    /** The tempo range of the transport bar and the scripts, in bpm. */
+    static constexpr double minTempo = 1.0, maxTempo = 400.0;
+    /** Brought into minTempo..maxTempo; a value that is not finite is ignored. */
     void setTempo (double bpm);
     void setTimeSignature (int numerator, int denominator);
     bool isPlaying() const noexcept                                { return playRequested.load(); }

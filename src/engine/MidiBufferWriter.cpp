@@ -33,8 +33,7 @@ void MidiBufferWriter::addAnywhere (const juce::uint8* data, int numBytes, int s
 
     const int itemSize = headerSize + numBytes;
     juce::uint8 header[headerSize];
-    juce::writeUnaligned<juce::int32> (header, samplePosition);
-    juce::writeUnaligned<juce::uint16> (header + sizeof (juce::int32), (juce::uint16) numBytes);
+    writeHeader (header, samplePosition, numBytes);
 
     if (juce::uint8 item[64]; itemSize <= (int) sizeof (item))
     {

@@ -39,11 +39,7 @@ public:
             && EventCapacity::fits (buffer, numBytes, capacityBytes))
         {
             jassert (data[0] >= 0x80 && (data < raw.begin() || data >= raw.end()));
-            juce::uint8 item[headerSize + maxAppendBytes];
-            juce::writeUnaligned<juce::int32> (item, samplePosition);
-            juce::writeUnaligned<juce::uint16> (item + sizeof (juce::int32), (juce::uint16) numBytes);
-            std::memcpy (item + headerSize, data, (size_t) numBytes);
-            raw.addArray (static_cast<const juce::uint8*> (item), headerSize + numBytes);
+            append (buffer, data, numBytes, samplePosition);
             cursor = raw.size();
             lastPosition = samplePosition;
             return;
@@ -55,6 +51,34 @@ public:
     void add (const juce::MidiMessageMetadata& event)
     {
         add (event.data, event.numBytes, event.samplePosition);
+    }
+
+    /** Appends an event behind every event in the buffer, looking neither at them nor at the
+        buffer's room: for code that keeps its own time order and room (both checked by the
+        caller). Within the room the buffer was made with it never allocates. */
+    static void append (juce::MidiBuffer& target, const juce::uint8* data, int numBytes, int samplePosition) noexcept
+    {
+        jassert (numBytes > 0 && numBytes <= std::numeric_limits<juce::uint16>::max());
+        juce::uint8 item[headerSize + maxAppendBytes];
+        writeHeader (item, samplePosition, numBytes);
+
+        if (numBytes <= maxAppendBytes)
+        {
+            // Short events (every channel message): one copy.
+            std::memcpy (item + headerSize, data, (size_t) numBytes);
+            target.data.addArray (static_cast<const juce::uint8*> (item), headerSize + numBytes);
+            return;
+        }
+
+        target.data.addArray (static_cast<const juce::uint8*> (item), headerSize);
+        target.data.addArray (data, numBytes);
+    }
+
+    /** Writes the header juce::MidiBuffer keeps before an event's bytes: position and size. */
+    static void writeHeader (juce::uint8* destination, int samplePosition, int numBytes) noexcept
+    {
+        juce::writeUnaligned<juce::int32> (destination, samplePosition);
+        juce::writeUnaligned<juce::uint16> (destination + sizeof (juce::int32), (juce::uint16) numBytes);
     }
 
     /** Adds a copy of a short message (at most 3 bytes: every channel message) with one byte

@@ -7,28 +7,48 @@
 namespace deduvave
 {
 
-/** Turns a refusal count that the audio thread raises into log lines, polled on the message
+/** Turns the refusal counts that the audio thread raises into log lines, polled on the message
     thread: one line when a run of refusals starts, one with the run's total at the first look
-    that finds no new refusal. A flood of refusals never floods the log. Message thread. */
+    that finds no new refusal. A flood of refusals never floods the log. The two kinds of a
+    place (EventCapacity::Counters: events beyond a buffer's room, and messages its hand-over
+    queues refused) run apart. Message thread. */
 class RefusalLog
 {
 public:
-    /** Looks at the counter; the line to log now, or an empty string. `who` names the place
-        ("Block \"MIDI Transpose\""), the line says the rest. */
+    /** Looks at an events counter; the line to log now, or an empty string. `who` names the
+        place ("Block \"MIDI Transpose\""), the line says the rest. */
     juce::String check (const juce::String& who, const EventCapacity::Counter& counter);
+
+    /** Looks at both kinds of a place's counters: the lines to log now (none, one or two). */
+    juce::StringArray check (const juce::String& who, const EventCapacity::Counters& counters);
 
     /** Whether check() could have a line to give or a count to note: when not, it need not be
         called, nor its `who` made (a look over every block each second makes none). */
-    bool mayReport (const EventCapacity::Counter& counter) const noexcept
+    bool mayReport (const EventCapacity::Counter& counter) const noexcept   { return events.mayReport (counter); }
+    bool mayReport (const EventCapacity::Counters& counters) const noexcept
     {
-        return inRun || counter.load (std::memory_order_relaxed) != seen;
+        return events.mayReport (counters.events) || handOvers.mayReport (counters.handOvers);
     }
 
-    bool isInRun() const noexcept   { return inRun; }
+    bool isInRun() const noexcept   { return events.inRun || handOvers.inRun; }
 
 private:
-    std::uint32_t seen = 0, runStart = 0;
-    bool inRun = false;
+    struct Run
+    {
+        bool mayReport (const EventCapacity::Counter& counter) const noexcept
+        {
+            return inRun || counter.load (std::memory_order_relaxed) != seen;
+        }
+
+        /** Started, ended (with `dropped` set), or neither. */
+        enum class Change { none, started, ended };
+        Change look (const EventCapacity::Counter& counter, std::uint32_t& dropped) noexcept;
+
+        std::uint32_t seen = 0, runStart = 0;
+        bool inRun = false;
+    };
+
+    Run events, handOvers;
 };
 
 } // namespace deduvave

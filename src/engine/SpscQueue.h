@@ -15,8 +15,8 @@ namespace deduvave
     - one thread pushes (tryPush) and one other thread pops (tryPop, popAll); getNumReady and
       getNumDropped may be read from anywhere;
     - neither side allocates, locks or waits; a full queue refuses the item, counts it as
-      dropped and returns false at once: the producer decides what a refusal means (nothing is
-      lost silently, the count shows it);
+      dropped and returns false at once: nothing is lost silently, the count shows it, and the
+      consumer tells it on (takeNewDrops());
     - items leave in the order they were pushed.
 
     Memory order: the fifo's read and write positions are sequentially consistent atomics;
@@ -66,6 +66,17 @@ public:
         return n;
     }
 
+    /** Consumer side: the pushes refused since the last call. A block that takes a queue from
+        the message thread tells them where the user sees refusals, on the audio thread:
+        EventCapacity::refuseHandOvers (queue.takeNewDrops()). */
+    int takeNewDrops() noexcept
+    {
+        const auto now = dropped.load (std::memory_order_relaxed);
+        const auto risen = now - dropsTaken;
+        dropsTaken = now;
+        return risen;
+    }
+
     int getNumReady() const noexcept       { return fifo.getNumReady(); }
     int getNumDropped() const noexcept     { return dropped.load (std::memory_order_relaxed); }
     static constexpr int getCapacity() noexcept { return capacity - 1; }
@@ -75,6 +86,7 @@ private:
     juce::AbstractFifo fifo { capacity };
     std::array<Item, (size_t) capacity> items {};
     std::atomic<int> dropped { 0 };
+    int dropsTaken = 0;   // consumer side
 };
 
 } // namespace deduvave

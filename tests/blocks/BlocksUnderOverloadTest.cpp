@@ -268,9 +268,27 @@ TEST (BlocksUnderOverload, NoTypeAllocatesUnderBurstsLongCallbacksRestartsAndRat
     }
 }
 
-// A host tempo far past any music's (a project or a script may set one): a clock that follows the
-// transport fills its output and counts the ticks beyond it, and the block ends in its time
-// rather than walking billions of ticks on the audio thread.
+/** The player's position with another tempo: the player keeps its own to 1 to 400 bpm, so a
+    host tempo past any music's comes from a play head of the test's own. */
+struct TempoOverride : juce::AudioPlayHead
+{
+    TempoOverride (juce::AudioPlayHead& s, double b) : source (s), bpm (b) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        auto position = source.getPosition();
+        if (position.hasValue())
+            position->setBpm (bpm);
+        return position;
+    }
+
+    juce::AudioPlayHead& source;
+    const double bpm;
+};
+
+// A host tempo far past any music's: a clock that follows the transport fills its output and
+// counts the ticks beyond it, and the block ends in its time rather than walking billions of
+// ticks on the audio thread.
 TEST (BlocksUnderOverload, ClocksFollowingAHostTempoPastAnyMusicsFillTheirRoomAndCountTheRest)
 {
     struct Case { const char* type; double bpm; bool ticksExpected; };   // else it need only end
@@ -286,7 +304,8 @@ TEST (BlocksUnderOverload, ClocksFollowingAHostTempoPastAnyMusicsFillTheirRoomAn
     {
         SCOPED_TRACE (juce::String (c.type) + " at " + juce::String (c.bpm) + " bpm");
         Rig rig (c.type, false);
-        rig.h.player.setTempo (c.bpm);
+        TempoOverride head (rig.h.player, c.bpm);
+        rig.h.graph.setPlayHead (&head);
 
         alarm.arm (std::string ("rendering a ") + c.type + " at a host tempo past any music's", std::chrono::seconds (60));
         EXPECT_EQ (rig.run ({ "", 48000.0, 256, 256, 4, false }), 0u);

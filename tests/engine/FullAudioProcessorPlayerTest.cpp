@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
 #include "engine/ThreadChecks.h"
@@ -185,7 +188,7 @@ TEST (FullAudioProcessorPlayer, TempoChangesCountOnFromWhereTheyHappenAndStopTwi
     player.setTempo (60.0);
     runSamples (44100);                                   // 1 more at 60 BPM
     EXPECT_NEAR (*player.getPosition()->getPpqPosition(), 2.0, 1e-9);
-    player.setTempo (0.0);                                // ignored
+    player.setTempo (std::nan (""));                      // ignored
     runSamples (44100);
     EXPECT_NEAR (*player.getPosition()->getPpqPosition(), 3.0, 1e-9);
     EXPECT_DOUBLE_EQ (*player.getPosition()->getBpm(), 60.0);
@@ -199,6 +202,46 @@ TEST (FullAudioProcessorPlayer, TempoChangesCountOnFromWhereTheyHappenAndStopTwi
     EXPECT_EQ (player.getPosition()->getTimeInSamples().orFallback (-1), 0);
     EXPECT_DOUBLE_EQ (*player.getPosition()->getPpqPosition(), 0.0);
     player.setProcessor (nullptr);
+}
+
+// A tempo from a project file, a block or a script: brought into the transport bar's range,
+// ignored when it is no number, and the position goes on from where it was at the new tempo.
+TEST (FullAudioProcessorPlayer, TempoIsBroughtIntoItsRangeAndANonNumberIsIgnored)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    struct Case { double requested, played; };
+    const Case cases[] = { { 90.0, 90.0 }, { 1.0, 1.0 }, { 400.0, 400.0 }, { 400.5, 400.0 }, { 1e300, 400.0 },
+                           { 0.5, 1.0 }, { 0.0, 1.0 }, { -120.0, 1.0 }, { -1e300, 1.0 }, { 1e-300, 1.0 },
+                           { std::nan (""), 120.0 }, { inf, 120.0 }, { -inf, 120.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.requested));
+        FullAudioProcessorPlayer player;
+        LayoutProbe probe;
+        player.deviceAboutToStart (48000.0, 480, 0, 1);
+        player.setProcessor (&probe);
+        juce::AudioBuffer<float> out (1, 480);
+        const auto run = [&] (int blocks)
+        {
+            for (int i = 0; i < blocks; ++i)
+                player.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 1, 480, {});
+        };
+
+        player.transportPlay (true);
+        run (50);                           // half a second at 120: one quarter note
+        player.setTempo (c.requested);
+        run (100);                          // one second at the tempo played
+
+        const auto position = player.getPosition();
+        ASSERT_TRUE (position.hasValue());
+        EXPECT_DOUBLE_EQ (*position->getBpm(), c.played);
+        const auto ppq = *position->getPpqPosition();
+        EXPECT_TRUE (std::isfinite (ppq));
+        EXPECT_NEAR (ppq, 1.0 + c.played / 60.0, 1e-9);
+        EXPECT_LE (*position->getPpqPositionOfLastBarStart(), ppq);
+        player.setProcessor (nullptr);
+    }
 }
 
 TEST (FullAudioProcessorPlayer, BarStartsFollowTheTimeSignatureInFloatingPoint)

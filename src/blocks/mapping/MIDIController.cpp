@@ -1,6 +1,7 @@
 #include "blocks/mapping/MIDIController.h"
 
 #include "blocks/mapping/MIDIControllerEditor.h"
+#include "engine/EventCapacity.h"
 #include "engine/MidiBufferWriter.h"
 
 namespace deduvave
@@ -55,7 +56,8 @@ void MIDIController::processMidi (int numSamples, MidiBuffers& ports)
             Incoming m;
             m.size = event.numBytes;
             std::copy_n (event.data, event.numBytes, m.bytes.begin());
-            incoming.tryPush (m);   // a full queue refuses and counts
+            if (! incoming.tryPush (m))
+                EventCapacity::refuseHandOvers (1);   // with the block's refusals, where the user sees them
         }
     }
 

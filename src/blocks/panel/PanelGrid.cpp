@@ -110,6 +110,7 @@ void PanelGrid::process (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
         }
     }
 
+    EventCapacity::refuseHandOvers (toBlockQueue.takeNewDrops());
     const auto waiting = toBlockQueue.getNumReady();
     CellEvent e;
     for (int k = 0; k < waiting && toBlockQueue.tryPop (e); ++k)

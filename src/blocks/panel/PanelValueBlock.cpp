@@ -1,6 +1,7 @@
 #include "blocks/panel/PanelValueBlock.h"
 
 #include "engine/BlockStateFormat.h"
+#include "engine/EventCapacity.h"
 #include "engine/PropertyListBuilder.h"
 #include "engine/ThreadChecks.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
@@ -108,8 +109,14 @@ void PanelValueBlock::process (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
     takeInputs (audio, midi, values);
 
     // What the message thread queued goes first, in its order, then this block's own events.
+    // What the output has no room for now waits in the queue for the next block.
     if (hasOutput)
-        fromMessageThread.popAll ([this] (double v) { outQueue.addEvent (v, stepTime (outQueue)); });
+    {
+        EventCapacity::refuseHandOvers (fromMessageThread.takeNewDrops());   // with the block's refusals
+        double v = 0.0;
+        while (outQueue.getUsed() + 2 <= outQueue.getAllocated() && fromMessageThread.tryPop (v))
+            outQueue.addEvent (v, stepTime (outQueue));
+    }
 
     if (auto* input = internalValueBuffers[0])
         for (int k = 0; k < input->getNumEvents(); ++k)

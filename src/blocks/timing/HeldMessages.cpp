@@ -1,6 +1,7 @@
 #include "blocks/timing/HeldMessages.h"
 
 #include "engine/EventCapacity.h"
+#include "engine/MidiBufferWriter.h"
 
 namespace deduvave
 {
@@ -16,11 +17,7 @@ void HeldMessages::Appender::add (const juce::uint8* data, int numBytes, int pos
         return;
     }
 
-    juce::uint8 header[EventCapacity::midiHeaderBytes];
-    juce::writeUnaligned<juce::int32> (header, position);
-    juce::writeUnaligned<juce::uint16> (header + sizeof (juce::int32), (juce::uint16) numBytes);
-    buffer.data.addArray (static_cast<const juce::uint8*> (header), (int) sizeof (header));
-    buffer.data.addArray (data, numBytes);
+    MidiBufferWriter::append (buffer, data, numBytes, position);
     last = position;
 }
 

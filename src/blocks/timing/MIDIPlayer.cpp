@@ -148,6 +148,7 @@ void MIDIPlayer::process (int numSamples, MidiBuffers& ports)
     auto& out = *ports.getUnchecked (0);
     const juce::ScopedTryLock fl (fileLock);
 
+    EventCapacity::refuseHandOvers (commands.takeNewDrops());   // with the block's refusals
     commands.popAll ([this] (const Command& c) { apply (c); });
 
     for (const auto m : captured (0))

@@ -1,6 +1,7 @@
 #include "blocks/timing/MIDIRandomGenerator.h"
 
 #include "engine/EventCapacity.h"
+#include "engine/MidiBufferWriter.h"
 #include "engine/RenderSequenceBuilder.h"
 
 #include <algorithm>
@@ -96,11 +97,7 @@ void MIDIRandomGenerator::fire (const juce::MidiMessageMetadata* trigger, int nu
         if (! EventCapacity::admits (out, length))
             return;
 
-        juce::uint8 header[EventCapacity::midiHeaderBytes];
-        juce::writeUnaligned<juce::int32> (header, position);
-        juce::writeUnaligned<juce::uint16> (header + sizeof (juce::int32), (juce::uint16) length);
-        out.data.addArray (static_cast<const juce::uint8*> (header), (int) sizeof (header));
-        out.data.addArray (bytes, length);
+        MidiBufferWriter::append (out, bytes, length, position);
     };
 
     static constexpr int kinds[7][2] { { 0x90, 3 }, { 0x80, 3 }, { 0xb0, 3 }, { 0xc0, 2 }, { 0xd0, 2 }, { 0xa0, 3 }, { 0xe0, 3 } };

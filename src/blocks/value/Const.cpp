@@ -1,6 +1,7 @@
 #include "blocks/value/Const.h"
 #include "blocks/value/ValueBlockActions.h"
 #include "engine/BlockStateFormat.h"
+#include "engine/EventCapacity.h"
 #include "ui/inspector/PropertyRows.h"
 
 #include <cmath>
@@ -123,7 +124,11 @@ void Const::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& valu
 {
     auto& out = *values.getUnchecked (0);
     if (auto* q = outQueue.load (std::memory_order_acquire))
+    {
+        // Refused values are told with the block's refusals, though the newest still goes.
+        EventCapacity::refuseHandOvers (q->takeNewDrops());
         q->popAll ([&out] (double v) { emit (out, v); });
+    }
 
     // After the queued values: anything queued later is popped in a later pass.
     if (newestRefused.exchange (false, std::memory_order_acquire))

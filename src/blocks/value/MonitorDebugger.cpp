@@ -1,5 +1,6 @@
 #include "blocks/value/MonitorDebugger.h"
 #include "blocks/value/MonitorDebuggerEditor.h"
+#include "engine/EventCapacity.h"
 
 namespace deduvave
 {
@@ -40,7 +41,8 @@ void MonitorDebugger::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuf
                 continue;   // no such position in the prepared block
             if (now < 0)
                 now = juce::Time::currentTimeMillis();
-            records.tryPush ({ now, block, input, p, staged.getValue (k) });
+            if (! records.tryPush ({ now, block, input, p, staged.getValue (k) }))
+                EventCapacity::refuseHandOvers (1);   // with the block's refusals, where the user sees them
         }
     }
 }

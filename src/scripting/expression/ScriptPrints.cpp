@@ -1,8 +1,5 @@
 #include "scripting/expression/ScriptPrints.h"
 
-#include "scripting/lua/ScriptHandOver.h"
-#include "scripting/lua/ScriptHandOverList.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -11,8 +8,6 @@ namespace deduvave
 
 namespace
 {
-    using AllScriptPrints = ScriptHandOverList<ScriptPrints>;
-
     void writeToStandardOutput (const juce::String& text)
     {
         const auto utf8 = text.toRawUTF8();
@@ -23,17 +18,11 @@ namespace
 
 ScriptPrints::ScriptPrints() : destination (writeToStandardOutput)
 {
-    AllScriptPrints::get().add (this);
-    if (! followPoll())
-        startTimer (ownTimerMs);
 }
 
 ScriptPrints::~ScriptPrints()
 {
-    AllScriptPrints::get().remove (this);
-    stopTimer();
-    if (auto* poll = ScriptHandOver::getPoll(); poll != nullptr && polled)
-        poll->release();
+    pickUp.stop();
     flush();
 }
 
@@ -121,7 +110,7 @@ juce::String ScriptPrints::lostLine (std::uint32_t count)
 
 bool ScriptPrints::pickUpAll()
 {
-    return AllScriptPrints::get().pickUp ([] (ScriptPrints& prints)
+    return ScriptPickUp<ScriptPrints>::List::get().pickUp ([] (ScriptPrints& prints)
     {
         if (! prints.raised.exchange (false, std::memory_order_acq_rel))
             return false;
@@ -129,33 +118,16 @@ bool ScriptPrints::pickUpAll()
     });
 }
 
-void ScriptPrints::timerCallback()
+void ScriptPrints::lookOnOwnTimer()
 {
     raised.store (false, std::memory_order_relaxed);
     flush();
-    if (followPoll())
-        stopTimer();
-}
-
-bool ScriptPrints::followPoll()
-{
-    if (polled)
-        return true;
-    auto* poll = ScriptHandOver::getPoll();
-    if (poll == nullptr)
-        return false;
-
-    poll->addClient (&ScriptPrints::pickUpAll);
-    poll->retain();
-    polled = true;
-    raise();   // anything left since the timer's last look
-    return true;
 }
 
 void ScriptPrints::raise() noexcept
 {
     raised.store (true, std::memory_order_release);
-    AllScriptPrints::get().raise();
+    ScriptPickUp<ScriptPrints>::raise();
 }
 
 } // namespace deduvave

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "scripting/lua/ScriptPickUp.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -21,19 +23,19 @@ namespace deduvave
 
     What is left is picked up on the application's frame poll (ScriptHandOver), on the first
     frame after it was left; in a program without that poll, on a juce::Timer of its own every
-    `ownTimerMs`.
+    `ownTimerMs` (ScriptPickUp).
 
     Threads: construction, destruction and flush() on the message thread; begin(), append() and
     end() on the one thread that evaluates, never allocating, locking or waiting. */
-class ScriptPrints : private juce::Timer
+class ScriptPrints
 {
 public:
     /** Bytes waiting at most: some hundred lines a pass. */
     static constexpr int capacity = 16384;
-    static constexpr int ownTimerMs = 100;
+    static constexpr int ownTimerMs = ScriptPickUp<ScriptPrints>::ownTimerMs;
 
     ScriptPrints();
-    ~ScriptPrints() override;
+    ~ScriptPrints();
 
     //==============================================================================
     // the evaluating thread
@@ -67,8 +69,9 @@ public:
     static juce::String lostLine (std::uint32_t count);
 
 private:
-    void timerCallback() override;
-    bool followPoll();
+    friend class ScriptPickUp<ScriptPrints>;
+    void lookOnOwnTimer();
+    void raiseLeft() noexcept   { raise(); }
     void raise() noexcept;
 
     juce::AbstractFifo fifo { capacity };
@@ -81,7 +84,7 @@ private:
     std::atomic<std::uint32_t> dropped { 0 };
     std::atomic<bool> raised { false };
     std::uint32_t droppedTold = 0;   // message thread
-    bool polled = false;             // message thread: on the frame poll
+    ScriptPickUp<ScriptPrints> pickUp { *this };   // last: it may look at all of the above
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScriptPrints)
 };

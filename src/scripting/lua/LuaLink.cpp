@@ -2,7 +2,6 @@
 
 #include "scripting/lua/RizeviderDir.h"
 #include "scripting/lua/ScriptExports.h"
-#include "scripting/lua/ScriptHandOverList.h"
 
 extern "C"
 {
@@ -62,8 +61,6 @@ namespace
                 return false;
         return true;
     }
-
-    using AllLuaLinks = ScriptHandOverList<LuaLink>;
 
     /** The names a Lua text gives `require` as a plain quoted string: require "name",
         require 'name' and require ("name"), outside comments and strings. Names built at run
@@ -457,19 +454,12 @@ LuaLink::LuaLink (Host& h) : host (h)
 {
     audioCallStorage = std::make_unique<AudioCall>();
     watchdog->add (watch, Hooks::stopOverrun);
-
-    AllLuaLinks::get().add (this);
-    if (! followPoll())
-        startTimer (ownTimerMs);
 }
 
 LuaLink::~LuaLink()
 {
     // Out of the list before the link's own lock is taken: the pick-up takes them the other way.
-    AllLuaLinks::get().remove (this);
-    stopTimer();
-    if (poll != nullptr)
-        poll->release();
+    pickUp.stop();
 
     if (isCompiled() && pushFunction ("script_preClose"))
         protectedCall (0, 0, messageCallAllowanceMs);
@@ -788,44 +778,28 @@ void LuaLink::addToLog (const juce::String& text, bool isInput)
     host.scriptStatusChanged();
 }
 
-void LuaLink::timerCallback()
+void LuaLink::lookOnOwnTimer()
 {
     if (changeRaised.exchange (false, std::memory_order_acq_rel))
         changes.sendChangeMessage();
     collectAudioThreadReports();
-    followPoll();
-}
-
-bool LuaLink::followPoll()
-{
-    if (poll != nullptr)
-        return true;
-    poll = ScriptHandOver::getPoll();
-    if (poll == nullptr)
-        return false;
-
-    stopTimer();
-    poll->addClient (&LuaLink::pickUpAll);
-    poll->retain();
-    raiseReports();   // anything left since the timer's last look
-    return true;
 }
 
 void LuaLink::raiseReports() noexcept
 {
     reportsRaised.store (true, std::memory_order_release);
-    AllLuaLinks::get().raise();
+    ScriptPickUp<LuaLink>::raise();
 }
 
 void LuaLink::raiseChange() noexcept
 {
     changeRaised.store (true, std::memory_order_release);
-    AllLuaLinks::get().raise();
+    ScriptPickUp<LuaLink>::raise();
 }
 
 bool LuaLink::pickUpAll()
 {
-    return AllLuaLinks::get().pickUp ([] (LuaLink& link)
+    return ScriptPickUp<LuaLink>::List::get().pickUp ([] (LuaLink& link)
     {
         // A change only tells the window: the interpreter's lock, which the audio thread
         // wants, is taken only when there are reports to collect.

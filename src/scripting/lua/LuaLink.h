@@ -5,7 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "scripting/lua/LuaWatchdog.h"
-#include "scripting/lua/ScriptHandOver.h"
+#include "scripting/lua/ScriptPickUp.h"
 #include "scripting/lua/ScriptRepaints.h"
 
 #include <array>
@@ -54,8 +54,8 @@ namespace deduvave
     What the audio thread left is picked up on the message thread by the application's frame
     poll (ScriptHandOver), on the first frame after it was left: at rest the links together cost
     one atomic load a frame and no timer. In a program without that poll (tests, headless tools) each link
-    looks every `ownTimerMs` on a juce::Timer of its own. */
-class LuaLink : private juce::Timer
+    looks every `ownTimerMs` on a juce::Timer of its own (ScriptPickUp). */
+class LuaLink
 {
 public:
     /** Records handed to the custom GUI callbacks as light userdata, valid during the call. */
@@ -98,7 +98,7 @@ public:
     static constexpr const char* tooLongMessage = "the script ran too long (endless loop?) and was stopped";
 
     explicit LuaLink (Host& host);
-    ~LuaLink() override;
+    ~LuaLink();
 
     //==============================================================================
     // message thread
@@ -164,9 +164,9 @@ public:
     static bool pickUpAll();
 
     /** The period of the timer a link keeps while no frame poll is installed. */
-    static constexpr int ownTimerMs = 100;
+    static constexpr int ownTimerMs = ScriptPickUp<LuaLink>::ownTimerMs;
     /** Whether the link looks at its reports on a juce::Timer of its own. */
-    bool isOnOwnTimer() const noexcept { return isTimerRunning(); }
+    bool isOnOwnTimer() const noexcept { return pickUp.isOnOwnTimer(); }
 
     /** Counts the changes of the log, so a window sees a new text by comparing. */
     int getLogRevision() const noexcept { return logRevision; }
@@ -269,9 +269,10 @@ private:
     struct AudioCall;
     struct Hooks;
 
-    void timerCallback() override;
-    /** Moves the pick-up onto the frame poll once one is installed; whether it is there. */
-    bool followPoll();
+    friend class ScriptPickUp<LuaLink>;
+    /** The look on the link's own timer, while no frame poll is installed. */
+    void lookOnOwnTimer();
+    void raiseLeft() noexcept   { raiseReports(); }
     /** Tells the pick-up that there is something to collect. Any thread; never waits. */
     void raiseReports() noexcept;
     /** Loads the libraries a text names in `require "name"` that are not loaded yet, so that
@@ -310,7 +311,6 @@ private:
     std::atomic<int> busyPasses { 0 };
     std::atomic<int> refusedHostCalls { 0 };
     std::atomic<bool> reportsRaised { false }, changeRaised { false };
-    ScriptHandOver::Poll* poll = nullptr;    // the frame poll this link retains, once it has one
     static inline thread_local LuaLink* audioThreadCall = nullptr;   // the link whose processBlock runs here
     LuaWatchdog::Holder watchdog;
     LuaWatchdog::Watch watch;
@@ -328,6 +328,8 @@ private:
     int audioPrintLength = 0;
     int droppedPrints = 0;                         // lines that found no room, counted whole
     int damagedMidiPasses = 0;
+
+    ScriptPickUp<LuaLink> pickUp { *this };        // last: it may look at all of the above
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LuaLink)
 };
