@@ -86,9 +86,10 @@ void GraphHolderDocument::finishRebuildFrom (const juce::XmlElement& root, const
 
 void GraphHolderDocument::readDocumentProperties (const juce::XmlElement& root)
 {
-    // A tempo below 1 is saved as 120: it is read so too.
+    // A tempo below 1 is saved as 120: it is read so too. One above the transport's range
+    // would show in the title bar while the player plays its top.
     const auto bpm = readDouble (root, "BPM", 120.0);
-    properties.set ("bpm", bpm < 1.0 ? 120.0 : bpm);
+    properties.set ("bpm", bpm < 1.0 ? 120.0 : juce::jmin (bpm, FullAudioProcessorPlayer::maxTempo));
     properties.set ("timeSigN", readInt (root, "timeSigN", 4));
     properties.set ("timeSigD", readInt (root, "timeSigD", 4));
 

@@ -142,6 +142,19 @@ TEST (GraphHolderDocumentLoad, RootAttributesAndProperties)
     EXPECT_EQ (written->getStringAttribute ("processingEnabled"), "0");
 }
 
+TEST (GraphHolderDocumentLoad, TempoOutsideTheTransportsRange)
+{
+    // What the title bar shows is what the player plays.
+    const std::pair<const char*, double> cases[] { { "1e300", 400.0 }, { "400.5", 400.0 }, { "400", 400.0 }, { "nan", 120.0 },
+                                                   { "-inf", 120.0 }, { "0.5", 120.0 }, { "1", 1.0 }, { "abc", 120.0 } };
+    for (const auto& [text, expected] : cases)
+    {
+        DocumentFixture f;
+        ASSERT_TRUE (f.open (*f.doc, f.writeFile ("p.ndg", project ({}, "BPM=\"" + juce::String (text) + "\""))).wasOk()) << text;
+        EXPECT_EQ ((double) f.doc->properties["bpm"], expected) << text;
+    }
+}
+
 TEST (GraphHolderDocumentLoad, WindowsMarkedOpenReopenAsTheirNodeIsMade)
 {
     DocumentFixture f;
