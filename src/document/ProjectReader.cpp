@@ -424,28 +424,18 @@ void ProjectReader::applyWindowKeys (GraphNode& node, const juce::XmlElement& el
 {
     const auto& names = windowKeyNames();
 
-    // Every window key starts "ui", and most blocks have none: their attributes are looked at
-    // once, not once a key.
-    bool hasWindowKeys = false;
-
-    for (int i = 0; i < element.getNumAttributes() && ! hasWindowKeys; ++i)
-        hasWindowKeys = element.getAttributeName (i).startsWith ("ui");
-
     for (int t = 0; t < numPluginGUITypes; ++t)
     {
         const auto type = (PluginGUIType) t;
         const auto& keys = names[(size_t) t];
 
-        if (hasWindowKeys)
-        {
-            for (const auto& key : keys.bounds)
-                if (element.hasAttribute (key))
-                    node.setProperty (key, readInt (element, key, 0), false);
+        for (const auto& key : keys.bounds)
+            if (element.hasAttribute (key))
+                node.setProperty (key, readInt (element, key, 0), false);
 
-            for (const auto* key : { &keys.alwaysOnTop, &keys.open })
-                if (element.hasAttribute (*key))
-                    node.setProperty (*key, readBool (element, *key, false), false);
-        }
+        for (const auto* key : { &keys.alwaysOnTop, &keys.open })
+            if (element.hasAttribute (*key))
+                node.setProperty (*key, readBool (element, *key, false), false);
 
         if (openNow && (bool) node.getProperty (keys.open, false))
             if (openWindow != nullptr)
