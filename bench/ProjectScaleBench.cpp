@@ -12,6 +12,7 @@
 #include "BenchMain.h"
 #include "BenchProject.h"
 #include "document/ContentHash.h"
+#include "document/ElementReader.h"
 #include "document/LoadProblems.h"
 #include "document/ProjectElements.h"
 #include "engine/MacroPins.h"
@@ -595,6 +596,57 @@ void readProjectText (benchmark::State& state)
     state.counters["MB"] = (double) fileBytes.getSize() / (1024.0 * 1024.0);
 }
 
+/** The elements of N Constants' file made one at a time from the spans the walk found, by the
+    library's parser (each copied into a string first, as before) or by our own reader (straight
+    from the bytes, names made once): the same elements, checked by their attributes and
+    children counted, against the parser's count taken once beforehand. */
+void makeElements (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    const bool ours = state.range (1) != 0;
+    auto& project = constants (n);
+    juce::MemoryBlock bytes;
+    project.file.loadFileAsData (bytes);
+    const auto* const text = static_cast<const char*> (bytes.getData());
+    const auto checked = ProjectFile::checkAndSplit (text, bytes.getSize());
+
+    const auto parse = [text] (const ProjectFile::ElementSpan& span)
+    {
+        return juce::XmlDocument (juce::String (juce::CharPointer_UTF8 (text + span.start), juce::CharPointer_UTF8 (text + span.end)))
+                   .getDocumentElement();
+    };
+
+    const auto countOf = [] (const juce::XmlElement& e)
+    {
+        size_t count = (size_t) e.getNumAttributes();
+        for (auto* child : e.getChildIterator())
+            count += 1 + (size_t) child->getNumAttributes();
+        return count;
+    };
+
+    size_t expected = 0;
+    for (const auto& span : checked.children)
+        if (const auto element = parse (span))
+            expected += countOf (*element);
+
+    for (auto _ : state)
+    {
+        ElementReader reader;
+        size_t count = 0;
+
+        for (const auto& span : checked.children)
+            if (const auto element = ours ? reader.read (text + span.start, text + span.end) : parse (span))
+                count += countOf (*element);
+
+        state.PauseTiming();
+        if (count != expected || ! checked.isSplit)
+            state.SkipWithError ("the elements differ");
+        state.ResumeTiming();
+    }
+
+    state.counters["elements"] = (double) checked.children.size();
+}
+
 void memoryPerBlock (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
@@ -642,6 +694,7 @@ BENCHMARK (drawDenseWires)->Arg (100)->Arg (300)->Unit (benchmark::kMillisecond)
 BENCHMARK (openWiresToMissingPins)->Arg (1360000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (openHugeState)->Arg (200)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (readProjectText)->ArgsProduct ({ { 500, 10000, 50000 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (makeElements)->ArgsProduct ({ { 500, 10000, 50000 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (memoryPerBlock)->Arg (10000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)

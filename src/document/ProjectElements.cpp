@@ -223,6 +223,10 @@ bool ProjectElements::hasTag (const ProjectFile::ElementSpan& span, juce::String
 
 std::unique_ptr<juce::XmlElement> ProjectElements::parse (const ProjectFile::ElementSpan& span) const
 {
+    // Made straight from the checked bytes; what the reader does not take, the parser reads.
+    if (auto element = reader.read (textAt (span.start), textAt (span.end)))
+        return element;
+
     return parseElement (textAt (span.start), textAt (span.end));
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/ElementReader.h"
 #include "document/ProjectFile.h"
 
 namespace deduvave
@@ -56,6 +57,7 @@ private:
 
     juce::MemoryBlock text;
     std::vector<ProjectFile::ElementSpan> spans;
+    mutable ElementReader reader;   // its names made once for the whole open, whichever element is asked for
     std::unique_ptr<juce::XmlElement> root;
     bool parsedWhole = false;
 

@@ -109,19 +109,29 @@ namespace
         return p;
     }
 
-    /** White space, comments and processing instructions, as the parser skips them. */
-    const char* skipSpace (const char* p, const char* end) noexcept
+    /** White space, comments and processing instructions, as the parser skips them. Whether
+        a processing instruction was among them goes to passedInstruction, when given. */
+    const char* skipSpace (const char* p, const char* end, bool* passedInstruction = nullptr) noexcept
     {
         for (;;)
         {
             for (int length = 0; p < end && isWhitespace (characterAt (p, end, length)); p += length) {}
 
             if (startsWith (p, end, "<!--"))
+            {
                 p = skipPast (p + 4, end, "-->");
+            }
             else if (startsWith (p, end, "<?"))
+            {
                 p = skipPast (p + 2, end, "?>");
+
+                if (passedInstruction != nullptr)
+                    *passedInstruction = true;
+            }
             else
+            {
                 return p;
+            }
         }
     }
 
@@ -760,7 +770,13 @@ namespace walks
 
             if (startsWith (p, end, "<?") || startsWith (p, end, "<!--"))
             {
-                p = skipSpace (p, end);
+                bool passedInstruction = false;
+                p = skipSpace (p, end, &passedInstruction);
+
+                // Inside an element the parser starts a text back where the instruction is,
+                // stops at its '<' having read nothing, and tries the same place for ever.
+                if (passedInstruction && depth > 0 && p < end && *p != '<')
+                    return fail ("it has text after a processing instruction");
             }
             else if (startsWith (p, end, "<![CDATA["))
             {

@@ -214,12 +214,13 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     {
         const auto& name = element.getAttributeName (i);
         const auto& value = element.getAttributeValue (i);
-        const bool isSetting = block != nullptr && ! isNodeKey (name);
+        const bool nodeKey = isNodeKey (name);
+        const bool isSetting = block != nullptr && ! nodeKey;
 
         if (isSetting && ! withBlockSettings)
             continue;
 
-        if ((! isNodeKey (name) || name.startsWith ("InPin.") || name.startsWith ("OutPin."))
+        if ((! nodeKey || name.startsWith ("InPin.") || name.startsWith ("OutPin."))
             && node.getProperty (name, juce::var()).isVoid() && ++newNames > mostNewNames)
         {
             ++leftOut;

@@ -4,6 +4,7 @@
 #include "engine/NodeProperties.h"
 
 #include <cmath>
+#include <unordered_set>
 
 namespace deduvave::ProjectXmlHelpers
 {
@@ -46,33 +47,27 @@ bool isDeviceCategory (const juce::String& category)
 
 bool isNodeKey (const juce::String& name)
 {
-    static const juce::StringArray keys { "uid", "uuid", "bypassed", "compactView", "parentMacro", "displayName", "Note",
-                                          "dominantColour", "x", "y", "xAsInt", "yAsInt", "panelX", "panelY", "panelWidth", "panelHeight" };
-
-    if (keys.contains (name))
-        return true;
-
-    // The canvas's notes and labels of single pins ("InPin.0.Note", "OutPin.2.Label").
-    if (name.startsWith ("InPin.") || name.startsWith ("OutPin."))
-        return true;
-
-    // Made once: a project's open asks this for every attribute of every block.
-    static const juce::StringArray windowKeys = []
+    // Made once, looked up by hash: a project's open asks this for every attribute of every block.
+    static const std::unordered_set<juce::String> keys = []
     {
-        juce::StringArray all;
+        std::unordered_set<juce::String> all { "uid", "uuid", "bypassed", "compactView", "parentMacro", "displayName", "Note",
+                                               "dominantColour", "x", "y", "xAsInt", "yAsInt", "panelX", "panelY", "panelWidth", "panelHeight" };
 
         for (int t = 0; t < numPluginGUITypes; ++t)
         {
             const auto type = (PluginGUIType) t;
-            all.add (WindowKeys::open (type));
-            all.add (WindowKeys::alwaysOnTop (type));
-            all.addArray (WindowKeys::boundsKeys (type));
+            all.insert (WindowKeys::open (type));
+            all.insert (WindowKeys::alwaysOnTop (type));
+
+            for (const auto& key : WindowKeys::boundsKeys (type))
+                all.insert (key);
         }
 
         return all;
     }();
 
-    return windowKeys.contains (name);
+    // The canvas's notes and labels of single pins ("InPin.0.Note", "OutPin.2.Label").
+    return keys.count (name) > 0 || name.startsWith ("InPin.") || name.startsWith ("OutPin.");
 }
 
 GraphEditorType editorKindFor (juce::AudioPluginInstance& instance)

@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace deduvave::ProjectXmlValues
@@ -75,28 +77,87 @@ juce::uint32 colourFromText (const juce::String& text) noexcept
     return juce::Colour::fromString (text).getARGB();
 }
 
+namespace
+{
+    // The library's own digits: 6 bits a character, taken from the lowest bit of the bytes up.
+    constexpr char stateDigits[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+    /** What each byte of a "STATE" text is worth as the library reads it: a digit its value;
+        any other character from '+' to 'z' a digit 0 all the same; the rest (blanks, bytes of
+        characters beyond ASCII) nothing, passed over. */
+    struct StateDigitValues
+    {
+        StateDigitValues() noexcept
+        {
+            for (int c = 0; c < 256; ++c)
+                value[c] = (c >= '+' && c <= 'z') ? 0 : -1;
+
+            for (int i = 0; i < 64; ++i)
+                value[(juce::uint8) stateDigits[i]] = (juce::int8) i;
+        }
+
+        juce::int8 value[256];
+    };
+}
+
 juce::MemoryBlock decodeState (const juce::String& text)
 {
     juce::MemoryBlock block;
-    const auto dot = text.indexOfChar ('.');
+    const auto* const start = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
+    const auto* const end = start + numBytes;
+    const auto* const dot = static_cast<const char*> (std::memchr (start, '.', numBytes));
 
-    if (dot < 0)
+    if (dot == nullptr)
         return block;
 
     const auto count = (juce::int64) parseInt (text);   // the digits before the "."
-    const auto digits = (juce::int64) (text.length() - dot - 1);
+    juce::int64 digits = 0;                              // characters after it
+
+    for (auto* p = dot + 1; p < end; ++p)
+        digits += ((juce::uint8) *p & 0xc0) != 0x80 ? 1 : 0;
 
     if (count < 0 || count > digits * 6 / 8 + 1)
         return block;
 
-    block.fromBase64Encoding (text);
+    // The byte count as the library reads it (the C library's atoi of the text before the
+    // "."), zeros where the digits run short, digits beyond the count passed over:
+    // MemoryBlock::fromBase64Encoding's bytes, a byte at a time rather than a bit range a digit.
+    const auto size = (size_t) juce::jmax (0, std::atoi (start));
+    block.setSize (size, true);
+
+    static const StateDigitValues values;
+    auto* const out = static_cast<juce::uint8*> (block.getData());
+    size_t written = 0;
+    juce::uint32 bits = 0;
+    int numBits = 0;
+
+    for (auto* p = dot + 1; p < end && written < size; ++p)
+    {
+        const auto value = values.value[(juce::uint8) *p];
+
+        if (value < 0)
+            continue;
+
+        bits |= (juce::uint32) value << numBits;
+        numBits += 6;
+
+        if (numBits >= 8)
+        {
+            out[written++] = (juce::uint8) bits;
+            bits >>= 8;
+            numBits -= 8;
+        }
+    }
+
+    if (numBits > 0 && written < size)
+        out[written] = (juce::uint8) bits;
+
     return block;
 }
 
 juce::StringRef encodeState (const juce::MemoryBlock& state, std::string& text)
 {
-    // The library's own digits: 6 bits a character, taken from the lowest bit of the bytes up.
-    static constexpr char digits[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
     const auto* bytes = static_cast<const juce::uint8*> (state.getData());
     const auto size = state.getSize();
     const auto numDigits = (size * 8 + 5) / 6;
@@ -118,7 +179,7 @@ juce::StringRef encodeState (const juce::MemoryBlock& state, std::string& text)
         if (i + 2 < size)  group |= (juce::uint32) bytes[i + 2] << 16;
 
         for (int k = 0; k < 4 && written < numDigits; ++k, ++written, group >>= 6)
-            *d++ = digits[group & 63];
+            *d++ = stateDigits[group & 63];
     }
 
     return juce::StringRef (text.c_str());

@@ -285,6 +285,43 @@ TEST (ProjectFile, ATextTooLongIsToldWhyUnlessTheFileIsNoUtf8)
     EXPECT_EQ (notUtf8.problem, "");
 }
 
+TEST (ProjectFile, TextAfterAProcessingInstructionInsideAnElementIsRefusedNotReadForEver)
+{
+    // The parser starts such a text back at the instruction, stops there having read nothing,
+    // and tries the same place for ever: a project, a macro file or a block's state holding
+    // one would never finish opening.
+    struct Case { const char* what; std::string text; bool mayParse; };
+    const Case cases[] {
+        { "text right after it", "<FILTERGRAPH><FILTER><STATE><?p?>1.</STATE></FILTER></FILTERGRAPH>", false },
+        { "blanks and a comment between", "<FILTERGRAPH><FILTER> <?p?>\n<!-- c --> x</FILTER></FILTERGRAPH>", false },
+        { "a comment before it", "<FILTERGRAPH><FILTER><!-- c --><?p?>x</FILTER></FILTERGRAPH>", false },
+        { "in the root's own text", "<FILTERGRAPH><?p?>x<FILTER/></FILTERGRAPH>", false },
+        { "an element after it", "<FILTERGRAPH><FILTER><?p?> <A/></FILTER></FILTERGRAPH>", true },
+        { "an end tag after it", "<FILTERGRAPH><FILTER><?p?>\n</FILTER></FILTERGRAPH>", true },
+        { "before the root", "<?xml version=\"1.0\"?>\n<?p?><FILTERGRAPH><FILTER/></FILTERGRAPH>", true },
+        { "in a tag", "<FILTERGRAPH><FILTER <?p?> uid=\"1\"/></FILTERGRAPH>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto checked = ProjectFile::checkAndSplit (c.text.data(), c.text.size());
+        EXPECT_EQ (checked.mayParse, c.mayParse) << c.what;
+        EXPECT_EQ (checked.problem, "") << c.what;
+
+        juce::String problem;
+        const auto root = ProjectFile::parseText ({ c.text.data(), c.text.size() }, problem);
+        EXPECT_EQ (root != nullptr, c.mayParse) << c.what;
+    }
+
+    // The same text in a block's state, in the library's binary form.
+    const juce::String hanging ("<STATE><?p?>x</STATE>");
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (hanging.getNumBytesAsUTF8());
+    out.write (hanging.toRawUTF8(), hanging.getNumBytesAsUTF8() + 1);
+    EXPECT_TRUE (ProjectXmlValues::checkState (out.getMemoryBlock()).failed());
+}
+
 TEST (RecentProjects, FrontInsertionNoDuplicatesAtMostTen)
 {
     juce::PropertySet settings;

@@ -43,6 +43,46 @@ TEST (ProjectXmlValues, StateTextDecodesOnlyWhenItsByteCountIsSane)
         EXPECT_EQ (ProjectXmlValues::decodeState (hostile).getSize(), 0u) << hostile;
 }
 
+TEST (ProjectXmlValues, StateTextDecodesToTheLibrarysBytesWhateverItHolds)
+{
+    // The library's own reading is the measure wherever the byte count is sane: its count,
+    // zeros where the digits run short, digits past the count passed over, characters from '+'
+    // to 'z' that are no digit read as 0, others (blanks, letters beyond ASCII) passed over.
+    struct Case { const char* text; bool sane; };
+    const Case cases[] {
+        { "3.ABCD", true }, { "3.ABC", true }, { "3.AB", false }, { "0.", true }, { "0.ABCD", true }, { "1.zzzz", true },
+        { "2.ABCDEFGHIJ", true }, { "  4.ABCDEF", true }, { "4.AB CD\nEF\tGH", true }, { "4.A,B-C/D:E@F[G`H", true },
+        { "2.\xc3\xa9A\xe2\x99\xabB", true }, { "+3.ABCD", true }, { "-0.ABCD", true }, { "3..ABCD", true },
+        { "3.AB.CD", true }, { "3x.ABCD", true }, { "12.++++++++++++++++", true }, { "6.0123456789+.", true },
+        { "5.{|}~ABCDEFGH", true }, { "1..", true }, { "7.ABCDEFGHIJKLMN", true },
+        { "3.A", false }, { "3.", false }, { "-3.ABCD", false }, { "no dot", false } };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock expected;
+        if (c.sane)
+            expected.fromBase64Encoding (juce::CharPointer_UTF8 (c.text));
+
+        EXPECT_EQ (ProjectXmlValues::decodeState (juce::CharPointer_UTF8 (c.text)), expected) << c.text;
+    }
+
+    // And texts of every byte and length, digits and others mixed, within the count's bound.
+    juce::Random random (64);
+    const juce::String alphabet (juce::CharPointer_UTF8 (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+ ,-/:;=@[]`{}\n\xc3\xa9"));
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        juce::String digits;
+        for (int n = random.nextInt (40); --n >= 0;)
+            digits << alphabet[random.nextInt (alphabet.length())];
+
+        const auto text = juce::String (random.nextInt (digits.length() * 6 / 8 + 2)) + "." + digits;
+        juce::MemoryBlock expected;
+        expected.fromBase64Encoding (text);
+        ASSERT_EQ (ProjectXmlValues::decodeState (text), expected) << text;
+    }
+}
+
 TEST (ProjectXmlValues, StateTextIsTheLibrarysBase64ForEverySize)
 {
     // Every length of the last group of 3 bytes, bytes of every value, and a string reused
