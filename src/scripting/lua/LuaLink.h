@@ -262,6 +262,12 @@ public:
         and that was refused (the hand-over to the message thread full, or a text too long for
         it); the log tells. Any thread; false, nothing counted, outside such a call. */
     static bool countRefusedHostCall() noexcept;
+    /** Tells the log of the script whose call runs on this thread what a function it called
+        through the FFI refused (a file that is no regular file, or too large). From
+        plugin_processBlock the line is kept as a print line is, whole or counted as dropped.
+        Any thread; false, nothing told, outside a script's call. */
+    static bool tellCallingScript (const juce::String& line);
+
     /** Refused host controls not yet told in the log. */
     int getRefusedHostCalls() const noexcept { return refusedHostCalls.load (std::memory_order_relaxed); }
 
@@ -312,6 +318,7 @@ private:
     std::atomic<bool> reportsRaised { false }, changeRaised { false };
     ScriptHandOver::Poll* poll = nullptr;    // the frame poll this link retains, once it has one
     static inline thread_local LuaLink* audioThreadCall = nullptr;   // the link whose processBlock runs here
+    static inline thread_local LuaLink* scriptCall = nullptr;        // the link whose script runs here, on any thread
     LuaWatchdog::Holder watchdog;
     LuaWatchdog::Watch watch;
     int callDepth = 0;                       // under `lock`: a script's call may call back in

@@ -1,5 +1,7 @@
 #include "scripting/lua/ScriptExports.h"
 
+#include "engine/FileLimits.h"
+#include "scripting/lua/LuaLink.h"
 #include "scripting/lua/RizeviderDir.h"
 #include "scripting/lua/ScriptRepaints.h"
 
@@ -68,6 +70,22 @@ namespace
     juce::File luaFolderFile (const juce::String& path)
     {
         return RizeviderDir::Instance().folder.getChildFile (path);
+    }
+
+    /** Opens a file a script names as FileLimits opens it: a pipe, a device or a file beyond
+        the kind's limit is refused at once, and the script's log says why, naming the call
+        ("ImageFileFormat_loadFrom2 ("x.png"): The picture file ... is a pipe, ..."). A missing
+        file is the script's to find out, from what it gets back. */
+    std::unique_ptr<juce::InputStream> openForScript (const char* function, const juce::String& name,
+                                                      const juce::File& file, FileLimits::Kind kind)
+    {
+        auto outcome = juce::Result::ok();
+        auto stream = FileLimits::open (file, kind, outcome);
+
+        if (stream == nullptr && file.exists())
+            LuaLink::tellCallingScript (juce::String (function) + " (\"" + name + "\"): " + outcome.getErrorMessage());
+
+        return stream;
     }
 }
 
@@ -440,8 +458,8 @@ juce::Image* ImageFileFormat_loadFrom2 (const char* path)
     auto* image = new juce::Image();
     const auto name = textOf (path);
     if (name.isNotEmpty())
-        if (const auto file = luaFolderFile (name); RizeviderDir::isRegularFile (file))
-            *image = juce::ImageFileFormat::loadFrom (file);
+        if (const auto stream = openForScript ("ImageFileFormat_loadFrom2", name, luaFolderFile (name), FileLimits::Kind::imageFile))
+            *image = juce::ImageFileFormat::loadFrom (*stream);
     return image;
 }
 
@@ -484,20 +502,25 @@ FfiReader AudioFormatReader_new (const char* path)
     auto file = name.isNotEmpty() ? luaFolderFile (name) : juce::File();
     if (name.isEmpty() || ! file.existsAsFile())
         file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
-    if (name.isEmpty() || ! RizeviderDir::isRegularFile (file))
+    if (name.isEmpty())
         return record;
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    std::unique_ptr<juce::InputStream> stream;
     for (auto* format : formats)
     {
         if (! format->canHandleFile (file))
             continue;
-        auto stream = file.createInputStream();
-        if (stream == nullptr)
-            continue;
-        if (auto* reader = format->createReaderFor (stream.release(), true))
+        // Opened once, by the first format that takes the name, and read from the start by each.
+        if (stream == nullptr && (stream = openForScript ("AudioFormatReader_new", name, file, FileLimits::Kind::soundFile)) == nullptr)
+            break;
+        if (! stream->setPosition (0))
+            break;
+        // The reader owns the stream once it reads it; a format that cannot leaves it here.
+        if (auto* reader = format->createReaderFor (stream.get(), false))
         {
+            stream.release();
             record.reader = reader;
             record.sampleRate = reader->sampleRate;
             record.bitsPerSample = reader->bitsPerSample;

@@ -3,6 +3,8 @@
 #include "scripting/lua/RizeviderDir.h"
 #include "scripting/lua/ScriptExports.h"
 #include "support/AllocationCounter.h"
+#include "support/SpecialFiles.h"
+#include "engine/FileLimits.h"
 #include "look/LookTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -397,37 +399,113 @@ TEST (ScriptExports, AudioFilesAreFoundInTheLuaFolderBeforeTheWorkingFolder)
     onlyThere.deleteFile();
 }
 
-// A sound or a picture a script names that is a pipe or a device is not opened: a pipe would block
-// the calling thread for ever and /dev/zero would never end.
-TEST (ScriptExports, SoundsAndPicturesThatAreNoRegularFilesAreNotOpened)
+// A sound or a picture a script names that is a pipe, a device or beyond its kind's limit is not
+// opened: a pipe would block the calling thread for ever, /dev/zero would never end. The call
+// comes back at once with nothing, and the script's log says why, from the message thread and
+// from plugin_processBlock alike; a regular file beside them still opens.
+TEST (ScriptExports, SoundsAndPicturesThatAreNoRegularFilesOrTooLargeAreRefusedAndTheLogSaysWhy)
 {
-    TemporaryLuaFolder lua;
-    ASSERT_EQ (::mkfifo (lua.folder.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_EQ (::mkfifo (lua.folder.getChildFile ("pipe.png").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (lua.folder.getChildFile ("zero.wav"), true));
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (lua.folder.getChildFile ("zero.png"), true));
-
-    for (const char* name : { "pipe.wav", "zero.wav" })
+    TemporaryLuaFolder media;   // the files, named by absolute paths; scripts find their libraries where they were
+    RizeviderDir::Instance().setFolder (media.previous);
+    const auto at = [&] (const char* name) { return media.folder.getChildFile (name); };
+    const auto sparse = [&] (const char* name, FileLimits::Kind kind)
     {
-        const auto none = AudioFormatReader_new (name);
-        EXPECT_EQ (none.reader, nullptr) << name;
-        EXPECT_EQ (none.lengthInSamples, 0) << name;
+        EXPECT_TRUE (at (name).create());
+        EXPECT_EQ (::truncate (at (name).getFullPathName().toRawUTF8(), (off_t) FileLimits::maxBytes (kind) + 1), 0);
+    };
+    makeFifo (at ("pipe.wav"));
+    makeFifo (at ("pipe.png"));
+    makeLink (at ("zero.wav"), "/dev/zero");
+    makeLink (at ("zero.png"), "/dev/zero");
+    sparse ("big.wav", FileLimits::Kind::soundFile);
+    sparse ("big.png", FileLimits::Kind::imageFile);
+    writeWave (at ("plain.wav"), 10, 0.5f);
+    {
+        juce::FileOutputStream out (at ("plain.png"));
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 4, 4, true), out));
     }
 
-    for (const char* name : { "pipe.png", "zero.png" })
+    struct Case { const char* name; const char* function; const char* says; };
+    const Case cases[] = {
+        { "pipe.wav", "AudioFormatReader_new", "The sound file \"%\" is a pipe, not a file that can be read" },
+        { "zero.wav", "AudioFormatReader_new", "The sound file \"%\" is a device, not a file that can be read" },
+        { "big.wav", "AudioFormatReader_new", "The sound file \"%\" is larger than 4 GB, the most a sound file may hold" },
+        { "pipe.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is a pipe, not a file that can be read" },
+        { "zero.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is a device, not a file that can be read" },
+        { "big.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is larger than 64 MB, the most a picture file may hold" },
+    };
+
+    // Called outside a script: nothing comes back, and there is no log to tell.
+    for (const auto& c : cases)
     {
-        auto* none = ImageFileFormat_loadFrom2 (name);
-        ASSERT_NE (none, nullptr);
-        EXPECT_FALSE (Image_isValid (none)) << name;
-        Image_delete (none);
+        const auto path = at (c.name).getFullPathName();
+        if (juce::String (c.function).startsWith ("Audio"))
+        {
+            const auto none = AudioFormatReader_new (path.toRawUTF8());
+            EXPECT_EQ (none.reader, nullptr) << c.name;
+            EXPECT_EQ (none.lengthInSamples, 0) << c.name;
+        }
+        else
+        {
+            auto* none = ImageFileFormat_loadFrom2 (path.toRawUTF8());
+            ASSERT_NE (none, nullptr);
+            EXPECT_FALSE (Image_isValid (none)) << c.name;
+            Image_delete (none);
+        }
     }
 
-    // A regular file beside them still opens.
-    writeWave (lua.folder.getChildFile ("plain.wav"), 10, 0.5f);
-    const auto plain = AudioFormatReader_new ("plain.wav");
-    EXPECT_NE (plain.reader, nullptr);
-    EXPECT_EQ (plain.lengthInSamples, 10);
-    AudioFormatReader_delete (plain);
+    // From a script: where the script opens files it is told, on either thread.
+    const auto opener = [] (const juce::String& function)
+    {
+        return "local ffi = require 'ffi'\n"
+               "local juce = require 'include/juce'\n"
+               "function open (path)\n"
+               "  local name = path:match ('[^/]*$')\n"
+               "  if path:match ('%.wav$') then\n"
+               "    local r = juce.AudioFormatReader_new (path)\n"
+               "    print (name .. ' gave ' .. tonumber (r.lengthInSamples) .. ' samples')\n"
+               "    juce.AudioFormatReader_delete (r)\n"
+               "  else\n"
+               "    local i = juce.ImageFileFormat_loadFrom2 (path)\n"
+               "    print (name .. ' gave ' .. (juce.Image_isValid (i) and 'a picture' or 'no picture'))\n"
+               "    juce.Image_delete (i)\n"
+               "  end\n"
+               "end\n"
+               "function " + function + " () for _, path in ipairs (paths) do open (path) end end\n";
+    };
+    juce::String paths = "paths = {";
+    for (const auto& c : cases)
+        paths << " [[" << at (c.name).getFullPathName() << "]],";
+    paths << " [[" << at ("plain.wav").getFullPathName() << "]], [[" << at ("plain.png").getFullPathName() << "]] }\n";
+
+    for (const auto* where : { "script_init", "plugin_processBlock" })
+    {
+        ExportsTestHost host;
+        LuaLink link (host);
+        link.setCode (paths + opener (where));
+        ASSERT_TRUE (link.compile()) << link.getLog();
+
+        if (juce::String (where) == "plugin_processBlock")
+        {
+            float samples[16] {};
+            float* channels[] { samples };
+            LuaLink::MidiEdits edits;
+            EXPECT_TRUE (link.processBlock ({ channels, 1, 16, nullptr, 0, nullptr, 48000.0 }, edits));
+            link.collectAudioThreadReports();
+        }
+
+        const auto& log = link.getLog();
+        for (const auto& c : cases)
+        {
+            const auto path = at (c.name).getFullPathName();
+            const auto line = juce::String (c.function) + " (\"" + path + "\"): " + juce::String (c.says).replace ("%", path);
+            EXPECT_TRUE (log.contains (line)) << where << ": " << c.name << "\n" << log;
+            EXPECT_TRUE (log.contains (juce::String (c.name) + (juce::String (c.name).endsWith (".wav") ? " gave 0 samples" : " gave no picture"))) << where << ": " << c.name;
+        }
+        EXPECT_TRUE (log.contains ("plain.wav gave 10 samples")) << where << "\n" << log;
+        EXPECT_TRUE (log.contains ("plain.png gave a picture")) << where << "\n" << log;
+        EXPECT_FALSE (log.contains ("(\"" + media.folder.getFullPathName() + "/plain.")) << where;
+    }
 }
 
 TEST (ScriptExports, ThePlayHeadFillsThePositionRecord)
