@@ -2,6 +2,7 @@
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorDefaults.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -233,6 +234,22 @@ TEST (Snapshots, LoadPrefersTheIdentifierFile)
     juce::Image picture (juce::Image::RGB, 1920, 1080, true);
     ASSERT_TRUE (Snapshots::writeThumbnail (picture, temp.folder.getChildFile (Snapshots::fileNameForPlugin (d))));
     EXPECT_EQ (snapshots.loadPluginImage (d).getWidth(), 384);
+}
+
+// A thumbnail that is a pipe would hold the message thread for ever: it is refused at once.
+TEST (Snapshots, LoadRefusesAThumbnailThatIsAPipe)
+{
+    TempFolder temp;
+    Snapshots snapshots;
+    snapshots.setThumbnailsFolder (temp.folder);
+
+    juce::PluginDescription d;
+    d.name = "Comp";
+    d.pluginFormatName = "VST3";
+    d.fileOrIdentifier = "/usr/lib/vst3/Comp.vst3";
+    makeFifo (temp.folder.getChildFile (Snapshots::fileNameForPlugin (d)));
+
+    EXPECT_FALSE (snapshots.loadPluginImage (d).isValid());
 }
 
 TEST (Snapshots, CaptureIsNeverMadeOnTheMessageThread)

@@ -1,4 +1,5 @@
 #include "ui/workspace/ThumbnailFiles.h"
+#include "engine/FileLimits.h"
 
 namespace deduvave
 {
@@ -36,8 +37,23 @@ juce::File ThumbnailFiles::existingFileFor (const juce::File& folder, const juce
 
 juce::Image ThumbnailFiles::load (const juce::File& folder, const juce::PluginDescription& description)
 {
-    const auto file = existingFileFor (folder, description);
-    return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
+    return read (existingFileFor (folder, description));
+}
+
+juce::Image ThumbnailFiles::read (const juce::File& file)
+{
+    // The folder is the user's: a pipe there would hold the block list (and the start) for ever.
+    auto outcome = juce::Result::ok();
+    const auto stream = FileLimits::open (file, FileLimits::Kind::imageFile, outcome);
+
+    if (stream == nullptr)
+    {
+        if (file.exists())
+            juce::Logger::writeToLog ("Thumbnail: " + outcome.getErrorMessage());
+        return {};
+    }
+
+    return juce::ImageFileFormat::loadFrom (*stream);
 }
 
 juce::Rectangle<int> ThumbnailFiles::scaledSize (int width, int height)
