@@ -234,21 +234,10 @@ TEST (Snapshots, LoadPrefersTheIdentifierFile)
     juce::Image picture (juce::Image::RGB, 1920, 1080, true);
     ASSERT_TRUE (Snapshots::writeThumbnail (picture, temp.folder.getChildFile (Snapshots::fileNameForPlugin (d))));
     EXPECT_EQ (snapshots.loadPluginImage (d).getWidth(), 384);
-}
 
-// A thumbnail that is a pipe would hold the message thread for ever: it is refused at once.
-TEST (Snapshots, LoadRefusesAThumbnailThatIsAPipe)
-{
-    TempFolder temp;
-    Snapshots snapshots;
-    snapshots.setThumbnailsFolder (temp.folder);
-
-    juce::PluginDescription d;
-    d.name = "Comp";
-    d.pluginFormatName = "VST3";
-    d.fileOrIdentifier = "/usr/lib/vst3/Comp.vst3";
+    // One that is a pipe would hold the message thread for ever: refused at once.
+    ASSERT_TRUE (temp.folder.getChildFile (Snapshots::fileNameForPlugin (d)).deleteFile());
     makeFifo (temp.folder.getChildFile (Snapshots::fileNameForPlugin (d)));
-
     EXPECT_FALSE (snapshots.loadPluginImage (d).isValid());
 }
 
