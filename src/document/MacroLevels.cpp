@@ -3,6 +3,7 @@
 #include "document/ProjectXmlValues.h"
 #include "engine/NodeProperties.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 

@@ -1,6 +1,5 @@
 #include "scripting/lua/ScriptExports.h"
 
-#include "engine/FileLimits.h"
 #include "scripting/lua/LuaLink.h"
 #include "scripting/lua/RizeviderDir.h"
 #include "scripting/lua/ScriptRepaints.h"
@@ -72,20 +71,14 @@ namespace
         return RizeviderDir::Instance().folder.getChildFile (path);
     }
 
-    /** Opens a file a script names as FileLimits opens it: a pipe, a device or a file beyond
-        the kind's limit is refused at once, and the script's log says why, naming the call
-        ("ImageFileFormat_loadFrom2 ("x.png"): The picture file ... is a pipe, ..."). A missing
-        file is the script's to find out, from what it gets back. */
-    std::unique_ptr<juce::InputStream> openForScript (const char* function, const juce::String& name,
-                                                      const juce::File& file, FileLimits::Kind kind)
+    /** What a script's call refused of a file it named (a pipe, a device, a file beyond its
+        kind's limit) is told in its log, naming the call ("ImageFileFormat_loadFrom2 ("x.png"):
+        The picture file ... is a pipe, ..."). A missing file is the script's to find out, from
+        what it gets back. */
+    void tellRefusal (const char* function, const juce::String& name, const juce::File& file, const juce::Result& outcome)
     {
-        auto outcome = juce::Result::ok();
-        auto stream = FileLimits::open (file, kind, outcome);
-
-        if (stream == nullptr && file.exists())
+        if (outcome.failed() && file.exists())
             LuaLink::tellCallingScript (juce::String (function) + " (\"" + name + "\"): " + outcome.getErrorMessage());
-
-        return stream;
     }
 }
 
@@ -457,9 +450,14 @@ juce::Image* ImageFileFormat_loadFrom2 (const char* path)
 {
     auto* image = new juce::Image();
     const auto name = textOf (path);
-    if (name.isNotEmpty())
-        if (const auto stream = openForScript ("ImageFileFormat_loadFrom2", name, luaFolderFile (name), FileLimits::Kind::imageFile))
-            *image = juce::ImageFileFormat::loadFrom (*stream);
+    // Files are opened only for a script, by its host, within the program's limits.
+    if (auto* host = LuaLink::callingHost(); host != nullptr && name.isNotEmpty())
+    {
+        const auto file = luaFolderFile (name);
+        auto outcome = juce::Result::ok();
+        *image = host->readScriptPicture (file, outcome);
+        tellRefusal ("ImageFileFormat_loadFrom2", name, file, outcome);
+    }
     return image;
 }
 
@@ -502,7 +500,8 @@ FfiReader AudioFormatReader_new (const char* path)
     auto file = name.isNotEmpty() ? luaFolderFile (name) : juce::File();
     if (name.isEmpty() || ! file.existsAsFile())
         file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
-    if (name.isEmpty())
+    auto* host = LuaLink::callingHost();   // files are opened only for a script, by its host
+    if (name.isEmpty() || host == nullptr)
         return record;
 
     juce::AudioFormatManager formats;
@@ -513,8 +512,14 @@ FfiReader AudioFormatReader_new (const char* path)
         if (! format->canHandleFile (file))
             continue;
         // Opened once, by the first format that takes the name, and read from the start by each.
-        if (stream == nullptr && (stream = openForScript ("AudioFormatReader_new", name, file, FileLimits::Kind::soundFile)) == nullptr)
-            break;
+        if (stream == nullptr)
+        {
+            auto outcome = juce::Result::ok();
+            stream = host->openScriptSound (file, outcome);
+            tellRefusal ("AudioFormatReader_new", name, file, outcome);
+            if (stream == nullptr)
+                break;
+        }
         if (! stream->setPosition (0))
             break;
         // The reader owns the stream once it reads it; a format that cannot leaves it here.

@@ -1,5 +1,5 @@
 #include "ui/workspace/ThumbnailFiles.h"
-#include "engine/FileLimits.h"
+#include "engine/PictureFiles.h"
 
 namespace deduvave
 {
@@ -44,16 +44,12 @@ juce::Image ThumbnailFiles::read (const juce::File& file)
 {
     // The folder is the user's: a pipe there would hold the block list (and the start) for ever.
     auto outcome = juce::Result::ok();
-    const auto stream = FileLimits::open (file, FileLimits::Kind::imageFile, outcome);
+    auto image = PictureFiles::read (file, outcome);
 
-    if (stream == nullptr)
-    {
-        if (file.exists())
-            juce::Logger::writeToLog ("Thumbnail: " + outcome.getErrorMessage());
-        return {};
-    }
+    if (outcome.failed() && file.exists())
+        juce::Logger::writeToLog ("Thumbnail: " + outcome.getErrorMessage());
 
-    return juce::ImageFileFormat::loadFrom (*stream);
+    return image;
 }
 
 juce::Rectangle<int> ThumbnailFiles::scaledSize (int width, int height)

@@ -3,6 +3,7 @@
 #include "scripting/lua/RizeviderDir.h"
 #include "scripting/lua/ScriptExports.h"
 #include "support/AllocationCounter.h"
+#include "support/PictureHeaders.h"
 #include "support/SpecialFiles.h"
 #include "engine/FileLimits.h"
 #include "look/LookTestSupport.h"
@@ -22,8 +23,20 @@ namespace
 struct ExportsTestHost final : LuaTestHost
 {
     double getScriptParameter (int) const noexcept override { return 0.0; }
-    void setScriptParameter (int, double) noexcept override {}
+    void setScriptParameter (int, double) noexcept override { if (inside != nullptr) inside(); }
+    std::function<void()> inside;
 };
+
+/** Runs `body` within a script's call (a parameter the script sets), where the exports open the
+    files a script names: outside one they open none. */
+void insideAScript (const std::function<void()>& body)
+{
+    ExportsTestHost host;
+    host.inside = body;
+    LuaLink link (host);
+    link.setCode ("plugin_setParameter (0, 1)");
+    EXPECT_TRUE (link.compile()) << link.getLog();
+}
 
 /** An image the exported functions draw into, with its context made the way a script makes one. */
 struct Canvas
@@ -346,61 +359,70 @@ TEST (ScriptExports, AudioFilesAreFoundInTheLuaFolderBeforeTheWorkingFolder)
     const auto onlyThere = juce::File::getCurrentWorkingDirectory().getChildFile ("only-" + name);
     writeWave (onlyThere, 20, 0.25f);
 
-    const auto record = AudioFormatReader_new (name.toRawUTF8());
-    ASSERT_NE (record.reader, nullptr);
-    EXPECT_EQ (record.lengthInSamples, 100);
-    EXPECT_EQ (record.numChannels, 1u);
-    EXPECT_EQ (record.sampleRate, 44100.0);
-    EXPECT_EQ (record.bitsPerSample, 16u);
-
-    // before the file's start come zeros; a second channel gets a copy
-    std::vector<int> left (8, -1), right (8, -1);
-    int* channels[] { left.data(), right.data() };
-    EXPECT_TRUE (AudioFormatReader_read (record, channels, 2, -4, 8, true));
-    EXPECT_EQ (left[0], 0);
-    EXPECT_NEAR (left[7] / 2147483648.0, 0.5, 0.001);
-    EXPECT_EQ (right[7], left[7]);
-    AudioFormatReader_delete (record);
-
-    const auto fallback = AudioFormatReader_new (("only-" + name).toRawUTF8());
-    EXPECT_NE (fallback.reader, nullptr);
-    EXPECT_EQ (fallback.lengthInSamples, 20);
-    AudioFormatReader_delete (fallback);
-
-    for (const char* missing : { "no-such-file.wav", "", static_cast<const char*> (nullptr) })
+    insideAScript ([&]
     {
-        const auto none = AudioFormatReader_new (missing);
-        EXPECT_EQ (none.reader, nullptr);
-        EXPECT_EQ (none.lengthInSamples, 0);
-        EXPECT_EQ (none.numChannels, 0u);
-        EXPECT_FALSE (AudioFormatReader_read (none, channels, 2, 0, 8, false));
-    }
+        const auto record = AudioFormatReader_new (name.toRawUTF8());
+        ASSERT_NE (record.reader, nullptr);
+        EXPECT_EQ (record.lengthInSamples, 100);
+        EXPECT_EQ (record.numChannels, 1u);
+        EXPECT_EQ (record.sampleRate, 44100.0);
+        EXPECT_EQ (record.bitsPerSample, 16u);
 
-    // images come from the Lua folder only
-    juce::Image picture (juce::Image::ARGB, 3, 2, true);
-    picture.setPixelAt (1, 1, juce::Colours::red);
-    {
-        juce::PNGImageFormat png;
-        auto out = lua.folder.getChildFile ("picture.png").createOutputStream();
-        ASSERT_TRUE (png.writeImageToStream (picture, *out));
-    }
-    auto* loaded = ImageFileFormat_loadFrom2 ("picture.png");
-    ASSERT_TRUE (Image_isValid (loaded));
-    EXPECT_EQ (loaded->getPixelAt (1, 1), juce::Colours::red);
-    Image_delete (loaded);
-    for (const char* missing : { "missing.png", "", static_cast<const char*> (nullptr) })
-    {
-        auto* none = ImageFileFormat_loadFrom2 (missing);
-        EXPECT_FALSE (Image_isValid (none));
-        Image_delete (none);
-    }
+        // before the file's start come zeros; a second channel gets a copy
+        std::vector<int> left (8, -1), right (8, -1);
+        int* channels[] { left.data(), right.data() };
+        EXPECT_TRUE (AudioFormatReader_read (record, channels, 2, -4, 8, true));
+        EXPECT_EQ (left[0], 0);
+        EXPECT_NEAR (left[7] / 2147483648.0, 0.5, 0.001);
+        EXPECT_EQ (right[7], left[7]);
+        AudioFormatReader_delete (record);
+
+        const auto fallback = AudioFormatReader_new (("only-" + name).toRawUTF8());
+        EXPECT_NE (fallback.reader, nullptr);
+        EXPECT_EQ (fallback.lengthInSamples, 20);
+        AudioFormatReader_delete (fallback);
+
+        for (const char* missing : { "no-such-file.wav", "", static_cast<const char*> (nullptr) })
+        {
+            const auto none = AudioFormatReader_new (missing);
+            EXPECT_EQ (none.reader, nullptr);
+            EXPECT_EQ (none.lengthInSamples, 0);
+            EXPECT_EQ (none.numChannels, 0u);
+            EXPECT_FALSE (AudioFormatReader_read (none, channels, 2, 0, 8, false));
+        }
+
+        // images come from the Lua folder only
+        juce::Image picture (juce::Image::ARGB, 3, 2, true);
+        picture.setPixelAt (1, 1, juce::Colours::red);
+        {
+            juce::PNGImageFormat png;
+            auto out = lua.folder.getChildFile ("picture.png").createOutputStream();
+            ASSERT_TRUE (png.writeImageToStream (picture, *out));
+        }
+        auto* loaded = ImageFileFormat_loadFrom2 ("picture.png");
+        ASSERT_TRUE (Image_isValid (loaded));
+        EXPECT_EQ (loaded->getPixelAt (1, 1), juce::Colours::red);
+        Image_delete (loaded);
+        for (const char* missing : { "missing.png", "", static_cast<const char*> (nullptr) })
+        {
+            auto* none = ImageFileFormat_loadFrom2 (missing);
+            EXPECT_FALSE (Image_isValid (none));
+            Image_delete (none);
+        }
+    });
+
+    // Outside a script's call nothing is opened.
+    const auto outside = AudioFormatReader_new (name.toRawUTF8());
+    EXPECT_EQ (outside.reader, nullptr);
+    EXPECT_FALSE (Image_isValid (std::unique_ptr<juce::Image> (ImageFileFormat_loadFrom2 ("picture.png")).get()));
 
     inWorkingFolder.deleteFile();
     onlyThere.deleteFile();
 }
 
-// A sound or a picture a script names that is a pipe, a device or beyond its kind's limit is not
-// opened: a pipe would block the calling thread for ever, /dev/zero would never end. The call
+// A sound or a picture a script names that is a pipe, a device or beyond its kind's limit, or a
+// picture stating more pixels than a picture may have, is not opened: a pipe would block the
+// calling thread for ever, /dev/zero would never end, the picture would eat the memory. The call
 // comes back at once with nothing, and the script's log says why, from the message thread and
 // from plugin_processBlock alike; a regular file beside them still opens.
 TEST (ScriptExports, SoundsAndPicturesThatAreNoRegularFilesOrTooLargeAreRefusedAndTheLogSaysWhy)
@@ -420,6 +442,8 @@ TEST (ScriptExports, SoundsAndPicturesThatAreNoRegularFilesOrTooLargeAreRefusedA
     sparse ("big.wav", FileLimits::Kind::soundFile);
     sparse ("big.png", FileLimits::Kind::imageFile);
     writeWave (at ("plain.wav"), 10, 0.5f);
+    const auto huge = PictureHeaders::png (20000, 20000);
+    ASSERT_TRUE (at ("huge.png").replaceWithData (huge.getData(), huge.getSize()));
     {
         juce::FileOutputStream out (at ("plain.png"));
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 4, 4, true), out));
@@ -433,9 +457,10 @@ TEST (ScriptExports, SoundsAndPicturesThatAreNoRegularFilesOrTooLargeAreRefusedA
         { "pipe.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is a pipe, not a file that can be read" },
         { "zero.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is a device, not a file that can be read" },
         { "big.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is larger than 64 MB, the most a picture file may hold" },
+        { "huge.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is 20000 x 20000 pixels, more than the 32 million a picture may have" },
     };
 
-    // Called outside a script: nothing comes back, and there is no log to tell.
+    // Outside a script's call nothing is opened, and there is no log to tell.
     for (const auto& c : cases)
     {
         const auto path = at (c.name).getFullPathName();
