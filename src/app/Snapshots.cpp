@@ -1,4 +1,5 @@
 #include "app/Snapshots.h"
+#include "ui/workspace/ThumbnailFiles.h"
 
 #include <cmath>
 
@@ -313,8 +314,7 @@ juce::File Snapshots::findThumbnailFile (const juce::PluginDescription& descript
 
 juce::Image Snapshots::loadPluginImage (const juce::PluginDescription& description) const
 {
-    const auto file = findThumbnailFile (description);
-    return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
+    return ThumbnailFiles::read (findThumbnailFile (description));
 }
 
 //==============================================================================

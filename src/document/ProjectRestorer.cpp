@@ -2,6 +2,7 @@
 // their processor instances; the rest are taken from the offline pools or created.
 
 #include "document/ProjectRestorer.h"
+#include "document/MacroLevels.h"
 #include "document/ProjectReader.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/NodeProperties.h"
@@ -213,6 +214,7 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
     fileUids = {};
     idsByUid.erase (0u);
     ProjectReader::remapParentMacros (idsByUid, touched);
+    MacroLevels::placeUnreachableAtTop (graph, touched, reader.problems);
 
     // 4. Wires become the element's. The graph removes a wire later, on the message loop,
     //    together with every identical one, so removing all and adding them again would

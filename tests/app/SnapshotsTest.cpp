@@ -2,6 +2,7 @@
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorDefaults.h"
+#include "support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -233,6 +234,11 @@ TEST (Snapshots, LoadPrefersTheIdentifierFile)
     juce::Image picture (juce::Image::RGB, 1920, 1080, true);
     ASSERT_TRUE (Snapshots::writeThumbnail (picture, temp.folder.getChildFile (Snapshots::fileNameForPlugin (d))));
     EXPECT_EQ (snapshots.loadPluginImage (d).getWidth(), 384);
+
+    // One that is a pipe would hold the message thread for ever: refused at once.
+    ASSERT_TRUE (temp.folder.getChildFile (Snapshots::fileNameForPlugin (d)).deleteFile());
+    makeFifo (temp.folder.getChildFile (Snapshots::fileNameForPlugin (d)));
+    EXPECT_FALSE (snapshots.loadPluginImage (d).isValid());
 }
 
 TEST (Snapshots, CaptureIsNeverMadeOnTheMessageThread)

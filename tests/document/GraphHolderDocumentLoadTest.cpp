@@ -90,7 +90,8 @@ TEST (GraphHolderDocumentLoad, MacroMembersFollowAMacroWhoseIdWasTaken)
     DocumentFixture f;
     auto& doc = *f.doc;
     ASSERT_TRUE (f.open (doc, f.writeFile ("m.ndg", project (
-        f.fakeFilter ("A", 0, "ua") + f.fakeFilter ("M", 1, "um") + f.fakeFilter ("N", 7, "un")
+        f.fakeFilter ("A", 0, "ua") + DocumentFixture::blockFilter (1, "um", "Macro", "Macro", {})
+        + DocumentFixture::blockFilter (7, "un", "Macro", "Macro", {})
         + f.fakeFilter ("B", 3, "ub", "parentMacro=\"1\"") + f.fakeFilter ("C", 4, "uc", "parentMacro=\"7\"")
         + f.fakeFilter ("D", 5, "ud", "parentMacro=\"0\"") + f.fakeFilter ("E", 6, "ue", "parentMacro=\"99\"")))).wasOk());
 

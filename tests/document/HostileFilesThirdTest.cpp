@@ -300,40 +300,63 @@ TEST (HostileFilesThird, ABlockOfTheMostAttributesSavesToAFileThatOpens)
     EXPECT_TRUE (run.sameBytes);
 }
 
-// A block in a loop of macros or in a macro the project does not hold would be on no level of
-// the canvas: nobody could reach it, and it may be making sound.
+// A block in a loop of macros, in a macro the project does not hold or in a block that is no
+// macro would be on no level of the canvas: nobody could reach it, and it may be making sound.
+// An open and a restore in place (an undo, a preset) place it at the top level alike.
 TEST (HostileFilesThird, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
     doc.getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
-    const auto file = writeBytes (f.folder.getChildFile ("loops.ndg"), "<FILTERGRAPH>"
+    const auto text = "<FILTERGRAPH>"
         + filter (f, "Macro", 1, "parentMacro=\"2\"") + filter (f, "Macro", 2, "parentMacro=\"1\"")
         + filter (f, "Macro", 3, "parentMacro=\"3\"") + filter (f, "Constant", 4, "parentMacro=\"3\"")
         + filter (f, "Abs", 5, "parentMacro=\"9\"")
-        + filter (f, "Macro", 7) + filter (f, "Constant", 8, "parentMacro=\"7\"") + "</FILTERGRAPH>");
-
-    const OpenSaveReopen run (f, doc, file);
-    ASSERT_TRUE (run.opened.wasOk()) << run.opened.getErrorMessage();
+        + filter (f, "Macro", 7) + filter (f, "Constant", 8, "parentMacro=\"7\"")
+        + filter (f, "Constant", 10) + filter (f, "Abs", 11, "parentMacro=\"10\"")   // in a block that is no macro
+        + filter (f, "Macro", 13, "parentMacro=\"8\"") + filter (f, "Constant", 14, "parentMacro=\"13\"")
+        + "</FILTERGRAPH>";
+    const auto file = writeBytes (f.folder.getChildFile ("loops.ndg"), text);
 
     // The level the canvas shows each block on: 0 is the top.
-    const std::map<int, int> levels { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 3 }, { 5, 0 }, { 7, 0 }, { 8, 7 } };
-    for (const auto& [uid, level] : levels)
-    {
-        auto* node = doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid));
-        ASSERT_NE (node, nullptr) << uid;
-        EXPECT_EQ ((int) ProcessingBlockComponent::readNodeProperty (*node, NodeProperties::parentMacro, -1), level) << uid;
-    }
-
-    EXPECT_EQ (doc.getLastLoadProblems(), juce::StringArray ({
+    const std::map<int, int> levels { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 3 }, { 5, 0 }, { 7, 0 }, { 8, 7 },
+                                      { 10, 0 }, { 11, 0 }, { 13, 0 }, { 14, 13 } };
+    auto lines = juce::StringArray ({
         "\"Abs\" block 5 was in macro 9, which the project does not hold; placed at the top level",
         "\"Macro\" block 1 was in a macro that contains itself; placed at the top level",
         "\"Macro\" block 2 was in a macro that contains itself; placed at the top level",
-        "\"Macro\" block 3 was in a macro that contains itself; placed at the top level" }));
+        "\"Macro\" block 3 was in a macro that contains itself; placed at the top level",
+        "\"Abs\" block 11 was in \"Constant\" block 10, which is no macro; placed at the top level",
+        "\"Macro\" block 13 was in \"Constant\" block 8, which is no macro; placed at the top level" });
+    lines.sort (false);
 
+    const auto expectLevels = [&] (const char* after)
+    {
+        for (const auto& [uid, level] : levels)
+        {
+            auto* node = doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid));
+            ASSERT_NE (node, nullptr) << after << ": " << uid;
+            EXPECT_EQ ((int) ProcessingBlockComponent::readNodeProperty (*node, NodeProperties::parentMacro, -1), level) << after << ": " << uid;
+        }
+
+        auto problems = doc.getLastLoadProblems();
+        problems.sort (false);
+        EXPECT_EQ (problems, lines) << after;
+    };
+
+    const OpenSaveReopen run (f, doc, file);
+    ASSERT_TRUE (run.opened.wasOk()) << run.opened.getErrorMessage();
+    expectLevels ("open");
     EXPECT_TRUE (run.reopened.wasOk()) << run.reopened.getErrorMessage();
     EXPECT_TRUE (run.sameGraph);
     EXPECT_TRUE (run.sameBytes);
+
+    // A restore of the same element into a project that holds none of it.
+    ASSERT_TRUE (f.open (doc, writeBytes (f.folder.getChildFile ("empty.ndg"), "<FILTERGRAPH/>")).wasOk());
+    const auto element = juce::parseXML (juce::String (text));
+    ASSERT_NE (element, nullptr);
+    doc.restoreFromXmlPreserving (*element, {});
+    expectLevels ("restore");
 }
 
 // Text nested deep in a project was saved indented a level at a time, so 1 MB of it was saved as

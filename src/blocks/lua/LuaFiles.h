@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileLimits.h"
+#include "engine/PictureFiles.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,7 +11,8 @@ namespace deduvave
 /** The files the Lua script window and its scripts read: scripts (File > Open, the examples,
     the libraries a script requires), the editor's themes and its key mappings, each read
     through FileLimits under a kind of its own (only a regular file, no larger than the kind's
-    limit; a refusal says why). Any thread but the audio thread. */
+    limit; a refusal says why), and the sounds and pictures scripts open through the FFI. Any
+    thread but the audio thread (which a script may still open a sound or a picture on). */
 struct LuaFiles
 {
     enum class Kind
@@ -42,6 +44,18 @@ struct LuaFiles
 
     /** Reads the whole file as UTF-8 text (a byte-order mark is passed over). */
     static juce::Result readText (const juce::File& file, Kind kind, juce::String& text);
+
+    /** A sound file a script opens, as FileLimits opens one: null, with the reason, otherwise. */
+    static std::unique_ptr<juce::InputStream> openSound (const juce::File& file, juce::Result& outcome)
+    {
+        return FileLimits::open (file, FileLimits::Kind::soundFile, outcome);
+    }
+
+    /** A picture a script reads, as PictureFiles reads one. */
+    static juce::Image readPicture (const juce::File& file, juce::Result& outcome)
+    {
+        return PictureFiles::read (file, outcome);
+    }
 };
 
 } // namespace deduvave

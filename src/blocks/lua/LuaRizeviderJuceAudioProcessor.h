@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/lua/LuaFiles.h"
 #include "engine/BlockType.h"
 #include "engine/InternalPlugin.h"
 #include "engine/ScriptHold.h"
@@ -112,6 +113,14 @@ private:
     std::atomic<double>* scriptParameterValues() noexcept override { return params.data(); }
     void scriptStatusChanged() override { getCustomActions().refreshLabel(); }
     juce::Result readScriptFile (const juce::File& file, juce::MemoryBlock& text) override;
+    std::unique_ptr<juce::InputStream> openScriptSound (const juce::File& file, juce::Result& outcome) override
+    {
+        return LuaFiles::openSound (file, outcome);
+    }
+    juce::Image readScriptPicture (const juce::File& file, juce::Result& outcome) override
+    {
+        return LuaFiles::readPicture (file, outcome);
+    }
 
     /** A stored parameter changed (any thread): counted, and raised for the link to tell an
         open window on the message thread. Never waits. */

@@ -2,7 +2,7 @@
 
 #include "blocks/panel/ImageKnob.h"
 #include "blocks/panel/KnobLookAndFeel.h"
-#include "engine/FileLimits.h"
+#include "engine/PictureFiles.h"
 #include "engine/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
 #include "ui/inspector/BooleanPropertyComponent.h"
@@ -76,15 +76,15 @@ void PanelKnobEditor::applyFace (const juce::String& face)
     else if (PanelBlock::isFace (face, PanelKnob::fromFileFace))
     {
         // A regular file of bounded size only: a pipe a project names would hold the window
-        // for ever, a device never end.
+        // for ever, a device never end, a picture stating a huge size eat the memory.
         const auto file = imageFileFor (getProperty ("CustomImagePath").toString());
         auto outcome = juce::Result::ok();
-        const auto stream = FileLimits::open (file, FileLimits::Kind::imageFile, outcome);
-        if (stream == nullptr)
-            return;   // nothing, a folder, a pipe or a device: the face stays as it was
+        auto picture = PictureFiles::read (file, outcome);
+        if (outcome.failed())
+            return;   // nothing, a folder, a pipe, a device or too large: the face stays as it was
 
         auto image = std::make_unique<ImageKnob> (file.getFileName());
-        image->sourceImage = juce::ImageFileFormat::loadFrom (*stream);
+        image->sourceImage = std::move (picture);
         image->frameOrientation = (int) getProperty ("CustomImageOrientation", 0);
         image->frameCount = (int) getProperty ("CustomImageFramesNumber", 128);
         image->applyOpacity ((float) (double) getProperty ("ImageOpacity", 1.0));

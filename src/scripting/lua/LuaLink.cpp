@@ -559,7 +559,9 @@ int LuaLink::protectedCall (int numArgs, int numResults, int allowanceMs)
     ++callDepth;
     if (watched)
         watch.begin (allowanceMs);
+    auto* const outer = std::exchange (scriptCall, this);
     const int result = lua_pcall (state, numArgs, numResults, 0);
+    scriptCall = outer;
     if (watched)
         watch.end();
     --callDepth;
@@ -893,6 +895,37 @@ bool LuaLink::countRefusedHostCall() noexcept
     if (audioThreadCall == nullptr)
         return false;
     audioThreadCall->refusedHostCalls.fetch_add (1, std::memory_order_relaxed);
+    return true;
+}
+
+bool LuaLink::tellCallingScript (const juce::String& line)
+{
+    auto* const link = scriptCall;
+    if (link == nullptr)
+        return false;
+
+    if (link->audioCall == nullptr)
+    {
+        link->addToLog (line);
+        return true;
+    }
+
+    // Under the lock processBlock holds: with the print lines, which reach the log after it.
+    const auto* bytes = line.toRawUTF8();
+    const auto length = std::strlen (bytes);
+    const auto at = (size_t) link->audioPrintLength;
+
+    if (length + 1 <= link->audioPrints.size() - at)
+    {
+        std::memcpy (link->audioPrints.data() + at, bytes, length);
+        link->audioPrints[at + length] = '\n';
+        link->audioPrintLength = (int) (at + length + 1);
+    }
+    else
+    {
+        ++link->droppedPrints;
+    }
+
     return true;
 }
 

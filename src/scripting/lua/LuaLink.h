@@ -86,6 +86,14 @@ public:
         /** Reads a library a script requires, whole: only a regular file within the limit
             the program states for scripts, else fails with the reason. Message thread. */
         virtual juce::Result readScriptFile (const juce::File& file, juce::MemoryBlock& text) = 0;
+        /** Opens a sound file a script names (AudioFormatReader_new): only a regular file within
+            the limit the program states for sound files, never waited on; else null, with the
+            reason. The thread of the script's call. */
+        virtual std::unique_ptr<juce::InputStream> openScriptSound (const juce::File& file, juce::Result& outcome) = 0;
+        /** Reads a picture a script names (ImageFileFormat_loadFrom2) within the limits the
+            program states for pictures; a null image otherwise, with the reason when it was
+            refused. The thread of the script's call. */
+        virtual juce::Image readScriptPicture (const juce::File& file, juce::Result& outcome) = 0;
     };
 
     static constexpr int numParameters = 127;
@@ -262,6 +270,16 @@ public:
         and that was refused (the hand-over to the message thread full, or a text too long for
         it); the log tells. Any thread; false, nothing counted, outside such a call. */
     static bool countRefusedHostCall() noexcept;
+    /** Tells the log of the script whose call runs on this thread what a function it called
+        through the FFI refused (a file that is no regular file, or too large). From
+        plugin_processBlock the line is kept as a print line is, whole or counted as dropped.
+        Any thread; false, nothing told, outside a script's call. */
+    static bool tellCallingScript (const juce::String& line);
+
+    /** The host of the script whose call runs on this thread, which opens the files it names;
+        null outside a script's call. */
+    static Host* callingHost() noexcept { return scriptCall != nullptr ? &scriptCall->host : nullptr; }
+
     /** Refused host controls not yet told in the log. */
     int getRefusedHostCalls() const noexcept { return refusedHostCalls.load (std::memory_order_relaxed); }
 
@@ -312,6 +330,7 @@ private:
     std::atomic<int> refusedHostCalls { 0 };
     std::atomic<bool> reportsRaised { false }, changeRaised { false };
     static inline thread_local LuaLink* audioThreadCall = nullptr;   // the link whose processBlock runs here
+    static inline thread_local LuaLink* scriptCall = nullptr;        // the link whose script runs here, on any thread
     LuaWatchdog::Holder watchdog;
     LuaWatchdog::Watch watch;
     int callDepth = 0;                       // under `lock`: a script's call may call back in

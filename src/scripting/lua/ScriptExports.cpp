@@ -1,5 +1,6 @@
 #include "scripting/lua/ScriptExports.h"
 
+#include "scripting/lua/LuaLink.h"
 #include "scripting/lua/RizeviderDir.h"
 #include "scripting/lua/ScriptRepaints.h"
 
@@ -68,6 +69,16 @@ namespace
     juce::File luaFolderFile (const juce::String& path)
     {
         return RizeviderDir::Instance().folder.getChildFile (path);
+    }
+
+    /** What a script's call refused of a file it named (a pipe, a device, a file beyond its
+        kind's limit) is told in its log, naming the call ("ImageFileFormat_loadFrom2 ("x.png"):
+        The picture file ... is a pipe, ..."). A missing file is the script's to find out, from
+        what it gets back. */
+    void tellRefusal (const char* function, const juce::String& name, const juce::File& file, const juce::Result& outcome)
+    {
+        if (outcome.failed() && file.exists())
+            LuaLink::tellCallingScript (juce::String (function) + " (\"" + name + "\"): " + outcome.getErrorMessage());
     }
 }
 
@@ -439,9 +450,14 @@ juce::Image* ImageFileFormat_loadFrom2 (const char* path)
 {
     auto* image = new juce::Image();
     const auto name = textOf (path);
-    if (name.isNotEmpty())
-        if (const auto file = luaFolderFile (name); RizeviderDir::isRegularFile (file))
-            *image = juce::ImageFileFormat::loadFrom (file);
+    // Files are opened only for a script, by its host, within the program's limits.
+    if (auto* host = LuaLink::callingHost(); host != nullptr && name.isNotEmpty())
+    {
+        const auto file = luaFolderFile (name);
+        auto outcome = juce::Result::ok();
+        *image = host->readScriptPicture (file, outcome);
+        tellRefusal ("ImageFileFormat_loadFrom2", name, file, outcome);
+    }
     return image;
 }
 
@@ -484,20 +500,32 @@ FfiReader AudioFormatReader_new (const char* path)
     auto file = name.isNotEmpty() ? luaFolderFile (name) : juce::File();
     if (name.isEmpty() || ! file.existsAsFile())
         file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
-    if (name.isEmpty() || ! RizeviderDir::isRegularFile (file))
+    auto* host = LuaLink::callingHost();   // files are opened only for a script, by its host
+    if (name.isEmpty() || host == nullptr)
         return record;
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    std::unique_ptr<juce::InputStream> stream;
     for (auto* format : formats)
     {
         if (! format->canHandleFile (file))
             continue;
-        auto stream = file.createInputStream();
+        // Opened once, by the first format that takes the name, and read from the start by each.
         if (stream == nullptr)
-            continue;
-        if (auto* reader = format->createReaderFor (stream.release(), true))
         {
+            auto outcome = juce::Result::ok();
+            stream = host->openScriptSound (file, outcome);
+            tellRefusal ("AudioFormatReader_new", name, file, outcome);
+            if (stream == nullptr)
+                break;
+        }
+        if (! stream->setPosition (0))
+            break;
+        // The reader owns the stream once it reads it; a format that cannot leaves it here.
+        if (auto* reader = format->createReaderFor (stream.get(), false))
+        {
+            stream.release();
             record.reader = reader;
             record.sampleRate = reader->sampleRate;
             record.bitsPerSample = reader->bitsPerSample;

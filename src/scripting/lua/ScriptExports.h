@@ -15,6 +15,13 @@
     Graphics_getCurrentFont, Path_createPathWithRoundedCorners, Component_createComponentSnapshot and
     ImageFileFormat_loadFrom2 also return new objects. Texts are NUL-terminated UTF-8.
 
+    Files: ImageFileFormat_loadFrom2 and AudioFormatReader_new open a file only for a script's
+    call, through the host of its link (LuaLink::Host), which opens only a regular file within
+    the program's limits for pictures, resp. sound files, without ever waiting on it; what it
+    refuses (a pipe, a device, a file or a picture too large) comes back empty at once, and the
+    calling script's log says why. A missing file comes back empty in silence; so does any file
+    outside a script's call.
+
     The entry point of a script's custom GUI: LuaLink::paint calls the script's gui_paint with a
     `juce::Graphics*` as light userdata, valid during that call only; the script draws with the
     Graphics_ functions on it (ffi.cast ("Graphics*", g)).

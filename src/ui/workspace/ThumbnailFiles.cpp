@@ -1,4 +1,5 @@
 #include "ui/workspace/ThumbnailFiles.h"
+#include "engine/PictureFiles.h"
 
 namespace deduvave
 {
@@ -36,8 +37,19 @@ juce::File ThumbnailFiles::existingFileFor (const juce::File& folder, const juce
 
 juce::Image ThumbnailFiles::load (const juce::File& folder, const juce::PluginDescription& description)
 {
-    const auto file = existingFileFor (folder, description);
-    return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
+    return read (existingFileFor (folder, description));
+}
+
+juce::Image ThumbnailFiles::read (const juce::File& file)
+{
+    // The folder is the user's: a pipe there would hold the block list (and the start) for ever.
+    auto outcome = juce::Result::ok();
+    auto image = PictureFiles::read (file, outcome);
+
+    if (outcome.failed() && file.exists())
+        juce::Logger::writeToLog ("Thumbnail: " + outcome.getErrorMessage());
+
+    return image;
 }
 
 juce::Rectangle<int> ThumbnailFiles::scaledSize (int width, int height)

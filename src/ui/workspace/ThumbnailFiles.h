@@ -20,6 +20,10 @@ struct ThumbnailFiles
     static juce::File existingFileFor (const juce::File& folder, const juce::PluginDescription& description);
     /** The thumbnail read from the folder; a null image when there is none or it is not a picture. */
     static juce::Image load (const juce::File& folder, const juce::PluginDescription& description);
+    /** A thumbnail file read as PictureFiles reads it: a pipe, a device, a file or a picture
+        beyond the limits is refused at once, and the log says why. A null image when it is
+        refused, missing or no picture. */
+    static juce::Image read (const juce::File& file);
     /** The size a captured editor image is written at: the shorter side 160 pixels, or a fifth
         of each side when the shorter side is 800 or more. */
     static juce::Rectangle<int> scaledSize (int width, int height);

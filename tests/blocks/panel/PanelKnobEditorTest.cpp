@@ -11,6 +11,7 @@
 #include "support/Display.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
+#include "support/PictureHeaders.h"
 #include "support/UserInput.h"
 
 #include <fcntl.h>
@@ -199,6 +200,13 @@ TEST (PanelKnobEditor, AnImageFileFaceLoadsAndReloadsWithItsSettings)
     release.join();
     EXPECT_EQ (afterPipe, drawn) << "a pipe: nothing changes";
     EXPECT_EQ (editor->getControl(), drawn) << "a link to a device: nothing changes";
+
+    // A few bytes stating a picture of gigabytes are not decoded.
+    const auto huge = folder.getChildFile ("huge.png");
+    const auto header = PictureHeaders::png (30000, 30000);
+    ASSERT_TRUE (huge.replaceWithData (header.getData(), header.getSize()));
+    set (*knob, "CustomImagePath", huge.getFullPathName());
+    EXPECT_EQ (editor->getControl(), drawn) << "a picture too large: nothing changes";
 
     set (*knob, "CustomImagePath", file.getFullPathName());
     auto* face = editor->getImageFace();

@@ -3,6 +3,9 @@
 #include "scripting/lua/RizeviderDir.h"
 #include "scripting/lua/ScriptExports.h"
 #include "support/AllocationCounter.h"
+#include "support/PictureHeaders.h"
+#include "support/SpecialFiles.h"
+#include "engine/FileLimits.h"
 #include "look/LookTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +23,20 @@ namespace
 struct ExportsTestHost final : LuaTestHost
 {
     double getScriptParameter (int) const noexcept override { return 0.0; }
-    void setScriptParameter (int, double) noexcept override {}
+    void setScriptParameter (int, double) noexcept override { if (inside != nullptr) inside(); }
+    std::function<void()> inside;
 };
+
+/** Runs `body` within a script's call (a parameter the script sets), where the exports open the
+    files a script names: outside one they open none. */
+void insideAScript (const std::function<void()>& body)
+{
+    ExportsTestHost host;
+    host.inside = body;
+    LuaLink link (host);
+    link.setCode ("plugin_setParameter (0, 1)");
+    EXPECT_TRUE (link.compile()) << link.getLog();
+}
 
 /** An image the exported functions draw into, with its context made the way a script makes one. */
 struct Canvas
@@ -344,90 +359,178 @@ TEST (ScriptExports, AudioFilesAreFoundInTheLuaFolderBeforeTheWorkingFolder)
     const auto onlyThere = juce::File::getCurrentWorkingDirectory().getChildFile ("only-" + name);
     writeWave (onlyThere, 20, 0.25f);
 
-    const auto record = AudioFormatReader_new (name.toRawUTF8());
-    ASSERT_NE (record.reader, nullptr);
-    EXPECT_EQ (record.lengthInSamples, 100);
-    EXPECT_EQ (record.numChannels, 1u);
-    EXPECT_EQ (record.sampleRate, 44100.0);
-    EXPECT_EQ (record.bitsPerSample, 16u);
-
-    // before the file's start come zeros; a second channel gets a copy
-    std::vector<int> left (8, -1), right (8, -1);
-    int* channels[] { left.data(), right.data() };
-    EXPECT_TRUE (AudioFormatReader_read (record, channels, 2, -4, 8, true));
-    EXPECT_EQ (left[0], 0);
-    EXPECT_NEAR (left[7] / 2147483648.0, 0.5, 0.001);
-    EXPECT_EQ (right[7], left[7]);
-    AudioFormatReader_delete (record);
-
-    const auto fallback = AudioFormatReader_new (("only-" + name).toRawUTF8());
-    EXPECT_NE (fallback.reader, nullptr);
-    EXPECT_EQ (fallback.lengthInSamples, 20);
-    AudioFormatReader_delete (fallback);
-
-    for (const char* missing : { "no-such-file.wav", "", static_cast<const char*> (nullptr) })
+    insideAScript ([&]
     {
-        const auto none = AudioFormatReader_new (missing);
-        EXPECT_EQ (none.reader, nullptr);
-        EXPECT_EQ (none.lengthInSamples, 0);
-        EXPECT_EQ (none.numChannels, 0u);
-        EXPECT_FALSE (AudioFormatReader_read (none, channels, 2, 0, 8, false));
-    }
+        const auto record = AudioFormatReader_new (name.toRawUTF8());
+        ASSERT_NE (record.reader, nullptr);
+        EXPECT_EQ (record.lengthInSamples, 100);
+        EXPECT_EQ (record.numChannels, 1u);
+        EXPECT_EQ (record.sampleRate, 44100.0);
+        EXPECT_EQ (record.bitsPerSample, 16u);
 
-    // images come from the Lua folder only
-    juce::Image picture (juce::Image::ARGB, 3, 2, true);
-    picture.setPixelAt (1, 1, juce::Colours::red);
-    {
-        juce::PNGImageFormat png;
-        auto out = lua.folder.getChildFile ("picture.png").createOutputStream();
-        ASSERT_TRUE (png.writeImageToStream (picture, *out));
-    }
-    auto* loaded = ImageFileFormat_loadFrom2 ("picture.png");
-    ASSERT_TRUE (Image_isValid (loaded));
-    EXPECT_EQ (loaded->getPixelAt (1, 1), juce::Colours::red);
-    Image_delete (loaded);
-    for (const char* missing : { "missing.png", "", static_cast<const char*> (nullptr) })
-    {
-        auto* none = ImageFileFormat_loadFrom2 (missing);
-        EXPECT_FALSE (Image_isValid (none));
-        Image_delete (none);
-    }
+        // before the file's start come zeros; a second channel gets a copy
+        std::vector<int> left (8, -1), right (8, -1);
+        int* channels[] { left.data(), right.data() };
+        EXPECT_TRUE (AudioFormatReader_read (record, channels, 2, -4, 8, true));
+        EXPECT_EQ (left[0], 0);
+        EXPECT_NEAR (left[7] / 2147483648.0, 0.5, 0.001);
+        EXPECT_EQ (right[7], left[7]);
+        AudioFormatReader_delete (record);
+
+        const auto fallback = AudioFormatReader_new (("only-" + name).toRawUTF8());
+        EXPECT_NE (fallback.reader, nullptr);
+        EXPECT_EQ (fallback.lengthInSamples, 20);
+        AudioFormatReader_delete (fallback);
+
+        for (const char* missing : { "no-such-file.wav", "", static_cast<const char*> (nullptr) })
+        {
+            const auto none = AudioFormatReader_new (missing);
+            EXPECT_EQ (none.reader, nullptr);
+            EXPECT_EQ (none.lengthInSamples, 0);
+            EXPECT_EQ (none.numChannels, 0u);
+            EXPECT_FALSE (AudioFormatReader_read (none, channels, 2, 0, 8, false));
+        }
+
+        // images come from the Lua folder only
+        juce::Image picture (juce::Image::ARGB, 3, 2, true);
+        picture.setPixelAt (1, 1, juce::Colours::red);
+        {
+            juce::PNGImageFormat png;
+            auto out = lua.folder.getChildFile ("picture.png").createOutputStream();
+            ASSERT_TRUE (png.writeImageToStream (picture, *out));
+        }
+        auto* loaded = ImageFileFormat_loadFrom2 ("picture.png");
+        ASSERT_TRUE (Image_isValid (loaded));
+        EXPECT_EQ (loaded->getPixelAt (1, 1), juce::Colours::red);
+        Image_delete (loaded);
+        for (const char* missing : { "missing.png", "", static_cast<const char*> (nullptr) })
+        {
+            auto* none = ImageFileFormat_loadFrom2 (missing);
+            EXPECT_FALSE (Image_isValid (none));
+            Image_delete (none);
+        }
+    });
+
+    // Outside a script's call nothing is opened.
+    const auto outside = AudioFormatReader_new (name.toRawUTF8());
+    EXPECT_EQ (outside.reader, nullptr);
+    EXPECT_FALSE (Image_isValid (std::unique_ptr<juce::Image> (ImageFileFormat_loadFrom2 ("picture.png")).get()));
 
     inWorkingFolder.deleteFile();
     onlyThere.deleteFile();
 }
 
-// A sound or a picture a script names that is a pipe or a device is not opened: a pipe would block
-// the calling thread for ever and /dev/zero would never end.
-TEST (ScriptExports, SoundsAndPicturesThatAreNoRegularFilesAreNotOpened)
+// A sound or a picture a script names that is a pipe, a device or beyond its kind's limit, or a
+// picture stating more pixels than a picture may have, is not opened: a pipe would block the
+// calling thread for ever, /dev/zero would never end, the picture would eat the memory. The call
+// comes back at once with nothing, and the script's log says why, from the message thread and
+// from plugin_processBlock alike; a regular file beside them still opens.
+TEST (ScriptExports, SoundsAndPicturesThatAreNoRegularFilesOrTooLargeAreRefusedAndTheLogSaysWhy)
 {
-    TemporaryLuaFolder lua;
-    ASSERT_EQ (::mkfifo (lua.folder.getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_EQ (::mkfifo (lua.folder.getChildFile ("pipe.png").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (lua.folder.getChildFile ("zero.wav"), true));
-    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (lua.folder.getChildFile ("zero.png"), true));
-
-    for (const char* name : { "pipe.wav", "zero.wav" })
+    TemporaryLuaFolder media;   // the files, named by absolute paths; scripts find their libraries where they were
+    RizeviderDir::Instance().setFolder (media.previous);
+    const auto at = [&] (const char* name) { return media.folder.getChildFile (name); };
+    const auto sparse = [&] (const char* name, FileLimits::Kind kind)
     {
-        const auto none = AudioFormatReader_new (name);
-        EXPECT_EQ (none.reader, nullptr) << name;
-        EXPECT_EQ (none.lengthInSamples, 0) << name;
+        EXPECT_TRUE (at (name).create());
+        EXPECT_EQ (::truncate (at (name).getFullPathName().toRawUTF8(), (off_t) FileLimits::maxBytes (kind) + 1), 0);
+    };
+    makeFifo (at ("pipe.wav"));
+    makeFifo (at ("pipe.png"));
+    makeLink (at ("zero.wav"), "/dev/zero");
+    makeLink (at ("zero.png"), "/dev/zero");
+    sparse ("big.wav", FileLimits::Kind::soundFile);
+    sparse ("big.png", FileLimits::Kind::imageFile);
+    writeWave (at ("plain.wav"), 10, 0.5f);
+    const auto huge = PictureHeaders::png (20000, 20000);
+    ASSERT_TRUE (at ("huge.png").replaceWithData (huge.getData(), huge.getSize()));
+    {
+        juce::FileOutputStream out (at ("plain.png"));
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 4, 4, true), out));
     }
 
-    for (const char* name : { "pipe.png", "zero.png" })
+    struct Case { const char* name; const char* function; const char* says; };
+    const Case cases[] = {
+        { "pipe.wav", "AudioFormatReader_new", "The sound file \"%\" is a pipe, not a file that can be read" },
+        { "zero.wav", "AudioFormatReader_new", "The sound file \"%\" is a device, not a file that can be read" },
+        { "big.wav", "AudioFormatReader_new", "The sound file \"%\" is larger than 4 GB, the most a sound file may hold" },
+        { "pipe.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is a pipe, not a file that can be read" },
+        { "zero.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is a device, not a file that can be read" },
+        { "big.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is larger than 64 MB, the most a picture file may hold" },
+        { "huge.png", "ImageFileFormat_loadFrom2", "The picture file \"%\" is 20000 x 20000 pixels, more than the 32 million a picture may have" },
+    };
+
+    // Outside a script's call nothing is opened, and there is no log to tell.
+    for (const auto& c : cases)
     {
-        auto* none = ImageFileFormat_loadFrom2 (name);
-        ASSERT_NE (none, nullptr);
-        EXPECT_FALSE (Image_isValid (none)) << name;
-        Image_delete (none);
+        const auto path = at (c.name).getFullPathName();
+        if (juce::String (c.function).startsWith ("Audio"))
+        {
+            const auto none = AudioFormatReader_new (path.toRawUTF8());
+            EXPECT_EQ (none.reader, nullptr) << c.name;
+            EXPECT_EQ (none.lengthInSamples, 0) << c.name;
+        }
+        else
+        {
+            auto* none = ImageFileFormat_loadFrom2 (path.toRawUTF8());
+            ASSERT_NE (none, nullptr);
+            EXPECT_FALSE (Image_isValid (none)) << c.name;
+            Image_delete (none);
+        }
     }
 
-    // A regular file beside them still opens.
-    writeWave (lua.folder.getChildFile ("plain.wav"), 10, 0.5f);
-    const auto plain = AudioFormatReader_new ("plain.wav");
-    EXPECT_NE (plain.reader, nullptr);
-    EXPECT_EQ (plain.lengthInSamples, 10);
-    AudioFormatReader_delete (plain);
+    // From a script: where the script opens files it is told, on either thread.
+    const auto opener = [] (const juce::String& function)
+    {
+        return "local ffi = require 'ffi'\n"
+               "local juce = require 'include/juce'\n"
+               "function open (path)\n"
+               "  local name = path:match ('[^/]*$')\n"
+               "  if path:match ('%.wav$') then\n"
+               "    local r = juce.AudioFormatReader_new (path)\n"
+               "    print (name .. ' gave ' .. tonumber (r.lengthInSamples) .. ' samples')\n"
+               "    juce.AudioFormatReader_delete (r)\n"
+               "  else\n"
+               "    local i = juce.ImageFileFormat_loadFrom2 (path)\n"
+               "    print (name .. ' gave ' .. (juce.Image_isValid (i) and 'a picture' or 'no picture'))\n"
+               "    juce.Image_delete (i)\n"
+               "  end\n"
+               "end\n"
+               "function " + function + " () for _, path in ipairs (paths) do open (path) end end\n";
+    };
+    juce::String paths = "paths = {";
+    for (const auto& c : cases)
+        paths << " [[" << at (c.name).getFullPathName() << "]],";
+    paths << " [[" << at ("plain.wav").getFullPathName() << "]], [[" << at ("plain.png").getFullPathName() << "]] }\n";
+
+    for (const auto* where : { "script_init", "plugin_processBlock" })
+    {
+        ExportsTestHost host;
+        LuaLink link (host);
+        link.setCode (paths + opener (where));
+        ASSERT_TRUE (link.compile()) << link.getLog();
+
+        if (juce::String (where) == "plugin_processBlock")
+        {
+            float samples[16] {};
+            float* channels[] { samples };
+            LuaLink::MidiEdits edits;
+            EXPECT_TRUE (link.processBlock ({ channels, 1, 16, nullptr, 0, nullptr, 48000.0 }, edits));
+            link.collectAudioThreadReports();
+        }
+
+        const auto& log = link.getLog();
+        for (const auto& c : cases)
+        {
+            const auto path = at (c.name).getFullPathName();
+            const auto line = juce::String (c.function) + " (\"" + path + "\"): " + juce::String (c.says).replace ("%", path);
+            EXPECT_TRUE (log.contains (line)) << where << ": " << c.name << "\n" << log;
+            EXPECT_TRUE (log.contains (juce::String (c.name) + (juce::String (c.name).endsWith (".wav") ? " gave 0 samples" : " gave no picture"))) << where << ": " << c.name;
+        }
+        EXPECT_TRUE (log.contains ("plain.wav gave 10 samples")) << where << "\n" << log;
+        EXPECT_TRUE (log.contains ("plain.png gave a picture")) << where << "\n" << log;
+        EXPECT_FALSE (log.contains ("(\"" + media.folder.getFullPathName() + "/plain.")) << where;
+    }
 }
 
 TEST (ScriptExports, ThePlayHeadFillsThePositionRecord)

@@ -6,7 +6,9 @@
 #include "catalogue/InternalPluginFormat.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
+#include "support/SpecialFiles.h"
 #include "support/UserInput.h"
+#include "engine/FileLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,50 @@ TEST (PluginListBoxModel, ThumbnailsAreReadOnceAndRemovedFromTheMenu)
     // A stale row number does nothing.
     rig.model->handleMenuResult (PluginListBoxModel::removeThumbnailItem, 7);
     EXPECT_TRUE (ThumbnailFiles::internalFileFor (rig.folder, gain).exists());
+}
+
+/** The thumbnails folder is the user's: a thumbnail that is a pipe, a device or a picture
+    beyond the limit is refused at once, with a line in the log, and the list (read at the start)
+    shows its tile; the other thumbnails are read. */
+TEST (PluginListBoxModel, ThumbnailsThatAreNoRegularFilesOrTooLargeAreRefusedAndTheOthersRead)
+{
+    const auto clock = type ("MIDI Clock", "Internal", "MIDI Generator");
+    const auto gain = type ("Gain", "Internal", "Audio");
+    const auto piano = type ("Piano", "VST3", "Instrument", "Acme", true);
+    const auto organ = type ("Organ", "VST3", "Instrument", "Acme", true);
+    ListRig rig ({ clock, gain, piano, organ }, true);
+
+    const auto big = ThumbnailFiles::fileFor (rig.folder, organ);
+    ASSERT_TRUE (big.create());
+    ASSERT_EQ (::truncate (big.getFullPathName().toRawUTF8(), (off_t) FileLimits::maxBytes (FileLimits::Kind::imageFile) + 1), 0);
+    ASSERT_TRUE (ThumbnailCapture::writeThumbnail (juce::Image (juce::Image::RGB, 160, 90, true), ThumbnailFiles::fileFor (rig.folder, piano)));
+
+    struct Case { juce::PluginDescription type; juce::File file; const char* says; };
+    const Case cases[] = {
+        { clock, makeFifo (ThumbnailFiles::fileFor (rig.folder, clock)), "is a pipe, not a file that can be read" },
+        { gain, makeLink (ThumbnailFiles::internalFileFor (rig.folder, gain), "/dev/zero"), "is a device, not a file that can be read" },
+        { organ, big, "is larger than 64 MB, the most a picture file may hold" },
+    };
+
+    struct Lines : juce::Logger
+    {
+        void logMessage (const juce::String& m) override { lines.add (m); }
+        juce::StringArray lines;
+    } log;
+    juce::Logger::setCurrentLogger (&log);
+    rig.rebuild();
+    juce::Logger::setCurrentLogger (nullptr);
+
+    EXPECT_TRUE (rig.model->getThumbnail (piano).isValid());
+    juce::StringArray expected;
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (rig.model->getThumbnail (c.type).isValid()) << c.type.name;
+        expected.add ("Thumbnail: The picture file \"" + c.file.getFullPathName() + "\" " + c.says);
+    }
+    expected.sort (false);
+    log.lines.sort (false);
+    EXPECT_EQ (log.lines, expected);
 }
 
 /** "Remove plugin" takes the row away through the known list's change message and leaves
