@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -311,8 +310,8 @@ namespace
     /** Keeps a file within the different attribute names an open accepts: a name is admitted
         while there is room for it, the writer's own reserved before anything is written, and
         one that is no XML name (the file would not parse) never is. A name met before is known
-        by where its text lies (names are the pool's or literals, in place while the file is
-        written), checked against the text kept, before its text is looked up. */
+        by where its text lies: a save's names are the pool's or literals, held in place by what
+        is written for as long as it is written, so an address stands for one name. */
     class NameBudget final : public XmlTextWriter::AttributeGate
     {
     public:
@@ -326,14 +325,12 @@ namespace
         bool admit (juce::StringRef name) override
         {
             const auto* text = name.text.getAddress();
-            auto& recent = recents[(size_t) ((reinterpret_cast<std::uintptr_t> (text) >> 3) * 0x9e3779b97f4a7c15ull >> 54)];
+            auto& recent = recents[(size_t) ((reinterpret_cast<std::uintptr_t> (text) >> 3) * 0x9e3779b97f4a7c15ull >> 56)];
 
-            if (recent.text == text && std::strcmp (text, recent.kept) == 0)
+            if (recent == text)
                 return true;
 
-            auto found = known.find (text);
-
-            if (found == known.end())
+            if (known.count (text) == 0)
             {
                 if ((int) known.size() >= ProjectFile::maxAttributeNames || ! juce::XmlElement::isValidXmlName (name))
                 {
@@ -341,10 +338,10 @@ namespace
                     return false;
                 }
 
-                found = known.emplace (text).first;
+                known.emplace (text);
             }
 
-            recent = { text, found->c_str() };
+            recent = text;
             return true;
         }
 
@@ -352,9 +349,8 @@ namespace
         int takeLeftOut() noexcept           { return std::exchange (leftOut, 0); }
 
     private:
-        struct Recent { const char* text = nullptr; const char* kept = nullptr; };
-        std::array<Recent, 1024> recents {};
-        std::unordered_set<std::string> known;   // nodes stay in place: `kept` points into them
+        std::array<const char*, 256> recents {};   // addresses of names admitted, by a hash of the address
+        std::unordered_set<std::string> known;
         int leftOut = 0;
     };
 
