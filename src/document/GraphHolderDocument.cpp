@@ -131,6 +131,9 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
         onWritingProject();
 
     // The presets straight from where they are kept, after the project.
+    static constexpr const char* presetName = "FilterPresetName", * withPreload = "WithPreload",
+        * withStatePreload = "WithStatePreload", * uuid = "Uuid", * playingStatus = "PlayingStatus";
+
     const auto writePresets = [this] (XmlTextWriter& xml)
     {
         xml.startElement ("FilterPresets");
@@ -138,11 +141,11 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
         for (auto* preset : presets.elements)
         {
             xml.startElement ("FilterPreset");
-            xml.attribute ("FilterPresetName", preset->name);
-            xml.attribute ("WithPreload", ProjectXmlValues::boolText (preset->withPreload));
-            xml.attribute ("WithStatePreload", ProjectXmlValues::boolText (preset->withStatePreload));
-            xml.attribute ("Uuid", preset->uuid);
-            xml.attribute ("PlayingStatus", juce::String (preset->playingStatus));
+            xml.attribute (presetName, preset->name);
+            xml.attribute (withPreload, ProjectXmlValues::boolText (preset->withPreload));
+            xml.attribute (withStatePreload, ProjectXmlValues::boolText (preset->withStatePreload));
+            xml.attribute (uuid, preset->uuid);
+            xml.attribute (playingStatus, juce::String (preset->playingStatus));
             xml.element (preset->graphXml);
             xml.endElement();
         }
@@ -153,8 +156,19 @@ juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
     // Written block by block, never held whole: a large project saves in time in proportion
     // to its size. Its hash is taken as it is written, not from the file read back.
     ContentHash hash;
-    const auto written = ProjectFile::writeText ([this, &writePresets] (juce::OutputStream& out) { writer->writeTo (out, writePresets); },
-                                                 file, &hash);
+    juce::StringArray leftOut;
+    auto wrote = juce::Result::ok();
+    const auto written = ProjectFile::writeText ([&] (juce::OutputStream& out)
+    {
+        wrote = writer->writeTo (out, writePresets, { presetName, withPreload, withStatePreload, uuid, playingStatus }, leftOut);
+    }, file, &hash);
+
+    if (wrote.failed())
+        return juce::Result::fail (written.getErrorMessage() + ": " + wrote.getErrorMessage());
+
+    // Saved, but for what an open would have refused the file for: the user hears what.
+    if (written.wasOk() && ! leftOut.isEmpty() && showAlert != nullptr)
+        showAlert (TRANS ("Some of the project was left out of the file"), leftOut.joinIntoString ("\n"));
 
     // Saved here, so its scripts are ours; unless some are still held from a file nobody
     // trusted: saving must not turn that file into a trusted one.

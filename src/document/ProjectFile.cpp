@@ -1090,8 +1090,9 @@ juce::Result writeText (const std::function<void (juce::OutputStream&)>& write, 
             return fail;
     }
 
-    // A short write (disk full, file size limit) need not set the stream's status.
-    if (temp.getFile().getSize() != bytesWritten)
+    // A short write (disk full, file size limit) need not set the stream's status. A file
+    // larger than an open accepts never takes the target's place.
+    if (temp.getFile().getSize() != bytesWritten || bytesWritten > FileLimits::maxBytes (FileLimits::Kind::project))
         return fail;
 
     // Only a complete temporary file ever replaces the project.

@@ -1,17 +1,26 @@
 #include "document/ProjectWriter.h"
 #include "document/BusLayoutXml.h"
 #include "document/PluginGUIType.h"
+#include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
+#include "engine/BlockStateWriter.h"
 #include "engine/XmlTextWriter.h"
 #include "engine/NodeProperties.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <set>
+#include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace deduvave
 {
+
+static_assert (BlockStateWriter::mostAttributesPerElement == ProjectFile::maxAttributesPerElement,
+               "a block's state keeps within what the open accepts of an element");
 
 namespace
 {
@@ -47,7 +56,8 @@ namespace
                 set (name, value.toString());
         }
 
-        void clear()   { used = 0; }
+        void clear()                        { used = 0; }
+        size_t size() const noexcept        { return used; }
 
         void writeTo (juce::XmlElement& e) const
         {
@@ -101,9 +111,15 @@ namespace
         size_t used = 0;
     };
 
-    /** Names written for every block: made once, not looked up in the name pool per block. */
+    /** The names the writer writes of its own: made once, not looked up in the name pool per
+        block, and reserved first in a file's budget of names. */
     struct Names
     {
+        // The root's.
+        const juce::Identifier orientation { "orientation" }, processingEnabled { "processingEnabled" },
+            bpmAttribute { "BPM" }, timeSigN { "timeSigN" }, timeSigD { "timeSigD" };
+
+        // A block's.
         const juce::Identifier x { "x" }, y { "y" }, uid { "uid" }, bypassed { NodeProperties::bypassed },
             compactView { NodeProperties::compactView }, parentMacro { NodeProperties::parentMacro },
             uuid { NodeProperties::uuid };
@@ -114,6 +130,25 @@ namespace
             whether each is a flag. */
         struct WindowKey { juce::Identifier name; bool isFlag; };
         std::array<std::array<WindowKey, 6>, numPluginGUITypes> windowKeys;
+
+        // A block's "PLUGIN" element, as PluginDescription::createXml() names them.
+        const juce::Identifier name { "name" }, descriptiveName { "descriptiveName" }, format { "format" },
+            category { "category" }, manufacturer { "manufacturer" }, version { "version" }, file { "file" },
+            uniqueId { "uniqueId" }, isInstrument { "isInstrument" }, fileTime { "fileTime" },
+            infoUpdateTime { "infoUpdateTime" }, numInputs { "numInputs" }, numOutputs { "numOutputs" },
+            isShell { "isShell" }, hasARAExtension { "hasARAExtension" };
+
+        // A bus of a block's layout.
+        const juce::Identifier index { "index" }, layout { "layout" };
+
+        // A wire's.
+        const juce::Identifier srcFilter { "srcFilter" }, srcChannel { "srcChannel" }, dstFilter { "dstFilter" },
+            dstChannel { "dstChannel" }, vSrcFilter { "VsrcFilter" }, vSrcChannel { "VsrcChannel" },
+            vDstFilter { "VdstFilter" }, vDstChannel { "VdstChannel" }, colour { "colour" }, tension { "tension" },
+            hidden { "hidden" }, isMutable { "mutable" };
+
+        /** The keys a block's element holds whatever its properties: room kept for them. */
+        static constexpr int numBlockKeys = 5 + 4 + 6 * numPluginGUITypes;
 
         Names()
         {
@@ -126,6 +161,26 @@ namespace
             }
         }
 
+        /** Every name above that a file may hold. */
+        template <typename Visit>
+        void forEach (Visit&& visit) const
+        {
+            for (const auto* n : { &orientation, &processingEnabled, &bpmAttribute, &timeSigN, &timeSigD, &uid, &bypassed,
+                                   &compactView, &parentMacro, &uuid, &name, &descriptiveName, &format, &category,
+                                   &manufacturer, &version, &file, &uniqueId, &isInstrument, &fileTime, &infoUpdateTime,
+                                   &numInputs, &numOutputs, &isShell, &hasARAExtension, &index, &layout, &srcFilter,
+                                   &srcChannel, &dstFilter, &dstChannel, &vSrcFilter, &vSrcChannel, &vDstFilter,
+                                   &vDstChannel, &colour, &tension, &hidden, &isMutable })
+                visit (*n);
+
+            for (const auto& key : panel)
+                visit (key);
+
+            for (const auto& keys : windowKeys)
+                for (const auto& key : keys)
+                    visit (key.name);
+        }
+
         static const Names& get()
         {
             static const Names names;
@@ -135,55 +190,48 @@ namespace
 
     void setConnectionAttributes (AttributeList& list, const GraphConnection& c, bool withMutable)
     {
-        static const juce::Identifier srcFilter ("srcFilter"), srcChannel ("srcChannel"), dstFilter ("dstFilter"),
-            dstChannel ("dstChannel"), vSrcFilter ("VsrcFilter"), vSrcChannel ("VsrcChannel"), vDstFilter ("VdstFilter"),
-            vDstChannel ("VdstChannel"), colour ("colour"), tension ("tension"), hidden ("hidden"), isMutable ("mutable");
-
+        const auto& names = Names::get();
         list.clear();
-        list.set (srcFilter, (juce::int64) c.source.nodeID.uid);
-        list.set (srcChannel, (juce::int64) c.source.channelIndex);
-        list.set (dstFilter, (juce::int64) c.destination.nodeID.uid);
-        list.set (dstChannel, (juce::int64) c.destination.channelIndex);
-        list.set (vSrcFilter, (juce::int64) c.source.visibleNodeID.uid);
-        list.set (vSrcChannel, (juce::int64) c.source.visibleChannelIndex);
-        list.set (vDstFilter, (juce::int64) c.destination.visibleNodeID.uid);
-        list.set (vDstChannel, (juce::int64) c.destination.visibleChannelIndex);
-        list.setHex (colour, c.colour);
-        list.set (tension, (juce::int64) c.tension);
-        list.set (hidden, c.hidden);
+        list.set (names.srcFilter, (juce::int64) c.source.nodeID.uid);
+        list.set (names.srcChannel, (juce::int64) c.source.channelIndex);
+        list.set (names.dstFilter, (juce::int64) c.destination.nodeID.uid);
+        list.set (names.dstChannel, (juce::int64) c.destination.channelIndex);
+        list.set (names.vSrcFilter, (juce::int64) c.source.visibleNodeID.uid);
+        list.set (names.vSrcChannel, (juce::int64) c.source.visibleChannelIndex);
+        list.set (names.vDstFilter, (juce::int64) c.destination.visibleNodeID.uid);
+        list.set (names.vDstChannel, (juce::int64) c.destination.visibleChannelIndex);
+        list.setHex (names.colour, c.colour);
+        list.set (names.tension, (juce::int64) c.tension);
+        list.set (names.hidden, c.hidden);
 
         if (withMutable)
-            list.set (isMutable, c.isMutable);
+            list.set (names.isMutable, c.isMutable);
     }
 
     /** A "PLUGIN" element's attributes, as PluginDescription::createXml() sets them. */
     void setDescriptionAttributes (AttributeList& list, const juce::PluginDescription& d)
     {
-        static const juce::Identifier name ("name"), descriptiveName ("descriptiveName"), format ("format"),
-            category ("category"), manufacturer ("manufacturer"), version ("version"), file ("file"), uniqueId ("uniqueId"),
-            isInstrument ("isInstrument"), fileTime ("fileTime"), infoUpdateTime ("infoUpdateTime"), numInputs ("numInputs"),
-            numOutputs ("numOutputs"), isShell ("isShell"), hasARAExtension ("hasARAExtension"), uid ("uid");
-
+        const auto& names = Names::get();
         list.clear();
-        list.set (name, d.name);
+        list.set (names.name, d.name);
 
         if (d.descriptiveName != d.name)
-            list.set (descriptiveName, d.descriptiveName);
+            list.set (names.descriptiveName, d.descriptiveName);
 
-        list.set (format, d.pluginFormatName);
-        list.set (category, d.category);
-        list.set (manufacturer, d.manufacturerName);
-        list.set (version, d.version);
-        list.set (file, d.fileOrIdentifier);
-        list.setHex (uniqueId, (juce::uint32) d.uniqueId);
-        list.set (isInstrument, d.isInstrument);
-        list.setHex (fileTime, (juce::uint64) d.lastFileModTime.toMilliseconds());
-        list.setHex (infoUpdateTime, (juce::uint64) d.lastInfoUpdateTime.toMilliseconds());
-        list.set (numInputs, (juce::int64) d.numInputChannels);
-        list.set (numOutputs, (juce::int64) d.numOutputChannels);
-        list.set (isShell, d.hasSharedContainer);
-        list.set (hasARAExtension, d.hasARAExtension);
-        list.setHex (uid, (juce::uint32) d.deprecatedUid);
+        list.set (names.format, d.pluginFormatName);
+        list.set (names.category, d.category);
+        list.set (names.manufacturer, d.manufacturerName);
+        list.set (names.version, d.version);
+        list.set (names.file, d.fileOrIdentifier);
+        list.setHex (names.uniqueId, (juce::uint32) d.uniqueId);
+        list.set (names.isInstrument, d.isInstrument);
+        list.setHex (names.fileTime, (juce::uint64) d.lastFileModTime.toMilliseconds());
+        list.setHex (names.infoUpdateTime, (juce::uint64) d.lastInfoUpdateTime.toMilliseconds());
+        list.set (names.numInputs, (juce::int64) d.numInputChannels);
+        list.set (names.numOutputs, (juce::int64) d.numOutputChannels);
+        list.set (names.isShell, d.hasSharedContainer);
+        list.set (names.hasARAExtension, d.hasARAExtension);
+        list.setHex (names.uid, (juce::uint32) d.deprecatedUid);
     }
 
     bool isBypassedForFile (GraphNode& node)
@@ -194,17 +242,49 @@ namespace
         return node.isBypassed();
     }
 
-    /** A "FILTER" element's attributes. */
-    void setNodeAttributes (AttributeList& list, GraphNode& node, const juce::NamedValueSet& props, const juce::AudioPluginInstance& instance)
+    /** Whether the name is one of the keys a block's element holds whatever its properties. */
+    bool isBlockKey (const Names& names, const juce::Identifier& name)
+    {
+        for (const auto* key : { &names.uid, &names.bypassed, &names.compactView, &names.parentMacro, &names.uuid })
+            if (name == *key)
+                return true;
+
+        for (const auto& key : names.panel)
+            if (name == key)
+                return true;
+
+        for (const auto& keys : names.windowKeys)
+            for (const auto& key : keys)
+                if (name == key.name)
+                    return true;
+
+        return false;
+    }
+
+    /** A "FILTER" element's attributes. Properties beyond the most attributes an element of a
+        file may hold, with room kept for the block's own keys, are left out and counted. */
+    void setNodeAttributes (AttributeList& list, GraphNode& node, const juce::NamedValueSet& props,
+                            const juce::AudioPluginInstance& instance, int& leftOut)
     {
         const auto& names = Names::get();
+        constexpr size_t mostProperties = ProjectFile::maxAttributesPerElement - Names::numBlockKeys;
         list.clear();
 
         // "x" and "y" belong to older files: never written again. A void value is a
         // property that was taken away.
         for (const auto& p : props)
-            if (! p.value.isVoid() && p.name != names.x && p.name != names.y)
-                list.set (p.name, p.value);
+        {
+            if (p.value.isVoid() || p.name == names.x || p.name == names.y)
+                continue;
+
+            if (list.size() >= mostProperties && ! isBlockKey (names, p.name))
+            {
+                ++leftOut;
+                continue;
+            }
+
+            list.set (p.name, p.value);
+        }
 
         list.set (names.uid, (juce::int64) node.nodeID.uid);
         list.set (names.bypassed, isBypassedForFile (node));
@@ -227,11 +307,100 @@ namespace
                 }
     }
 
-    /** What one write reuses from element to element. */
+    /** Keeps a file within the different attribute names an open accepts: a name is admitted
+        while there is room for it, the writer's own reserved before anything is written, and
+        one that is no XML name (the file would not parse) never is. A name met before is known
+        by where its text lies: a save's names are the pool's or literals, held in place by what
+        is written for as long as it is written, so an address stands for one name. */
+    class NameBudget final : public XmlTextWriter::AttributeGate
+    {
+    public:
+        NameBudget()
+        {
+            Names::get().forEach ([this] (const juce::Identifier& name) { reserve (name.getCharPointer().getAddress()); });
+        }
+
+        void reserve (const char* name)     { known.emplace (name); }
+
+        bool admit (juce::StringRef name) override
+        {
+            const auto* text = name.text.getAddress();
+            auto& recent = recents[(size_t) ((reinterpret_cast<std::uintptr_t> (text) >> 3) * 0x9e3779b97f4a7c15ull >> 56)];
+
+            if (recent == text)
+                return true;
+
+            if (known.count (text) == 0)
+            {
+                if ((int) known.size() >= ProjectFile::maxAttributeNames || ! juce::XmlElement::isValidXmlName (name))
+                {
+                    ++leftOut;
+                    return false;
+                }
+
+                known.emplace (text);
+            }
+
+            recent = text;
+            return true;
+        }
+
+        /** How many attributes were left out since the last call. */
+        int takeLeftOut() noexcept           { return std::exchange (leftOut, 0); }
+
+    private:
+        std::array<const char*, 256> recents {};   // addresses of names admitted, by a hash of the address
+        std::unordered_set<std::string> known;
+        int leftOut = 0;
+    };
+
+    /** What a save left out, one line each in the user's words; past a screenful, counted. */
+    class LeftOutReport
+    {
+    public:
+        void add (const juce::String& line)
+        {
+            if (lines.size() < maxLines)
+                lines.add (line);
+            else
+                ++more;
+        }
+
+        void addAttributes (int count, const juce::String& ofWhat, const juce::String& why)
+        {
+            if (count > 0)
+                add ("Left out " + juce::String (count) + " attributes of " + ofWhat + ": " + why);
+        }
+
+        juce::StringArray take()
+        {
+            auto all = std::move (lines);
+
+            if (more > 0)
+                all.add ("and " + juce::String (more) + " more");
+
+            return all;
+        }
+
+    private:
+        static constexpr int maxLines = 20;
+        juce::StringArray lines;
+        int more = 0;
+    };
+
+    juce::String namesWhy()
+    {
+        return "a project file holds at most " + juce::String (ProjectFile::maxAttributeNames) + " different attribute names";
+    }
+
+    /** What one write reuses from element to element, and where the whole file's write keeps
+        count of what it leaves out (none for the element forms). */
     struct Scratch
     {
         AttributeList attributes;
         std::string text;
+        NameBudget* budget = nullptr;
+        LeftOutReport* report = nullptr;
     };
 
     /** Children gathered in order and handed to their parent at once. An element appends a
@@ -267,6 +436,7 @@ namespace
         void startElement (const char* tag)                 { open.push_back ({ std::make_unique<juce::XmlElement> (tag), {} }); }
         void attributes (const AttributeList& list)         { list.writeTo (*open.back().element); }
         void text (juce::StringRef t)                       { open.back().children.add (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (t))); }
+        void plainText (const std::string& t)               { text (juce::StringRef (t.c_str())); }
         void element (const juce::XmlElement& e)            { open.back().children.add (std::make_unique<juce::XmlElement> (e)); }
 
         void endElement()
@@ -304,6 +474,7 @@ namespace
         void startElement (const char* tag)                 { xml.startElement (tag); }
         void attributes (const AttributeList& list)         { list.writeTo (xml); }
         void text (juce::StringRef t)                       { xml.text (t); }
+        void plainText (const std::string& t)               { xml.plainText (t.data(), t.size()); }
         void element (const juce::XmlElement& e)            { xml.element (e); }
         void endElement()                                   { xml.endElement(); }
 
@@ -314,7 +485,7 @@ namespace
     template <typename Sink>
     void writeLayout (Sink& sink, const juce::AudioProcessor::BusesLayout& layout, AttributeList& list)
     {
-        static const juce::Identifier index ("index"), layoutName ("layout");
+        const auto& names = Names::get();
         sink.startElement ("LAYOUT");
 
         for (auto side : { BusLayoutXml::Side::inputs, BusLayoutXml::Side::outputs })
@@ -324,8 +495,8 @@ namespace
             BusLayoutXml::forEachBus (layout, side, [&] (int busIndex, const juce::String& layoutText)
             {
                 list.clear();
-                list.set (index, (juce::int64) busIndex);
-                list.set (layoutName, layoutText);
+                list.set (names.index, (juce::int64) busIndex);
+                list.set (names.layout, layoutText);
                 sink.startElement ("BUS");
                 sink.attributes (list);
                 sink.endElement();
@@ -337,7 +508,10 @@ namespace
         sink.endElement();
     }
 
-    /** One node as a "FILTER" element; nothing for a node without a plug-in instance. */
+    /** One node as a "FILTER" element; nothing for a node without a plug-in instance. What an
+        open would refuse the whole file for is left out and reported: properties beyond what
+        an element, or the file's names, may hold (a block's own state keeps them too), and a
+        state larger than a block state may be. */
     template <typename Sink>
     void writeNode (Sink& sink, GraphNode& node, Scratch& scratch)
     {
@@ -347,8 +521,9 @@ namespace
             return;
 
         auto& list = scratch.attributes;
+        int beyondElement = 0;
         sink.startElement ("FILTER");
-        setNodeAttributes (list, node, node.getProperties(), *instance);
+        setNodeAttributes (list, node, node.getProperties(), *instance, beyondElement);
         sink.attributes (list);
 
         sink.startElement ("PLUGIN");
@@ -358,12 +533,33 @@ namespace
 
         juce::MemoryBlock state;
         instance->getStateInformation (state);
-        sink.startElement ("STATE");
-        sink.text (ProjectXmlValues::encodeState (state, scratch.text));
-        sink.endElement();
+        const auto stateFits = (juce::int64) state.getSize() <= FileLimits::maxBytes (FileLimits::Kind::state);
+
+        if (stateFits)
+        {
+            // The state's digits are all written as they are: not looked at again one by one.
+            ProjectXmlValues::encodeState (state, scratch.text);
+            sink.startElement ("STATE");
+            sink.plainText (scratch.text);
+            sink.endElement();
+        }
 
         writeLayout (sink, instance->getBusesLayout(), list);
         sink.endElement();
+
+        const auto beyondNames = scratch.budget != nullptr ? scratch.budget->takeLeftOut() : 0;
+
+        if (scratch.report == nullptr || (beyondElement == 0 && beyondNames == 0 && stateFits))
+            return;
+
+        const auto block = "\"" + instance->getName() + "\" block " + juce::String (node.nodeID.uid);
+        scratch.report->addAttributes (beyondElement, block, "an element holds at most "
+                                                            + juce::String (ProjectFile::maxAttributesPerElement) + " attributes");
+        scratch.report->addAttributes (beyondNames, block, namesWhy());
+
+        if (! stateFits)
+            scratch.report->add ("Left out the state of " + block + ": it is larger than "
+                                 + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::state)) + ", the most a block state may hold");
     }
 
     template <typename Sink>
@@ -374,6 +570,46 @@ namespace
         sink.attributes (list);
         sink.endElement();
     }
+
+    /** A "Couldn't write" stream past the bytes a project file may hold: a file the open would
+        refuse never takes the project's place. Whether it stopped is kept. */
+    class BoundedStream final : public juce::OutputStream
+    {
+    public:
+        explicit BoundedStream (juce::OutputStream& o) noexcept : out (o) {}
+
+        void flush() override                       { out.flush(); }
+        juce::int64 getPosition() override          { return out.getPosition(); }
+        bool setPosition (juce::int64) override     { return false; }
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            const auto room = FileLimits::maxBytes (FileLimits::Kind::project) - written;
+
+            if ((juce::int64) numBytes <= room)
+            {
+                written += (juce::int64) numBytes;
+                return out.write (data, numBytes);
+            }
+
+            // The file reaches one byte past the limit, so that its size tells whoever wrote it.
+            if (! tooLarge && room >= 0)
+            {
+                written += room + 1;
+                out.write (data, (size_t) room + 1);
+            }
+
+            tooLarge = true;
+            return false;
+        }
+
+        bool wasTooLarge() const noexcept           { return tooLarge; }
+
+    private:
+        juce::OutputStream& out;
+        juce::int64 written = 0;
+        bool tooLarge = false;
+    };
 }
 
 ProjectWriter::ProjectWriter (const AudioProcessorGraph& g, const juce::NamedValueSet& documentProperties,
@@ -390,25 +626,24 @@ std::unique_ptr<juce::XmlElement> ProjectWriter::createNodeXml (GraphNode& node)
     return sink.take();
 }
 
-template <typename Sink>
-void ProjectWriter::writeProject (Sink& sink) const
+template <typename Sink, typename Scratch>
+void ProjectWriter::writeProject (Sink& sink, Scratch& scratch) const
 {
-    Scratch scratch;
+    const auto& names = Names::get();
     auto& list = scratch.attributes;
     list.clear();
 
-    static const juce::Identifier orientation ("orientation"), processingEnabled ("processingEnabled"), bpm ("bpm"),
-        bpmAttribute ("BPM"), timeSigN ("timeSigN"), timeSigD ("timeSigD");
+    static const juce::Identifier bpm ("bpm");
 
-    if (const auto* value = properties.getVarPointer (orientation))
-        list.set (orientation, value->toString());
+    if (const auto* value = properties.getVarPointer (names.orientation))
+        list.set (names.orientation, value->toString());
 
-    list.set (processingEnabled, ! graph.isSuspended());
+    list.set (names.processingEnabled, ! graph.isSuspended());
 
     const auto tempo = (double) properties.getWithDefault (bpm, 0.0);
-    list.set (bpmAttribute, juce::var (tempo < 1.0 ? 120.0 : tempo).toString());
-    list.set (timeSigN, properties.contains (timeSigN) ? properties[timeSigN].toString() : juce::String ("4"));
-    list.set (timeSigD, properties.contains (timeSigD) ? properties[timeSigD].toString() : juce::String ("4"));
+    list.set (names.bpmAttribute, juce::var (tempo < 1.0 ? 120.0 : tempo).toString());
+    list.set (names.timeSigN, properties.contains (names.timeSigN) ? properties[names.timeSigN].toString() : juce::String ("4"));
+    list.set (names.timeSigD, properties.contains (names.timeSigD) ? properties[names.timeSigD].toString() : juce::String ("4"));
 
     for (const auto& p : properties)
         list.set (p.name, p.value.toString());
@@ -416,36 +651,82 @@ void ProjectWriter::writeProject (Sink& sink) const
     sink.startElement ("FILTERGRAPH");
     sink.attributes (list);
 
-    for (auto* node : graph.getNodes())
-        writeNode (sink, *node, scratch);
+    if (scratch.report != nullptr)
+        scratch.report->addAttributes (scratch.budget->takeLeftOut(), "the project", namesWhy());
 
-    for (const auto& c : graph.getConnections())
+    // Each node's wires are gathered while it is at hand: what getConnections() gives, without
+    // a second walk over every block.
+    std::vector<GraphConnection> wires;
+
+    for (auto* node : graph.getNodes())
+    {
+        writeNode (sink, *node, scratch);
+        graph.getNodeConnections (*node, wires);
+    }
+
+    std::sort (wires.begin(), wires.end());
+    wires.erase (std::unique (wires.begin(), wires.end()), wires.end());
+
+    for (const auto& c : wires)
         writeConnection (sink, c, true, list);
 
     if (tabs.getTagName().equalsIgnoreCase ("TABS"))
+    {
         sink.element (tabs);
+
+        if (scratch.report != nullptr)
+            scratch.report->addAttributes (scratch.budget->takeLeftOut(), "the workspace tabs", namesWhy());
+    }
 }
 
 std::unique_ptr<juce::XmlElement> ProjectWriter::createXml() const
 {
     TreeSink sink;
-    writeProject (sink);
+    Scratch scratch;
+    writeProject (sink, scratch);
     sink.endElement();
     return sink.take();
 }
 
-void ProjectWriter::writeTo (juce::OutputStream& out, const std::function<void (XmlTextWriter&)>& writeLast) const
+juce::Result ProjectWriter::writeTo (juce::OutputStream& out, const std::function<void (XmlTextWriter&)>& writeLast,
+                                     std::initializer_list<const char*> namesOfLast, juce::StringArray& leftOut) const
 {
-    XmlTextWriter xml (out);
-    TextSink sink (xml);
-    xml.writeDeclaration();
-    writeProject (sink);
+    NameBudget budget;
+    LeftOutReport report;
 
-    if (writeLast)
-        writeLast (xml);
+    for (const auto* name : namesOfLast)
+        budget.reserve (name);
 
-    xml.endElement();
-    xml.finish();
+    BoundedStream bounded (out);
+
+    {
+        XmlTextWriter xml (bounded);
+        xml.setAttributeGate (&budget);
+        TextSink sink (xml);
+        Scratch scratch;
+        scratch.budget = &budget;
+        scratch.report = &report;
+
+        xml.writeDeclaration();
+        writeProject (sink, scratch);
+
+        if (writeLast)
+        {
+            writeLast (xml);
+            report.addAttributes (budget.takeLeftOut(), "the presets", namesWhy());
+        }
+
+        xml.endElement();
+        xml.finish();
+    }
+
+    leftOut = report.take();
+
+    if (bounded.wasTooLarge())
+        return juce::Result::fail ("the project takes more than " + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::project))
+                                   + ", the most a project file may hold");
+
+    return juce::Result::ok();
 }
 
 std::unique_ptr<juce::XmlElement> ProjectWriter::createXml (const juce::Array<GraphNodeID>& nodeIds) const
@@ -457,9 +738,8 @@ std::unique_ptr<juce::XmlElement> ProjectWriter::createXml (const juce::Array<Gr
     const auto isListed = [&] (GraphNodeID id) { return listed.count (id.uid) > 0; };
     const auto isListedOrNone = [&] (GraphNodeID id) { return id.uid == 0 || isListed (id); };
 
-    static const juce::Identifier processingEnabled ("processingEnabled");
     Scratch scratch;
-    scratch.attributes.set (processingEnabled, ! graph.isSuspended());
+    scratch.attributes.set (Names::get().processingEnabled, ! graph.isSuspended());
 
     TreeSink sink;
     sink.startElement ("FILTERGRAPH");

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <functional>
+#include <initializer_list>
 
 #include "engine/AudioProcessorGraph.h"
 
@@ -27,8 +28,16 @@ public:
     /** Writes the text that JUCE writes for createXml() with what `writeLast` writes appended
         as the root's last children (declaration, lines wrapped at 60 characters, "\r\n"),
         straight to the stream, one element at a time: no element is built, so writing takes
-        time in proportion to the project and memory only for its largest block. */
-    void writeTo (juce::OutputStream& out, const std::function<void (XmlTextWriter&)>& writeLast) const;
+        time in proportion to the project and memory only for its largest block.
+
+        The file keeps within what an open accepts, so that a project saved always opens: what
+        would break a cap is left out and listed in `leftOut`, one line each in the user's words
+        (attributes beyond the different names a file may hold, the names of `namesOfLast`,
+        what `writeLast` writes, reserved first; properties beyond what an element may hold; a
+        block state larger than a state may be). Fails, having stopped writing, when the text
+        grows past the size of a project file: the stream was refused what went beyond. */
+    juce::Result writeTo (juce::OutputStream& out, const std::function<void (XmlTextWriter&)>& writeLast,
+                          std::initializer_list<const char*> namesOfLast, juce::StringArray& leftOut) const;
 
     /** The selection form: the listed nodes and the wires among them. */
     std::unique_ptr<juce::XmlElement> createXml (const juce::Array<GraphNodeID>& nodeIds) const;
@@ -39,8 +48,8 @@ public:
 private:
     /** The whole project's root element: started, its attributes, blocks, wires and tabs, left
         open for what follows. */
-    template <typename Sink>
-    void writeProject (Sink& sink) const;
+    template <typename Sink, typename Scratch>
+    void writeProject (Sink& sink, Scratch& scratch) const;
 
     const AudioProcessorGraph& graph;
     const juce::NamedValueSet& properties;

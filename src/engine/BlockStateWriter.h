@@ -20,10 +20,25 @@ class BlockStateWriter
 public:
     BlockStateWriter();
 
-    void startElement (juce::StringRef tag)                                   { xml.startElement (tag); }
-    void attribute (juce::StringRef name, juce::StringRef value)              { xml.attribute (name, value); }
-    void attributeAsText (juce::StringRef name, const juce::var& value)       { xml.attributeAsText (name, value); }
+    /** Most attributes one element of a state keeps: what the open accepts in one element of a
+        project or a state (ProjectFile's cap). The rest are left out, so that a state written
+        is never one the open refuses whole. */
+    static constexpr int mostAttributesPerElement = 2048;
+
+    void startElement (juce::StringRef tag)                                   { xml.startElement (tag); numAttributes = 0; }
     void endElement()                                                         { xml.endElement(); }
+
+    void attribute (juce::StringRef name, juce::StringRef value)
+    {
+        if (++numAttributes <= mostAttributesPerElement)
+            xml.attribute (name, value);
+    }
+
+    void attributeAsText (juce::StringRef name, const juce::var& value)
+    {
+        if (++numAttributes <= mostAttributesPerElement)
+            xml.attributeAsText (name, value);
+    }
 
     /** The state written, replacing what `destination` held. Every element must be ended. */
     void copyTo (juce::MemoryBlock& destination);
@@ -31,6 +46,7 @@ public:
 private:
     static constexpr size_t headerBytes = 8;   // the magic number and the text's length
     XmlTextWriter xml { headerBytes };
+    int numAttributes = 0;   // of the element started last: attributes come before children
 
     JUCE_DECLARE_NON_COPYABLE (BlockStateWriter)
 };

@@ -1,5 +1,7 @@
 #include "engine/XmlTextWriter.h"
 
+#include <algorithm>
+
 namespace deduvave
 {
 
@@ -145,6 +147,10 @@ void XmlTextWriter::startElement (juce::StringRef tag)
 void XmlTextWriter::attribute (juce::StringRef name, juce::StringRef value)
 {
     jassert (! storage.open.empty() && ! storage.open.back().hasChildren);
+
+    if (gate != nullptr && ! gate->admit (name))
+        return;
+
     auto& e = storage.open.back();
 
     if (e.indent < 0)
@@ -193,6 +199,19 @@ void XmlTextWriter::text (juce::StringRef t)
     jassert (! storage.open.empty());
     beginChild (true);
     appendEscaped (t, false);
+}
+
+void XmlTextWriter::plainText (const char* data, size_t numBytes)
+{
+    jassert (! storage.open.empty());
+    jassert (std::all_of (data, data + numBytes, [] (char c)
+    {
+        static constexpr auto legal = legalCharacters();
+        return (juce::uint8) c < 128 && legal[(size_t) c];
+    }));
+
+    beginChild (true);
+    append (data, numBytes);
 }
 
 void XmlTextWriter::endElement()

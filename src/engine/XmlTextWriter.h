@@ -38,6 +38,18 @@ public:
     /** Hands over what is left to the stream; call finish() first for a whole document. */
     ~XmlTextWriter();
 
+    /** Asked about each attribute before it is written, elements copied whole included: one it
+        refuses is left out. */
+    class AttributeGate
+    {
+    public:
+        virtual ~AttributeGate() = default;
+        virtual bool admit (juce::StringRef name) = 0;
+    };
+
+    /** The gate every later attribute passes (null: none); it must outlive the writing. */
+    void setAttributeGate (AttributeGate* gateToUse) noexcept   { gate = gateToUse; }
+
     /** The declaration, then an empty line (indented) or a space (one line). */
     void writeDeclaration();
 
@@ -52,6 +64,10 @@ public:
 
     /** A text child of the current element. */
     void text (juce::StringRef text);
+
+    /** A text child of characters the library writes as they are (see escape()), such as a
+        block state's digits: copied without being looked at one by one. */
+    void plainText (const char* data, size_t numBytes);
 
     void endElement();
 
@@ -125,6 +141,7 @@ private:
     size_t handedOver = 0;             // bytes given to the stream so far
     bool failed = false;               // the stream refused a write
     int nextIndent = 0;                // where the next element starts its line
+    AttributeGate* gate = nullptr;
 
     static constexpr std::array<bool, 128> legalCharacters()
     {
