@@ -2,7 +2,6 @@
 // presets with their preloaded plug-ins.
 
 #include "document/GraphHolderDocument.h"
-#include "document/MacroLevels.h"
 #include "document/ProjectElements.h"
 #include "document/ProjectReader.h"
 #include "document/ProjectXmlHelpers.h"
@@ -66,7 +65,6 @@ void GraphHolderDocument::load()
             hold.emplace();
 
         reader->addNodesAndWires (*elements);
-        MacroLevels::placeUnreachableAtTop (graph, reader->problems);
         loadProblems = reader->problems.getLines();
         finishRebuildFrom (root, elements->first ("TABS").get());
         readPresets (elements->first ("FilterPresets").get());

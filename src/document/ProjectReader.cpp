@@ -3,6 +3,7 @@
 
 #include "document/ProjectReader.h"
 #include "document/BusLayoutXml.h"
+#include "document/MacroLevels.h"
 #include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
@@ -494,64 +495,6 @@ void ProjectReader::keepUuidsUnique (std::vector<UuidOfNode>& nodes)
     }
 }
 
-namespace
-{
-    /** Brings to the top level the members of macros that no level of the canvas shows, each
-        with a line in the report: a block in a macro the project does not hold, and a macro in
-        a loop of macros (inside itself, or inside one it holds). Such a block could still make
-        sound, and nobody could reach it to see or delete it. Members still in such a loop's
-        macros then show inside them. */
-    void placeUnreachableMembersAtTop (AudioProcessorGraph& graph, const juce::Array<GraphNode*>& members, LoadProblems& problems)
-    {
-        const auto parentOf = [] (GraphNode& node)
-        {
-            return (juce::uint32) juce::jmax (0, parseInt (node.getProperty (NodeProperties::parentMacro, 0).toString()));
-        };
-
-        const auto placeAtTop = [&] (GraphNode& node, const juce::String& why)
-        {
-            node.setProperty (NodeProperties::parentMacro, shared().zero, false);
-            problems.add ("\"" + node.getProcessor()->getName() + "\" block " + juce::String (node.nodeID.uid) + " was in " + why
-                          + "; placed at the top level");
-        };
-
-        for (auto* node : members)
-        {
-            const auto parent = parentOf (*node);
-
-            if (parent != 0 && graph.getNodeForId (GraphNodeID (parent)) == nullptr)
-                placeAtTop (*node, "macro " + juce::String (parent) + ", which the project does not hold");
-        }
-
-        // Each chain walked up once: a node met again on the walk that first met it closes a loop.
-        std::unordered_map<juce::uint32, int> walkThatMet;
-        std::vector<GraphNode*> path;
-
-        for (int walk = 0; walk < members.size(); ++walk)
-        {
-            path.clear();
-
-            for (auto* node = members.getUnchecked (walk); node != nullptr;)
-            {
-                const auto met = walkThatMet.emplace (node->nodeID.uid, walk);
-
-                if (! met.second)
-                {
-                    if (met.first->second == walk)
-                        for (auto loop = std::find (path.begin(), path.end(), node); loop != path.end(); ++loop)
-                            placeAtTop (**loop, "a macro that contains itself");
-
-                    break;
-                }
-
-                path.push_back (node);
-                const auto parent = parentOf (*node);
-                node = parent != 0 ? graph.getNodeForId (GraphNodeID (parent)) : nullptr;
-            }
-        }
-    }
-}
-
 void ProjectReader::addNodesAndWires (const ProjectElements& elements)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
@@ -587,7 +530,7 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
     fileUids = {};
     idsByUid.erase (0u);
     remapParentMacros (idsByUid, members);
-    placeUnreachableMembersAtTop (graph, members, problems);
+    MacroLevels::placeUnreachableAtTop (graph, members, problems);
     addConnectionsFrom (elements, idsByUid);
 }
 
