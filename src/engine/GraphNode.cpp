@@ -23,8 +23,9 @@ GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce
       nodeID (id), editorType (type), processor (std::move (p))
 {
     jassert (processor != nullptr);
+    // A cast across the processor's bases is a walk of its type's tree: one for a block.
     internalPlugin = dynamic_cast<InternalPlugin*> (processor.get());
-    ioProcessor = dynamic_cast<AudioGraphIOProcessor*> (processor.get());
+    ioProcessor = internalPlugin == nullptr ? dynamic_cast<AudioGraphIOProcessor*> (processor.get()) : nullptr;
 
     if (internalPlugin != nullptr)
     {

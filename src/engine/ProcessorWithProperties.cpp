@@ -5,6 +5,7 @@
 #include "engine/ThreadChecks.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -370,13 +371,11 @@ juce::var ProcessorWithProperties::getProperty (const juce::String& name, const 
 
 juce::var ProcessorWithProperties::internalGetProperty (const juce::String& name, const juce::var& defaultValue)
 {
+    const PropertyTable::Key key (name);
     const juce::SpinLock::ScopedLockType sl (storageLock);
 
-    // Compare by text rather than building an Identifier: that would go through the global
-    // string pool and its lock.
-    for (auto& entry : properties)
-        if (entry.name == juce::StringRef (name))
-            return entry.value;
+    if (const auto* entry = properties.find (key))
+        return entry->value;
 
     return defaultValue;
 }
@@ -389,36 +388,72 @@ void ProcessorWithProperties::internalSetProperty (const juce::String& name, con
         return;
     }
 
+    exchangeProperty (PropertyTable::Key (name), value, juce::MessageManager::existsAndIsCurrentThread());
+}
+
+namespace
+{
+    /** The pooled identifier of a new name. On the message thread, where blocks are made and
+        each sets the same few names, it comes from a small table of names pooled before rather
+        than through the global pool and its lock each time. */
+    juce::Identifier pooledName (const PropertyTable::Key& key, bool onMessageThread)
+    {
+        if (! onMessageThread)
+            return juce::Identifier (key.name);
+
+        static std::array<juce::Identifier, 64> recent;   // message thread only
+        auto& slot = recent[key.hash % recent.size()];
+
+        if (! PropertyTable::sameText (slot, key))
+            slot = juce::Identifier (key.name);
+
+        return slot;
+    }
+
+    /** Whether a change alters the value's text form, telling it from the types where they
+        tell (as when an open sets each name for the first time) rather than by making texts. */
+    bool changesText (const juce::var& oldValue, const juce::var& newValue)
+    {
+        const auto neverEmpty = [] (const juce::var& v) { return v.isInt() || v.isInt64() || v.isBool() || v.isDouble(); };
+
+        if (oldValue.isVoid() && neverEmpty (newValue))
+            return true;
+        if (oldValue.isInt() && newValue.isInt())
+            return (int) oldValue != (int) newValue;
+        if (oldValue.isBool() && newValue.isBool())
+            return (bool) oldValue != (bool) newValue;
+
+        return oldValue.toString() != newValue.toString();   // a string's text is shared, not made
+    }
+}
+
+juce::var ProcessorWithProperties::exchangeProperty (const PropertyTable::Key& key, const juce::var& value, bool onMessageThread)
+{
     {
         const juce::SpinLock::ScopedLockType sl (storageLock);
-        for (auto& entry : properties)
+
+        if (auto* entry = properties.find (key))
         {
-            if (entry.name == juce::StringRef (name))
-            {
-                entry.value = value;
-                return;
-            }
+            auto old = entry->value;
+            entry->value = value;
+            return old;   // the old value goes once the lock is let go
         }
     }
 
-    // A new name: pool the identifier outside the lock, then insert (allocates). Room for the
-    // few properties a block usually has comes at once.
-    const juce::Identifier id (name);
+    // A new name: pool the identifier outside the lock (the pool has a lock of its own), then
+    // insert (allocates).
+    auto id = pooledName (key, onMessageThread);
     const juce::SpinLock::ScopedLockType sl (storageLock);
 
-    for (auto& entry : properties)
+    if (auto* entry = properties.find (key))   // set meanwhile by another thread
     {
-        if (entry.name == id)   // set meanwhile by another thread
-        {
-            entry.value = value;
-            return;
-        }
+        auto old = entry->value;
+        entry->value = value;
+        return old;
     }
 
-    if (properties.capacity() == 0)
-        properties.reserve (8);
-
-    properties.push_back ({ id, value, {}, false });
+    properties.add (key, std::move (id), value);
+    return {};
 }
 
 juce::NamedValueSet ProcessorWithProperties::getProperties()
@@ -459,11 +494,12 @@ void ProcessorWithProperties::setProperty (const juce::String& name, const juce:
     if (name.isEmpty())
         return;   // nothing can be stored, shown or saved under no name
 
-    const auto oldValue = internalGetProperty (name, {});
-    internalSetProperty (name, value);
+    const PropertyTable::Key key (name);
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const auto oldValue = exchangeProperty (key, value, onMessageThread);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        finishPropertyChange (name, oldValue, value, notify);
+    if (onMessageThread)
+        finishCheckedChange (key, oldValue, value, notify);
     else
         queueChange (name, oldValue, value, notify);
 }
@@ -489,7 +525,7 @@ void ProcessorWithProperties::deliverCoalescedChanges (bool notify)
     }
 }
 
-void ProcessorWithProperties::noteSeen (const juce::String& name, const juce::var& value)
+void ProcessorWithProperties::noteSeen (const PropertyTable::Key& key, const juce::var& value)
 {
     // Strings and numbers are immutable in a var; an object or array could be changed in place
     // and would then compare equal to its own later state, so its text is kept instead.
@@ -498,24 +534,23 @@ void ProcessorWithProperties::noteSeen (const juce::String& name, const juce::va
 
     const juce::SpinLock::ScopedLockType sl (storageLock);
 
-    for (auto& entry : properties)
-        if (entry.name == juce::StringRef (name))
-        {
-            std::swap (entry.seen, kept);   // the value it replaces goes once the lock is let go
-            entry.wasSeen = true;
-            return;
-        }
+    if (auto* entry = properties.find (key))
+    {
+        std::swap (entry->seen, kept);   // the value it replaces goes once the lock is let go
+        entry->wasSeen = true;
+        return;
+    }
 
     jassertfalse;   // only a stored property has changes handled
 }
 
 juce::var ProcessorWithProperties::seenValueOf (const juce::String& name)
 {
+    const PropertyTable::Key key (name);
     const juce::SpinLock::ScopedLockType sl (storageLock);
 
-    for (auto& entry : properties)
-        if (entry.wasSeen && entry.name == juce::StringRef (name))
-            return entry.seen;
+    if (const auto* entry = properties.find (key); entry != nullptr && entry->wasSeen)
+        return entry->seen;
 
     return {};
 }
@@ -523,13 +558,26 @@ juce::var ProcessorWithProperties::seenValueOf (const juce::String& name)
 void ProcessorWithProperties::finishPropertyChange (const juce::String& name, const juce::var& oldValue,
                                                     const juce::var& newValue, bool notify)
 {
+    finishPropertyChange (PropertyTable::Key (name), oldValue, newValue, notify);
+}
+
+void ProcessorWithProperties::finishPropertyChange (const PropertyTable::Key& key, const juce::var& oldValue,
+                                                    const juce::var& newValue, bool notify)
+{
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    finishCheckedChange (key, oldValue, newValue, notify);
+}
+
+void ProcessorWithProperties::finishCheckedChange (const PropertyTable::Key& key, const juce::var& oldValue,
+                                                   const juce::var& newValue, bool notify)
+{
+    const auto& name = key.name;
 
     updateAttachedVar (name);
-    noteSeen (name, newValue);
+    noteSeen (key, newValue);
 
     // A change is a change of text form, so that a state read back as strings does not count.
-    const bool announced = notify && oldValue.toString() != newValue.toString();
+    const bool announced = notify && changesText (oldValue, newValue);
 
     if (announced)
     {
@@ -566,10 +614,8 @@ juce::ChangeBroadcaster* ProcessorWithProperties::getPropertyBroadcaster (const 
     bool wasSet = false;
     {
         const juce::SpinLock::ScopedLockType sl (storageLock);
-        wasSet = std::any_of (properties.begin(), properties.end(), [&name] (const Property& p)
-        {
-            return p.wasSeen && p.name == juce::StringRef (name);
-        });
+        const auto* entry = properties.find (PropertyTable::Key (name));
+        wasSet = entry != nullptr && entry->wasSeen;
     }
 
     if (! wasSet)

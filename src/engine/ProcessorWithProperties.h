@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/PropertyComponentsUpdater.h"
+#include "engine/PropertyTable.h"
 #include "engine/WithProperties.h"
 
 namespace deduvave
@@ -50,10 +51,10 @@ public:
     virtual juce::NamedValueSet getProperties();
 
     /** Stores the value under the name, replacing any earlier one. Any thread. */
-    virtual void internalSetProperty (const juce::String& name, const juce::var& value);
+    void internalSetProperty (const juce::String& name, const juce::var& value);
 
     /** The stored value, or defaultValue when the name was never set. Any thread. */
-    virtual juce::var internalGetProperty (const juce::String& name, const juce::var& defaultValue);
+    juce::var internalGetProperty (const juce::String& name, const juce::var& defaultValue);
 
     /** The broadcaster that announces changes of this name, or null when the name has not been
         set yet. Made on the first request: a project of many blocks sets every block's
@@ -150,24 +151,23 @@ private:
     /** Steps that follow a store, on the message thread. */
     void finishPropertyChange (const juce::String& name, const juce::var& oldValue,
                                const juce::var& newValue, bool notify);
+    void finishPropertyChange (const PropertyTable::Key& key, const juce::var& oldValue,
+                               const juce::var& newValue, bool notify);
+    /** The same where the caller has checked the thread already. */
+    void finishCheckedChange (const PropertyTable::Key& key, const juce::var& oldValue,
+                              const juce::var& newValue, bool notify);
     void deliverCoalescedChanges (bool notify);
     void queueChange (const juce::String& name, const juce::var& oldValue, const juce::var& newValue, bool notify);
 
-    /** A stored property, with the value its last handled change set: what a change lost in a
-        full queue is compared with (written and read on the message thread, under the lock as
-        the rest). One list where a store and a seen list were two heap pieces for each block. */
-    struct Property
-    {
-        juce::Identifier name;
-        juce::var value;
-        juce::var seen;          // a copy that cannot change under it: numbers, strings, or the text of the rest
-        bool wasSeen = false;    // a change of it has been handled
-    };
+    /** Stores the value and returns the one it replaced (void for a new name): one lookup. */
+    juce::var exchangeProperty (const PropertyTable::Key& key, const juce::var& value, bool onMessageThread);
 
-    void noteSeen (const juce::String& name, const juce::var& value);
+    /** Records the value a handled change set: what a change lost in a full queue is compared
+        with (written and read on the message thread, under the lock as the rest). */
+    void noteSeen (const PropertyTable::Key& key, const juce::var& value);
     juce::var seenValueOf (const juce::String& name);
 
-    std::vector<Property> properties;   // in insertion order
+    PropertyTable properties;   // in insertion order
     juce::SpinLock storageLock;
 
     std::map<juce::String, std::unique_ptr<juce::ChangeBroadcaster>> propertyBroadcasters;

@@ -1,0 +1,66 @@
+// Blocks written by hand with as many attributes of names unknown to them as a block may hold:
+// each name is found among those before it in one step, so such a file opens in time in
+// proportion to its attributes, keeps every one and saves them back.
+
+#include "document/DocumentFixture.h"
+#include "document/GraphTestHelpers.h"
+#include "document/ProjectFile.h"
+
+#include <chrono>
+#include <string>
+
+using namespace deduvave;
+using namespace deduvave::test;
+
+TEST (ManyBlockAttributes, BlocksOfTheMostUnknownAttributesOpenInSecondsAndKeepThemAll)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+
+    // As many names of its own as a block takes (the rest of the cap is room for the
+    // program's keys), on many blocks: a search among the names before each took 0.17 s a block.
+    constexpr int numBlocks = 60, numNames = ProjectFile::maxAttributesPerElement - 256;
+    std::string names;
+    for (int i = 0; i < numNames; ++i)
+        names += " setting" + std::to_string (i) + "=\"" + std::to_string (i % 7) + "\"";
+
+    const auto plugin = blockTypeNamed (f.formats, "Constant").createXml()
+                            ->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()).toStdString();
+    std::string text = "<FILTERGRAPH>";
+    for (int uid = 1; uid <= numBlocks; ++uid)
+        text += "<FILTER uid=\"" + std::to_string (uid) + "\" uuid=\"u" + std::to_string (uid) + "\"" + names + ">" + plugin + "</FILTER>";
+    text += "</FILTERGRAPH>";
+
+    const auto file = f.folder.getChildFile ("many-attributes.ndg");
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto opened = f.open (doc, file);
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    pumpMessages (2);
+
+    ASSERT_TRUE (opened.wasOk()) << opened.getErrorMessage();
+    EXPECT_LT (seconds, 10.0);
+    EXPECT_TRUE (doc.getLastLoadProblems().isEmpty()) << doc.getLastLoadProblems().joinIntoString ("\n");
+    ASSERT_EQ (doc.getGraph().getNumNodes(), numBlocks);
+
+    for (auto* node : doc.getGraph().getNodes())
+    {
+        int kept = 0;
+        for (int i = 0; i < numNames; ++i)
+            kept += node->getProperty ("setting" + juce::String (i)).toString() == juce::String (i % 7) ? 1 : 0;
+
+        EXPECT_EQ (kept, numNames) << "block " << node->nodeID.uid;
+        EXPECT_EQ (node->getProperty ("uuid").toString(), "u" + juce::String (node->nodeID.uid));
+    }
+
+    // Saved, every name comes back on every block.
+    const auto saved = f.folder.getChildFile ("saved.ndg");
+    ASSERT_TRUE (doc.saveDocument (saved).wasOk());
+    auto again = f.makeDocument();
+    ASSERT_TRUE (f.open (*again, saved).wasOk());
+    ASSERT_EQ (again->getGraph().getNumNodes(), numBlocks);
+    EXPECT_EQ (again->getGraph().getNodes().getLast()->getProperty ("setting" + juce::String (numNames - 1)).toString(),
+               juce::String ((numNames - 1) % 7));
+    EXPECT_EQ (DocumentFixture::graphText (*again), DocumentFixture::graphText (doc));
+}
