@@ -263,8 +263,11 @@ juce::PopupMenu MainHostWindow::getMenuForIndex (int topLevelMenuIndex, const ju
             break;
 
         case 2:
-            menu = blocksMenu.getMenu();
+        {
+            auto* canvas = getCanvas();
+            menu = blocksMenu.getMenu (canvas != nullptr && canvas->getCurrentMacroId().isValid());
             break;
+        }
 
         case 3:
         {
@@ -409,8 +412,7 @@ void MainHostWindow::addPluginsToMenu()
 {
     auto* canvas = getCanvas();
     BlocksMenu::sortByName (blockTypes);
-    blocksMenu.rebuild (blockTypes, knownPlugins.getTypes(), canvas != nullptr,
-                        canvas != nullptr && canvas->getCurrentMacroId().isValid());
+    blocksMenu.rebuild (blockTypes, knownPlugins.getTypes(), canvas != nullptr);
 }
 
 void MainHostWindow::rebuildBlocksMenu()

@@ -390,6 +390,8 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
     refreshWiredOutputs (*source);
     topologyChanged ({ source->nodeID, dest->nodeID });
 
+    openRemoveBatch = nullptr;   // wires removed after this one is made are told after it
+
     if (openConnectBatch == nullptr)
     {
         openConnectBatch = std::make_shared<std::vector<MadeWire>>();
@@ -471,42 +473,59 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
     // stays, and wire counts match the real wires.
     openConnectBatch = nullptr;   // wires made after this removal are told after it
 
-    const auto key = std::make_tuple (source.get(), dest.get(), sc, dc);
-    auto& claimed = removalsPosted[key];
-    const auto toRemove = existing - claimed;
-    claimed += std::max<std::ptrdiff_t> (0, toRemove);
+    auto& claimed = removalsPosted[std::make_tuple (source.get(), dest.get(), sc, dc)];
+    const auto toRemove = std::max<std::ptrdiff_t> (0, existing - claimed);
+    claimed += toRemove;
 
-    juce::MessageManager::callAsync ([graph = juce::WeakReference<AudioProcessorGraph> (this), source, dest, sc, dc, key,
-                                      toRemove = std::max<std::ptrdiff_t> (0, toRemove)]
+    if (openRemoveBatch == nullptr)
     {
-        auto* g = graph.get();
-
-        if (g != nullptr)
-            if (auto it = g->removalsPosted.find (key); it != g->removalsPosted.end() && (it->second -= toRemove) <= 0)
-                g->removalsPosted.erase (it);
-
-        const auto removed = std::min (toRemove, (std::ptrdiff_t) std::count_if (source->outputs.begin(), source->outputs.end(),
-                                                                               [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); }));
-
-        GraphWiringNotifier::notifyDisconnected (*source, sc, *dest, dc, (int) removed);
-
-        // The oldest pairs go; pairs added after the removal was asked for come later in the lists.
-        auto removeFirst = [removed] (auto& records, auto&& matches)
+        openRemoveBatch = std::make_shared<std::vector<RemovedWire>>();
+        juce::MessageManager::callAsync ([graph = juce::WeakReference<AudioProcessorGraph> (this), batch = openRemoveBatch]
         {
-            std::ptrdiff_t taken = 0;
-            records.erase (std::remove_if (records.begin(), records.end(), [&] (auto& r)
-                           { return taken < removed && matches (r) && ++taken > 0; }), records.end());
-        };
+            auto* g = graph.get();
 
-        removeFirst (source->outputs, [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); });
-        removeFirst (dest->inputs, [&] (auto& r) { return r.sameWireAs (source.get(), sc, dc); });
-        refreshWiredOutputs (*source);
+            if (g != nullptr && g->openRemoveBatch == batch)
+                g->openRemoveBatch = nullptr;
 
-        if (removed > 0 && g != nullptr)
-            g->topologyChanged ({ source->nodeID, dest->nodeID });
-    });
+            for (const auto& wire : *batch)
+                finishRemoval (g, wire);
+        });
+    }
 
+    openRemoveBatch->push_back ({ source, dest, sc, dc, toRemove });
     return true;
+}
+
+void AudioProcessorGraph::finishRemoval (AudioProcessorGraph* g, const RemovedWire& wire)
+{
+    auto& source = *wire.source;
+    auto& dest = *wire.dest;
+    const auto sc = wire.sourceChannel, dc = wire.destChannel;
+
+    if (g != nullptr)
+        if (auto it = g->removalsPosted.find (std::make_tuple (&source, &dest, sc, dc));
+            it != g->removalsPosted.end() && (it->second -= wire.count) <= 0)
+            g->removalsPosted.erase (it);
+
+    const auto removed = std::min (wire.count, (std::ptrdiff_t) std::count_if (source.outputs.begin(), source.outputs.end(),
+                                                                             [&] (auto& r) { return r.sameWireAs (&dest, dc, sc); }));
+
+    GraphWiringNotifier::notifyDisconnected (source, sc, dest, dc, (int) removed);
+
+    // The oldest pairs go; pairs added after the removal was asked for come later in the lists.
+    auto removeFirst = [removed] (auto& records, auto&& matches)
+    {
+        std::ptrdiff_t taken = 0;
+        records.erase (std::remove_if (records.begin(), records.end(), [&] (auto& r)
+                       { return taken < removed && matches (r) && ++taken > 0; }), records.end());
+    };
+
+    removeFirst (source.outputs, [&] (auto& r) { return r.sameWireAs (&dest, dc, sc); });
+    removeFirst (dest.inputs, [&] (auto& r) { return r.sameWireAs (&source, sc, dc); });
+    refreshWiredOutputs (source);
+
+    if (removed > 0 && g != nullptr)
+        g->topologyChanged ({ source.nodeID, dest.nodeID });
 }
 
 namespace

@@ -98,7 +98,7 @@ public:
     bool waitsForDeviceChannel (const Connection& connection) const;
 
     /** Posts the removal of the wire (and of identical ones); the records stay until it runs.
-        False when there is no such wire. */
+        Removals asked together share one post. False when there is no such wire. */
     bool removeConnection (const Connection& connection);
 
     /** Removes wires that no longer fit their nodes' pins (mutable wires stay). */
@@ -265,6 +265,19 @@ private:
         int sourceChannel, destChannel;
     };
     std::shared_ptr<std::vector<MadeWire>> openConnectBatch;
+
+    // Wires whose removal was asked since the last posted step, in the order asked: one post
+    // takes them all (a post per wire made deleting thousands of wires slow in the message
+    // queue). A wire made in between closes the batch, as a removal closes the made wires'.
+    struct RemovedWire
+    {
+        Node::Ptr source, dest;
+        int sourceChannel, destChannel;
+        std::ptrdiff_t count;   // identical wires claimed by this removal
+    };
+    std::shared_ptr<std::vector<RemovedWire>> openRemoveBatch;
+    /** Tells the blocks and takes the records of one removal; the graph may be gone. */
+    static void finishRemoval (AudioProcessorGraph* graph, const RemovedWire& wire);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioProcessorGraph)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorGraph)

@@ -64,6 +64,17 @@ namespace
         }
     }
 
+    /** A point of the canvas in sight where no block or wire lies. */
+    juce::Point<int> freeSpotOf (StructurePanel& canvas)
+    {
+        const auto view = canvas.getViewport().getViewArea();
+        for (int y = view.getBottom() - 40; y > view.getY(); y -= 32)
+            for (int x = view.getRight() - 60; x > view.getX(); x -= 32)
+                if (canvas.getComponentAt (x, y) == &canvas)
+                    return { x, y };
+        return {};
+    }
+
     juce::StringArray idsAndSeparators (const juce::PopupMenu& menu)
     {
         juce::StringArray out;
@@ -315,12 +326,7 @@ TEST (DesktopMainMenus, TheEmptyCanvasOffersTheBlocksMenuOfTheMenuBar)
     auto& canvas = rig.canvas();
 
     // A right click on a free spot of the canvas in sight.
-    const auto view = canvas.getViewport().getViewArea();
-    juce::Point<int> spot;
-    for (int y = view.getBottom() - 40; spot.isOrigin() && y > view.getY(); y -= 32)
-        for (int x = view.getRight() - 60; spot.isOrigin() && x > view.getX(); x -= 32)
-            if (canvas.getComponentAt (x, y) == &canvas)
-                spot = { x, y };
+    const auto spot = freeSpotOf (canvas);
     ASSERT_FALSE (spot.isOrigin()) << "no free spot on the canvas";
     UserInput::rightClick (canvas, spot);
     ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; })) << "no menu";
@@ -351,6 +357,61 @@ TEST (DesktopMainMenus, TheEmptyCanvasOffersTheBlocksMenuOfTheMenuBar)
     ASSERT_NE (added, nullptr);
     EXPECT_EQ (added->getNode()->getProcessor()->getName(), first.text);
     EXPECT_LT (added->getPosition().getDistanceFrom (spot), 64) << "at " << added->getPosition().toString() << ", clicked at " << spot.toString();
+}
+
+TEST (DesktopMainMenus, TheMacroPortBlocksAreOfferedOnAMacroLevelOnly)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    ASSERT_TRUE (rig.openProject());
+    auto& canvas = rig.canvas();
+    const auto before = rig.numBlocks();
+    rig.window->createPlugin ("Macro", { 100, 100 });
+    ASSERT_TRUE (pumpUntil ([&] { return rig.numBlocks() == before + 1; }));
+    canvas.updateComponents (-1);
+    deliverPendingMessages();
+    GraphNodeID macro;
+    for (auto* block : canvas.getBlocks())
+        if (block->isMacro())
+            macro = block->getNodeId();
+    ASSERT_TRUE (macro.isValid());
+
+    // The enabled state of each port block's item ("Macro Input (Value)" and the others).
+    const auto portStates = [] (const juce::PopupMenu& menu)
+    {
+        std::vector<bool> states;
+        if (auto* macros = subMenuNamed (menu, "Macros"))
+            for (auto& item : itemsOf (*macros))
+                if (item.text.startsWith ("Macro "))
+                    states.push_back (item.enabled);
+        return states;
+    };
+
+    // The menus were built at the top level; each level shown since offers what fits it.
+    for (const bool inside : { true, false, true })
+    {
+        if (inside)
+            canvas.goInsideMacro (canvas.findBlock (macro));
+        else
+            canvas.goUp();
+        deliverPendingMessages();
+        ASSERT_EQ (canvas.getCurrentMacroId().isValid(), inside);
+
+        const auto fromBar = portStates (rig.window->getMenuForIndex (2, {}));
+        ASSERT_GE (fromBar.size(), 4u);
+        EXPECT_EQ (fromBar, std::vector<bool> (fromBar.size(), inside)) << (inside ? "inside" : "at the top");
+
+        UserInput::rightClick (canvas, freeSpotOf (canvas));
+        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; })) << "no menu";
+        ASSERT_NE (canvas.getShownBlockMenu(), nullptr);
+        EXPECT_EQ (portStates (*canvas.getShownBlockMenu()), fromBar);
+        if (inside)
+            rig.screenshot ("canvas-block-menu-in-macro", nullptr);
+        juce::Component::getCurrentlyModalComponent()->exitModalState (0);
+        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    }
 }
 
 TEST (DesktopMainMenus, TheOpenSettingsPanelLeavesTheCanvasStartInSight)

@@ -45,13 +45,18 @@ void BlocksMenu::sortByName (juce::Array<juce::PluginDescription>& types)
 }
 
 void BlocksMenu::rebuild (const juce::Array<juce::PluginDescription>& blockTypes,
-                          const juce::Array<juce::PluginDescription>& knownTypes, bool listDevices, bool insideMacro)
+                          const juce::Array<juce::PluginDescription>& knownTypes, bool listDevices)
 {
     types = blockTypes;
     sortByName (types);
     known = knownTypes;
-    menu.clear();
+    menus[0] = build (listDevices, false);
+    menus[1] = build (listDevices, true);
+}
 
+juce::PopupMenu BlocksMenu::build (bool listDevices, bool insideMacro) const
+{
+    juce::PopupMenu menu;
     std::map<juce::String, juce::PopupMenu> byCategory;
 
     for (int i = 0; i < types.size(); ++i)
@@ -108,6 +113,7 @@ void BlocksMenu::rebuild (const juce::Array<juce::PluginDescription>& blockTypes
     for (auto& [maker, items] : makers)
         external.addSubMenu (maker, items);
     menu.addSubMenu ("External", external);
+    return menu;
 }
 
 juce::PluginDescription BlocksMenu::describeItem (int itemId) const

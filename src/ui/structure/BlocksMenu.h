@@ -20,12 +20,13 @@ public:
     static constexpr int itemBase = 843383797;
 
     /** Builds the menu afresh. Device types are listed only with listDevices (the workspace
-        exists); macro port blocks are enabled only insideMacro (the canvas shows the inside of
-        a macro). */
+        exists). */
     void rebuild (const juce::Array<juce::PluginDescription>& blockTypes,
-                  const juce::Array<juce::PluginDescription>& knownTypes, bool listDevices, bool insideMacro);
+                  const juce::Array<juce::PluginDescription>& knownTypes, bool listDevices);
 
-    const juce::PopupMenu& getMenu() const noexcept                        { return menu; }
+    /** The menu for the level the canvas shows: the macro port blocks are enabled only
+        insideMacro (a menu built for one level and shown on another offered them wrongly). */
+    const juce::PopupMenu& getMenu (bool insideMacro) const noexcept       { return menus[insideMacro ? 1 : 0]; }
     /** The block types as the menu lists them, sorted by name. */
     const juce::Array<juce::PluginDescription>& getTypes() const noexcept  { return types; }
 
@@ -39,7 +40,9 @@ public:
     static const juce::StringArray& getTopLevelNames();
 
 private:
-    juce::PopupMenu menu;
+    juce::PopupMenu build (bool listDevices, bool insideMacro) const;
+
+    juce::PopupMenu menus[2];   // at the top level, inside a macro
     juce::Array<juce::PluginDescription> types, known;
 };
 

@@ -58,6 +58,12 @@ void CanvasSync::refreshOne (NodeID nodeId)
     block->toFront (false);
 }
 
+const std::vector<ConnectorComponent*>* CanvasSync::wiresAt (NodeID nodeId) const
+{
+    const auto found = wiresByNode.find (nodeId.uid);
+    return found != wiresByNode.end() ? &found->second : nullptr;
+}
+
 bool CanvasSync::isOnShownLevel (NodeID nodeId) const
 {
     auto* block = findBlock (nodeId);

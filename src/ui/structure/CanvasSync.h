@@ -70,6 +70,8 @@ public:
     ProcessingBlockComponent* findBlock (NodeID nodeId) const;
     /** The wire component showing a connection, or null. */
     ConnectorComponent* findWire (const Connection& c) const;
+    /** The wires at a node: either end, or the block that shows that end; null when none. */
+    const std::vector<ConnectorComponent*>* wiresAt (NodeID nodeId) const;
     bool isOnShownLevel (NodeID nodeId) const;
 
     void deleteBlock (ProcessingBlockComponent* block);

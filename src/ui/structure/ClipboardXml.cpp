@@ -7,6 +7,9 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace deduvave
 {
@@ -40,9 +43,33 @@ juce::Rectangle<int> ClipboardXml::boundsOfPositions (const GraphHolderDocument&
 juce::Array<GraphNodeID> ClipboardXml::withContents (const AudioProcessorGraph& graph, const juce::Array<NodeID>& nodes)
 {
     juce::Array<NodeID> result;
-    std::set<juce::uint32> seen;   // a file may make a macro its own member
+    std::unordered_set<juce::uint32> seen;   // a file may make a macro its own member
 
-    std::function<void (NodeID)> add = [&] (NodeID id)
+    // The members of every macro, in the graph's order, found in one pass over the nodes when
+    // the first macro is met: a pass per macro made deleting or copying many macros slow.
+    std::unordered_map<juce::uint32, std::vector<NodeID>> members;
+    bool indexed = false;
+    const std::vector<NodeID> none;
+
+    const auto membersOf = [&] (NodeID macro) -> const std::vector<NodeID>&
+    {
+        if (! indexed)
+        {
+            for (auto* node : graph.getNodes())
+                if (const auto parent = parentOf (*node); parent.isValid())
+                    members[parent.uid].push_back (node->nodeID);
+            indexed = true;
+        }
+
+        const auto found = members.find (macro.uid);
+        return found != members.end() ? found->second : none;
+    };
+
+    // Depth first with a stack of its own: macros nested thousands deep (a hostile file) must
+    // not exhaust the thread's stack.
+    std::vector<std::pair<const std::vector<NodeID>*, size_t>> stack;
+
+    const auto visit = [&] (NodeID id)
     {
         auto* node = graph.getNodeForId (id);
 
@@ -52,13 +79,23 @@ juce::Array<GraphNodeID> ClipboardXml::withContents (const AudioProcessorGraph& 
         result.add (id);
 
         if (isMacro (node))
-            for (auto* member : graph.getNodes())
-                if (parentOf (*member) == id)
-                    add (member->nodeID);
+            stack.push_back ({ &membersOf (id), 0 });
     };
 
     for (auto id : nodes)
-        add (id);
+    {
+        visit (id);
+
+        while (! stack.empty())
+        {
+            auto& [list, next] = stack.back();
+
+            if (next >= list->size())
+                stack.pop_back();
+            else
+                visit ((*list)[next++]);
+        }
+    }
 
     return result;
 }

@@ -5,6 +5,8 @@
 #include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
 
+#include <unordered_set>
+
 namespace deduvave
 {
 
@@ -24,7 +26,6 @@ MacroEdits::Outcome MacroEdits::dissolve (StructureEdits& edits, NodeID macro)
         return outcome;
 
     const auto parent = edits.getParentMacroOf (macro);
-    juce::Array<NodeID> ports;
 
     for (auto* node : graph.getNodes())
     {
@@ -32,10 +33,7 @@ MacroEdits::Outcome MacroEdits::dissolve (StructureEdits& edits, NodeID macro)
             continue;
 
         if (! parent.isValid() && ClipboardXml::isMacroPort (node))
-        {
-            ports.add (node->nodeID);
-            continue;
-        }
+            continue;   // has no place at the top level: goes with the macro
 
         node->setProperty (NodeProperties::parentMacro, (int) parent.uid, true);
         outcome.members.add (node->nodeID);
@@ -46,10 +44,8 @@ MacroEdits::Outcome MacroEdits::dissolve (StructureEdits& edits, NodeID macro)
             if (graph.removeConnection (c))
                 outcome.removed.push_back (c);
 
-    for (auto id : ports)
-        edits.removeNode (id);
-
-    edits.removeNode (macro);
+    // The macro goes with the ports left inside it (at the top level), the ports first.
+    edits.removeNodes ({ macro });
 
     if (parent.isValid())
         MacroPins::update (graph, parent);
@@ -66,10 +62,11 @@ MacroEdits::Outcome MacroEdits::make (StructureEdits& edits, const juce::Array<N
     Outcome outcome;
 
     juce::Array<NodeID> members;
+    std::unordered_set<juce::uint32> inside;   // the members, looked up once per wire
 
     for (auto id : blocks)
-        if (graph.getNodeForId (id) != nullptr)
-            members.addIfNotAlreadyThere (id);
+        if (graph.getNodeForId (id) != nullptr && inside.insert (id.uid).second)
+            members.add (id);
 
     const auto box = ClipboardXml::boundsOfPositions (document, members);
     const auto centre = members.isEmpty() ? canvasSize / 2
@@ -104,7 +101,7 @@ MacroEdits::Outcome MacroEdits::make (StructureEdits& edits, const juce::Array<N
 
     // Links stay: they are made again below for the blocks as they are now.
     for (const auto& c : graph.getConnections())
-        if (! c.hidden && members.contains (shownSource (c)) != members.contains (shownDest (c)))
+        if (! c.hidden && (inside.count (shownSource (c).uid) != 0) != (inside.count (shownDest (c).uid) != 0))
             if (graph.removeConnection (c))
                 outcome.removed.push_back (c);
 

@@ -1,5 +1,6 @@
 #include "ui/structure/SelectedSet.h"
 
+#include "ui/structure/CanvasSync.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
@@ -9,54 +10,178 @@ namespace deduvave
 
 SelectedSet::SelectedSet (StructurePanel& owner) : panel (owner) {}
 
-void SelectedSet::itemSelected (Selectable* item)
+void SelectedSet::compact() const
 {
-    if (item == nullptr)
+    if (numGone == 0)
         return;
 
-    // The side panel shows the newest block, or a wire when it is all that is selected.
-    if (auto* wire = dynamic_cast<ConnectorComponent*> (item))
-    {
-        if (getNumSelected() == 1)
-            wire->sendChangeMessage();
-    }
-    else if (auto* block = dynamic_cast<ProcessingBlockComponent*> (item))
-    {
-        block->sendChangeMessage();
-    }
-
-    item->selected = true;
-    item->repaintItem();
-
-    if (auto* block = dynamic_cast<ProcessingBlockComponent*> (item))
-        for (auto* wire : panel.getWires())
-            if (wire->touches (block->getNodeId()))
-                addToSelection (wire);
+    items.erase (std::remove_if (items.begin(), items.end(), [this] (const Selectable* item) { return members.count (item) == 0; }),
+                 items.end());
+    numGone = 0;
 }
 
-void SelectedSet::itemDeselected (Selectable* item)
+int SelectedSet::getNumSelected() const noexcept
 {
-    if (item == nullptr)
-        return;
+    return (int) members.size();
+}
 
-    item->selected = false;
-    item->repaintItem();
+Selectable* SelectedSet::getSelectedItem (int index) const
+{
+    compact();
+    return juce::isPositiveAndBelow (index, (int) items.size()) ? items[(size_t) index] : nullptr;
+}
 
+const std::vector<Selectable*>& SelectedSet::getItemArray() const
+{
+    compact();
+    return items;
+}
+
+void SelectedSet::wiresOf (Selectable* item, bool select)
+{
     auto* block = dynamic_cast<ProcessingBlockComponent*> (item);
     if (block == nullptr)
         return;
 
-    for (int i = getNumSelected(); --i >= 0;)
-        if (auto* other = dynamic_cast<ProcessingBlockComponent*> (getSelectedItem (i)))
+    // The wires drawn to the block, from the canvas's index of wires by node: a block's own
+    // wires, not every wire of the canvas, whatever the project's size.
+    panel.canvasSync->complete();
+    const auto id = block->getNodeId();
+    const auto* atBlock = panel.canvasSync->wiresAt (id);
+    if (atBlock == nullptr)
+        return;
+
+    // A copy: selecting a wire may not change the index, but a list that changed must not be walked.
+    const auto wires = *atBlock;
+    for (auto* wire : wires)
+        if (wire->touches (id) && wire->isSelected() != select)
         {
-            other->sendChangeMessage();
-            break;
+            if (select)
+                add (wire, true);
+            else
+                deselect (wire);
         }
+}
+
+void SelectedSet::add (Selectable* item, bool tellPanel)
+{
+    if (item == nullptr || item->selected)
+        return;
+
+    compact();   // a stale entry of this item would list it twice
+    items.push_back (item);
+    members.insert (item);
+
+    // The side panel shows the newest block, or a wire when it is all that is selected.
+    if (tellPanel)
+    {
+        if (auto* wire = dynamic_cast<ConnectorComponent*> (item))
+        {
+            if (members.size() == 1)
+                wire->sendChangeMessage();
+        }
+        else if (auto* block = dynamic_cast<ProcessingBlockComponent*> (item))
+        {
+            block->sendChangeMessage();
+        }
+    }
+
+    item->selected = true;
+    item->repaintItem();
+    wiresOf (item, true);
+}
+
+void SelectedSet::addToSelection (Selectable* item)
+{
+    add (item, true);
+}
+
+void SelectedSet::addAllToSelection (const std::vector<Selectable*>& toAdd)
+{
+    // The side panel is asked once, for the last block: asking for each would post a message
+    // per block and build the panel's rows for every one of them.
+    ProcessingBlockComponent* last = nullptr;
+    for (auto* item : toAdd)
+    {
+        if (isSelected (item))
+            continue;
+        add (item, false);
+        if (auto* block = dynamic_cast<ProcessingBlockComponent*> (item))
+            last = block;
+    }
+
+    if (last != nullptr)
+        last->sendChangeMessage();
+}
+
+void SelectedSet::deselect (Selectable* item)
+{
+    if (item == nullptr || members.erase (item) == 0)
+        return;
+
+    ++numGone;
+    item->selected = false;
+    item->repaintItem();
+
+    if (dynamic_cast<ProcessingBlockComponent*> (item) == nullptr)
+        return;
+
+    // The side panel shows the newest block still selected.
+    for (auto i = items.size(); i-- > 0;)
+        if (members.count (items[i]) != 0)
+            if (auto* other = dynamic_cast<ProcessingBlockComponent*> (items[i]))
+            {
+                other->sendChangeMessage();
+                break;
+            }
     panel.sendSynchronousChangeMessage();
 
-    for (auto* wire : panel.getWires())
-        if (wire->touches (block->getNodeId()))
-            deselect (wire);
+    wiresOf (item, false);
+}
+
+void SelectedSet::deselectAll()
+{
+    if (members.empty())
+    {
+        items.clear();
+        numGone = 0;
+        return;
+    }
+
+    // Every item leaves at once: the panel is told once, not once per block.
+    std::vector<Selectable*> leaving;
+    leaving.swap (items);
+    bool blockLeft = false;
+
+    for (auto* item : leaving)
+        if (members.erase (item) != 0)
+        {
+            item->selected = false;
+            item->repaintItem();
+            blockLeft = blockLeft || dynamic_cast<ProcessingBlockComponent*> (item) != nullptr;
+        }
+
+    members.clear();
+    numGone = 0;
+
+    if (blockLeft)
+        panel.sendSynchronousChangeMessage();
+}
+
+void SelectedSet::selectOnly (Selectable* item)
+{
+    if (isSelected (item))
+    {
+        compact();
+        const auto others = items;
+        for (auto* other : others)
+            if (other != item)
+                deselect (other);
+        return;
+    }
+
+    deselectAll();
+    addToSelection (item);
 }
 
 } // namespace deduvave

@@ -7,14 +7,44 @@
 #include "engine/TeleportLinks.h"
 #include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
+#include "engine/WireKey.h"
 #include "document/LoadProblems.h"
 
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 
 namespace deduvave
 {
+
+namespace
+{
+    /** Drops the wires the test picks from a project element, in one pass. The children are a
+        linked list, so a look-up or a removal by index walks from the first: a loop of those
+        took time in the square of the project's size. */
+    template <typename Doomed>
+    void removeWires (juce::XmlElement& project, Doomed&& doomed)
+    {
+        std::vector<juce::XmlElement*> kept;
+
+        // Each taken off the front (no walk) and the kept ones put back in their order.
+        while (auto* e = project.getFirstChildElement())
+        {
+            project.removeChildElement (e, false);
+
+            if (e->hasTagName ("CONNECTION")
+                 && doomed (WireKey { (juce::uint32) e->getIntAttribute ("srcFilter"), (juce::uint32) e->getIntAttribute ("dstFilter"),
+                                      e->getIntAttribute ("srcChannel"), e->getIntAttribute ("dstChannel") }))
+                delete e;
+            else
+                kept.push_back (e);
+        }
+
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+            project.prependChildElement (*it);
+    }
+}
 
 StructureEdits::StructureEdits (GraphHolderDocument& d, juce::UndoManager& u)
     : document (d), undoManager (u)
@@ -105,23 +135,14 @@ std::unique_ptr<juce::XmlElement> StructureEdits::createSettledSnapshot() const
 
     // A removed wire stays in the link records until the graph's posted removal runs; the
     // snapshot holds the wires as they will be.
-    std::set<std::tuple<juce::uint32, int, juce::uint32, int>> live;
+    std::unordered_set<WireKey, WireKeyHash> live;
 
     for (auto* node : graph.getNodes())
         for (auto& r : node->outputs)
             if (r.otherNode != nullptr && graph.getNodeForId (r.otherNode->nodeID) == r.otherNode)
-                live.insert ({ node->nodeID.uid, r.thisChannel, r.otherNode->nodeID.uid, r.otherChannel });
+                live.insert ({ node->nodeID.uid, r.otherNode->nodeID.uid, r.thisChannel, r.otherChannel });
 
-    for (int i = xml->getNumChildElements(); --i >= 0;)
-    {
-        auto* e = xml->getChildElement (i);
-
-        if (e->getTagName() == "CONNECTION"
-             && live.count ({ (juce::uint32) e->getIntAttribute ("srcFilter"), e->getIntAttribute ("srcChannel"),
-                              (juce::uint32) e->getIntAttribute ("dstFilter"), e->getIntAttribute ("dstChannel") }) == 0)
-            xml->removeChildElement (e, true);
-    }
-
+    removeWires (*xml, [&live] (const WireKey& key) { return live.count (key) == 0; });
     return xml;
 }
 
@@ -235,17 +256,43 @@ void StructureEdits::finishAddedBlock (NodeID id, NodeID parent, juce::Point<int
 
 void StructureEdits::removeNode (NodeID id)
 {
+    removeNodes ({ id });
+}
+
+void StructureEdits::removeNodes (const juce::Array<NodeID>& ids)
+{
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     auto& graph = document.getGraph();
 
     // A Macro block goes with everything inside it, nested macros too, the innermost first.
-    const auto doomed = ClipboardXml::withContents (graph, { id });
+    const auto doomed = ClipboardXml::withContents (graph, ids);
 
+    if (doomed.isEmpty())
+        return;
+
+    // The workspace closes the blocks' editor tabs while the nodes still exist: told once for
+    // all of them, not once a block. They are queued block by block as asked, each macro after
+    // its contents: a block starts a group of its own unless its macro goes too.
+    std::unordered_set<juce::uint32> going;
+    for (auto id : doomed)
+        going.insert (id.uid);
+
+    for (int start = 0; start < doomed.size();)
+    {
+        int end = start + 1;
+        while (end < doomed.size() && going.count (getParentMacroOf (doomed[end]).uid) != 0)
+            ++end;
+
+        for (int i = end; --i >= start;)
+            document.removedNodeIds.add (doomed[i]);
+
+        start = end;
+    }
+    document.sendSynchronousChangeMessage();
+
+    // The last first: blocks listed in the graph's order then leave from the end of its list.
     for (int i = doomed.size(); --i >= 0;)
     {
-        // The workspace closes the block's editor tabs while the node still exists.
-        document.removedNodeIds.add (doomed[i]);
-        document.sendSynchronousChangeMessage();
         document.removePluginEditor (doomed[i]);
         graph.removeNode (doomed[i]);
     }
@@ -279,9 +326,7 @@ void StructureEdits::deleteSelection()
     {
         perform (std::make_unique<Undoable::Action> (*this, [this, blocks]
         {
-            for (auto id : blocks)
-                removeNode (id);
-
+            removeNodes (blocks);
             select ({});
         }), wires.empty());
     }
@@ -294,19 +339,18 @@ void StructureEdits::deleteBlocks (const juce::Array<NodeID>& blocks)
 
     auto& graph = document.getGraph();
     juce::Array<NodeID> present;
+    std::unordered_set<juce::uint32> seen;
 
     for (auto id : blocks)
-        if (graph.getNodeForId (id) != nullptr)
-            present.addIfNotAlreadyThere (id);
+        if (graph.getNodeForId (id) != nullptr && seen.insert (id.uid).second)
+            present.add (id);
 
     if (present.isEmpty())
         return;
 
     perform (std::make_unique<Undoable::Action> (*this, [this, present]
     {
-        for (auto id : present)
-            if (document.getGraph().getNodeForId (id) != nullptr)   // an earlier one may have been its macro
-                removeNode (id);
+        removeNodes (present);
 
         // What the user had selected stays so, less what went.
         auto rest = selection;
@@ -512,14 +556,11 @@ void StructureEdits::toggleMacro()
     // The wires the macro's edge cut go by a posted job: the step's result is without them, so
     // that a redo does not bring them back.
     auto after = createSettledSnapshot();
+    std::unordered_set<WireKey, WireKeyHash> cuts;
     for (auto& cut : outcome.removed)
-        for (int i = after->getNumChildElements(); --i >= 0;)
-            if (auto* e = after->getChildElement (i); e->hasTagName ("CONNECTION")
-                 && (juce::uint32) e->getIntAttribute ("srcFilter") == cut.source.nodeID.uid
-                 && e->getIntAttribute ("srcChannel") == cut.source.channelIndex
-                 && (juce::uint32) e->getIntAttribute ("dstFilter") == cut.destination.nodeID.uid
-                 && e->getIntAttribute ("dstChannel") == cut.destination.channelIndex)
-                after->removeChildElement (e, true);
+        cuts.insert (WireKey::of (cut));
+    if (! cuts.empty())
+        removeWires (*after, [&cuts] (const WireKey& key) { return cuts.count (key) != 0; });
 
     if (before->toString() != after->toString())
         perform (std::make_unique<Undoable::StateAction> (*this, std::move (before), std::move (after)));

@@ -144,6 +144,9 @@ public:
     /** Removes a block now (not an undo step): Macro blocks with their contents; each node is
         queued for undocking before it goes. */
     void removeNode (NodeID node);
+    /** The same for many blocks at once, in time of the blocks removed and their wires: the
+        workspace is told once, and the blocks leave the graph's list from its end. */
+    void removeNodes (const juce::Array<NodeID>& nodes);
     /** The project as createXml() gives it, without wires whose removal is still under way. */
     std::unique_ptr<juce::XmlElement> createSettledSnapshot() const;
     /** Puts the project back to a snapshot (undo, redo): nothing selected afterwards. */

@@ -412,22 +412,25 @@ void StructurePanel::updateRubberBandSelection()
                 changed = true;
             }
 
+    // The blocks the band reaches join as one change: a band over thousands of blocks asks
+    // the side panel once, not once a block.
+    std::vector<Selectable*> reached;
     for (auto* block : blocks)
     {
         if (! block->isSelected())
         {
             if (inBand (*block))
-            {
-                selection.addToSelection (block);
-                changed = true;
-            }
+                reached.push_back (block);
         }
         else
         {
-            for (auto* wire : wires)
-                if (wire->isVisible() && ! wire->isSelected() && wire->touches (block->getNodeId()))
-                    selection.addToSelection (wire);
+            selection.addWiresOf (block);
         }
+    }
+    if (! reached.empty())
+    {
+        selection.addAllToSelection (reached);
+        changed = true;
     }
 
     if (changed)
@@ -487,7 +490,7 @@ void StructurePanel::rebuildOwnBlocksMenu()
 {
     juce::Array<juce::PluginDescription> catalogue;
     BlockCatalogue::appendAllTypes (catalogue);
-    ownBlocksMenu.rebuild (catalogue, knownPlugins.getTypes(), false, getCurrentMacroId().isValid());
+    ownBlocksMenu.rebuild (catalogue, knownPlugins.getTypes(), false);
 }
 
 const juce::Array<juce::PluginDescription>& StructurePanel::getBuiltInDescriptions()
@@ -503,10 +506,12 @@ juce::PluginDescription StructurePanel::descriptionForMenuResult (int result)
 void StructurePanel::showPopupMenu (juce::Point<int> point)
 {
     // The Blocks menu of the menu bar, item for item: one menu, one meaning for each item.
+    // The macro port blocks are offered on the level shown now, not on the one the menu was
+    // built for.
     const auto* shown = &getBlocksMenu();
     if (shown == &ownBlocksMenu)
         rebuildOwnBlocksMenu();
-    popupMenu = std::make_unique<juce::PopupMenu> (shown->getMenu());
+    popupMenu = std::make_unique<juce::PopupMenu> (shown->getMenu (getCurrentMacroId().isValid()));
     popupMenu->addItem (importMacroItem, "Import macro from file");
 
     // An item stands for what the menu shown was built from; the canvas's own menu goes with the

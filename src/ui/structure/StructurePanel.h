@@ -278,6 +278,7 @@ private:
     // the helpers along the canvas's seams: they work on its components and state
     friend class CanvasSync;
     friend class CanvasCommands;
+    friend class SelectedSet;
 
     // what the wire drag asks of the wires shown
     friend class WireDrag;

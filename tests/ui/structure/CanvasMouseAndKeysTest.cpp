@@ -1,9 +1,12 @@
 #include "ui/structure/CanvasRig.h"
+#include "ui/structure/EditsFixture.h"
 
 #include "catalogue/BlockCatalogue.h"
 #include "engine/InternalPlugin.h"
 #include "engine/ThreadChecks.h"
 #include "ui/structure/TouchInput.h"
+
+#include <algorithm>
 
 namespace deduvave::test::canvas_mouse_and_keys_test
 {
@@ -34,6 +37,43 @@ TEST (CanvasMouse, RubberBandSelectsTheBlocksItOverlapsWithTheirWires)
     // A press on the empty canvas clears it; a band without width selects nothing.
     rig.drag ({ 20, 30 }, { 20, 500 });
     EXPECT_EQ (rig.canvas->getSelection().getNumSelected(), 0);
+}
+
+TEST (CanvasMouse, ABandOverTheWholeLevelThenDeleteTakesEveryBlockWithTheMacrosContentsInOneStep)
+{
+    CanvasRig rig;
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto b = rig.add ("MIDI Transposer Down", 64, 256);
+    const auto macro = rig.add ("Macro", 400, 64);
+    rig.add ("MIDI Transposer Up", 64, 64, (int) macro.uid);
+    const auto nested = rig.add ("Macro", 64, 200, (int) macro.uid);
+    rig.add ("MIDI Transposer Down", 64, 64, (int) nested.uid);
+    rig.connect (a, midi0, b, midi0);
+    rig.settle();
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+    auto& graph = rig.doc->getGraph();
+    const auto before = comparableProject (*rig.doc, false);
+
+    // The band takes the blocks of the level shown with their wire, none inside the macro.
+    rig.drag ({ 8, 8 }, { 780, 580 });
+    auto selected = rig.canvas->getSelectedNodes();
+    std::sort (selected.begin(), selected.end(), [] (GraphNodeID x, GraphNodeID y) { return x.uid < y.uid; });
+    EXPECT_EQ (selected, (juce::Array<GraphNodeID> { a, b, macro }));
+    EXPECT_EQ (rig.canvas->getSelectedConnections().size(), 1);
+
+    // Delete takes the nested macro too, in one step that one undo reverses.
+    rig.canvas->deletePluginsAction();
+    rig.settle();
+    EXPECT_EQ (graph.getNumNodes(), 0);
+    EXPECT_TRUE (graph.getConnections().empty());
+    EXPECT_EQ (rig.canvas->getSelection().getNumSelected(), 0);
+    rig.canvas->getUndoManager().undo();
+    rig.settle();
+    EXPECT_EQ (comparableProject (*rig.doc, false), before);
+    rig.canvas->getUndoManager().redo();
+    rig.settle();
+    EXPECT_EQ (graph.getNumNodes(), 0);
 }
 
 TEST (CanvasMouse, TheBandCatchesOnlyTheShownLevelAndADoubleClickOnEmptyCanvasLeavesIt)

@@ -1,0 +1,253 @@
+// What a musician does with a large project once it is open, through the workspace's canvas:
+// select all (a band over the whole canvas), copy, delete, undo, redo, move the selection, paste, collapse the selection into
+// a macro and expand it again, recall a preset, and close the project. Each step is timed with
+// every message it leaves delivered (the user waits for those too) and its result checked.
+// Projects: N "MIDI Merger 4x1" blocks with 2N wires, N blocks each feeding two inputs of every
+// later one (N (N - 1) wires), and a macro of N value ports fed by one Constant.
+// Target: every step within a few times the open's time, and growing no faster than the project.
+
+#include "BenchMain.h"
+#include "BenchProject.h"
+#include "devices/DeviceManager.h"
+#include "engine/MacroPins.h"
+#include "engine/NodeProperties.h"
+#include "ui/structure/ProcessingBlockComponent.h"
+#include "ui/structure/StructurePanel.h"
+#include "ui/workspace/PresetRecall.h"
+#include "ui/workspace/UIRoot.h"
+
+#include <chrono>
+#include <functional>
+
+namespace
+{
+using namespace deduvave;
+using bench::BenchProject;
+using Clock = std::chrono::steady_clock;
+
+void settle (int ms)   { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** Delivers every message posted so far, and those that they post. */
+void deliverPosted()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    while (! *delivered)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
+/** The project open in the workspace, as a window of 1280 x 800 shows it. */
+struct EditRig
+{
+    explicit EditRig (const std::function<void (BenchProject&)>& builder) : project (builder)
+    {
+        root = std::make_unique<UIRoot> (*project.doc, devices, project.formats, known, commands, project.settings);
+        root->setSize (1280, 800);
+        settle (20);
+    }
+
+    ~EditRig()
+    {
+        root.reset();
+        settle (5);
+    }
+
+    StructurePanel& canvas()         { return root->getStructurePanel(); }
+    AudioProcessorGraph& graph()     { return project.doc->getGraph(); }
+
+    /** A canvas command as its key runs it, every message it leaves delivered. */
+    void command (int id)
+    {
+        canvas().perform (juce::ApplicationCommandTarget::InvocationInfo (id));
+        deliverPosted();
+    }
+
+    /** Opens the saved project as File > Open does. */
+    bool open()
+    {
+        canvas().cleanUp (true);
+        if (project.doc->loadFrom (project.file, false, false).failed())
+            return false;
+        project.doc->load();
+        canvas().updateComponents (-1);
+        deliverPosted();
+        return true;
+    }
+
+    int nodes()                       { return graph().getNumNodes(); }
+    size_t wires()                    { return graph().getConnections().size(); }
+
+    int macros()
+    {
+        int n = 0;
+        for (auto* node : graph().getNodes())
+            n += node->getProcessor()->getName() == "Macro" ? 1 : 0;
+        return n;
+    }
+
+    /** Selects every block of the level shown as the user does: a band dragged over the
+        whole canvas. */
+    int selectAll()
+    {
+        auto& c = canvas();
+        c.getBlocks();   // the press makes every block waiting for its component
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::Point<float> from (1.0f, 1.0f), to ((float) c.getWidth() - 1.0f, (float) c.getHeight() - 1.0f);
+        const auto event = [&] (juce::Point<float> at, bool dragged)
+        {
+            return juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+                                     0.0f, 0.0f, &c, &c, now, from, now, 1, dragged);
+        };
+        c.mouseDown (event (from, false));
+        c.mouseDrag (event (to, true));
+        c.mouseUp (event (to, true));
+        deliverPosted();
+        return c.getSelectedNodes().size();
+    }
+
+    BenchProject project;
+    DeviceManager devices;
+    juce::KnownPluginList known;
+    juce::ApplicationCommandManager commands;
+    std::unique_ptr<UIRoot> root;
+};
+
+/** Times one step and records it in milliseconds under its name; false (and the bench
+    skipped) when the check after it fails. */
+struct Steps
+{
+    benchmark::State& state;
+    bool ok = true;
+
+    bool run (const char* name, const std::function<void()>& step, const std::function<bool()>& check)
+    {
+        if (! ok)
+            return false;
+        const auto start = Clock::now();
+        step();
+        state.counters[name] = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        if (! check())
+        {
+            state.SkipWithError ((juce::String ("wrong result after ") + name).toRawUTF8());
+            ok = false;
+        }
+        return ok;
+    }
+};
+
+void editPath (benchmark::State& state, const std::function<void (BenchProject&)>& builder)
+{
+    EditRig rig (builder);
+    using P = StructurePanel;
+
+    for (auto _ : state)
+    {
+        Steps steps { state };
+        int n0 = 0;
+        size_t w0 = 0;
+
+        steps.run ("open", [&] { rig.open(); }, [&] { n0 = rig.nodes(); w0 = rig.wires(); return n0 > 0; });
+        rig.root->getPresetRecall().savePreset ("All", -1, false);
+        settle (5);
+
+        int shown = 0;   // blocks on the top level
+        steps.run ("select_all", [&] { shown = rig.selectAll(); }, [&] { return shown > 0; });
+        steps.run ("copy", [&] { rig.command (P::copyCommand); },
+                   [&] { return rig.canvas().getEdits().getClipboard() != nullptr; });
+        steps.run ("delete", [&] { rig.command (P::deleteCommand); }, [&] { return rig.nodes() == 0 && rig.wires() == 0; });
+        steps.run ("undo", [&] { rig.command (P::undoCommand); }, [&] { return rig.nodes() == n0 && rig.wires() == w0; });
+        steps.run ("redo", [&] { rig.command (P::redoCommand); }, [&] { return rig.nodes() == 0; });
+        rig.command (P::undoCommand);
+
+        rig.selectAll();
+        const auto first = rig.graph().getNode (0)->nodeID;
+        const auto before = rig.project.doc->getNodePosition (first);
+        steps.run ("move", [&] { rig.canvas().keyPressed (juce::KeyPress (juce::KeyPress::rightKey)); deliverPosted(); },
+                   [&] { return rig.project.doc->getNodePosition (first) == before + juce::Point<int> (P::gridSize, 0); });
+
+        steps.run ("paste", [&] { rig.command (P::pasteCommand); },
+                   [&] { return rig.nodes() == 2 * n0 && rig.wires() == 2 * w0 && rig.canvas().getSelectedNodes().size() == shown; });
+        rig.command (P::undoCommand);
+
+        rig.selectAll();
+        steps.run ("collapse", [&] { rig.command (P::toggleMacroCommand); },
+                   [&] { return rig.nodes() > n0 && rig.macros() > 0 && rig.selectAll() == 1; });
+        steps.run ("expand", [&] { rig.command (P::toggleMacroCommand); },
+                   [&] { return rig.nodes() == n0 && rig.wires() == w0; });
+
+        rig.selectAll();
+        rig.command (P::deleteCommand);
+        steps.run ("recall", [&]
+        {
+            rig.root->getPresetRecall().loadPreset (0);
+            while (rig.root->getPresetRecall().isWaitingForRebuild() || rig.graph().getPendingChangeCount() != 0)
+                settle (1);
+            deliverPosted();
+        }, [&] { return rig.nodes() == n0 && rig.wires() == w0 && rig.canvas().getBlocks().size() == n0; });
+
+        steps.run ("close", [&]
+        {
+            rig.canvas().cleanUp (false);
+            rig.project.doc->startNewProject();
+            rig.canvas().updateComponents (-1);
+            deliverPosted();
+        }, [&] { return rig.nodes() == 0 && rig.canvas().getBlocks().isEmpty(); });
+
+        state.counters["blocks"] = n0;
+        state.counters["wires"] = (double) w0;
+    }
+
+    state.SetComplexityN (state.range (0));
+}
+
+/** N mergers, block i feeding blocks i + 1 and i + 2: 2N wires. */
+void chainOfMergers (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    editPath (state, [n] (BenchProject& p) { p.build (n); });
+}
+
+/** N mergers, each feeding two inputs of every later one: N (N - 1) wires. */
+void denseWires (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    editPath (state, [n] (BenchProject& p)
+    {
+        juce::Array<GraphNodeID> ids;
+        for (int i = 0; i < n; ++i)
+            ids.add (p.addMerger ({ (i % 20) * 120, (i / 20) * 80 }));
+
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                for (int input = 0; input < 2; ++input)
+                    p.doc->getGraph().addConnection (GraphConnection ({ ids[i], (int) midiSignal }, { ids[j], (int) midiSignal + input }));
+    });
+}
+
+/** A macro of N value input ports, each fed through the Macro block's pin by one Constant. */
+void macroOfPorts (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    editPath (state, [n] (BenchProject& p)
+    {
+        auto& graph = p.doc->getGraph();
+        const auto macro = p.add (p.describe ("Macro"), { 400, 100 });
+        const auto source = p.add (p.describe ("Constant"), { 100, 100 });
+        const auto port = p.describe ("Macro Input (Value)");
+
+        for (int i = 0; i < n; ++i)
+            graph.getNodeForId (p.add (port, { (i % 100) * 90, (i / 100) * 60 }))
+                ->setProperty (NodeProperties::parentMacro, juce::String (macro.uid), false);
+
+        for (const auto& pin : MacroPins::update (graph, macro))
+            graph.addConnection (GraphConnection ({ source, (int) valueSignal }, pin.end));
+    });
+}
+}
+
+BENCHMARK (chainOfMergers)->Arg (1000)->Arg (10000)->Arg (50000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (denseWires)->Arg (100)->Arg (300)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (macroOfPorts)->Arg (1000)->Arg (10000)->Arg (20000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+DEDUVAVE_BENCHMARK_MAIN()
