@@ -132,8 +132,8 @@ TEST (RenderSequence, MidiFanOutCopiesForTheFirstConsumerAndLetsTheLastWorkInPla
 
     const auto plan = RenderSequenceBuilder::build (h.graph.getNodes());
     const auto& srcStep = processOf (plan, src);
-    EXPECT_NE (processOf (plan, eater).midiSlots[0], srcStep.midiSlots[0]);
-    EXPECT_EQ (processOf (plan, sink).midiSlots[0], srcStep.midiSlots[0]);
+    EXPECT_NE (plan.midiSlotsOf (processOf (plan, eater))[0], plan.midiSlotsOf (srcStep)[0]);
+    EXPECT_EQ (plan.midiSlotsOf (processOf (plan, sink))[0], plan.midiSlotsOf (srcStep)[0]);
     EXPECT_EQ (countOps (plan, OpKind::copyMidi), 1);
     EXPECT_EQ (countOps (plan, OpKind::copyValue), 1);
 
@@ -319,13 +319,13 @@ TEST (RenderSequence, FeedbackInputsGetSilenceNotStaleEvents)
     int feedbackInputs = 0;
     for (auto& step : plan.processes)
     {
-        auto* node = step.node.get();
+        auto* node = step.node;
         if (node->inputs.size() != 1 || position[node->inputs[0].otherNode] < position[node])
             continue;
 
         ++feedbackInputs;
         EXPECT_TRUE (std::any_of (plan.ops.begin(), plan.ops.end(), [&] (auto& op)
-                     { return op.kind == OpKind::clearMidi && op.a == step.midiSlots[0]; }))
+                     { return op.kind == OpKind::clearMidi && op.a == plan.midiSlotsOf (step)[0]; }))
             << node->getProcessor()->getName();
     }
     EXPECT_EQ (feedbackInputs, 1);
@@ -346,7 +346,7 @@ TEST (RenderSequence, TheSharedSilentSlotIsNeverWritten)
 
     const auto plan = RenderSequenceBuilder::build (h.graph.getNodes());
     for (auto& step : plan.processes)
-        for (auto slot : step.audioSlots)
+        for (auto slot : plan.audioSlotsOf (step))
             EXPECT_NE (slot, 0) << step.node->getProcessor()->getName();
     for (auto& op : plan.ops)
         if (op.kind == OpKind::copyAudio || op.kind == OpKind::addAudio)
