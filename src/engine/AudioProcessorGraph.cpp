@@ -864,25 +864,33 @@ void AudioProcessorGraph::buildRenderingSequence()
     nodesLeaving.clear();
 }
 
-void AudioProcessorGraph::growInputRooms (const RenderPlan& plan)
+void AudioProcessorGraph::growInputRooms (RenderPlan& plan)
 {
     // A block whose inputs may now bring more than its buffers hold gets bigger ones. One the
-    // running sequence still calls waits for the new sequence, as when its pins change.
-    std::unordered_set<const GraphNode*> running;
-    if (floatSequence != nullptr)
-        running.insert (floatSequence->getOrder().begin(), floatSequence->getOrder().end());
+    // running sequence still calls waits for the new sequence, as when its pins change (and the
+    // plan takes the layout that counts). The running order is looked at only when a block grows.
+    std::vector<const GraphNode*> running;
+    bool runningRead = false;
 
     for (auto& p : plan.processes)
     {
-        auto* block = p.node->getInternalPlugin();
-
-        if (block == nullptr || (block->getInputMidiRoom() >= p.inputMidiRoom && block->getInputValueRoom() >= p.inputValueRoom))
+        if (p.block == nullptr || (p.heldMidiRoom >= p.inputMidiRoom && p.heldValueRoom >= p.inputValueRoom))
             continue;
 
-        if (running.count (p.node.get()) > 0)
-            p.node->holdUntilNextSequence();
+        if (! runningRead && floatSequence != nullptr)
+        {
+            running.assign (floatSequence->getOrder().begin(), floatSequence->getOrder().end());
+            std::sort (running.begin(), running.end());
+        }
+        runningRead = true;
 
-        block->reserveInputRoom (p.inputMidiRoom, p.inputValueRoom);
+        if (std::binary_search (running.begin(), running.end(), p.node))
+        {
+            p.node->holdUntilNextSequence();
+            p.pinLayout = (std::uint16_t) p.node->getPinLayout();
+        }
+
+        p.block->reserveInputRoom (p.inputMidiRoom, p.inputValueRoom);
     }
 }
 

@@ -218,7 +218,7 @@ private:
     static void refreshWiredOutputs (Node& node);
     void leaveGraph (Node& node);
     /** Gives blocks the input room the plan asks for; blocks still running are held first. */
-    void growInputRooms (const RenderPlan& plan);
+    void growInputRooms (RenderPlan& plan);
 
     template <typename FloatType>
     void render (juce::AudioBuffer<FloatType>&, juce::MidiBuffer&);

@@ -75,10 +75,20 @@ struct GraphRenderSequence<FloatType>::HookLists
     ValueBuffers values;
 };
 
+/*  What a processor that is no block carries from block to block (hosted plug-ins): what the value
+    pins last reported, and this block's changes. Out of line: most steps are blocks. */
+template <typename FloatType>
+struct GraphRenderSequence<FloatType>::OtherState
+{
+    std::vector<float> lastParameterValues;
+    int lastProgram = -1;
+    int lastParameterIndex = 0;
+    std::vector<std::pair<int, double>> pendingChanges;
+};
+
 template <typename FloatType>
 struct GraphRenderSequence<FloatType>::StepDetails
 {
-    GraphNode::Ptr node;   // holds the node alive while the sequence may run
     AudioGraphIOProcessor* io = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;   // looked up once: it is made with the processor
     size_t firstPin = 0;                 // the step's first entry in the slab (and pinSlots): channels, then MIDI, then values
@@ -87,24 +97,21 @@ struct GraphRenderSequence<FloatType>::StepDetails
     // scratch buffers are: a buffer keeps a table of 32 channels inline, and a project of many
     // blocks would write and free two of them for every step of both sequences at each rebuild.
     std::unique_ptr<juce::AudioBuffer<FloatType>> wideView;
-
-    // Hosted plug-ins: what the value pins last reported, and this block's changes.
-    std::vector<float> lastParameterValues;
-    int lastProgram = -1;
-    int lastParameterIndex = 0;
-    std::vector<std::pair<int, double>> pendingChanges;
+    std::unique_ptr<OtherState> other;   // only where the processor is no block
+    int scratchIndex = -1;               // the double sequence's: its single-precision copy, for a step with channels
 };
 
 template <typename FloatType>
 GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
-    : ops (plan.ops), merges (plan.merges), midiRoom (plan.midiRoom), valueRoom (plan.valueRoom), order (plan.order),
+    : ops (plan.ops), merges (plan.merges), mergeSources (plan.mergeSources), midiRoom (plan.midiRoom), valueRoom (plan.valueRoom),
+      pinSlots (plan.slots), order (plan.order), heldNodes (plan.heldNodes),
       numAudioSlots (plan.numAudioSlots), numMidiSlots (plan.numMidiSlots), numValueSlots (plan.numValueSlots),
       merger ([&plan]
       {
-          size_t widest = 1;
+          int widest = 1;
           for (auto& m : plan.merges)
-              widest = std::max (widest, m.sources.size());
-          return (int) widest + 1;
+              widest = std::max (widest, m.numSources);
+          return widest + 1;
       }())
 {
     for (auto& op : ops)
@@ -123,54 +130,53 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
 
     static_assert (sizeof (ProcessStep) == 64, "a step is meant to fill one cache line");
 
+    // Everything a step needs of its node was read by the builder: made from the plan alone,
+    // a sequence touches no node but to hold it.
     steps.reserve (plan.processes.size());
-    pinSlots.reserve ([&plan]
-    {
-        size_t n = 0;
-        for (auto& p : plan.processes)
-            n += p.audioSlots.size() + p.midiSlots.size() + p.valueSlots.size();
-        return n;
-    }());
     details.reserve (plan.processes.size());
     hookLists.resize (plan.processes.size());
-    size_t numPinEntries = 0;
     std::map<std::vector<int>, int> viewOfChannels;
+    int viewWithoutChannels = -1;
     std::vector<int> viewOfStep;   // per step: its index in sharedViews, or -1
+    viewOfStep.reserve (plan.processes.size());
 
     for (auto& p : plan.processes)
     {
         auto& d = details.emplace_back();
-        d.node = p.node;
-        d.io = p.node->getIOProcessor();
-        d.bypassParameter = p.node->getProcessor()->getBypassParameter();
-        d.firstPin = numPinEntries;
-        numPinEntries += p.audioSlots.size() + p.midiSlots.size() + p.valueSlots.size();
+        d.io = p.io;
+        d.bypassParameter = p.bypassParameter;
+        d.firstPin = (size_t) p.firstSlot;
 
-        // In one array for all steps, not three per step: a project of many blocks frees them
-        // all when the next sequence takes over, each a cache miss.
-        for (const auto* slots : { &p.audioSlots, &p.midiSlots, &p.valueSlots })
-            pinSlots.insert (pinSlots.end(), slots->begin(), slots->end());
+        if (p.block == nullptr)
+            d.other = std::make_unique<OtherState>();
 
         auto& step = steps.emplace_back();
-        step.node = p.node.get();
-        step.processor = p.node->getProcessor();
-        step.isBlock = p.node->getInternalPlugin() != nullptr;
+        step.node = p.node;
+        step.processor = p.processor;
+        step.isBlock = p.block != nullptr;
         step.hasBypassParameter = d.bypassParameter != nullptr;
-        step.numChannels = (std::int16_t) p.audioSlots.size();
-        step.pins.numMidi = (std::int16_t) p.midiSlots.size();
-        step.pins.numValues = (std::int16_t) p.valueSlots.size();
+        step.numChannels = (std::int16_t) p.numAudio;
+        step.pins.numMidi = (std::int16_t) p.numMidi;
+        step.pins.numValues = (std::int16_t) p.numValues;
         step.pins.maskHeader = InternalPluginFrame::maskHeaderFor (step.pins.numMidi, step.pins.numValues);
-        step.pinLayout = (std::uint16_t) p.node->getPinLayout();
-        jassert (! step.isBlock || &step.block() == p.node->getInternalPlugin());
+        step.pinLayout = p.pinLayout;
+        jassert (! step.isBlock || &step.block() == p.block);
 
-        // The counts this sequence was laid out for are the ones the frame numbers pins by.
-        if (step.isBlock)
-            step.block().refreshPinLayout();
-
-        // Wide views would allocate when pointed elsewhere: those keep one per step.
-        if (step.isBlock && step.numChannels < wideChannels)
+        // Wide views would allocate when pointed elsewhere: those keep one per step. The many
+        // blocks without audio share one view without channels, found without a look-up.
+        if (step.isBlock && step.numChannels == 0)
         {
-            const auto [at, isNew] = viewOfChannels.try_emplace (p.audioSlots, (int) sharedViewStep.size());
+            if (viewWithoutChannels < 0)
+            {
+                viewWithoutChannels = (int) sharedViewStep.size();
+                sharedViewStep.push_back (steps.size() - 1);
+            }
+            viewOfStep.push_back (viewWithoutChannels);
+        }
+        else if (step.isBlock && step.numChannels < wideChannels)
+        {
+            const auto audio = plan.audioSlotsOf (p);
+            const auto [at, isNew] = viewOfChannels.try_emplace (std::vector<int> (audio.begin(), audio.end()), (int) sharedViewStep.size());
             if (isNew)
                 sharedViewStep.push_back (steps.size() - 1);
             viewOfStep.push_back (at->second);
@@ -194,7 +200,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
     // it holds (all three are plain pointers of one size). Never empty: a buffer always gets a real array.
     static_assert (sizeof (FloatType*) == sizeof (PinEntry) && sizeof (juce::MidiBuffer*) == sizeof (PinEntry)
                    && sizeof (ValueBuffer*) == sizeof (PinEntry));
-    pinSlab = std::make_unique<PinEntry[]> (numPinEntries + 1);
+    pinSlab = std::make_unique<PinEntry[]> (pinSlots.size() + 1);
 
     for (size_t index = 0; index < steps.size(); ++index)
     {
@@ -212,8 +218,8 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
 
     for (auto& m : merges)
     {
-        mergeMidiSources.reserve (std::max (mergeMidiSources.capacity(), m.sources.size()));
-        mergeValueSources.reserve (std::max (mergeValueSources.capacity(), m.sources.size()));
+        mergeMidiSources.reserve (std::max (mergeMidiSources.capacity(), (size_t) m.numSources));
+        mergeValueSources.reserve (std::max (mergeValueSources.capacity(), (size_t) m.numSources));
     }
 }
 
@@ -258,8 +264,15 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
 
     if constexpr (std::is_same_v<FloatType, double>)
     {
-        if (scratch.size() != steps.size())
-            scratch = std::vector<juce::AudioBuffer<float>> (steps.size());
+        // Only the steps with channels have one: most blocks have none.
+        if (scratch.empty())
+        {
+            for (size_t index = 0; index < steps.size(); ++index)
+                if (steps[index].numChannels > 0)
+                    details[index].scratchIndex = (int) numScratch++;
+
+            scratch = std::vector<juce::AudioBuffer<float>> (numScratch);
+        }
         noChannels.setSize (0, blockSize);
     }
 
@@ -291,7 +304,7 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
 
         if constexpr (std::is_same_v<FloatType, double>)
             if (step.numChannels > 0)
-                scratch[index].setSize (step.numChannels, blockSize);
+                scratch[(size_t) d.scratchIndex].setSize (step.numChannels, blockSize);
 
         if (step.numChannels >= wideChannels)
         {
@@ -301,12 +314,15 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
             d.wideView->setSize (step.numChannels, blockSize);
         }
 
-        const auto numParameters = ! step.isBlock && d.io == nullptr ? step.processor->getParameters().size() : 0;
-        d.lastParameterValues.resize ((size_t) numParameters, 0.0f);
+        if (d.other != nullptr)
+        {
+            // Only a node with parameters reports changes: a block keeps no room for them.
+            const auto numParameters = d.io == nullptr ? step.processor->getParameters().size() : 0;
+            d.other->lastParameterValues.resize ((size_t) numParameters, 0.0f);
 
-        // Only a node with parameters reports changes: a block keeps no room for them.
-        if (numParameters > 0)
-            d.pendingChanges.reserve ((size_t) numParameters + 1);
+            if (numParameters > 0)
+                d.other->pendingChanges.reserve ((size_t) numParameters + 1);
+        }
     }
 
     pointSharedViews (blockSize);
@@ -457,8 +473,8 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
             {
                 auto& m = merges[(size_t) op.b];
                 mergeMidiSources.clear();
-                for (auto s : m.sources)
-                    mergeMidiSources.push_back (&midiPool[(size_t) s]);
+                for (int i = 0; i < m.numSources; ++i)
+                    mergeMidiSources.push_back (&midiPool[(size_t) mergeSources[(size_t) (m.firstSource + i)]]);
                 merger.merge (midiPool[(size_t) m.destination], mergeScratchMidi, mergeMidiSources.data(),
                               (int) mergeMidiSources.size(), n);
                 break;
@@ -474,8 +490,8 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
             {
                 auto& m = merges[(size_t) op.b];
                 mergeValueSources.clear();
-                for (auto s : m.sources)
-                    mergeValueSources.push_back (&valuePool[(size_t) s]);
+                for (int i = 0; i < m.numSources; ++i)
+                    mergeValueSources.push_back (&valuePool[(size_t) mergeSources[(size_t) (m.firstSource + i)]]);
                 merger.merge (valuePool[(size_t) m.destination], mergeScratchValues, mergeValueSources.data(),
                               (int) mergeValueSources.size(), n);
                 break;
@@ -773,7 +789,7 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
 {
     auto& processor = *step.processor;
     auto& node = *step.node;
-    auto& d = detailsOf (step);
+    auto& d = *detailsOf (step).other;
     const auto& parameters = processor.getParameters();
     const auto numParameters = std::min (parameters.size(), (int) d.lastParameterValues.size());
     const auto n = audio.getNumSamples();
@@ -897,7 +913,7 @@ juce::String GraphRenderSequence<FloatType>::describe() const
         {
             auto& m = merges[(size_t) op.b];
             line << " into " << m.destination << " from";
-            for (auto s : m.sources) line << " " << s;
+            for (int i = 0; i < m.numSources; ++i) line << " " << mergeSources[(size_t) (m.firstSource + i)];
         }
         else if (op.kind == OpKind::delayAudio)
         {

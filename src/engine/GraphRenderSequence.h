@@ -27,7 +27,8 @@ class InternalPlugin;
     graph's render lock and never allocates once prepareBuffers() has sized every pool, scratch
     buffer and pointer list: MIDI or value traffic beyond a buffer's capacity is refused and counted
     against the node being processed (EventCapacity).
-    A retired sequence is deleted on the message thread; its process steps hold the nodes alive. */
+    A retired sequence is deleted on the message thread; it holds its nodes alive (in one list
+    with its twin of the other sample type). */
 template <typename FloatType>
 class GraphRenderSequence
 {
@@ -74,6 +75,7 @@ private:
 
     struct ProcessStep;
     struct StepDetails;
+    struct OtherState;
     struct HookLists;
 
     /** One pointer's room in the slab of the steps' pin pointers. */
@@ -94,7 +96,7 @@ private:
     StepDetails& detailsOf (const ProcessStep& step) noexcept   { return details[(size_t) (&step - steps.data())]; }
     juce::AudioBuffer<float>& scratchOf (const ProcessStep& step) noexcept
     {
-        return step.numChannels == 0 ? noChannels : scratch[(size_t) (&step - steps.data())];
+        return step.numChannels == 0 ? noChannels : scratch[(size_t) detailsOf (step).scratchIndex];
     }
 
     void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
@@ -113,11 +115,13 @@ private:
 
     std::vector<RenderPlan::Op> ops;
     std::vector<RenderPlan::Merge> merges;
+    std::vector<int> mergeSources;   // the merges' source slots, in runs
     std::vector<int> midiRoom, valueRoom;   // per pool slot: bytes, doubles
     std::vector<ProcessStep> steps;   // contiguous: the render walks them in order
     std::vector<StepDetails> details; // one per step, same order
     std::vector<HookLists> hookLists; // one per step, same order (never resized: the steps point into it)
-    std::vector<juce::AudioBuffer<float>> scratch;   // the double sequence's: per step, a single-precision processor's copy
+    std::vector<juce::AudioBuffer<float>> scratch;   // the double sequence's: per step with channels, a single-precision processor's copy
+    size_t numScratch = 0;
     juce::AudioBuffer<float> noChannels;             // ... shared by the steps without audio (most blocks): it holds no samples
     std::unique_ptr<PinEntry[]> pinSlab;   // every step's pin pointers in step order, set at prepare time
     std::vector<int> pinSlots;             // the slot of each entry of the slab, laid out as it
@@ -131,6 +135,7 @@ private:
     std::vector<size_t> sharedViewStep;   // per view: a step whose channels it shows
     int sharedViewSamples = -1;           // the length they are pointed for; -1 none
     std::vector<GraphNode*> order;
+    std::shared_ptr<const std::vector<GraphNode::Ptr>> heldNodes;
 
     int numAudioSlots = 1, numMidiSlots = 1, numValueSlots = 1;
     int blockSize = 0;

@@ -1,6 +1,7 @@
 #include "engine/RenderSequenceBuilder.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/InternalPlugin.h"
@@ -9,6 +10,60 @@ namespace deduvave
 {
 
 using OpKind = RenderPlan::OpKind;
+
+namespace
+{
+    /** Node to list position, in one flat table at most half full (open addressing): the wire
+        records name their far node by address. */
+    class NodePositions
+    {
+    public:
+        explicit NodePositions (const juce::ReferenceCountedArray<GraphNode>& nodes)
+        {
+            size_t size = 16;
+            while (size < (size_t) nodes.size() * 2)
+                size <<= 1;
+
+            mask = size - 1;
+            entries.assign (size, Entry {});
+
+            for (int i = 0; i < nodes.size(); ++i)
+            {
+                auto h = slotOf (nodes.getObjectPointerUnchecked (i));
+                while (entries[h].node != nullptr)
+                    h = (h + 1) & mask;
+                entries[h] = { nodes.getObjectPointerUnchecked (i), i };
+            }
+        }
+
+        int find (const GraphNode* node) const noexcept
+        {
+            for (auto h = slotOf (node);; h = (h + 1) & mask)
+            {
+                if (entries[h].node == node)     return entries[h].index;
+                if (entries[h].node == nullptr)  return -1;
+            }
+        }
+
+    private:
+        struct Entry
+        {
+            const GraphNode* node = nullptr;
+            int index = -1;
+        };
+
+        size_t slotOf (const GraphNode* node) const noexcept
+        {
+            auto v = (std::uint64_t) reinterpret_cast<std::uintptr_t> (node);
+            v ^= v >> 29;
+            v *= 0xbf58476d1ce4e5b9ull;
+            return (size_t) (v ^ (v >> 32)) & mask;
+        }
+
+        std::vector<Entry> entries;
+        size_t mask = 0;
+    };
+}
 
 RenderPlan RenderSequenceBuilder::build (const juce::ReferenceCountedArray<GraphNode>& nodes)
 {
@@ -20,23 +75,22 @@ RenderSequenceBuilder::RenderSequenceBuilder (const juce::ReferenceCountedArray<
     : nodes (n)
 {
     const auto numNodes = nodes.size();
-    indexOf.reserve ((size_t) numNodes);
 
-    for (int i = 0; i < numNodes; ++i)
-        indexOf[nodes.getObjectPointerUnchecked (i)] = i;
+    readNodes();
+    findWires();
 
     stepOf.assign ((size_t) numNodes, -1);
     delays.assign ((size_t) numNodes, 0);
+    dueFirst.assign ((size_t) numNodes + 1, -1);
     plan.processes.reserve ((size_t) numNodes);   // grown step by step, each move would touch them all again
 
-    // The order as node indices: a lookup of each node in indexOf would miss the cache at every
-    // step once a project holds thousands of blocks.
+    // The order as node indices: every later table is indexed by position, never searched.
     const auto order = orderNodes();
 
     for (int step = 0; step < (int) order.size(); ++step)
         stepOf[(size_t) order[(size_t) step]] = step;
 
-    indexWires();
+    indexInputs();
 
     for (int step = 0; step < numNodes; ++step)
     {
@@ -50,6 +104,88 @@ RenderSequenceBuilder::RenderSequenceBuilder (const juce::ReferenceCountedArray<
 }
 
 //==============================================================================
+/*  The one pass that reads the nodes themselves: everything later works on what it wrote. */
+void RenderSequenceBuilder::readNodes()
+{
+    const auto numNodes = nodes.size();
+    facts.resize ((size_t) numNodes);
+    processOf.resize ((size_t) numNodes);
+    recordStart.resize ((size_t) numNodes + 1);
+    auto held = std::make_shared<std::vector<GraphNode::Ptr>>();
+    held->reserve ((size_t) numNodes);
+
+    for (int i = 0; i < numNodes; ++i)
+    {
+        auto* node = nodes.getObjectPointerUnchecked (i);
+        auto* processor = node->getProcessor();
+        auto* block = node->getInternalPlugin();
+        auto* io = node->getIOProcessor();
+        auto& f = facts[(size_t) i];
+        auto& p = processOf[(size_t) i];
+
+        held->emplace_back (node);
+        f.uid = node->nodeID.uid;
+        f.numIns = processor->getTotalNumInputChannels();
+        f.numOuts = processor->getTotalNumOutputChannels();
+        f.latency = processor->getLatencySamples();
+        f.isBlock = block != nullptr;
+
+        p.node = node;
+        p.processor = processor;
+        p.block = block;
+        p.io = io;
+        p.bypassParameter = processor->getBypassParameter();
+        p.eventRoomScale = node->eventRoomScale;
+
+        if (block != nullptr)
+        {
+            // The counts this plan is laid out for are the ones the frame numbers pins by.
+            block->refreshPinLayout();
+            p.midiIns = f.midiIns = (short) block->getNumMidiIns();
+            p.midiOuts = f.midiOuts = (short) block->getNumMidiOuts();
+            p.valueIns = f.valueIns = (short) block->getNumValueIns();
+            p.valueOuts = f.valueOuts = (short) block->getNumValueOuts();
+            p.heldMidiRoom = block->getInputMidiRoom();
+            p.heldValueRoom = block->getInputValueRoom();
+        }
+        else
+        {
+            const auto accepts = processor->acceptsMidi(), produces = processor->producesMidi();
+            p.midiIns = accepts ? 1 : 0;
+            p.midiOuts = produces ? 1 : 0;
+            p.valueIns = (short) (io != nullptr ? io->getNumValueIns() : 2);
+            p.valueOuts = (short) (io != nullptr ? io->getNumValueOuts() : 2);
+
+            // One MIDI slot always; two value slots for a hosted plug-in and a device node with
+            // value inputs, two outputs only for one with value outputs alone.
+            f.midiHeld = accepts || produces;
+            f.valueIns = (short) (io == nullptr || p.valueIns > 0 ? 2 : 0);
+            f.valueOuts = (short) (io == nullptr || p.valueIns > 0 || p.valueOuts > 0 ? 2 : 0);
+        }
+
+        p.pinLayout = (std::uint16_t) node->getPinLayout();
+
+        recordStart[(size_t) i] = (int) records.size();
+        for (auto& r : node->inputs)
+            records.push_back ({ r.otherNode, r.otherChannel, r.thisChannel });
+    }
+
+    recordStart[(size_t) numNodes] = (int) records.size();
+    plan.heldNodes = std::move (held);
+}
+
+void RenderSequenceBuilder::findWires()
+{
+    if (records.empty())
+        return;
+
+    const NodePositions positions (nodes);
+    wireSource.resize (records.size());
+
+    for (size_t k = 0; k < records.size(); ++k)
+        wireSource[k] = positions.find (records[k].otherNode);
+}
+
 /*  Each node in list order goes just before the first already placed node it feeds (directly or
     through any path), or at the end when it feeds none. Instead of searching the placed nodes for
     every new one, every unplaced node keeps `firstFed`: the earliest placed node it feeds. Placing
@@ -60,18 +196,18 @@ RenderSequenceBuilder::RenderSequenceBuilder (const juce::ReferenceCountedArray<
 std::vector<int> RenderSequenceBuilder::orderNodes()
 {
     const auto numNodes = nodes.size();
-    std::vector<std::vector<int>> feeders ((size_t) numNodes);
-
-    for (int i = 0; i < numNodes; ++i)
-        for (auto& r : nodes.getObjectPointerUnchecked (i)->inputs)
-            if (auto it = indexOf.find (r.otherNode); it != indexOf.end() && it->second != i)
-                feeders[(size_t) i].push_back (it->second);
-
     constexpr int none = -1;
     std::vector<int> firstFed ((size_t) numNodes, none), next ((size_t) numNodes, none), prev ((size_t) numNodes, none);
     std::vector<char> placed ((size_t) numNodes, 0);
     std::vector<int> stack;
     int head = none, tail = none;
+
+    auto pushFeeders = [&] (int node)
+    {
+        for (auto k = recordStart[(size_t) node]; k < recordStart[(size_t) node + 1]; ++k)
+            if (const auto source = wireSource[(size_t) k]; source >= 0 && source != node)
+                stack.push_back (source);
+    };
 
     for (int y = 0; y < numNodes; ++y)
     {
@@ -93,7 +229,11 @@ std::vector<int> RenderSequenceBuilder::orderNodes()
         }
 
         placed[(size_t) y] = 1;
-        stack.assign (feeders[(size_t) y].begin(), feeders[(size_t) y].end());
+
+        if (wireSource.empty())
+            continue;
+
+        pushFeeders (y);
 
         while (! stack.empty())
         {
@@ -104,7 +244,7 @@ std::vector<int> RenderSequenceBuilder::orderNodes()
                 continue;
 
             firstFed[(size_t) s] = y;
-            stack.insert (stack.end(), feeders[(size_t) s].begin(), feeders[(size_t) s].end());
+            pushFeeders (s);
         }
     }
 
@@ -121,42 +261,101 @@ std::vector<int> RenderSequenceBuilder::orderNodes()
     return order;
 }
 
-void RenderSequenceBuilder::indexWires()
+/*  The wires that carry, bucketed by destination: each pin's sources in the order of the sorted
+    wire list (source node ID, then channel), each once. Then the outputs they read, numbered by
+    source node and channel, and each output's readers, latest step first. A wire between kinds
+    (only a mutable one can be), from a negative channel or into a pin its node lacks carries
+    nothing: a slot number of one pool never addresses another. */
+void RenderSequenceBuilder::indexInputs()
 {
     const auto numNodes = nodes.size();
-    inputsByPin.resize ((size_t) numNodes);
+    inputStart.assign ((size_t) numNodes + 1, 0);
+
+    if (wireSource.empty())
+        return;
 
     for (int i = 0; i < numNodes; ++i)
     {
-        auto* node = nodes.getObjectPointerUnchecked (i);
-        auto& list = inputsByPin[(size_t) i];
+        const auto first = inputs.size();
+        inputStart[(size_t) i] = (int) first;
 
-        for (auto& r : node->inputs)
-            if (auto it = indexOf.find (r.otherNode); it != indexOf.end())
-                list.push_back ({ r.thisChannel, Source { it->second, r.otherChannel } });
-
-        // Sources of a pin in the order of the sorted wire list: by source node ID, then channel.
-        auto idOf = [this] (const Source& s) { return nodes.getObjectPointerUnchecked (s.node)->nodeID.uid; };
-        std::sort (list.begin(), list.end(), [&] (const auto& x, const auto& y)
+        for (auto k = recordStart[(size_t) i]; k < recordStart[(size_t) i + 1]; ++k)
         {
-            if (x.first != y.first) return x.first < y.first;
-            if (idOf (x.second) != idOf (y.second)) return idOf (x.second) < idOf (y.second);
-            return x.second.channel < y.second.channel;
+            const auto source = wireSource[(size_t) k];
+            const auto& r = records[(size_t) k];
+
+            if (source >= 0 && r.otherChannel >= 0 && poolFor (r.otherChannel) == poolFor (r.thisChannel)
+                 && isValidInputPin (i, r.thisChannel))
+                inputs.push_back ({ r.thisChannel, source, r.otherChannel, -1 });
+        }
+
+        const auto begin = inputs.begin() + (std::ptrdiff_t) first;
+        std::sort (begin, inputs.end(), [this] (const Input& x, const Input& y)
+        {
+            if (x.pin != y.pin) return x.pin < y.pin;
+            const auto idX = facts[(size_t) x.node].uid, idY = facts[(size_t) y.node].uid;
+            if (idX != idY) return idX < idY;
+            return x.channel < y.channel;
         });
-        list.erase (std::unique (list.begin(), list.end(), [] (const auto& x, const auto& y)
+        inputs.erase (std::unique (begin, inputs.end(), [] (const Input& x, const Input& y)
         {
-            return x.first == y.first && x.second.node == y.second.node && x.second.channel == y.second.channel;
-        }), list.end());
-
-        for (auto& r : node->outputs)
-            if (auto it = indexOf.find (r.otherNode); it != indexOf.end())
-                if (r.thisChannel >= 0 && poolFor (r.thisChannel) == poolFor (r.otherChannel)
-                     && isValidInputPin (it->second, r.otherChannel))
-                    consumers[keyOf (i, r.thisChannel)].push_back ({ stepOf[(size_t) it->second], r.otherChannel });
+            return x.pin == y.pin && x.node == y.node && x.channel == y.channel;
+        }), inputs.end());
     }
 
-    for (auto& entry : consumers)
-        std::sort (entry.second.begin(), entry.second.end(), [] (const Consumer& x, const Consumer& y) { return x.step > y.step; });
+    inputStart[(size_t) numNodes] = (int) inputs.size();
+
+    // The inputs bucketed by source node, each bucket by channel: one number per output read.
+    std::vector<int> sourceStart ((size_t) numNodes + 1, 0), bySource (inputs.size());
+
+    for (auto& in : inputs)
+        ++sourceStart[(size_t) in.node + 1];
+    for (int i = 0; i < numNodes; ++i)
+        sourceStart[(size_t) i + 1] += sourceStart[(size_t) i];
+
+    {
+        auto fill = sourceStart;
+        for (int k = 0; k < (int) inputs.size(); ++k)
+            bySource[(size_t) fill[(size_t) inputs[(size_t) k].node]++] = k;
+    }
+
+    outputStart.assign ((size_t) numNodes + 1, 0);
+
+    for (int s = 0; s < numNodes; ++s)
+    {
+        outputStart[(size_t) s] = (int) outputChannel.size();
+        const auto begin = bySource.begin() + sourceStart[(size_t) s], end = bySource.begin() + sourceStart[(size_t) s + 1];
+        std::sort (begin, end, [this] (int x, int y) { return inputs[(size_t) x].channel < inputs[(size_t) y].channel; });
+
+        for (auto it = begin; it != end; ++it)
+        {
+            auto& in = inputs[(size_t) *it];
+            if (outputChannel.size() == (size_t) outputStart[(size_t) s] || outputChannel.back() != in.channel)
+                outputChannel.push_back (in.channel);
+            in.output = (int) outputChannel.size() - 1;
+        }
+    }
+
+    outputStart[(size_t) numNodes] = (int) outputChannel.size();
+    holding.assign (outputChannel.size(), -1);
+
+    // Each input is one reader of its output, at its node's step.
+    readerStart.assign (outputChannel.size() + 1, 0);
+    for (auto& in : inputs)
+        ++readerStart[(size_t) in.output + 1];
+    for (size_t k = 0; k < outputChannel.size(); ++k)
+        readerStart[k + 1] += readerStart[k];
+
+    readers.resize (inputs.size());
+    auto fill = readerStart;
+
+    for (int i = 0; i < numNodes; ++i)
+        for (auto k = inputStart[(size_t) i]; k < inputStart[(size_t) i + 1]; ++k)
+            readers[(size_t) fill[(size_t) inputs[(size_t) k].output]++] = { stepOf[(size_t) i], inputs[(size_t) k].pin };
+
+    for (size_t k = 0; k < outputChannel.size(); ++k)
+        std::sort (readers.begin() + readerStart[k], readers.begin() + readerStart[k + 1],
+                   [] (const Reader& x, const Reader& y) { return x.step > y.step; });
 }
 
 RenderSequenceBuilder::PoolKind RenderSequenceBuilder::poolFor (int channel) noexcept
@@ -164,61 +363,62 @@ RenderSequenceBuilder::PoolKind RenderSequenceBuilder::poolFor (int channel) noe
     return channel >= valueSignal ? valuePool : channel >= midiSignal ? midiPool : audioPool;
 }
 
-bool RenderSequenceBuilder::isValidInputPin (int nodeIndex, int pin) const
+bool RenderSequenceBuilder::isValidInputPin (int nodeIndex, int pin) const noexcept
 {
     if (pin < 0)
         return false;
 
-    auto* node = nodes.getObjectPointerUnchecked (nodeIndex);
-    auto* block = node->getInternalPlugin();
+    const auto& f = facts[(size_t) nodeIndex];
     const auto address = PinAddress::of (pin);
 
     switch (poolFor (pin))
     {
-        case audioPool: return pin < node->getProcessor()->getTotalNumInputChannels();
-        case midiPool:  return block != nullptr ? address.port < block->getNumMidiIns() : address.port == 0;
-        case valuePool: return block != nullptr ? pin - valueSignal < block->getNumValueIns() : (pin == valueSignal || pin == valueSignal + 1);
+        case audioPool: return pin < f.numIns;
+        case midiPool:  return f.isBlock ? address.port < f.midiIns : address.port == 0;
+        case valuePool: return f.isBlock ? pin - valueSignal < f.valueIns : (pin == valueSignal || pin == valueSignal + 1);
     }
 
     return false;
 }
 
-std::vector<RenderSequenceBuilder::Source> RenderSequenceBuilder::getSources (int nodeIndex, int channel) const
+RenderSequenceBuilder::InputRun RenderSequenceBuilder::sourcesOf (int nodeIndex, int pin) const noexcept
 {
-    std::vector<Source> result;
-    auto& list = inputsByPin[(size_t) nodeIndex];
-    auto it = std::lower_bound (list.begin(), list.end(), channel, [] (const auto& x, int c) { return x.first < c; });
+    if (inputs.empty())
+        return {};
 
-    // A wire between kinds (only a mutable one can be) counts as no source: a slot number of one
-    // pool never addresses another.
-    for (; it != list.end() && it->first == channel; ++it)
-        if (it->second.channel >= 0 && poolFor (it->second.channel) == poolFor (channel))
-            result.push_back (it->second);
+    const auto* begin = inputs.data() + inputStart[(size_t) nodeIndex];
+    const auto* end = inputs.data() + inputStart[(size_t) nodeIndex + 1];
+    const auto* first = std::lower_bound (begin, end, pin, [] (const Input& x, int p) { return x.pin < p; });
+    auto* last = first;
 
-    return result;
+    while (last != end && last->pin == pin)
+        ++last;
+
+    return { first, (int) (last - first) };
 }
 
-bool RenderSequenceBuilder::isNeededLater (int step, int ignorePin, const Source& source) const
+int RenderSequenceBuilder::outputOf (int nodeIndex, int channel) const noexcept
 {
-    const auto it = consumers.find (keyOf (source.node, source.channel));
+    if (outputChannel.empty())
+        return -1;
 
-    if (it == consumers.end())
-        return false;
+    const auto begin = outputChannel.begin() + outputStart[(size_t) nodeIndex];
+    const auto end = outputChannel.begin() + outputStart[(size_t) nodeIndex + 1];
+    const auto it = std::lower_bound (begin, end, channel);
+    return it != end && *it == channel ? (int) (it - outputChannel.begin()) : -1;
+}
 
-    for (auto& c : it->second)
+bool RenderSequenceBuilder::isNeededLater (int step, int ignorePin, const Input& source) const noexcept
+{
+    for (auto k = readerStart[(size_t) source.output]; k < readerStart[(size_t) source.output + 1]; ++k)
     {
-        if (c.step > step)                          return true;
-        if (c.step < step)                          return false;
-        if (c.pin != ignorePin)                     return true;
+        const auto& r = readers[(size_t) k];
+        if (r.step > step)           return true;
+        if (r.step < step)           return false;
+        if (r.pin != ignorePin)      return true;
     }
 
     return false;
-}
-
-int RenderSequenceBuilder::lastConsumerStep (Key key) const
-{
-    const auto it = consumers.find (key);
-    return it == consumers.end() || it->second.empty() ? -1 : it->second.front().step;
 }
 
 //==============================================================================
@@ -228,8 +428,9 @@ int RenderSequenceBuilder::getFreeSlot (PoolKind kind)
 
     if (! pool.freeSlots.empty())
     {
-        const auto slot = pool.freeSlots.top();
-        pool.freeSlots.pop();
+        std::pop_heap (pool.freeSlots.begin(), pool.freeSlots.end(), std::greater<int>());
+        const auto slot = pool.freeSlots.back();
+        pool.freeSlots.pop_back();
         return slot;
     }
 
@@ -237,171 +438,176 @@ int RenderSequenceBuilder::getFreeSlot (PoolKind kind)
     return (int) pool.slots.size() - 1;
 }
 
-int RenderSequenceBuilder::findSlot (PoolKind kind, const Source& source) const
+int RenderSequenceBuilder::findSlot (const Input& source) const noexcept
 {
-    auto& holding = pools[kind].holding;
-    const auto it = holding.find (keyOf (source.node, source.channel));
-    return it == holding.end() ? -1 : it->second;
+    return holding[(size_t) source.output];
 }
 
 /*  A slot is released after the last step that reads what it holds (one step late, as the pools
     were always freed), so every assignment is scheduled here instead of rescanning the pools. */
-RenderSequenceBuilder::Pool& RenderSequenceBuilder::replaceSlotContents (PoolKind kind, int slot, Key key)
+void RenderSequenceBuilder::replaceSlotContents (PoolKind kind, int slot, int key)
 {
     jassert (slot > 0);
     auto& pool = pools[kind];
     const auto old = pool.slots[(size_t) slot];
 
-    if (old >= 0)
-        if (auto it = pool.holding.find (old); it != pool.holding.end() && it->second == slot)
-            pool.holding.erase (it);
+    if (old >= 0 && holding[(size_t) old] == slot)
+        holding[(size_t) old] = -1;
 
     pool.slots[(size_t) slot] = key;
-    return pool;
 }
 
-void RenderSequenceBuilder::markHolding (PoolKind kind, int slot, Key key, int step)
+void RenderSequenceBuilder::markHolding (PoolKind kind, int slot, int nodeIndex, int channel, int step)
 {
-    replaceSlotContents (kind, slot, key).holding[key] = slot;
+    const auto output = outputOf (nodeIndex, channel);
 
-    const auto freeStep = std::max (step, lastConsumerStep (key) + 1);
+    if (output < 0)
+    {
+        markMix (kind, slot, step);
+        return;
+    }
+
+    replaceSlotContents (kind, slot, output);
+    holding[(size_t) output] = slot;
+
+    const auto lastReader = readers[(size_t) readerStart[(size_t) output]].step;
+    const auto freeStep = std::max (step, lastReader + 1);
 
     if (freeStep <= nodes.size())
-        freesDue.push ({ freeStep, (int) kind, slot, key });
+        scheduleFree (freeStep, kind, slot, output);
 }
 
 void RenderSequenceBuilder::markMix (PoolKind kind, int slot, int step)
 {
     replaceSlotContents (kind, slot, mixKey);
-    freesDue.push ({ step, (int) kind, slot, mixKey });
+    scheduleFree (step, kind, slot, mixKey);
+}
+
+void RenderSequenceBuilder::scheduleFree (int step, PoolKind kind, int slot, int key)
+{
+    dues.push_back ({ (int) kind, slot, key, dueFirst[(size_t) step] });
+    dueFirst[(size_t) step] = (int) dues.size() - 1;
 }
 
 void RenderSequenceBuilder::freeSlotsDueAt (int step)
 {
     // The frees of one step may go in any order: a slot is freed by the one that matches what
     // it holds, and a freed slot matches no other.
-    while (! freesDue.empty() && freesDue.top().step <= step)
+    for (auto d = dueFirst[(size_t) step]; d >= 0; d = dues[(size_t) d].next)
     {
-        const auto due = freesDue.top();
-        freesDue.pop();
+        const auto due = dues[(size_t) d];
         auto& pool = pools[due.pool];
 
         if (pool.slots[(size_t) due.slot] != due.key)
             continue;   // overwritten in place since; the new contents have their own schedule
 
         if (due.key >= 0)
-            pool.holding.erase (due.key);
+            holding[(size_t) due.key] = -1;
 
         pool.slots[(size_t) due.slot] = freeKey;
-        pool.freeSlots.push (due.slot);
+        pool.freeSlots.push_back (due.slot);
+        std::push_heap (pool.freeSlots.begin(), pool.freeSlots.end(), std::greater<int>());
     }
 }
 
 //==============================================================================
 void RenderSequenceBuilder::createOpsForNode (int nodeIndex, int step)
 {
-    auto* node = nodes.getObjectPointerUnchecked (nodeIndex);
-    auto* processor = node->getProcessor();
-    auto* block = node->getInternalPlugin();
-    auto* io = node->getIOProcessor();
-
-    const auto numIns = processor->getTotalNumInputChannels();
-    const auto numOuts = processor->getTotalNumOutputChannels();
+    const auto& f = facts[(size_t) nodeIndex];
+    auto process = processOf[(size_t) nodeIndex];
+    process.firstSlot = (int) plan.slots.size();
 
     int maxLatency = 0;
-    for (auto& r : node->inputs)
-        if (auto it = indexOf.find (r.otherNode); it != indexOf.end())
-            maxLatency = std::max (maxLatency, delays[(size_t) it->second]);
-
-    RenderPlan::Process process;
-    process.node = node;
+    if (! wireSource.empty())
+        for (auto k = recordStart[(size_t) nodeIndex]; k < recordStart[(size_t) nodeIndex + 1]; ++k)
+            if (const auto source = wireSource[(size_t) k]; source >= 0)
+                maxLatency = std::max (maxLatency, delays[(size_t) source]);
 
     // Audio: input channel c shares its slot with output channel c.
-    for (int c = 0; c < numIns; ++c)
+    for (int c = 0; c < f.numIns; ++c)
     {
-        const auto slot = findAudioInput (nodeIndex, step, c, numOuts, maxLatency);
-        process.audioSlots.push_back (slot);
+        const auto slot = findAudioInput (nodeIndex, step, c, f.numOuts, maxLatency);
+        plan.slots.push_back (slot);
 
-        if (c < numOuts)
-            markHolding (audioPool, slot, keyOf (nodeIndex, c), step);
+        if (c < f.numOuts)
+            markHolding (audioPool, slot, nodeIndex, c, step);
     }
 
-    for (int c = numIns; c < numOuts; ++c)
+    for (int c = f.numIns; c < f.numOuts; ++c)
     {
         // Cleared, so a processor that leaves an output untouched passes silence, not old data.
         const auto slot = getFreeSlot (audioPool);
         emit (OpKind::clearAudio, slot);
-        process.audioSlots.push_back (slot);
-        markHolding (audioPool, slot, keyOf (nodeIndex, c), step);
+        plan.slots.push_back (slot);
+        markHolding (audioPool, slot, nodeIndex, c, step);
     }
 
     // A block without audio pins gets a buffer without channels (its block length only): no
     // slot, and no clearing of one, for the many MIDI and value blocks of a graph. Any other
     // processor without channels still gets one writable channel (never the shared silence):
     // plug-ins are not all careful about it.
-    if (process.audioSlots.empty() && block == nullptr)
+    if ((int) plan.slots.size() == process.firstSlot && ! f.isBlock)
     {
         const auto slot = getFreeSlot (audioPool);
         emit (OpKind::clearAudio, slot);
         markMix (audioPool, slot, step);
-        process.audioSlots.push_back (slot);
+        plan.slots.push_back (slot);
     }
 
-    // MIDI and values: an internal block gets max(ins, outs) buffers; output j is written in place into input j.
+    process.numAudio = (short) ((int) plan.slots.size() - process.firstSlot);
+
+    // MIDI and values: max(ins, outs) buffers; output j is written in place into input j.
     auto addEventPins = [&] (PoolKind kind, int base, int ins, int outs)
     {
-        auto& slots = kind == midiPool ? process.midiSlots : process.valueSlots;
-
         for (int p = 0; p < ins; ++p)
         {
             const auto slot = findEventInput (kind, nodeIndex, step, base + p);
-            slots.push_back (slot);
-            markHolding (kind, slot, keyOf (nodeIndex, base + p), step);
+            plan.slots.push_back (slot);
+            markHolding (kind, slot, nodeIndex, base + p, step);
         }
 
         for (int p = ins; p < outs; ++p)
         {
             const auto slot = getFreeSlot (kind);
             emit (kind == midiPool ? OpKind::clearMidi : OpKind::clearValue, slot);
-            slots.push_back (slot);
-            markHolding (kind, slot, keyOf (nodeIndex, base + p), step);
+            plan.slots.push_back (slot);
+            markHolding (kind, slot, nodeIndex, base + p, step);
         }
+
+        return (short) std::max (ins, outs);
     };
 
-    if (block != nullptr)
+    if (f.isBlock)
     {
-        addEventPins (midiPool, midiSignal, block->getNumMidiIns(), block->getNumMidiOuts());
-        addEventPins (valuePool, valueSignal, block->getNumValueIns(), block->getNumValueOuts());
+        process.numMidi = addEventPins (midiPool, midiSignal, f.midiIns, f.midiOuts);
     }
     else
     {
         const auto slot = findEventInput (midiPool, nodeIndex, step, midiSignal);
-        process.midiSlots.push_back (slot);
+        plan.slots.push_back (slot);
+        process.numMidi = 1;
 
-        if (processor->acceptsMidi() || processor->producesMidi())
-            markHolding (midiPool, slot, keyOf (nodeIndex, midiSignal), step);
+        if (f.midiHeld)
+            markHolding (midiPool, slot, nodeIndex, midiSignal, step);
         else
             markMix (midiPool, slot, step);
-
-        if (io == nullptr || io->getNumValueIns() > 0)
-            addEventPins (valuePool, valueSignal, 2, 2);
-        else if (io->getNumValueOuts() > 0)
-            addEventPins (valuePool, valueSignal, 0, 2);
     }
 
-    delays[(size_t) nodeIndex] = processor->getLatencySamples() + maxLatency;
+    process.numValues = addEventPins (valuePool, valueSignal, f.valueIns, f.valueOuts);
 
-    if (numOuts == 0)
+    delays[(size_t) nodeIndex] = f.latency + maxLatency;
+
+    if (f.numOuts == 0)
         plan.totalLatency = maxLatency;
 
     emit (OpKind::process, 0, (int) plan.processes.size());
-    plan.processes.push_back (std::move (process));
+    plan.processes.push_back (process);
 }
 
 int RenderSequenceBuilder::findAudioInput (int nodeIndex, int step, int c, int numOuts, int maxLatency)
 {
-    const auto sources = getSources (nodeIndex, c);
-    const auto delayOf = [this] (const Source& s) { return delays[(size_t) s.node]; };
+    const auto [sources, numSources] = sourcesOf (nodeIndex, c);
+    const auto delayOf = [this] (const Input& s) { return delays[(size_t) s.node]; };
 
     auto clearedSlot = [&]
     {
@@ -414,13 +620,13 @@ int RenderSequenceBuilder::findAudioInput (int nodeIndex, int step, int c, int n
 
     // Unfed, or fed only from later in the order (a feedback loop): silence in a slot of its own,
     // so that a processor writing to it cannot disturb the shared silent slot.
-    if (sources.empty())
+    if (numSources == 0)
         return clearedSlot();
 
-    if (sources.size() == 1)
+    if (numSources == 1)
     {
-        const auto& source = sources.front();
-        auto slot = findSlot (audioPool, source);
+        const auto& source = sources[0];
+        auto slot = findSlot (source);
 
         if (slot < 0)
             return clearedSlot();
@@ -443,7 +649,7 @@ int RenderSequenceBuilder::findAudioInput (int nodeIndex, int step, int c, int n
     }
 
     // Several sources: mix into the slot of one that nobody needs afterwards, else into a fresh one.
-    auto [mixSlot, first] = findReusableSource (audioPool, step, c, sources);
+    auto [mixSlot, first] = findReusableSource (step, c, sources, numSources);
 
     if (mixSlot >= 0 && delayOf (sources[first]) < maxLatency)
         emit (OpKind::delayAudio, mixSlot, maxLatency - delayOf (sources[first]));
@@ -452,13 +658,13 @@ int RenderSequenceBuilder::findAudioInput (int nodeIndex, int step, int c, int n
     {
         mixSlot = getFreeSlot (audioPool);
         markMix (audioPool, mixSlot, step);
-        const auto firstSlot = findSlot (audioPool, sources.front());
+        const auto firstSlot = findSlot (sources[0]);
 
         if (firstSlot >= 0)
         {
             emit (OpKind::copyAudio, firstSlot, mixSlot);
-            if (delayOf (sources.front()) < maxLatency)
-                emit (OpKind::delayAudio, mixSlot, maxLatency - delayOf (sources.front()));
+            if (delayOf (sources[0]) < maxLatency)
+                emit (OpKind::delayAudio, mixSlot, maxLatency - delayOf (sources[0]));
         }
         else
         {
@@ -466,12 +672,12 @@ int RenderSequenceBuilder::findAudioInput (int nodeIndex, int step, int c, int n
         }
     }
 
-    for (size_t i = 0; i < sources.size(); ++i)
+    for (int i = 0; i < numSources; ++i)
     {
         if (i == first)
             continue;
 
-        auto slot = findSlot (audioPool, sources[i]);
+        auto slot = findSlot (sources[i]);
 
         if (slot < 0)
             continue;
@@ -495,12 +701,11 @@ int RenderSequenceBuilder::findAudioInput (int nodeIndex, int step, int c, int n
     return mixSlot;
 }
 
-std::pair<int, size_t> RenderSequenceBuilder::findReusableSource (PoolKind kind, int step, int channel,
-                                                                  const std::vector<Source>& sources) const
+std::pair<int, int> RenderSequenceBuilder::findReusableSource (int step, int channel, const Input* sources, int numSources) const
 {
-    for (size_t i = 0; i < sources.size(); ++i)
+    for (int i = 0; i < numSources; ++i)
     {
-        const auto slot = findSlot (kind, sources[i]);
+        const auto slot = findSlot (sources[i]);
 
         if (slot >= 0 && ! isNeededLater (step, channel, sources[i]))
             return { slot, i };
@@ -514,7 +719,7 @@ int RenderSequenceBuilder::findEventInput (PoolKind kind, int nodeIndex, int ste
     const auto clearOp = kind == midiPool ? OpKind::clearMidi : OpKind::clearValue;
     const auto copyOp  = kind == midiPool ? OpKind::copyMidi  : OpKind::copyValue;
     const auto mergeOp = kind == midiPool ? OpKind::mergeMidi : OpKind::mergeValue;
-    const auto sources = getSources (nodeIndex, channel);
+    const auto [sources, numSources] = sourcesOf (nodeIndex, channel);
 
     auto clearedSlot = [&]
     {
@@ -523,19 +728,19 @@ int RenderSequenceBuilder::findEventInput (PoolKind kind, int nodeIndex, int ste
         return slot;
     };
 
-    if (sources.empty())
+    if (numSources == 0)
         return clearedSlot();
 
-    if (sources.size() == 1)
+    if (numSources == 1)
     {
-        const auto slot = findSlot (kind, sources.front());
+        const auto slot = findSlot (sources[0]);
 
         // Fed only from later in the order (a feedback loop): an empty buffer, never the stale
         // events of whatever last used the slot.
         if (slot < 0)
             return clearedSlot();
 
-        if (! isNeededLater (step, channel, sources.front()))
+        if (! isNeededLater (step, channel, sources[0]))
             return slot;
 
         const auto copy = getFreeSlot (kind);
@@ -543,12 +748,12 @@ int RenderSequenceBuilder::findEventInput (PoolKind kind, int nodeIndex, int ste
         return copy;
     }
 
-    auto [mergeSlot, first] = findReusableSource (kind, step, channel, sources);
+    auto [mergeSlot, first] = findReusableSource (step, channel, sources, numSources);
 
     if (mergeSlot < 0)
     {
         mergeSlot = getFreeSlot (kind);
-        const auto firstSlot = findSlot (kind, sources.front());
+        const auto firstSlot = findSlot (sources[0]);
 
         if (firstSlot >= 0)
             emit (copyOp, firstSlot, mergeSlot);
@@ -558,16 +763,19 @@ int RenderSequenceBuilder::findEventInput (PoolKind kind, int nodeIndex, int ste
 
     RenderPlan::Merge merge;
     merge.destination = mergeSlot;
+    merge.firstSource = (int) plan.mergeSources.size();
 
-    for (size_t i = 0; i < sources.size(); ++i)
+    for (int i = 0; i < numSources; ++i)
         if (i != first)
-            if (const auto slot = findSlot (kind, sources[i]); slot >= 0)
-                merge.sources.push_back (slot);
+            if (const auto slot = findSlot (sources[i]); slot >= 0)
+                plan.mergeSources.push_back (slot);
 
-    if (! merge.sources.empty())
+    merge.numSources = (int) plan.mergeSources.size() - merge.firstSource;
+
+    if (merge.numSources > 0)
     {
         emit (mergeOp, 0, (int) plan.merges.size());
-        plan.merges.push_back (std::move (merge));
+        plan.merges.push_back (merge);
     }
 
     return mergeSlot;
@@ -602,9 +810,9 @@ void RenderSequenceBuilder::sizeRooms (RenderPlan& plan, int mergeRoomScale)
     Kind midi (EventCapacity::midiBytes, plan.numMidiSlots), values (EventCapacity::valueDoubles, plan.numValueSlots);
 
     // A node's inputs arrive in its slots; its outputs leave from them, pin j in and out sharing slot j.
-    auto processNode = [] (Kind& kind, RenderPlan::Process& p, const std::vector<int>& slots, int ins, int outs, int& inputRoom)
+    auto processNode = [] (Kind& kind, const RenderPlan::Process& p, RenderPlan::Slots slots, int ins, int outs, int& inputRoom)
     {
-        const auto scale = std::max (1, p.node->eventRoomScale);
+        const auto scale = std::max (1, p.eventRoomScale);
         long long sum = 0;
         int largest = kind.usual;
 
@@ -636,7 +844,7 @@ void RenderSequenceBuilder::sizeRooms (RenderPlan& plan, int mergeRoomScale)
                 auto& kind = op.kind == OpKind::mergeMidi ? midi : values;
                 const auto& m = plan.merges[(size_t) op.b];
                 auto sum = (long long) kind.flow[(size_t) m.destination];
-                for (auto s : m.sources)
+                for (auto s : plan.sourcesOf (m))
                     sum += kind.flow[(size_t) s];
                 kind.set (m.destination, sum * std::max (1, mergeRoomScale));
                 break;
@@ -645,10 +853,8 @@ void RenderSequenceBuilder::sizeRooms (RenderPlan& plan, int mergeRoomScale)
             case OpKind::process:
             {
                 auto& p = plan.processes[(size_t) op.b];
-                const auto& node = *p.node;
-                const auto pins = node.getPinCounts();
-                processNode (midi, p, p.midiSlots, pins.midiIns, pins.midiOuts, p.inputMidiRoom);
-                processNode (values, p, p.valueSlots, pins.valueIns, pins.valueOuts, p.inputValueRoom);
+                processNode (midi, p, plan.midiSlotsOf (p), p.midiIns, p.midiOuts, p.inputMidiRoom);
+                processNode (values, p, plan.valueSlotsOf (p), p.valueIns, p.valueOuts, p.inputValueRoom);
                 break;
             }
 

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <functional>
-#include <queue>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/RenderPlan.h"
@@ -20,10 +17,13 @@ namespace deduvave
     outputs overwrite its inputs in place unless another node still needs them; paths of different
     latency are aligned by delays.
 
-    Cost: wires are indexed by node and by pin once and slots are freed by schedule, so a build is
-    close to linear in nodes plus wires. Ordering walks upstream only through nodes whose first
-    fed node changes; a long chain added in reverse order is its worst case (quadratic, with a
-    few instructions per step). Message thread, with the node list stable during build(). */
+    Cost: each node is read once (its processor's pins and latency, its wire records) into flat
+    tables indexed by list position; the wires are bucketed by destination and by source in flat
+    arrays; slots come from a flat free list and are freed by schedule. A build is close to linear
+    in nodes plus wires, and a node without wires costs its one read and a few table entries.
+    Ordering walks upstream only through nodes whose first fed node changes; a long chain added in
+    reverse order is its worst case (quadratic, with a few instructions per step). Message thread,
+    with the node list stable during build(). */
 class RenderSequenceBuilder
 {
 public:
@@ -42,77 +42,110 @@ private:
 
     enum PoolKind { audioPool = 0, midiPool = 1, valuePool = 2 };
 
-    // Record keys: a node output is (node index + 1) << 32 | channel; the rest are special.
-    using Key = long long;
-    static constexpr Key readOnlyKey = -2, freeKey = -1, mixKey = -3;
-    static Key keyOf (int nodeIndex, int channel) noexcept   { return ((Key) (nodeIndex + 1) << 32) | (juce::uint32) channel; }
+    /** What a pool slot holds: an output that nodes read (its number), or one of these. An output
+        nobody reads is held as a mix is: both are freed after their own step. */
+    static constexpr int freeKey = -1, readOnlyKey = -2, mixKey = -3;
+
+    /** What the build reads of a node once, by list position. */
+    struct Facts
+    {
+        juce::uint32 uid = 0;
+        int numIns = 0, numOuts = 0, latency = 0;
+        short midiIns = 0, midiOuts = 0, valueIns = 0, valueOuts = 0;   // the slots it gets, as ins and outs
+        bool isBlock = false;
+        bool midiHeld = false;   // a processor that is no block: whether its one MIDI slot carries its output
+    };
+
+    /** A wire record as read from a node, before its far node is found. */
+    struct Record
+    {
+        const GraphNode* otherNode;
+        int otherChannel, thisChannel;
+    };
+
+    /** A wire into a pin that carries (same pool, valid pin): a source of that pin. */
+    struct Input
+    {
+        int pin, node, channel;
+        int output;   // the source's number among the outputs that nodes read
+    };
+
+    /** A pin's sources: a run of `inputs`. */
+    struct InputRun
+    {
+        const Input* first = nullptr;
+        int count = 0;
+    };
+
+    struct Reader
+    {
+        int step, pin;
+    };
 
     struct Pool
     {
-        std::vector<Key> slots { readOnlyKey };
-        std::unordered_map<Key, int> holding;
-        std::priority_queue<int, std::vector<int>, std::greater<int>> freeSlots;   // lowest first; each slot once
+        std::vector<int> slots { readOnlyKey };
+        std::vector<int> freeSlots;   // a heap, lowest first; each slot once
     };
 
-    /** A slot to free after a step, unless it holds something else by then. */
+    /** A slot to free after a step, unless it holds something else by then; the frees of a step
+        are a list through `next`, starting at dueFirst[step]. */
     struct Due
     {
-        int step, pool, slot;
-        Key key;
-
-        bool operator> (const Due& other) const noexcept   { return step > other.step; }
+        int pool, slot, key, next;
     };
 
-    struct Source
-    {
-        int node;        // index in the node list
-        int channel;
-    };
-
-    struct Consumer
-    {
-        int step;
-        int pin;
-    };
-
-    /** The node indices in processing order (and plan.order filled alike). */
+    void readNodes();
+    void findWires();
     std::vector<int> orderNodes();
-    void indexWires();
+    void indexInputs();
     void createOpsForNode (int nodeIndex, int step);
 
     int getFreeSlot (PoolKind);
-    int findSlot (PoolKind, const Source&) const;
-    /** Puts the key in the slot, dropping what the slot held from the pool's holding map. */
-    Pool& replaceSlotContents (PoolKind, int slot, Key key);
-    void markHolding (PoolKind, int slot, Key key, int step);
+    int findSlot (const Input& source) const noexcept;
+    void replaceSlotContents (PoolKind, int slot, int key);
+    void markHolding (PoolKind, int slot, int nodeIndex, int channel, int step);
     void markMix (PoolKind, int slot, int step);
+    void scheduleFree (int step, PoolKind, int slot, int key);
     void freeSlotsDueAt (int step);
 
-    bool isNeededLater (int step, int ignorePin, const Source&) const;
-    std::vector<Source> getSources (int nodeIndex, int channel) const;
-    int lastConsumerStep (Key key) const;
+    /** The number of a node's output that nodes read, or -1. */
+    int outputOf (int nodeIndex, int channel) const noexcept;
+    bool isNeededLater (int step, int ignorePin, const Input& source) const noexcept;
+    InputRun sourcesOf (int nodeIndex, int pin) const noexcept;
 
     int findAudioInput (int nodeIndex, int step, int channel, int numOuts, int maxLatency);
     int findEventInput (PoolKind, int nodeIndex, int step, int channel);
     /** The slot of the first source, in order, whose contents nobody needs afterwards (-1 if none), and its index. */
-    std::pair<int, size_t> findReusableSource (PoolKind, int step, int channel, const std::vector<Source>& sources) const;
+    std::pair<int, int> findReusableSource (int step, int channel, const Input* sources, int numSources) const;
     void emit (RenderPlan::OpKind kind, int a, int b = 0)   { plan.ops.push_back ({ kind, a, b }); }
 
     static PoolKind poolFor (int channel) noexcept;
-    bool isValidInputPin (int nodeIndex, int pin) const;
+    bool isValidInputPin (int nodeIndex, int pin) const noexcept;
 
     const juce::ReferenceCountedArray<GraphNode>& nodes;
     RenderPlan plan;
 
-    std::unordered_map<const GraphNode*, int> indexOf;
+    std::vector<Facts> facts;
+    std::vector<RenderPlan::Process> processOf;   // by list position, moved into the plan in order
+    std::vector<Record> records;                  // every node's input records, by list position
+    std::vector<int> recordStart;                 // node i's records: [recordStart[i], recordStart[i + 1])
+    std::vector<int> wireSource;                  // per record: the far node's list position, or -1
+
     std::vector<int> stepOf;
-    std::vector<int> delays;                              // total latency of each processed node
-    std::vector<std::vector<std::pair<int, Source>>> inputsByPin;   // per node, (pin, source) sorted
-    std::unordered_map<Key, std::vector<Consumer>> consumers;       // per node output, latest step first
+    std::vector<int> delays;                      // total latency of each processed node
+
+    std::vector<Input> inputs;                    // by destination node, then pin, source ID and channel
+    std::vector<int> inputStart;                  // node i's inputs: [inputStart[i], inputStart[i + 1])
+    std::vector<int> outputStart;                 // node i's read outputs: [outputStart[i], outputStart[i + 1])
+    std::vector<int> outputChannel;               // per read output: its channel
+    std::vector<int> readerStart;                 // output k's readers: [readerStart[k], readerStart[k + 1])
+    std::vector<Reader> readers;                  // per output, latest step first
+    std::vector<int> holding;                     // per read output: the slot holding it, or -1
+
     Pool pools[3];
-    // In one heap, earliest step first, rather than a list per step: most steps schedule a
-    // free, and thousands of lists would each be allocated and freed.
-    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> freesDue;
+    std::vector<int> dueFirst;
+    std::vector<Due> dues;
 };
 
 } // namespace deduvave

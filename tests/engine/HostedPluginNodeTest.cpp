@@ -118,8 +118,8 @@ TEST (HostedPluginNode, UnwiredValuePinsGetClearedSlots)
     const auto plan = RenderSequenceBuilder::build (h.graph.getNodes());
     ASSERT_EQ (plan.processes.size(), 1u);
     const auto& step = plan.processes[0];
-    ASSERT_EQ (step.valueSlots.size(), 2u);
-    for (auto slot : step.valueSlots)
+    ASSERT_EQ (plan.valueSlotsOf (step).size(), 2);
+    for (auto slot : plan.valueSlotsOf (step))
         EXPECT_TRUE (std::any_of (plan.ops.begin(), plan.ops.end(), [slot] (auto& op)
                                   { return op.kind == RenderPlan::OpKind::clearValue && op.a == slot; }));
     (void) plugin;

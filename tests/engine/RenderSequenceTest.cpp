@@ -132,8 +132,8 @@ TEST (RenderSequence, MidiFanOutCopiesForTheFirstConsumerAndLetsTheLastWorkInPla
 
     const auto plan = RenderSequenceBuilder::build (h.graph.getNodes());
     const auto& srcStep = processOf (plan, src);
-    EXPECT_NE (processOf (plan, eater).midiSlots[0], srcStep.midiSlots[0]);
-    EXPECT_EQ (processOf (plan, sink).midiSlots[0], srcStep.midiSlots[0]);
+    EXPECT_NE (plan.midiSlotsOf (processOf (plan, eater))[0], plan.midiSlotsOf (srcStep)[0]);
+    EXPECT_EQ (plan.midiSlotsOf (processOf (plan, sink))[0], plan.midiSlotsOf (srcStep)[0]);
     EXPECT_EQ (countOps (plan, OpKind::copyMidi), 1);
     EXPECT_EQ (countOps (plan, OpKind::copyValue), 1);
 
@@ -319,13 +319,13 @@ TEST (RenderSequence, FeedbackInputsGetSilenceNotStaleEvents)
     int feedbackInputs = 0;
     for (auto& step : plan.processes)
     {
-        auto* node = step.node.get();
+        auto* node = step.node;
         if (node->inputs.size() != 1 || position[node->inputs[0].otherNode] < position[node])
             continue;
 
         ++feedbackInputs;
         EXPECT_TRUE (std::any_of (plan.ops.begin(), plan.ops.end(), [&] (auto& op)
-                     { return op.kind == OpKind::clearMidi && op.a == step.midiSlots[0]; }))
+                     { return op.kind == OpKind::clearMidi && op.a == plan.midiSlotsOf (step)[0]; }))
             << node->getProcessor()->getName();
     }
     EXPECT_EQ (feedbackInputs, 1);
@@ -346,7 +346,7 @@ TEST (RenderSequence, TheSharedSilentSlotIsNeverWritten)
 
     const auto plan = RenderSequenceBuilder::build (h.graph.getNodes());
     for (auto& step : plan.processes)
-        for (auto slot : step.audioSlots)
+        for (auto slot : plan.audioSlotsOf (step))
             EXPECT_NE (slot, 0) << step.node->getProcessor()->getName();
     for (auto& op : plan.ops)
         if (op.kind == OpKind::copyAudio || op.kind == OpKind::addAudio)
@@ -649,3 +649,481 @@ TEST (RenderSequence, ABlockSeesTheAudioItIsGivenAfterAnotherBlockClearedTheSame
         EXPECT_EQ (checker.seen[i], 0.25f + (float) ((i * 64 + 3) % 7)) << i;
     EXPECT_EQ (h.output[0].back(), 0.0f);
 }
+
+//==============================================================================
+namespace varied_graphs
+{
+
+/** A block with the given pins that adds a fixed level to its audio and stamps its events with
+    its own mark, so that what reaches a sink shows the path it took. */
+class MarkBlock : public InternalPlugin
+{
+public:
+    MarkBlock (int audio, int midi, int values, int latency, const juce::String& name, float mark)
+        : InternalPlugin (name, midi, midi, values, values, {}, {}, {}, {}, busesFor (audio)),
+          audioPins (audio), midiPins (midi), valuePins (values), level (mark)
+    {
+        setLatencySamples (latency);
+    }
+
+    int getNumAudioIns() const override  { return audioPins; }
+    int getNumAudioOuts() const override { return audioPins; }
+    int getNumMidiIns() const override   { return midiPins; }
+    int getNumMidiOuts() const override  { return midiPins; }
+    int getNumValueIns() const override  { return valuePins; }
+    int getNumValueOuts() const override { return valuePins; }
+
+    using InternalPlugin::processBlockInternal;
+    void processBlockInternal (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v) override
+    {
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                a.setSample (c, i, a.getSample (c, i) * 0.5f + level * (float) (c + 1));
+
+        for (auto* buffer : m)
+            buffer->addEvent (juce::MidiMessage::controllerEvent (1, 20, (int) level), 1);
+
+        for (auto* buffer : v)
+            buffer->addEvent (level, 2.0);
+    }
+
+private:
+    static BusesProperties busesFor (int channels)
+    {
+        return channels > 0 ? BusesProperties().withInput ("In", juce::AudioChannelSet::canonicalChannelSet (channels))
+                                                .withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (channels))
+                            : BusesProperties();
+    }
+
+    const int audioPins, midiPins, valuePins;
+    const float level;
+};
+
+/** A graph made in code, the blocks that record what reached them, and what is expected of it. */
+struct GraphCase
+{
+    const char* name;
+    std::function<void (H&, std::vector<SinkBlock*>&)> make;
+    const char* expected;
+};
+
+/** The operations of the built sequence, its order, and what three callbacks left in the sinks
+    and at the output. */
+juce::String fingerprint (H& h, const std::vector<SinkBlock*>& sinks)
+{
+    juce::String text = h.graph.getFloatSequence()->describe() + "\norder";
+    for (auto* node : h.graph.getFloatSequence()->getOrder())
+        text << " " << node->getProcessor()->getName();
+
+    h.run (3);
+
+    for (auto* sink : sinks)
+    {
+        text << "\n" << sink->getName() << ":";
+        for (size_t p = 0; p < sink->midi.size(); ++p)
+            for (auto& e : sink->midi[p])
+                text << " m" << (int) p << "@" << e.time << "=" << e.message.getControllerValue();
+        for (size_t p = 0; p < sink->values.size(); ++p)
+            for (auto& e : sink->values[p])
+                text << " v" << (int) p << "@" << e.time << "=" << e.value;
+        for (size_t c = 0; c < sink->audio.size(); ++c)
+        {
+            double sum = 0.0;
+            for (auto s : sink->audio[c])
+                sum += s;
+            text << " a" << (int) c << "=" << juce::String (sum, 3);
+        }
+    }
+
+    text << "\nout:";
+    for (auto& channel : h.output)
+    {
+        double sum = 0.0;
+        for (auto s : channel)
+            sum += s;
+        text << " " << juce::String (sum, 3);
+    }
+
+    return text;
+}
+
+void wireAll (H& h, const juce::AudioProcessor& from, const juce::AudioProcessor& to, int audio, int midi, int values)
+{
+    for (int c = 0; c < audio; ++c)   ASSERT_TRUE (h.connect (from, c, to, c));
+    for (int p = 0; p < midi; ++p)    ASSERT_TRUE (h.connect (from, H::midi (p), to, H::midi (p)));
+    for (int p = 0; p < values; ++p)  ASSERT_TRUE (h.connect (from, H::value (p), to, H::value (p)));
+}
+
+void addMutable (H& h, const juce::AudioProcessor& from, int a, const juce::AudioProcessor& to, int b)
+{
+    AudioProcessorGraph::Connection c ({ h.idOf (from), a }, { h.idOf (to), b });
+    c.isMutable = true;
+    ASSERT_TRUE (h.graph.addConnection (c));
+}
+
+const GraphCase cases[] {
+    { "a chain of every kind, added out of order",
+      [] (H& h, std::vector<SinkBlock*>& sinks)
+      {
+          auto& p3 = h.add<MarkBlock> (2, 1, 1, 0, "P3", 3.0f);
+          auto& sink = h.add<SinkBlock> (2, 1, 1, "K");
+          auto& p1 = h.add<MarkBlock> (2, 1, 1, 0, "P1", 1.0f);
+          auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+          auto& src = h.add<MarkBlock> (2, 1, 1, 0, "S", 5.0f);
+          auto& p2 = h.add<MarkBlock> (2, 1, 1, 0, "P2", 2.0f);
+          wireAll (h, src, p1, 2, 1, 1);
+          wireAll (h, p1, p2, 2, 1, 1);
+          wireAll (h, p2, p3, 2, 1, 1);
+          wireAll (h, p3, sink, 2, 1, 1);
+          wireAll (h, p3, out, 2, 0, 0);
+          sinks = { &sink };
+      },
+      R"golden(clearAudio 1 0
+clearAudio 2 0
+clearMidi 1 0
+clearValue 1 0
+process S audio 1 2 midi 1 value 1
+process P1 audio 1 2 midi 1 value 1
+process P2 audio 1 2 midi 1 value 1
+process P3 audio 1 2 midi 1 value 1
+process K audio 1 2 midi 1 value 1
+clearMidi 1 0
+process Audio Output audio 1 2 midi 1 value
+order S P1 P2 P3 K Audio Output
+K: m0@1=5 m0@1=1 m0@1=2 m0@1=3 m0@65=5 m0@65=1 m0@65=2 m0@65=3 m0@129=5 m0@129=1 m0@129=2 m0@129=3 v0@2=5 v0@2=1 v0@2=2 v0@2=3 v0@66=5 v0@66=1 v0@66=2 v0@66=3 v0@130=5 v0@130=1 v0@130=2 v0@130=3 a0=936.000 a1=1872.000
+out: 936.000 1872.000)golden" },
+
+    { "fan-out and fan-in of every kind",
+      [] (H& h, std::vector<SinkBlock*>& sinks)
+      {
+          auto& src = h.add<MarkBlock> (2, 1, 1, 0, "S", 7.0f);
+          auto& sink = h.add<SinkBlock> (2, 1, 1, "K");
+          auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+          for (int i = 0; i < 4; ++i)
+          {
+              auto& branch = h.add<MarkBlock> (2, 1, 1, 0, "B" + juce::String (i), (float) (i + 1));
+              wireAll (h, src, branch, 2, 1, 1);
+              wireAll (h, branch, sink, 2 - i % 2, 1, 1);
+              if (i < 2)
+                  wireAll (h, branch, out, 2, 0, 0);
+          }
+          wireAll (h, src, sink, 1, 0, 1);
+          sinks = { &sink };
+      },
+      R"golden(clearAudio 1 0
+clearAudio 2 0
+clearMidi 1 0
+clearValue 1 0
+process S audio 1 2 midi 1 value 1
+copyAudio 1 3
+copyAudio 2 4
+copyMidi 1 2
+copyValue 1 2
+process B0 audio 3 4 midi 2 value 2
+copyAudio 1 5
+copyAudio 2 6
+copyMidi 1 3
+copyValue 1 3
+process B1 audio 5 6 midi 3 value 3
+copyAudio 1 7
+copyAudio 2 8
+copyMidi 1 4
+copyValue 1 4
+process B2 audio 7 8 midi 4 value 4
+copyAudio 1 9
+copyValue 1 5
+process B3 audio 9 2 midi 1 value 5
+addAudio 3 1
+addAudio 5 1
+addAudio 7 1
+addAudio 9 1
+addAudio 4 8
+mergeMidi into 2 from 3 4 1
+mergeValue into 1 from 2 3 4 5
+process K audio 1 8 midi 2 value 1
+addAudio 5 3
+addAudio 6 4
+clearMidi 2 0
+process Audio Output audio 3 4 midi 2 value
+order S B0 B1 B2 B3 K Audio Output
+K: m0@1=7 m0@1=1 m0@1=7 m0@1=2 m0@1=7 m0@1=3 m0@1=7 m0@1=4 m0@65=7 m0@65=1 m0@65=7 m0@65=2 m0@65=7 m0@65=3 m0@65=7 m0@65=4 m0@129=7 m0@129=1 m0@129=7 m0@129=2 m0@129=7 m0@129=3 m0@129=7 m0@129=4 v0@2=7 v0@2=7 v0@2=1 v0@2=7 v0@2=2 v0@2=7 v0@2=3 v0@2=7 v0@2=4 v0@66=7 v0@66=7 v0@66=1 v0@66=7 v0@66=2 v0@66=7 v0@66=3 v0@66=7 v0@66=4 v0@130=7 v0@130=7 v0@130=1 v0@130=7 v0@130=2 v0@130=7 v0@130=3 v0@130=7 v0@130=4 a0=5952.000 a1=4224.000
+out: 1920.000 3840.000)golden" },
+
+    { "paths of different latency into one mix",
+      [] (H& h, std::vector<SinkBlock*>& sinks)
+      {
+          auto& src = h.add<MarkBlock> (1, 1, 1, 0, "S", 1.0f);
+          auto& slow = h.add<MarkBlock> (1, 1, 1, 32, "Slow", 2.0f);
+          auto& middle = h.add<MarkBlock> (1, 1, 1, 16, "Middle", 3.0f);
+          auto& fast = h.add<MarkBlock> (1, 1, 1, 0, "Fast", 4.0f);
+          auto& mix = h.add<MarkBlock> (1, 1, 1, 0, "Mix", 5.0f);
+          auto& sink = h.add<SinkBlock> (1, 1, 1, "K");
+          auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+          for (auto* path : { &slow, &middle, &fast })
+          {
+              wireAll (h, src, *path, 1, 1, 1);
+              wireAll (h, *path, mix, 1, 1, 1);
+          }
+          wireAll (h, src, sink, 1, 0, 0);
+          wireAll (h, mix, sink, 1, 1, 1);
+          wireAll (h, mix, out, 1, 0, 0);
+          sinks = { &sink };
+      },
+      R"golden(clearAudio 1 0
+clearMidi 1 0
+clearValue 1 0
+process S audio 1 midi 1 value 1
+copyAudio 1 2
+copyMidi 1 2
+copyValue 1 2
+process Slow audio 2 midi 2 value 2
+copyAudio 1 3
+copyMidi 1 3
+copyValue 1 3
+process Middle audio 3 midi 3 value 3
+copyAudio 1 4
+process Fast audio 4 midi 1 value 1
+delayAudio 3 by 16
+addAudio 3 2
+delayAudio 4 by 32
+addAudio 4 2
+mergeMidi into 2 from 3 1
+mergeValue into 2 from 3 1
+process Mix audio 2 midi 2 value 2
+delayAudio 1 by 32
+addAudio 2 1
+process K audio 1 midi 2 value 2
+clearAudio 3 0
+clearMidi 1 0
+process Audio Output audio 2 3 midi 1 value
+order S Slow Middle Fast Mix K Audio Output
+K: m0@1=1 m0@1=2 m0@1=1 m0@1=3 m0@1=1 m0@1=4 m0@1=5 m0@65=1 m0@65=2 m0@65=1 m0@65=3 m0@65=1 m0@65=4 m0@65=5 m0@129=1 m0@129=2 m0@129=1 m0@129=3 m0@129=1 m0@129=4 m0@129=5 v0@2=1 v0@2=2 v0@2=1 v0@2=3 v0@2=1 v0@2=4 v0@2=5 v0@66=1 v0@66=2 v0@66=1 v0@66=3 v0@66=1 v0@66=4 v0@66=5 v0@130=1 v0@130=2 v0@130=1 v0@130=3 v0@130=1 v0@130=4 v0@130=5 a0=2028.000
+out: 1868.000 0.000)golden" },
+
+    { "loops read silence where they close",
+      [] (H& h, std::vector<SinkBlock*>& sinks)
+      {
+          auto& src = h.add<MarkBlock> (1, 1, 1, 0, "S", 1.0f);
+          auto& sink = h.add<SinkBlock> (1, 1, 1, "K");
+          auto& a = h.add<MarkBlock> (1, 1, 1, 0, "A", 2.0f);
+          auto& b = h.add<MarkBlock> (1, 1, 1, 0, "B", 3.0f);
+          auto& back = h.add<MarkBlock> (1, 1, 1, 0, "Back", 4.0f);
+          wireAll (h, src, a, 1, 1, 1);
+          wireAll (h, a, b, 1, 1, 1);
+          wireAll (h, b, sink, 1, 1, 1);
+          wireAll (h, b, back, 1, 1, 1);
+          wireAll (h, back, a, 1, 1, 1);
+          sinks = { &sink };
+      },
+      R"golden(clearAudio 1 0
+clearMidi 1 0
+clearValue 1 0
+process S audio 1 midi 1 value 1
+clearAudio 2 0
+clearMidi 2 0
+clearValue 2 0
+process B audio 2 midi 2 value 2
+copyAudio 2 3
+copyMidi 2 3
+copyValue 2 3
+process Back audio 3 midi 3 value 3
+addAudio 3 1
+mergeMidi into 1 from 3
+mergeValue into 1 from 3
+process A audio 1 midi 1 value 1
+process K audio 2 midi 2 value 2
+order S B Back A K
+K: m0@1=3 m0@65=3 m0@129=3 v0@2=3 v0@66=3 v0@130=3 a0=576.000
+out: 0.000 0.000)golden" },
+
+    { "macros: ports inside, wires through their pins",
+      [] (H& h, std::vector<SinkBlock*>& sinks)
+      {
+          // A macro block has no pins of its own: its pins are the ports' ends.
+          h.add<MarkBlock> (0, 0, 0, 0, "Macro", 0.0f);
+          auto& outside = h.add<MarkBlock> (1, 1, 1, 0, "Outside", 1.0f);
+          auto& valueIn = h.add<MarkBlock> (0, 0, 1, 0, "ValueIn", 2.0f);
+          auto& midiIn = h.add<MarkBlock> (0, 1, 0, 0, "MidiIn", 3.0f);
+          auto& audioIn = h.add<MarkBlock> (1, 0, 0, 0, "AudioIn", 4.0f);
+          auto& inner = h.add<MarkBlock> (1, 1, 1, 0, "Inner", 5.0f);
+          auto& valueOut = h.add<MarkBlock> (0, 0, 1, 0, "ValueOut", 6.0f);
+          auto& audioOut = h.add<MarkBlock> (1, 0, 0, 0, "AudioOut", 7.0f);
+          auto& sink = h.add<SinkBlock> (1, 1, 1, "K");
+          wireAll (h, outside, valueIn, 0, 0, 1);
+          wireAll (h, outside, midiIn, 0, 1, 0);
+          wireAll (h, outside, audioIn, 1, 0, 0);
+          wireAll (h, valueIn, inner, 0, 0, 1);
+          wireAll (h, midiIn, inner, 0, 1, 0);
+          wireAll (h, audioIn, inner, 1, 0, 0);
+          wireAll (h, inner, valueOut, 0, 0, 1);
+          wireAll (h, inner, audioOut, 1, 0, 0);
+          wireAll (h, inner, sink, 0, 1, 0);
+          wireAll (h, valueOut, sink, 0, 0, 1);
+          wireAll (h, audioOut, sink, 1, 0, 0);
+          sinks = { &sink };
+      },
+      R"golden(process Macro audio midi value
+clearAudio 1 0
+clearMidi 1 0
+clearValue 1 0
+process Outside audio 1 midi 1 value 1
+process ValueIn audio midi value 1
+process MidiIn audio midi 1 value
+process AudioIn audio 1 midi value
+process Inner audio 1 midi 1 value 1
+process ValueOut audio midi value 1
+process AudioOut audio 1 midi value
+process K audio 1 midi 1 value 1
+order Macro Outside ValueIn MidiIn AudioIn Inner ValueOut AudioOut K
+K: m0@1=1 m0@1=3 m0@1=5 m0@65=1 m0@65=3 m0@65=5 m0@129=1 m0@129=3 m0@129=5 v0@2=1 v0@2=2 v0@2=5 v0@2=6 v0@66=1 v0@66=2 v0@66=5 v0@66=6 v0@130=1 v0@130=2 v0@130=5 v0@130=6 a0=2040.000
+out: 0.000 0.000)golden" },
+
+    { "device nodes and a hosted plug-in with latency",
+      [] (H& h, std::vector<SinkBlock*>& sinks)
+      {
+          auto& in = h.addDevice (AudioGraphIOProcessor::audioInputNode);
+          auto& midiIn = h.addDevice (AudioGraphIOProcessor::midiInputHostNode);
+          auto& plugin = h.add<FakeHostedPlugin> (4, 2, 2, 8, true, true);
+          auto& values = h.add<MarkBlock> (0, 0, 2, 0, "Values", 1.0f);
+          auto& dry = h.add<MarkBlock> (2, 1, 0, 0, "Dry", 2.0f);
+          auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+          auto& sink = h.add<SinkBlock> (2, 1, 2, "K");
+          plugin.gain = 0.25f;
+          wireAll (h, in, plugin, 2, 0, 0);
+          wireAll (h, in, dry, 2, 0, 0);
+          wireAll (h, midiIn, plugin, 0, 1, 0);
+          wireAll (h, values, plugin, 0, 0, 2);
+          wireAll (h, plugin, out, 2, 0, 0);
+          wireAll (h, dry, out, 2, 0, 0);
+          wireAll (h, plugin, sink, 2, 1, 2);
+          wireAll (h, dry, sink, 0, 1, 0);
+          sinks = { &sink };
+      },
+      R"golden(clearAudio 1 0
+clearAudio 2 0
+clearMidi 1 0
+process Audio Input audio 1 2 midi 1 value
+clearAudio 3 0
+clearMidi 1 0
+process MIDI Input (from host) audio 3 midi 1 value
+clearValue 1 0
+clearValue 2 0
+process Values audio midi value 1 2
+copyAudio 1 3
+copyAudio 2 4
+process Fake Plug-in audio 3 4 midi 1 value 1 2
+clearMidi 2 0
+process Dry audio 1 2 midi 2 value
+delayAudio 1 by 8
+addAudio 3 1
+delayAudio 2 by 8
+addAudio 4 2
+clearMidi 3 0
+process Audio Output audio 1 2 midi 3 value
+mergeMidi into 1 from 2
+process K audio 3 4 midi 1 value 1 2
+order Audio Input MIDI Input (from host) Values Fake Plug-in Dry Audio Output K
+K: m0@1=2 m0@65=2 m0@129=2 v0@0=-1 v0@64=1 v1@0=0 v1@64=1 a0=-1.500 a1=-0.750
+out: 362.625 733.312)golden" },
+
+    { "unwired value blocks among a wired few",
+      [] (H& h, std::vector<SinkBlock*>& sinks)
+      {
+          for (int i = 0; i < 12; ++i)
+              h.add<MarkBlock> (0, 0, 1, 0, "C" + juce::String (i), (float) i);
+          auto& src = h.add<MarkBlock> (0, 1, 1, 0, "S", 3.0f);
+          auto& sink = h.add<SinkBlock> (0, 1, 1, "K");
+          for (int i = 0; i < 6; ++i)
+              h.add<SinkBlock> (0, 0, 1, "U" + juce::String (i));
+          wireAll (h, src, sink, 0, 1, 1);
+          sinks = { &sink };
+      },
+      R"golden(clearValue 1 0
+process C0 audio midi value 1
+clearValue 1 0
+process C1 audio midi value 1
+clearValue 1 0
+process C2 audio midi value 1
+clearValue 1 0
+process C3 audio midi value 1
+clearValue 1 0
+process C4 audio midi value 1
+clearValue 1 0
+process C5 audio midi value 1
+clearValue 1 0
+process C6 audio midi value 1
+clearValue 1 0
+process C7 audio midi value 1
+clearValue 1 0
+process C8 audio midi value 1
+clearValue 1 0
+process C9 audio midi value 1
+clearValue 1 0
+process C10 audio midi value 1
+clearValue 1 0
+process C11 audio midi value 1
+clearMidi 1 0
+clearValue 1 0
+process S audio midi 1 value 1
+process K audio midi 1 value 1
+clearValue 1 0
+process U0 audio midi value 1
+clearValue 1 0
+process U1 audio midi value 1
+clearValue 1 0
+process U2 audio midi value 1
+clearValue 1 0
+process U3 audio midi value 1
+clearValue 1 0
+process U4 audio midi value 1
+clearValue 1 0
+process U5 audio midi value 1
+order C0 C1 C2 C3 C4 C5 C6 C7 C8 C9 C10 C11 S K U0 U1 U2 U3 U4 U5
+K: m0@1=3 m0@65=3 m0@129=3 v0@2=3 v0@66=3 v0@130=3
+out: 0.000 0.000)golden" },
+
+    { "mutable wires: across kinds, to itself, doubled, and to pins it lacks",
+      [] (H& h, std::vector<SinkBlock*>& sinks)
+      {
+          auto& src = h.add<MarkBlock> (1, 1, 2, 0, "S", 1.0f);
+          auto& self = h.add<MarkBlock> (1, 1, 1, 0, "Self", 2.0f);
+          auto& sink = h.add<SinkBlock> (1, 1, 2, "K");
+          wireAll (h, src, self, 1, 1, 1);
+          addMutable (h, src, H::midi (0), sink, H::value (0));
+          addMutable (h, self, H::midi (0), self, H::midi (0));
+          addMutable (h, src, H::value (1), sink, H::value (1));
+          addMutable (h, src, H::value (1), sink, H::value (1));
+          addMutable (h, src, H::value (0), sink, H::value (5));
+          addMutable (h, src, -1, sink, H::midi (0));
+          wireAll (h, self, sink, 1, 1, 0);
+          sinks = { &sink };
+      },
+      R"golden(clearAudio 1 0
+clearMidi 1 0
+clearValue 1 0
+clearValue 2 0
+process S audio 1 midi 1 value 1 2
+process Self audio 1 midi 1 value 1
+clearValue 1 0
+process K audio 1 midi 1 value 1 2
+order S Self K
+K: m0@1=1 m0@1=2 m0@65=1 m0@65=2 m0@129=1 m0@129=2 v1@2=1 v1@66=1 v1@130=1 a0=480.000
+out: 0.000 0.000)golden" },
+};
+
+}
+
+TEST (RenderSequence, VariedGraphsBuildTheSameOperationsAndRenderTheSame)
+{
+    for (auto& c : varied_graphs::cases)
+    {
+        SCOPED_TRACE (c.name);
+        H h ({ 48000.0, 64, 2, 2 });
+        h.input = [] (int channel, juce::int64 sample) { return (float) ((sample % 16) - 8) / (16.0f * (float) (channel + 1)); };
+        std::vector<SinkBlock*> sinks;
+        c.make (h, sinks);
+        h.prepare();
+        EXPECT_EQ (varied_graphs::fingerprint (h, sinks), juce::String (c.expected));
+    }
+}
+
