@@ -5,6 +5,8 @@
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "document/GraphHolderDocument.h"
+#include "engine/MacroPins.h"
+#include "engine/NodeProperties.h"
 
 #include <functional>
 
@@ -105,6 +107,36 @@ struct BenchProject
         const auto constant = describe ("Constant");
         for (int i = 0; i < numBlocks; ++i)
             add (constant, { (i % 100) * 90, (i / 100) * 60 });
+    }
+
+    /** N "MIDI Merger 4x1" blocks, each feeding two inputs of every later one: N (N - 1) wires. */
+    void addDenseMergers (int numBlocks)
+    {
+        juce::Array<GraphNodeID> ids;
+        for (int i = 0; i < numBlocks; ++i)
+            ids.add (addMerger ({ (i % 20) * 120, (i / 20) * 80 }));
+
+        for (int i = 0; i < numBlocks; ++i)
+            for (int j = i + 1; j < numBlocks; ++j)
+                for (int input = 0; input < 2; ++input)
+                    doc->getGraph().addConnection (GraphConnection ({ ids[i], (int) midiSignal }, { ids[j], (int) midiSignal + input }));
+    }
+
+    /** A macro of N value input ports, each fed through the Macro block's pin by one Constant
+        outside: N wires the canvas draws to one block of N pins. */
+    void addMacroOfPorts (int numPorts)
+    {
+        auto& graph = doc->getGraph();
+        const auto macro = add (describe ("Macro"), { 400, 100 });
+        const auto source = add (describe ("Constant"), { 100, 100 });
+        const auto port = describe ("Macro Input (Value)");
+
+        for (int i = 0; i < numPorts; ++i)
+            graph.getNodeForId (add (port, { (i % 100) * 90, (i / 100) * 60 }))
+                ->setProperty (NodeProperties::parentMacro, juce::String (macro.uid), false);
+
+        for (const auto& pin : MacroPins::update (graph, macro))
+            graph.addConnection (GraphConnection ({ source, (int) valueSignal }, pin.end));
     }
 
     // Mergers with four MIDI inputs: block i feeds blocks i + 1 and i + 2 (and, for the

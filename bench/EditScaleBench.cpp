@@ -9,8 +9,6 @@
 #include "BenchMain.h"
 #include "BenchProject.h"
 #include "devices/DeviceManager.h"
-#include "engine/MacroPins.h"
-#include "engine/NodeProperties.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/PresetRecall.h"
@@ -212,37 +210,14 @@ void chainOfMergers (benchmark::State& state)
 void denseWires (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
-    editPath (state, [n] (BenchProject& p)
-    {
-        juce::Array<GraphNodeID> ids;
-        for (int i = 0; i < n; ++i)
-            ids.add (p.addMerger ({ (i % 20) * 120, (i / 20) * 80 }));
-
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j)
-                for (int input = 0; input < 2; ++input)
-                    p.doc->getGraph().addConnection (GraphConnection ({ ids[i], (int) midiSignal }, { ids[j], (int) midiSignal + input }));
-    });
+    editPath (state, [n] (BenchProject& p) { p.addDenseMergers (n); });
 }
 
 /** A macro of N value input ports, each fed through the Macro block's pin by one Constant. */
 void macroOfPorts (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
-    editPath (state, [n] (BenchProject& p)
-    {
-        auto& graph = p.doc->getGraph();
-        const auto macro = p.add (p.describe ("Macro"), { 400, 100 });
-        const auto source = p.add (p.describe ("Constant"), { 100, 100 });
-        const auto port = p.describe ("Macro Input (Value)");
-
-        for (int i = 0; i < n; ++i)
-            graph.getNodeForId (p.add (port, { (i % 100) * 90, (i / 100) * 60 }))
-                ->setProperty (NodeProperties::parentMacro, juce::String (macro.uid), false);
-
-        for (const auto& pin : MacroPins::update (graph, macro))
-            graph.addConnection (GraphConnection ({ source, (int) valueSignal }, pin.end));
-    });
+    editPath (state, [n] (BenchProject& p) { p.addMacroOfPorts (n); });
 }
 }
 

@@ -15,8 +15,6 @@
 #include "document/ElementReader.h"
 #include "document/LoadProblems.h"
 #include "document/ProjectElements.h"
-#include "engine/MacroPins.h"
-#include "engine/NodeProperties.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
@@ -339,28 +337,11 @@ void openSendsAndReceives (benchmark::State& state)
     state.SetComplexityN ((juce::int64) n * n);
 }
 
-/** A macro of N value input ports, each fed through the Macro block's pin by one Constant
-    outside: N wires the canvas draws to one block of N pins. */
-void addMacroOfPorts (BenchProject& p, int n)
-{
-    auto& graph = p.doc->getGraph();
-    const auto macro = p.add (p.describe ("Macro"), { 400, 100 });
-    const auto source = p.add (p.describe ("Constant"), { 100, 100 });
-    const auto port = p.describe ("Macro Input (Value)");
-
-    for (int i = 0; i < n; ++i)
-        graph.getNodeForId (p.add (port, { (i % 100) * 90, (i / 100) * 60 }))
-            ->setProperty (NodeProperties::parentMacro, juce::String (macro.uid), false);
-
-    for (const auto& pin : MacroPins::update (graph, macro))
-        graph.addConnection (GraphConnection ({ source, (int) valueSignal }, pin.end));
-}
-
 /** The macro of N ports opened and shown. */
 void openMacroPorts (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
-    BenchProject project ([n] (BenchProject& p) { addMacroOfPorts (p, n); });
+    BenchProject project ([n] (BenchProject& p) { p.addMacroOfPorts (n); });
 
     openAndShow (state, project, [n] (GraphHolderDocument& doc, StructurePanel& canvas)
     {
@@ -422,7 +403,7 @@ void drawCanvas (benchmark::State& state, BenchProject& project, size_t numWires
 void drawMacroPorts (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
-    BenchProject project ([n] (BenchProject& p) { addMacroOfPorts (p, n); });
+    BenchProject project ([n] (BenchProject& p) { p.addMacroOfPorts (n); });
 
     drawCanvas (state, project, (size_t) n, [] (StructurePanel& canvas)
     {
@@ -438,17 +419,7 @@ void drawMacroPorts (benchmark::State& state)
 /** N "MIDI Merger 4x1" blocks, each feeding two inputs of every later one: N (N - 1) wires. */
 std::unique_ptr<BenchProject> denseWires (int n)
 {
-    return std::make_unique<BenchProject> ([n] (BenchProject& p)
-    {
-        juce::Array<GraphNodeID> ids;
-        for (int i = 0; i < n; ++i)
-            ids.add (p.addMerger ({ (i % 20) * 120, (i / 20) * 80 }));
-
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j)
-                for (int input = 0; input < 2; ++input)
-                    p.doc->getGraph().addConnection (GraphConnection ({ ids[i], (int) midiSignal }, { ids[j], (int) midiSignal + input }));
-    });
+    return std::make_unique<BenchProject> ([n] (BenchProject& p) { p.addDenseMergers (n); });
 }
 
 /** The dense wires opened and shown. */
