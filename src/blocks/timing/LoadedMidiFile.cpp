@@ -20,7 +20,7 @@ std::unique_ptr<const LoadedMidiFile> LoadedMidiFile::read (const juce::File& fi
     // A folder is called one by the read below.
     if (! file.exists())
     {
-        problem = "The MIDI file " + file.getFullPathName() + " cannot be found.";
+        problem = "The MIDI file \"" + file.getFullPathName() + "\" cannot be found.";
         return nullptr;
     }
     // A regular file of bounded size only: a pipe would block, a device never end.
@@ -40,7 +40,7 @@ std::unique_ptr<const LoadedMidiFile> LoadedMidiFile::parse (const juce::MemoryB
     // No made-up note-offs: the file plays exactly as written.
     if (! midi.readFrom (stream, false))
     {
-        problem = "The file " + name + " is not a complete standard MIDI file: it is damaged or cut off.";
+        problem = "The file \"" + name + "\" is not a complete standard MIDI file: it is damaged or cut off.";
         return nullptr;
     }
 

@@ -77,7 +77,7 @@ TEST (MIDIPlayerState, AHandWrittenProjectLoadsTheFileOrSaysWhyNot)
 
     auto* lost = playerOf ("p3");
     EXPECT_EQ (lost->getNumTracks(), 0);
-    EXPECT_EQ (lost->getProblem(), "The MIDI file " + missing + " cannot be found.");
+    EXPECT_EQ (lost->getProblem(), "The MIDI file \"" + missing + "\" cannot be found.");
     EXPECT_EQ (lost->getMIDIFilePath(), missing) << "saved again as it was";
 }
 
