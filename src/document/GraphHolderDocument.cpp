@@ -27,7 +27,7 @@ GraphHolderDocument::GraphHolderDocument (juce::AudioPluginFormatManager& fm,
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
     reader->openWindow = [this] (GraphNode& node, PluginGUIType type) { getOrCreateWindowFor (&node, type); };
-    restorer->removeNode = [this] (GraphNode& node) { removeNodeFromGraph (node); };
+    restorer->removeNodes = [this] (const juce::Array<GraphNode*>& nodes) { removeNodesFromGraph (nodes); };
 
     // A kept node's windows follow its keys once the restore is over (and only if the node
     // is still there then).

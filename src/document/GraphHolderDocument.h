@@ -214,7 +214,7 @@ private:
     void readPresets (const juce::XmlElement* presetsXml);
     void preloadPreset (const PresetsModel::PresetElement& preset, juce::StringArray& knownUuids);
     void runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type);
-    void removeNodeFromGraph (GraphNode& node);
+    void removeNodesFromGraph (const juce::Array<GraphNode*>& nodes);
     /** After opening an untrusted file: asks once when some block holds its script. */
     void offerTrustForHeldScripts();
 

@@ -19,14 +19,26 @@ namespace deduvave
 using namespace ProjectXmlValues;
 using namespace ProjectXmlHelpers;
 
-void GraphHolderDocument::removeNodeFromGraph (GraphNode& node)
+void GraphHolderDocument::removeNodesFromGraph (const juce::Array<GraphNode*>& nodes)
 {
-    // The workspace closes the node's editor tabs while it still exists.
-    const auto id = node.nodeID;
-    removedNodeIds.add (id);
+    if (nodes.isEmpty())
+        return;
+
+    // The workspace closes the nodes' editor tabs while they still exist: told once for all,
+    // as each notice makes the listeners look at every node.
+    juce::Array<NodeID> ids;
+    ids.ensureStorageAllocated (nodes.size());
+    for (auto* node : nodes)
+        ids.add (node->nodeID);
+
+    removedNodeIds.addArray (ids);
     sendSynchronousChangeMessage();
-    removePluginEditor (id);
-    graph.removeNode (id);
+
+    for (const auto id : ids)
+    {
+        removePluginEditor (id);
+        graph.removeNode (id);
+    }
 }
 
 void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root, juce::String presetUuid)

@@ -75,12 +75,13 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     using UidMap = ProjectReader::UidMap;
 
-    const auto take = [this] (GraphNode& node)
+    const auto take = [this] (const juce::Array<GraphNode*>& nodes)
     {
-        if (removeNode != nullptr)
-            removeNode (node);
+        if (removeNodes != nullptr)
+            removeNodes (nodes);
         else
-            graph.removeNode (node.nodeID);
+            for (auto* node : nodes)
+                graph.removeNode (node->nodeID);
     };
 
     // 1. Match every element to a live or pooled node by its uuid. An element without a
@@ -134,7 +135,7 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
         // The preset's own instance replaces the live one (even when it is the same
         // instance, restored before: it leaves and comes back).
         if (live != nullptr && pooled != nullptr)
-            take (*live);
+            take ({ live.get() });
 
         entries.push_back (std::move (entry));
     }
@@ -143,10 +144,13 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
     {
         const juce::MessageManagerLock lock;
         const auto nodes = graph.getNodes();
+        juce::Array<GraphNode*> leaving;
 
         for (int i = nodes.size(); --i >= 0;)
             if (const auto found = byUuid.find (uuidOf (*nodes[i])); found == byUuid.end() || ! found->second.kept)
-                take (*nodes[i]);
+                leaving.add (nodes.getObjectPointerUnchecked (i));
+
+        take (leaving);
     }
 
     // 3. In document order: pooled nodes join the graph, kept nodes take the element's

@@ -21,8 +21,9 @@ public:
     /** The graph and the reader must outlive the restorer. */
     ProjectRestorer (AudioProcessorGraph& graph, ProjectReader& reader);
 
-    /** Takes a node out of the graph (the document first lets its editors go). */
-    std::function<void (GraphNode&)> removeNode;
+    /** Takes nodes out of the graph (the document first lets their editors go), all at once:
+        one notice for many, as a recall may remove thousands. */
+    std::function<void (const juce::Array<GraphNode*>&)> removeNodes;
 
     /** A kept node's element says whether its window of the kind is open: the document opens
         or closes it once the restore is over. */

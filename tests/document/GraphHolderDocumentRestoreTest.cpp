@@ -97,6 +97,35 @@ TEST (GraphHolderDocumentRestore, AnUndoneDeletionComesBackAsANewInstanceUnlessP
     EXPECT_EQ (f.fake->instancesCreated, 4);
 }
 
+TEST (GraphHolderDocumentRestore, BlocksLeavingTogetherAreAnnouncedOnce)
+{
+    // Each notice makes the title bar and the workspace look at every node: one per block
+    // left a recall that removes thousands quadratic.
+    DocumentFixture f;
+    juce::String blocks;
+    for (int i = 1; i <= 200; ++i)
+        blocks << f.fakeFilter ("A", i, "u" + juce::String (i));
+    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("r.ndg", "<FILTERGRAPH>" + blocks + "</FILTERGRAPH>")).wasOk());
+    ASSERT_EQ (f.doc->getGraph().getNumNodes(), 200);
+
+    juce::Array<GraphNodeID> ids;
+    for (auto* node : f.doc->getGraph().getNodes())
+        if (node->getProperty ("uuid", juce::String()).toString() != "u7")
+            ids.add (node->nodeID);
+
+    ChangeCounter changes;
+    f.doc->addChangeListener (&changes);
+    f.doc->removedNodeIds.clear();
+    f.doc->restoreFromXmlPreserving (*juce::parseXML ("<FILTERGRAPH>" + f.fakeFilter ("A", 7, "u7") + "</FILTERGRAPH>"), {});
+    f.doc->removeChangeListener (&changes);
+
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_EQ (f.doc->getGraph().getNumNodes(), 1);
+    ASSERT_EQ (f.doc->removedNodeIds.size(), ids.size());
+    for (const auto id : ids)
+        EXPECT_TRUE (f.doc->removedNodeIds.contains (id)) << id.uid;
+}
+
 TEST (GraphHolderDocumentRestore, APresetsOwnInstanceReplacesTheLiveOne)
 {
     RestoreFixture f;

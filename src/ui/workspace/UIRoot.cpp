@@ -8,6 +8,8 @@
 #include "ui/structure/RenameDialog.h"
 #include "ui/workspace/MultiEditor.h"
 
+#include <unordered_set>
+
 namespace deduvave
 {
 
@@ -424,24 +426,33 @@ void UIRoot::handleUndockRequests()
 {
     auto& queue = document.removedNodeIds;
 
+    // Taken whole, each id once: thousands may wait after a large delete or recall.
     while (! queue.isEmpty())
     {
-        const auto nodeId = queue.getFirst();
-        queue.removeAllInstancesOf (nodeId);
+        juce::Array<NodeID> waiting;
+        waiting.swapWith (queue);
+        std::unordered_set<juce::uint32> seen;
 
-        if (const auto tab = findEditorTab (nodeId); tab > 0)
-        {
-            tabs.removeTab (tab);
-            tabs.tabNodes.removeAllInstancesOf (nodeId);
-            tabs.editorTabSizes.erase (nodeId.uid);
-        }
-
-        for (int i = 1; i < tabs.getNumTabs(); ++i)
-            if (auto* multi = tabs.getMultiEditor (i))
-                multi->detachEditor (nodeId, false);
-
-        tabs.detachChildEditor (nodeId);
+        for (const auto nodeId : waiting)
+            if (seen.insert (nodeId.uid).second)
+                undock (nodeId);
     }
+}
+
+void UIRoot::undock (NodeID nodeId)
+{
+    if (const auto tab = findEditorTab (nodeId); tab > 0)
+    {
+        tabs.removeTab (tab);
+        tabs.tabNodes.removeAllInstancesOf (nodeId);
+        tabs.editorTabSizes.erase (nodeId.uid);
+    }
+
+    for (int i = 1; i < tabs.getNumTabs(); ++i)
+        if (auto* multi = tabs.getMultiEditor (i))
+            multi->detachEditor (nodeId, false);
+
+    tabs.detachChildEditor (nodeId);
 }
 
 //==============================================================================

@@ -170,6 +170,8 @@ private:
     void connectPresets();
     void handleDockRequests();
     void handleUndockRequests();
+    /** Closes what shows the node's editor: its tab, its place in multi-editors, its child window. */
+    void undock (NodeID nodeId);
     /** Hides the panel shown or toggled last when both panels leave less than 150 pixels. */
     void applySidePanelRoom (juce::SidePanel* handled);
     /** Tells the canvas how much of its view the open right side panel covers. */
