@@ -656,22 +656,13 @@ namespace varied_graphs
 
 /** A block with the given pins that adds a fixed level to its audio and stamps its events with
     its own mark, so that what reaches a sink shows the path it took. */
-class MarkBlock : public InternalPlugin
+class MarkBlock : public PassBlock
 {
 public:
     MarkBlock (int audio, int midi, int values, int latency, const juce::String& name, float mark)
-        : InternalPlugin (name, midi, midi, values, values, {}, {}, {}, {}, busesFor (audio)),
-          audioPins (audio), midiPins (midi), valuePins (values), level (mark)
+        : PassBlock (audio, midi, values, latency, name), level (mark)
     {
-        setLatencySamples (latency);
     }
-
-    int getNumAudioIns() const override  { return audioPins; }
-    int getNumAudioOuts() const override { return audioPins; }
-    int getNumMidiIns() const override   { return midiPins; }
-    int getNumMidiOuts() const override  { return midiPins; }
-    int getNumValueIns() const override  { return valuePins; }
-    int getNumValueOuts() const override { return valuePins; }
 
     using InternalPlugin::processBlockInternal;
     void processBlockInternal (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v) override
@@ -688,14 +679,6 @@ public:
     }
 
 private:
-    static BusesProperties busesFor (int channels)
-    {
-        return channels > 0 ? BusesProperties().withInput ("In", juce::AudioChannelSet::canonicalChannelSet (channels))
-                                                .withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (channels))
-                            : BusesProperties();
-    }
-
-    const int audioPins, midiPins, valuePins;
     const float level;
 };
 
