@@ -9,6 +9,7 @@
 #include "engine/NodeProperties.h"
 
 #include <functional>
+#include <memory>
 
 namespace deduvave::bench
 {
@@ -170,5 +171,15 @@ struct BenchProject
     juce::File file;
     juce::PluginDescription merger;
 };
+
+/** Delivers every message posted so far, and those they post before it: what an edit or an
+    open leaves for the message loop is part of it, as the user waits for it too. */
+inline void deliverPosted()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    while (! *delivered)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
 
 } // namespace deduvave::bench

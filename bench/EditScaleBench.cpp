@@ -21,18 +21,10 @@ namespace
 {
 using namespace deduvave;
 using bench::BenchProject;
+using bench::deliverPosted;
 using Clock = std::chrono::steady_clock;
 
 void settle (int ms)   { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-/** Delivers every message posted so far, and those that they post. */
-void deliverPosted()
-{
-    auto delivered = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    while (! *delivered)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-}
 
 /** The project open in the workspace, as a window of 1280 x 800 shows it. */
 struct EditRig

@@ -20,7 +20,6 @@
 #include "document/ProjectFile.h"
 #include "ui/structure/StructurePanel.h"
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +28,7 @@ namespace
 {
 using namespace deduvave;
 using bench::BenchProject;
+using bench::deliverPosted;
 
 enum Place { comment, elementText, attributeValue };
 
@@ -156,15 +156,6 @@ juce::File sendsAndReceives (BenchProject& project, int n)
     const auto file = project.folder.getChildFile ("sends-" + juce::String (n) + ".ndg");
     file.replaceWithData (text.getData(), text.getDataSize());
     return file;
-}
-
-/** Every message posted so far delivered: what an open leaves for the message loop is part of it. */
-void deliverPosted()
-{
-    auto delivered = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    while (! delivered->load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
 }
 
 /** Opens the project of range(0) Sends and Receives and shows it, into a graph prepared to play

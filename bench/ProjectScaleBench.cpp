@@ -69,6 +69,7 @@ namespace
 {
 using namespace deduvave;
 using bench::BenchProject;
+using bench::deliverPosted;
 
 /** Each size is built once per run, and let go before the message manager goes. */
 std::map<int, std::unique_ptr<BenchProject>> made;
@@ -92,16 +93,6 @@ long minorPageFaults()
 }
 
 void settle()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
-
-/** Delivers every message posted so far: what an open leaves for the message loop is part of
-    the open, as the user waits for it too. */
-void deliverPosted()
-{
-    auto delivered = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    while (! delivered->load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-}
 
 /** Opens the file in the document as File > Open does, every message it leaves delivered. */
 void openFile (GraphHolderDocument& doc, const juce::File& file)
@@ -524,8 +515,6 @@ void openHugeState (benchmark::State& state)
     settle();
 }
 
-/** The heap an opened project holds, per block: nodes, processors, properties and the parsed
-    file the document keeps. */
 /** The open's reading of the text alone, of N Constants: the file read, hashed, checked and
     split. Each piece hashed, checked and split as soon as it is read (as an open does: second
     argument 1), or the file read whole first and walked after (0), alternating in one process:
@@ -618,6 +607,8 @@ void makeElements (benchmark::State& state)
     state.counters["elements"] = (double) checked.children.size();
 }
 
+/** The heap an opened project holds, per block: nodes, processors, properties and the parsed
+    file the document keeps. */
 void memoryPerBlock (benchmark::State& state)
 {
     const auto n = (int) state.range (0);

@@ -18,7 +18,6 @@
 #include "ui/workspace/PresetRecall.h"
 
 #include <malloc.h>
-#include <atomic>
 #include <limits>
 #include <map>
 #include <optional>
@@ -27,18 +26,9 @@ namespace
 {
 using namespace deduvave;
 using bench::BenchProject;
+using bench::deliverPosted;
 
 void settle()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
-
-/** Delivers every message posted so far: what a restore leaves for the message loop (the
-    graph's rebuild, the canvas's sync) is part of it, as the user waits for it too. */
-void deliverPosted()
-{
-    auto delivered = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    while (! delivered->load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-}
 
 std::map<int, std::unique_ptr<BenchProject>> made;
 
