@@ -1,18 +1,17 @@
-// Blocks written by hand with as many attributes of names unknown to them as a block may hold:
-// each name is found among those before it in one step, so such a file opens in time in
-// proportion to its attributes, keeps every one and saves them back.
+// Blocks written by hand with as many attributes of names unknown to them as a block may hold
+// open whole, keep every one and save them back. How long they take is measured in
+// bench/HostileFileBench.cpp.
 
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
 #include "document/ProjectFile.h"
 
-#include <chrono>
 #include <string>
 
 using namespace deduvave;
 using namespace deduvave::test;
 
-TEST (ManyBlockAttributes, BlocksOfTheMostUnknownAttributesOpenInSecondsAndKeepThemAll)
+TEST (ManyBlockAttributes, BlocksOfTheMostUnknownAttributesOpenAndKeepThemAll)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -34,13 +33,10 @@ TEST (ManyBlockAttributes, BlocksOfTheMostUnknownAttributesOpenInSecondsAndKeepT
     const auto file = f.folder.getChildFile ("many-attributes.ndg");
     ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
 
-    const auto started = std::chrono::steady_clock::now();
     const auto opened = f.open (doc, file);
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     pumpMessages (2);
 
     ASSERT_TRUE (opened.wasOk()) << opened.getErrorMessage();
-    EXPECT_LT (seconds, 10.0);
     EXPECT_TRUE (doc.getLastLoadProblems().isEmpty()) << doc.getLastLoadProblems().joinIntoString ("\n");
     ASSERT_EQ (doc.getGraph().getNumNodes(), numBlocks);
 
