@@ -1,6 +1,7 @@
 #include "document/ProjectFile.h"
 #include "document/ContentHash.h"
 #include "document/ProjectXmlValues.h"
+#include "document/XmlScan.h"
 #include "engine/FileLimits.h"
 
 #include <algorithm>
@@ -20,119 +21,19 @@ namespace
     constexpr const char* holdsText = "it holds";   // the start of each reason a file beyond a limit is told
     constexpr const char* tooLargeText = "it holds a text larger than";
 
-    /** Past the next occurrence of the token; null when there is none. */
-    const char* pastClosing (const char* p, const char* end, const char* token) noexcept
-    {
-        const auto length = std::strlen (token);
-        const auto* found = std::search (p, end, token, token + length);
-        return found == end ? nullptr : found + length;
-    }
-
     /** Past the next occurrence of the token, or the end. */
     const char* skipPast (const char* p, const char* end, const char* token) noexcept
     {
-        const auto* past = pastClosing (p, end, token);
+        const auto* past = XmlScan::pastNext (p, end, token);
         return past != nullptr ? past : end;
     }
 
-    bool startsWith (const char* p, const char* end, const char* token) noexcept
-    {
-        const auto length = std::strlen (token);
-        return (size_t) (end - p) >= length && std::memcmp (p, token, length) == 0;
-    }
-
-    /** The character at p (UTF-8, already checked) and its length in bytes. */
-    juce::juce_wchar characterAt (const char* p, const char* end, int& length) noexcept
-    {
-        const auto lead = (juce::uint8) *p;
-        length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-
-        if (end - p < length)
-        {
-            length = 1;
-            return 0;
-        }
-
-        if (length == 1)
-            return lead;
-
-        auto c = (juce::juce_wchar) (lead & (0x3f >> (length - 1)));
-
-        for (int i = 1; i < length; ++i)
-            c = (c << 6) | (juce::juce_wchar) (p[i] & 0x3f);
-
-        return c;
-    }
-
-    // The parser's own rules, so that what this scan counts is what the parser will nest.
-    bool isNameCharacterOf (juce::juce_wchar c) noexcept
-    {
-        return c < 128 ? (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.')
-                       : juce::CharacterFunctions::isLetterOrDigit (c);
-    }
-
-    /** The same rules for the ASCII characters, asked once: the library asks the C library's
-        wide character classes, which took nearly half the time of a walk over a project. */
-    struct AsciiClasses
-    {
-        AsciiClasses() noexcept
-        {
-            for (juce::juce_wchar c = 0; c < 128; ++c)
-            {
-                isName[c] = isNameCharacterOf (c);
-                isSpace[c] = juce::CharacterFunctions::isWhitespace (c);
-            }
-        }
-
-        bool isName[128] {}, isSpace[128] {};
-    };
-
-    const AsciiClasses& ascii() noexcept
-    {
-        static const AsciiClasses classes;
-        return classes;
-    }
-
-    bool isNameCharacter (juce::juce_wchar c) noexcept
-    {
-        return c < 128 ? ascii().isName[c] : isNameCharacterOf (c);
-    }
-
-    bool isWhitespace (juce::juce_wchar c) noexcept
-    {
-        return c < 128 ? ascii().isSpace[c] : juce::CharacterFunctions::isWhitespace (c);
-    }
-
-    const char* endOfName (const char* p, const char* end) noexcept
-    {
-        for (int length = 0; p < end && isNameCharacter (characterAt (p, end, length)); p += length) {}
-        return p;
-    }
-
-    /** White space, comments and processing instructions, as the parser skips them. Whether
-        a processing instruction was among them goes to passedInstruction, when given. */
+    /** White space, comments and processing instructions, as the parser skips them; one not
+        closed runs to the end. */
     const char* skipSpace (const char* p, const char* end, bool* passedInstruction = nullptr) noexcept
     {
-        for (;;)
-        {
-            for (int length = 0; p < end && isWhitespace (characterAt (p, end, length)); p += length) {}
-
-            if (startsWith (p, end, "<!--"))
-            {
-                p = skipPast (p + 4, end, "-->");
-            }
-            else if (startsWith (p, end, "<?"))
-            {
-                p = skipPast (p + 2, end, "?>");
-
-                if (passedInstruction != nullptr)
-                    *passedInstruction = true;
-            }
-            else
-            {
-                return p;
-            }
-        }
+        const auto* past = XmlScan::skipSpace (p, end, passedInstruction);
+        return past != nullptr ? past : end;
     }
 
     /** The attribute names a walk has met: on the start tag being read, and the distinct ones
@@ -182,12 +83,12 @@ namespace
     {
         opens = nameMissing = false;
         names.startTag();
-        auto nameEnd = endOfName (p, end);
+        auto nameEnd = XmlScan::nameEnd (p, end);
 
         if (nameEnd == p)
         {
             p = skipSpace (p, end);
-            nameEnd = endOfName (p, end);
+            nameEnd = XmlScan::nameEnd (p, end);
 
             if (nameEnd == p)
             {
@@ -205,7 +106,7 @@ namespace
             if (p >= end)
                 return end;
 
-            if (startsWith (p, end, "/>"))
+            if (XmlScan::startsWith (p, end, "/>"))
                 return p + 2;
 
             if (*p == '>')
@@ -214,7 +115,7 @@ namespace
                 return p + 1;
             }
 
-            const auto attributeEnd = endOfName (p, end);
+            const auto attributeEnd = XmlScan::nameEnd (p, end);
 
             if (attributeEnd == p)
                 return p;   // a character that belongs to no attribute ends the element, childless
@@ -258,10 +159,10 @@ namespace
             while (p < end && isBlank (*p))
                 ++p;
 
-            if (startsWith (p, end, "<!--"))
-                p = pastClosing (p + 4, end, "-->");
-            else if (startsWith (p, end, "<?"))
-                p = pastClosing (p + 2, end, "?>");
+            if (XmlScan::startsWith (p, end, "<!--"))
+                p = XmlScan::pastNext (p + 4, end, "-->");
+            else if (XmlScan::startsWith (p, end, "<?"))
+                p = XmlScan::pastNext (p + 2, end, "?>");
             else
                 return p;
 
@@ -270,37 +171,11 @@ namespace
         }
     }
 
-    /** Past an entity (p at its '&'): one of the five named ones or a character number, each
-        ended by ';'; null for any other. */
+    /** Past an entity (p at its '&') the parser takes; null for any other. */
     const char* skipEntity (const char* p, const char* end) noexcept
     {
-        ++p;
-
-        for (auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-        {
-            const auto length = std::strlen (named);
-
-            if ((size_t) (end - p) >= length && std::equal (named, named + length, p, [] (char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }))
-                return p + length;
-        }
-
-        if (p >= end || *p != '#')
-            return nullptr;
-
-        ++p;
-        const bool hex = p < end && (*p == 'x' || *p == 'X');
-        const auto* const digits = hex ? ++p : p;
-
-        while (p < end && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) *p) >= 0
-                               : (*p >= '0' && *p <= '9')))
-            ++p;
-
-        const auto numDigits = p - digits;
-
-        if (numDigits == 0 || numDigits > (hex ? 8 : 12) || p >= end || *p != ';')
-            return nullptr;
-
-        return p + 1;
+        juce::uint32 character = 0;
+        return XmlScan::pastEntity (p, end, character);
     }
 
     /** Past a quoted attribute value (p at its quote); null when it is not closed. */
@@ -329,7 +204,7 @@ namespace
         not in that form. */
     const char* skipStartTag (const char* p, const char* end, const char*& nameEnd, bool& isEmpty) noexcept
     {
-        nameEnd = endOfName (p + 1, end);
+        nameEnd = XmlScan::nameEnd (p + 1, end);
 
         if (nameEnd == p + 1)
             return nullptr;
@@ -341,13 +216,13 @@ namespace
             if ((p = skipBlank (p, end)) == nullptr || p >= end)
                 return nullptr;
 
-            if (startsWith (p, end, "/>") || *p == '>')
+            if (XmlScan::startsWith (p, end, "/>") || *p == '>')
             {
                 isEmpty = *p == '/';
                 return p + (isEmpty ? 2 : 1);
             }
 
-            const auto* attributeEnd = endOfName (p, end);
+            const auto* attributeEnd = XmlScan::nameEnd (p, end);
 
             if (attributeEnd == p || (p = skipBlank (attributeEnd, end)) == nullptr || p >= end || *p != '=')
                 return nullptr;
@@ -377,9 +252,9 @@ namespace
                 if ((p = skipEntity (p, end)) == nullptr)
                     return nullptr;
             }
-            else if (startsWith (p, end, "<!--"))
+            else if (XmlScan::startsWith (p, end, "<!--"))
             {
-                if ((p = pastClosing (p + 4, end, "-->")) == nullptr)
+                if ((p = XmlScan::pastNext (p + 4, end, "-->")) == nullptr)
                     return nullptr;
             }
             else
@@ -433,7 +308,7 @@ namespace
                     if (onText != nullptr)
                         (*onText) (contentStart, p);
                 }
-                else if (startsWith (p, end, "</"))
+                else if (XmlScan::startsWith (p, end, "</"))
                 {
                     // The parser ends the element at the next '>', whatever the name says.
                     const auto* closing = static_cast<const char*> (std::memchr (p, '>', (size_t) (end - p)));
@@ -446,9 +321,9 @@ namespace
                     if (--depth == 0)
                         return p;
                 }
-                else if (startsWith (p, end, "<![CDATA["))
+                else if (XmlScan::startsWith (p, end, "<![CDATA["))
                 {
-                    if ((p = pastClosing (p + 9, end, "]]>")) == nullptr)
+                    if ((p = XmlScan::pastNext (p + 9, end, "]]>")) == nullptr)
                         return nullptr;
                 }
                 else
@@ -607,7 +482,7 @@ namespace walks
                 return;
             }
 
-            if (startsWith (p, end, "</"))
+            if (XmlScan::startsWith (p, end, "</"))
             {
                 // Nothing after it is read.
                 state = std::memchr (p, '>', (size_t) (end - p)) != nullptr ? State::split : State::refused;
@@ -617,7 +492,7 @@ namespace walks
             const char* nameEnd = nullptr;
             const auto* const start = p;
 
-            if (startsWith (p, end, "<!") || (p = skipElement (p, end, nameEnd)) == nullptr)
+            if (XmlScan::startsWith (p, end, "<!") || (p = skipElement (p, end, nameEnd)) == nullptr)
             {
                 state = State::refused;
                 return;
@@ -768,7 +643,7 @@ namespace walks
             const auto* const end = bytes.end;
             const auto* const constructStart = p;
 
-            if (startsWith (p, end, "<?") || startsWith (p, end, "<!--"))
+            if (XmlScan::startsWith (p, end, "<?") || XmlScan::startsWith (p, end, "<!--"))
             {
                 bool passedInstruction = false;
                 p = skipSpace (p, end, &passedInstruction);
@@ -778,15 +653,15 @@ namespace walks
                 if (passedInstruction && depth > 0 && p < end && *p != '<')
                     return fail ("it has text after a processing instruction");
             }
-            else if (startsWith (p, end, "<![CDATA["))
+            else if (XmlScan::startsWith (p, end, "<![CDATA["))
             {
                 p = skipPast (p, end, "]]>");
             }
-            else if (startsWith (p, end, "<!"))
+            else if (XmlScan::startsWith (p, end, "<!"))
             {
                 return fail ("it has a document type declaration");   // our files never have one
             }
-            else if (startsWith (p, end, "</"))
+            else if (XmlScan::startsWith (p, end, "</"))
             {
                 depth = std::max (0, depth - 1);
                 p = skipPast (p, end, ">");
