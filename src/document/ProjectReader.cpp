@@ -211,10 +211,18 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     constexpr int roomForOwnKeys = 256, mostNewNames = ProjectFile::maxAttributesPerElement - roomForOwnKeys;
     int newNames = 0, leftOut = 0;
 
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    // The attributes in one pass: the element keeps them in a list it walks from its start for
+    // each one asked for by index.
+    juce::NamedValueSet attributes;
+    attributes.setFromXmlAttributes (element);
+
+    for (int i = 0; i < attributes.size(); ++i)
     {
-        const auto& name = element.getAttributeName (i);
-        const auto& value = element.getAttributeValue (i);
+        // The set decodes the value of a name that starts "base64:" and drops the start: such
+        // a name (none of ours) is read as the element holds it.
+        const bool decoded = attributes.getValueAt (i).isBinaryData();
+        const auto name = decoded ? element.getAttributeName (i) : attributes.getName (i).toString();
+        const auto value = decoded ? element.getAttributeValue (i) : attributes.getValueAt (i).toString();
         const bool nodeKey = isNodeKey (name);
         const bool isSetting = block != nullptr && ! nodeKey;
 
