@@ -241,8 +241,9 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     }
 
     if (leftOut > 0)
-        problems.add ("Left out " + juce::String (leftOut) + " attributes of \"" + node.getProcessor()->getName() + "\" block "
-                      + juce::String (node.nodeID.uid) + " beyond the " + juce::String (mostNewNames) + " a block may hold");
+        problems.add ("Left out " + juce::String (leftOut) + " attributes of "
+                      + BlockLabel::reportName (*node.getProcessor(), node.getProperty (NodeProperties::displayName, juce::String()).toString())
+                      + " beyond the " + juce::String (mostNewNames) + " a block may hold");
 
     // An attribute that disagrees with the block's state (a file not written by us): some
     // settings (pin kinds) take effect only as the block reads its state, so the block reads
