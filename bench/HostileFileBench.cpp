@@ -79,7 +79,7 @@ void openLongText (benchmark::State& state)
         state.PauseTiming();
         const auto kept = place == comment || (place == elementText ? reader.tabsXml.getAllSubText().length() == (int) bytes
                                                                     : reader.tabsXml.getStringAttribute ("note").length() == (int) bytes);
-        if (beyond ? ! result.getErrorMessage().contains ("holds a text larger than") : (result.failed() || ! kept))
+        if (beyond ? ! result.getErrorMessage().contains (place == comment ? "holds a comment larger than" : place == elementText ? "holds a text larger than" : "holds an attribute value larger than") : (result.failed() || ! kept))
             state.SkipWithError (beyond ? "a text beyond the limit was not refused" : "a text within the limit did not open whole");
         reader.startNewProject();
         settle();

@@ -19,7 +19,6 @@ namespace deduvave::ProjectFile
 namespace
 {
     constexpr const char* holdsText = "it holds";   // the start of each reason a file beyond a limit is told
-    constexpr const char* tooLargeText = "it holds a text larger than";
 
     /** Past the next occurrence of the token, or the end. */
     const char* skipPast (const char* p, const char* end, const char* token) noexcept
@@ -615,10 +614,49 @@ namespace walks
 
         void fail (const juce::String& why) noexcept   { outcome = juce::Result::fail (why); }
 
-        void failTooLong() noexcept
+        /** `what` (a text, a comment, ...) is longer than any text a project holds. */
+        void failTooLong (const char* what) noexcept
         {
-            fail (juce::String (tooLargeText) + " " + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::state))
-                  + ", the most a block state may hold");
+            // The cap (the text of the largest block state) is a little over a whole number of
+            // MB: whatever goes beyond it is larger than that number.
+            constexpr size_t mb = 1024 * 1024;
+            const auto shown = maxRunBytes >= mb ? maxRunBytes / mb * mb : maxRunBytes;
+            fail (juce::String (holdsText) + " " + what + " larger than " + FileLimits::sizeText ((juce::int64) shown)
+                  + ", the most a text in a project may hold");
+        }
+
+        /** What the longest of a run of comments, processing instructions or character data
+            sections is, to say which was too long. */
+        static const char* longestConstruct (const char* p, const char* runEnd) noexcept
+        {
+            const char* kind = "a comment";
+            size_t longest = 0;
+
+            for (int length = 1; p < runEnd;)
+            {
+                if (XmlScan::isWhitespaceAt (p, runEnd, length))
+                {
+                    p += length;
+                    continue;
+                }
+
+                const bool instruction = XmlScan::startsWith (p, runEnd, "<?");
+                const bool section = XmlScan::startsWith (p, runEnd, "<![CDATA[");
+                const auto* next = instruction ? XmlScan::pastNext (p + 2, runEnd, "?>")
+                                 : section     ? XmlScan::pastNext (p + 9, runEnd, "]]>")
+                                               : XmlScan::pastNext (p + 4, runEnd, "-->");
+                next = next != nullptr ? next : runEnd;
+
+                if ((size_t) (next - p) > longest)
+                {
+                    longest = (size_t) (next - p);
+                    kind = instruction ? "a processing instruction" : section ? "a character data section" : "a comment";
+                }
+
+                p = next;
+            }
+
+            return kind;
         }
 
         /** Character data up to the next construct or the point; false when it is too long. */
@@ -630,7 +668,7 @@ namespace walks
 
             if ((size_t) (p - textStart) > maxRunBytes)
             {
-                failTooLong();
+                failTooLong ("a text");
                 return false;
             }
 
@@ -677,7 +715,7 @@ namespace walks
                     return fail ("its elements nest deeper than " + juce::String (maxNestingDepth) + " levels");
 
                 if (longestValue > maxRunBytes)
-                    return failTooLong();
+                    return failTooLong ("an attribute value");
 
                 // Each attribute of a block is a property looked up among those before it, and the
                 // parser pools every distinct name in one sorted list: both take time in the
@@ -689,7 +727,7 @@ namespace walks
 
             // Comments, processing instructions and character data sections count as text.
             if (end - constructStart > 1 && (constructStart[1] == '!' || constructStart[1] == '?') && (size_t) (p - constructStart) > maxRunBytes)
-                return failTooLong();
+                return failTooLong (longestConstruct (constructStart, p));
 
             textStart = p;
         }
