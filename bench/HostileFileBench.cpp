@@ -13,6 +13,9 @@
 // link written as a hidden wire. Opened and shown on a canvas, into a graph prepared to play
 // (as the running program's is: an audio device is open) or not prepared (as the other
 // benchmarks open), each result checked.
+//
+// N blocks each holding as many attributes of names of its own as a block takes: opened, every
+// attribute checked on the last block.
 
 #include "BenchMain.h"
 #include "BenchProject.h"
@@ -76,7 +79,7 @@ void openLongText (benchmark::State& state)
         state.PauseTiming();
         const auto kept = place == comment || (place == elementText ? reader.tabsXml.getAllSubText().length() == (int) bytes
                                                                     : reader.tabsXml.getStringAttribute ("note").length() == (int) bytes);
-        if (beyond ? ! result.getErrorMessage().contains ("holds a text larger than") : (result.failed() || ! kept))
+        if (beyond ? ! result.getErrorMessage().contains (place == comment ? "holds a comment larger than" : place == elementText ? "holds a text larger than" : "holds an attribute value larger than") : (result.failed() || ! kept))
             state.SkipWithError (beyond ? "a text beyond the limit was not refused" : "a text within the limit did not open whole");
         reader.startNewProject();
         settle();
@@ -208,6 +211,60 @@ void openSendsAndReceivesWithLinks (benchmark::State& state)
 }
 
 BENCHMARK (openSendsAndReceivesWithLinks)->ArgsProduct ({ { 30, 60, 150, 300 }, { 0, 1 } })->Iterations (1)->Unit (benchmark::kMillisecond);
+
+/** The project of N "Constant" blocks, each with as many attributes of names of its own as a
+    block takes (the rest of the cap is room for the program's keys). */
+juce::File manyAttributeBlocks (BenchProject& project, int n, int numNames)
+{
+    juce::MemoryOutputStream text;
+    const auto plugin = project.describe ("Constant").createXml()->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
+    text << "<FILTERGRAPH>";
+    for (int uid = 1; uid <= n; ++uid)
+    {
+        text << "<FILTER uid=\"" << uid << "\" uuid=\"u" << uid << "\"";
+        for (int i = 0; i < numNames; ++i)
+            text << " setting" << i << "=\"" << (i % 7) << "\"";
+        text << ">" << plugin << "</FILTER>";
+    }
+    text << "</FILTERGRAPH>";
+    const auto file = project.folder.getChildFile ("attributes-" + juce::String (n) + ".ndg");
+    file.replaceWithData (text.getData(), text.getDataSize());
+    return file;
+}
+
+/** Opens the project of range(0) blocks of the most attributes a block takes: each block's
+    attributes are read in one pass (by index, each was a walk from the element's first). */
+void openManyAttributeBlocks (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    constexpr int numNames = ProjectFile::maxAttributesPerElement - 256;
+    BenchProject project ([] (BenchProject&) {});
+    const auto file = manyAttributeBlocks (project, n, numNames);
+    GraphHolderDocument reader (project.formats, nullptr, project.settings);
+    const juce::String lastName ("setting" + juce::String (numNames - 1)), lastValue ((numNames - 1) % 7);
+
+    for (auto _ : state)
+    {
+        const auto result = reader.loadFrom (file, false, false);
+
+        if (result.wasOk())
+            reader.load();
+
+        state.PauseTiming();
+        const auto& nodes = reader.getGraph().getNodes();
+        if (result.failed() || nodes.size() != n || ! reader.getLastLoadProblems().isEmpty()
+            || nodes.getLast()->getProperty (lastName).toString() != lastValue)
+            state.SkipWithError ("the blocks did not open with every attribute");
+        reader.startNewProject();
+        settle();
+        state.ResumeTiming();
+    }
+
+    state.counters["attributes"] = (double) n * numNames;
+    state.SetComplexityN (n);
+}
+
+BENCHMARK (openManyAttributeBlocks)->Arg (20)->Arg (80)->Iterations (3)->Unit (benchmark::kMillisecond);
 } // namespace
 
 DEDUVAVE_BENCHMARK_MAIN();

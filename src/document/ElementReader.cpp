@@ -1,4 +1,5 @@
 #include "document/ElementReader.h"
+#include "document/XmlScan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,88 +9,6 @@ namespace deduvave
 
 namespace
 {
-    /** The parser's classes of the ASCII characters, asked once. */
-    struct AsciiClasses
-    {
-        AsciiClasses() noexcept
-        {
-            for (int c = 0; c < 128; ++c)
-            {
-                const auto w = (juce::juce_wchar) c;
-                isSpace[c] = juce::CharacterFunctions::isWhitespace (w);
-                isName[c] = juce::CharacterFunctions::isLetterOrDigit (w) || c == '_' || c == '-' || c == ':' || c == '.';
-            }
-        }
-
-        bool isSpace[128] {}, isName[128] {};
-    };
-
-    const AsciiClasses& ascii() noexcept
-    {
-        static const AsciiClasses classes;
-        return classes;
-    }
-
-    /** The character at p (well-formed UTF-8) and its length in bytes. */
-    juce::juce_wchar characterAt (const char* p, const char* end, int& length) noexcept
-    {
-        const auto lead = (juce::uint8) *p;
-        length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-
-        if (end - p < length)
-        {
-            length = 1;
-            return (juce::juce_wchar) lead;
-        }
-
-        if (length == 1)
-            return (juce::juce_wchar) lead;
-
-        auto c = (juce::uint32) (lead & (0x3f >> (length - 1)));
-
-        for (int i = 1; i < length; ++i)
-            c = (c << 6) | (juce::uint32) (p[i] & 0x3f);
-
-        return (juce::juce_wchar) c;
-    }
-
-    /** Whether the character at p is white space to the parser; its length goes to `length`. */
-    bool isSpaceAt (const char* p, const char* end, int& length) noexcept
-    {
-        const auto lead = (juce::uint8) *p;
-
-        if (lead < 0x80)
-        {
-            length = 1;
-            return ascii().isSpace[lead];
-        }
-
-        return juce::CharacterFunctions::isWhitespace (characterAt (p, end, length));
-    }
-
-    /** Past the ASCII name characters from p. */
-    const char* asciiNameEnd (const char* p, const char* end) noexcept
-    {
-        while (p < end && (juce::uint8) *p < 0x80 && ascii().isName[(juce::uint8) *p])
-            ++p;
-
-        return p;
-    }
-
-    /** The next occurrence of the token; null when there is none. */
-    const char* find (const char* p, const char* end, const char* token) noexcept
-    {
-        const auto length = std::strlen (token);
-        const auto* found = std::search (p, end, token, token + length);
-        return found == end ? nullptr : found;
-    }
-
-    bool startsWith (const char* p, const char* end, const char* token) noexcept
-    {
-        const auto length = std::strlen (token);
-        return (size_t) (end - p) >= length && std::memcmp (p, token, length) == 0;
-    }
-
     void appendUtf8 (std::string& into, juce::uint32 c)
     {
         if (c < 0x80)
@@ -116,58 +35,17 @@ namespace
         }
     }
 
-    /** The entity at p (its '&') as the parser reads it: one of the five named ones (ignoring
-        case) or a character number, 0 for a number that adds nothing. False for any other, and
-        for a number that is no character (the parser would write bytes that are no UTF-8). */
+    /** The entity at p (its '&') as the parser reads it, 0 for a number that adds nothing.
+        False for one the parser does not take, and for a number that is no character (the
+        parser would write bytes that are no UTF-8). */
     bool readEntity (const char*& p, const char* end, juce::uint32& character) noexcept
     {
-        ++p;
+        const auto* const past = XmlScan::pastEntity (p, end, character);
 
-        static constexpr struct { const char* name; char character; } named[] =
-            { { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' } };
-
-        for (const auto& entity : named)
-        {
-            const auto length = std::strlen (entity.name);
-
-            if ((size_t) (end - p) >= length
-                && std::equal (entity.name, entity.name + length, p,
-                               [] (char a, char b) { return a == (b >= 'A' && b <= 'Z' ? (char) (b - 'A' + 'a') : b); }))
-            {
-                p += length;
-                character = (juce::uint32) entity.character;
-                return true;
-            }
-        }
-
-        if (p >= end || *p != '#')
+        if (past == nullptr)
             return false;
 
-        ++p;
-        const bool hex = p < end && (*p == 'x' || *p == 'X');
-        const auto* const digits = hex ? ++p : p;
-        juce::int64 code = 0;
-
-        for (; p < end && *p != ';'; ++p)
-        {
-            const auto value = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) *p)
-                                   : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
-
-            if (value < 0)
-                return false;
-
-            code = code * (hex ? 16 : 10) + value;
-        }
-
-        const auto numDigits = p - digits;
-
-        if (numDigits == 0 || numDigits > (hex ? 8 : 12) || p >= end)
-            return false;
-
-        ++p;
-
-        // The parser keeps the number as a character of its own width.
-        character = (juce::uint32) (juce::juce_wchar) code;
+        p = past;
         return character < 0xd800 || (character > 0xdfff && character <= 0x10ffff);
     }
 }
@@ -288,45 +166,23 @@ int ElementReader::attributeNamed (const char* name, const char* nameEnd)
 
 const char* ElementReader::skipWhiteSpace (const char* p) noexcept
 {
-    // As the parser skips between tokens: white space, comments, processing instructions.
-    for (;;)
+    // As the parser skips between tokens; a comment or an instruction left open is refused.
+    const auto* const past = XmlScan::skipSpace (p, end);
+
+    if (past == nullptr)
     {
-        for (int length = 1; p < end && isSpaceAt (p, end, length); p += length) {}
-
-        const char* closing = nullptr;
-
-        if (startsWith (p, end, "<!--"))
-        {
-            if ((closing = find (p + 4, end, "-->")) == nullptr)
-            {
-                refuse();
-                return end;
-            }
-
-            p = closing + 3;
-        }
-        else if (startsWith (p, end, "<?"))
-        {
-            if ((closing = find (p + 2, end, "?>")) == nullptr)
-            {
-                refuse();
-                return end;
-            }
-
-            p = closing + 2;
-        }
-        else
-        {
-            return p;
-        }
+        refuse();
+        return end;
     }
+
+    return past;
 }
 
 juce::XmlElement* ElementReader::readElement (const char*& p)
 {
     // A name beyond ASCII is left to the parser, whose classes of such characters decide where it ends.
     const auto* const name = p + 1;
-    const auto* const nameEnd = asciiNameEnd (name, end);
+    const auto* const nameEnd = XmlScan::asciiNameEnd (name, end);
 
     if (nameEnd == name || nameEnd == end || (juce::uint8) *nameEnd >= 0x80)
         return refuse();
@@ -366,7 +222,7 @@ juce::XmlElement* ElementReader::readElement (const char*& p)
 bool ElementReader::readAttribute (juce::XmlElement& element, const char*& p, int& numAttributes)
 {
     const auto* const name = p;
-    const auto* const nameEnd = asciiNameEnd (name, end);
+    const auto* const nameEnd = XmlScan::asciiNameEnd (name, end);
 
     if (nameEnd == name || nameEnd == end || (juce::uint8) *nameEnd >= 0x80)
         return false;
@@ -457,10 +313,10 @@ bool ElementReader::readChildren (juce::XmlElement& parent, const char*& p)
             break;
         }
 
-        if (startsWith (p, end, "<![CDATA["))
+        if (XmlScan::startsWith (p, end, "<![CDATA["))
         {
             const auto* const from = p + 9;
-            const auto* const closing = find (from, end, "]]>");
+            const auto* const closing = XmlScan::find (from, end, "]]>");
 
             if (closing == nullptr)
                 return false;
@@ -504,16 +360,13 @@ bool ElementReader::readText (const char*& p)
 
         if (c == '<')
         {
-            if (! startsWith (q, end, "<!--"))
+            if (! XmlScan::startsWith (q, end, "<!--"))
                 break;
 
-            const auto* const closing = find (q + 4, end, "-->");
-
-            if (closing == nullptr)
+            if ((q = XmlScan::pastNext (q + 4, end, "-->")) == nullptr)
                 return false;
 
             verbatim = false;
-            q = closing + 3;
         }
         else if (c == '&' || c == '\r')
         {
@@ -523,7 +376,7 @@ bool ElementReader::readText (const char*& p)
         else
         {
             int length = 1;
-            used = used || ! isSpaceAt (q, end, length);
+            used = used || ! XmlScan::isWhitespaceAt (q, end, length);
             q += length;
         }
     }
@@ -575,14 +428,10 @@ bool ElementReader::decodeRun (const char* from, const char* to, bool isText, st
                 used = used || ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) character);
             }
         }
-        else if (isText && startsWith (p, to, "<!--"))
+        else if (isText && XmlScan::startsWith (p, to, "<!--"))
         {
-            const auto* const closing = find (p + 4, to, "-->");
-
-            if (closing == nullptr)
+            if ((p = XmlScan::pastNext (p + 4, to, "-->")) == nullptr)
                 return false;
-
-            p = closing + 3;
         }
         else if (isText && c == '\r')
         {
@@ -595,7 +444,7 @@ bool ElementReader::decodeRun (const char* from, const char* to, bool isText, st
         else
         {
             int length = 1;
-            used = used || ! isSpaceAt (p, to, length);
+            used = used || ! XmlScan::isWhitespaceAt (p, to, length);
             into.append (p, (size_t) length);
             p += length;
         }

@@ -1,6 +1,7 @@
 #include "document/MacroLevels.h"
 #include "document/LoadProblems.h"
 #include "document/ProjectXmlValues.h"
+#include "engine/BlockLabel.h"
 #include "engine/NodeProperties.h"
 
 #include <algorithm>
@@ -17,9 +18,10 @@ namespace
         return (juce::uint32) juce::jmax (0, ProjectXmlValues::parseInt (node.getProperty (NodeProperties::parentMacro, 0).toString()));
     }
 
-    juce::String typeAndId (GraphNode& node)
+    /** The block as every report line names it. */
+    juce::String labelOf (GraphNode& node)
     {
-        return "\"" + node.getProcessor()->getName() + "\" block " + juce::String (node.nodeID.uid);
+        return BlockLabel::reportName (*node.getProcessor(), node.getProperty (NodeProperties::displayName, juce::String()).toString());
     }
 }
 
@@ -36,7 +38,7 @@ void MacroLevels::placeUnreachableAtTop (AudioProcessorGraph& graph, const juce:
     const auto placeAtTop = [&] (GraphNode& node, const juce::String& why)
     {
         node.setProperty (NodeProperties::parentMacro, top, false);
-        problems.add (typeAndId (node) + " was in " + why + "; placed at the top level");
+        problems.add (labelOf (node) + " was in " + why + "; placed at the top level");
     };
 
     for (auto* node : members)
@@ -49,7 +51,7 @@ void MacroLevels::placeUnreachableAtTop (AudioProcessorGraph& graph, const juce:
         if (auto* holder = graph.getNodeForId (GraphNodeID (parent)); holder == nullptr)
             placeAtTop (*node, "macro " + juce::String (parent) + ", which the project does not hold");
         else if (! isMacro (*holder))
-            placeAtTop (*node, typeAndId (*holder) + ", which is no macro");
+            placeAtTop (*node, labelOf (*holder) + ", which is no macro");
     }
 
     // Each chain walked up once: a node met again on the walk that first met it closes a loop.

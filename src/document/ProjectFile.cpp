@@ -1,6 +1,7 @@
 #include "document/ProjectFile.h"
 #include "document/ContentHash.h"
 #include "document/ProjectXmlValues.h"
+#include "document/XmlScan.h"
 #include "engine/FileLimits.h"
 
 #include <algorithm>
@@ -18,121 +19,20 @@ namespace deduvave::ProjectFile
 namespace
 {
     constexpr const char* holdsText = "it holds";   // the start of each reason a file beyond a limit is told
-    constexpr const char* tooLargeText = "it holds a text larger than";
-
-    /** Past the next occurrence of the token; null when there is none. */
-    const char* pastClosing (const char* p, const char* end, const char* token) noexcept
-    {
-        const auto length = std::strlen (token);
-        const auto* found = std::search (p, end, token, token + length);
-        return found == end ? nullptr : found + length;
-    }
 
     /** Past the next occurrence of the token, or the end. */
     const char* skipPast (const char* p, const char* end, const char* token) noexcept
     {
-        const auto* past = pastClosing (p, end, token);
+        const auto* past = XmlScan::pastNext (p, end, token);
         return past != nullptr ? past : end;
     }
 
-    bool startsWith (const char* p, const char* end, const char* token) noexcept
-    {
-        const auto length = std::strlen (token);
-        return (size_t) (end - p) >= length && std::memcmp (p, token, length) == 0;
-    }
-
-    /** The character at p (UTF-8, already checked) and its length in bytes. */
-    juce::juce_wchar characterAt (const char* p, const char* end, int& length) noexcept
-    {
-        const auto lead = (juce::uint8) *p;
-        length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-
-        if (end - p < length)
-        {
-            length = 1;
-            return 0;
-        }
-
-        if (length == 1)
-            return lead;
-
-        auto c = (juce::juce_wchar) (lead & (0x3f >> (length - 1)));
-
-        for (int i = 1; i < length; ++i)
-            c = (c << 6) | (juce::juce_wchar) (p[i] & 0x3f);
-
-        return c;
-    }
-
-    // The parser's own rules, so that what this scan counts is what the parser will nest.
-    bool isNameCharacterOf (juce::juce_wchar c) noexcept
-    {
-        return c < 128 ? (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.')
-                       : juce::CharacterFunctions::isLetterOrDigit (c);
-    }
-
-    /** The same rules for the ASCII characters, asked once: the library asks the C library's
-        wide character classes, which took nearly half the time of a walk over a project. */
-    struct AsciiClasses
-    {
-        AsciiClasses() noexcept
-        {
-            for (juce::juce_wchar c = 0; c < 128; ++c)
-            {
-                isName[c] = isNameCharacterOf (c);
-                isSpace[c] = juce::CharacterFunctions::isWhitespace (c);
-            }
-        }
-
-        bool isName[128] {}, isSpace[128] {};
-    };
-
-    const AsciiClasses& ascii() noexcept
-    {
-        static const AsciiClasses classes;
-        return classes;
-    }
-
-    bool isNameCharacter (juce::juce_wchar c) noexcept
-    {
-        return c < 128 ? ascii().isName[c] : isNameCharacterOf (c);
-    }
-
-    bool isWhitespace (juce::juce_wchar c) noexcept
-    {
-        return c < 128 ? ascii().isSpace[c] : juce::CharacterFunctions::isWhitespace (c);
-    }
-
-    const char* endOfName (const char* p, const char* end) noexcept
-    {
-        for (int length = 0; p < end && isNameCharacter (characterAt (p, end, length)); p += length) {}
-        return p;
-    }
-
-    /** White space, comments and processing instructions, as the parser skips them. Whether
-        a processing instruction was among them goes to passedInstruction, when given. */
+    /** White space, comments and processing instructions, as the parser skips them; one not
+        closed runs to the end. */
     const char* skipSpace (const char* p, const char* end, bool* passedInstruction = nullptr) noexcept
     {
-        for (;;)
-        {
-            for (int length = 0; p < end && isWhitespace (characterAt (p, end, length)); p += length) {}
-
-            if (startsWith (p, end, "<!--"))
-            {
-                p = skipPast (p + 4, end, "-->");
-            }
-            else if (startsWith (p, end, "<?"))
-            {
-                p = skipPast (p + 2, end, "?>");
-
-                if (passedInstruction != nullptr)
-                    *passedInstruction = true;
-            }
-            else
-            {
-                return p;
-            }
-        }
+        const auto* past = XmlScan::skipSpace (p, end, passedInstruction);
+        return past != nullptr ? past : end;
     }
 
     /** The attribute names a walk has met: on the start tag being read, and the distinct ones
@@ -182,12 +82,12 @@ namespace
     {
         opens = nameMissing = false;
         names.startTag();
-        auto nameEnd = endOfName (p, end);
+        auto nameEnd = XmlScan::nameEnd (p, end);
 
         if (nameEnd == p)
         {
             p = skipSpace (p, end);
-            nameEnd = endOfName (p, end);
+            nameEnd = XmlScan::nameEnd (p, end);
 
             if (nameEnd == p)
             {
@@ -205,7 +105,7 @@ namespace
             if (p >= end)
                 return end;
 
-            if (startsWith (p, end, "/>"))
+            if (XmlScan::startsWith (p, end, "/>"))
                 return p + 2;
 
             if (*p == '>')
@@ -214,7 +114,7 @@ namespace
                 return p + 1;
             }
 
-            const auto attributeEnd = endOfName (p, end);
+            const auto attributeEnd = XmlScan::nameEnd (p, end);
 
             if (attributeEnd == p)
                 return p;   // a character that belongs to no attribute ends the element, childless
@@ -258,10 +158,10 @@ namespace
             while (p < end && isBlank (*p))
                 ++p;
 
-            if (startsWith (p, end, "<!--"))
-                p = pastClosing (p + 4, end, "-->");
-            else if (startsWith (p, end, "<?"))
-                p = pastClosing (p + 2, end, "?>");
+            if (XmlScan::startsWith (p, end, "<!--"))
+                p = XmlScan::pastNext (p + 4, end, "-->");
+            else if (XmlScan::startsWith (p, end, "<?"))
+                p = XmlScan::pastNext (p + 2, end, "?>");
             else
                 return p;
 
@@ -270,37 +170,11 @@ namespace
         }
     }
 
-    /** Past an entity (p at its '&'): one of the five named ones or a character number, each
-        ended by ';'; null for any other. */
+    /** Past an entity (p at its '&') the parser takes; null for any other. */
     const char* skipEntity (const char* p, const char* end) noexcept
     {
-        ++p;
-
-        for (auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-        {
-            const auto length = std::strlen (named);
-
-            if ((size_t) (end - p) >= length && std::equal (named, named + length, p, [] (char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }))
-                return p + length;
-        }
-
-        if (p >= end || *p != '#')
-            return nullptr;
-
-        ++p;
-        const bool hex = p < end && (*p == 'x' || *p == 'X');
-        const auto* const digits = hex ? ++p : p;
-
-        while (p < end && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) *p) >= 0
-                               : (*p >= '0' && *p <= '9')))
-            ++p;
-
-        const auto numDigits = p - digits;
-
-        if (numDigits == 0 || numDigits > (hex ? 8 : 12) || p >= end || *p != ';')
-            return nullptr;
-
-        return p + 1;
+        juce::uint32 character = 0;
+        return XmlScan::pastEntity (p, end, character);
     }
 
     /** Past a quoted attribute value (p at its quote); null when it is not closed. */
@@ -329,7 +203,7 @@ namespace
         not in that form. */
     const char* skipStartTag (const char* p, const char* end, const char*& nameEnd, bool& isEmpty) noexcept
     {
-        nameEnd = endOfName (p + 1, end);
+        nameEnd = XmlScan::nameEnd (p + 1, end);
 
         if (nameEnd == p + 1)
             return nullptr;
@@ -341,13 +215,13 @@ namespace
             if ((p = skipBlank (p, end)) == nullptr || p >= end)
                 return nullptr;
 
-            if (startsWith (p, end, "/>") || *p == '>')
+            if (XmlScan::startsWith (p, end, "/>") || *p == '>')
             {
                 isEmpty = *p == '/';
                 return p + (isEmpty ? 2 : 1);
             }
 
-            const auto* attributeEnd = endOfName (p, end);
+            const auto* attributeEnd = XmlScan::nameEnd (p, end);
 
             if (attributeEnd == p || (p = skipBlank (attributeEnd, end)) == nullptr || p >= end || *p != '=')
                 return nullptr;
@@ -377,9 +251,9 @@ namespace
                 if ((p = skipEntity (p, end)) == nullptr)
                     return nullptr;
             }
-            else if (startsWith (p, end, "<!--"))
+            else if (XmlScan::startsWith (p, end, "<!--"))
             {
-                if ((p = pastClosing (p + 4, end, "-->")) == nullptr)
+                if ((p = XmlScan::pastNext (p + 4, end, "-->")) == nullptr)
                     return nullptr;
             }
             else
@@ -433,7 +307,7 @@ namespace
                     if (onText != nullptr)
                         (*onText) (contentStart, p);
                 }
-                else if (startsWith (p, end, "</"))
+                else if (XmlScan::startsWith (p, end, "</"))
                 {
                     // The parser ends the element at the next '>', whatever the name says.
                     const auto* closing = static_cast<const char*> (std::memchr (p, '>', (size_t) (end - p)));
@@ -446,9 +320,9 @@ namespace
                     if (--depth == 0)
                         return p;
                 }
-                else if (startsWith (p, end, "<![CDATA["))
+                else if (XmlScan::startsWith (p, end, "<![CDATA["))
                 {
-                    if ((p = pastClosing (p + 9, end, "]]>")) == nullptr)
+                    if ((p = XmlScan::pastNext (p + 9, end, "]]>")) == nullptr)
                         return nullptr;
                 }
                 else
@@ -607,7 +481,7 @@ namespace walks
                 return;
             }
 
-            if (startsWith (p, end, "</"))
+            if (XmlScan::startsWith (p, end, "</"))
             {
                 // Nothing after it is read.
                 state = std::memchr (p, '>', (size_t) (end - p)) != nullptr ? State::split : State::refused;
@@ -617,7 +491,7 @@ namespace walks
             const char* nameEnd = nullptr;
             const auto* const start = p;
 
-            if (startsWith (p, end, "<!") || (p = skipElement (p, end, nameEnd)) == nullptr)
+            if (XmlScan::startsWith (p, end, "<!") || (p = skipElement (p, end, nameEnd)) == nullptr)
             {
                 state = State::refused;
                 return;
@@ -740,10 +614,49 @@ namespace walks
 
         void fail (const juce::String& why) noexcept   { outcome = juce::Result::fail (why); }
 
-        void failTooLong() noexcept
+        /** `what` (a text, a comment, ...) is longer than any text a project holds. */
+        void failTooLong (const char* what) noexcept
         {
-            fail (juce::String (tooLargeText) + " " + FileLimits::sizeText (FileLimits::maxBytes (FileLimits::Kind::state))
-                  + ", the most a block state may hold");
+            // The cap (the text of the largest block state) is a little over a whole number of
+            // MB: whatever goes beyond it is larger than that number.
+            constexpr size_t mb = 1024 * 1024;
+            const auto shown = maxRunBytes >= mb ? maxRunBytes / mb * mb : maxRunBytes;
+            fail (juce::String (holdsText) + " " + what + " larger than " + FileLimits::sizeText ((juce::int64) shown)
+                  + ", the most a text in a project may hold");
+        }
+
+        /** What the longest of a run of comments, processing instructions or character data
+            sections is, to say which was too long. */
+        static const char* longestConstruct (const char* p, const char* runEnd) noexcept
+        {
+            const char* kind = "a comment";
+            size_t longest = 0;
+
+            for (int length = 1; p < runEnd;)
+            {
+                if (XmlScan::isWhitespaceAt (p, runEnd, length))
+                {
+                    p += length;
+                    continue;
+                }
+
+                const bool instruction = XmlScan::startsWith (p, runEnd, "<?");
+                const bool section = XmlScan::startsWith (p, runEnd, "<![CDATA[");
+                const auto* next = instruction ? XmlScan::pastNext (p + 2, runEnd, "?>")
+                                 : section     ? XmlScan::pastNext (p + 9, runEnd, "]]>")
+                                               : XmlScan::pastNext (p + 4, runEnd, "-->");
+                next = next != nullptr ? next : runEnd;
+
+                if ((size_t) (next - p) > longest)
+                {
+                    longest = (size_t) (next - p);
+                    kind = instruction ? "a processing instruction" : section ? "a character data section" : "a comment";
+                }
+
+                p = next;
+            }
+
+            return kind;
         }
 
         /** Character data up to the next construct or the point; false when it is too long. */
@@ -755,7 +668,7 @@ namespace walks
 
             if ((size_t) (p - textStart) > maxRunBytes)
             {
-                failTooLong();
+                failTooLong ("a text");
                 return false;
             }
 
@@ -768,7 +681,7 @@ namespace walks
             const auto* const end = bytes.end;
             const auto* const constructStart = p;
 
-            if (startsWith (p, end, "<?") || startsWith (p, end, "<!--"))
+            if (XmlScan::startsWith (p, end, "<?") || XmlScan::startsWith (p, end, "<!--"))
             {
                 bool passedInstruction = false;
                 p = skipSpace (p, end, &passedInstruction);
@@ -778,15 +691,15 @@ namespace walks
                 if (passedInstruction && depth > 0 && p < end && *p != '<')
                     return fail ("it has text after a processing instruction");
             }
-            else if (startsWith (p, end, "<![CDATA["))
+            else if (XmlScan::startsWith (p, end, "<![CDATA["))
             {
                 p = skipPast (p, end, "]]>");
             }
-            else if (startsWith (p, end, "<!"))
+            else if (XmlScan::startsWith (p, end, "<!"))
             {
                 return fail ("it has a document type declaration");   // our files never have one
             }
-            else if (startsWith (p, end, "</"))
+            else if (XmlScan::startsWith (p, end, "</"))
             {
                 depth = std::max (0, depth - 1);
                 p = skipPast (p, end, ">");
@@ -802,7 +715,7 @@ namespace walks
                     return fail ("its elements nest deeper than " + juce::String (maxNestingDepth) + " levels");
 
                 if (longestValue > maxRunBytes)
-                    return failTooLong();
+                    return failTooLong ("an attribute value");
 
                 // Each attribute of a block is a property looked up among those before it, and the
                 // parser pools every distinct name in one sorted list: both take time in the
@@ -814,7 +727,7 @@ namespace walks
 
             // Comments, processing instructions and character data sections count as text.
             if (end - constructStart > 1 && (constructStart[1] == '!' || constructStart[1] == '?') && (size_t) (p - constructStart) > maxRunBytes)
-                return failTooLong();
+                return failTooLong (longestConstruct (constructStart, p));
 
             textStart = p;
         }

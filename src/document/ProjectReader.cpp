@@ -211,10 +211,18 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     constexpr int roomForOwnKeys = 256, mostNewNames = ProjectFile::maxAttributesPerElement - roomForOwnKeys;
     int newNames = 0, leftOut = 0;
 
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    // The attributes in one pass: the element keeps them in a list it walks from its start for
+    // each one asked for by index.
+    juce::NamedValueSet attributes;
+    attributes.setFromXmlAttributes (element);
+
+    for (int i = 0; i < attributes.size(); ++i)
     {
-        const auto& name = element.getAttributeName (i);
-        const auto& value = element.getAttributeValue (i);
+        // The set decodes the value of a name that starts "base64:" and drops the start: such
+        // a name (none of ours) is read as the element holds it.
+        const bool decoded = attributes.getValueAt (i).isBinaryData();
+        const auto name = decoded ? element.getAttributeName (i) : attributes.getName (i).toString();
+        const auto value = decoded ? element.getAttributeValue (i) : attributes.getValueAt (i).toString();
         const bool nodeKey = isNodeKey (name);
         const bool isSetting = block != nullptr && ! nodeKey;
 
@@ -233,8 +241,9 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     }
 
     if (leftOut > 0)
-        problems.add ("Left out " + juce::String (leftOut) + " attributes of \"" + node.getProcessor()->getName() + "\" block "
-                      + juce::String (node.nodeID.uid) + " beyond the " + juce::String (mostNewNames) + " a block may hold");
+        problems.add ("Left out " + juce::String (leftOut) + " attributes of "
+                      + BlockLabel::reportName (*node.getProcessor(), node.getProperty (NodeProperties::displayName, juce::String()).toString())
+                      + " beyond the " + juce::String (mostNewNames) + " a block may hold");
 
     // An attribute that disagrees with the block's state (a file not written by us): some
     // settings (pin kinds) take effect only as the block reads its state, so the block reads

@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <deque>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -309,9 +312,11 @@ namespace
 
     /** Keeps a file within the different attribute names an open accepts: a name is admitted
         while there is room for it, the writer's own reserved before anything is written, and
-        one that is no XML name (the file would not parse) never is. A name met before is known
-        by where its text lies: a save's names are the pool's or literals, held in place by what
-        is written for as long as it is written, so an address stands for one name. */
+        one that is no XML name (the file would not parse) never is. Names are counted by their
+        text: the same name met at two places (the pool's, a literal) is one name of the file.
+        A name met again where it was met before (the pool's names stay in place) is known after
+        a look at one slot and a comparison of its text, which also tells a place that has come
+        to hold another name. */
     class NameBudget final : public XmlTextWriter::AttributeGate
     {
     public:
@@ -320,17 +325,24 @@ namespace
             Names::get().forEach ([this] (const juce::Identifier& name) { reserve (name.getCharPointer().getAddress()); });
         }
 
-        void reserve (const char* name)     { known.emplace (name); }
+        void reserve (const char* name)
+        {
+            if (known.count (name) == 0)
+                known.insert (kept.emplace_back (name));
+        }
 
         bool admit (juce::StringRef name) override
         {
             const auto* text = name.text.getAddress();
             auto& recent = recents[(size_t) ((reinterpret_cast<std::uintptr_t> (text) >> 3) * 0x9e3779b97f4a7c15ull >> 56)];
 
-            if (recent == text)
+            if (recent.text == text && std::strcmp (text, recent.kept) == 0)
                 return true;
 
-            if (known.count (text) == 0)
+            const std::string_view view (text);
+            auto found = known.find (view);
+
+            if (found == known.end())
             {
                 if ((int) known.size() >= ProjectFile::maxAttributeNames || ! juce::XmlElement::isValidXmlName (name))
                 {
@@ -338,10 +350,10 @@ namespace
                     return false;
                 }
 
-                known.emplace (text);
+                found = known.insert (kept.emplace_back (view)).first;
             }
 
-            recent = text;
+            recent = { text, found->data() };
             return true;
         }
 
@@ -349,8 +361,11 @@ namespace
         int takeLeftOut() noexcept           { return std::exchange (leftOut, 0); }
 
     private:
-        std::array<const char*, 256> recents {};   // addresses of names admitted, by a hash of the address
-        std::unordered_set<std::string> known;
+        struct Recent { const char* text = nullptr; const char* kept = nullptr; };
+
+        std::array<Recent, 256> recents {};            // names admitted, by a hash of where they were met
+        std::deque<std::string> kept;                  // each name's text once; stays in place as it grows
+        std::unordered_set<std::string_view> known;    // into kept
         int leftOut = 0;
     };
 

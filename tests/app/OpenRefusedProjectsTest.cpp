@@ -102,7 +102,7 @@ TEST (DesktopOpenRefusedProjects, APipeOrATextBeyondTheLimitIsRefusedAtOnceWithT
     struct Case { const char* picture; juce::File file; juce::String says; };
     const Case cases[] = {
         { "open-pipe", pipe, "Not a valid Veduroz file: the project file \"" + pipe.getFullPathName() + "\" is a pipe, not a file that can be read" },
-        { "open-long-comment", comment, "Not a valid Veduroz file: it holds a text larger than 64 MB, the most a block state may hold" },
+        { "open-long-comment", comment, "Not a valid Veduroz file: it holds a comment larger than 85 MB, the most a text in a project may hold" },
     };
 
     for (const auto& c : cases)

@@ -224,18 +224,18 @@ TEST (HostileFilesAfresh, TextsJustOverTheCapInOtherPlacesAreRefusedBeforeParsin
     const auto big = (juce::int64) ProjectFile::maxTextBytes() + 16;
     // Names hold no text: a file of them opens, in time in
     // proportion to it (the parser walks each byte once).
-    struct Case { const char* name; const char* before; const char* fill; const char* after; bool refused = true; };
+    struct Case { const char* name; const char* before; const char* fill; const char* after; const char* told; bool refused = true; };
     const Case cases[] = {
-        { "a character data section", "<FILTERGRAPH><TABS><![CDATA[", "A", "]]></TABS></FILTERGRAPH>" },
-        { "a processing instruction", "<FILTERGRAPH><?note ", "A", "?></FILTERGRAPH>" },
-        { "a comment before the root", "<?xml version=\"1.0\"?><!--", "A", "--><FILTERGRAPH/>" },
-        { "a comment in a preset", "<FILTERGRAPH><FilterPresets><FilterPreset FilterPresetName=\"p\"><!--", "A", "--><FILTERGRAPH/></FilterPreset></FilterPresets></FILTERGRAPH>" },
-        { "a block state in a preset", "<FILTERGRAPH><FilterPresets><FilterPreset FilterPresetName=\"p\" WithPreload=\"1\"><FILTERGRAPH><FILTER uid=\"1\" uuid=\"a\"><STATE>", "A", "</STATE></FILTER></FILTERGRAPH></FilterPreset></FilterPresets></FILTERGRAPH>" },
-        { "references in one text", "<FILTERGRAPH><TABS>", "&amp;", "</TABS></FILTERGRAPH>" },
-        { "an attribute value of a wire", "<FILTERGRAPH><CONNECTION srcFilter=\"", "1", "\"/></FILTERGRAPH>" },
-        { "a tag name", "<FILTERGRAPH><T", "A", "/></FILTERGRAPH>", false },
-        { "an attribute name", "<FILTERGRAPH><TABS a", "A", "=\"1\"/></FILTERGRAPH>", false },
-        { "white space between elements", "<FILTERGRAPH><TABS/>", "\n", "<TABS/></FILTERGRAPH>" },
+        { "a character data section", "<FILTERGRAPH><TABS><![CDATA[", "A", "]]></TABS></FILTERGRAPH>", "a character data section" },
+        { "a processing instruction", "<FILTERGRAPH><?note ", "A", "?></FILTERGRAPH>", "a processing instruction" },
+        { "a comment before the root", "<?xml version=\"1.0\"?><!--", "A", "--><FILTERGRAPH/>", "a comment" },
+        { "a comment in a preset", "<FILTERGRAPH><FilterPresets><FilterPreset FilterPresetName=\"p\"><!--", "A", "--><FILTERGRAPH/></FilterPreset></FilterPresets></FILTERGRAPH>", "a comment" },
+        { "a block state in a preset", "<FILTERGRAPH><FilterPresets><FilterPreset FilterPresetName=\"p\" WithPreload=\"1\"><FILTERGRAPH><FILTER uid=\"1\" uuid=\"a\"><STATE>", "A", "</STATE></FILTER></FILTERGRAPH></FilterPreset></FilterPresets></FILTERGRAPH>", "a text" },
+        { "references in one text", "<FILTERGRAPH><TABS>", "&amp;", "</TABS></FILTERGRAPH>", "a text" },
+        { "an attribute value of a wire", "<FILTERGRAPH><CONNECTION srcFilter=\"", "1", "\"/></FILTERGRAPH>", "an attribute value" },
+        { "a tag name", "<FILTERGRAPH><T", "A", "/></FILTERGRAPH>", "", false },
+        { "an attribute name", "<FILTERGRAPH><TABS a", "A", "=\"1\"/></FILTERGRAPH>", "", false },
+        { "white space between elements", "<FILTERGRAPH><TABS/>", "\n", "<TABS/></FILTERGRAPH>", "a text" },
     };
 
     const auto file = f.folder.getChildFile ("long.ndg");
@@ -267,7 +267,8 @@ TEST (HostileFilesAfresh, TextsJustOverTheCapInOtherPlacesAreRefusedBeforeParsin
 
         if (c.refused)
         {
-            EXPECT_EQ (result.getErrorMessage(), "Not a valid Veduroz file: it holds a text larger than 64 MB, the most a block state may hold") << c.name;
+            EXPECT_EQ (result.getErrorMessage(), "Not a valid Veduroz file: it holds " + juce::String (c.told)
+                                                 + " larger than 85 MB, the most a text in a project may hold") << c.name;
             EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[A]") << c.name;
         }
         else

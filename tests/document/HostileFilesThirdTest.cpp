@@ -293,7 +293,7 @@ TEST (HostileFilesThird, ABlockOfTheMostAttributesSavesToAFileThatOpens)
     const OpenSaveReopen run (f, doc, file);
     ASSERT_TRUE (run.opened.wasOk()) << run.opened.getErrorMessage();
     // All but "uid" and "uuid" are names new to the block; 256 are room for the program's own.
-    EXPECT_EQ (doc.getLastLoadProblems(), juce::StringArray ("Left out 254 attributes of \"Constant\" block 1 beyond the "
+    EXPECT_EQ (doc.getLastLoadProblems(), juce::StringArray ("Left out 254 attributes of Constant \"0\" beyond the "
                                                              + juce::String (ProjectFile::maxAttributesPerElement - 256) + " a block may hold"));
     EXPECT_TRUE (run.reopened.wasOk()) << run.reopened.getErrorMessage();
     EXPECT_TRUE (run.sameGraph);
@@ -309,12 +309,12 @@ TEST (HostileFilesThird, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
     auto& doc = *f.doc;
     doc.getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
     const auto text = "<FILTERGRAPH>"
-        + filter (f, "Macro", 1, "parentMacro=\"2\"") + filter (f, "Macro", 2, "parentMacro=\"1\"")
-        + filter (f, "Macro", 3, "parentMacro=\"3\"") + filter (f, "Constant", 4, "parentMacro=\"3\"")
-        + filter (f, "Abs", 5, "parentMacro=\"9\"")
+        + filter (f, "Macro", 1, "parentMacro=\"2\" displayName=\"Verse\"") + filter (f, "Macro", 2, "parentMacro=\"1\" displayName=\"Chorus\"")
+        + filter (f, "Macro", 3, "parentMacro=\"3\" displayName=\"Bridge\"") + filter (f, "Constant", 4, "parentMacro=\"3\"")
+        + filter (f, "Abs", 5, "parentMacro=\"9\" displayName=\"Lost\"")
         + filter (f, "Macro", 7) + filter (f, "Constant", 8, "parentMacro=\"7\"")
-        + filter (f, "Constant", 10) + filter (f, "Abs", 11, "parentMacro=\"10\"")   // in a block that is no macro
-        + filter (f, "Macro", 13, "parentMacro=\"8\"") + filter (f, "Constant", 14, "parentMacro=\"13\"")
+        + filter (f, "Constant", 10) + filter (f, "Abs", 11, "parentMacro=\"10\" displayName=\"Inside\"")   // in a block that is no macro
+        + filter (f, "Macro", 13, "parentMacro=\"8\" displayName=\"Fill\"") + filter (f, "Constant", 14, "parentMacro=\"13\"")
         + "</FILTERGRAPH>";
     const auto file = writeBytes (f.folder.getChildFile ("loops.ndg"), text);
 
@@ -322,12 +322,12 @@ TEST (HostileFilesThird, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
     const std::map<int, int> levels { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 3 }, { 5, 0 }, { 7, 0 }, { 8, 7 },
                                       { 10, 0 }, { 11, 0 }, { 13, 0 }, { 14, 13 } };
     auto lines = juce::StringArray ({
-        "\"Abs\" block 5 was in macro 9, which the project does not hold; placed at the top level",
-        "\"Macro\" block 1 was in a macro that contains itself; placed at the top level",
-        "\"Macro\" block 2 was in a macro that contains itself; placed at the top level",
-        "\"Macro\" block 3 was in a macro that contains itself; placed at the top level",
-        "\"Abs\" block 11 was in \"Constant\" block 10, which is no macro; placed at the top level",
-        "\"Macro\" block 13 was in \"Constant\" block 8, which is no macro; placed at the top level" });
+        "Abs \"Lost\" was in macro 9, which the project does not hold; placed at the top level",
+        "Macro \"Verse\" was in a macro that contains itself; placed at the top level",
+        "Macro \"Chorus\" was in a macro that contains itself; placed at the top level",
+        "Macro \"Bridge\" was in a macro that contains itself; placed at the top level",
+        "Abs \"Inside\" was in Constant \"0\", which is no macro; placed at the top level",
+        "Macro \"Fill\" was in Constant \"0\", which is no macro; placed at the top level" });
     lines.sort (false);
 
     const auto expectLevels = [&] (const char* after)

@@ -453,12 +453,12 @@ TEST (HostileProject, TextsBeyondTheStateLimitAreRefusedBeforeParsing)
 
     // Each a little over the text a 64 MB block state takes, in the places a file can hold text.
     const auto big = ProjectFile::maxTextBytes() + 16;
-    struct Case { const char* name; const char* before; const char* after; };
+    struct Case { const char* name; const char* before; const char* after; const char* told; };
     const Case cases[] = {
-        { "a comment", "<FILTERGRAPH><!--", "--></FILTERGRAPH>" },
-        { "text in one element", "<FILTERGRAPH><TABS>", "</TABS></FILTERGRAPH>" },
-        { "a block state", "<FILTERGRAPH><FILTER uid=\"1\"><STATE>", "</STATE></FILTER></FILTERGRAPH>" },
-        { "an attribute value", "<FILTERGRAPH><FILTER uid=\"1\" note=\"", "\"/></FILTERGRAPH>" },
+        { "a comment", "<FILTERGRAPH><!--", "--></FILTERGRAPH>", "a comment" },
+        { "text in one element", "<FILTERGRAPH><TABS>", "</TABS></FILTERGRAPH>", "a text" },
+        { "a block state", "<FILTERGRAPH><FILTER uid=\"1\"><STATE>", "</STATE></FILTER></FILTERGRAPH>", "a text" },
+        { "an attribute value", "<FILTERGRAPH><FILTER uid=\"1\" note=\"", "\"/></FILTERGRAPH>", "an attribute value" },
     };
 
     for (const auto& c : cases)
@@ -475,8 +475,8 @@ TEST (HostileProject, TextsBeyondTheStateLimitAreRefusedBeforeParsing)
         }
         const auto result = f.open (doc, file);
         ASSERT_TRUE (result.failed()) << c.name;
-        EXPECT_EQ (result.getErrorMessage(), "Not a valid Veduroz file: it holds a text larger than 64 MB, the most a block state may hold")
-            << c.name;
+        EXPECT_EQ (result.getErrorMessage(), "Not a valid Veduroz file: it holds " + juce::String (c.told)
+                                             + " larger than 85 MB, the most a text in a project may hold") << c.name;
         EXPECT_EQ (nodeNames (doc.getGraph()), "A") << c.name;
     }
 }

@@ -60,3 +60,40 @@ TEST (ManyBlockAttributes, BlocksOfTheMostUnknownAttributesOpenAndKeepThemAll)
                juce::String ((numNames - 1) % 7));
     EXPECT_EQ (DocumentFixture::graphText (*again), DocumentFixture::graphText (doc));
 }
+
+TEST (ManyBlockAttributes, ABlockReadsEachAttributeAsTheElementHoldsItInItsOrder)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+
+    // Read in one pass, the attributes come as the file gives them: one given twice keeps the
+    // value given last, and a name that starts "base64:" keeps its name and its text (the
+    // library's set of named values would decode it under another name).
+    const auto encoded = juce::MemoryBlock ("abc", 3).toBase64Encoding();
+    std::string names;
+    for (int i = 0; i < 1500; ++i)
+        names += " setting" + std::to_string (i) + "=\"" + std::to_string (i % 7) + "\"";
+
+    const auto plugin = blockTypeNamed (f.formats, "Constant").createXml()
+                            ->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()).toStdString();
+    const auto text = "<FILTERGRAPH><FILTER uid=\"1\" uuid=\"u1\" twice=\"first\"" + names + " base64:blob=\""
+                    + encoded.toStdString() + "\" note=\"a &amp; b\" twice=\"last\">" + plugin + "</FILTER></FILTERGRAPH>";
+    const auto file = f.folder.getChildFile ("attributes.ndg");
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    ASSERT_TRUE (f.open (doc, file).wasOk());
+    EXPECT_TRUE (doc.getLastLoadProblems().isEmpty()) << doc.getLastLoadProblems().joinIntoString ("\n");
+    ASSERT_EQ (doc.getGraph().getNumNodes(), 1);
+    auto& node = *doc.getGraph().getNodes().getFirst();
+
+    int kept = 0;
+    for (int i = 0; i < 1500; ++i)
+        kept += node.getProperty ("setting" + juce::String (i)).toString() == juce::String (i % 7) ? 1 : 0;
+
+    EXPECT_EQ (kept, 1500);
+    EXPECT_EQ (node.getProperty ("twice").toString(), "last");
+    EXPECT_EQ (node.getProperty ("base64:blob").toString(), encoded);
+    EXPECT_TRUE (node.getProperty ("blob").isVoid());
+    EXPECT_EQ (node.getProperty ("note").toString(), "a & b");
+    EXPECT_EQ (node.getProperty ("uuid").toString(), "u1");
+}

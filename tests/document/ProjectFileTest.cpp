@@ -112,7 +112,7 @@ ProjectFile::CheckedText checkedInOneGo (const std::string& text)
         const auto result = ProjectFile::checkText (text.data(), text.size(), ProjectFile::maxTextBytes());
         checked.mayParse = result.wasOk();
 
-        if (result.failed() && result.getErrorMessage().startsWith ("it holds a text larger than"))
+        if (result.failed() && result.getErrorMessage().startsWith ("it holds"))
             checked.problem = result.getErrorMessage();
     }
 
@@ -272,7 +272,7 @@ TEST (ProjectFile, ATextTooLongIsToldWhyUnlessTheFileIsNoUtf8)
 
     const auto tooLong = ProjectFile::checkAndSplit (text.data(), text.size());
     EXPECT_FALSE (tooLong.mayParse);
-    EXPECT_EQ (tooLong.problem, "it holds a text larger than 64 MB, the most a block state may hold");
+    EXPECT_EQ (tooLong.problem, "it holds a comment larger than 85 MB, the most a text in a project may hold");
     EXPECT_EQ (differenceOf (tooLong, checkedInOneGo (text)), "");
 
     // Coming as a file is read, the comment spans a thousand stretches: it is read again only

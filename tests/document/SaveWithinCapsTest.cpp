@@ -134,6 +134,49 @@ TEST (SaveWithinCaps, WhatAnOpenAcceptsSavesToAFileThatOpensToTheSameGraph)
     }
 }
 
+// Names are counted by their text. The save writes a preset's keys from texts of its own; the
+// same names on the workspace tabs, held apart from those, are no more names of the file: a
+// project just under the cap that holds them in both places saves whole.
+TEST (SaveWithinCaps, ANameHeldInTwoPlacesCountsOnceAndAProjectAtTheCapSavesWhole)
+{
+    const std::vector<std::string> presetKeys { "FilterPresetName", "WithPreload", "WithStatePreload", "Uuid", "PlayingStatus" };
+
+    /** Whether the project saves whole: a block, a preset, and tabs naming t0 to t<count - 1>
+        (after the preset's keys, when asked). */
+    const auto savesWhole = [&presetKeys] (int count, bool presetKeysOnTabs)
+    {
+        DocumentFixture f;
+        std::string tabs = "<TABS>";
+        if (presetKeysOnTabs)
+            for (const auto& key : presetKeys)
+                tabs += "<TAB " + key + "=\"1\"/>";
+        for (int i = 0; i < count; ++i)
+            tabs += "<TAB t" + std::to_string (i) + "=\"1\"/>";
+
+        const auto file = f.writeFile ("project.ndg", "<FILTERGRAPH>" + constant (f, 1, 0, 1) + tabs + "</TABS>"
+                                       "<FilterPresets><FilterPreset FilterPresetName=\"Stage\" Uuid=\"p1\"><FILTERGRAPH>"
+                                       + constant (f, 1, 0, 1) + "</FILTERGRAPH></FilterPreset></FilterPresets></FILTERGRAPH>");
+        EXPECT_TRUE (f.open (*f.doc, file).wasOk());
+        EXPECT_TRUE (f.doc->saveDocument (f.folder.getChildFile ("saved.ndg")).wasOk());
+        return f.alerts.isEmpty();
+    };
+
+    // The most tab names with which the project saves whole: one more is left out. The save's
+    // own names take the file over the cap at 40 under it.
+    int whole = ProjectFile::maxAttributeNames - 400, notWhole = ProjectFile::maxAttributeNames - 40;
+    ASSERT_TRUE (savesWhole (whole, false));
+    ASSERT_FALSE (savesWhole (notWhole, false));
+
+    while (notWhole - whole > 1)
+    {
+        const auto middle = (whole + notWhole) / 2;
+        (savesWhole (middle, false) ? whole : notWhole) = middle;
+    }
+
+    EXPECT_TRUE (savesWhole (whole, true));
+    EXPECT_FALSE (savesWhole (whole + 1, true));
+}
+
 // A hosted plug-in's state beyond what a block state may hold would make the whole file
 // refused: it is left out, the rest saved, and the user told; a project beyond the size of a
 // project file is not saved at all, and the file it would have replaced stays.

@@ -126,7 +126,10 @@ TEST (FileLimits, OnlyRegularFilesWithinTheKindsLimitAreRead)
             continue;
         }
 
+        // Refused from what the file system says of it, before a byte is read: a file far
+        // beyond its limit costs no more than one within it.
         EXPECT_EQ (bytes.getSize(), 0u) << c.name;
+        EXPECT_EQ (inPieces.numShown, 0) << c.name;
         EXPECT_EQ (read.getErrorMessage(), checked.getErrorMessage()) << c.name;
         EXPECT_TRUE (read.getErrorMessage().startsWith ("The " + FileLimits::nameOf (c.kind) + " \"" + c.file.getFullPathName() + "\" "))
             << c.name << ": " << read.getErrorMessage();
