@@ -2,6 +2,7 @@
 // offline), its attributes, state and window keys, and the wires of a graph element.
 
 #include "document/ProjectReader.h"
+#include "engine/XmlAttributes.h"
 #include "document/BusLayoutXml.h"
 #include "document/MacroLevels.h"
 #include "document/ProjectElements.h"
@@ -211,34 +212,24 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     constexpr int roomForOwnKeys = 256, mostNewNames = ProjectFile::maxAttributesPerElement - roomForOwnKeys;
     int newNames = 0, leftOut = 0;
 
-    // The attributes in one pass: the element keeps them in a list it walks from its start for
-    // each one asked for by index.
-    juce::NamedValueSet attributes;
-    attributes.setFromXmlAttributes (element);
-
-    for (int i = 0; i < attributes.size(); ++i)
+    XmlAttributes::forEach (element, [&] (const juce::String& name, const juce::String& value)
     {
-        // The set decodes the value of a name that starts "base64:" and drops the start: such
-        // a name (none of ours) is read as the element holds it.
-        const bool decoded = attributes.getValueAt (i).isBinaryData();
-        const auto name = decoded ? element.getAttributeName (i) : attributes.getName (i).toString();
-        const auto value = decoded ? element.getAttributeValue (i) : attributes.getValueAt (i).toString();
         const bool nodeKey = isNodeKey (name);
         const bool isSetting = block != nullptr && ! nodeKey;
 
         if (isSetting && ! withBlockSettings)
-            continue;
+            return;
 
         if ((! nodeKey || name.startsWith ("InPin.") || name.startsWith ("OutPin."))
             && node.getProperty (name, juce::var()).isVoid() && ++newNames > mostNewNames)
         {
             ++leftOut;
-            continue;
+            return;
         }
 
         blockSettingChanged = blockSettingChanged || (isSetting && node.getProperty (name, juce::var()).toString() != value);
         node.setProperty (name, keptText (value), false);
-    }
+    });
 
     if (leftOut > 0)
         problems.add ("Left out " + juce::String (leftOut) + " attributes of "

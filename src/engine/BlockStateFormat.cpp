@@ -1,4 +1,5 @@
 #include "engine/BlockStateFormat.h"
+#include "engine/XmlAttributes.h"
 
 #include <cmath>
 
@@ -116,8 +117,8 @@ void BlockStateFormat::read (juce::AudioProcessor& processor, ProcessorWithPrope
         if (! child->getTagName().equalsIgnoreCase ("PROPERTIES"))
             continue;
 
-        for (int i = 0; i < child->getNumAttributes(); ++i)
-            properties.setProperty (child->getAttributeName (i), juce::var (child->getAttributeValue (i)), true);
+        XmlAttributes::forEach (*child, [&] (const juce::String& name, const juce::String& value)
+                                { properties.setProperty (name, juce::var (value), true); });
 
         break;
     }

@@ -1,4 +1,5 @@
 #include "engine/XmlTextWriter.h"
+#include "engine/XmlAttributes.h"
 
 #include <algorithm>
 
@@ -250,8 +251,7 @@ void XmlTextWriter::element (const juce::XmlElement& e)
 
     startElement (e.getTagName());
 
-    for (int i = 0; i < e.getNumAttributes(); ++i)
-        attribute (e.getAttributeName (i), e.getAttributeValue (i));
+    XmlAttributes::forEach (e, [this] (const juce::String& name, const juce::String& value) { attribute (name, value); });
 
     for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         element (*child);
