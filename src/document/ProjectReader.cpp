@@ -450,10 +450,10 @@ void ProjectReader::remapParentMacros (const UidMap& idsByUid, const juce::Array
     for (auto* node : nodes)
     {
         const auto parent = (juce::uint32) juce::jmax (0, parseInt (node->getProperty (NodeProperties::parentMacro, 0).toString()));
-        const auto found = idsByUid.find (parent);
+        const auto* found = idsByUid.find (parent);
 
-        if (parent != 0 && found != idsByUid.end() && found->second.uid != parent)
-            node->setProperty (NodeProperties::parentMacro, juce::String (found->second.uid), false);
+        if (found != nullptr && found->uid != parent)
+            node->setProperty (NodeProperties::parentMacro, juce::String (found->uid), false);
     }
 }
 
@@ -505,9 +505,13 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
     // tree or a set adds one per block, freed only after the last block). Each node's uuid is
     // noted by its hash, duplicates are found from the hashes alone.
     std::vector<UuidOfNode> uuids;
-    std::vector<std::pair<juce::uint32, GraphNodeID>> fileUids;
+    std::vector<UidMap::Entry> fileUids;
     uuids.reserve (elements.size());
     fileUids.reserve (elements.size());
+
+    // The Sends and Receives, noted as they are made: their links are looked for among them
+    // alone, not by fetching every block of the project once more.
+    std::vector<GraphNode*> teleports;
 
     // Each block is made while its element is fresh, and the element let go before the next.
     elements.forEach ("FILTER", [&] (const juce::XmlElement& e)
@@ -520,26 +524,28 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
 
             if (readInt (e, "parentMacro", 0) > 0)
                 members.add (node.get());
+
+            if (TeleportLinks::isTeleport (node->getProcessor()))
+                teleports.push_back (node.get());
         }
     });
 
     keepUuidsUnique (uuids);
 
     // In the file's order: a uid given twice names the first node that had it.
-    UidMap idsByUid (fileUids.begin(), fileUids.end());
-    fileUids = {};
-    idsByUid.erase (0u);
+    const UidMap idsByUid (std::move (fileUids));
     remapParentMacros (idsByUid, members);
     MacroLevels::placeUnreachableAtTop (graph, members, problems);
-    addConnectionsFrom (elements, idsByUid);
+    addConnectionsFrom (elements, idsByUid, teleports);
 }
 
-void ProjectReader::addConnectionsFrom (const ProjectElements& elements, const UidMap& idsByUid)
+void ProjectReader::addConnectionsFrom (const ProjectElements& elements, const UidMap& idsByUid,
+                                        const std::vector<GraphNode*>& teleports)
 {
     // An exact duplicate of a wire adds nothing but work: the first one stays.
     std::set<GraphConnection> added;
     int waiting = 0;
-    const auto links = TeleportLinks::wanted (graph);
+    const auto links = TeleportLinks::wanted (teleports);
     const std::set<GraphConnection> linkSet (links.begin(), links.end());
 
     elements.forEach ("CONNECTION", [&] (const juce::XmlElement& e)

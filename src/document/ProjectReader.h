@@ -83,8 +83,9 @@ public:
         nodes are in the order they were made. */
     static void keepUuidsUnique (std::vector<UuidOfNode>& nodes);
 
-    /** Every "CONNECTION" of the root, each wire once, into the graph. */
-    void addConnectionsFrom (const ProjectElements& elements, const UidMap& idsByUid);
+    /** Every "CONNECTION" of the root, each wire once, into the graph; `teleports` are the
+        graph's Sends and Receives, in its order. */
+    void addConnectionsFrom (const ProjectElements& elements, const UidMap& idsByUid, const std::vector<GraphNode*>& teleports);
 
     /** The rate and block size processors are created with: the graph's, or 44100 and 512
         before a device has prepared it. */

@@ -214,9 +214,7 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
         touched.add (&node);
     }
 
-    UidMap idsByUid (fileUids.begin(), fileUids.end());
-    fileUids = {};
-    idsByUid.erase (0u);
+    const UidMap idsByUid (std::move (fileUids));
     ProjectReader::remapParentMacros (idsByUid, touched);
     MacroLevels::placeUnreachableAtTop (graph, touched, reader.problems);
 

@@ -3,6 +3,7 @@
 #include "document/PluginGUIType.h"
 #include "engine/NodeProperties.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -105,17 +106,31 @@ void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, c
     place ("y", yAsInt, "panelHeight");
 }
 
+UidMap::UidMap (std::vector<Entry> entries) : table (std::move (entries))
+{
+    const auto byUid = [] (const Entry& a, const Entry& b) { return a.first < b.first; };
+    std::stable_sort (table.begin(), table.end(), byUid);
+    table.erase (std::unique (table.begin(), table.end(), [] (const Entry& a, const Entry& b) { return a.first == b.first; }),
+                 table.end());
+
+    if (! table.empty() && table.front().first == 0)
+        table.erase (table.begin());
+}
+
+const GraphNodeID* UidMap::find (juce::uint32 uid) const noexcept
+{
+    const auto found = std::lower_bound (table.begin(), table.end(), uid, [] (const Entry& e, juce::uint32 u) { return e.first < u; });
+    return found != table.end() && found->first == uid ? &found->second : nullptr;
+}
+
 std::optional<GraphConnection> readConnection (const juce::XmlElement& e, const UidMap& idsByUid)
 {
     const auto lookUp = [&] (const char* attribute) -> std::optional<GraphNodeID>
     {
-        const auto uid = (juce::uint32) juce::jmax (0, readInt (e, attribute, 0));
-        const auto found = idsByUid.find (uid);
+        if (const auto* id = idsByUid.find ((juce::uint32) juce::jmax (0, readInt (e, attribute, 0))))
+            return *id;
 
-        if (found == idsByUid.end())
-            return std::nullopt;
-
-        return found->second;
+        return std::nullopt;
     };
 
     const auto source = lookUp ("srcFilter");

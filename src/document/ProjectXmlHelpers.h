@@ -1,8 +1,9 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/AudioProcessorGraph.h"
 
@@ -15,8 +16,26 @@ namespace ProjectXmlHelpers
     /** File "uid" of a node element -> the ID the node really got. Wires and macro
         membership in a file name nodes by "uid"; when a "uid" was taken (a duplicate in
         the file, or a live node on restore) the node got another ID, and the file's
-        references follow the node, never a stranger that happens to hold that ID. */
-    using UidMap = std::map<juce::uint32, GraphNodeID>;
+        references follow the node, never a stranger that happens to hold that ID.
+        One sorted table: a tree made a heap piece per block of the project, each reached
+        and freed on its own. */
+    class UidMap
+    {
+    public:
+        using Entry = std::pair<juce::uint32, GraphNodeID>;
+
+        UidMap() = default;
+
+        /** From (file uid, ID got) in the file's order: a uid given twice names the first node
+            that had it, and uid 0 names none. */
+        explicit UidMap (std::vector<Entry> entries);
+
+        /** The ID of the node the file calls `uid`; null when it names none. */
+        const GraphNodeID* find (juce::uint32 uid) const noexcept;
+
+    private:
+        std::vector<Entry> table;   // by uid
+    };
 
     const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& parent, juce::StringRef tag);
 

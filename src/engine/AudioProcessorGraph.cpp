@@ -797,39 +797,34 @@ void AudioProcessorGraph::buildRenderingSequence()
     const auto blockSize = getBlockSize() > 0 ? getBlockSize() : 512;
     const auto deviceChannels = std::max (getTotalNumInputChannels(), getTotalNumOutputChannels());
 
-    // Nodes are prepared before the build, since preparing fixes a device node's channels. New
-    // nodes are prepared while the running sequence plays on; only a node that sequence still
-    // calls (unprepared while it ran, and not suspended) makes it stop first.
-    std::vector<Node*> unprepared;
-    for (auto* n : nodes)
-        if (! n->isPrepared())
-            unprepared.push_back (n);
-
-    if (! unprepared.empty())
+    // A node is prepared as the build comes to read it, since preparing fixes a device node's
+    // channels: each node is visited once (after an open every node is new, and a pass of their
+    // own fetched them all again). New nodes are prepared while the running sequence plays on;
+    // only a node that sequence still calls (unprepared while it ran, and not suspended) makes it
+    // stop first. Those are looked for in its own order, which after an open is empty.
+    if (const auto* running = runningOrder())
     {
-        // Looked up in a sorted copy of the order: a project of thousands of blocks opens with
-        // every node new, and a search of the order per node would take the square of its size.
-        std::vector<GraphNode*> running;
-        if (floatSequence != nullptr)
-            running = floatSequence->getOrder();
-        std::sort (running.begin(), running.end());
-
-        auto runsInCurrentSequence = [&running] (Node* n)
+        const auto runsUnprepared = [this] (GraphNode* n)
         {
-            return ! n->getProcessor()->isSuspended() && std::binary_search (running.begin(), running.end(), n);
+            return ! n->isPrepared() && ! n->getProcessor()->isSuspended() && nodesById.find (n->nodeID.uid) == n;
         };
 
-        if (std::any_of (unprepared.begin(), unprepared.end(), runsInCurrentSequence))
+        if (std::any_of (running->begin(), running->end(), runsUnprepared))
             retireSequences();
-
-        for (auto* n : unprepared)
-            n->prepare (getSampleRate(), blockSize, this, getProcessingPrecision());
     }
+
+    const auto precision = getProcessingPrecision();
+    const auto sampleRate = getSampleRate();
+    const auto prepareNew = [this, sampleRate, blockSize, precision] (Node& n)
+    {
+        if (! n.isPrepared())
+            n.prepare (sampleRate, blockSize, this, precision);
+    };
 
     RenderPlan plan;
     {
         const juce::MessageManagerLock mml;
-        plan = RenderSequenceBuilder::build (nodes);
+        plan = RenderSequenceBuilder::build (nodes, prepareNew);
     }
 
     RenderSequenceBuilder::sizeRooms (plan, mergeRoomScale);
@@ -838,10 +833,22 @@ void AudioProcessorGraph::buildRenderingSequence()
     if (plan.totalLatency != getLatencySamples())
         setLatencySamples (plan.totalLatency);
 
-    auto newFloat = std::make_unique<RenderSequenceFloat> (plan);
-    auto newDouble = std::make_unique<RenderSequenceDouble> (plan);
-    newFloat->prepareBuffers (blockSize, deviceChannels, getSampleRate());
-    newDouble->prepareBuffers (blockSize, deviceChannels, getSampleRate());
+    // Only the precision the graph is prepared for renders: the player prepares the graph again
+    // when it switches, and that rebuilds. A sequence of the other precision would be one more
+    // pass over every step, and its buffers, at every rebuild.
+    std::unique_ptr<RenderSequenceFloat> newFloat;
+    std::unique_ptr<RenderSequenceDouble> newDouble;
+
+    if (precision == doublePrecision)
+    {
+        newDouble = std::make_unique<RenderSequenceDouble> (plan);
+        newDouble->prepareBuffers (blockSize, deviceChannels, sampleRate);
+    }
+    else
+    {
+        newFloat = std::make_unique<RenderSequenceFloat> (plan);
+        newFloat->prepareBuffers (blockSize, deviceChannels, sampleRate);
+    }
 
     exchangeSequences (newFloat, newDouble);
 
@@ -877,9 +884,9 @@ void AudioProcessorGraph::growInputRooms (RenderPlan& plan)
         if (p.block == nullptr || (p.heldMidiRoom >= p.inputMidiRoom && p.heldValueRoom >= p.inputValueRoom))
             continue;
 
-        if (! runningRead && floatSequence != nullptr)
+        if (const auto* order = runningOrder(); ! runningRead && order != nullptr)
         {
-            running.assign (floatSequence->getOrder().begin(), floatSequence->getOrder().end());
+            running.assign (order->begin(), order->end());
             std::sort (running.begin(), running.end());
         }
         runningRead = true;
@@ -970,6 +977,11 @@ void AudioProcessorGraph::withRenderingStopped (Action&& action)
     exchangeSequences (heldFloat, heldDouble);
     action (heldFloat.get(), heldDouble.get());
     exchangeSequences (heldFloat, heldDouble);
+}
+
+const std::vector<GraphNode*>* AudioProcessorGraph::runningOrder() const noexcept
+{
+    return floatSequence != nullptr ? &floatSequence->getOrder() : doubleSequence != nullptr ? &doubleSequence->getOrder() : nullptr;
 }
 
 void AudioProcessorGraph::exchangeSequences (std::unique_ptr<RenderSequenceFloat>& otherFloat,

@@ -162,7 +162,8 @@ public:
     void nodePinsChanging();
     int getPendingChangeCount() const noexcept          { return pendingChanges.load(); }
 
-    /** The current sequences, for inspection by tests (message thread, no render running). */
+    /** The current sequences, for inspection by tests (message thread, no render running). Only
+        the one of the precision the graph is prepared for exists. */
     const RenderSequenceFloat* getFloatSequence() const noexcept    { return floatSequence.get(); }
     const RenderSequenceDouble* getDoubleSequence() const noexcept  { return doubleSequence.get(); }
 
@@ -225,6 +226,8 @@ private:
     /** Swaps the running sequences with these under the render lock: all the callback ever waits
         for. Message thread. */
     void exchangeSequences (std::unique_ptr<RenderSequenceFloat>&, std::unique_ptr<RenderSequenceDouble>&);
+    /** The nodes the running sequence calls, in its order; null without one. Message thread. */
+    const std::vector<GraphNode*>* runningOrder() const noexcept;
     /** Takes the sequences out of the callback and frees them. Message thread. */
     void retireSequences();
     /** Runs an action (given the two sequences) with the sequences taken out of the callback. */

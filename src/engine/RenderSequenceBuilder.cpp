@@ -65,14 +65,16 @@ namespace
     };
 }
 
-RenderPlan RenderSequenceBuilder::build (const juce::ReferenceCountedArray<GraphNode>& nodes)
+RenderPlan RenderSequenceBuilder::build (const juce::ReferenceCountedArray<GraphNode>& nodes,
+                                         const std::function<void (GraphNode&)>& beforeReading)
 {
-    RenderSequenceBuilder builder (nodes);
+    RenderSequenceBuilder builder (nodes, beforeReading);
     return std::move (builder.plan);
 }
 
-RenderSequenceBuilder::RenderSequenceBuilder (const juce::ReferenceCountedArray<GraphNode>& n)
-    : nodes (n)
+RenderSequenceBuilder::RenderSequenceBuilder (const juce::ReferenceCountedArray<GraphNode>& n,
+                                              const std::function<void (GraphNode&)>& before)
+    : nodes (n), beforeReading (before)
 {
     const auto numNodes = nodes.size();
 
@@ -117,6 +119,10 @@ void RenderSequenceBuilder::readNodes()
     for (int i = 0; i < numNodes; ++i)
     {
         auto* node = nodes.getObjectPointerUnchecked (i);
+
+        if (beforeReading != nullptr)
+            beforeReading (*node);
+
         auto* processor = node->getProcessor();
         auto* block = node->getInternalPlugin();
         auto* io = node->getIOProcessor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
 #include <vector>
 
 #include "engine/RenderPlan.h"
@@ -27,7 +28,11 @@ namespace deduvave
 class RenderSequenceBuilder
 {
 public:
-    static RenderPlan build (const juce::ReferenceCountedArray<GraphNode>& nodes);
+    /** `beforeReading`, when given, sees each node just before the build reads it (the graph
+        prepares a new node there, which fixes a device node's channels): one visit of each node
+        while it is in the cache, where a pass of its own would fetch every node again. */
+    static RenderPlan build (const juce::ReferenceCountedArray<GraphNode>& nodes,
+                             const std::function<void (GraphNode&)>& beforeReading = {});
 
     /** Sizes the plan's event buffers from what can arrive in each, walking the operations in
         order: a slot starts with the usual room, a copy carries its source's, a merge of wires
@@ -38,7 +43,7 @@ public:
     static constexpr int maxRoomScale = 16;
 
 private:
-    explicit RenderSequenceBuilder (const juce::ReferenceCountedArray<GraphNode>& nodes);
+    RenderSequenceBuilder (const juce::ReferenceCountedArray<GraphNode>& nodes, const std::function<void (GraphNode&)>& beforeReading);
 
     enum PoolKind { audioPool = 0, midiPool = 1, valuePool = 2 };
 
@@ -124,6 +129,7 @@ private:
     bool isValidInputPin (int nodeIndex, int pin) const noexcept;
 
     const juce::ReferenceCountedArray<GraphNode>& nodes;
+    const std::function<void (GraphNode&)>& beforeReading;
     RenderPlan plan;
 
     std::vector<Facts> facts;

@@ -49,11 +49,22 @@ bool TeleportLinks::isTeleport (const juce::AudioProcessor* processor)
 
 std::vector<GraphConnection> TeleportLinks::wanted (const AudioProcessorGraph& graph)
 {
+    return links (graph.getNodes());
+}
+
+std::vector<GraphConnection> TeleportLinks::wanted (const std::vector<GraphNode*>& teleports)
+{
+    return links (teleports);
+}
+
+template <typename Nodes>
+std::vector<GraphConnection> TeleportLinks::links (const Nodes& nodes)
+{
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
     // Two property look-ups per block, once; the pairing below is over these.
     std::vector<Teleport> teleports;
-    for (auto* node : graph.getNodes())
+    for (auto* node : nodes)
     {
         const auto role = roleOf (node->getProcessor());
         if (role == Role::none)

@@ -21,6 +21,10 @@ struct TeleportLinks
     /** The links the graph's current blocks call for, in node-pair order. */
     static std::vector<GraphConnection> wanted (const AudioProcessorGraph& graph);
 
+    /** The links among these Sends and Receives (others are passed over), in the order given:
+        what wanted (graph) gives when they are the graph's, in its order. */
+    static std::vector<GraphConnection> wanted (const std::vector<GraphNode*>& teleports);
+
     /** Makes the hidden wires of the graph exactly the wanted links: hidden wires that are not
         (a link to a block that went or was renamed, or one from elsewhere) are removed, and
         missing links are added; links already in place stay, so the render sequence is rebuilt
@@ -30,6 +34,10 @@ struct TeleportLinks
 
     /** Whether a processor is a Send or a Receive block. */
     static bool isTeleport (const juce::AudioProcessor* processor);
+
+private:
+    template <typename Nodes>
+    static std::vector<GraphConnection> links (const Nodes& nodes);
 };
 
 } // namespace deduvave

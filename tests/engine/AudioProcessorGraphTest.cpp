@@ -971,3 +971,30 @@ TEST (AudioProcessorGraph, ABlockWhosePinsChangeWaitsForItsSequenceWhileTheRestP
     h.run (1);
     EXPECT_FLOAT_EQ (h.output[0].back(), 0.75f);
 }
+
+TEST (AudioProcessorGraph, OnlyThePreparedPrecisionHasASequenceAndASwitchRendersInTheOther)
+{
+    H h ({ 44100.0, 64, 2, 2 });
+    auto& in = h.addDevice (AudioGraphIOProcessor::audioInputNode);
+    auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    auto& pass = h.add<PassBlock> (1, 1, 0, 0, "pass");
+    h.connect (in, 0, pass, 0);
+    h.connect (pass, 0, out, 0);
+    h.input = [] (int, juce::int64) { return 0.25f; };
+
+    // Each way, as the menu switches it: the player prepares the graph again, which rebuilds.
+    for (const bool inDouble : { false, true, false })
+    {
+        SCOPED_TRACE (inDouble ? "double" : "single");
+        h.options.doublePrecision = inDouble;
+        h.player.setDoublePrecisionProcessing (inDouble);
+        h.prepare();
+        EXPECT_EQ (h.graph.getFloatSequence() != nullptr, ! inDouble);
+        EXPECT_EQ (h.graph.getDoubleSequence() != nullptr, inDouble);
+
+        h.output.assign (2, {});
+        h.run (2);
+        ASSERT_FALSE (h.output[0].empty());
+        EXPECT_FLOAT_EQ (h.output[0].back(), 0.25f);
+    }
+}
