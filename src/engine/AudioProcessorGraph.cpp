@@ -1,4 +1,5 @@
 #include "engine/AudioProcessorGraph.h"
+#include "engine/BlockRoom.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -210,7 +211,7 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
     else if (highestNodeID < id)
         highestNodeID = id;
 
-    Node::Ptr node (new Node (id, editorType, std::move (processor)));
+    auto node = Node::make (id, editorType, std::move (processor));
     nodes.add (node);
     nodesById.set (id.uid, node.get());
     joinGraph (*node);
@@ -312,6 +313,11 @@ void AudioProcessorGraph::clear()
 
     for (int i = going.size(); --i >= 0;)
     {
+        // The next block's room is asked for while this one goes (BlockRoom).
+        if (auto* next = i > 0 ? going.getUnchecked (i - 1)->getInternalPlugin() : nullptr)
+            if (auto* room = next->getRoom())
+                room->prefetch();
+
         auto& node = *going.getUnchecked (i);
         node.inputs.clear();
         node.outputs.clear();

@@ -2,6 +2,7 @@
 
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/AudioProcessorGraph.h"
+#include "engine/BlockRoom.h"
 #include "engine/InternalPlugin.h"
 #include "engine/MidiBufferWriter.h"
 #include "engine/PropertyListBuilder.h"
@@ -23,8 +24,36 @@ GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce
       nodeID (id), editorType (type), processor (std::move (p))
 {
     jassert (processor != nullptr);
+    holdProcessor (dynamic_cast<InternalPlugin*> (processor.get()));
+}
+
+GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p, InternalPlugin* block)
+    : PropertyComponentsExposer ({}),
+      nodeID (id), editorType (type), processor (std::move (p))
+{
+    holdProcessor (block);
+}
+
+GraphNode::Ptr GraphNode::make (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p)
+{
+    jassert (p != nullptr);
     // A cast across the processor's bases is a walk of its type's tree: one for a block.
-    internalPlugin = dynamic_cast<InternalPlugin*> (processor.get());
+    auto* block = dynamic_cast<InternalPlugin*> (p.get());
+
+    if (auto* room = block != nullptr ? block->getRoom() : nullptr)
+        if (auto* slot = room->takeNodeSlot())
+            return new (slot, InRoom {}) GraphNode (id, type, std::move (p), block);
+
+    return new GraphNode (id, type, std::move (p), block);
+}
+
+void* GraphNode::operator new (std::size_t size)                  { return BlockRoom::allocateNode (size); }
+void GraphNode::operator delete (void* node) noexcept              { BlockRoom::freeNode (node); }
+void GraphNode::operator delete (void* node, void*, InRoom) noexcept { BlockRoom::freeNode (node); }
+
+void GraphNode::holdProcessor (InternalPlugin* block)
+{
+    internalPlugin = block;
     ioProcessor = internalPlugin == nullptr ? dynamic_cast<AudioGraphIOProcessor*> (processor.get()) : nullptr;
 
     if (internalPlugin != nullptr)

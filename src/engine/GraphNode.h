@@ -77,6 +77,13 @@ public:
     GraphNode (GraphNodeID id, GraphEditorType editorType, std::unique_ptr<juce::AudioProcessor> processor);
     ~GraphNode() override;
 
+    /** The same, with a block's node made in the room behind the block (BlockRoom): one
+        allocation for both, freed once. Message thread. */
+    static Ptr make (GraphNodeID id, GraphEditorType editorType, std::unique_ptr<juce::AudioProcessor> processor);
+
+    static void* operator new (std::size_t size);
+    static void operator delete (void* node) noexcept;
+
     GraphNodeID nodeID;
     const GraphEditorType editorType;
 
@@ -215,6 +222,12 @@ public:
     void resetRefusalCounts() noexcept;
 
 private:
+    struct InRoom {};
+    static void* operator new (std::size_t, void* slot, InRoom) noexcept   { return slot; }
+    static void operator delete (void* node, void*, InRoom) noexcept;
+    GraphNode (GraphNodeID, GraphEditorType, std::unique_ptr<juce::AudioProcessor>, InternalPlugin* block);
+    void holdProcessor (InternalPlugin* block);
+
     void moveInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept;
 
     std::unique_ptr<juce::AudioProcessor> processor;

@@ -1,4 +1,5 @@
 #include "engine/InternalPlugin.h"
+#include "engine/BlockRoom.h"
 #include "engine/BlockStateFormat.h"
 #include "engine/BlockStateWriter.h"
 #include "engine/AudioProcessorGraph.h"
@@ -102,9 +103,26 @@ InternalPlugin::InternalPlugin (const juce::String& nameToUse,
       name (PropertyComponentsExposer::getExposerName()),
       inputPinNames (inNames), outputPinNames (outNames), inputPinLabels (inLabels), outputPinLabels (outLabels),
       pins (*this),
+      room (BlockRoom::claim (this)),
       frame (*this, pins)
 {
-    customActions = std::make_unique<CustomActions> (*this);
+    if (room != nullptr)
+        customActions = { new (room->actionsSlot()) CustomActions (*this), ActionsDeleter { true } };
+    else
+        customActions = { new CustomActions (*this), ActionsDeleter { false } };
+}
+
+void* InternalPlugin::operator new (std::size_t size)                        { return BlockRoom::allocateBlock (size); }
+void* InternalPlugin::operator new (std::size_t size, std::align_val_t)      { return BlockRoom::allocateBlock (size); }
+void InternalPlugin::operator delete (void* block) noexcept                   { BlockRoom::freeBlock (block); }
+void InternalPlugin::operator delete (void* block, std::align_val_t) noexcept { BlockRoom::freeBlock (block); }
+
+void InternalPlugin::ActionsDeleter::operator() (CustomActions* actions) const noexcept
+{
+    if (inRoom)
+        actions->~CustomActions();
+    else
+        delete actions;
 }
 
 InternalPlugin::InternalPlugin (const juce::String& nameToUse, int midiIns, int /*midiOuts*/,
@@ -159,7 +177,7 @@ void InternalPlugin::replaceCustomActions (std::unique_ptr<CustomActions> newAct
     jassert (newActions != nullptr && &newActions->owner == this);
 
     if (newActions != nullptr)
-        customActions = std::move (newActions);
+        customActions = { newActions.release(), ActionsDeleter { false } };
 }
 
 void InternalPlugin::setPinKeys (const juce::StringArray& inputKeys, const juce::StringArray& outputKeys)
@@ -232,6 +250,9 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
     refreshPinLayout();
+
+    if (owningNode == nullptr)
+        frame.makeSingleBufferRoom();   // run on its own, through the library's single-buffer calls
 
     if (auto* collector = dynamic_cast<juce::MidiMessageCollector*> (this))
         collector->reset (sampleRate);

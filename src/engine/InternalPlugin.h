@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "engine/EventCapacity.h"
 #include "engine/InternalPluginFrame.h"
@@ -18,6 +19,7 @@
 namespace deduvave
 {
 
+class BlockRoom;
 class GVariables;
 class GraphNode;
 class MainHostWindow;
@@ -73,6 +75,15 @@ public:
                     const BusesProperties& buses);
 
     ~InternalPlugin() override;
+
+    /** A block made with new is made in a room with its custom actions and its node (BlockRoom). */
+    static void* operator new (std::size_t size);
+    static void* operator new (std::size_t size, std::align_val_t);
+    static void operator delete (void* block) noexcept;
+    static void operator delete (void* block, std::align_val_t) noexcept;
+
+    /** The room the block was made in, or null. */
+    BlockRoom* getRoom() const noexcept                             { return room; }
 
     //==============================================================================
     // Pins. Most block types override the getters with constants; blocks whose pins change
@@ -342,7 +353,15 @@ private:
 
     InternalPluginPins pins;
 
-    std::unique_ptr<CustomActions> customActions;
+    /** Deletes the actions, or only destroys them where they live in the block's room. */
+    struct ActionsDeleter
+    {
+        bool inRoom;   // no initialiser: a nested type with one is not default-constructible inside its class
+        void operator() (CustomActions*) const noexcept;
+    };
+
+    BlockRoom* const room;
+    std::unique_ptr<CustomActions, ActionsDeleter> customActions;
 
     std::atomic<std::uint32_t> wiredMidiOutputs { 0 };
 

@@ -28,7 +28,10 @@ InternalPluginFrame::InternalPluginFrame (InternalPlugin& o, const InternalPlugi
 
     // Active, activity shown, the pin counts not read yet.
     state.flags.raiseOwnerBits (activeBit | activityShownBit | layoutUnknownBit, std::memory_order_relaxed);
+}
 
+void InternalPluginFrame::makeSingleBufferRoom()
+{
     singleMidiBuffer.ensureStorageAllocated (1);
 }
 
@@ -446,8 +449,10 @@ void InternalPluginFrame::runBypassed (juce::AudioBuffer<FloatType>& audio, Midi
 
 MidiBuffers& InternalPluginFrame::wrapSingle (juce::MidiBuffer& buffer) noexcept
 {
+    // A block run on its own is prepared first (which makes the room), or run off the audio thread.
+    jassert (singleMidiBuffer.getRawDataPointer() != nullptr || ! ScopedAudioThread::isAudioThread());
     singleMidiBuffer.clearQuick();
-    singleMidiBuffer.add (&buffer);   // storage for one entry is reserved at construction
+    singleMidiBuffer.add (&buffer);
     return singleMidiBuffer;
 }
 

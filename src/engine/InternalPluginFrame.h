@@ -98,8 +98,12 @@ public:
     void processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept;
     void processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept;
 
-    /** Wraps the library's single-buffer calls without allocating. */
+    /** Wraps the library's single-buffer calls; without allocating once the room for it is made. */
     MidiBuffers& wrapSingle (juce::MidiBuffer&) noexcept;
+
+    /** Makes the room wrapSingle() needs, for a block that is run on its own (the graph runs its
+        blocks with lists of its own: a block in a graph keeps no room for it). Message thread. */
+    void makeSingleBufferRoom();
 
     /** Reads the owner's pin counts again. Any thread; never allocates. */
     void refreshPinLayout() noexcept;

@@ -1,6 +1,8 @@
 #include "engine/PropertyTable.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace deduvave
 {
@@ -53,7 +55,7 @@ const PropertyTable::Entry* PropertyTable::find (const Key& key) const noexcept
 {
     if (index.empty())
     {
-        for (auto& entry : entries)
+        for (auto& entry : *this)
             if (matches (entry, key))
                 return &entry;
 
@@ -76,22 +78,49 @@ PropertyTable::Entry& PropertyTable::add (const Key& key, juce::Identifier poole
 {
     jassert (find (key) == nullptr && pooledName.toString() == key.name);
 
-    // Room for the few properties a holder usually has comes at once.
-    if (entries.capacity() == 0)
-        entries.reserve (8);
+    if (count == capacity)
+        grow();
 
-    entries.push_back ({ std::move (pooledName), value, {}, key.hash, false });
+    auto& entry = *new (entries + count) Entry { std::move (pooledName), value, {}, key.hash, false };
+    ++count;
 
-    if (entries.size() > searchedInARow)
+    if (count > searchedInARow)
     {
         // At most half full, so that a probe ends soon.
-        if (index.size() < 2 * entries.size())
-            rebuildIndex (juce::nextPowerOfTwo ((int) (4 * entries.size())));
+        if (index.size() < 2 * (size_t) count)
+            rebuildIndex (juce::nextPowerOfTwo ((int) (4 * count)));
         else
-            placeInIndex ((std::uint32_t) entries.size());
+            placeInIndex (count);
     }
 
-    return entries.back();
+    return entry;
+}
+
+void PropertyTable::grow()
+{
+    const auto newCapacity = 2 * capacity;
+    auto* moved = static_cast<Entry*> (::operator new (newCapacity * sizeof (Entry)));
+
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        new (moved + i) Entry (std::move (entries[i]));
+        entries[i].~Entry();
+    }
+
+    if (! isInPlace())
+        ::operator delete (entries);
+
+    entries = moved;
+    capacity = newCapacity;
+}
+
+PropertyTable::~PropertyTable()
+{
+    for (auto& entry : *this)
+        entry.~Entry();
+
+    if (! isInPlace())
+        ::operator delete (entries);
 }
 
 void PropertyTable::placeInIndex (std::uint32_t entryNumber) noexcept
@@ -109,7 +138,7 @@ void PropertyTable::rebuildIndex (size_t slots)
 {
     index.assign (slots, 0);
 
-    for (std::uint32_t i = 1; i <= (std::uint32_t) entries.size(); ++i)
+    for (std::uint32_t i = 1; i <= count; ++i)
         placeInIndex (i);
 }
 

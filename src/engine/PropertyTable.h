@@ -14,6 +14,10 @@ namespace deduvave
     entries an index finds a name in one step, so that an element of thousands of attributes
     is read in time in proportion to their number.
 
+    The first entries live in the table itself, so in the block or node that holds it: the few
+    properties a holder usually has take no heap piece of their own, which a project of many
+    blocks would make, touch and free one by one, each somewhere else in the heap.
+
     Not thread-safe: the owner locks. Finding and changing allocate nothing; adding a name may. */
 class PropertyTable
 {
@@ -48,21 +52,34 @@ public:
         can be made outside the owner's lock. Allocates when the room is used up. */
     Entry& add (const Key& key, juce::Identifier pooledName, const juce::var& value);
 
-    size_t size() const noexcept                       { return entries.size(); }
-    std::vector<Entry>::iterator begin() noexcept       { return entries.begin(); }
-    std::vector<Entry>::iterator end() noexcept         { return entries.end(); }
-    std::vector<Entry>::const_iterator begin() const noexcept { return entries.begin(); }
-    std::vector<Entry>::const_iterator end() const noexcept   { return entries.end(); }
+    PropertyTable() noexcept = default;
+    ~PropertyTable();
+
+    size_t size() const noexcept                       { return count; }
+    Entry* begin() noexcept                            { return entries; }
+    Entry* end() noexcept                              { return entries + count; }
+    const Entry* begin() const noexcept                { return entries; }
+    const Entry* end() const noexcept                  { return entries + count; }
 
     /** Entries up to this many are searched in a row (they share a line or two of the cache). */
     static constexpr size_t searchedInARow = 16;
 
+    /** Entries held in the table itself; more move to the heap (a "Constant" in a project has seven). */
+    static constexpr size_t entriesInPlace = 8;
+
 private:
     void placeInIndex (std::uint32_t entryIndex) noexcept;
     void rebuildIndex (size_t slots);
+    /** Moves the entries to room for twice as many. */
+    void grow();
+    bool isInPlace() const noexcept                    { return entries == reinterpret_cast<const Entry*> (inPlace); }
 
-    std::vector<Entry> entries;
+    Entry* entries = reinterpret_cast<Entry*> (inPlace);
+    std::uint32_t count = 0, capacity = (std::uint32_t) entriesInPlace;
     std::vector<std::uint32_t> index;   // open addressing: entry index + 1, 0 empty; none while few
+    alignas (Entry) unsigned char inPlace[entriesInPlace * sizeof (Entry)];
+
+    JUCE_DECLARE_NON_COPYABLE (PropertyTable)
 };
 
 } // namespace deduvave

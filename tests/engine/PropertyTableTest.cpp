@@ -8,24 +8,25 @@ namespace
 {
     juce::String nameNumber (int i)   { return "name" + juce::String (i); }
 
-    PropertyTable tableOf (int count)
+    void fill (PropertyTable& table, int count)
     {
-        PropertyTable table;
         for (int i = 0; i < count; ++i)
         {
             const auto name = nameNumber (i);
             table.add (PropertyTable::Key (name), juce::Identifier (name), i);
         }
-        return table;
     }
 }
 
-// Searched in a row, at the size where the index starts, and through the index.
+// In the table's own room and just past it (moved to the heap), searched in a row, at the size
+// where the index starts, and through the index.
 TEST (PropertyTable, EveryNameIsFoundByItsTextWhateverHoldsItAndNoOtherIs)
 {
-    for (const int count : { 1, (int) PropertyTable::searchedInARow, (int) PropertyTable::searchedInARow + 1, 3000 })
+    for (const int count : { 1, (int) PropertyTable::entriesInPlace, (int) PropertyTable::entriesInPlace + 1,
+                             (int) PropertyTable::searchedInARow, (int) PropertyTable::searchedInARow + 1, 3000 })
     {
-        auto table = tableOf (count);
+        PropertyTable table;
+        fill (table, count);
         ASSERT_EQ (table.size(), (size_t) count);
 
         int i = 0;
@@ -52,7 +53,8 @@ TEST (PropertyTable, EveryNameIsFoundByItsTextWhateverHoldsItAndNoOtherIs)
 
 TEST (PropertyTable, AValueChangedInPlaceIsFoundChangedAndTheOrderStays)
 {
-    auto table = tableOf (100);
+    PropertyTable table;
+    fill (table, 100);
     table.find (PropertyTable::Key ("name42"))->value = "changed";
     table.add (PropertyTable::Key ("late"), juce::Identifier ("late"), 7);
 
