@@ -98,20 +98,27 @@ enum class StateReach
     read        // read by the block's own reader
 };
 
-StateReach reachOf (const std::string& project, const juce::StringArray& loadProblems, juce::AudioProcessor& block)
+/** The state of the project's first block, as the program decodes it. */
+juce::MemoryBlock firstState (const std::string& project)
+{
+    return ProjectXmlValues::decodeState (juce::String (project).fromFirstOccurrenceOf ("<STATE>", false, false)
+                                                                .upToFirstOccurrenceOf ("</STATE>", false, false));
+}
+
+/** How far the mutated state got, told by the load report and, for a state of the library's
+    binary XML, by whether it still parses as an element of the kind the block wrote. */
+StateReach reachOf (const std::string& mutated, const std::string& original, const juce::StringArray& loadProblems)
 {
     for (const auto& line : loadProblems)
         if (line.contains ("damaged state (") || line.contains ("its state is larger than"))
             return StateReach::refused;
 
-    const auto text = juce::String (project).fromFirstOccurrenceOf ("<STATE>", false, false).upToFirstOccurrenceOf ("</STATE>", false, false);
-    const auto state = ProjectXmlValues::decodeState (text);
+    const auto state = firstState (mutated), written = firstState (original);
 
-    if (state.getSize() >= 4 && juce::ByteOrder::littleEndianInt (state.getData()) == 0x21324356)
+    if (const auto wrote = InternalPlugin::parseStateBlob (written.getData(), (int) written.getSize()))
     {
         const auto element = InternalPlugin::parseStateBlob (state.getData(), (int) state.getSize());
-        const auto* internal = dynamic_cast<InternalPlugin*> (&block);
-        return element != nullptr && internal != nullptr && element->hasTagName (internal->getStateTag()) ? StateReach::read : StateReach::declined;
+        return element != nullptr && element->getTagName().equalsIgnoreCase (wrote->getTagName()) ? StateReach::read : StateReach::declined;
     }
 
     // A value tree the block wrote, or bytes of its own layout: its reader takes them as they come.
@@ -169,7 +176,7 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
             ASSERT_TRUE (f.open (doc, file).wasOk()) << where;
             ASSERT_EQ (graph.getNumNodes(), 1) << where << "\n" << doc.getLastLoadProblems().joinIntoString ("\n");
             keptDefaults += doc.getLastLoadProblems().isEmpty() ? 0 : 1;
-            ++reached[name][reachOf (text, doc.getLastLoadProblems(), *graph.getNodes()[0]->getProcessor())];
+            ++reached[name][reachOf (text, project, doc.getLastLoadProblems())];
 
             graph.rebuildNow();
             for (int block = 0; block < 2; ++block)
