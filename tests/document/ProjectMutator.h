@@ -252,7 +252,7 @@ private:
 
             switch (random.nextInt (4))
             {
-                case 0:  replaceValue (xml, pos); break;                                       // huge, negative, NaN settings
+                case 0:  replaceAttributeValue (xml, pos); break;                              // huge, negative, NaN settings
                 case 1:  removeAttribute (xml, pos); break;                                    // a setting missing
                 case 2:  xml.insert (nextTagStart (xml, pos), "<" + pickName (xml) + " a=\"" + pick (hostileValues) + "\"/>"); break;
                 default: duplicateAttributeValue (xml); break;
@@ -403,6 +403,17 @@ private:
                                   nullptr);
                 break;
         }
+    }
+
+    /** The value of the first attribute from `pos` on replaced by a hostile one, the element
+        kept well formed (replaceValue, from inside a value, may take the next name with it). */
+    void replaceAttributeValue (Bytes& xml, size_t pos)
+    {
+        const auto equals = xml.find ("=\"", pos);
+        const auto valueEnd = equals == Bytes::npos ? Bytes::npos : xml.find ('"', equals + 2);
+
+        if (valueEnd != Bytes::npos)
+            xml.replace (equals + 2, valueEnd - equals - 2, pick (hostileValues));
     }
 
     void removeAttribute (Bytes& xml, size_t pos)
