@@ -213,7 +213,9 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
             // a formula or script the user wrote may (the state holds its text).
             const auto sent = runWithEveryPinWired (graph, *graph.getNodes()[0], 2);
             if (! userFormulaTypes.contains (name))
+            {
                 ASSERT_EQ (sent.nonFinite, 0) << where << ", the state:\n" << stateOf (text);
+            }
 
             pumpMessages (1);
         }

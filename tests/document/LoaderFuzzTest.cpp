@@ -124,6 +124,7 @@ TEST (LoaderFuzz, MutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGraph)
         pumpMessages (1);
     }
 
+    std::cout << "[ FUZZ     ] " << count << " files: " << opened << " opened, " << refused << " refused" << std::endl;
     EXPECT_GT (opened, count / 13);
     EXPECT_GT (refused, count / 13);
     graph.releaseResources();
