@@ -246,9 +246,13 @@ private:
         auto xml = Bytes (bytes + 8, length);
         const int edits = 1 + random.nextInt (3);
 
-        for (int i = 0; i < edits && ! xml.empty(); ++i)
+        // Edits inside the block's element, past the text's XML declaration: an element put
+        // before it would be read as the state instead.
+        const auto root = xml.compare (0, 2, "<?") == 0 ? xml.find ('<', 2) : 0;
+
+        for (int i = 0; i < edits && root != Bytes::npos && root + 1 < xml.size(); ++i)
         {
-            const auto pos = (size_t) random.nextInt ((int) xml.size());
+            const auto pos = root + 1 + (size_t) random.nextInt ((int) (xml.size() - root - 1));
 
             switch (random.nextInt (4))
             {
@@ -450,7 +454,7 @@ private:
     {
         const auto open = xml.find ('<', (size_t) random.nextInt ((int) xml.size()));
 
-        if (open == Bytes::npos || open + 1 >= xml.size() || xml[open + 1] == '/')
+        if (open == Bytes::npos || open + 1 >= xml.size() || xml[open + 1] == '/' || xml[open + 1] == '?')
             return "ROW";
 
         const auto nameEnd = xml.find_first_of (" />", open + 1);
