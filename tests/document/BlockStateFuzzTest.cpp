@@ -6,6 +6,8 @@
 
 #include "catalogue/InternalPluginFormat.h"
 #include "catalogue/IOPluginFormat.h"
+#include "document/ProjectXmlValues.h"
+#include "engine/InternalPlugin.h"
 #include "document/DocumentFixture.h"
 #include "document/BlockOutputs.h"
 #include "document/ProjectMutator.h"
@@ -88,6 +90,41 @@ bool holdsTreeState (const juce::String& project)
         && juce::ValueTree::readFromData (state.getData(), state.getSize()).isValid();
 }
 
+/** How far the project's first block's state got on opening. */
+enum class StateReach
+{
+    refused,    // its framing (declared length, terminator, encoding) refused before the block saw it
+    declined,   // handed to the block, whose reader found no state of its own kind in it
+    read        // read by the block's own reader
+};
+
+/** The state of the project's first block, as the program decodes it. */
+juce::MemoryBlock firstState (const std::string& project)
+{
+    return ProjectXmlValues::decodeState (juce::String (project).fromFirstOccurrenceOf ("<STATE>", false, false)
+                                                                .upToFirstOccurrenceOf ("</STATE>", false, false));
+}
+
+/** How far the mutated state got, told by the load report and, for a state of the library's
+    binary XML, by whether it still parses as an element of the kind the block wrote. */
+StateReach reachOf (const std::string& mutated, const std::string& original, const juce::StringArray& loadProblems)
+{
+    for (const auto& line : loadProblems)
+        if (line.contains ("damaged state (") || line.contains ("its state is larger than"))
+            return StateReach::refused;
+
+    const auto state = firstState (mutated), written = firstState (original);
+
+    if (const auto wrote = InternalPlugin::parseStateBlob (written.getData(), (int) written.getSize()))
+    {
+        const auto element = InternalPlugin::parseStateBlob (state.getData(), (int) state.getSize());
+        return element != nullptr && element->getTagName().equalsIgnoreCase (wrote->getTagName()) ? StateReach::read : StateReach::declined;
+    }
+
+    // A value tree the block wrote, or bytes of its own layout: its reader takes them as they come.
+    return StateReach::read;
+}
+
 /** The first line where two graph texts differ, both ways. */
 juce::String firstDifference (const juce::String& expected, const juce::String& actual)
 {
@@ -120,6 +157,7 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
     const auto file = f.folder.getChildFile ("state.ndg");
     const auto resaved = f.folder.getChildFile ("resaved.ndg");
     int changed = 0, keptDefaults = 0, treesChanged = 0;
+    std::map<juce::String, std::map<StateReach, int>> reached;
     const juce::StringArray userFormulaTypes { "Expression", "MIDI Expression", "Script", "MIDI Script", "LUA Script" };
 
     for (const auto& [name, project] : projects)
@@ -138,6 +176,7 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
             ASSERT_TRUE (f.open (doc, file).wasOk()) << where;
             ASSERT_EQ (graph.getNumNodes(), 1) << where << "\n" << doc.getLastLoadProblems().joinIntoString ("\n");
             keptDefaults += doc.getLastLoadProblems().isEmpty() ? 0 : 1;
+            ++reached[name][reachOf (text, project, doc.getLastLoadProblems())];
 
             graph.rebuildNow();
             for (int block = 0; block < 2; ++block)
@@ -174,7 +213,9 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
             // a formula or script the user wrote may (the state holds its text).
             const auto sent = runWithEveryPinWired (graph, *graph.getNodes()[0], 2);
             if (! userFormulaTypes.contains (name))
+            {
                 ASSERT_EQ (sent.nonFinite, 0) << where << ", the state:\n" << stateOf (text);
+            }
 
             pumpMessages (1);
         }
@@ -182,6 +223,17 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
 
     std::cout << "[ FUZZ     ] " << projects.size() << " block types, " << changed << " states changed, "
               << keptDefaults << " reported, " << treesChanged << " value trees changed and still whole" << std::endl;
+    // The mutations keep each state's framing right: every state reaches its block, and each
+    // block's own reader reads some of them.
+    for (const auto& [name, counts] : reached)
+    {
+        auto count = [&counts = counts] (StateReach r) { return counts.count (r) > 0 ? counts.at (r) : 0; };
+        std::cout << "[ FUZZ     ] " << name << ": " << count (StateReach::read) << " read, " << count (StateReach::declined)
+                  << " declined, " << count (StateReach::refused) << " refused" << std::endl;
+        EXPECT_EQ (count (StateReach::refused), 0) << name;
+        EXPECT_GT (count (StateReach::read), 0) << name;
+    }
+
     EXPECT_GT (changed, (int) projects.size() * perType / 2) << "the mutations must reach the states";
     EXPECT_GT (treesChanged, 0) << "the mutations must reach the blocks that keep a value tree, with its framing whole";
     graph.releaseResources();

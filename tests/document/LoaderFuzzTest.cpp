@@ -1,4 +1,8 @@
+// Mutated projects open as far as they can or fail leaving the graph. DEDUVAVE_FUZZ_FILES sets
+// how many (400 by default), DEDUVAVE_FUZZ_SEED picks others.
+
 #include "document/DocumentFixture.h"
+#include "document/ProjectMutator.h"
 #include "support/GraphHarness.h"
 
 using namespace deduvave;
@@ -21,8 +25,15 @@ juce::String mutate (const juce::String& text, juce::Random& random)
     {
         const int pos = random.nextInt (s.length());
 
-        switch (random.nextInt (6))
+        switch (random.nextInt (7))
         {
+            case 6:   // a block's state changed within its framing, for the block's own reader
+            {
+                auto bytes = s.toStdString();
+                ProjectMutator (random).mutateStateContent (bytes, (size_t) random.nextInt ((int) bytes.size()));
+                s = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+                break;
+            }
             case 0:  s = s.substring (0, pos); break;                                           // truncated
             case 1:  s = s.substring (0, pos) + s.substring (pos + 1 + random.nextInt (40)); break; // a piece missing
             case 2:  s = s.substring (0, pos) + s.substring (pos, pos + random.nextInt (200)) + s.substring (pos); break;
@@ -66,7 +77,7 @@ juce::String seedProject (DocumentFixture& f)
 }
 }
 
-TEST (LoaderFuzz, FourHundredMutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGraph)
+TEST (LoaderFuzz, MutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGraph)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -80,12 +91,13 @@ TEST (LoaderFuzz, FourHundredMutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGr
     ASSERT_TRUE (f.open (doc, f.writeFile ("seed.ndg", seeds[0])).wasOk());
     ASSERT_EQ (graph.getNumNodes(), 3);
 
-    juce::Random random (20261213);
+    const auto count = juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_FUZZ_FILES", "400").getIntValue();
+    juce::Random random (juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_FUZZ_SEED", "20261213").getLargeIntValue());
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;
     int opened = 0, refused = 0;
 
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const auto text = mutate (seeds[i % 2], random);
         const auto before = doc.createXml()->toString();
@@ -112,7 +124,8 @@ TEST (LoaderFuzz, FourHundredMutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGr
         pumpMessages (1);
     }
 
-    EXPECT_GT (opened, 30);
-    EXPECT_GT (refused, 30);
+    std::cout << "[ FUZZ     ] " << count << " files: " << opened << " opened, " << refused << " refused" << std::endl;
+    EXPECT_GT (opened, count / 13);
+    EXPECT_GT (refused, count / 13);
     graph.releaseResources();
 }

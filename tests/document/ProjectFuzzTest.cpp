@@ -34,23 +34,27 @@ int firstDifferentLine (const juce::StringArray& a, const juce::StringArray& b)
     return line;
 }
 
-/** A saved project's text with each time a plug-in's description was made left empty. */
+/** A saved project's text with each time a plug-in's description was made left empty. In
+    bytes: a String finds its n-th character by walking from its start, which made this
+    quadratic and a saved project of some hundred kilobytes take minutes. */
 juce::String withoutMadeTimes (const juce::String& text)
 {
-    static const juce::String key ("infoUpdateTime=\"");
-    juce::String result;
-    int from = 0;
+    static const std::string key ("infoUpdateTime=\"");
+    const auto bytes = text.toStdString();
+    std::string result;
+    size_t from = 0;
 
-    for (auto at = text.indexOf (key); at >= 0; at = text.indexOf (from, key))
+    for (auto at = bytes.find (key); at != std::string::npos; at = bytes.find (key, from))
     {
-        const auto end = text.indexOfChar (at + key.length(), '"');
-        if (end < 0)
+        const auto end = bytes.find ('"', at + key.size());
+        if (end == std::string::npos)
             break;
-        result += text.substring (from, at + key.length());
+        result.append (bytes, from, at + key.size() - from);
         from = end;
     }
 
-    return result + text.substring (from);
+    result.append (bytes, from, std::string::npos);
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
 }
 
 /** A project with every block type this build makes, the device nodes, the fake hosted

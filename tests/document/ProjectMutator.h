@@ -7,8 +7,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstring>
 #include <limits>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,38 +199,9 @@ public:
         if (state.getSize() < 9)
             return;
 
-        const auto* bytes = static_cast<const char*> (state.getData());
-        Bytes content;
-
-        if (juce::ByteOrder::littleEndianInt (bytes) == 0x21324356)
+        if (auto xml = mutatedXmlState (state); xml.getSize() > 0)
         {
-            const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-
-            if (length > state.getSize() - 8)
-                return;
-
-            auto xml = Bytes (bytes + 8, length);
-            const int edits = 1 + random.nextInt (3);
-
-            for (int i = 0; i < edits && ! xml.empty(); ++i)
-            {
-                const auto pos = (size_t) random.nextInt ((int) xml.size());
-
-                switch (random.nextInt (4))
-                {
-                    case 0:  replaceValue (xml, pos); break;                                       // huge, negative, NaN settings
-                    case 1:  removeAttribute (xml, pos); break;                                    // a setting missing
-                    case 2:  xml.insert (nextTagStart (xml, pos), "<" + pickName (xml) + " a=\"" + pick (hostileValues) + "\"/>"); break;
-                    default: duplicateAttributeValue (xml); break;
-                }
-            }
-
-            juce::MemoryOutputStream out;
-            out.writeInt (0x21324356);
-            out.writeInt ((int) xml.size());
-            out.write (xml.data(), xml.size());
-            out.writeByte (0);
-            state = out.getMemoryBlock();
+            state = xml;
         }
         else if (auto tree = treeIn (state); tree.isValid())
         {
@@ -243,6 +214,10 @@ public:
             tree.writeToStream (out);
             state = out.getMemoryBlock();
         }
+        else if (auto script = mutatedScriptState (state); script.getSize() > 0)
+        {
+            state = script;
+        }
         else
         {
             // A plug-in's own bytes: some changed, none added or lost.
@@ -254,6 +229,117 @@ public:
     }
 
 private:
+    /** The library's binary XML with its text changed and its length, terminator and
+        encoding right; nothing when the bytes are not that. */
+    juce::MemoryBlock mutatedXmlState (const juce::MemoryBlock& state)
+    {
+        const auto* bytes = static_cast<const char*> (state.getData());
+
+        if (state.getSize() < 9 || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+            return {};
+
+        const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (length > state.getSize() - 8)
+            return {};
+
+        auto xml = Bytes (bytes + 8, length);
+        const int edits = 1 + random.nextInt (3);
+
+        // Edits inside the block's element, past the text's XML declaration: an element put
+        // before it would be read as the state instead.
+        const auto root = xml.compare (0, 2, "<?") == 0 ? xml.find ('<', 2) : 0;
+
+        for (int i = 0; i < edits && root != Bytes::npos && root + 1 < xml.size(); ++i)
+        {
+            const auto pos = root + 1 + (size_t) random.nextInt ((int) (xml.size() - root - 1));
+
+            switch (random.nextInt (4))
+            {
+                case 0:  replaceAttributeValue (xml, pos); break;                              // huge, negative, NaN settings
+                case 1:  removeAttribute (xml, pos); break;                                    // a setting missing
+                case 2:  xml.insert (nextTagStart (xml, pos), "<" + pickName (xml) + " a=\"" + pick (hostileValues) + "\"/>"); break;
+                default: duplicateAttributeValue (xml); break;
+            }
+        }
+
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xml.size());
+        out.write (xml.data(), xml.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    /** A script block's state (its settings' values, its script and saved data, each text
+        after its length, the view's bytes, then the binary XML of the rest) with its fields
+        changed and every length written again; nothing when the bytes are not that. */
+    juce::MemoryBlock mutatedScriptState (const juce::MemoryBlock& state)
+    {
+        juce::MemoryInputStream in (state, false);
+        const auto numValues = in.readInt();
+
+        if (numValues < 0 || numValues > 1024 || (juce::int64) numValues * 8 > in.getNumBytesRemaining())
+            return {};
+
+        std::vector<double> values;
+        for (int i = 0; i < numValues; ++i)
+            values.push_back (in.readDouble());
+
+        const auto readText = [&in] (Bytes& text)
+        {
+            const auto length = in.getNumBytesRemaining() >= 4 ? in.readInt() : -1;
+            if (length < 0 || length > in.getNumBytesRemaining())
+                return false;
+            const auto* start = static_cast<const char*> (in.getData()) + in.getPosition();
+            text.assign (start, strnlen (start, (size_t) length));
+            in.skipNextBytes (length);
+            return true;
+        };
+
+        Bytes code, saved;
+        juce::uint8 view[12];
+
+        if (! readText (code) || ! readText (saved) || in.read (view, 12) != 12)
+            return {};
+
+        juce::MemoryBlock rest;
+        in.readIntoMemoryBlock (rest);
+        auto xml = mutatedXmlState (rest);
+
+        if (xml.getSize() == 0)
+            return {};
+
+        const double hostile[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0, 2.0, 1.0e308, 1.0e-310 };
+
+        for (int i = 1 + random.nextInt (3); --i >= 0;)
+        {
+            switch (random.nextInt (6))
+            {
+                case 0:  if (! values.empty()) values[(size_t) random.nextInt ((int) values.size())] = hostile[random.nextInt (juce::numElementsInArray (hostile))]; break;
+                case 1:  values.resize ((size_t) random.nextInt (2 * numValues + 2)); break;     // more or fewer values than the block has
+                case 2:  code = random.nextBool() ? Bytes() : code.substr (0, (size_t) random.nextInt ((int) code.size() + 1)) + pick (hostileValues); break;
+                case 3:  saved = random.nextBool() ? pick (hostileValues) : pick (invalidUtf8); break;
+                case 4:  view[random.nextInt (4)] = (juce::uint8) random.nextInt (256); break;
+                default: xml = rest; break;                                                     // the rest as it was
+            }
+        }
+
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) values.size());
+        for (const auto v : values)
+            out.writeDouble (v);
+        for (const auto* text : { &code, &saved })
+        {
+            out.writeInt ((int) text->size() + 1);
+            out.write (text->data(), text->size());
+            out.writeByte (0);
+        }
+        out.write (view, 12);
+        out.write (xml.getData(), xml.getSize());
+        return out.getMemoryBlock();
+    }
+
     /** The bytes as a value tree, when they are exactly one written by the library (and not
         some other layout that happens to read as one); invalid otherwise. */
     static juce::ValueTree treeIn (const juce::MemoryBlock& bytes)
@@ -323,6 +409,17 @@ private:
         }
     }
 
+    /** The value of the first attribute from `pos` on replaced by a hostile one, the element
+        kept well formed (replaceValue, from inside a value, may take the next name with it). */
+    void replaceAttributeValue (Bytes& xml, size_t pos)
+    {
+        const auto equals = xml.find ("=\"", pos);
+        const auto valueEnd = equals == Bytes::npos ? Bytes::npos : xml.find ('"', equals + 2);
+
+        if (valueEnd != Bytes::npos)
+            xml.replace (equals + 2, valueEnd - equals - 2, pick (hostileValues));
+    }
+
     void removeAttribute (Bytes& xml, size_t pos)
     {
         const auto equals = xml.find ("=\"", pos);
@@ -357,7 +454,7 @@ private:
     {
         const auto open = xml.find ('<', (size_t) random.nextInt ((int) xml.size()));
 
-        if (open == Bytes::npos || open + 1 >= xml.size() || xml[open + 1] == '/')
+        if (open == Bytes::npos || open + 1 >= xml.size() || xml[open + 1] == '/' || xml[open + 1] == '?')
             return "ROW";
 
         const auto nameEnd = xml.find_first_of (" />", open + 1);
