@@ -4,6 +4,9 @@
 // a full repaint of the window, and the repaint after one block moved (its wires with it).
 // Targets for 500 blocks: first paint under 100 ms, one edit's synchronisation under 1 ms, a
 // repaint within a frame (16 ms); all near-linear in N.
+// The huge shapes, at a quarter, a half and the whole: a Macro of 20,000 ports fed from one
+// block, 300 mergers each feeding every later one (89,700 wires), 50,000 "Constant" blocks;
+// their first showing (made, drawn, and the rest made) well under 2 s, linear in the size.
 
 #include "BenchMain.h"
 #include "BenchProject.h"
@@ -19,6 +22,16 @@ using bench::BenchProject;
 struct CanvasBench
 {
     explicit CanvasBench (int numBlocks) : project (numBlocks)
+    {
+        show();
+    }
+
+    explicit CanvasBench (const std::function<void (BenchProject&)>& builder) : project (builder)
+    {
+        show();
+    }
+
+    void show()
     {
         juce::Array<juce::PluginDescription> types;
         dynamic_cast<InternalPluginFormat*> (project.formats.getFormat (0))->getAllTypes (types);
@@ -64,7 +77,7 @@ struct CanvasBench
         for (auto* block : canvas->getBlocks())
         {
             const auto centre = block->getBounds().getCentre();
-            if (! view.contains (centre))
+            if (! block->isVisible() || ! view.contains (centre))   // (a port block shows on its Macro's level)
                 continue;
             const auto p = centre - view.getPosition();
             if (image.getPixelAt (p.x, p.y) == empty)
@@ -226,6 +239,45 @@ void canvasRepaintAfterMove (benchmark::State& state)
         state.SkipWithError ("the moved block is not where the picture shows it");
     state.SetComplexityN (state.range (0));
 }
+
+enum class Shape { macroOfPorts, denseWires, constants };
+
+/** The first showing of a huge shape, as a project opening shows it: the blocks near the
+    window made and drawn, then every other block and wire made. */
+void canvasFirstShowingOf (benchmark::State& state, Shape shape)
+{
+    const auto size = (int) state.range (0);
+    CanvasBench bench ([shape, size] (BenchProject& p)
+    {
+        if (shape == Shape::macroOfPorts)
+            p.addMacroOfPorts (size);
+        else if (shape == Shape::denseWires)
+            p.addDenseMergers (size);
+        else
+            p.addConstants (size);
+    });
+    bench.showEverything();
+    bench.paintAll();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        bench.canvas->cleanUp (true);
+        if (auto* kept = bench.canvas->getCachedComponentImage())
+            kept->releaseResources();
+        state.ResumeTiming();
+
+        bench.canvas->updateComponents (-1);
+        bench.paintAll();
+        bench.canvas->getBlocks();
+    }
+
+    if (! bench.showsEverything() || ! bench.pictureShowsBlocks())
+        state.SkipWithError ("the canvas does not show every block and wire");
+    state.counters["blocks"] = bench.canvas->getBlocks().size();
+    state.counters["wires"] = bench.canvas->getWires().size();
+    state.SetComplexityN (state.range (0));
+}
 }
 
 BENCHMARK_CAPTURE (canvasFirstPaint, window, false)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
@@ -234,5 +286,9 @@ BENCHMARK_CAPTURE (canvasSyncOneEdit, touched, false)->Arg (125)->Arg (250)->Arg
 BENCHMARK_CAPTURE (canvasSyncOneEdit, fullWalk, true)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (canvasRepaint)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
 BENCHMARK (canvasRepaintAfterMove)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
+
+BENCHMARK_CAPTURE (canvasFirstShowingOf, macroOfPorts, Shape::macroOfPorts)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
+BENCHMARK_CAPTURE (canvasFirstShowingOf, denseWires, Shape::denseWires)->Arg (150)->Arg (212)->Arg (300)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
+BENCHMARK_CAPTURE (canvasFirstShowingOf, constants, Shape::constants)->Arg (12500)->Arg (25000)->Arg (50000)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
 
 DEDUVAVE_BENCHMARK_MAIN()

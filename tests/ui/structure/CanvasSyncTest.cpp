@@ -813,4 +813,84 @@ TEST (CanvasSync, AWireAMacroCutStaysCutThroughUndoAndRedo)
     }
 }
 
+TEST (CanvasLargeProject, AHugeMacroLevelAndDenseWiresShowEveryPinAndWireAtItsPins)
+{
+    // Written by hand as the project format has them: a Macro of 600 value input ports, each
+    // fed by one Constant outside through the Macro's pin; and 30 mergers each feeding two
+    // inputs of every later one (870 wires).
+    constexpr int numPorts = 600, numMergers = 30, value0 = (int) valueSignal;
+    auto filter = [] (int uid, const char* type, const char* category, int x, int y, int parent)
+    {
+        return "<FILTER uid=\"" + juce::String (uid) + "\" uuid=\"u" + juce::String (uid) + "\" xAsInt=\"" + juce::String (x)
+             + "\" yAsInt=\"" + juce::String (y) + "\" parentMacro=\"" + juce::String (parent) + "\"><PLUGIN name=\"" + type
+             + "\" descriptiveName=\"" + type + "\" format=\"Internal\" category=\"" + category + "\" manufacturer=\"Deduvave\""
+             + " version=\"1.5.3\" file=\"" + type + "\" uid=\"0\" isInstrument=\"1\" numInputs=\"0\" numOutputs=\"0\" isShell=\"0\"/></FILTER>\n";
+    };
+    auto wire = [] (int from, int out, int to, int in, int shownAt, int shownIn)
+    {
+        return "<CONNECTION srcFilter=\"" + juce::String (from) + "\" srcChannel=\"" + juce::String (out) + "\" dstFilter=\""
+             + juce::String (to) + "\" dstChannel=\"" + juce::String (in) + "\" VdstFilter=\"" + juce::String (shownAt)
+             + "\" VdstChannel=\"" + juce::String (shownIn) + "\" colour=\"ff66aa66\" tension=\"0\"/>\n";
+    };
+    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FILTERGRAPH>\n");
+    text << filter (1, "Macro", "Macro", 400, 100, 0) << filter (2, "Constant", "Events", 100, 100, 0);
+    for (int i = 0; i < numPorts; ++i)
+        text << filter (3 + i, "Macro Input (Value)", "Macro", (i % 100) * 90, (i / 100) * 60, 1);
+    const int firstMerger = 3 + numPorts;
+    for (int i = 0; i < numMergers; ++i)
+        text << filter (firstMerger + i, "MIDI Merger 4x1", "MIDI Transformer", (i % 20) * 120, 400 + (i / 20) * 80, 0);
+    for (int i = 0; i < numPorts; ++i)
+        text << wire (2, value0, 3 + i, value0, 1, value0 + i);
+    for (int i = 0; i < numMergers; ++i)
+        for (int j = i + 1; j < numMergers; ++j)
+            for (int in : { 0, 1 })
+                text << wire (firstMerger + i, midi0, firstMerger + j, midi0 + in, 0, -1);
+    text << "</FILTERGRAPH>\n";
+
+    CanvasRig rig;
+    ASSERT_TRUE (rig.open (*rig.doc, rig.writeFile ("huge.ndg", text)).wasOk());
+    auto& graph = rig.doc->getGraph();
+    ASSERT_EQ (graph.getNumNodes(), 2 + numPorts + numMergers);
+    const int numWires = numPorts + numMergers * (numMergers - 1);
+    ASSERT_EQ ((int) graph.getConnections().size(), numWires);
+
+    // Shown as a project opening shows it: the blocks in sight first, the rest from the loop.
+    rig.canvas->cleanUp (true);
+    rig.canvas->updateComponents (-1);
+    // (the grid, the level's label, every block and every wire)
+    pumpUntil ([&] { return rig.canvas->getChildren().size() >= 2 + graph.getNumNodes() + numWires; }, 20000);
+
+    // The top level: the Macro shows a pin per port, every wire is there, shown, and ends at
+    // the pins of the blocks that show its ends; each wire spans the canvas.
+    auto* macro = rig.block (GraphNodeID (1));
+    ASSERT_NE (macro, nullptr);
+    EXPECT_EQ (macro->getPins().size(), numPorts);
+    ASSERT_EQ (rig.canvas->getWires().size(), numWires);
+    int shown = 0, atPins = 0;
+    for (auto* w : rig.canvas->getWires())
+    {
+        const auto& c = w->getConnection();
+        const bool intoMacro = c.destination.visibleNodeID.isValid();
+        auto* from = rig.block (c.source.nodeID);
+        auto* to = rig.block (intoMacro ? c.destination.visibleNodeID : c.destination.nodeID);
+        ASSERT_TRUE (from != nullptr && to != nullptr);
+        shown += w->isVisible() && w->getParentComponent() == rig.canvas.get() ? 1 : 0;
+        atPins += w->getStart() == from->getPinPos (c.source.channelIndex, false)
+               && w->getEnd() == to->getPinPos (intoMacro ? c.destination.visibleChannelIndex : c.destination.channelIndex, true) ? 1 : 0;
+        EXPECT_TRUE (w->getBounds().contains (rig.canvas->getLocalBounds()));
+    }
+    EXPECT_EQ (shown, numWires);
+    EXPECT_EQ (atPins, numWires);
+    for (int i = 0; i < numPorts; ++i)
+        EXPECT_GT (macro->getPinPos (value0 + i, true).x, 0.0f) << "pin " << i;
+
+    // Inside the Macro: each port block shown with its output pin, no wire (their ends are outside).
+    rig.canvas->goInsideMacro (macro);
+    int ports = 0;
+    for (auto* b : rig.canvas->getBlocks())
+        ports += b->isVisible() && b->getParentMacro() == macro && b->getPins().size() == 1 ? 1 : 0;
+    EXPECT_EQ (ports, numPorts);
+    EXPECT_EQ (visibleWires (*rig.canvas), 0);
+}
+
 } // namespace deduvave::test::canvas_sync_test
