@@ -168,7 +168,7 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
     if (offline)
     {
         const auto poolKey = ownedByPreset ? presetUuid : juce::String();
-        GraphNode::Ptr node (new GraphNode (requestedId, editorKind, std::move (instance)));
+        auto node = GraphNode::make (requestedId, editorKind, std::move (instance));
 
         if (poolKey.isEmpty())
             graph.getOfflineNodes().add (node);
