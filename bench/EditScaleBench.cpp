@@ -15,7 +15,12 @@
 #include "ui/workspace/UIRoot.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -103,6 +108,48 @@ struct EditRig
     std::unique_ptr<UIRoot> root;
 };
 
+/** Profiles one step alone: with BENCH_PROFILE_STEP naming the step and BENCH_PERF_CTL and
+    BENCH_PERF_ACK the control and acknowledgement FIFOs of `perf record -D -1 --control
+    fifo:CTL,ACK`, the events are enabled for that step only. */
+struct StepProfiler
+{
+    explicit StepProfiler (const char* name)
+    {
+        const auto* wanted = std::getenv ("BENCH_PROFILE_STEP");
+        const auto* ctl = std::getenv ("BENCH_PERF_CTL");
+        const auto* ack = std::getenv ("BENCH_PERF_ACK");
+        if (wanted != nullptr && ctl != nullptr && ack != nullptr && std::strcmp (wanted, name) == 0)
+        {
+            control = { ctl, ack };
+            tell ("enable");
+        }
+    }
+
+    ~StepProfiler()
+    {
+        if (control.first != nullptr)
+            tell ("disable");
+    }
+
+    void tell (const char* command) const
+    {
+        // Each command waits for perf's answer, so no sample of the step is lost or added.
+        if (auto* out = std::fopen (control.first, "w"))
+        {
+            std::fprintf (out, "%s\n", command);
+            std::fclose (out);
+        }
+        if (auto* in = std::fopen (control.second, "r"))
+        {
+            char answer[8] = {};
+            (void) std::fgets (answer, sizeof (answer), in);
+            std::fclose (in);
+        }
+    }
+
+    std::pair<const char*, const char*> control { nullptr, nullptr };
+};
+
 /** Times one step and records it in milliseconds under its name; false (and the bench
     skipped) when the check after it fails. */
 struct Steps
@@ -115,8 +162,14 @@ struct Steps
         if (! ok)
             return false;
         const auto start = Clock::now();
-        step();
+        const auto startCpu = std::clock();
+        {
+            const StepProfiler profiler (name);
+            step();
+        }
         state.counters[name] = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        // The processor time too: on a busy machine the wall clock counts the other programs.
+        state.counters[std::string (name) + "_cpu"] = 1000.0 * double (std::clock() - startCpu) / CLOCKS_PER_SEC;
         if (! check())
         {
             state.SkipWithError ((juce::String ("wrong result after ") + name).toRawUTF8());
@@ -213,8 +266,8 @@ void macroOfPorts (benchmark::State& state)
 }
 }
 
-BENCHMARK (chainOfMergers)->Arg (1000)->Arg (10000)->Arg (50000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (denseWires)->Arg (100)->Arg (300)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (macroOfPorts)->Arg (1000)->Arg (10000)->Arg (20000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (chainOfMergers)->Arg (2500)->Arg (5000)->Arg (10000)->Arg (50000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (denseWires)->Arg (150)->Arg (212)->Arg (300)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (macroOfPorts)->Arg (5000)->Arg (10000)->Arg (20000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 DEDUVAVE_BENCHMARK_MAIN()

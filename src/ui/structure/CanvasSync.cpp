@@ -155,6 +155,89 @@ namespace
     }
 }
 
+namespace
+{
+    /** Takes the children the test picks off the canvas together. One taken off alone is
+        looked for from the first child and shifts every child after it: closing a project of
+        tens of thousands of wires took time in the square of their number. The children
+        from the lowest one that goes step off from the end, and the others come back in
+        their order. */
+    template <typename Going>
+    void takeOffCanvas (juce::Component& canvas, Going&& going)
+    {
+        const int count = canvas.getNumChildComponents();
+        int lowest = 0;
+        while (lowest < count && ! going (canvas.getChildComponent (lowest)))
+            ++lowest;
+
+        std::vector<juce::Component*> staying;   // from the top down
+        for (int i = count; --i >= lowest;)
+        {
+            auto* child = canvas.getChildComponent (i);
+            canvas.removeChildComponent (i);
+            if (! going (child))
+                staying.push_back (child);
+        }
+
+        for (auto it = staying.rbegin(); it != staying.rend(); ++it)
+            canvas.addChildComponent (*it);
+    }
+
+    /** Deletes the listed components the test picks, keeping the others in their order. */
+    template <typename Item, typename Going>
+    void deleteFrom (juce::OwnedArray<Item>& list, Going&& going)
+    {
+        const auto staying = std::stable_partition (list.begin(), list.end(), [&going] (Item* item) { return ! going (item); });
+        const auto kept = (int) (staying - list.begin());
+        list.removeRange (kept, list.size() - kept);
+    }
+}
+
+void CanvasSync::deleteTogether (std::vector<ProcessingBlockComponent*>& goingBlocks, std::vector<ConnectorComponent*>& goingWires)
+{
+    constexpr size_t few = 64;
+
+    if (goingBlocks.size() + goingWires.size() <= few)
+    {
+        for (auto* wire : goingWires)
+            deleteWire (wire);
+        for (auto* block : goingBlocks)
+            deleteBlock (block);
+    }
+    else
+    {
+        std::unordered_set<const juce::Component*> going (goingBlocks.begin(), goingBlocks.end());
+        going.insert (goingWires.begin(), goingWires.end());
+        const auto goes = [&going] (const juce::Component* c) { return going.count (c) != 0; };
+
+        for (auto* block : goingBlocks)
+        {
+            blocksById.erase (block->getNodeId().uid);
+            pinCountsSeen.erase (block->getNodeId().uid);
+        }
+
+        for (auto* wire : goingWires)
+            if (const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
+                found != wiresByKey.end() && found->second == wire)
+                wiresByKey.erase (found);
+
+        // Each node's list once (a Macro block of thousands of ports lists thousands of wires).
+        for (auto it = wiresByNode.begin(); it != wiresByNode.end();)
+        {
+            auto& list = it->second;
+            list.erase (std::remove_if (list.begin(), list.end(), goes), list.end());
+            it = list.empty() ? wiresByNode.erase (it) : std::next (it);
+        }
+
+        takeOffCanvas (canvas, goes);
+        deleteFrom (wires, goes);
+        deleteFrom (blocks, goes);
+    }
+
+    goingBlocks.clear();
+    goingWires.clear();
+}
+
 bool CanvasSync::deferTeleports() noexcept
 {
     if (orientationDuringSync < 0)
@@ -665,9 +748,12 @@ void CanvasSync::walkAll (const juce::Rectangle<int>* area)
 
     // 2. blocks whose node is gone: each node has one block now, so any more are those
     if (blocks.size() + (int) waiting.size() != graph.getNumNodes())
+    {
         for (int i = blocks.size(); --i >= 0;)
             if (graph.getNodeForId (blocks.getUnchecked (i)->getNodeId()) == nullptr)
-                deleteBlock (blocks.getUnchecked (i));
+                scratchBlocks.push_back (blocks.getUnchecked (i));
+        deleteTogether (scratchBlocks, scratchWires);
+    }
 
     // 3. parent macros, looked up again every time
     for (auto& [block, node] : shown)
@@ -713,7 +799,8 @@ void CanvasSync::walkAll (const juce::Rectangle<int>* area)
 
     for (int i = wires.size(); --i >= 0;)
         if (wires.getUnchecked (i)->lastWalk != walkCount)
-            deleteWire (wires.getUnchecked (i));
+            scratchWires.push_back (wires.getUnchecked (i));
+    deleteTogether (scratchBlocks, scratchWires);
 
     placeBehindBlocks (canvas, unparented);
     unparented.clear();

@@ -126,6 +126,9 @@ private:
     /** Whether the edited nodes can be followed without the full walk. */
     bool canFollowOneByOne() const;
     void deleteWiresAt (juce::uint32 nodeId);
+    /** Deletes the blocks and wires together, in time of the canvas's components: each
+        deleted alone is looked for from the start of the lists. Empties both vectors. */
+    void deleteTogether (std::vector<ProcessingBlockComponent*>& goingBlocks, std::vector<ConnectorComponent*>& goingWires);
     juce::Colour idlePinColour() const;
     void refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle);
     /** Takes a wire out of the indexes (not out of the canvas's list). */
@@ -145,6 +148,7 @@ private:
     // Kept between synchronisations so that one makes no allocation once they have grown.
     std::vector<std::pair<ProcessingBlockComponent*, GraphNode*>> shown;
     std::vector<ConnectorComponent*> unparented, scratchWires;
+    std::vector<ProcessingBlockComponent*> scratchBlocks;
     std::vector<juce::uint32> edited;
 
     // The nodes whose blocks wait to be made, in graph order, and the same as a set.

@@ -469,20 +469,27 @@ void StructureEdits::cut()
 
 void StructureEdits::paste (const juce::XmlElement* xml, juce::Point<int> offset)
 {
+    // The step holds the clipboard as it is (a later copy replaces it); any other element it
+    // holds a copy of.
     if (xml == nullptr)
-        xml = clipboard.get();
+        pasteElement (clipboard, offset);
+    else
+        pasteElement (std::make_shared<const juce::XmlElement> (*xml), offset);
+}
 
-    if (xml == nullptr)
+void StructureEdits::pasteElement (std::shared_ptr<const juce::XmlElement> element, juce::Point<int> offset)
+{
+    if (element == nullptr)
         return;
 
-    // The step keeps its own copy: a later copy does not change it.
-    auto element = std::make_shared<juce::XmlElement> (*xml);
-    perform (std::make_unique<Undoable::Action> (*this, [this, element, offset] { pasteNow (*element, offset); }));
+    perform (std::make_unique<Undoable::Action> (*this, [this, element = std::move (element), offset] { pasteNow (*element, offset); }));
 }
 
 void StructureEdits::pasteNow (const juce::XmlElement& element, juce::Point<int> offset)
 {
-    select ({});
+    // The canvas is told of the selection once, at the end: told of an empty one first, it
+    // walked every block of the project once more.
+    selection = {};
     const auto pasted = ClipboardXml::paste (document, element, currentMacro);
 
     if (! pasted.problems.isEmpty())
@@ -588,7 +595,7 @@ juce::Result StructureEdits::exportMacro (NodeID macro, const juce::File& file)
 juce::Result StructureEdits::importMacro (const juce::File& file)
 {
     juce::String error;
-    const auto element = MacroFile::read (file, error);
+    auto element = MacroFile::read (file, error);
 
     if (element == nullptr)
     {
@@ -596,7 +603,7 @@ juce::Result StructureEdits::importMacro (const juce::File& file)
         return juce::Result::fail (error);
     }
 
-    paste (element.get());
+    pasteElement (std::move (element), {});
     return juce::Result::ok();
 }
 

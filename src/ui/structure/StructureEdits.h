@@ -162,6 +162,8 @@ private:
     /** Runs the edit now on the message thread, else posts it there (dropped when this is gone). */
     void onMessageThread (std::function<void()> edit);
     void report (const juce::String& title, const juce::String& message) const;
+    /** The paste as one undo step holding the element. */
+    void pasteElement (std::shared_ptr<const juce::XmlElement> element, juce::Point<int> offset);
     void pasteNow (const juce::XmlElement& element, juce::Point<int> offset);
     void finishAddedBlock (NodeID id, NodeID parent, juce::Point<int> position);
 
@@ -169,7 +171,8 @@ private:
     juce::UndoManager& undoManager;
     NodeID currentMacro;
     Selection selection;
-    std::unique_ptr<juce::XmlElement> clipboard;
+    // Shared with the paste steps that hold it: a copy replaces it, never changes it.
+    std::shared_ptr<const juce::XmlElement> clipboard;
     std::unique_ptr<juce::XmlElement> gestureBefore;
     juce::Point<int> lastPress, canvasSize;
     juce::uint32 restoreCount = 0;   // a block whose creation finishes after an undo or redo is dropped

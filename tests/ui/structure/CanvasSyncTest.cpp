@@ -459,6 +459,66 @@ TEST (CanvasLargeProject, AGraphEditIsShownForTheNodesItTouchedAsTheFullWalkShow
     EXPECT_EQ (rig.block (untouched)->getPosition(), drawnAt + juce::Point<int> (64, 0));
 }
 
+TEST (CanvasLargeProject, ManyBlocksAndWiresLeavingTogetherLeaveTheOthersInTheirPlaces)
+{
+    // Enough go at once for the canvas to take them off in one pass.
+    LargeCanvasRig rig (120, 10, { 160, 128 });
+    auto& graph = rig.doc->getGraph();
+    const auto childrenBefore = rig.canvas->getChildren();
+
+    std::set<juce::Component*> going;
+    juce::Array<GraphNodeID> staying;
+    for (int i = 0; i < rig.ids.size(); ++i)
+    {
+        if (i % 3 == 0)
+        {
+            staying.add (rig.ids[i]);
+            continue;
+        }
+        going.insert (rig.block (rig.ids[i]));
+        for (int step : { 1, 2 })
+        {
+            if (i + step < rig.ids.size())
+                going.insert (rig.wire (rig.ids[i], midiIn0, rig.ids[i + step], midiIn0 + step - 1));
+            if (i - step >= 0)
+                going.insert (rig.wire (rig.ids[i - step], midiIn0, rig.ids[i], midiIn0 + step - 1));
+        }
+    }
+    going.erase (nullptr);
+    ASSERT_GT (going.size(), 200u);
+
+    for (int i = 0; i < rig.ids.size(); ++i)
+        if (i % 3 != 0)
+            graph.removeNode (rig.ids[i]);
+    rig.settle();
+
+    EXPECT_TRUE (rig.showsEveryNodeAndConnection());
+    for (auto id : staying)
+        EXPECT_NE (rig.block (id), nullptr);
+
+    // The components that stay are the same ones, in the same order among the canvas's
+    // children, each there once; none that went is left.
+    juce::Array<juce::Component*> expected;
+    for (auto* child : childrenBefore)
+        if (going.count (child) == 0)
+            expected.add (child);
+    EXPECT_TRUE (rig.canvas->getChildren() == expected);
+
+    int wiresLeft = 0;
+    for (int i = 0; i + 3 < rig.ids.size(); i += 3)
+        for (int step : { 1, 2 })
+            wiresLeft += rig.wire (rig.ids[i], midiIn0, rig.ids[i + step], midiIn0 + step - 1) != nullptr ? 1 : 0;
+    EXPECT_EQ (wiresLeft, 0) << "a wire to a removed block is still found";
+    EXPECT_EQ (rig.canvas->getWires().size(), (int) graph.getConnections().size());
+
+    // The index of wires by node forgot the wires that went: a moved block redraws only its own.
+    graph.addConnection (GraphConnection ({ rig.ids[0], midiIn0 }, { rig.ids[3], midiIn0 + 2 }));
+    rig.settle();
+    ASSERT_NE (rig.wire (rig.ids[0], midiIn0, rig.ids[3], midiIn0 + 2), nullptr);
+    rig.canvas->updateComponents (rig.ids[0].uid);
+    EXPECT_TRUE (rig.wire (rig.ids[0], midiIn0, rig.ids[3], midiIn0 + 2)->isVisible());
+}
+
 TEST (CanvasLargeProject, AnEditOfAMacroOrItsPortsStillRebuildsTheMacrosPins)
 {
     CanvasRig rig;
