@@ -312,10 +312,17 @@ void remove_routing (MainHostWindow* window, std::uint32_t sourceNode, std::int3
     handOver (window, request);
 }
 
+namespace
+{
+    // The text of get_block_property's last call stays readable until the next call (message
+    // thread only). Made at load, not at the first call: a function's static registers its
+    // destructor when first reached, which may allocate, and a script reaches it on the audio
+    // thread too (where it answers "").
+    std::string lastResult;
+}
+
 const char* get_block_property (MainHostWindow* window, std::uint32_t nodeId, const char* name)
 {
-    // The text of the last call stays readable until the next call (message thread only).
-    static std::string lastResult;
     if (window == nullptr || ! onMessageThread() || window->getDocument() == nullptr)
         return "";
     lastResult.clear();
