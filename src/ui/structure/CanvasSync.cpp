@@ -72,9 +72,14 @@ bool CanvasSync::isOnShownLevel (NodeID nodeId) const
 
 void CanvasSync::deleteBlock (ProcessingBlockComponent* block)
 {
+    forgetBlock (block);
+    blocks.removeObject (block);
+}
+
+void CanvasSync::forgetBlock (const ProcessingBlockComponent* block)
+{
     blocksById.erase (block->getNodeId().uid);
     pinCountsSeen.erase (block->getNodeId().uid);
-    blocks.removeObject (block);
 }
 
 void CanvasSync::deleteWire (ConnectorComponent* wire)
@@ -90,14 +95,18 @@ void CanvasSync::addWire (ConnectorComponent* wire)
     forEachNodeOf (wire->getConnection(), [this, wire] (juce::uint32 id) { wiresByNode[id].push_back (wire); });
 }
 
-void CanvasSync::forgetWire (ConnectorComponent* wire)
+void CanvasSync::forgetWireKey (const ConnectorComponent* wire)
 {
-    const auto& c = wire->getConnection();
-    const auto found = wiresByKey.find (WireKey::of (c));
+    const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
     if (found != wiresByKey.end() && found->second == wire)
         wiresByKey.erase (found);
+}
 
-    forEachNodeOf (c, [this, wire] (juce::uint32 id)
+void CanvasSync::forgetWire (ConnectorComponent* wire)
+{
+    forgetWireKey (wire);
+
+    forEachNodeOf (wire->getConnection(), [this, wire] (juce::uint32 id)
     {
         const auto list = wiresByNode.find (id);
         if (list == wiresByNode.end())
@@ -211,15 +220,10 @@ void CanvasSync::deleteTogether (std::vector<ProcessingBlockComponent*>& goingBl
         const auto goes = [&going] (const juce::Component* c) { return going.count (c) != 0; };
 
         for (auto* block : goingBlocks)
-        {
-            blocksById.erase (block->getNodeId().uid);
-            pinCountsSeen.erase (block->getNodeId().uid);
-        }
+            forgetBlock (block);
 
         for (auto* wire : goingWires)
-            if (const auto found = wiresByKey.find (WireKey::of (wire->getConnection()));
-                found != wiresByKey.end() && found->second == wire)
-                wiresByKey.erase (found);
+            forgetWireKey (wire);
 
         // Each node's list once (a Macro block of thousands of ports lists thousands of wires).
         for (auto it = wiresByNode.begin(); it != wiresByNode.end();)

@@ -131,8 +131,12 @@ private:
     void deleteTogether (std::vector<ProcessingBlockComponent*>& goingBlocks, std::vector<ConnectorComponent*>& goingWires);
     juce::Colour idlePinColour() const;
     void refreshPinStates (ProcessingBlockComponent& block, const GraphNode& node, juce::Colour idle);
+    /** Takes a block out of the indexes (not out of the canvas's list). */
+    void forgetBlock (const ProcessingBlockComponent* block);
     /** Takes a wire out of the indexes (not out of the canvas's list). */
     void forgetWire (ConnectorComponent* wire);
+    /** Takes a wire out of the index by connection alone (the per-node lists kept). */
+    void forgetWireKey (const ConnectorComponent* wire);
     template <typename Fn>
     static void forEachNodeOf (const Connection& c, Fn&& fn);
 
