@@ -172,7 +172,12 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
     const auto* stateElement = firstChildIgnoringCase (element, "STATE");
     const auto applyState = [this, stateElement, &element] (juce::AudioProcessor& processor)
     {
-        restoreState (stateElement, processor, element.getStringAttribute (NodeProperties::displayName));
+        // A new block the file gives no state keeps its defaults, and reads them as its state
+        // as it will when the project is saved and reopened.
+        if (stateElement == nullptr && dynamic_cast<InternalPlugin*> (&processor) != nullptr)
+            readOwnState (processor);
+        else
+            restoreState (stateElement, processor, element.getStringAttribute (NodeProperties::displayName));
     };
 
     if (offline)
@@ -291,22 +296,16 @@ bool ProjectReader::hasDeviceNodeNamed (const juce::String& name) const
 void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::AudioProcessor& processor,
                                   const juce::String& displayName)
 {
-    // A block keeping its defaults (the file gives it no state, or one it cannot take) reads
-    // them as its state, so that it comes back from a save as it was opened.
-    const bool isBlock = dynamic_cast<InternalPlugin*> (&processor) != nullptr;
-
     if (stateElement == nullptr)
-    {
-        if (isBlock)
-            readOwnState (processor);
         return;
-    }
 
     const auto text = stateElement->getAllSubText().trim();
 
-    const auto keepDefaults = [&processor, &displayName, isBlock, this] (const juce::String& problem)
+    // A block keeping its defaults reads them as its state, so that it comes back from a save
+    // as it was opened.
+    const auto keepDefaults = [&processor, &displayName, this] (const juce::String& problem)
     {
-        if (isBlock)
+        if (dynamic_cast<InternalPlugin*> (&processor) != nullptr)
             readOwnState (processor);
 
         problems.add (BlockLabel::reportName (processor, displayName) + ": " + problem);
