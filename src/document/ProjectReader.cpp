@@ -58,6 +58,16 @@ namespace
         problems.addRefusals (&processor, refusals.linesFor (BlockLabel::reportName (processor, displayName)));
     }
 
+    /** The processor reads what it holds as its state, as it will when the project is saved and
+        reopened: a block that brings its settings in line on reading (a Clock's tempo and
+        frequency, which disagree as made; pin kinds) is then as the reopened project has it. */
+    void readOwnState (juce::AudioProcessor& processor)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
     /** The node's id as its "uid" text: the file's own text when it already reads so. */
     juce::String uidText (GraphNodeID id, const juce::String& fileText)
     {
@@ -162,7 +172,12 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
     const auto* stateElement = firstChildIgnoringCase (element, "STATE");
     const auto applyState = [this, stateElement, &element] (juce::AudioProcessor& processor)
     {
-        restoreState (stateElement, processor, element.getStringAttribute (NodeProperties::displayName));
+        // A new block the file gives no state keeps its defaults, and reads them as its state
+        // as it will when the project is saved and reopened.
+        if (stateElement == nullptr && dynamic_cast<InternalPlugin*> (&processor) != nullptr)
+            readOwnState (processor);
+        else
+            restoreState (stateElement, processor, element.getStringAttribute (NodeProperties::displayName));
     };
 
     if (offline)
@@ -241,11 +256,7 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     // its state once more, now holding the attribute, exactly as it will when the project is
     // saved and reopened.
     if (blockSettingChanged)
-    {
-        juce::MemoryBlock settled;
-        node.getProcessor()->getStateInformation (settled);
-        node.getProcessor()->setStateInformation (settled.getData(), (int) settled.getSize());
-    }
+        readOwnState (*node.getProcessor());
 
     if (! refusals.isEmpty())
         listRefusals (problems, refusals, *node.getProcessor(), node.getProperty (NodeProperties::displayName, juce::String()).toString());
@@ -290,17 +301,12 @@ void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::Au
 
     const auto text = stateElement->getAllSubText().trim();
 
-    // A block keeping its defaults reads them as its state, as it will once the project is
-    // saved and reopened: one that brings its settings in line on reading (a Clock's tempo and
-    // frequency, which disagree as made) comes back as it was opened.
+    // A block keeping its defaults reads them as its state, so that it comes back from a save
+    // as it was opened.
     const auto keepDefaults = [&processor, &displayName, this] (const juce::String& problem)
     {
         if (dynamic_cast<InternalPlugin*> (&processor) != nullptr)
-        {
-            juce::MemoryBlock defaults;
-            processor.getStateInformation (defaults);
-            processor.setStateInformation (defaults.getData(), (int) defaults.getSize());
-        }
+            readOwnState (processor);
 
         problems.add (BlockLabel::reportName (processor, displayName) + ": " + problem);
     };

@@ -254,7 +254,9 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
         if ((i - first) % 50 == 0)
             std::cout << "[ FUZZ     ] seed " << seed + GetParam() << ": file " << i << " of " << first << ".." << last - 1 << std::endl;
 
-        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+        // A mutation may leave no byte at all; the library's replaceWithData deletes the file for
+        // none, and the open would then be of no file, not of an empty one.
+        ASSERT_TRUE (text.empty() ? file.deleteFile() && file.create().wasOk() : file.replaceWithData (text.data(), text.size()));
         const auto before = DocumentFixture::graphText (doc);
 
         const auto started = std::chrono::steady_clock::now();
