@@ -93,7 +93,10 @@ void Clock::prepareToPlay (double sampleRate, int blockSize)
 {
     ValueBlock::prepareToPlay (sampleRate, blockSize);
     currentSampleRate = sampleRate;
-    periodMs = periodFromTempo();
+
+    // A new Clock's frequency (5 Hz) is not what its tempo ticks (2 Hz at 120 BPM, 1/4): it
+    // shows, and saves, what it ticks from the start.
+    periodMs = coupledPeriod();
     periodSamples = periodMs.load() * sampleRate / 1000.0;
 }
 
@@ -125,6 +128,15 @@ void Clock::setStateInformation (const void* data, int sizeInBytes)
 
 void Clock::settleAfterRestore()
 {
+    const auto p = coupledPeriod();
+    periodMs = p;
+    periodSamples = p * currentSampleRate.load() / 1000.0;
+    restartPeriodSamples = periodSamples.load();
+    restartRequested.store (true, std::memory_order_release);
+}
+
+float Clock::coupledPeriod()
+{
     customFactor = juce::jmax (numerator->get(), 1.0f) / juce::jmax (denominator->get(), 0.125f);
 
     auto p = periodFromTempo();
@@ -143,11 +155,7 @@ void Clock::settleAfterRestore()
             setCoupled (*bpm, (float) (60000.0 / p * getSubdivisionFactor() * 4.0));
         }
     }
-
-    periodMs = p;
-    periodSamples = p * currentSampleRate.load() / 1000.0;
-    restartPeriodSamples = periodSamples.load();
-    restartRequested.store (true, std::memory_order_release);
+    return p;
 }
 
 void Clock::parameterValueChanged (int parameterIndex, float)

@@ -68,8 +68,12 @@ public:
 private:
     /** The period in ms that the current tempo and subdivision give. */
     float periodFromTempo() const noexcept;
-    /** Tempo and frequency in line with the other settings, as after a state was read. */
+    /** Tempo and frequency in line with the other settings, as after a state was read; the
+        phase starts again. */
     void settleAfterRestore();
+    /** Brings the frequency in line with the tempo (the tempo follows where the frequency's range
+        clamps it): the period in ms both give. */
+    float coupledPeriod();
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
