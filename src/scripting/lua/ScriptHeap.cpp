@@ -168,6 +168,12 @@ void ScriptHeap::trim (Block* b, std::size_t blockSize) noexcept
     insert (rest);
 }
 
+void ScriptHeap::count (std::size_t added, std::size_t removed) noexcept
+{
+    // One writer (the caller holding the interpreter): a plain store, no locked instruction.
+    used.store (used.load (std::memory_order_relaxed) + added - removed, std::memory_order_relaxed);
+}
+
 void* ScriptHeap::take (std::size_t bytes) noexcept
 {
     adoptHandedOver();
@@ -206,7 +212,7 @@ void* ScriptHeap::take (std::size_t bytes) noexcept
     remove (b);
     b->sizeAndUse |= inUse;
     trim (b, need);
-    used.fetch_add (sizeOf (b), std::memory_order_relaxed);
+    count (sizeOf (b), 0);
     return at (b, headerBytes);
 }
 
@@ -214,7 +220,7 @@ void ScriptHeap::release (void* payload) noexcept
 {
     auto* b = reinterpret_cast<Block*> (static_cast<char*> (payload) - headerBytes);
     auto size = sizeOf (b);
-    used.fetch_sub (size, std::memory_order_relaxed);
+    count (0, size);
 
     if (auto* after = at (b, size); isFree (after))
     {
@@ -248,7 +254,7 @@ void* ScriptHeap::resize (void* payload, std::size_t newSize) noexcept
     if (need <= size)
     {
         trim (b, need);
-        used.fetch_sub (size - sizeOf (b), std::memory_order_relaxed);
+        count (sizeOf (b), size);
         return payload;
     }
 
@@ -260,7 +266,7 @@ void* ScriptHeap::resize (void* payload, std::size_t newSize) noexcept
         b->sizeAndUse = whole | inUse;
         at (b, whole)->prevSize = whole;
         trim (b, need);
-        used.fetch_add (sizeOf (b) - size, std::memory_order_relaxed);
+        count (sizeOf (b), size);
         return payload;
     }
 

@@ -108,6 +108,8 @@ private:
     /** Gives back what `block` holds past `blockSize` as a free block, merged with a free next one. */
     void trim (Block*, std::size_t blockSize) noexcept;
     void adoptHandedOver() noexcept;
+    /** Moves `used` by the bytes a block took and gave back. */
+    void count (std::size_t added, std::size_t removed) noexcept;
     void adopt (Chunk*) noexcept;
     /** A chunk from the system, formatted and its pages touched; null when the system has none. */
     static Chunk* makeChunk (std::size_t usableBytes) noexcept;
