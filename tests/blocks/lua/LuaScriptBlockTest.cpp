@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 namespace deduvave::test::lua_script_block_test
@@ -17,6 +18,7 @@ namespace
 {
 
 using LuaBlock = LuaRizeviderJuceAudioProcessor;
+using Clock = std::chrono::steady_clock;
 
 LuaBlock& luaBlockOf (FamilyRig& rig)  { return rig.blockAs<LuaBlock>(); }
 
@@ -365,9 +367,11 @@ struct PlayedScript
         g.prepare();
     }
 
-    /** Plays `passes` passes; what the playing thread allocated (new, malloc, mmap). */
-    std::size_t play (int passes, std::chrono::microseconds pace, bool pickUp = true)
+    /** Plays while `goOn (passes played)` holds, looked at from this thread every 200 us; what the
+        playing thread allocated (new, malloc, mmap). */
+    std::size_t playWhile (const std::function<bool (int)>& goOn, std::chrono::microseconds pace, bool pickUp = true)
     {
+        std::atomic<bool> playing { true };
         std::atomic<int> played { 0 };
         std::atomic<std::size_t> allocated { 0 };
         std::thread audio ([&]
@@ -376,34 +380,45 @@ struct PlayedScript
             juce::AudioBuffer<float> buffer (2, 64);
             juce::MidiBuffer midi;
             const ScopedAllocationCounter allocations;
-            for (int p = 0; p < passes; ++p)
+            while (playing.load())
             {
                 for (int ch = 0; ch < 2; ++ch)
                     juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
+                const auto start = Clock::now();
                 GraphHarness::render (g.graph, buffer, midi);
+                longest.store (std::max (longest.load(), (Clock::now() - start).count()));
                 lastLeft = buffer.getSample (0, 63);
                 lastRight = buffer.getSample (1, 63);
-                played.store (p + 1);
+                ++played;
                 std::this_thread::sleep_for (pace);
             }
             allocated.store (allocations.getCount());
         });
-        while (played.load() < passes)
+        while (goOn (played.load()))
         {
             if (pickUp)
                 LuaLink::pickUpAll();
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
+        playing = false;
         audio.join();
         if (pickUp)
             LuaLink::pickUpAll();
         return allocated.load();
     }
 
+    std::size_t play (int passes, std::chrono::microseconds pace, bool pickUp = true)
+    {
+        return playWhile ([passes] (int played) { return played < passes; }, pace, pickUp);
+    }
+
+    double longestPassMs() const   { return std::chrono::duration<double, std::milli> (Clock::duration (longest.load())).count(); }
+
     FamilyRig g { RunSetup { 48000.0, 64, false, 1 } };
     LuaBlock& block = g.make<LuaBlock> ("LUA Script");
     bool compiled = false;
     std::atomic<float> lastLeft { 0.0f }, lastRight { 0.0f };
+    std::atomic<Clock::rep> longest { 0 };
 };
 
 // Tables, closures, short strings and a 200 kB string every block: LuaJIT's own allocator would
@@ -502,65 +517,31 @@ TEST (LuaBlocks, TheScriptsHeapGrowsFromTheMessageThreadWhileTheAudioThreadUsesI
 // nothing on the audio thread allocates, the stop included.
 TEST (LuaBlocks, AnEndlessLoopOnTheAudioThreadIsStoppedInTimeAndTheGraphPlaysOn)
 {
-    FamilyRig g ({ 48000.0, 64, false, 1 });
-    auto& audioIn = g.addDevice (AudioGraphIOProcessor::audioInputNode);
-    auto& audioOut = g.addDevice (AudioGraphIOProcessor::audioOutputNode);
-    auto& block = g.make<LuaBlock> ("LUA Script");
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        g.wire (audioIn, ch, block, ch);
-        g.wire (block, ch, audioOut, ch);
-    }
-    ASSERT_TRUE (block.setScript ("local calls = 0\n"
-                                  "function plugin_processBlock (n)\n"
-                                  "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 0.5) end\n"
-                                  "  calls = calls + 1\n"
-                                  "  if calls == 20 then local x = 0; while true do x = x + 1 end end\n"
-                                  "end\n"));
-    g.prepare();
+    PlayedScript played ("local calls = 0\n"
+                         "function plugin_processBlock (n)\n"
+                         "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 0.5) end\n"
+                         "  calls = calls + 1\n"
+                         "  if calls == 20 then local x = 0; while true do x = x + 1 end end\n"
+                         "end\n");
+    ASSERT_TRUE (played.compiled);
+    auto& block = played.block;
 
-    using Clock = std::chrono::steady_clock;
-    std::atomic<bool> playing { true };
-    std::atomic<int> passes { 0 };
-    std::atomic<float> lastLeft { 0.0f };
-    std::atomic<std::size_t> allocated { 0 };
-    std::atomic<Clock::rep> longest { 0 };
-    std::thread audio ([&]
+    const auto end = Clock::now() + std::chrono::seconds (20);
+    int passesAtStop = -1, passes = 0;
+    const auto allocated = played.playWhile ([&] (int passesNow)
     {
-        const ScopedAudioThread audioThread;
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-        const ScopedAllocationCounter allocations;
-        while (playing.load())
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
-            const auto start = Clock::now();
-            GraphHarness::render (g.graph, buffer, midi);
-            longest.store (std::max (longest.load(), (Clock::now() - start).count()));
-            lastLeft.store (buffer.getSample (0, 63));
-            ++passes;
-        }
-        allocated.store (allocations.getCount());
-    });
+        passes = passesNow;
+        if (passesAtStop < 0 && ! block.getLink().isCompiled())
+            passesAtStop = passesNow;
+        return Clock::now() < end && (passesAtStop < 0 || passesNow <= passesAtStop + 50);
+    }, std::chrono::microseconds (0), false);
+    ASSERT_GE (passesAtStop, 0) << "not stopped";
+    EXPECT_GT (passes, passesAtStop + 50) << "the audio thread hangs";
 
-    const auto waitFor = [] (auto condition)
-    {
-        for (const auto end = Clock::now() + std::chrono::seconds (20); Clock::now() < end && ! condition();)
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        return condition();
-    };
-    EXPECT_TRUE (waitFor ([&] { return ! block.getLink().isCompiled(); }));
-    const int passesAtStop = passes.load();
-    EXPECT_TRUE (waitFor ([&] { return passes.load() > passesAtStop + 50; })) << "the audio thread hangs";
-    playing = false;
-    audio.join();
-
-    const auto longestMs = std::chrono::duration<double, std::milli> (Clock::duration (longest.load())).count();
-    EXPECT_GE (longestMs, (double) LuaLink::audioCallAllowanceMs);
-    EXPECT_LT (longestMs, 1000.0);   // twenty allowances: on a loaded machine the watchdog waits its turn
-    EXPECT_EQ (lastLeft.load(), 0.5f);   // stopped: through unchanged
-    EXPECT_EQ (allocated.load(), 0u);
+    EXPECT_GE (played.longestPassMs(), (double) LuaLink::audioCallAllowanceMs);
+    EXPECT_LT (played.longestPassMs(), 1000.0);   // twenty allowances: on a loaded machine the watchdog waits its turn
+    EXPECT_EQ (played.lastLeft.load(), 0.5f);   // stopped: through unchanged
+    EXPECT_EQ (allocated, 0u);
 
     block.getLink().collectAudioThreadReports();
     EXPECT_EQ (block.getLink().getLastError(),
