@@ -335,6 +335,54 @@ void ScriptHeap::reset() noexcept
     }
 }
 
+bool ScriptHeap::isConsistent() const noexcept
+{
+    std::size_t usable = 0, inUseBytes = 0, freeBlocks = 0;
+    for (auto* chunk = chunks; chunk != nullptr; chunk = chunk->next)
+    {
+        usable += chunk->usable;
+        std::size_t before = 0;
+        bool beforeFree = false;
+        auto* b = chunk->first();
+        for (std::size_t offset = 0; offset < chunk->usable; offset += sizeOf (b), b = at (b, sizeOf (b)))
+        {
+            const auto size = sizeOf (b);
+            if (size < minBlock || size % 16 != 0 || size > chunk->usable - offset || b->prevSize != before
+                || (beforeFree && isFree (b)))
+                return false;
+            before = size;
+            beforeFree = isFree (b);
+            if (beforeFree)
+                ++freeBlocks;
+            else
+                inUseBytes += size;
+        }
+        if (b->sizeAndUse != inUse || b->prevSize != before)   // the end mark
+            return false;
+    }
+
+    std::size_t listed = 0;
+    for (int fl = 0; fl < flCount; ++fl)
+    {
+        if (((flMap >> fl) & 1) != (slMap[(size_t) fl] != 0 ? 1u : 0u))
+            return false;
+        for (int sl = 0; sl < slCount; ++sl)
+        {
+            const auto* head = lists[(size_t) fl][(size_t) sl];
+            if (((slMap[(size_t) fl] >> sl) & 1) != (head != nullptr ? 1u : 0u) || (head != nullptr && head->prevFree != nullptr))
+                return false;
+            for (const auto* b = head; b != nullptr; b = b->nextFree, ++listed)
+            {
+                int blockFl, blockSl;
+                mapping (sizeOf (b), blockFl, blockSl);
+                if (! isFree (b) || blockFl != fl || blockSl != sl || (b->nextFree != nullptr && b->nextFree->prevFree != b))
+                    return false;
+            }
+        }
+    }
+    return listed == freeBlocks && usable == getCapacity() && inUseBytes == getUsed();
+}
+
 bool ScriptHeap::wantsGrowth() const noexcept
 {
     if (handedOver.load (std::memory_order_acquire) != nullptr)

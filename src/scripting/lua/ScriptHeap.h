@@ -75,6 +75,11 @@ public:
     /** Requests refused within ScopedRealtime. */
     int getRefusedRequests() const noexcept     { return refused.load (std::memory_order_relaxed); }
 
+    /** Walks every chunk and list: each block's size agrees with its neighbour's record of it, no
+        two free blocks touch, each free block is in the one list its size names and the bitmaps
+        say which lists hold any, and the figures add up. By the allocator's caller (tests). */
+    bool isConsistent() const noexcept;
+
 private:
     struct Block;
     struct Chunk;

@@ -51,6 +51,8 @@ TEST (ScriptHeap, BlocksKeepTheirBytesThroughAllocationsResizesAndFreesAndMergeB
 
     for (int step = 0; step < 40000; ++step)
     {
+        if (step % 500 == 0)
+            ASSERT_TRUE (heap.isConsistent()) << step;
         const auto action = random() % 10;
         if (action < 4 || held.empty())
         {
@@ -89,6 +91,7 @@ TEST (ScriptHeap, BlocksKeepTheirBytesThroughAllocationsResizesAndFreesAndMergeB
         request (heap, h.bytes, h.size, 0);
     }
     EXPECT_EQ (heap.getUsed(), 0u);
+    EXPECT_TRUE (heap.isConsistent());
     EXPECT_GT (heap.getChunksTaken(), 1);   // it grew off the audio thread when a request found no room
 
     // A chunk's whole room comes back as one block (the largest chunk: the last one taken).
@@ -140,6 +143,7 @@ TEST (ScriptHeap, OnTheAudioThreadARequestPastTheRoomFailsUntilTheMessageThreadG
     }
     EXPECT_EQ (static_cast<unsigned char*> (last)[piece - 1], 7);
     EXPECT_EQ (heap.getCapacity(), 2 * ScriptHeap::initialBytes);
+    EXPECT_TRUE (heap.isConsistent());
 
     // Off the audio thread a request that does not fit grows the heap there and then; past the
     // ceiling it fails.
@@ -153,6 +157,7 @@ TEST (ScriptHeap, OnTheAudioThreadARequestPastTheRoomFailsUntilTheMessageThreadG
     heap.reset();
     EXPECT_EQ (heap.getUsed(), 0u);
     EXPECT_EQ (heap.getCapacity(), capacity);
+    EXPECT_TRUE (heap.isConsistent());
     const ScriptHeap::ScopedRealtime realtime (heap);
     EXPECT_NE (request (heap, nullptr, 0, 3 * ScriptHeap::initialBytes), nullptr);
 }
