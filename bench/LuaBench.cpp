@@ -10,6 +10,11 @@
 //  - luaCompileWhilePlaying: a 500-line script compiled on the message thread again and again
 //    while another thread plays the block every 1.33 ms: the longest callback and how many
 //    passes found the interpreter busy (they pass the block through; none waits).
+//  - luaTablesHeapVersusOwnAllocator: a function that makes 40 tables with a string each, sorts
+//    them and joins their strings, called in two interpreters in alternation: one on LuaJIT's own
+//    allocator (which maps pages with mmap when it grows), one on the scripts' heap as the audio
+//    thread uses it (taking nothing from the system; the message thread's top-up between calls,
+//    untimed). Medians per call; both results checked.
 // The calls run unmarked as the audio thread: a buffer of the graph holds about 450 messages on
 // the audio thread (EventCapacity), so 1000 a block would be refused and counted there.
 #include <benchmark/benchmark.h>
@@ -21,8 +26,18 @@
 #include "engine/MidiBufferWriter.h"
 #include "engine/ThreadChecks.h"
 #include "engine/ValueBuffer.h"
+#include "scripting/lua/ScriptHeap.h"
+
+extern "C"
+{
+#include <lauxlib.h>
+#include <lua.h>
+#include <luajit.h>
+#include <lualib.h>
+}
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 #include <chrono>
 #include <thread>
@@ -297,9 +312,91 @@ namespace
     }
 }
 
+namespace
+{
+    const char* const tableScript =
+        "function make (n)\n"
+        "  local notes = {}\n"
+        "  for k = 1, 40 do notes[k] = { pitch = (k * 7) % 41, name = 'note ' .. k .. ' of ' .. n } end\n"
+        "  table.sort (notes, function (a, b) return a.pitch < b.pitch end)\n"
+        "  local names = {}\n"
+        "  for k = 1, 40 do names[k] = notes[k].name end\n"
+        "  return #table.concat (names, ';')\n"
+        "end\n";
+
+    /** An interpreter as the scripts get it (JIT off), on the heap given or on LuaJIT's own allocator. */
+    struct BenchState
+    {
+        explicit BenchState (ScriptHeap* heapToUse)
+            : heap (heapToUse), L (heap != nullptr ? lua_newstate (ScriptHeap::allocate, heap) : luaL_newstate())
+        {
+            luaL_openlibs (L);
+            luaJIT_setmode (L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+            compiled = luaL_dostring (L, tableScript) == 0;
+        }
+        ~BenchState() { lua_close (L); }
+
+        /** One call, timed; its result in `length`. */
+        std::chrono::nanoseconds call (lua_Integer& length)
+        {
+            if (heap != nullptr)
+                heap->grow();   // the message thread's part, between blocks
+            const auto start = Clock::now();
+            {
+                std::optional<ScriptHeap::ScopedRealtime> realtime;
+                if (heap != nullptr)
+                    realtime.emplace (*heap);
+                lua_getglobal (L, "make");
+                lua_pushnumber (L, blockSize);
+                length = lua_pcall (L, 1, 1, 0) == 0 ? lua_tointeger (L, -1) : -1;
+                lua_settop (L, 0);
+            }
+            return Clock::now() - start;
+        }
+
+        ScriptHeap* heap;
+        lua_State* L;
+        bool compiled = false;
+    };
+
+    void luaTablesHeapVersusOwnAllocator (benchmark::State& state)
+    {
+        ScriptHeap heap;
+        BenchState own (nullptr), onHeap (&heap);
+        if (! own.compiled || ! onHeap.compiled)
+            return state.SkipWithError ("the script did not compile");
+
+        // 40 names "note k of 64" joined by 39 separators.
+        lua_Integer expected = 39;
+        for (int k = 1; k <= 40; ++k)
+            expected += (lua_Integer) juce::String ("note " + juce::String (k) + " of " + juce::String (blockSize)).length();
+
+        std::vector<double> ownTimes, heapTimes;
+        ownTimes.reserve ((size_t) state.max_iterations);
+        heapTimes.reserve ((size_t) state.max_iterations);
+        lua_Integer ownLength = 0, heapLength = 0;
+        for (auto _ : state)
+        {
+            ownTimes.push_back ((double) own.call (ownLength).count());
+            heapTimes.push_back ((double) onHeap.call (heapLength).count());
+            if (ownLength != expected || heapLength != expected)
+                return state.SkipWithError ("a side returned a wrong length");
+        }
+        if (heap.getRefusedRequests() != 0)
+            return state.SkipWithError ("the heap refused a request");
+
+        const auto ownMedian = median (ownTimes), heapMedian = median (heapTimes);
+        state.counters["own_allocator_us"] = ownMedian / 1000.0;
+        state.counters["script_heap_us"] = heapMedian / 1000.0;
+        state.counters["heap_vs_own_percent"] = 100.0 * (heapMedian / ownMedian - 1.0);
+        state.counters["heap_mb"] = (double) heap.getCapacity() / (1 << 20);
+    }
+}
+
 BENCHMARK (luaTransposes1000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 BENCHMARK (luaBudgetCost)->Unit (benchmark::kMicrosecond)->Iterations (5000);
 BENCHMARK (luaEmptyCall)->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (luaCompileWhilePlaying)->Unit (benchmark::kMillisecond)->Iterations (40);
+BENCHMARK (luaTablesHeapVersusOwnAllocator)->Unit (benchmark::kMicrosecond)->Iterations (20000);
 
 DEDUVAVE_BENCHMARK_MAIN();

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <vector>
+
+#include <jpeglib.h>
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -434,5 +437,89 @@ TEST (PictureFiles, DamagedGifAndJpegFilesGiveNoPictureOrAWholeOne)
         }
 
         EXPECT_GT (pictures, 0) << "a flipped byte in the colours or the codes leaves a picture";
+    }
+}
+
+namespace
+{
+/** A progressive JPEG of 16 x 16 in one colour, written here with libjpeg's encoder and a scan
+    script of its own: the DC of all three components in one scan, then each component's 63 AC
+    coefficients one band each, every band sent in `passesPerBand` successive approximations.
+    1 + 3 * 63 * passesPerBand scans. */
+juce::MemoryBlock progressiveJpeg (int passesPerBand, juce::Colour colour)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error (&errors);
+    jpeg_create_compress (&info);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest (&info, &bytes, &size);
+
+    info.image_width = info.image_height = 16;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults (&info);
+
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back ({ 3, { 0, 1, 2, 0 }, 0, 0, 0, 0 });
+    for (int component = 0; component < 3; ++component)
+        for (int band = 1; band <= 63; ++band)
+            for (int pass = passesPerBand - 1; pass >= 0; --pass)
+                scans.push_back ({ 1, { component, 0, 0, 0 }, band, band, pass == passesPerBand - 1 ? 0 : pass + 1, pass });
+    info.scan_info = scans.data();
+    info.num_scans = (int) scans.size();
+    jpeg_start_compress (&info, TRUE);
+
+    std::vector<JSAMPLE> row;
+    for (int x = 0; x < 16; ++x)
+        row.insert (row.end(), { colour.getRed(), colour.getGreen(), colour.getBlue() });
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW rows[] { row.data() };
+        jpeg_write_scanlines (&info, rows, 1);
+    }
+    jpeg_finish_compress (&info);
+    jpeg_destroy_compress (&info);
+
+    juce::MemoryBlock file (bytes, size);
+    std::free (bytes);
+    return file;
+}
+}
+
+// A progressive file may send its picture in many scans, each a pass of the decoder over the
+// whole picture: past 500 scans the decoder stops (thousands of tiny scans decode for minutes),
+// and the file gives no picture; a file of fewer scans decodes whole.
+TEST (PictureFiles, AProgressiveJpegOfMoreThan500ScansGivesNoPictureAndOneOfFewerDecodes)
+{
+    Folder f;
+    const auto colour = juce::Colour (200, 60, 30);
+    struct Case { int passesPerBand, scans; bool picture; };
+    const Case cases[] {
+        { 1, 190, true },
+        { 2, 379, true },
+        { 3, 568, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto bytes = progressiveJpeg (c.passesPerBand, colour);
+        int sosMarkers = 0;
+        for (size_t at = 0; at + 1 < bytes.getSize(); ++at)
+            sosMarkers += (juce::uint8) bytes[at] == 0xff && (juce::uint8) bytes[at + 1] == 0xda ? 1 : 0;
+        ASSERT_EQ (sosMarkers, c.scans);
+
+        auto outcome = juce::Result::ok();
+        const auto picture = PictureFiles::read (write (f.file ("progressive.jpg"), bytes), outcome);
+        EXPECT_TRUE (outcome.wasOk()) << outcome.getErrorMessage();
+        ASSERT_EQ (picture.isValid(), c.picture) << c.scans << " scans";
+        if (c.picture)
+        {
+            EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (16, 16));
+            const auto p = picture.getPixelAt (8, 8);
+            EXPECT_NEAR (p.getRed(), colour.getRed(), 3);
+            EXPECT_NEAR (p.getGreen(), colour.getGreen(), 3);
+            EXPECT_NEAR (p.getBlue(), colour.getBlue(), 3);
+        }
     }
 }

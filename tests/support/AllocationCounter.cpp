@@ -1,8 +1,13 @@
 #include "support/AllocationCounter.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
  #define DEDUVAVE_COUNT_MALLOC 0   // the sanitizers own malloc
@@ -35,6 +40,29 @@ extern "C" void* calloc (size_t n, size_t size)   { noteAllocation(); return __l
 extern "C" void* realloc (void* p, size_t size)   { noteAllocation(); return __libc_realloc (p, size); }
 
 namespace { inline void* rawAllocate (std::size_t size) noexcept { return __libc_malloc (size); } }
+
+// Pages mapped past malloc: LuaJIT's own allocator takes its memory this way. The call is the
+// kernel's, as the C library's own wrapper makes it.
+extern "C" void* mmap64 (void* address, size_t length, int protection, int flags, int fd, __off64_t offset) noexcept
+{
+    noteAllocation();
+    return reinterpret_cast<void*> (syscall (SYS_mmap, address, length, protection, flags, fd, offset));
+}
+extern "C" void* mremap (void* address, size_t oldLength, size_t newLength, int flags, ...) noexcept
+{
+    noteAllocation();
+    va_list more;
+    va_start (more, flags);
+    void* const newAddress = (flags & MREMAP_FIXED) != 0 ? va_arg (more, void*) : nullptr;
+    va_end (more);
+    return reinterpret_cast<void*> (syscall (SYS_mremap, address, oldLength, newLength, flags, newAddress));
+}
+ #if ! defined (__USE_FILE_OFFSET64)
+extern "C" void* mmap (void* address, size_t length, int protection, int flags, int fd, __off_t offset) noexcept
+{
+    return mmap64 (address, length, protection, flags, fd, offset);
+}
+ #endif
 #else
 namespace { inline void* rawAllocate (std::size_t size) noexcept { noteAllocation(); return std::malloc (size); } }
 #endif

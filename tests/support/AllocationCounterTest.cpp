@@ -5,6 +5,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include "support/AllocationCounter.h"
 
 TEST (AllocationCounter, CountsOnlyTheCurrentThreadWhileAlive)
@@ -47,5 +49,27 @@ TEST (AllocationCounter, SeesMallocAndReallocWhereTheyCanBeSeen)
         count = counter.getCount();
     }
     std::free (block);
+    EXPECT_EQ (count, 2u);
+}
+
+TEST (AllocationCounter, SeesPagesMappedPastMalloc)
+{
+    if (! deduvave::test::ScopedAllocationCounter::seesMalloc())
+        GTEST_SKIP() << "a sanitizer owns mmap in this build";
+
+    constexpr std::size_t page = 4096;
+    std::size_t count = 0;
+    void* pages = MAP_FAILED;
+    {
+        const deduvave::test::ScopedAllocationCounter counter;
+        pages = mmap (nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE (pages, MAP_FAILED);
+        static_cast<char*> (pages)[page - 1] = 1;
+        pages = mremap (pages, page, 4 * page, MREMAP_MAYMOVE);
+        ASSERT_NE (pages, MAP_FAILED);
+        EXPECT_EQ (static_cast<char*> (pages)[page - 1], 1);
+        count = counter.getCount();
+    }
+    munmap (pages, 4 * page);
     EXPECT_EQ (count, 2u);
 }

@@ -471,7 +471,9 @@ LuaLink::~LuaLink()
 
 lua_State* LuaLink::makeState()
 {
-    auto* L = luaL_newstate();
+    // No state is open: every block of the last one went back at its lua_close.
+    heap.reset();
+    auto* L = lua_newstate (ScriptHeap::allocate, &heap);
     if (L == nullptr)
         return nullptr;
 
@@ -679,6 +681,7 @@ bool LuaLink::compile()
             return stopWith (errorOnTop());
     }
 
+    growHeap();   // the audio thread starts with room
     host.scriptStatusChanged();
     return isCompiled();
 }
@@ -784,7 +787,15 @@ void LuaLink::lookOnOwnTimer()
 {
     if (changeRaised.exchange (false, std::memory_order_acq_rel))
         changes.sendChangeMessage();
+    if (growthRaised.exchange (false, std::memory_order_acq_rel))
+        growHeap();
     collectAudioThreadReports();
+}
+
+bool LuaLink::growHeap()
+{
+    // Without the interpreter's lock: the chunk is handed over through the heap's atomic slot.
+    return heap.grow();
 }
 
 void LuaLink::raiseReports() noexcept
@@ -808,9 +819,10 @@ bool LuaLink::pickUpAll()
         const bool changed = link.changeRaised.exchange (false, std::memory_order_acq_rel);
         if (changed)
             link.changes.sendChangeMessage();
+        const bool grown = link.growthRaised.exchange (false, std::memory_order_acq_rel) && link.growHeap();
 
         if (! link.reportsRaised.load (std::memory_order_acquire))
-            return changed;
+            return changed || grown;
 
         link.collectAudioThreadReports();
         return true;
@@ -1009,6 +1021,7 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
     {
         const ScriptExports::ScopedMidiRoom room (midi, pass.midiRoom);
         const ScriptRepaints::ScopedCurrent repaintsHere (repaints);
+        const ScriptHeap::ScopedRealtime noSystemMemory (heap);
         auto* const outer = std::exchange (audioThreadCall, this);
         result = protectedCall (5, 0, juce::jmax (audioCallAllowanceMs, periodsMs));
         audioThreadCall = outer;
@@ -1018,9 +1031,29 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
     if (result != 0)
     {
         // The state closes on the message thread; the audio thread stops calling it now.
-        const auto* message = lua_tostring (state, -1);
-        std::strncpy (audioError.data(), message != nullptr ? message : "?", audioError.size() - 1);
-        audioError.back() = 0;
+        if (result == LUA_ERRMEM)
+        {
+            constexpr auto megabyte = (std::size_t) 1 << 20;
+            std::snprintf (audioError.data(), audioError.size(), outOfMemoryMessage,
+                           (int) ((heap.getCapacity() + megabyte / 2) / megabyte), (int) (ScriptHeap::maxBytes / megabyte));
+        }
+        else
+        {
+            // Read without making a string of it: that would take memory from a heap that may be full.
+            if (lua_type (state, -1) == LUA_TSTRING)
+            {
+                std::strncpy (audioError.data(), lua_tostring (state, -1), audioError.size() - 1);
+                audioError.back() = 0;
+            }
+            else if (lua_type (state, -1) == LUA_TNUMBER)
+            {
+                std::snprintf (audioError.data(), audioError.size(), "%.14g", lua_tonumber (state, -1));
+            }
+            else
+            {
+                std::snprintf (audioError.data(), audioError.size(), "?");
+            }
+        }
         lua_settop (state, 0);
         audioFailed = true;
         compiled.store (false, std::memory_order_release);
@@ -1033,6 +1066,8 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
         midi->clear();   // keeps the storage
         ++damagedMidiPasses;
     }
+    if (heap.wantsGrowth() && ! growthRaised.exchange (true, std::memory_order_acq_rel))
+        ScriptPickUp<LuaLink>::raise();
     if (audioPrintLength > 0 || droppedPrints > 0 || damagedMidiPasses > 0 || audioFailed || refusedHostCalls.load (std::memory_order_relaxed) > 0)
         raiseReports();
     if (result != 0)

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "scripting/lua/LuaWatchdog.h"
+#include "scripting/lua/ScriptHeap.h"
 #include "scripting/lua/ScriptPickUp.h"
 #include "scripting/lua/ScriptRepaints.h"
 
@@ -45,7 +46,10 @@ namespace deduvave
     thread. processBlock() on the audio thread: it never waits (when the message thread holds
     the interpreter the block passes through and the pass is counted), never writes the log (an
     error or a print line is kept in fixed storage and reaches the log on the message thread;
-    a line that finds no room there is dropped whole and counted in the log),
+    a line that finds no room there is dropped whole and counted in the log), never takes memory
+    from the system (the interpreter lives in its ScriptHeap: what the script makes there comes
+    from memory taken ahead of time, which the message thread tops up between blocks; a block
+    that uses it all up stops the script with the error `outOfMemoryMessage`),
     never closes the interpreter (that too waits for the message thread), and never reads a
     file: the libraries a script names in `require "name"` (in its text or in a library's) are
     loaded when it is compiled, and a require from plugin_processBlock of one that was not is
@@ -104,6 +108,10 @@ public:
     static constexpr int audioCallAllowanceMs = 50;
     static constexpr int messageCallAllowanceMs = 1000;
     static constexpr const char* tooLongMessage = "the script ran too long (endless loop?) and was stopped";
+    /** The error of a plugin_processBlock that found its heap full, with the heap's size in MB. */
+    static constexpr const char* outOfMemoryMessage =
+        "not enough memory: plugin_processBlock used up the script's %d MB, and the audio thread takes no more "
+        "(the script's memory grows between blocks, up to %d MB)";
 
     explicit LuaLink (Host& host);
     ~LuaLink();
@@ -280,6 +288,9 @@ public:
         null outside a script's call. */
     static Host* callingHost() noexcept { return scriptCall != nullptr ? &scriptCall->host : nullptr; }
 
+    /** The interpreter's memory. */
+    const ScriptHeap& getHeap() const noexcept { return heap; }
+
     /** Refused host controls not yet told in the log. */
     int getRefusedHostCalls() const noexcept { return refusedHostCalls.load (std::memory_order_relaxed); }
 
@@ -293,6 +304,8 @@ private:
     void raiseLeft() noexcept   { raiseReports(); }
     /** Tells the pick-up that there is something to collect. Any thread; never waits. */
     void raiseReports() noexcept;
+    /** Tops up the heap from the message thread when it asks. Whether it did. */
+    bool growHeap();
     /** Loads the libraries a text names in `require "name"` that are not loaded yet, so that
         plugin_processBlock finds them. Message thread, within a call into `state`. */
     static void preloadNamedIn (lua_State*, const char* text, size_t length);
@@ -328,7 +341,7 @@ private:
     std::atomic<bool> compiled { false };
     std::atomic<int> busyPasses { 0 };
     std::atomic<int> refusedHostCalls { 0 };
-    std::atomic<bool> reportsRaised { false }, changeRaised { false };
+    std::atomic<bool> reportsRaised { false }, changeRaised { false }, growthRaised { false };
     static inline thread_local LuaLink* audioThreadCall = nullptr;   // the link whose processBlock runs here
     static inline thread_local LuaLink* scriptCall = nullptr;        // the link whose script runs here, on any thread
     LuaWatchdog::Holder watchdog;
@@ -347,6 +360,8 @@ private:
     int audioPrintLength = 0;
     int droppedPrints = 0;                         // lines that found no room, counted whole
     int damagedMidiPasses = 0;
+
+    ScriptHeap heap;                               // the interpreter's memory, outlives `state`
 
     ScriptPickUp<LuaLink> pickUp { *this };        // last: it may look at all of the above
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 namespace deduvave::test::lua_script_block_test
@@ -17,6 +18,7 @@ namespace
 {
 
 using LuaBlock = LuaRizeviderJuceAudioProcessor;
+using Clock = std::chrono::steady_clock;
 
 LuaBlock& luaBlockOf (FamilyRig& rig)  { return rig.blockAs<LuaBlock>(); }
 
@@ -348,71 +350,198 @@ TEST (LuaBlocks, ARunningScriptDoesNotAllocateOnTheAudioThread)
     EXPECT_TRUE (block.getLink().isCompiled()) << block.getLink().getLog();
 }
 
+/** A graph a thread of its own plays as a device does: audio in (0.5 on both channels) -> a
+    "LUA Script" block -> audio out on the left, the right wired past the block, one pass every
+    `pace`. Meanwhile this thread is the message thread: it picks up what the script leaves (the
+    heap's top-ups among it) as the frame poll does, unless told not to. */
+struct PlayedScript
+{
+    explicit PlayedScript (const char* script)
+    {
+        auto& audioIn = g.addDevice (AudioGraphIOProcessor::audioInputNode);
+        auto& audioOut = g.addDevice (AudioGraphIOProcessor::audioOutputNode);
+        g.wire (audioIn, 0, block, 0);
+        g.wire (block, 0, audioOut, 0);
+        g.wire (audioIn, 1, audioOut, 1);
+        compiled = block.setScript (script);
+        g.prepare();
+    }
+
+    /** Plays while `goOn (passes played)` holds, looked at from this thread every 200 us; what the
+        playing thread allocated (new, malloc, mmap). */
+    std::size_t playWhile (const std::function<bool (int)>& goOn, std::chrono::microseconds pace, bool pickUp = true)
+    {
+        std::atomic<bool> playing { true };
+        std::atomic<int> played { 0 };
+        std::atomic<std::size_t> allocated { 0 };
+        std::thread audio ([&]
+        {
+            const ScopedAudioThread audioThread;
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+            const ScopedAllocationCounter allocations;
+            while (playing.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
+                const auto start = Clock::now();
+                GraphHarness::render (g.graph, buffer, midi);
+                longest.store (std::max (longest.load(), (Clock::now() - start).count()));
+                lastLeft = buffer.getSample (0, 63);
+                lastRight = buffer.getSample (1, 63);
+                ++played;
+                std::this_thread::sleep_for (pace);
+            }
+            allocated.store (allocations.getCount());
+        });
+        while (goOn (played.load()))
+        {
+            if (pickUp)
+                LuaLink::pickUpAll();
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        playing = false;
+        audio.join();
+        if (pickUp)
+            LuaLink::pickUpAll();
+        return allocated.load();
+    }
+
+    std::size_t play (int passes, std::chrono::microseconds pace, bool pickUp = true)
+    {
+        return playWhile ([passes] (int played) { return played < passes; }, pace, pickUp);
+    }
+
+    double longestPassMs() const   { return std::chrono::duration<double, std::milli> (Clock::duration (longest.load())).count(); }
+
+    FamilyRig g { RunSetup { 48000.0, 64, false, 1 } };
+    LuaBlock& block = g.make<LuaBlock> ("LUA Script");
+    bool compiled = false;
+    std::atomic<float> lastLeft { 0.0f }, lastRight { 0.0f };
+    std::atomic<Clock::rep> longest { 0 };
+};
+
+// Tables, closures, short strings and a 200 kB string every block: LuaJIT's own allocator would
+// map pages on the audio thread for the large one at least; the script's heap serves them all
+// from memory taken before, and the collector gives it back.
+TEST (LuaBlocks, AScriptMakingTablesAndStringsEveryBlockTakesNoMemoryFromTheSystemOnTheAudioThread)
+{
+    PlayedScript played ("local recent = {}\n"
+                         "function plugin_processBlock (n)\n"
+                         "  local notes = {}\n"
+                         "  for k = 1, 40 do notes[k] = { pitch = k, name = 'note ' .. k .. ' of ' .. n } end\n"
+                         "  table.sort (notes, function (a, b) return a.pitch > b.pitch end)\n"
+                         "  local line = table.concat ({ notes[40].name, notes[1].name }, '; ')\n"
+                         "  recent[#recent % 8 + 1] = line\n"
+                         "  local large = string.rep ('x', 200000 + #recent)\n"
+                         "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 0.5) end\n"
+                         "  plugin_setParameter (2, #line / 100)\n"
+                         "  plugin_setParameter (3, (#large - 200000) / 8)\n"
+                         "end\n");
+    ASSERT_TRUE (played.compiled) << played.block.getLink().getLog();
+    const auto& heap = played.block.getLink().getHeap();
+
+    EXPECT_EQ (played.play (1500, std::chrono::microseconds (500)), 0u);
+    EXPECT_TRUE (played.block.getLink().isCompiled()) << played.block.getLink().getLog();
+    EXPECT_EQ (heap.getRefusedRequests(), 0);
+    EXPECT_FLOAT_EQ (played.lastLeft.load(), 0.25f);
+    EXPECT_FLOAT_EQ (played.lastRight.load(), 0.5f);
+    EXPECT_DOUBLE_EQ (played.block.getParameterValue (2), 0.27);   // "note 1 of 64; note 40 of 64"
+    EXPECT_DOUBLE_EQ (played.block.getParameterValue (3), 1.0);
+}
+
+// A script that keeps more every block than its heap holds, with no top-up in between: the
+// request that finds no room fails on the audio thread without taking anything from the system,
+// the script stops with the error in the log and in the block, the block passes its audio
+// through and the graph plays on. Compiled again, the script starts with a larger heap.
+TEST (LuaBlocks, AScriptThatUsesUpItsHeapOnTheAudioThreadStopsWithTheErrorAndTheGraphPlaysOn)
+{
+    PlayedScript played ("local keep = {}\n"
+                         "function plugin_processBlock (n)\n"
+                         "  local t = {}\n"
+                         "  for i = 1, 8000 do t[i] = i end\n"
+                         "  keep[#keep + 1] = t\n"
+                         "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 0.5) end\n"
+                         "end\n");
+    ASSERT_TRUE (played.compiled) << played.block.getLink().getLog();
+    auto& link = played.block.getLink();
+
+    EXPECT_EQ (played.play (200, std::chrono::microseconds (0), false), 0u);
+    EXPECT_EQ (link.getHeap().getRefusedRequests(), 1);
+    EXPECT_FLOAT_EQ (played.lastLeft.load(), 0.5f);   // stopped: through unchanged
+    EXPECT_FLOAT_EQ (played.lastRight.load(), 0.5f);
+
+    link.collectAudioThreadReports();
+    EXPECT_FALSE (link.isCompiled());
+    const auto capacityMb = (int) (link.getHeap().getCapacity() >> 20);
+    EXPECT_EQ (link.getLastError(), "error calling plugin_processBlock() : "
+                                    + juce::String::formatted (LuaLink::outOfMemoryMessage, capacityMb, (int) (ScriptHeap::maxBytes >> 20)));
+    EXPECT_TRUE (link.getLog().contains (link.getLastError())) << link.getLog();
+    EXPECT_TRUE (played.block.statusText().contains ("not enough memory")) << played.block.statusText();
+
+    EXPECT_TRUE (played.block.setScript (LuaBlock::defaultScript));
+    EXPECT_GT (link.getHeap().getChunksTaken(), 1);
+}
+
+// A script that keeps a little more every block until it holds three times the first heap: the
+// message thread tops the heap up between blocks, before the audio thread runs out, and the
+// audio thread takes nothing from the system.
+TEST (LuaBlocks, TheScriptsHeapGrowsFromTheMessageThreadWhileTheAudioThreadUsesIt)
+{
+    PlayedScript played ("local keep = {}\n"
+                         "function plugin_processBlock (n)\n"
+                         "  if #keep < 96 then\n"
+                         "    local t = {}\n"
+                         "    for i = 1, 4000 do t[i] = i end\n"
+                         "    keep[#keep + 1] = t\n"
+                         "  end\n"
+                         "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 0.5) end\n"
+                         "  plugin_setParameter (2, #keep / 96)\n"
+                         "end\n");
+    ASSERT_TRUE (played.compiled) << played.block.getLink().getLog();
+    const auto& heap = played.block.getLink().getHeap();
+    ASSERT_EQ (heap.getChunksTaken(), 1);
+
+    EXPECT_EQ (played.play (120, std::chrono::milliseconds (5)), 0u);
+    EXPECT_TRUE (played.block.getLink().isCompiled()) << played.block.getLink().getLog();
+    EXPECT_EQ (heap.getRefusedRequests(), 0);
+    EXPECT_DOUBLE_EQ (played.block.getParameterValue (2), 1.0);
+    EXPECT_GE (heap.getChunksTaken(), 3);
+    EXPECT_GE (heap.getCapacity(), 4 * ScriptHeap::initialBytes);
+    EXPECT_FLOAT_EQ (played.lastLeft.load(), 0.25f);
+}
+
 // A script that loops for ever on a real audio thread that plays the graph like a device: the
 // call is stopped within a bound (the allowance is 50 ms; the bound leaves room for a loaded
 // machine), the stop reaches the log, the thread plays on, the block passes audio through, and
 // nothing on the audio thread allocates, the stop included.
 TEST (LuaBlocks, AnEndlessLoopOnTheAudioThreadIsStoppedInTimeAndTheGraphPlaysOn)
 {
-    FamilyRig g ({ 48000.0, 64, false, 1 });
-    auto& audioIn = g.addDevice (AudioGraphIOProcessor::audioInputNode);
-    auto& audioOut = g.addDevice (AudioGraphIOProcessor::audioOutputNode);
-    auto& block = g.make<LuaBlock> ("LUA Script");
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        g.wire (audioIn, ch, block, ch);
-        g.wire (block, ch, audioOut, ch);
-    }
-    ASSERT_TRUE (block.setScript ("local calls = 0\n"
-                                  "function plugin_processBlock (n)\n"
-                                  "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 0.5) end\n"
-                                  "  calls = calls + 1\n"
-                                  "  if calls == 20 then local x = 0; while true do x = x + 1 end end\n"
-                                  "end\n"));
-    g.prepare();
+    PlayedScript played ("local calls = 0\n"
+                         "function plugin_processBlock (n)\n"
+                         "  for i = 0, n - 1 do audio_set (0, i, audio_get (0, i) * 0.5) end\n"
+                         "  calls = calls + 1\n"
+                         "  if calls == 20 then local x = 0; while true do x = x + 1 end end\n"
+                         "end\n");
+    ASSERT_TRUE (played.compiled);
+    auto& block = played.block;
 
-    using Clock = std::chrono::steady_clock;
-    std::atomic<bool> playing { true };
-    std::atomic<int> passes { 0 };
-    std::atomic<float> lastLeft { 0.0f };
-    std::atomic<std::size_t> allocated { 0 };
-    std::atomic<Clock::rep> longest { 0 };
-    std::thread audio ([&]
+    const auto end = Clock::now() + std::chrono::seconds (20);
+    int passesAtStop = -1, passes = 0;
+    const auto allocated = played.playWhile ([&] (int passesNow)
     {
-        const ScopedAudioThread audioThread;
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-        const ScopedAllocationCounter allocations;
-        while (playing.load())
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
-            const auto start = Clock::now();
-            GraphHarness::render (g.graph, buffer, midi);
-            longest.store (std::max (longest.load(), (Clock::now() - start).count()));
-            lastLeft.store (buffer.getSample (0, 63));
-            ++passes;
-        }
-        allocated.store (allocations.getCount());
-    });
+        passes = passesNow;
+        if (passesAtStop < 0 && ! block.getLink().isCompiled())
+            passesAtStop = passesNow;
+        return Clock::now() < end && (passesAtStop < 0 || passesNow <= passesAtStop + 50);
+    }, std::chrono::microseconds (0), false);
+    ASSERT_GE (passesAtStop, 0) << "not stopped";
+    EXPECT_GT (passes, passesAtStop + 50) << "the audio thread hangs";
 
-    const auto waitFor = [] (auto condition)
-    {
-        for (const auto end = Clock::now() + std::chrono::seconds (20); Clock::now() < end && ! condition();)
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        return condition();
-    };
-    EXPECT_TRUE (waitFor ([&] { return ! block.getLink().isCompiled(); }));
-    const int passesAtStop = passes.load();
-    EXPECT_TRUE (waitFor ([&] { return passes.load() > passesAtStop + 50; })) << "the audio thread hangs";
-    playing = false;
-    audio.join();
-
-    const auto longestMs = std::chrono::duration<double, std::milli> (Clock::duration (longest.load())).count();
-    EXPECT_GE (longestMs, (double) LuaLink::audioCallAllowanceMs);
-    EXPECT_LT (longestMs, 1000.0);   // twenty allowances: on a loaded machine the watchdog waits its turn
-    EXPECT_EQ (lastLeft.load(), 0.5f);   // stopped: through unchanged
-    EXPECT_EQ (allocated.load(), 0u);
+    EXPECT_GE (played.longestPassMs(), (double) LuaLink::audioCallAllowanceMs);
+    EXPECT_LT (played.longestPassMs(), 1000.0);   // twenty allowances: on a loaded machine the watchdog waits its turn
+    EXPECT_EQ (played.lastLeft.load(), 0.5f);   // stopped: through unchanged
+    EXPECT_EQ (allocated, 0u);
 
     block.getLink().collectAudioThreadReports();
     EXPECT_EQ (block.getLink().getLastError(),
