@@ -79,3 +79,26 @@ TEST (SavedBytes, AHostedPluginsDescriptionIsWrittenAsTheLibraryWritesIt)
     }
     EXPECT_EQ (seen, cases.size());
 }
+
+/** The same for a project of every block type this build makes (but "MIDI Curve", whose state
+    alone is a third of a megabyte), the device nodes, wires of every kind between them and a
+    preset: "every-kind.ndg" is what the writer that copied each block's description and
+    properties wrote for it. A save of it is the same bytes. */
+TEST (SavedBytes, EveryKindOfBlockSavesToTheSameBytesAsBefore)
+{
+    const auto fixture = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/document/fixtures/every-kind.ndg");
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    ASSERT_TRUE (f.open (doc, fixture).wasOk());
+    ASSERT_GE (doc.getGraph().getNumNodes(), 100);
+    ASSERT_EQ (doc.presets.elements.size(), 1);
+
+    const auto saved = f.folder.getChildFile ("saved.ndg");
+    ASSERT_TRUE (doc.saveDocument (saved).wasOk());
+    juce::MemoryBlock bytes, expected;
+    ASSERT_TRUE (saved.loadFileAsData (bytes));
+    ASSERT_TRUE (fixture.loadFileAsData (expected));
+
+    EXPECT_EQ (bytes.toString(), expected.toString());
+    EXPECT_TRUE (bytes == expected);
+}
