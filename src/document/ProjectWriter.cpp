@@ -314,9 +314,13 @@ namespace
         while there is room for it, the writer's own reserved before anything is written, and
         one that is no XML name (the file would not parse) never is. Names are counted by their
         text: the same name met at two places (the pool's, a literal) is one name of the file.
-        A name met again where it was met before (the pool's names stay in place) is known after
-        a look at one slot and a comparison of its text, which also tells a place that has come
-        to hold another name. */
+
+        A save meets the same few names again and again at the same places (the pool's names
+        stay in place), so each place met is kept with the name it held: a name met again is
+        known after a probe or two and a comparison of its text, which also tells a place that
+        has come to hold another name. Every place has a slot of its own: a cache of one slot a
+        place, shared by whichever places fell on it, missed for every attribute of every block
+        whenever two of a save's names did, as the heap happened to place them. */
     class NameBudget final : public XmlTextWriter::AttributeGate
     {
     public:
@@ -334,26 +338,36 @@ namespace
         bool admit (juce::StringRef name) override
         {
             const auto* text = name.text.getAddress();
-            auto& recent = recents[(size_t) ((reinterpret_cast<std::uintptr_t> (text) >> 3) * 0x9e3779b97f4a7c15ull >> 56)];
+            auto* place = findPlace (text);
 
-            if (recent.text == text && std::strcmp (text, recent.kept) == 0)
+            if (place->text == text && std::strcmp (text, place->kept) == 0)
                 return true;
 
-            const std::string_view view (text);
-            auto found = known.find (view);
+            const auto* keptText = admitText (name);
 
-            if (found == known.end())
+            if (keptText == nullptr)
+                return false;
+
+            if (place->text != text)
             {
-                if ((int) known.size() >= ProjectFile::maxAttributeNames || ! juce::XmlElement::isValidXmlName (name))
+                // A place not met before. Past a bound (only names made for the save, each at a
+                // new place, would get there) the places are forgotten rather than kept growing.
+                if (numPlaces >= mostPlaces)
                 {
-                    ++leftOut;
-                    return false;
+                    places.assign (places.size(), {});
+                    numPlaces = 0;
+                    place = findPlace (text);
+                }
+                else if (2 * (numPlaces + 1) > places.size())
+                {
+                    rebuildPlaces (2 * places.size());
+                    place = findPlace (text);
                 }
 
-                found = known.insert (kept.emplace_back (view)).first;
+                ++numPlaces;
             }
 
-            recent = { text, found->data() };
+            *place = { text, keptText };
             return true;
         }
 
@@ -361,9 +375,58 @@ namespace
         int takeLeftOut() noexcept           { return std::exchange (leftOut, 0); }
 
     private:
-        struct Recent { const char* text = nullptr; const char* kept = nullptr; };
+        struct Place { const char* text = nullptr; const char* kept = nullptr; };
 
-        std::array<Recent, 256> recents {};            // names admitted, by a hash of where they were met
+        /** The name's kept text, admitting it if there is room; null (and counted) when not. */
+        const char* admitText (juce::StringRef name)
+        {
+            const std::string_view view (name.text.getAddress());
+            auto found = known.find (view);
+
+            if (found == known.end())
+            {
+                if ((int) known.size() >= ProjectFile::maxAttributeNames || ! juce::XmlElement::isValidXmlName (name))
+                {
+                    ++leftOut;
+                    return nullptr;
+                }
+
+                found = known.insert (kept.emplace_back (view)).first;
+            }
+
+            return found->data();
+        }
+
+        /** The slot of the place, or the empty one where it would go (the table is never full). */
+        Place* findPlace (const char* text) noexcept
+        {
+            const auto mask = places.size() - 1;
+            auto i = (size_t) ((reinterpret_cast<std::uintptr_t> (text) >> 3) * 0x9e3779b97f4a7c15ull >> 32) & mask;
+
+            while (places[i].text != nullptr && places[i].text != text)
+                i = (i + 1) & mask;
+
+            return &places[i];
+        }
+
+        void rebuildPlaces (size_t size)
+        {
+            std::vector<Place> old (size);
+            old.swap (places);
+            numPlaces = 0;
+
+            for (const auto& p : old)
+                if (p.text != nullptr)
+                {
+                    *findPlace (p.text) = p;
+                    ++numPlaces;
+                }
+        }
+
+        static constexpr size_t mostPlaces = 4 * (size_t) ProjectFile::maxAttributeNames;
+
+        std::vector<Place> places = std::vector<Place> (256);   // by where a name was met; at most half full
+        size_t numPlaces = 0;
         std::deque<std::string> kept;                  // each name's text once; stays in place as it grows
         std::unordered_set<std::string_view> known;    // into kept
         int leftOut = 0;
