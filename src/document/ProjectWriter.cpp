@@ -29,6 +29,27 @@ namespace
 {
     using namespace ProjectXmlValues;
 
+    /** A number's digits, as String (number) (base 10) or String::toHexString() (base 16) write
+        them, into room of at least 24 bytes with a 0 after them; their count. */
+    template <typename Number>
+    int writeDigits (char* room, Number number, int base) noexcept
+    {
+        auto* end = std::to_chars (room, room + 23, number, base).ptr;
+        *end = 0;
+        return (int) (end - room);
+    }
+
+    /** A number's digits in place, for an attribute written at once. */
+    struct Digits
+    {
+        template <typename Number>
+        Digits (Number number, int base) noexcept      { writeDigits (text, number, base); }
+
+        operator juce::StringRef() const noexcept      { return juce::StringRef (text); }
+
+        char text[24];
+    };
+
     /** An element's attributes as XmlElement::setAttribute leaves them: each name where it was
         first set, with the value last set. Numbers are kept as digits in place, so that writing
         them needs no string; the list is reused from element to element, so that it allocates
@@ -89,9 +110,7 @@ namespace
         void setDigits (const juce::Identifier& name, Number number, int base)
         {
             auto& a = slot (name);
-            auto* end = std::to_chars (a.digits, a.digits + sizeof (a.digits) - 1, number, base).ptr;
-            *end = 0;
-            a.numDigits = (int) (end - a.digits);
+            a.numDigits = writeDigits (a.digits, number, base);
         }
 
         Attribute& slot (const juce::Identifier& name)
@@ -211,30 +230,32 @@ namespace
             list.set (names.isMutable, c.isMutable);
     }
 
-    /** A "PLUGIN" element's attributes, as PluginDescription::createXml() sets them. */
-    void setDescriptionAttributes (AttributeList& list, const juce::PluginDescription& d)
+    /** A "PLUGIN" element's attributes, as PluginDescription::createXml() sets them: each name
+        once, so written as they come, without a copy of each text. */
+    template <typename Sink>
+    void writeDescriptionAttributes (Sink& sink, const juce::PluginDescription& d)
     {
         const auto& names = Names::get();
-        list.clear();
-        list.set (names.name, d.name);
+        const auto flag = [] (bool b) { return juce::StringRef (b ? "1" : "0"); };
+        sink.attribute (names.name, d.name);
 
         if (d.descriptiveName != d.name)
-            list.set (names.descriptiveName, d.descriptiveName);
+            sink.attribute (names.descriptiveName, d.descriptiveName);
 
-        list.set (names.format, d.pluginFormatName);
-        list.set (names.category, d.category);
-        list.set (names.manufacturer, d.manufacturerName);
-        list.set (names.version, d.version);
-        list.set (names.file, d.fileOrIdentifier);
-        list.setHex (names.uniqueId, (juce::uint32) d.uniqueId);
-        list.set (names.isInstrument, d.isInstrument);
-        list.setHex (names.fileTime, (juce::uint64) d.lastFileModTime.toMilliseconds());
-        list.setHex (names.infoUpdateTime, (juce::uint64) d.lastInfoUpdateTime.toMilliseconds());
-        list.set (names.numInputs, (juce::int64) d.numInputChannels);
-        list.set (names.numOutputs, (juce::int64) d.numOutputChannels);
-        list.set (names.isShell, d.hasSharedContainer);
-        list.set (names.hasARAExtension, d.hasARAExtension);
-        list.setHex (names.uid, (juce::uint32) d.deprecatedUid);
+        sink.attribute (names.format, d.pluginFormatName);
+        sink.attribute (names.category, d.category);
+        sink.attribute (names.manufacturer, d.manufacturerName);
+        sink.attribute (names.version, d.version);
+        sink.attribute (names.file, d.fileOrIdentifier);
+        sink.attribute (names.uniqueId, Digits ((juce::uint32) d.uniqueId, 16));
+        sink.attribute (names.isInstrument, flag (d.isInstrument));
+        sink.attribute (names.fileTime, Digits ((juce::uint64) d.lastFileModTime.toMilliseconds(), 16));
+        sink.attribute (names.infoUpdateTime, Digits ((juce::uint64) d.lastInfoUpdateTime.toMilliseconds(), 16));
+        sink.attribute (names.numInputs, Digits (d.numInputChannels, 10));
+        sink.attribute (names.numOutputs, Digits (d.numOutputChannels, 10));
+        sink.attribute (names.isShell, flag (d.hasSharedContainer));
+        sink.attribute (names.hasARAExtension, flag (d.hasARAExtension));
+        sink.attribute (names.uid, Digits ((juce::uint32) d.deprecatedUid, 16));
     }
 
     bool isBypassedForFile (GraphNode& node)
@@ -264,9 +285,27 @@ namespace
         return false;
     }
 
+    using PropertyList = std::vector<juce::NamedValueSet::NamedValue>;
+
+    /** The value of the name, as NamedValueSet::getVarPointer finds it; null when it is not there. */
+    const juce::var* findProperty (const PropertyList& props, const juce::Identifier& name) noexcept
+    {
+        for (const auto& p : props)
+            if (p.name == name)
+                return &p.value;
+
+        return nullptr;
+    }
+
+    juce::var propertyOr (const PropertyList& props, const juce::Identifier& name, const juce::var& fallback)
+    {
+        const auto* value = findProperty (props, name);
+        return value != nullptr ? *value : fallback;
+    }
+
     /** A "FILTER" element's attributes. Properties beyond the most attributes an element of a
         file may hold, with room kept for the block's own keys, are left out and counted. */
-    void setNodeAttributes (AttributeList& list, GraphNode& node, const juce::NamedValueSet& props,
+    void setNodeAttributes (AttributeList& list, GraphNode& node, const PropertyList& props,
                             const juce::AudioPluginInstance& instance, int& leftOut)
     {
         const auto& names = Names::get();
@@ -291,17 +330,17 @@ namespace
 
         list.set (names.uid, (juce::int64) node.nodeID.uid);
         list.set (names.bypassed, isBypassedForFile (node));
-        list.set (names.compactView, (bool) props.getWithDefault (names.compactView, false));
-        list.set (names.parentMacro, (juce::int64) (int) props.getWithDefault (names.parentMacro, 0));
-        list.set (names.uuid, props.getWithDefault (names.uuid, juce::String()).toString());
+        list.set (names.compactView, (bool) propertyOr (props, names.compactView, false));
+        list.set (names.parentMacro, (juce::int64) (int) propertyOr (props, names.parentMacro, 0));
+        list.set (names.uuid, propertyOr (props, names.uuid, juce::String()).toString());
 
         if (instance.getName() == "Macro")
             for (const auto& key : names.panel)
-                list.set (key, (juce::int64) (int) props.getWithDefault (key, 0));
+                list.set (key, (juce::int64) (int) propertyOr (props, key, 0));
 
         for (const auto& keys : names.windowKeys)
             for (const auto& key : keys)
-                if (const auto* value = props.getVarPointer (key.name))
+                if (const auto* value = findProperty (props, key.name))
                 {
                     if (key.isFlag)
                         list.set (key.name, (bool) *value);
@@ -476,6 +515,7 @@ namespace
     struct Scratch
     {
         AttributeList attributes;
+        PropertyList properties;
         std::string text;
         NameBudget* budget = nullptr;
         LeftOutReport* report = nullptr;
@@ -513,6 +553,7 @@ namespace
     public:
         void startElement (const char* tag)                 { open.push_back ({ std::make_unique<juce::XmlElement> (tag), {} }); }
         void attributes (const AttributeList& list)         { list.writeTo (*open.back().element); }
+        void attribute (const juce::Identifier& name, juce::StringRef value)   { open.back().element->setAttribute (name, juce::String (value)); }
         void text (juce::StringRef t)                       { open.back().children.add (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (t))); }
         void plainText (const std::string& t)               { text (juce::StringRef (t.c_str())); }
         void element (const juce::XmlElement& e)            { open.back().children.add (std::make_unique<juce::XmlElement> (e)); }
@@ -551,6 +592,7 @@ namespace
 
         void startElement (const char* tag)                 { xml.startElement (tag); }
         void attributes (const AttributeList& list)         { list.writeTo (xml); }
+        void attribute (const juce::Identifier& name, juce::StringRef value)   { xml.attribute (name, value); }
         void text (juce::StringRef t)                       { xml.text (t); }
         void plainText (const std::string& t)               { xml.plainText (t.data(), t.size()); }
         void element (const juce::XmlElement& e)            { xml.element (e); }
@@ -601,12 +643,12 @@ namespace
         auto& list = scratch.attributes;
         int beyondElement = 0;
         sink.startElement ("FILTER");
-        setNodeAttributes (list, node, node.getProperties(), *instance, beyondElement);
+        node.getPropertyStore().copyProperties (scratch.properties);
+        setNodeAttributes (list, node, scratch.properties, *instance, beyondElement);
         sink.attributes (list);
 
         sink.startElement ("PLUGIN");
-        setDescriptionAttributes (list, instance->getPluginDescription());
-        sink.attributes (list);
+        writeDescriptionAttributes (sink, instance->getPluginDescription());
         sink.endElement();
 
         juce::MemoryBlock state;
