@@ -3,7 +3,9 @@
 #include "document/PluginGUIType.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
+#include "engine/BlockRoom.h"
 #include "engine/BlockStateWriter.h"
+#include "engine/InternalPlugin.h"
 #include "engine/XmlTextWriter.h"
 #include "engine/NodeProperties.h"
 
@@ -778,10 +780,20 @@ void ProjectWriter::writeProject (Sink& sink, Scratch& scratch) const
     // a second walk over every block.
     std::vector<GraphConnection> wires;
 
-    for (auto* node : graph.getNodes())
+    const auto& nodes = graph.getNodes();
+
+    for (int i = 0; i < nodes.size(); ++i)
     {
-        writeNode (sink, *node, scratch);
-        graph.getNodeConnections (*node, wires);
+        // The block after next is asked for while this one is written: the blocks of a large
+        // project lie far apart, and each would be a wait for memory of its own.
+        if (i + 2 < nodes.size())
+            if (auto* block = nodes.getUnchecked (i + 2)->getInternalPlugin())
+                if (auto* room = block->getRoom())
+                    room->prefetch();
+
+        auto& node = *nodes.getUnchecked (i);
+        writeNode (sink, node, scratch);
+        graph.getNodeConnections (node, wires);
     }
 
     std::sort (wires.begin(), wires.end());
