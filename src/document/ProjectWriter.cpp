@@ -3,7 +3,9 @@
 #include "document/PluginGUIType.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
+#include "engine/BlockRoom.h"
 #include "engine/BlockStateWriter.h"
+#include "engine/InternalPlugin.h"
 #include "engine/XmlTextWriter.h"
 #include "engine/NodeProperties.h"
 
@@ -28,6 +30,27 @@ static_assert (BlockStateWriter::mostAttributesPerElement == ProjectFile::maxAtt
 namespace
 {
     using namespace ProjectXmlValues;
+
+    /** A number's digits, as String (number) (base 10) or String::toHexString() (base 16) write
+        them, into room of at least 24 bytes with a 0 after them; their count. */
+    template <typename Number>
+    int writeDigits (char* room, Number number, int base) noexcept
+    {
+        auto* end = std::to_chars (room, room + 23, number, base).ptr;
+        *end = 0;
+        return (int) (end - room);
+    }
+
+    /** A number's digits in place, for an attribute written at once. */
+    struct Digits
+    {
+        template <typename Number>
+        Digits (Number number, int base) noexcept      { writeDigits (text, number, base); }
+
+        operator juce::StringRef() const noexcept      { return juce::StringRef (text); }
+
+        char text[24];
+    };
 
     /** An element's attributes as XmlElement::setAttribute leaves them: each name where it was
         first set, with the value last set. Numbers are kept as digits in place, so that writing
@@ -89,9 +112,7 @@ namespace
         void setDigits (const juce::Identifier& name, Number number, int base)
         {
             auto& a = slot (name);
-            auto* end = std::to_chars (a.digits, a.digits + sizeof (a.digits) - 1, number, base).ptr;
-            *end = 0;
-            a.numDigits = (int) (end - a.digits);
+            a.numDigits = writeDigits (a.digits, number, base);
         }
 
         Attribute& slot (const juce::Identifier& name)
@@ -211,30 +232,32 @@ namespace
             list.set (names.isMutable, c.isMutable);
     }
 
-    /** A "PLUGIN" element's attributes, as PluginDescription::createXml() sets them. */
-    void setDescriptionAttributes (AttributeList& list, const juce::PluginDescription& d)
+    /** A "PLUGIN" element's attributes, as PluginDescription::createXml() sets them: each name
+        once, so written as they come, without a copy of each text. */
+    template <typename Sink>
+    void writeDescriptionAttributes (Sink& sink, const juce::PluginDescription& d)
     {
         const auto& names = Names::get();
-        list.clear();
-        list.set (names.name, d.name);
+        const auto flag = [] (bool b) { return juce::StringRef (b ? "1" : "0"); };
+        sink.attribute (names.name, d.name);
 
         if (d.descriptiveName != d.name)
-            list.set (names.descriptiveName, d.descriptiveName);
+            sink.attribute (names.descriptiveName, d.descriptiveName);
 
-        list.set (names.format, d.pluginFormatName);
-        list.set (names.category, d.category);
-        list.set (names.manufacturer, d.manufacturerName);
-        list.set (names.version, d.version);
-        list.set (names.file, d.fileOrIdentifier);
-        list.setHex (names.uniqueId, (juce::uint32) d.uniqueId);
-        list.set (names.isInstrument, d.isInstrument);
-        list.setHex (names.fileTime, (juce::uint64) d.lastFileModTime.toMilliseconds());
-        list.setHex (names.infoUpdateTime, (juce::uint64) d.lastInfoUpdateTime.toMilliseconds());
-        list.set (names.numInputs, (juce::int64) d.numInputChannels);
-        list.set (names.numOutputs, (juce::int64) d.numOutputChannels);
-        list.set (names.isShell, d.hasSharedContainer);
-        list.set (names.hasARAExtension, d.hasARAExtension);
-        list.setHex (names.uid, (juce::uint32) d.deprecatedUid);
+        sink.attribute (names.format, d.pluginFormatName);
+        sink.attribute (names.category, d.category);
+        sink.attribute (names.manufacturer, d.manufacturerName);
+        sink.attribute (names.version, d.version);
+        sink.attribute (names.file, d.fileOrIdentifier);
+        sink.attribute (names.uniqueId, Digits ((juce::uint32) d.uniqueId, 16));
+        sink.attribute (names.isInstrument, flag (d.isInstrument));
+        sink.attribute (names.fileTime, Digits ((juce::uint64) d.lastFileModTime.toMilliseconds(), 16));
+        sink.attribute (names.infoUpdateTime, Digits ((juce::uint64) d.lastInfoUpdateTime.toMilliseconds(), 16));
+        sink.attribute (names.numInputs, Digits (d.numInputChannels, 10));
+        sink.attribute (names.numOutputs, Digits (d.numOutputChannels, 10));
+        sink.attribute (names.isShell, flag (d.hasSharedContainer));
+        sink.attribute (names.hasARAExtension, flag (d.hasARAExtension));
+        sink.attribute (names.uid, Digits ((juce::uint32) d.deprecatedUid, 16));
     }
 
     bool isBypassedForFile (GraphNode& node)
@@ -264,9 +287,27 @@ namespace
         return false;
     }
 
+    using PropertyList = std::vector<juce::NamedValueSet::NamedValue>;
+
+    /** The value of the name, as NamedValueSet::getVarPointer finds it; null when it is not there. */
+    const juce::var* findProperty (const PropertyList& props, const juce::Identifier& name) noexcept
+    {
+        for (const auto& p : props)
+            if (p.name == name)
+                return &p.value;
+
+        return nullptr;
+    }
+
+    juce::var propertyOr (const PropertyList& props, const juce::Identifier& name, const juce::var& fallback)
+    {
+        const auto* value = findProperty (props, name);
+        return value != nullptr ? *value : fallback;
+    }
+
     /** A "FILTER" element's attributes. Properties beyond the most attributes an element of a
         file may hold, with room kept for the block's own keys, are left out and counted. */
-    void setNodeAttributes (AttributeList& list, GraphNode& node, const juce::NamedValueSet& props,
+    void setNodeAttributes (AttributeList& list, GraphNode& node, const PropertyList& props,
                             const juce::AudioPluginInstance& instance, int& leftOut)
     {
         const auto& names = Names::get();
@@ -291,17 +332,17 @@ namespace
 
         list.set (names.uid, (juce::int64) node.nodeID.uid);
         list.set (names.bypassed, isBypassedForFile (node));
-        list.set (names.compactView, (bool) props.getWithDefault (names.compactView, false));
-        list.set (names.parentMacro, (juce::int64) (int) props.getWithDefault (names.parentMacro, 0));
-        list.set (names.uuid, props.getWithDefault (names.uuid, juce::String()).toString());
+        list.set (names.compactView, (bool) propertyOr (props, names.compactView, false));
+        list.set (names.parentMacro, (juce::int64) (int) propertyOr (props, names.parentMacro, 0));
+        list.set (names.uuid, propertyOr (props, names.uuid, juce::String()).toString());
 
         if (instance.getName() == "Macro")
             for (const auto& key : names.panel)
-                list.set (key, (juce::int64) (int) props.getWithDefault (key, 0));
+                list.set (key, (juce::int64) (int) propertyOr (props, key, 0));
 
         for (const auto& keys : names.windowKeys)
             for (const auto& key : keys)
-                if (const auto* value = props.getVarPointer (key.name))
+                if (const auto* value = findProperty (props, key.name))
                 {
                     if (key.isFlag)
                         list.set (key.name, (bool) *value);
@@ -314,9 +355,13 @@ namespace
         while there is room for it, the writer's own reserved before anything is written, and
         one that is no XML name (the file would not parse) never is. Names are counted by their
         text: the same name met at two places (the pool's, a literal) is one name of the file.
-        A name met again where it was met before (the pool's names stay in place) is known after
-        a look at one slot and a comparison of its text, which also tells a place that has come
-        to hold another name. */
+
+        A save meets the same few names again and again at the same places (the pool's names
+        stay in place), so each place met is kept with the name it held: a name met again is
+        known after a probe or two and a comparison of its text, which also tells a place that
+        has come to hold another name. Every place has a slot of its own: a cache of one slot a
+        place, shared by whichever places fell on it, missed for every attribute of every block
+        whenever two of a save's names did, as the heap happened to place them. */
     class NameBudget final : public XmlTextWriter::AttributeGate
     {
     public:
@@ -334,26 +379,36 @@ namespace
         bool admit (juce::StringRef name) override
         {
             const auto* text = name.text.getAddress();
-            auto& recent = recents[(size_t) ((reinterpret_cast<std::uintptr_t> (text) >> 3) * 0x9e3779b97f4a7c15ull >> 56)];
+            auto* place = findPlace (text);
 
-            if (recent.text == text && std::strcmp (text, recent.kept) == 0)
+            if (place->text == text && std::strcmp (text, place->kept) == 0)
                 return true;
 
-            const std::string_view view (text);
-            auto found = known.find (view);
+            const auto* keptText = admitText (name);
 
-            if (found == known.end())
+            if (keptText == nullptr)
+                return false;
+
+            if (place->text != text)
             {
-                if ((int) known.size() >= ProjectFile::maxAttributeNames || ! juce::XmlElement::isValidXmlName (name))
+                // A place not met before. Past a bound (only names made for the save, each at a
+                // new place, would get there) the places are forgotten rather than kept growing.
+                if (numPlaces >= mostPlaces)
                 {
-                    ++leftOut;
-                    return false;
+                    places.assign (places.size(), {});
+                    numPlaces = 0;
+                    place = findPlace (text);
+                }
+                else if (2 * (numPlaces + 1) > places.size())
+                {
+                    rebuildPlaces (2 * places.size());
+                    place = findPlace (text);
                 }
 
-                found = known.insert (kept.emplace_back (view)).first;
+                ++numPlaces;
             }
 
-            recent = { text, found->data() };
+            *place = { text, keptText };
             return true;
         }
 
@@ -361,9 +416,58 @@ namespace
         int takeLeftOut() noexcept           { return std::exchange (leftOut, 0); }
 
     private:
-        struct Recent { const char* text = nullptr; const char* kept = nullptr; };
+        struct Place { const char* text = nullptr; const char* kept = nullptr; };
 
-        std::array<Recent, 256> recents {};            // names admitted, by a hash of where they were met
+        /** The name's kept text, admitting it if there is room; null (and counted) when not. */
+        const char* admitText (juce::StringRef name)
+        {
+            const std::string_view view (name.text.getAddress());
+            auto found = known.find (view);
+
+            if (found == known.end())
+            {
+                if ((int) known.size() >= ProjectFile::maxAttributeNames || ! juce::XmlElement::isValidXmlName (name))
+                {
+                    ++leftOut;
+                    return nullptr;
+                }
+
+                found = known.insert (kept.emplace_back (view)).first;
+            }
+
+            return found->data();
+        }
+
+        /** The slot of the place, or the empty one where it would go (the table is never full). */
+        Place* findPlace (const char* text) noexcept
+        {
+            const auto mask = places.size() - 1;
+            auto i = (size_t) ((reinterpret_cast<std::uintptr_t> (text) >> 3) * 0x9e3779b97f4a7c15ull >> 32) & mask;
+
+            while (places[i].text != nullptr && places[i].text != text)
+                i = (i + 1) & mask;
+
+            return &places[i];
+        }
+
+        void rebuildPlaces (size_t size)
+        {
+            std::vector<Place> old (size);
+            old.swap (places);
+            numPlaces = 0;
+
+            for (const auto& p : old)
+                if (p.text != nullptr)
+                {
+                    *findPlace (p.text) = p;
+                    ++numPlaces;
+                }
+        }
+
+        static constexpr size_t mostPlaces = 4 * (size_t) ProjectFile::maxAttributeNames;
+
+        std::vector<Place> places = std::vector<Place> (256);   // by where a name was met; at most half full
+        size_t numPlaces = 0;
         std::deque<std::string> kept;                  // each name's text once; stays in place as it grows
         std::unordered_set<std::string_view> known;    // into kept
         int leftOut = 0;
@@ -413,6 +517,7 @@ namespace
     struct Scratch
     {
         AttributeList attributes;
+        PropertyList properties;
         std::string text;
         NameBudget* budget = nullptr;
         LeftOutReport* report = nullptr;
@@ -450,6 +555,7 @@ namespace
     public:
         void startElement (const char* tag)                 { open.push_back ({ std::make_unique<juce::XmlElement> (tag), {} }); }
         void attributes (const AttributeList& list)         { list.writeTo (*open.back().element); }
+        void attribute (const juce::Identifier& name, juce::StringRef value)   { open.back().element->setAttribute (name, juce::String (value)); }
         void text (juce::StringRef t)                       { open.back().children.add (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (t))); }
         void plainText (const std::string& t)               { text (juce::StringRef (t.c_str())); }
         void element (const juce::XmlElement& e)            { open.back().children.add (std::make_unique<juce::XmlElement> (e)); }
@@ -488,6 +594,7 @@ namespace
 
         void startElement (const char* tag)                 { xml.startElement (tag); }
         void attributes (const AttributeList& list)         { list.writeTo (xml); }
+        void attribute (const juce::Identifier& name, juce::StringRef value)   { xml.attribute (name, value); }
         void text (juce::StringRef t)                       { xml.text (t); }
         void plainText (const std::string& t)               { xml.plainText (t.data(), t.size()); }
         void element (const juce::XmlElement& e)            { xml.element (e); }
@@ -538,12 +645,12 @@ namespace
         auto& list = scratch.attributes;
         int beyondElement = 0;
         sink.startElement ("FILTER");
-        setNodeAttributes (list, node, node.getProperties(), *instance, beyondElement);
+        node.getPropertyStore().copyProperties (scratch.properties);
+        setNodeAttributes (list, node, scratch.properties, *instance, beyondElement);
         sink.attributes (list);
 
         sink.startElement ("PLUGIN");
-        setDescriptionAttributes (list, instance->getPluginDescription());
-        sink.attributes (list);
+        writeDescriptionAttributes (sink, instance->getPluginDescription());
         sink.endElement();
 
         juce::MemoryBlock state;
@@ -673,10 +780,20 @@ void ProjectWriter::writeProject (Sink& sink, Scratch& scratch) const
     // a second walk over every block.
     std::vector<GraphConnection> wires;
 
-    for (auto* node : graph.getNodes())
+    const auto& nodes = graph.getNodes();
+
+    for (int i = 0; i < nodes.size(); ++i)
     {
-        writeNode (sink, *node, scratch);
-        graph.getNodeConnections (*node, wires);
+        // The block after next is asked for while this one is written: the blocks of a large
+        // project lie far apart, and each would be a wait for memory of its own.
+        if (i + 2 < nodes.size())
+            if (auto* block = nodes.getUnchecked (i + 2)->getInternalPlugin())
+                if (auto* room = block->getRoom())
+                    room->prefetch();
+
+        auto& node = *nodes.getUnchecked (i);
+        writeNode (sink, node, scratch);
+        graph.getNodeConnections (node, wires);
     }
 
     std::sort (wires.begin(), wires.end());

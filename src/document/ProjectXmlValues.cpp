@@ -171,14 +171,27 @@ juce::StringRef encodeState (const juce::MemoryBlock& state, std::string& text)
     text.resize (start + numDigits);
     auto* d = text.data() + start;
 
-    for (size_t i = 0, written = 0; written < numDigits; i += 3)
+    // Whole groups of three bytes, four digits each, without a check per byte; then the one or
+    // two bytes left, in as many digits as their bits need.
+    size_t i = 0;
+
+    for (; i + 3 <= size; i += 3, d += 4)
     {
-        juce::uint32 group = bytes[i];
+        const auto group = (juce::uint32) bytes[i] | (juce::uint32) bytes[i + 1] << 8 | (juce::uint32) bytes[i + 2] << 16;
+        d[0] = stateDigits[group & 63];
+        d[1] = stateDigits[(group >> 6) & 63];
+        d[2] = stateDigits[(group >> 12) & 63];
+        d[3] = stateDigits[group >> 18];
+    }
 
-        if (i + 1 < size)  group |= (juce::uint32) bytes[i + 1] << 8;
-        if (i + 2 < size)  group |= (juce::uint32) bytes[i + 2] << 16;
+    if (i < size)
+    {
+        auto group = (juce::uint32) bytes[i];
 
-        for (int k = 0; k < 4 && written < numDigits; ++k, ++written, group >>= 6)
+        if (i + 1 < size)
+            group |= (juce::uint32) bytes[i + 1] << 8;
+
+        for (auto* end = text.data() + text.size(); d < end; group >>= 6)
             *d++ = stateDigits[group & 63];
     }
 

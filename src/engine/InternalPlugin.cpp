@@ -428,7 +428,12 @@ void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 
     state.startElement ("PROPERTIES");
 
-    for (const auto& property : getProperties())
+    // Copied into the thread's list, reused from block to block (a save copies every block's):
+    // nothing here asks for another block's state while it is in use.
+    thread_local std::vector<juce::NamedValueSet::NamedValue> snapshot;
+    copyProperties (snapshot);
+
+    for (const auto& property : snapshot)
     {
         // As the element form: a void value is a property taken away, and a name XML cannot
         // hold would make the whole state unreadable.
@@ -441,6 +446,7 @@ void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
             jassertfalse;
     }
 
+    snapshot.clear();   // the values' references go now, not with the thread
     state.endElement();
     state.endElement();
     state.copyTo (destData);

@@ -458,11 +458,23 @@ juce::var ProcessorWithProperties::exchangeProperty (const PropertyTable::Key& k
 
 juce::NamedValueSet ProcessorWithProperties::getProperties()
 {
+    std::vector<juce::NamedValueSet::NamedValue> entries;
+    copyProperties (entries);
+
+    juce::NamedValueSet copy;
+    for (auto& entry : entries)
+        copy.set (entry.name, std::move (entry.value));
+
+    return copy;
+}
+
+void ProcessorWithProperties::copyProperties (std::vector<juce::NamedValueSet::NamedValue>& into)
+{
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
+    into.clear();
+
     // Copy the entries into room made outside the lock (copying names and vars only counts
     // references), so that an audio-thread set never waits while this thread allocates.
-    std::vector<juce::NamedValueSet::NamedValue> entries;
-
     for (;;)
     {
         size_t count = 0;
@@ -471,22 +483,16 @@ juce::NamedValueSet ProcessorWithProperties::getProperties()
             count = properties.size();
         }
 
-        entries.reserve (count);
+        into.reserve (count);
 
         const juce::SpinLock::ScopedLockType sl (storageLock);
-        if (properties.size() <= entries.capacity())
+        if (properties.size() <= into.capacity())
         {
             for (auto& entry : properties)
-                entries.emplace_back (entry.name, entry.value);   // within the capacity: no allocation
-            break;
+                into.emplace_back (entry.name, entry.value);   // within the capacity: no allocation
+            return;
         }
     }
-
-    juce::NamedValueSet copy;
-    for (auto& entry : entries)
-        copy.set (entry.name, std::move (entry.value));
-
-    return copy;
 }
 
 void ProcessorWithProperties::setProperty (const juce::String& name, const juce::var& value, bool notify)

@@ -50,6 +50,10 @@ public:
         (allocates, but never while holding the lock an audio-thread set may wait on). */
     virtual juce::NamedValueSet getProperties();
 
+    /** The same copy into a list the caller keeps from call to call (what it held goes): it
+        allocates only while the list grows, never under the lock. Not the audio thread. */
+    void copyProperties (std::vector<juce::NamedValueSet::NamedValue>& into);
+
     /** Stores the value under the name, replacing any earlier one. Any thread. */
     void internalSetProperty (const juce::String& name, const juce::var& value);
 

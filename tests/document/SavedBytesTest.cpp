@@ -4,6 +4,27 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
+namespace
+{
+juce::File savedBytesFixture (const juce::String& name)
+{
+    return juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/document/fixtures").getChildFile (name);
+}
+
+/** Saves the document and compares what it wrote with the fixture, byte for byte. */
+void expectSavedAs (DocumentFixture& f, const juce::String& expectedFixture)
+{
+    const auto saved = f.folder.getChildFile ("saved.ndg");
+    ASSERT_TRUE (f.doc->saveDocument (saved).wasOk());
+    juce::MemoryBlock bytes, expected;
+    ASSERT_TRUE (saved.loadFileAsData (bytes));
+    ASSERT_TRUE (savedBytesFixture (expectedFixture).loadFileAsData (expected));
+
+    EXPECT_EQ (bytes.toString(), expected.toString());
+    EXPECT_TRUE (bytes == expected);
+}
+}
+
 /** A save writes exactly the bytes the writer that built each element before writing it wrote
     for the same project ("rich-saved.ndg" was saved by that writer from "rich.ndg"): the example
     project with a macro holding a port, a constant wired to it, labels, a note and tab texts
@@ -11,21 +32,11 @@ using namespace deduvave::test;
     keys, document properties, tabs and a preset. */
 TEST (SavedBytes, ARichProjectSavesToTheSameBytesAsBefore)
 {
-    const auto fixtures = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/document/fixtures");
     DocumentFixture f;
-    auto& doc = *f.doc;
-    ASSERT_TRUE (f.open (doc, fixtures.getChildFile ("rich.ndg")).wasOk());
-    ASSERT_EQ (doc.getGraph().getNumNodes(), 12);
-    ASSERT_EQ (doc.presets.elements.size(), 1);
-
-    const auto saved = f.folder.getChildFile ("saved.ndg");
-    ASSERT_TRUE (doc.saveDocument (saved).wasOk());
-    juce::MemoryBlock bytes, expected;
-    ASSERT_TRUE (saved.loadFileAsData (bytes));
-    ASSERT_TRUE (fixtures.getChildFile ("rich-saved.ndg").loadFileAsData (expected));
-
-    EXPECT_EQ (bytes.toString(), expected.toString());
-    EXPECT_TRUE (bytes == expected);
+    ASSERT_TRUE (f.open (*f.doc, savedBytesFixture ("rich.ndg")).wasOk());
+    ASSERT_EQ (f.doc->getGraph().getNumNodes(), 12);
+    ASSERT_EQ (f.doc->presets.elements.size(), 1);
+    expectSavedAs (f, "rich-saved.ndg");
 }
 
 /** A hosted plug-in's "PLUGIN" element carries what the library's own description XML carries,
@@ -78,4 +89,17 @@ TEST (SavedBytes, AHostedPluginsDescriptionIsWrittenAsTheLibraryWritesIt)
         }
     }
     EXPECT_EQ (seen, cases.size());
+}
+
+/** The same for a project of every block type this build makes (but "MIDI Curve", whose state
+    alone is a third of a megabyte), the device nodes, wires of every kind between them and a
+    preset: "every-kind.ndg" is what the writer that copied each block's description and
+    properties wrote for it. A save of it is the same bytes. */
+TEST (SavedBytes, EveryKindOfBlockSavesToTheSameBytesAsBefore)
+{
+    DocumentFixture f;
+    ASSERT_TRUE (f.open (*f.doc, savedBytesFixture ("every-kind.ndg")).wasOk());
+    ASSERT_GE (f.doc->getGraph().getNumNodes(), 100);
+    ASSERT_EQ (f.doc->presets.elements.size(), 1);
+    expectSavedAs (f, "every-kind.ndg");
 }
