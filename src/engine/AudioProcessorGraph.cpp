@@ -847,12 +847,12 @@ void AudioProcessorGraph::buildRenderingSequence()
 
     if (precision == doublePrecision)
     {
-        newDouble = std::make_unique<RenderSequenceDouble> (plan);
+        newDouble = std::make_unique<RenderSequenceDouble> (std::move (plan));
         newDouble->prepareBuffers (blockSize, deviceChannels, sampleRate);
     }
     else
     {
-        newFloat = std::make_unique<RenderSequenceFloat> (plan);
+        newFloat = std::make_unique<RenderSequenceFloat> (std::move (plan));
         newFloat->prepareBuffers (blockSize, deviceChannels, sampleRate);
     }
 

@@ -54,9 +54,9 @@ void InternalPlugin::CustomActions::GlobalTimer::registerRecord (FlagRecord& rec
 
     record.flag = &flag;
     record.registrant = &registrant;
-    record.place = globalTimer->flags.size();
+    record.place = globalTimer->getNumFlags();
     record.olderOfRegistrant = registrant.newestRecord;
-    globalTimer->flags.add (&record);
+    globalTimer->flags.push_back (&record);
     registrant.newestRecord = &record;
 }
 
@@ -81,18 +81,17 @@ void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (CustomActions& r
         auto* older = record->olderOfRegistrant;
         const auto i = record->place;
 
-        if (i >= 0 && i < flags.size() && flags.getUnchecked (i) == record)
+        if (i >= 0 && i < timer->getNumFlags() && flags[(size_t) i] == record)
         {
-            const auto last = flags.size() - 1;
             record->place = -1;
 
-            if (i != last)
+            if (i != timer->getNumFlags() - 1)
             {
-                flags.swap (i, last);
-                flags.getUnchecked (i)->place = i;
+                flags[(size_t) i] = flags.back();
+                flags[(size_t) i]->place = i;
             }
 
-            flags.removeLast();
+            flags.pop_back();
 
             if (record->ownedByList)
                 delete record;
@@ -101,7 +100,7 @@ void InternalPlugin::CustomActions::GlobalTimer::removeFlagsOf (CustomActions& r
         record = older;
     }
 
-    if (! timer->flags.isEmpty())
+    if (! timer->flags.empty())
         return;
 
     globalTimer = nullptr;
@@ -130,12 +129,12 @@ bool InternalPlugin::CustomActions::GlobalTimer::poll()
 void InternalPlugin::CustomActions::GlobalTimer::runRaised()
 {
     inCallback = true;
-    const auto sizeBefore = flags.size();
+    const auto sizeBefore = getNumFlags();
     bool moved = false;
 
-    for (int i = 0; i < flags.size(); ++i)
+    for (int i = 0; i < getNumFlags(); ++i)
     {
-        auto* record = flags.getUnchecked (i);
+        auto* record = flags[(size_t) i];
 
         // Clear before acting, so that a raise during the action counts for the next poll.
         if (! record->flag->load (std::memory_order_acquire) || ! record->flag->exchange (false, std::memory_order_acq_rel))
@@ -145,10 +144,10 @@ void InternalPlugin::CustomActions::GlobalTimer::runRaised()
 
         // An action may have added records (at the end) or removed some (each replaced by the
         // last): a record moved here is looked at now; one moved before here at the next poll.
-        if (flags.size() != sizeBefore || (i < flags.size() && flags.getUnchecked (i) != record))
+        if (getNumFlags() != sizeBefore || (i < getNumFlags() && flags[(size_t) i] != record))
             moved = true;
 
-        if (i < flags.size() && flags.getUnchecked (i) != record)
+        if (i < getNumFlags() && flags[(size_t) i] != record)
             --i;
     }
 

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 #include <atomic>
+#include <vector>
 
 #include "engine/CustomActions.h"
 #include "engine/HandOverPoll.h"
@@ -51,7 +52,7 @@ public:
         running tick, when called from an action). */
     static void removeFlagsOf (CustomActions& registrant);
 
-    int getNumFlags() const noexcept { return flags.size(); }
+    int getNumFlags() const noexcept { return (int) flags.size(); }
 
     ~GlobalTimer();
 
@@ -64,7 +65,11 @@ private:
 
     static std::atomic<bool> anyRaised;
 
-    juce::Array<AbstractFlag*> flags;   // deleted when taken out if ownedByList
+    // Deleted when taken out if ownedByList. A vector, which never shrinks as records go: a
+    // juce::Array gave room back at each halving as a large project's blocks went and grew by
+    // half again as the next one's came, and its reallocations left free chunks scattered
+    // between the blocks (malloc did a third more work a block at 10,000 blocks than at 500).
+    std::vector<AbstractFlag*> flags;
     bool inCallback = false;
     bool deleteWhenCallbackEnds = false;
 };

@@ -102,14 +102,15 @@ struct GraphRenderSequence<FloatType>::StepDetails
 };
 
 template <typename FloatType>
-GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
-    : ops (plan.ops), merges (plan.merges), mergeSources (plan.mergeSources), midiRoom (plan.midiRoom), valueRoom (plan.valueRoom),
-      pinSlots (plan.slots), order (plan.order), heldNodes (plan.heldNodes),
+GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
+    : ops (std::move (plan.ops)), merges (std::move (plan.merges)), mergeSources (std::move (plan.mergeSources)),
+      midiRoom (std::move (plan.midiRoom)), valueRoom (std::move (plan.valueRoom)),
+      pinSlots (std::move (plan.slots)), order (std::move (plan.order)), heldNodes (std::move (plan.heldNodes)),
       numAudioSlots (plan.numAudioSlots), numMidiSlots (plan.numMidiSlots), numValueSlots (plan.numValueSlots),
-      merger ([&plan]
+      merger ([this]
       {
           int widest = 1;
-          for (auto& m : plan.merges)
+          for (auto& m : merges)
               widest = std::max (widest, m.numSources);
           return widest + 1;
       }())
@@ -140,6 +141,14 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
     std::vector<int> viewOfStep;   // per step: its index in sharedViews, or -1
     viewOfStep.reserve (plan.processes.size());
 
+    // One slab for every step's pointers, laid out in step order; each entry is made as the type
+    // it holds (all three are plain pointers of one size). Never empty: a buffer always gets a real array.
+    static_assert (sizeof (FloatType*) == sizeof (PinEntry) && sizeof (juce::MidiBuffer*) == sizeof (PinEntry)
+                   && sizeof (ValueBuffer*) == sizeof (PinEntry));
+    pinSlab = std::make_unique<PinEntry[]> (pinSlots.size() + 1);
+
+    // Each step is written whole as it is made: a pass of its own over the steps of a large
+    // graph would fetch them all again.
     for (auto& p : plan.processes)
     {
         auto& d = details.emplace_back();
@@ -162,6 +171,12 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         step.pinLayout = p.pinLayout;
         jassert (! step.isBlock || &step.block() == p.block);
 
+        auto* pinsAt = pinSlab.get() + d.firstPin;
+        step.lists = &hookLists[steps.size() - 1];
+        d.channelData = makeEntries<FloatType*> (pinsAt, step.numChannels);
+        step.pins.midi = makeEntries<juce::MidiBuffer*> (pinsAt + step.numChannels, step.pins.numMidi);
+        step.pins.values = makeEntries<ValueBuffer*> (pinsAt + step.numChannels + step.pins.numMidi, step.pins.numValues);
+
         // Wide views would allocate when pointed elsewhere: those keep one per step. The many
         // blocks without audio share one view without channels, found without a look-up.
         if (step.isBlock && step.numChannels == 0)
@@ -175,8 +190,8 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         }
         else if (step.isBlock && step.numChannels < wideChannels)
         {
-            const auto audio = plan.audioSlotsOf (p);
-            const auto [at, isNew] = viewOfChannels.try_emplace (std::vector<int> (audio.begin(), audio.end()), (int) sharedViewStep.size());
+            const auto* audio = pinSlots.data() + p.firstSlot;   // the plan's slots are ours now
+            const auto [at, isNew] = viewOfChannels.try_emplace (std::vector<int> (audio, audio + p.numAudio), (int) sharedViewStep.size());
             if (isNew)
                 sharedViewStep.push_back (steps.size() - 1);
             viewOfStep.push_back (at->second);
@@ -194,22 +209,6 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (const RenderPlan& plan)
         auto& step = steps[index];
         step.view = viewOfStep[index] >= 0 ? &sharedViews[(size_t) viewOfStep[index]] : nullptr;
         step.mayRunUsually = step.view != nullptr && ! step.hasBypassParameter;
-    }
-
-    // One slab for every step's pointers, laid out in step order; each entry is made as the type
-    // it holds (all three are plain pointers of one size). Never empty: a buffer always gets a real array.
-    static_assert (sizeof (FloatType*) == sizeof (PinEntry) && sizeof (juce::MidiBuffer*) == sizeof (PinEntry)
-                   && sizeof (ValueBuffer*) == sizeof (PinEntry));
-    pinSlab = std::make_unique<PinEntry[]> (pinSlots.size() + 1);
-
-    for (size_t index = 0; index < steps.size(); ++index)
-    {
-        auto& step = steps[index];
-        auto* at = pinSlab.get() + details[index].firstPin;
-        step.lists = &hookLists[index];
-        details[index].channelData = makeEntries<FloatType*> (at, step.numChannels);
-        step.pins.midi = makeEntries<juce::MidiBuffer*> (at + step.numChannels, step.pins.numMidi);
-        step.pins.values = makeEntries<ValueBuffer*> (at + step.numChannels + step.pins.numMidi, step.pins.numValues);
     }
 
     // A plan that was not sized gives every buffer the usual room.

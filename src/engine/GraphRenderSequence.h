@@ -33,7 +33,9 @@ template <typename FloatType>
 class GraphRenderSequence
 {
 public:
-    explicit GraphRenderSequence (const RenderPlan& plan);
+    /** Takes the plan's arrays: one sequence is made of a plan, and a copy of each was one more
+        pass over every step at each rebuild. */
+    explicit GraphRenderSequence (RenderPlan&& plan);
     ~GraphRenderSequence();
 
     /** Sizes the pools for blocks of up to blockSize samples and numChannels device channels. Message thread. */
