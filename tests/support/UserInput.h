@@ -42,6 +42,7 @@ public:
         focusWindow (target);
         moveTo (target, local);
         currentButtons = buttons;
+        lastPressTime = juce::Time::currentTimeMillis();
         send (target, local, buttons);
     }
 
@@ -87,6 +88,13 @@ public:
         ones (JUCE counts clicks by the stamps). */
     static void doubleClick (juce::Component& target, juce::Point<int> local)
     {
+        // A new double click, as a user's is: JUCE counts an earlier press on the same spot
+        // as a first click within the double-click time, and as the first of three within
+        // twice that (the second click then counts three, not two).
+        const auto since = juce::Time::currentTimeMillis() - lastPressTime;
+        const auto fresh = 2 * juce::MouseEvent::getDoubleClickTimeout();
+        if (since <= fresh)
+            pumpMessages ((int) (fresh - since) + 1);
         const HeldClock held;
         click (target, local);
         click (target, local);
@@ -151,7 +159,7 @@ private:
     }
 
     static inline juce::ModifierKeys currentButtons;
-    static inline juce::int64 heldTime = 0;
+    static inline juce::int64 heldTime = 0, lastPressTime = 0;
 };
 
 } // namespace deduvave::test

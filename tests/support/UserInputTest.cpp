@@ -77,7 +77,7 @@ TEST (UserInput, MouseAndKeysReachComponentsThroughTheWindow)
     EXPECT_EQ (window.pad.keys[0], juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0));
 }
 
-TEST (UserInput, ADoubleClickStaysOneWhenTheProgramIsSlowOverItsFirstClick)
+TEST (UserInput, ADoubleClickCountsTwoWhateverTheProgramTakesAndWhateverClickCameBefore)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs a display (the suite runs under Xvfb)";
@@ -90,12 +90,20 @@ TEST (UserInput, ADoubleClickStaysOneWhenTheProgramIsSlowOverItsFirstClick)
     UserInput::doubleClick (window.pad, { 30, 30 });
     EXPECT_EQ (window.pad.doubleClicks, 1);
 
-    // Two clicks apart stay two single clicks.
+    // Right after a click on the same spot, it is still a double click of its own, not
+    // that click's second and third.
     window.pad.slowPressMs = 0;
     UserInput::click (window.pad, { 30, 30 });
-    juce::Thread::sleep (juce::MouseEvent::getDoubleClickTimeout() + 100);
+    UserInput::doubleClick (window.pad, { 30, 30 });
+    EXPECT_EQ (window.pad.doubleClicks, 2);
+
+    // Two clicks apart stay two single clicks.
+    const auto apart = juce::MouseEvent::getDoubleClickTimeout() + 100;
+    juce::Thread::sleep (2 * apart);
     UserInput::click (window.pad, { 30, 30 });
-    EXPECT_EQ (window.pad.doubleClicks, 1);
+    juce::Thread::sleep (apart);
+    UserInput::click (window.pad, { 30, 30 });
+    EXPECT_EQ (window.pad.doubleClicks, 2);
 }
 
 TEST (DesktopMenuItem, IsClickedOnceItTakesClicksAndNeverOnceItsMenuHasClosed)
