@@ -42,6 +42,7 @@ public:
         focusWindow (target);
         moveTo (target, local);
         currentButtons = buttons;
+        lastPressTime = juce::Time::currentTimeMillis();
         send (target, local, buttons);
     }
 
@@ -81,8 +82,20 @@ public:
         click (target, local, juce::ModifierKeys::rightButtonModifier);
     }
 
+    /** The platform stamps a user's presses when they are made, a few milliseconds apart
+        however long the program takes over the first click: stamped alike here, so that a
+        first click slowed by a loaded machine never splits a double click into two single
+        ones (JUCE counts clicks by the stamps). */
     static void doubleClick (juce::Component& target, juce::Point<int> local)
     {
+        // A new double click, as a user's is: JUCE counts an earlier press on the same spot
+        // as a first click within the double-click time, and as the first of three within
+        // twice that (the second click then counts three, not two).
+        const auto since = juce::Time::currentTimeMillis() - lastPressTime;
+        const auto fresh = 2 * juce::MouseEvent::getDoubleClickTimeout();
+        if (since <= fresh)
+            pumpMessages ((int) (fresh - since) + 1);
+        const HeldClock held;
         click (target, local);
         click (target, local);
     }
@@ -116,6 +129,18 @@ public:
     }
 
 private:
+    /** While one lives, events are stamped a millisecond apart from when it was made. */
+    struct HeldClock
+    {
+        HeldClock() noexcept    { heldTime = juce::Time::currentTimeMillis(); }
+        ~HeldClock()            { heldTime = 0; }
+    };
+
+    static juce::int64 eventTime() noexcept
+    {
+        return heldTime != 0 ? ++heldTime : juce::Time::currentTimeMillis();
+    }
+
     static void send (juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttons)
     {
         auto* peer = target.getPeer();
@@ -130,10 +155,11 @@ private:
                                                    .withFlags (buttons.getRawFlags());
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
+                                eventTime());
     }
 
     static inline juce::ModifierKeys currentButtons;
+    static inline juce::int64 heldTime = 0, lastPressTime = 0;
 };
 
 } // namespace deduvave::test

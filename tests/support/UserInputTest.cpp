@@ -13,12 +13,17 @@ struct Pad : public juce::Component
 {
     juce::Array<juce::Point<int>> drags;
     juce::Point<int> down, up;
-    int doubleClicks = 0;
+    int doubleClicks = 0, slowPressMs = 0;
     bool rightDown = false;
     juce::Array<juce::KeyPress> keys;
 
     Pad() { setWantsKeyboardFocus (true); }
-    void mouseDown (const juce::MouseEvent& e) override { down = e.getPosition(); rightDown = e.mods.isRightButtonDown(); }
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        down = e.getPosition();
+        rightDown = e.mods.isRightButtonDown();
+        juce::Thread::sleep (slowPressMs);   // as a loaded machine takes over a click
+    }
     void mouseDrag (const juce::MouseEvent& e) override { drags.add (e.getPosition()); }
     void mouseUp (const juce::MouseEvent& e) override   { up = e.getPosition(); }
     void mouseDoubleClick (const juce::MouseEvent&) override { ++doubleClicks; }
@@ -70,6 +75,35 @@ TEST (UserInput, MouseAndKeysReachComponentsThroughTheWindow)
     EXPECT_TRUE (UserInput::key (window.pad, juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0)));
     ASSERT_EQ (window.pad.keys.size(), 1);
     EXPECT_EQ (window.pad.keys[0], juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0));
+}
+
+TEST (UserInput, ADoubleClickCountsTwoWhateverTheProgramTakesAndWhateverClickCameBefore)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs a display (the suite runs under Xvfb)";
+
+    // Each press takes longer than the double-click time: the platform stamps them when the
+    // user made them, and so must the synthesised ones, or a test of a double click fails
+    // whenever the machine is busy.
+    Window window;
+    window.pad.slowPressMs = juce::MouseEvent::getDoubleClickTimeout() + 200;
+    UserInput::doubleClick (window.pad, { 30, 30 });
+    EXPECT_EQ (window.pad.doubleClicks, 1);
+
+    // Right after a click on the same spot, it is still a double click of its own, not
+    // that click's second and third.
+    window.pad.slowPressMs = 0;
+    UserInput::click (window.pad, { 30, 30 });
+    UserInput::doubleClick (window.pad, { 30, 30 });
+    EXPECT_EQ (window.pad.doubleClicks, 2);
+
+    // Two clicks apart stay two single clicks.
+    const auto apart = juce::MouseEvent::getDoubleClickTimeout() + 100;
+    juce::Thread::sleep (2 * apart);
+    UserInput::click (window.pad, { 30, 30 });
+    juce::Thread::sleep (apart);
+    UserInput::click (window.pad, { 30, 30 });
+    EXPECT_EQ (window.pad.doubleClicks, 2);
 }
 
 TEST (DesktopMenuItem, IsClickedOnceItTakesClicksAndNeverOnceItsMenuHasClosed)

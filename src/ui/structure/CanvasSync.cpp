@@ -375,7 +375,7 @@ void CanvasSync::placeWire (ConnectorComponent& wire, bool hidden, ProcessingBlo
 
     if (wire.getParentComponent() != &canvas)
         unparented.push_back (&wire);
-    wire.setBounds (0, 0, canvas.getWidth(), canvas.getHeight());
+    wire.setBounds (canvas.getWireBounds());
     // A pin its block does not show (a device without channels) places no wire: it
     // stays hidden rather than flashing up for a moment at every synchronisation.
     wire.updateBetween (*from, *to);

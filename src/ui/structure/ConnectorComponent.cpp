@@ -142,7 +142,7 @@ ConnectorComponent::ConnectorComponent (StructurePanel& canvas)
     : PropertyComponentsExposer ("ConnectorComponent"), panel (canvas)
 {
     connection.colour = juce::Colours::white.getARGB();
-    setBounds (0, 0, panel.getWidth(), panel.getHeight());
+    setBounds (panel.getWireBounds());
     // Every wire spans the canvas and clips itself to where it is drawn: left to clip it, JUCE
     // would look at every later sibling for each wire it paints, in the square of the wires.
     setPaintingIsUnclipped (true);

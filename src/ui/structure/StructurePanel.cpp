@@ -38,7 +38,7 @@ void StructurePanel::PanelViewport::resized()
         viewed->setBounds (viewed->getX(), viewed->getY(),
                            juce::jmax (getWidth(), viewed->getWidth()), juce::jmax (getHeight(), viewed->getHeight()));
         if (auto* canvas = dynamic_cast<StructurePanel*> (viewed))
-            if (! canvas->getBlocks().isEmpty())
+            if (! canvas->blocks.isEmpty())   // (not getBlocks(): blocks waiting to be made keep waiting)
                 canvas->shrinkPanel();
     }
     juce::Viewport::resized();
@@ -292,10 +292,17 @@ bool StructurePanel::perform (const InvocationInfo& info)
 void StructurePanel::resized()
 {
     grid.setBounds (getLocalBounds());
-    // Every wire spans the canvas. Told here rather than each wire listening to the canvas:
-    // a listener per wire made every child added or removed call all of them.
-    for (auto* wire : wires)
-        wire->setBounds (getLocalBounds());
+    // Every wire spans the canvas, and more. Told here rather than each wire listening to the
+    // canvas: a listener per wire made every child added or removed call all of them. Each
+    // wire resized asks the window system whether the window is minimised, a round trip: the
+    // wires' bounds are far larger than a canvas gets and grow by half again should it get
+    // larger; they stay when it shrinks (the canvas clips them).
+    if (getWidth() > wireBounds.getWidth() || getHeight() > wireBounds.getHeight())
+    {
+        wireBounds = { juce::jmax (getWidth(), wireBounds.getWidth() * 3 / 2), juce::jmax (getHeight(), wireBounds.getHeight() * 3 / 2) };
+        for (auto* wire : wires)
+            wire->setBounds (wireBounds);
+    }
     if (auto* dragged = getDraggedWire())
         dragged->setBounds (getLocalBounds());
     macroLevelLabel.setBounds (0, 4, getWidth(), 12);

@@ -117,6 +117,8 @@ public:
     ProcessingBlockComponent* findMadeBlock (NodeID nodeId) const;
     /** The wire following the mouse during a wire drag, or null. */
     ConnectorComponent* getDraggedWire() const noexcept;
+    /** The bounds every wire takes: from the canvas's origin, at least as large as the canvas. */
+    juce::Rectangle<int> getWireBounds() const noexcept        { return wireBounds; }
 
     //==============================================================================
     // Synchronisation with the graph
@@ -325,6 +327,9 @@ private:
     juce::Rectangle<int> rubberBandArea() const;
     juce::OwnedArray<ProcessingBlockComponent> blocks;
     juce::OwnedArray<ConnectorComponent> wires;
+    // Far beyond any canvas a project makes (the canvas clips its wires), and grown should one
+    // get larger: resizing a wire asks the window system a question, a round trip.
+    juce::Rectangle<int> wireBounds { 1 << 22, 1 << 22 };
     std::unique_ptr<WireDrag> wireDrag;   // its wire goes before the other wires
     std::unique_ptr<CanvasSync> canvasSync;
     std::unique_ptr<CanvasCommands> canvasCommands;
