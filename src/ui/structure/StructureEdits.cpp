@@ -136,9 +136,18 @@ std::shared_ptr<const ProjectSnapshot> StructureEdits::createSettledSnapshot (co
 
 void StructureEdits::restore (std::shared_ptr<const ProjectSnapshot> snapshot)
 {
+    const auto element = snapshot->createXml();
+
+    // Its own text always reads back; were it not to, the project stays as it is.
+    if (element == nullptr)
+    {
+        jassertfalse;
+        return;
+    }
+
     ++restoreCount;
     select ({});
-    document.restoreFromXmlPreserving (*snapshot->createXml(), {});
+    document.restoreFromXmlPreserving (*element, {});
     latestSnapshot = std::move (snapshot);
 
     // The level shown may have gone with the restore (an undone macro): show the top level.
