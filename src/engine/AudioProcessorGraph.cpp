@@ -456,6 +456,16 @@ void AudioProcessorGraph::refreshWiredOutputs (Node& node)
     block->setWiredMidiOutputs (mask);
 }
 
+namespace
+{
+    /** The record pairs of one wire: identical wires are allowed. */
+    std::ptrdiff_t countWires (const GraphNode& source, const GraphNode& dest, int sourceChannel, int destChannel)
+    {
+        return std::count_if (source.outputs.begin(), source.outputs.end(),
+                              [&] (auto& r) { return r.sameWireAs (&dest, destChannel, sourceChannel); });
+    }
+}
+
 bool AudioProcessorGraph::removeConnection (const Connection& c)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
@@ -468,8 +478,7 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
 
     const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
 
-    const auto existing = std::count_if (source->outputs.begin(), source->outputs.end(),
-                                         [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); });
+    const auto existing = countWires (*source, *dest, sc, dc);
 
     if (existing == 0)
         return false;
@@ -513,8 +522,7 @@ void AudioProcessorGraph::finishRemoval (AudioProcessorGraph* g, const RemovedWi
             it != g->removalsPosted.end() && (it->second -= wire.count) <= 0)
             g->removalsPosted.erase (it);
 
-    const auto removed = std::min (wire.count, (std::ptrdiff_t) std::count_if (source.outputs.begin(), source.outputs.end(),
-                                                                             [&] (auto& r) { return r.sameWireAs (&dest, dc, sc); }));
+    const auto removed = std::min (wire.count, countWires (source, dest, sc, dc));
 
     GraphWiringNotifier::notifyDisconnected (source, sc, dest, dc, (int) removed);
 
@@ -645,6 +653,24 @@ bool AudioProcessorGraph::isConnected (const Connection& c) const
                 return true;
 
     return false;
+}
+
+bool AudioProcessorGraph::staysConnected (const Connection& c) const
+{
+    auto* source = getNodeForId (c.source.nodeID);
+    auto* dest = getNodeForId (c.destination.nodeID);
+
+    if (source == nullptr || dest == nullptr)
+        return false;
+
+    const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
+    const auto existing = countWires (*source, *dest, sc, dc);
+
+    if (existing == 0)
+        return false;
+
+    const auto claimed = removalsPosted.find (std::make_tuple (source, dest, sc, dc));
+    return claimed == removalsPosted.end() || existing > claimed->second;
 }
 
 bool AudioProcessorGraph::isAnInputTo (const Node& source, const Node& dest, int recursionLimit) const

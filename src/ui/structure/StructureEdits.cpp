@@ -121,16 +121,9 @@ std::shared_ptr<const ProjectSnapshot> StructureEdits::createSettledSnapshot (co
 
     // A removed wire stays in the link records until the graph's posted removal runs; the
     // snapshot holds the wires as they will be.
-    std::unordered_set<WireKey, WireKeyHash> live;
-
-    for (auto* node : graph.getNodes())
-        for (auto& r : node->outputs)
-            if (r.otherNode != nullptr && graph.getNodeForId (r.otherNode->nodeID) == r.otherNode)
-                live.insert ({ node->nodeID.uid, r.otherNode->nodeID.uid, r.thisChannel, r.otherChannel });
-
     return shareWithLatest (document.createSnapshot ([&] (const GraphConnection& c)
     {
-        return live.count (WireKey::of (c)) != 0 && (alsoLeaveOut == nullptr || ! alsoLeaveOut (c));
+        return graph.staysConnected (c) && (alsoLeaveOut == nullptr || ! alsoLeaveOut (c));
     }));
 }
 

@@ -55,6 +55,48 @@ TEST (StructureUndoRedo, EverySnapshotComesBackStepByStep)
     EXPECT_FALSE (f.undo.canRedo());
 }
 
+// Undos and redos in a row, with no message loop between (ctrl+Z held down: the repeated keys
+// arrive in one pass of the event loop), end where the same undos and redos one by one end: a
+// wire whose removal is still posted when a redo brings it back stays, and one an undo is
+// taking away is not kept by the step.
+TEST (StructureUndoRedo, UndosAndRedosInARowEndAsOneByOne)
+{
+    EditsFixture f;
+    juce::StringArray states { f.project() };
+    int steps = 0;
+    const auto step = [&] (std::function<void()> edit) { edit(); states.add (f.project()); ++steps; };
+
+    ID a, b, c;
+    step ([&] { a = f.add ("MIDI Transposer Up", { 0, 0 }); });
+    step ([&] { b = f.add ("MIDI Transposer Up", { 200, 0 }); });
+    step ([&] { c = f.add ("MIDI Transposer Up", { 400, 0 }); });
+    step ([&] { f.wire (a, b); });
+    step ([&] { f.wire (b, c); });
+    step ([&] { f.select ({}, { EditsFixture::midiWire (a, b) }); f.edits.deleteSelectedConnections(); });
+    step ([&] { f.edits.moveBlocks ({ a }, { 16, 0 }); });
+    step ([&] { f.wire (a, c); });
+
+    // How many undos, then how many redos, all in a row; the loop runs after each pair.
+    const std::vector<std::pair<int, int>> runs { { 3, 3 }, { 3, 0 }, { 0, 3 }, { 5, 2 }, { 1, 4 }, { 8, 0 }, { 0, 8 },
+                                                  { 8, 8 }, { 2, 1 }, { 1, 2 }, { 4, 4 } };
+    int at = steps;
+
+    for (const auto& [undos, redos] : runs)
+    {
+        for (int i = 0; i < undos; ++i)
+            ASSERT_TRUE (f.undo.undo()) << "undo " << i << " of " << undos;
+        for (int i = 0; i < redos; ++i)
+            ASSERT_TRUE (f.undo.redo()) << "redo " << i << " of " << redos;
+
+        at += redos - undos;
+        const auto now = f.project();
+        EXPECT_TRUE (now == states[at]) << undos << " undos and " << redos << " redos to step " << at << ": "
+                                        << EditsFixture::firstDifference (now, states[at]);
+    }
+
+    EXPECT_TRUE (f.wired (a, midiSignal, c, midiSignal) == (at == steps));
+}
+
 // The block made again by a redo is the same node, so the wire step after it still lands.
 TEST (StructureUndoRedo, RedoOfAnAddedBlockKeepsItsIdentityForTheStepsAfterIt)
 {
