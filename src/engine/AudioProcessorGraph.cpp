@@ -470,17 +470,9 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
-    Node::Ptr source (getNodeForId (c.source.nodeID));
-    Node::Ptr dest (getNodeForId (c.destination.nodeID));
+    const auto records = recordsOf (c);
 
-    if (source == nullptr || dest == nullptr)
-        return false;
-
-    const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
-
-    const auto existing = countWires (*source, *dest, sc, dc);
-
-    if (existing == 0)
+    if (records.existing == 0)
         return false;
 
     // Identical wires all go at once; each removed pair is reported once. The post takes only the
@@ -488,9 +480,10 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
     // stays, and wire counts match the real wires.
     openConnectBatch = nullptr;   // wires made after this removal are told after it
 
-    auto& claimed = removalsPosted[std::make_tuple (source.get(), dest.get(), sc, dc)];
-    const auto toRemove = std::max<std::ptrdiff_t> (0, existing - claimed);
-    claimed += toRemove;
+    Node::Ptr source (records.source), dest (records.dest);
+    const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
+    const auto toRemove = std::max<std::ptrdiff_t> (0, records.existing - records.claimed);
+    removalsPosted[std::make_tuple (source.get(), dest.get(), sc, dc)] += toRemove;
 
     if (openRemoveBatch == nullptr)
     {
@@ -655,22 +648,26 @@ bool AudioProcessorGraph::isConnected (const Connection& c) const
     return false;
 }
 
-bool AudioProcessorGraph::staysConnected (const Connection& c) const
+AudioProcessorGraph::WireRecords AudioProcessorGraph::recordsOf (const Connection& c) const
 {
-    auto* source = getNodeForId (c.source.nodeID);
-    auto* dest = getNodeForId (c.destination.nodeID);
+    WireRecords records { getNodeForId (c.source.nodeID), getNodeForId (c.destination.nodeID) };
 
-    if (source == nullptr || dest == nullptr)
-        return false;
+    if (records.source == nullptr || records.dest == nullptr)
+        return {};
 
     const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
-    const auto existing = countWires (*source, *dest, sc, dc);
+    records.existing = countWires (*records.source, *records.dest, sc, dc);
 
-    if (existing == 0)
-        return false;
+    if (const auto it = removalsPosted.find (std::make_tuple (records.source, records.dest, sc, dc)); it != removalsPosted.end())
+        records.claimed = it->second;
 
-    const auto claimed = removalsPosted.find (std::make_tuple (source, dest, sc, dc));
-    return claimed == removalsPosted.end() || existing > claimed->second;
+    return records;
+}
+
+bool AudioProcessorGraph::staysConnected (const Connection& c) const
+{
+    const auto records = recordsOf (c);
+    return records.existing > records.claimed;
 }
 
 bool AudioProcessorGraph::isAnInputTo (const Node& source, const Node& dest, int recursionLimit) const

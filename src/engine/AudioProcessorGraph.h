@@ -283,6 +283,15 @@ private:
         std::ptrdiff_t count;   // identical wires claimed by this removal
     };
     std::shared_ptr<std::vector<RemovedWire>> openRemoveBatch;
+    /** The record pairs of a wire now, and how many of them posted removals will take; none when
+        an end names no node. */
+    struct WireRecords
+    {
+        Node* source = nullptr;
+        Node* dest = nullptr;
+        std::ptrdiff_t existing = 0, claimed = 0;
+    };
+    WireRecords recordsOf (const Connection& connection) const;
     /** Tells the blocks and takes the records of one removal; the graph may be gone. */
     static void finishRemoval (AudioProcessorGraph* graph, const RemovedWire& wire);
 
