@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <string>
 
 namespace
@@ -150,6 +151,13 @@ struct StepProfiler
     std::pair<const char*, const char*> control { nullptr, nullptr };
 };
 
+/** Bytes the heap holds in use (small pieces and large ones alike). */
+double heapInUse()
+{
+    const auto info = mallinfo2();
+    return (double) info.uordblks + (double) info.hblkhd;
+}
+
 /** Times one step and records it in milliseconds under its name; false (and the bench
     skipped) when the check after it fails. */
 struct Steps
@@ -161,6 +169,7 @@ struct Steps
     {
         if (! ok)
             return false;
+        const auto heapBefore = heapInUse();
         const auto start = Clock::now();
         const auto startCpu = std::clock();
         {
@@ -170,6 +179,8 @@ struct Steps
         state.counters[name] = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
         // The processor time too: on a busy machine the wall clock counts the other programs.
         state.counters[std::string (name) + "_cpu"] = 1000.0 * double (std::clock() - startCpu) / CLOCKS_PER_SEC;
+        // What the step left held (the undo history's snapshots, made blocks), in megabytes.
+        state.counters[std::string (name) + "_heap_mb"] = (heapInUse() - heapBefore) / (1024.0 * 1024.0);
         if (! check())
         {
             state.SkipWithError ((juce::String ("wrong result after ") + name).toRawUTF8());

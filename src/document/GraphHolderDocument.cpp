@@ -5,6 +5,7 @@
 #include "document/ProjectTrust.h"
 #include "document/ProjectReader.h"
 #include "document/ProjectRestorer.h"
+#include "document/ProjectSnapshot.h"
 #include "document/ProjectWriter.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
@@ -211,6 +212,49 @@ std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const
         onWritingProject();
 
     return writer->createXml();
+}
+
+namespace
+{
+    /** Appends what it is given to a string. */
+    class StringOutput final : public juce::OutputStream
+    {
+    public:
+        explicit StringOutput (std::string& s) noexcept : text (s) {}
+
+        void flush() override                               {}
+        juce::int64 getPosition() override                  { return (juce::int64) text.size(); }
+        bool setPosition (juce::int64) override             { return false; }
+        bool write (const void* data, size_t numBytes) override
+        {
+            text.append (static_cast<const char*> (data), numBytes);
+            return true;
+        }
+
+    private:
+        std::string& text;
+    };
+}
+
+std::shared_ptr<const ProjectSnapshot> GraphHolderDocument::createSnapshot (const std::function<bool (const GraphConnection&)>& keepWire) const
+{
+    if (onWritingProject)
+        onWritingProject();
+
+    // Started with the room the last one took, a snapshot rarely grows while it is written; one
+    // that grew is cut to its size, as it is kept for long.
+    std::string text;
+    text.reserve (lastSnapshotBytes + lastSnapshotBytes / 16);
+    {
+        StringOutput out (text);
+        writer->writeSnapshot (out, keepWire);
+    }
+    lastSnapshotBytes = text.size();
+
+    if (text.capacity() > text.size() + text.size() / 8)
+        text.shrink_to_fit();
+
+    return std::make_shared<const ProjectSnapshot> (std::move (text));
 }
 
 std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml (const juce::Array<NodeID>& nodeIds) const

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <functional>
+#include <memory>
 
 #include "document/HostedPluginPolicy.h"
 #include "document/PluginGUIType.h"
@@ -17,6 +18,7 @@ namespace deduvave
 
 class ProjectElements;
 class ProjectReader;
+class ProjectSnapshot;
 class ProjectRestorer;
 class ProjectWriter;
 
@@ -97,6 +99,9 @@ public:
 
     /** The whole project without presets. */
     std::unique_ptr<juce::XmlElement> createXml() const;
+    /** The whole project as createXml() makes it, kept as text (an undo step), with only the
+        wires `keepWire` keeps (null: all). */
+    std::shared_ptr<const ProjectSnapshot> createSnapshot (const std::function<bool (const GraphConnection&)>& keepWire = {}) const;
     /** The selection form: the listed nodes and the wires among them. */
     std::unique_ptr<juce::XmlElement> createXml (const juce::Array<NodeID>& nodeIds) const;
     /** One node as a "FILTER" element; null for a node without a plug-in instance. */
@@ -179,7 +184,7 @@ public:
     juce::NamedValueSet properties;
     /** The workspace tabs kept with the project; "TABS" once real tabs were stored. */
     juce::XmlElement tabsXml { "emptyNotInitializedTabsXml" };
-    /** Runs first in every whole-project createXml() (saves, presets, snapshots), so the
+    /** Runs first in every whole-project createXml() and snapshot (saves, presets, undo), so the
         workspace can store its current tab layout into tabsXml. */
     std::function<void()> onWritingProject;
 
@@ -195,6 +200,7 @@ private:
     HostedPluginPolicy pluginPolicy;
     bool scriptsTrusted = true;   // a new project is made here
     juce::StringArray loadProblems;
+    mutable size_t lastSnapshotBytes = 0;   // room the next snapshot's text starts with
 
     /** Bumped whenever another project replaces the graph, so that late plug-in
         creations of the old one are dropped. */

@@ -240,7 +240,11 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
     wantedSorted.erase (std::unique (wantedSorted.begin(), wantedSorted.end()), wantedSorted.end());
     const auto isWanted = [&wantedSorted] (const GraphConnection& c) { return std::binary_search (wantedSorted.begin(), wantedSorted.end(), c); };
 
-    const auto existing = graph.getConnections();   // sorted
+    // A wire whose removal is still posted (an undo just before, in the same pass of the
+    // message loop) counts as gone: wanted again, it is added again, and so outlives the post.
+    auto existing = graph.getConnections();   // sorted
+    existing.erase (std::remove_if (existing.begin(), existing.end(), [this] (const GraphConnection& c) { return ! graph.staysConnected (c); }),
+                    existing.end());
 
     for (const auto& c : existing)
         if (! isWanted (c))

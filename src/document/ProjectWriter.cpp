@@ -749,7 +749,7 @@ std::unique_ptr<juce::XmlElement> ProjectWriter::createNodeXml (GraphNode& node)
 }
 
 template <typename Sink, typename Scratch>
-void ProjectWriter::writeProject (Sink& sink, Scratch& scratch) const
+void ProjectWriter::writeProject (Sink& sink, Scratch& scratch, const WireFilter& keep) const
 {
     const auto& names = Names::get();
     auto& list = scratch.attributes;
@@ -800,7 +800,8 @@ void ProjectWriter::writeProject (Sink& sink, Scratch& scratch) const
     wires.erase (std::unique (wires.begin(), wires.end()), wires.end());
 
     for (const auto& c : wires)
-        writeConnection (sink, c, true, list);
+        if (keep == nullptr || keep (c))
+            writeConnection (sink, c, true, list);
 
     if (tabs.getTagName().equalsIgnoreCase ("TABS"))
     {
@@ -859,6 +860,16 @@ juce::Result ProjectWriter::writeTo (juce::OutputStream& out, const std::functio
                                    + ", the most a project file may hold");
 
     return juce::Result::ok();
+}
+
+void ProjectWriter::writeSnapshot (juce::OutputStream& out, const WireFilter& keep) const
+{
+    XmlTextWriter xml (out);
+    TextSink sink (xml);
+    Scratch scratch;
+    writeProject (sink, scratch, keep);
+    xml.endElement();
+    xml.finish();
 }
 
 std::unique_ptr<juce::XmlElement> ProjectWriter::createXml (const juce::Array<GraphNodeID>& nodeIds) const

@@ -39,6 +39,14 @@ public:
     juce::Result writeTo (juce::OutputStream& out, const std::function<void (XmlTextWriter&)>& writeLast,
                           std::initializer_list<const char*> namesOfLast, juce::StringArray& leftOut) const;
 
+    /** Which wires a snapshot keeps. */
+    using WireFilter = std::function<bool (const GraphConnection&)>;
+
+    /** The text of createXml()'s element, as writeTo writes it but without the declaration and
+        with nothing left out (it is read back here, never opened as a file), and only the wires
+        `keep` keeps (null: all): what an undo step keeps of the project. */
+    void writeSnapshot (juce::OutputStream& out, const WireFilter& keep) const;
+
     /** The selection form: the listed nodes and the wires among them. */
     std::unique_ptr<juce::XmlElement> createXml (const juce::Array<GraphNodeID>& nodeIds) const;
 
@@ -47,9 +55,9 @@ public:
 
 private:
     /** The whole project's root element: started, its attributes, blocks, wires and tabs, left
-        open for what follows. */
+        open for what follows; only the wires `keep` keeps (null: all). */
     template <typename Sink, typename Scratch>
-    void writeProject (Sink& sink, Scratch& scratch) const;
+    void writeProject (Sink& sink, Scratch& scratch, const WireFilter& keep = {}) const;
 
     const AudioProcessorGraph& graph;
     const juce::NamedValueSet& properties;

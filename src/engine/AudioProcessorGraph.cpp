@@ -456,22 +456,23 @@ void AudioProcessorGraph::refreshWiredOutputs (Node& node)
     block->setWiredMidiOutputs (mask);
 }
 
+namespace
+{
+    /** The record pairs of one wire: identical wires are allowed. */
+    std::ptrdiff_t countWires (const GraphNode& source, const GraphNode& dest, int sourceChannel, int destChannel)
+    {
+        return std::count_if (source.outputs.begin(), source.outputs.end(),
+                              [&] (auto& r) { return r.sameWireAs (&dest, destChannel, sourceChannel); });
+    }
+}
+
 bool AudioProcessorGraph::removeConnection (const Connection& c)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
-    Node::Ptr source (getNodeForId (c.source.nodeID));
-    Node::Ptr dest (getNodeForId (c.destination.nodeID));
+    const auto records = recordsOf (c);
 
-    if (source == nullptr || dest == nullptr)
-        return false;
-
-    const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
-
-    const auto existing = std::count_if (source->outputs.begin(), source->outputs.end(),
-                                         [&] (auto& r) { return r.sameWireAs (dest.get(), dc, sc); });
-
-    if (existing == 0)
+    if (records.existing == 0)
         return false;
 
     // Identical wires all go at once; each removed pair is reported once. The post takes only the
@@ -479,9 +480,10 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
     // stays, and wire counts match the real wires.
     openConnectBatch = nullptr;   // wires made after this removal are told after it
 
-    auto& claimed = removalsPosted[std::make_tuple (source.get(), dest.get(), sc, dc)];
-    const auto toRemove = std::max<std::ptrdiff_t> (0, existing - claimed);
-    claimed += toRemove;
+    Node::Ptr source (records.source), dest (records.dest);
+    const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
+    const auto toRemove = std::max<std::ptrdiff_t> (0, records.existing - records.claimed);
+    removalsPosted[std::make_tuple (source.get(), dest.get(), sc, dc)] += toRemove;
 
     if (openRemoveBatch == nullptr)
     {
@@ -513,8 +515,7 @@ void AudioProcessorGraph::finishRemoval (AudioProcessorGraph* g, const RemovedWi
             it != g->removalsPosted.end() && (it->second -= wire.count) <= 0)
             g->removalsPosted.erase (it);
 
-    const auto removed = std::min (wire.count, (std::ptrdiff_t) std::count_if (source.outputs.begin(), source.outputs.end(),
-                                                                             [&] (auto& r) { return r.sameWireAs (&dest, dc, sc); }));
+    const auto removed = std::min (wire.count, countWires (source, dest, sc, dc));
 
     GraphWiringNotifier::notifyDisconnected (source, sc, dest, dc, (int) removed);
 
@@ -645,6 +646,28 @@ bool AudioProcessorGraph::isConnected (const Connection& c) const
                 return true;
 
     return false;
+}
+
+AudioProcessorGraph::WireRecords AudioProcessorGraph::recordsOf (const Connection& c) const
+{
+    WireRecords records { getNodeForId (c.source.nodeID), getNodeForId (c.destination.nodeID) };
+
+    if (records.source == nullptr || records.dest == nullptr)
+        return {};
+
+    const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
+    records.existing = countWires (*records.source, *records.dest, sc, dc);
+
+    if (const auto it = removalsPosted.find (std::make_tuple (records.source, records.dest, sc, dc)); it != removalsPosted.end())
+        records.claimed = it->second;
+
+    return records;
+}
+
+bool AudioProcessorGraph::staysConnected (const Connection& c) const
+{
+    const auto records = recordsOf (c);
+    return records.existing > records.claimed;
 }
 
 bool AudioProcessorGraph::isAnInputTo (const Node& source, const Node& dest, int recursionLimit) const

@@ -112,6 +112,10 @@ public:
     /** Appends the wires of a node, arriving ones first. */
     void getNodeConnections (Node& node, std::vector<Connection>& out) const;
     bool isConnected (const Connection& connection) const;
+    /** Whether the wire is there and stays once the posted removals have run. A wire whose
+        removal is posted is still in the records above until then: an undo taking it away and
+        a redo bringing it back in one pass of the message loop must see it as gone. */
+    bool staysConnected (const Connection& connection) const;
 
     /** True when a path of at most recursionLimit + 1 wires leads from source to dest. */
     bool isAnInputTo (const Node& source, const Node& dest, int recursionLimit) const;
@@ -279,6 +283,15 @@ private:
         std::ptrdiff_t count;   // identical wires claimed by this removal
     };
     std::shared_ptr<std::vector<RemovedWire>> openRemoveBatch;
+    /** The record pairs of a wire now, and how many of them posted removals will take; none when
+        an end names no node. */
+    struct WireRecords
+    {
+        Node* source = nullptr;
+        Node* dest = nullptr;
+        std::ptrdiff_t existing = 0, claimed = 0;
+    };
+    WireRecords recordsOf (const Connection& connection) const;
     /** Tells the blocks and takes the records of one removal; the graph may be gone. */
     static void finishRemoval (AudioProcessorGraph* graph, const RemovedWire& wire);
 

@@ -12,11 +12,13 @@ juce::AudioProcessor::BusesProperties MacroPort<Kind, IsInput>::buses()
                             .withOutput ("Output", juce::AudioChannelSet::mono(), true);
 }
 
+// The port's pins are its overrides' (one of its kind each way). Its data passes through the
+// buffer its input and output share: it stages none of its own, so it is made without the
+// staging buffers a block gets for its MIDI and value inputs (12 KB a value input), which a
+// macro of thousands of ports would hold for nothing.
 template <SignalType Kind, bool IsInput>
 MacroPort<Kind, IsInput>::MacroPort()
-    : BlockType<MacroPort, InternalPlugin> (typeName, Kind == midiSignal ? 1 : 0, Kind == midiSignal ? 1 : 0,
-                      Kind == valueSignal ? 1 : 0, Kind == valueSignal ? 1 : 0,
-                      { "In Port" }, { "Out Port" }, { "In" }, { "Out" }, buses())
+    : BlockType<MacroPort, InternalPlugin> (typeName, 0, 0, 0, 0, { "In Port" }, { "Out Port" }, { "In" }, { "Out" }, buses())
 {
 }
 

@@ -18,34 +18,6 @@
 namespace deduvave
 {
 
-namespace
-{
-    /** Drops the wires the test picks from a project element, in one pass. The children are a
-        linked list, so a look-up or a removal by index walks from the first: a loop of those
-        took time in the square of the project's size. */
-    template <typename Doomed>
-    void removeWires (juce::XmlElement& project, Doomed&& doomed)
-    {
-        std::vector<juce::XmlElement*> kept;
-
-        // Each taken off the front (no walk) and the kept ones put back in their order.
-        while (auto* e = project.getFirstChildElement())
-        {
-            project.removeChildElement (e, false);
-
-            if (e->hasTagName ("CONNECTION")
-                 && doomed (WireKey { (juce::uint32) e->getIntAttribute ("srcFilter"), (juce::uint32) e->getIntAttribute ("dstFilter"),
-                                      e->getIntAttribute ("srcChannel"), e->getIntAttribute ("dstChannel") }))
-                delete e;
-            else
-                kept.push_back (e);
-        }
-
-        for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-            project.prependChildElement (*it);
-    }
-}
-
 StructureEdits::StructureEdits (GraphHolderDocument& d, juce::UndoManager& u)
     : document (d), undoManager (u)
 {
@@ -128,29 +100,48 @@ void StructureEdits::report (const juce::String& title, const juce::String& mess
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> StructureEdits::createSettledSnapshot() const
+std::shared_ptr<const ProjectSnapshot> StructureEdits::shareWithLatest (std::shared_ptr<const ProjectSnapshot> snapshot)
 {
-    auto xml = document.createXml();
+    // An undo after a redo, or a step after an undo, takes the project a step already holds.
+    if (auto latest = latestSnapshot.lock(); latest != nullptr && latest->holdsTheSameAs (*snapshot))
+        return latest;
+
+    latestSnapshot = snapshot;
+    return snapshot;
+}
+
+std::shared_ptr<const ProjectSnapshot> StructureEdits::createSnapshot()
+{
+    return shareWithLatest (document.createSnapshot());
+}
+
+std::shared_ptr<const ProjectSnapshot> StructureEdits::createSettledSnapshot (const std::function<bool (const GraphConnection&)>& alsoLeaveOut)
+{
     auto& graph = document.getGraph();
 
     // A removed wire stays in the link records until the graph's posted removal runs; the
     // snapshot holds the wires as they will be.
-    std::unordered_set<WireKey, WireKeyHash> live;
-
-    for (auto* node : graph.getNodes())
-        for (auto& r : node->outputs)
-            if (r.otherNode != nullptr && graph.getNodeForId (r.otherNode->nodeID) == r.otherNode)
-                live.insert ({ node->nodeID.uid, r.otherNode->nodeID.uid, r.thisChannel, r.otherChannel });
-
-    removeWires (*xml, [&live] (const WireKey& key) { return live.count (key) == 0; });
-    return xml;
+    return shareWithLatest (document.createSnapshot ([&] (const GraphConnection& c)
+    {
+        return graph.staysConnected (c) && (alsoLeaveOut == nullptr || ! alsoLeaveOut (c));
+    }));
 }
 
-void StructureEdits::restore (const juce::XmlElement& snapshot)
+void StructureEdits::restore (std::shared_ptr<const ProjectSnapshot> snapshot)
 {
+    const auto element = snapshot->createXml();
+
+    // Its own text always reads back; were it not to, the project stays as it is.
+    if (element == nullptr)
+    {
+        jassertfalse;
+        return;
+    }
+
     ++restoreCount;
     select ({});
-    document.restoreFromXmlPreserving (snapshot, {});
+    document.restoreFromXmlPreserving (*element, {});
+    latestSnapshot = std::move (snapshot);
 
     // The level shown may have gone with the restore (an undone macro): show the top level.
     showLevel (currentMacro);
@@ -421,7 +412,7 @@ void StructureEdits::endGesture()
     auto before = std::move (gestureBefore);
     auto after = createSettledSnapshot();
 
-    if (before->isEquivalentTo (after.get(), false))
+    if (before->holdsTheSameAs (*after))
         return;
 
     perform (std::make_unique<Undoable::StateAction> (*this, std::move (before), std::move (after)));
@@ -562,14 +553,12 @@ void StructureEdits::toggleMacro()
 
     // The wires the macro's edge cut go by a posted job: the step's result is without them, so
     // that a redo does not bring them back.
-    auto after = createSettledSnapshot();
     std::unordered_set<WireKey, WireKeyHash> cuts;
     for (auto& cut : outcome.removed)
         cuts.insert (WireKey::of (cut));
-    if (! cuts.empty())
-        removeWires (*after, [&cuts] (const WireKey& key) { return cuts.count (key) != 0; });
+    auto after = createSettledSnapshot ([&cuts] (const GraphConnection& c) { return cuts.count (WireKey::of (c)) != 0; });
 
-    if (before->toString() != after->toString())
+    if (! before->holdsTheSameAs (*after))
         perform (std::make_unique<Undoable::StateAction> (*this, std::move (before), std::move (after)));
 
     editFinished();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/GraphHolderDocument.h"
+#include "document/ProjectSnapshot.h"
 
 namespace deduvave
 {
@@ -147,10 +148,13 @@ public:
     /** The same for many blocks at once, in time of the blocks removed and their wires: the
         workspace is told once, and the blocks leave the graph's list from its end. */
     void removeNodes (const juce::Array<NodeID>& nodes);
-    /** The project as createXml() gives it, without wires whose removal is still under way. */
-    std::unique_ptr<juce::XmlElement> createSettledSnapshot() const;
+    /** The project as it is now (GraphHolderDocument::createSnapshot). A snapshot of the same
+        project as the last one taken or restored is that one, shared. */
+    std::shared_ptr<const ProjectSnapshot> createSnapshot();
+    /** The same without wires whose removal is still under way, nor those `alsoLeaveOut` picks. */
+    std::shared_ptr<const ProjectSnapshot> createSettledSnapshot (const std::function<bool (const GraphConnection&)>& alsoLeaveOut = {});
     /** Puts the project back to a snapshot (undo, redo): nothing selected afterwards. */
-    void restore (const juce::XmlElement& snapshot);
+    void restore (std::shared_ptr<const ProjectSnapshot> snapshot);
     /** Tells the document and the canvas that an edit is done. */
     void editFinished();
     /** Files an action with the undo manager as a step of its own, or in the last step. */
@@ -166,6 +170,7 @@ private:
     void pasteElement (std::shared_ptr<const juce::XmlElement> element, juce::Point<int> offset);
     void pasteNow (const juce::XmlElement& element, juce::Point<int> offset);
     void finishAddedBlock (NodeID id, NodeID parent, juce::Point<int> position);
+    std::shared_ptr<const ProjectSnapshot> shareWithLatest (std::shared_ptr<const ProjectSnapshot> snapshot);
 
     GraphHolderDocument& document;
     juce::UndoManager& undoManager;
@@ -173,7 +178,10 @@ private:
     Selection selection;
     // Shared with the paste steps that hold it: a copy replaces it, never changes it.
     std::shared_ptr<const juce::XmlElement> clipboard;
-    std::unique_ptr<juce::XmlElement> gestureBefore;
+    std::shared_ptr<const ProjectSnapshot> gestureBefore;
+    // The last snapshot taken or restored: one of the same project is shared with it. Not kept
+    // alive here, as the steps that hold it may go.
+    std::weak_ptr<const ProjectSnapshot> latestSnapshot;
     juce::Point<int> lastPress, canvasSize;
     juce::uint32 restoreCount = 0;   // a block whose creation finishes after an undo or redo is dropped
     std::unique_ptr<juce::FileChooser> chooser;

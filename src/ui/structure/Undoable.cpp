@@ -25,13 +25,13 @@ bool Action::perform()
 {
     if (after != nullptr)
     {
-        edits.restore (*after);
+        edits.restore (after);
         enterLevel (edits, level);
         return true;
     }
 
     enterLevel (edits, level);
-    before = edits.getDocument().createXml();
+    before = edits.createSnapshot();
 
     if (operation != nullptr)
         operation();
@@ -46,11 +46,11 @@ bool Action::undo()
         return false;
 
     after = edits.createSettledSnapshot();
-    edits.restore (*before);
+    edits.restore (before);
     return true;
 }
 
-StateAction::StateAction (StructureEdits& e, std::unique_ptr<juce::XmlElement> b, std::unique_ptr<juce::XmlElement> a)
+StateAction::StateAction (StructureEdits& e, std::shared_ptr<const ProjectSnapshot> b, std::shared_ptr<const ProjectSnapshot> a)
     : edits (e), before (std::move (b)), after (std::move (a))
 {
     jassert (before != nullptr && after != nullptr);
@@ -65,14 +65,14 @@ bool StateAction::perform()
         return true;
     }
 
-    edits.restore (*after);
+    edits.restore (after);
     enterLevel (edits, level);
     return true;
 }
 
 bool StateAction::undo()
 {
-    edits.restore (*before);
+    edits.restore (before);
     return true;
 }
 

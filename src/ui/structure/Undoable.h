@@ -9,11 +9,13 @@
 namespace deduvave
 {
 
+class ProjectSnapshot;
 class StructureEdits;
 
 /** The two kinds of undo step of the structure editor. Both work on whole-project snapshots
-    (GraphHolderDocument::createXml), so an undo never reverses an edit by hand: it puts the
-    project back as it was, keeping every node whose "uuid" the snapshot names.
+    (GraphHolderDocument::createSnapshot), so an undo never reverses an edit by hand: it puts the
+    project back as it was, keeping every node whose "uuid" the snapshot names. Steps holding
+    the same project share its snapshot.
 
     A redo never repeats the edit's request: it restores the project as it was just before
     the undo, so a block made again keeps its node ID and uuid, and the steps after it (a
@@ -34,7 +36,7 @@ public:
 private:
     StructureEdits& edits;
     std::function<void()> operation;
-    std::unique_ptr<juce::XmlElement> before, after;
+    std::shared_ptr<const ProjectSnapshot> before, after;
     juce::int64 level = -1;   // the macro level the edit was made on; -1 until the first perform
 
     JUCE_DECLARE_NON_COPYABLE (Action)
@@ -45,14 +47,14 @@ private:
 class StateAction : public juce::UndoableAction
 {
 public:
-    StateAction (StructureEdits& edits, std::unique_ptr<juce::XmlElement> before, std::unique_ptr<juce::XmlElement> after);
+    StateAction (StructureEdits& edits, std::shared_ptr<const ProjectSnapshot> before, std::shared_ptr<const ProjectSnapshot> after);
 
     bool perform() override;
     bool undo() override;
 
 private:
     StructureEdits& edits;
-    std::unique_ptr<juce::XmlElement> before, after;
+    std::shared_ptr<const ProjectSnapshot> before, after;
     bool skipFirstPerform = true;
     juce::int64 level = -1;
 

@@ -55,6 +55,48 @@ TEST (StructureUndoRedo, EverySnapshotComesBackStepByStep)
     EXPECT_FALSE (f.undo.canRedo());
 }
 
+// Undos and redos in a row, with no message loop between (ctrl+Z held down: the repeated keys
+// arrive in one pass of the event loop), end where the same undos and redos one by one end: a
+// wire whose removal is still posted when a redo brings it back stays, and one an undo is
+// taking away is not kept by the step.
+TEST (StructureUndoRedo, UndosAndRedosInARowEndAsOneByOne)
+{
+    EditsFixture f;
+    juce::StringArray states { f.project() };
+    int steps = 0;
+    const auto step = [&] (std::function<void()> edit) { edit(); states.add (f.project()); ++steps; };
+
+    ID a, b, c;
+    step ([&] { a = f.add ("MIDI Transposer Up", { 0, 0 }); });
+    step ([&] { b = f.add ("MIDI Transposer Up", { 200, 0 }); });
+    step ([&] { c = f.add ("MIDI Transposer Up", { 400, 0 }); });
+    step ([&] { f.wire (a, b); });
+    step ([&] { f.wire (b, c); });
+    step ([&] { f.select ({}, { EditsFixture::midiWire (a, b) }); f.edits.deleteSelectedConnections(); });
+    step ([&] { f.edits.moveBlocks ({ a }, { 16, 0 }); });
+    step ([&] { f.wire (a, c); });
+
+    // How many undos, then how many redos, all in a row; the loop runs after each pair.
+    const std::vector<std::pair<int, int>> runs { { 3, 3 }, { 3, 0 }, { 0, 3 }, { 5, 2 }, { 1, 4 }, { 8, 0 }, { 0, 8 },
+                                                  { 8, 8 }, { 2, 1 }, { 1, 2 }, { 4, 4 } };
+    int at = steps;
+
+    for (const auto& [undos, redos] : runs)
+    {
+        for (int i = 0; i < undos; ++i)
+            ASSERT_TRUE (f.undo.undo()) << "undo " << i << " of " << undos;
+        for (int i = 0; i < redos; ++i)
+            ASSERT_TRUE (f.undo.redo()) << "redo " << i << " of " << redos;
+
+        at += redos - undos;
+        const auto now = f.project();
+        EXPECT_TRUE (now == states[at]) << undos << " undos and " << redos << " redos to step " << at << ": "
+                                        << EditsFixture::firstDifference (now, states[at]);
+    }
+
+    EXPECT_TRUE (f.wired (a, midiSignal, c, midiSignal) == (at == steps));
+}
+
 // The block made again by a redo is the same node, so the wire step after it still lands.
 TEST (StructureUndoRedo, RedoOfAnAddedBlockKeepsItsIdentityForTheStepsAfterIt)
 {
@@ -215,4 +257,88 @@ TEST (StructureUndoRedo, WireEditsFromAnotherThreadArePosted)
     EXPECT_EQ (f.node (b), nullptr);
     f.undo.undo();
     EXPECT_TRUE (f.wired (a, midiSignal, b, midiSignal));
+}
+
+// A large project edited step after step is saved as the very text it was saved as before the
+// edits once every step is undone, and is the project of the last step once every step is
+// redone: the history keeps each project whole, values that need escaping (markup, quotes, line
+// breaks, letters beyond ASCII) included, and steps sharing a project give it back the same.
+// (A block made anew by a redo saves the restore's bookkeeping in its state's copy of its
+// properties, so the redone project is compared in the form that leaves that copy out.)
+TEST (StructureUndoRedo, ManyEditsOfALargeProjectUndoToTheSavedText)
+{
+    EditsFixture f;
+    constexpr int numBlocks = 400, midi = (int) midiSignal;
+    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FILTERGRAPH bpm=\"97.5\">\n");
+    for (int i = 1; i <= numBlocks; ++i)
+        text << EditsFixture::handFilter ("MIDI Transposer Up", i, 0, (i % 20) * 120, (i / 20) * 80);
+    for (int i = 1; i < numBlocks; ++i)
+        text << "<CONNECTION srcFilter=\"" << i << "\" srcChannel=\"" << midi << "\" dstFilter=\"" << i + 1
+             << "\" dstChannel=\"" << midi << "\"/>\n";
+    text << "</FILTERGRAPH>\n";
+    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("large.ndg", text)).wasOk());
+    ASSERT_EQ (f.graph().getNumNodes(), numBlocks);
+    for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
+        f.doc->properties.set (key, 0);
+
+    const auto file = f.folder.getChildFile ("saved.ndg");
+    const auto saved = [&]
+    {
+        deliverPendingMessages();
+        EXPECT_TRUE (f.doc->saveDocument (file).wasOk());
+        return file.loadFileAsString();
+    };
+
+    const auto original = saved();
+    const auto block = [] (int i) { return ID ((juce::uint32) i); };
+    const juce::String awkward = juce::String::fromUTF8 ("<a & \"b\" 'c'>\r\n\ttab \xc3\xa9\xe2\x82\xac \xf0\x9f\x8e\xb9 ]]>");
+    int steps = 0;
+    const auto step = [&] (std::function<void()> edit) { edit(); f.project(); ++steps; };
+
+    for (int round = 0; round < 6; ++round)
+    {
+        const int at = 1 + round * 60;
+        step ([&] { f.edits.setNodeProperty (block (at), "displayName", awkward + juce::String (round)); });
+        step ([&] { f.edits.moveBlocks ({ block (at), block (at + 1) }, { 16 * (round + 1), -8 }); });
+        step ([&] { f.edits.toggleBypass (block (at + 2)); });
+        step ([&] { f.select ({}, { EditsFixture::midiWire (block (at + 3), block (at + 4)) }); f.edits.deleteSelectedConnections(); });
+        step ([&] { f.wire (block (at + 10), block (at + 30)); });
+        step ([&]
+        {
+            juce::Array<ID> some;
+            for (int i = at; i < at + 40; ++i)
+                some.add (block (i));
+            f.select (some);
+            f.edits.copy();
+            f.edits.setLastPressPoint ({ 500, 300 });
+            f.edits.paste();
+        });
+        step ([&] { f.edits.toggleMacro(); });   // the pasted blocks, selected, become a macro
+        if (round % 2 == 0)
+            step ([&] { f.edits.toggleMacro(); });   // and are set free again
+        step ([&] { f.add ("MIDI Transposer Up", { 40 * round, 700 }); });
+    }
+
+    ASSERT_GT (f.graph().getNumNodes(), numBlocks + 6 * 40);
+    const auto edited = f.project();
+    ASSERT_NE (saved(), original);
+
+    // Each as its command runs it: what it posts is delivered before the next.
+    for (int i = 0; i < steps; ++i)
+    {
+        ASSERT_TRUE (f.undo.undo()) << "undo " << i;
+        deliverPendingMessages();
+    }
+    EXPECT_FALSE (f.undo.canUndo());
+    const auto undone = saved();
+    EXPECT_TRUE (undone == original) << EditsFixture::firstDifference (undone, original);
+
+    for (int i = 0; i < steps; ++i)
+    {
+        ASSERT_TRUE (f.undo.redo()) << "redo " << i;
+        deliverPendingMessages();
+    }
+    EXPECT_FALSE (f.undo.canRedo());
+    const auto redone = f.project();
+    EXPECT_TRUE (redone == edited) << EditsFixture::firstDifference (redone, edited);
 }
