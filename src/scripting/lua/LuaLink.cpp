@@ -531,7 +531,9 @@ lua_State* LuaLink::makeState()
     if (L == nullptr)
         return nullptr;
 
-    // Compiled loops never call the watchdog's hook; the interpreter does.
+    // Compiled loops never call the watchdog's hook, and compiling maps machine code on the
+    // audio thread. The trace compiler starts only with the jit library, which scripts do not
+    // get; off all the same.
     luaJIT_setmode (L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
 
     const std::pair<const char*, lua_CFunction> libraries[] {
