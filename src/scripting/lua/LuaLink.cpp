@@ -195,18 +195,36 @@ struct LuaLink::Hooks
     // FFI takes only C functions as finalizers (newproxy, the other way to one, is not there).
     // The audio thread: a finalizer the collector runs within plugin_processBlock (native code
     // that frees memory) is kept, and called on the message thread by the function the chunk
-    // returns; the page LuaJIT keeps the machine code of C callbacks in is mapped with the first
-    // callback made, so one is made (and freed) here; ffi.load opens a library file, refused there.
+    // returns. The page LuaJIT keeps the machine code of C callbacks in is mapped with the first
+    // callback made, so one is made (and freed) here. A C function's first use looks its name
+    // up (dlsym) under the loader's lock, which a library being loaded holds for as long as that
+    // takes: the names a declaration gives are looked up as it is made, off the audio thread, in
+    // ffi.C and in each library ffi.load gave. ffi.load opens a library file, refused there.
     static constexpr const char* guardedFfi =
         "local ffi, onAudioThread, deferring = ...\n"
+        "local pcall, error, type, ipairs, gmatch = pcall, error, type, ipairs, string.gmatch\n"
         "ffi.cast ('void (*) (void)', function () end):free ()\n"
-        "local load = ffi.load\n"
+        "local cdef, load = ffi.cdef, ffi.load\n"
+        "local libraries, names = { ffi.C }, {}\n"
+        "local function index (library, name) return library[name] end\n"
+        "ffi.cdef = function (text)\n"
+        "  local ok, problem = pcall (cdef, text)\n"
+        "  if not ok then error (problem, 2) end\n"
+        "  if type (text) ~= 'string' or onAudioThread () then return end\n"
+        "  for name in gmatch (text, '([%a_][%w_]*)%s*%(') do\n"
+        "    names[#names + 1] = name\n"
+        "    for _, library in ipairs (libraries) do pcall (index, library, name) end\n"
+        "  end\n"
+        "end\n"
         "ffi.load = function (...)\n"
         "  if onAudioThread () then\n"
         "    error (\"ffi.load opens a library file, which plugin_processBlock cannot do \"\n"
         "           .. \"(load it when the script is compiled, e.g. at the top of the script)\", 2)\n"
         "  end\n"
-        "  return load (...)\n"
+        "  local library = load (...)\n"
+        "  libraries[#libraries + 1] = library\n"
+        "  for _, name in ipairs (names) do pcall (index, library, name) end\n"
+        "  return library\n"
         "end\n"
         "local gc, metatype = ffi.gc, ffi.metatype\n"
         "local function checked (finalizer)\n"

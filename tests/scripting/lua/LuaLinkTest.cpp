@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -603,6 +604,51 @@ TEST (LuaLink, WhatTheAudioThreadCannotGiveStopsTheScriptWithTheReason)
         EXPECT_FALSE (link.isCompiled()) << c.body;
         EXPECT_TRUE (link.getLastError().startsWith ("error calling plugin_processBlock() : ")) << link.getLastError();
         EXPECT_TRUE (link.getLastError().endsWith (c.error)) << link.getLastError();
+    }
+}
+
+// A C function's first use looks its name up in the program's libraries (dlsym) under the
+// loader's lock, which a library being loaded holds meanwhile: the names a script declares are
+// looked up as it declares them, so plugin_processBlock makes no lookup, but for a name declared
+// there. glibc clears a thread's dlerror when a later dlsym succeeds: an error left before the
+// pass and still there after it shows that no lookup was made in between.
+TEST (LuaLink, TheCFunctionsAScriptDeclaresAreLookedUpBeforeTheAudioThreadCallsThem)
+{
+    struct Case { const char* declaredInBlock; bool lookedUpInBlock; };
+    const Case cases[] { { "", false }, { "ffi.cdef 'long labs (long);' ffi.C.labs (-1)", true } };
+    for (const auto& c : cases)
+    {
+        LuaLinkTestHost host;
+        LuaLink link (host);
+        link.setCode (juce::String ("local ffi = require 'ffi'\n"
+                                    "local juce = require 'include/juce'\n"
+                                    "ffi.cdef 'int abs (int); double cbrt (double);'\n"
+                                    "local m = ffi.load ('libm.so.6')\n"
+                                    "ffi.cdef 'double exp2 (double);'\n"
+                                    "function plugin_processBlock (n)\n  ")
+                      + c.declaredInBlock + "\n"
+                      "  local lagrange = juce.LagrangeInterpolator_create ()\n"
+                      "  audio_set (0, 0, ffi.C.abs (-3) + m.cbrt (8) + m.exp2 (2))\n"
+                      "end\n");
+        ASSERT_TRUE (link.compile()) << link.getLog();
+
+        float sample = 0.0f;
+        float* channels[] { &sample };
+        bool ran = false, errorKept = false;
+        std::thread audio ([&]
+        {
+            const ScopedAudioThread audioThread;
+            LuaLink::MidiEdits edits;
+            dlerror();
+            if (dlsym (RTLD_DEFAULT, "deduvave_lualinktest_no_such_symbol") != nullptr)
+                return;
+            ran = link.processBlock ({ channels, 1, 1, nullptr, 0, nullptr, 48000.0 }, edits);
+            errorKept = dlerror() != nullptr;
+        });
+        audio.join();
+        EXPECT_TRUE (ran) << link.getLog();
+        EXPECT_EQ (sample, 9.0f);
+        EXPECT_EQ (errorKept, ! c.lookedUpInBlock) << c.declaredInBlock;
     }
 }
 
