@@ -55,10 +55,11 @@ namespace deduvave
     file: the libraries a script names in `require "name"` (in its text or in a library's) are
     loaded when it is compiled, and a require from plugin_processBlock of one that was not is
     refused with an error, as is ffi.load. What LuaJIT maps for itself is mapped on the message
-    thread: the page of C callbacks' machine code when the FFI is loaded. An FFI finalizer the
-    collector runs within plugin_processBlock (native code that frees) is kept and called on the
-    message thread at the next pick-up. What native functions a script calls through the FFI
-    do is theirs.
+    thread: the page of C callbacks' machine code when the FFI is loaded; the C functions a
+    script declares are looked up (dlsym, under the loader's lock) as it declares them, off the
+    audio thread. An FFI finalizer the collector runs within plugin_processBlock (native code
+    that frees) is kept and called on the message thread at the next pick-up. What native
+    functions a script calls through the FFI do is theirs.
 
     What the audio thread left is picked up on the message thread by the application's frame
     poll (ScriptHandOver), on the first frame after it was left: at rest the links together cost
