@@ -703,7 +703,7 @@ TEST (LuaLink, FinalizersTheCollectorFindsOnTheAudioThreadAreCalledOnTheMessageT
         if (compileAgain)
             ASSERT_TRUE (link.compile()) << link.getLog();
         else
-            link.collectAudioThreadReports();
+            EXPECT_TRUE (LuaLink::pickUpAll());   // the frame poll's look: the pass raised its reports
         EXPECT_EQ (finalizedElsewhere.load(), 100) << (compileAgain ? "compiled again" : "picked up");
         EXPECT_EQ (finalizedOnAudioThread.load(), 0);
         EXPECT_TRUE (link.isCompiled()) << link.getLog();
