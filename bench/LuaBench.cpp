@@ -15,6 +15,10 @@
 //    allocator (which maps pages with mmap when it grows), one on the scripts' heap as the audio
 //    thread uses it (taking nothing from the system; the message thread's top-up between calls,
 //    untimed). Medians per call; both results checked.
+//  - luaWorstBlockWithAndWithoutJit: a filter over the block's samples and some table work, in a
+//    fresh interpreter per round, with LuaJIT's trace compiler on and off (the scripts run with it
+//    off): the longest block, the median block and the first ten blocks together, medians over
+//    alternating rounds; the results of both sides checked equal.
 // The calls run unmarked as the audio thread: a buffer of the graph holds about 450 messages on
 // the audio thread (EventCapacity), so 1000 a block would be refused and counted there.
 #include <benchmark/benchmark.h>
@@ -37,6 +41,7 @@ extern "C"
 }
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <vector>
 #include <chrono>
@@ -324,20 +329,21 @@ namespace
         "  return #table.concat (names, ';')\n"
         "end\n";
 
-    /** An interpreter as the scripts get it (JIT off), on the heap given or on LuaJIT's own allocator. */
+    /** An interpreter as the scripts get it (JIT off, unless asked), on the heap given or on
+        LuaJIT's own allocator. */
     struct BenchState
     {
-        explicit BenchState (ScriptHeap* heapToUse)
+        explicit BenchState (ScriptHeap* heapToUse, const char* script = tableScript, bool jit = false)
             : heap (heapToUse), L (heap != nullptr ? lua_newstate (ScriptHeap::allocate, heap) : luaL_newstate())
         {
             luaL_openlibs (L);
-            luaJIT_setmode (L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-            compiled = luaL_dostring (L, tableScript) == 0;
+            luaJIT_setmode (L, 0, LUAJIT_MODE_ENGINE | (jit ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+            compiled = luaL_dostring (L, script) == 0;
         }
         ~BenchState() { lua_close (L); }
 
         /** One call, timed; its result in `length`. */
-        std::chrono::nanoseconds call (lua_Integer& length)
+        std::chrono::nanoseconds call (lua_Integer& length, const char* function = "make")
         {
             if (heap != nullptr)
                 heap->grow();   // the message thread's part, between blocks
@@ -346,7 +352,7 @@ namespace
                 std::optional<ScriptHeap::ScopedRealtime> realtime;
                 if (heap != nullptr)
                     realtime.emplace (*heap);
-                lua_getglobal (L, "make");
+                lua_getglobal (L, function);
                 lua_pushnumber (L, blockSize);
                 length = lua_pcall (L, 1, 1, 0) == 0 ? lua_tointeger (L, -1) : -1;
                 lua_settop (L, 0);
@@ -393,10 +399,98 @@ namespace
     }
 }
 
+namespace
+{
+    // A script as users write them: a filter over the block's samples through the FFI and a
+    // little table work, every block. With the JIT on, its loops become traces in the first
+    // blocks: the compiling (and the machine code it maps) lands in those blocks.
+    const char* const filterScript =
+        "local ffi = require 'ffi'\n"
+        "local samples = ffi.new ('float[?]', 4096)\n"
+        "local z1, z2, phase = 0, 0, 0\n"
+        "function block (n)\n"
+        "  for i = 0, n - 1 do\n"
+        "    phase = (phase + 0.01) % 1\n"
+        "    local x = phase - 0.5\n"
+        "    local y = 0.2 * x + z1\n"
+        "    z1 = 0.3 * x - 0.1 * y + z2\n"
+        "    z2 = 0.1 * x + 0.05 * y\n"
+        "    samples[i] = y\n"
+        "  end\n"
+        "  local notes = {}\n"
+        "  for k = 1, 16 do notes[k] = (k * 7 + n) % 12 end\n"
+        "  table.sort (notes)\n"
+        "  local sum = 0\n"
+        "  for i = 0, n - 1 do sum = sum + samples[i] end\n"
+        "  return math.floor (sum * 1e6) + notes[16]\n"
+        "end\n";
+
+    constexpr int blocksPerRound = 2000;
+
+    /** One fresh interpreter through `blocksPerRound` blocks: the longest and the median block,
+        and the sum of the results (the same with and without the JIT). */
+    struct JitRound
+    {
+        JitRound (bool jit)
+        {
+            ScriptHeap heap;
+            BenchState lua (&heap, filterScript, jit);
+            if (! lua.compiled)
+                return;
+            std::vector<double> times;
+            times.reserve (blocksPerRound);
+            for (int b = 0; b < blocksPerRound; ++b)
+            {
+                lua_Integer result = 0;
+                times.push_back ((double) lua.call (result, "block").count() / 1000.0);
+                results += result;
+            }
+            worstUs = *std::max_element (times.begin(), times.end());
+            firstTenUs = std::accumulate (times.begin(), times.begin() + 10, 0.0);
+            medianUs = median (times);
+            ok = heap.getRefusedRequests() == 0;
+        }
+
+        double worstUs = 0, medianUs = 0, firstTenUs = 0;
+        lua_Integer results = 0;
+        bool ok = false;
+    };
+
+    // Rounds with and without the JIT in alternation, each a fresh interpreter on the scripts'
+    // heap as the audio thread calls it (64 samples a block): medians over the rounds.
+    void luaWorstBlockWithAndWithoutJit (benchmark::State& state)
+    {
+        std::vector<double> worst[2], medians[2], firstTen[2];
+        lua_Integer results[2] {};
+        for (auto _ : state)
+        {
+            for (const bool jit : { true, false })
+            {
+                const JitRound round (jit);
+                if (! round.ok)
+                    return state.SkipWithError ("a round failed or its heap refused a request");
+                worst[jit].push_back (round.worstUs);
+                medians[jit].push_back (round.medianUs);
+                firstTen[jit].push_back (round.firstTenUs);
+                results[jit] = round.results;
+            }
+            if (results[0] != results[1])
+                return state.SkipWithError ("the JIT changed the results");
+        }
+        state.counters["jit_worst_block_us"] = median (worst[1]);
+        state.counters["interpreter_worst_block_us"] = median (worst[0]);
+        state.counters["jit_median_block_us"] = median (medians[1]);
+        state.counters["interpreter_median_block_us"] = median (medians[0]);
+        state.counters["jit_first_10_blocks_us"] = median (firstTen[1]);
+        state.counters["interpreter_first_10_blocks_us"] = median (firstTen[0]);
+    }
+}
+
 BENCHMARK (luaTransposes1000)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 BENCHMARK (luaBudgetCost)->Unit (benchmark::kMicrosecond)->Iterations (5000);
 BENCHMARK (luaEmptyCall)->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (luaCompileWhilePlaying)->Unit (benchmark::kMillisecond)->Iterations (40);
 BENCHMARK (luaTablesHeapVersusOwnAllocator)->Unit (benchmark::kMicrosecond)->Iterations (20000);
+BENCHMARK (luaWorstBlockWithAndWithoutJit)->Unit (benchmark::kMillisecond)->Iterations (15);
 
 DEDUVAVE_BENCHMARK_MAIN();

@@ -57,6 +57,18 @@ extern "C" void* mremap (void* address, size_t oldLength, size_t newLength, int 
     va_end (more);
     return reinterpret_cast<void*> (syscall (SYS_mremap, address, oldLength, newLength, flags, newAddress));
 }
+// Unmapping and re-protecting pages are system calls too (LuaJIT makes its machine code
+// executable this way).
+extern "C" int munmap (void* address, size_t length) noexcept
+{
+    noteAllocation();
+    return (int) syscall (SYS_munmap, address, length);
+}
+extern "C" int mprotect (void* address, size_t length, int protection) noexcept
+{
+    noteAllocation();
+    return (int) syscall (SYS_mprotect, address, length, protection);
+}
  #if ! defined (__USE_FILE_OFFSET64)
 extern "C" void* mmap (void* address, size_t length, int protection, int flags, int fd, __off_t offset) noexcept
 {

@@ -7,8 +7,9 @@ namespace deduvave::test
 
 /** Counts the heap allocations made on the current thread while it exists: operator new and
     new[], and malloc, calloc and realloc, through which JUCE's containers (Array, HeapBlock,
-    MidiBuffer) and ValueBuffer grow, and pages mapped with mmap and mremap (LuaJIT's own
-    allocator). Used to prove that audio-thread code does not allocate.
+    MidiBuffer) and ValueBuffer grow, and the system calls on pages: mmap and mremap (LuaJIT's
+    own allocator), munmap and mprotect (LuaJIT's machine code). Used to prove that audio-thread
+    code does not allocate.
     Under a sanitizer, which owns malloc and mmap, only operator new is seen. */
 class ScopedAllocationCounter
 {

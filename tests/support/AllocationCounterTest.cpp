@@ -52,7 +52,7 @@ TEST (AllocationCounter, SeesMallocAndReallocWhereTheyCanBeSeen)
     EXPECT_EQ (count, 2u);
 }
 
-TEST (AllocationCounter, SeesPagesMappedPastMalloc)
+TEST (AllocationCounter, SeesPagesMappedUnmappedAndProtectedPastMalloc)
 {
     if (! deduvave::test::ScopedAllocationCounter::seesMalloc())
         GTEST_SKIP() << "a sanitizer owns mmap in this build";
@@ -68,8 +68,10 @@ TEST (AllocationCounter, SeesPagesMappedPastMalloc)
         pages = mremap (pages, page, 4 * page, MREMAP_MAYMOVE);
         ASSERT_NE (pages, MAP_FAILED);
         EXPECT_EQ (static_cast<char*> (pages)[page - 1], 1);
+        ASSERT_EQ (mprotect (pages, page, PROT_READ), 0);
+        EXPECT_EQ (static_cast<char*> (pages)[page - 1], 1);
+        ASSERT_EQ (munmap (pages, 4 * page), 0);
         count = counter.getCount();
     }
-    munmap (pages, 4 * page);
-    EXPECT_EQ (count, 2u);
+    EXPECT_EQ (count, 4u);
 }

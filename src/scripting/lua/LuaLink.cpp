@@ -43,6 +43,7 @@ namespace
 {
     char luaLinkRegistryKey;   // its address keys the owning link in each state's registry
     char loadedModulesKey;     // ... and the table of the modules `require` has loaded
+    char deferredFinalizersKey;   // ... and the function calling the finalizers the audio thread kept
 
     static_assert (sizeof (std::atomic<void*>) == sizeof (void*) && std::atomic<void*>::is_always_lock_free,
                    "scripts read the cells as plain pointers");
@@ -192,8 +193,39 @@ struct LuaLink::Hooks
 
     // LuaJIT runs finalizers with the hook off, so no stop reaches an endless loop in one: the
     // FFI takes only C functions as finalizers (newproxy, the other way to one, is not there).
-    static constexpr const char* cFinalizersOnly =
-        "local ffi = ...\n"
+    // The audio thread: a finalizer the collector runs within plugin_processBlock (native code
+    // that frees memory) is kept, and called on the message thread by the function the chunk
+    // returns. The page LuaJIT keeps the machine code of C callbacks in is mapped with the first
+    // callback made, so one is made (and freed) here. A C function's first use looks its name
+    // up (dlsym) under the loader's lock, which a library being loaded holds for as long as that
+    // takes: the names a declaration gives are looked up as it is made, off the audio thread, in
+    // ffi.C and in each library ffi.load gave. ffi.load opens a library file, refused there.
+    static constexpr const char* guardedFfi =
+        "local ffi, onAudioThread, deferring = ...\n"
+        "local pcall, error, type, ipairs, gmatch = pcall, error, type, ipairs, string.gmatch\n"
+        "ffi.cast ('void (*) (void)', function () end):free ()\n"
+        "local cdef, load = ffi.cdef, ffi.load\n"
+        "local libraries, names = { ffi.C }, {}\n"
+        "local function index (library, name) return library[name] end\n"
+        "ffi.cdef = function (text)\n"
+        "  local ok, problem = pcall (cdef, text)\n"
+        "  if not ok then error (problem, 2) end\n"
+        "  if type (text) ~= 'string' or onAudioThread () then return end\n"
+        "  for name in gmatch (text, '([%a_][%w_]*)%s*%(') do\n"
+        "    names[#names + 1] = name\n"
+        "    for _, library in ipairs (libraries) do pcall (index, library, name) end\n"
+        "  end\n"
+        "end\n"
+        "ffi.load = function (...)\n"
+        "  if onAudioThread () then\n"
+        "    error (\"ffi.load opens a library file, which plugin_processBlock cannot do \"\n"
+        "           .. \"(load it when the script is compiled, e.g. at the top of the script)\", 2)\n"
+        "  end\n"
+        "  local library = load (...)\n"
+        "  libraries[#libraries + 1] = library\n"
+        "  for _, name in ipairs (names) do pcall (index, library, name) end\n"
+        "  return library\n"
+        "end\n"
         "local gc, metatype = ffi.gc, ffi.metatype\n"
         "local function checked (finalizer)\n"
         "  if type (finalizer) == 'function' then\n"
@@ -201,14 +233,49 @@ struct LuaLink::Hooks
         "  end\n"
         "  return finalizer\n"
         "end\n"
-        "ffi.gc = function (cdata, finalizer) return gc (cdata, checked (finalizer)) end\n"
+        "local pending, count = {}, 0\n"
+        "local function deferred (finalizer)\n"
+        "  if finalizer == nil then return nil end\n"
+        "  return function (object)\n"
+        "    if deferring () then\n"
+        "      count = count + 2\n"
+        "      pending[count - 1], pending[count] = finalizer, object\n"
+        "    else\n"
+        "      finalizer (object)\n"
+        "    end\n"
+        "  end\n"
+        "end\n"
+        "ffi.gc = function (cdata, finalizer) return gc (cdata, deferred (checked (finalizer))) end\n"
         "ffi.metatype = function (ct, metatable)\n"
         "  if type (metatable) ~= 'table' then return metatype (ct, metatable) end\n"
         "  local copy = {}\n"   // a copy: a __gc added to the script's table later never counts
         "  for k, v in pairs (metatable) do copy[k] = v end\n"
-        "  checked (copy.__gc)\n"
+        "  copy.__gc = deferred (checked (copy.__gc))\n"
         "  return metatype (ct, copy)\n"
+        "end\n"
+        "return function ()\n"
+        "  local list, n = pending, count\n"
+        "  pending, count = {}, 0\n"
+        "  for i = 1, n, 2 do list[i] (list[i + 1]) end\n"
         "end\n";
+
+    static int isOnAudioThread (lua_State* L)
+    {
+        auto* link = linkOf (L);
+        lua_pushboolean (L, link != nullptr && link->audioCall != nullptr);
+        return 1;
+    }
+
+    // Whether a finalizer waits for the message thread; if so, the pick-up is told.
+    static int deferring (lua_State* L)
+    {
+        auto* link = linkOf (L);
+        const bool onAudioThread = link != nullptr && link->audioCall != nullptr;
+        if (onAudioThread)
+            link->finalizersDeferred = true;
+        lua_pushboolean (L, onAudioThread);
+        return 1;
+    }
 
     static int print (lua_State* L)
     {
@@ -413,10 +480,15 @@ struct LuaLink::Hooks
         {
             lua_pushcfunction (L, luaopen_ffi);
             lua_call (L, 0, 1);
-            if (luaL_loadbuffer (L, cFinalizersOnly, std::strlen (cFinalizersOnly), "=ffi") != 0)
+            if (luaL_loadbuffer (L, guardedFfi, std::strlen (guardedFfi), "=ffi") != 0)
                 return lua_error (L);
             lua_pushvalue (L, -2);
-            lua_call (L, 1, 0);
+            lua_pushcfunction (L, isOnAudioThread);
+            lua_pushcfunction (L, deferring);
+            lua_call (L, 3, 1);
+            lua_pushlightuserdata (L, &deferredFinalizersKey);
+            lua_insert (L, -2);
+            lua_rawset (L, LUA_REGISTRYINDEX);
         }
         else
         {
@@ -477,7 +549,9 @@ lua_State* LuaLink::makeState()
     if (L == nullptr)
         return nullptr;
 
-    // Compiled loops never call the watchdog's hook; the interpreter does.
+    // Compiled loops never call the watchdog's hook, and compiling maps machine code on the
+    // audio thread. The trace compiler starts only with the jit library, which scripts do not
+    // get; off all the same.
     luaJIT_setmode (L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
 
     const std::pair<const char*, lua_CFunction> libraries[] {
@@ -491,7 +565,7 @@ lua_State* LuaLink::makeState()
         lua_call (L, 1, 0);
     }
 
-    // Nothing that reads files or byte code, and no newproxy (see cFinalizersOnly).
+    // Nothing that reads files or byte code, and no newproxy (see guardedFfi).
     for (const char* name : { "dofile", "loadfile", "load", "loadstring", "module", "newproxy" })
     {
         lua_pushnil (L);
@@ -550,9 +624,24 @@ void LuaLink::closeState (lua_State* L)
 {
     if (L != nullptr)
     {
+        runDeferredFinalizers (L);   // lua_close runs only the finalizers still due
+        finalizersDeferred = false;
         watchdog->setState (watch, nullptr);
         lua_close (L);
     }
+}
+
+void LuaLink::runDeferredFinalizers (lua_State* L)
+{
+    lua_pushlightuserdata (L, &deferredFinalizersKey);
+    lua_rawget (L, LUA_REGISTRYINDEX);
+    if (! lua_isfunction (L, -1))
+    {
+        lua_pop (L, 1);   // no FFI loaded
+        return;
+    }
+    if (lua_pcall (L, 0, 0, 0) != 0)
+        lua_pop (L, 1);
 }
 
 int LuaLink::protectedCall (int numArgs, int numResults, int allowanceMs)
@@ -867,6 +956,8 @@ void LuaLink::collectAudioThreadReports()
         closeState (state);   // stopped during a call made from inside another
         state = nullptr;
     }
+    if (state != nullptr && callDepth == 0 && std::exchange (finalizersDeferred, false))
+        runDeferredFinalizers (state);
 
     if (audioPrintLength > 0)
     {
@@ -1068,7 +1159,8 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
     }
     if (heap.wantsGrowth() && ! growthRaised.exchange (true, std::memory_order_acq_rel))
         ScriptPickUp<LuaLink>::raise();
-    if (audioPrintLength > 0 || droppedPrints > 0 || damagedMidiPasses > 0 || audioFailed || refusedHostCalls.load (std::memory_order_relaxed) > 0)
+    if (audioPrintLength > 0 || droppedPrints > 0 || damagedMidiPasses > 0 || audioFailed || finalizersDeferred
+        || refusedHostCalls.load (std::memory_order_relaxed) > 0)
         raiseReports();
     if (result != 0)
         return false;

@@ -40,7 +40,8 @@ namespace deduvave
     that runs past it (an endless loop) is stopped with an error by the shared LuaWatchdog, which arms the interpreter's
     hook only then: calls that end in time run without one. A script cannot catch the stop with
     pcall, xpcall or coroutine.resume. The JIT compiler stays off, because compiled loops do not
-    see the hook.
+    see the hook, and because compiling a trace takes long and maps machine code (see
+    bench/LuaBench.cpp, luaWorstBlockWithAndWithoutJit).
 
     Threads: compile(), the log, the saved data and the message-thread calls on the message
     thread. processBlock() on the audio thread: it never waits (when the message thread holds
@@ -53,7 +54,12 @@ namespace deduvave
     never closes the interpreter (that too waits for the message thread), and never reads a
     file: the libraries a script names in `require "name"` (in its text or in a library's) are
     loaded when it is compiled, and a require from plugin_processBlock of one that was not is
-    refused with an error.
+    refused with an error, as is ffi.load. What LuaJIT maps for itself is mapped on the message
+    thread: the page of C callbacks' machine code when the FFI is loaded; the C functions a
+    script declares are looked up (dlsym, under the loader's lock) as it declares them, off the
+    audio thread. An FFI finalizer the collector runs within plugin_processBlock (native code
+    that frees) is kept and called on the message thread at the next pick-up. What native
+    functions a script calls through the FFI do is theirs.
 
     What the audio thread left is picked up on the message thread by the application's frame
     poll (ScriptHandOver), on the first frame after it was left: at rest the links together cost
@@ -312,6 +318,9 @@ private:
 
     lua_State* makeState();
     void closeState (lua_State*);
+    /** Calls the FFI finalizers the collector kept for the message thread during
+        plugin_processBlock. Message thread, under `lock`. */
+    static void runDeferredFinalizers (lua_State*);
     /** Pops the error message, logs "error calling name() : message" and stops the script. */
     void failCall (const char* name);
     /** The error message on top of the stack. */
@@ -360,6 +369,7 @@ private:
     int audioPrintLength = 0;
     int droppedPrints = 0;                         // lines that found no room, counted whole
     int damagedMidiPasses = 0;
+    bool finalizersDeferred = false;               // FFI finalizers kept for the message thread
 
     ScriptHeap heap;                               // the interpreter's memory, outlives `state`
 

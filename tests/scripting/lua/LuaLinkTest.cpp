@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -506,6 +507,206 @@ TEST (LuaLink, TheBundledExamplesRunOnTheAudioThread)
         EXPECT_TRUE (link.isCompiled()) << file.getFileName() << link.getLog();
         EXPECT_FALSE (link.getLog().contains ("error")) << file.getFileName() << link.getLog();
         EXPECT_FALSE (link.getLog().contains ("could not load")) << file.getFileName() << link.getLog();
+    }
+}
+
+// What LuaJIT does for a script in plugin_processBlock takes nothing from the system, from the
+// first block on: no memory, no page mapped, unmapped or made executable. C callbacks map their
+// page of machine code with the first one made (it was made on the audio thread); the trace
+// compiler, which would map machine code for a hot loop, stays off.
+TEST (LuaLink, WhatAScriptDoesInProcessBlockTakesNothingFromTheSystem)
+{
+    struct Case { const char* name; const char* body; float expected; };
+    const Case cases[] {
+        { "a C callback made, called and freed",
+          "local cb = ffi.cast ('int (*) (int)', function (x) return x + 1 end) local r = cb (n) cb:free () audio_set (0, 0, r)", 65.0f },
+        { "C callbacks kept, 20 a block",
+          "for k = 1, 20 do kept[#kept + 1] = ffi.cast ('int (*) (int)', function (x) return x + k end) end audio_set (0, 0, kept[#kept] (1))", 21.0f },
+        { "a hot loop", "local s = 0 for i = 1, 100000 do s = s + i % 7 end audio_set (0, 0, s)", 300000.0f },
+        { "a hot function", "local s = 0 for i = 1, 2000 do s = s + f (i) end audio_set (0, 0, s)", 2001.0f },
+        { "ffi.new of variable and large arrays",
+          "local a = ffi.new ('double[?]', 20000) a[19999] = 1 local b = ffi.new ('uint8_t[65536]') audio_set (0, 0, a[19999] + b[65535])", 1.0f },
+        { "ffi.new of an over-aligned struct",
+          "local a = ffi.new ('aligned64[1]') a[0].x = 2 audio_set (0, 0, tonumber (ffi.cast ('uintptr_t', a) % 64) == 0 and a[0].x or -1)", 2.0f },
+        { "strings, formats and patterns",
+          "local t = string.format ('%5.2f|%d|%q', 1.5, n, 'a\\n') .. string.rep ('ab', 1000) t = t:upper ():gsub ('A(B)', '%1') "
+          "audio_set (0, 0, #t + #tostring (1e300))", 1020.0f },
+        { "coroutines",
+          "local co = coroutine.wrap (function (a) local b = coroutine.yield (a + 1) return b * 2 end) audio_set (0, 0, co (1) + co (3))", 8.0f },
+        { "errors caught",
+          "local ok1 = pcall (error, 'x') local ok2 = pcall (error, {}) local ok3 = pcall (function () local t return t.x end) "
+          "audio_set (0, 0, (ok1 or ok2 or ok3) and 0 or 3)", 3.0f },
+        { "the collector's modes",
+          "collectgarbage () collectgarbage ('step', 100) collectgarbage ('stop') collectgarbage ('restart') "
+          "collectgarbage ('setpause', 150) collectgarbage ('setstepmul', 300) audio_set (0, 0, collectgarbage ('count') > 0 and 1 or 0)", 1.0f },
+        { "a C function's first use", "audio_set (0, 0, ffi.C.abs (-3))", 3.0f },
+        { "a C function that is not there",
+          "audio_set (0, 0, pcall (function () return ffi.C.deduvave_no_such_function end) and 0 or 7)", 7.0f },
+        { "ffi's strings, copies, types and dumps",
+          "local s = ffi.string (ffi.new ('char[4]', 'abc')) local p = ffi.new ('int[8]') ffi.fill (p, 32) ffi.copy (p, 'xyz') "
+          "local T = ffi.typeof ('struct { int a' .. n .. '; }') audio_set (0, 0, #s + ffi.sizeof (T) + (#string.dump (f) > 0 and 1 or 0))", 8.0f },
+        { "tables and math",
+          "local t = {} for k = 1, 300 do table.insert (t, 300 - k) end table.sort (t) table.remove (t, 1) "
+          "audio_set (0, 0, #table.concat (t, ',') + math.floor (math.random ()) + math.fmod (7, 3))", 1088.0f },
+        { "no jit library", "audio_set (0, 0, jit == nil and 1 or 0)", 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        LuaLinkTestHost host;
+        LuaLink link (host);
+        link.setCode (juce::String ("local ffi = require 'ffi'\n"
+                                    "ffi.cdef 'int abs (int); typedef struct { double x; } __attribute__ ((aligned (64))) aligned64;'\n"
+                                    "kept = {}\n"
+                                    "function f (x) return x % 3 end\n"
+                                    "function plugin_processBlock (n)\n") + c.body + "\nend\n");
+        ASSERT_TRUE (link.compile()) << c.name << link.getLog();
+        for (int block = 0; block < 3; ++block)
+        {
+            const LuaLinkTestPass pass (link, 0.5f);
+            EXPECT_TRUE (pass.ran) << c.name << link.getLog();
+            EXPECT_EQ (pass.output, c.expected) << c.name;
+            if (ScopedAllocationCounter::seesMalloc())
+                EXPECT_EQ (pass.allocations, 0u) << c.name << ", block " << block;
+        }
+        link.collectAudioThreadReports();
+        EXPECT_TRUE (link.isCompiled()) << c.name << link.getLog();
+    }
+}
+
+// What the audio thread cannot give a script stops it with the reason, taking nothing from the
+// system on the way: audio passes unchanged, as for any script error.
+TEST (LuaLink, WhatTheAudioThreadCannotGiveStopsTheScriptWithTheReason)
+{
+    struct Case { const char* body; const char* error; };
+    const Case cases[] {
+        { "ffi.load ('m')", "[string \"Lua Script\"]:3: ffi.load opens a library file, which plugin_processBlock cannot do "
+                            "(load it when the script is compiled, e.g. at the top of the script)" },
+        { "local big = ffi.new ('uint8_t[?]', 300 * 1024 * 1024)",
+          "not enough memory: plugin_processBlock used up the script's 1 MB, and the audio thread takes no more "
+          "(the script's memory grows between blocks, up to 256 MB)" },
+        { "local many = {} for k = 1, 100000 do many[k] = ffi.cast ('int (*) (int)', function (x) return x end) end",
+          "too many callbacks" },
+    };
+    for (const auto& c : cases)
+    {
+        LuaLinkTestHost host;
+        LuaLink link (host);
+        link.setCode (juce::String ("local ffi = require 'ffi'\n"
+                                    "function plugin_processBlock (n)\n") + c.body + "\n audio_set (0, 0, 1)\nend\n");
+        ASSERT_TRUE (link.compile()) << c.body << link.getLog();
+
+        const LuaLinkTestPass pass (link, 0.5f);
+        EXPECT_FALSE (pass.ran) << c.body;
+        EXPECT_EQ (pass.output, 0.5f) << c.body;
+        if (ScopedAllocationCounter::seesMalloc())
+            EXPECT_EQ (pass.allocations, 0u) << c.body;
+        link.collectAudioThreadReports();
+        EXPECT_FALSE (link.isCompiled()) << c.body;
+        EXPECT_TRUE (link.getLastError().startsWith ("error calling plugin_processBlock() : ")) << link.getLastError();
+        EXPECT_TRUE (link.getLastError().endsWith (c.error)) << link.getLastError();
+    }
+}
+
+// A C function's first use looks its name up in the program's libraries (dlsym) under the
+// loader's lock, which a library being loaded holds meanwhile: the names a script declares are
+// looked up as it declares them, so plugin_processBlock makes no lookup, but for a name declared
+// there. glibc clears a thread's dlerror when a later dlsym succeeds: an error left before the
+// pass and still there after it shows that no lookup was made in between.
+TEST (LuaLink, TheCFunctionsAScriptDeclaresAreLookedUpBeforeTheAudioThreadCallsThem)
+{
+    struct Case { const char* declaredInBlock; bool lookedUpInBlock; };
+    const Case cases[] { { "", false }, { "ffi.cdef 'long labs (long);' ffi.C.labs (-1)", true } };
+    for (const auto& c : cases)
+    {
+        LuaLinkTestHost host;
+        LuaLink link (host);
+        link.setCode (juce::String ("local ffi = require 'ffi'\n"
+                                    "local juce = require 'include/juce'\n"
+                                    "ffi.cdef 'int abs (int); double cbrt (double);'\n"
+                                    "local m = ffi.load ('libm.so.6')\n"
+                                    "ffi.cdef 'double exp2 (double);'\n"
+                                    "function plugin_processBlock (n)\n  ")
+                      + c.declaredInBlock + "\n"
+                      "  local lagrange = juce.LagrangeInterpolator_create ()\n"
+                      "  audio_set (0, 0, ffi.C.abs (-3) + m.cbrt (8) + m.exp2 (2))\n"
+                      "end\n");
+        ASSERT_TRUE (link.compile()) << link.getLog();
+
+        float sample = 0.0f;
+        float* channels[] { &sample };
+        bool ran = false, errorKept = false;
+        std::thread audio ([&]
+        {
+            const ScopedAudioThread audioThread;
+            LuaLink::MidiEdits edits;
+            dlerror();
+            if (dlsym (RTLD_DEFAULT, "deduvave_lualinktest_no_such_symbol") != nullptr)
+                return;
+            ran = link.processBlock ({ channels, 1, 1, nullptr, 0, nullptr, 48000.0 }, edits);
+            errorKept = dlerror() != nullptr;
+        });
+        audio.join();
+        EXPECT_TRUE (ran) << link.getLog();
+        EXPECT_EQ (sample, 9.0f);
+        EXPECT_EQ (errorKept, ! c.lookedUpInBlock) << c.declaredInBlock;
+    }
+}
+
+} // namespace
+} // namespace deduvave::test
+
+namespace deduvave::test::lua_link_test
+{
+std::atomic<int> finalizedOnAudioThread { 0 }, finalizedElsewhere { 0 };
+}
+
+// A native finalizer the tests' scripts give the FFI: it counts where it ran.
+extern "C" void deduvave_lualinktest_finalize (void*)
+{
+    using namespace deduvave::test::lua_link_test;
+    (deduvave::ScopedAudioThread::isAudioThread() ? finalizedOnAudioThread : finalizedElsewhere)++;
+}
+
+namespace deduvave::test::lua_link_test
+{
+namespace
+{
+
+// Native finalizers free what they are given: the collector, when it finds their objects within
+// plugin_processBlock, leaves them to the message thread, which calls each once at the next
+// pick-up, or before the state closes when the script is compiled again first.
+TEST (LuaLink, FinalizersTheCollectorFindsOnTheAudioThreadAreCalledOnTheMessageThread)
+{
+    for (const bool compileAgain : { false, true })
+    {
+        LuaLinkTestHost host;
+        LuaLink link (host);
+        link.setCode ("local ffi = require 'ffi'\n"
+                      "ffi.cdef 'void deduvave_lualinktest_finalize (void*); struct lualinktest_box { int id; };'\n"
+                      "local finalize = ffi.C.deduvave_lualinktest_finalize\n"
+                      "local Box = ffi.metatype ('struct lualinktest_box', { __gc = finalize })\n"
+                      "function make (count)\n"
+                      "  collectgarbage ('stop')\n"
+                      "  for k = 1, count do ffi.gc (ffi.new ('int[1]'), finalize) Box (k) end\n"
+                      "  collectgarbage ('restart')\n"
+                      "end\n"
+                      "function plugin_processBlock (n) collectgarbage () collectgarbage () end\n");
+        ASSERT_TRUE (link.compile()) << link.getLog();
+        finalizedOnAudioThread = finalizedElsewhere = 0;
+        link.runStringInteractive ("make (50)");
+        ASSERT_EQ (finalizedElsewhere.load(), 0);
+
+        EXPECT_TRUE (LuaLinkTestPass (link, 0.0f).ran) << link.getLog();
+        EXPECT_EQ (finalizedOnAudioThread.load(), 0);
+        EXPECT_EQ (finalizedElsewhere.load(), 0);
+
+        if (compileAgain)
+            ASSERT_TRUE (link.compile()) << link.getLog();
+        else
+            EXPECT_TRUE (LuaLink::pickUpAll());   // the frame poll's look: the pass raised its reports
+        EXPECT_EQ (finalizedElsewhere.load(), 100) << (compileAgain ? "compiled again" : "picked up");
+        EXPECT_EQ (finalizedOnAudioThread.load(), 0);
+        EXPECT_TRUE (link.isCompiled()) << link.getLog();
     }
 }
 
