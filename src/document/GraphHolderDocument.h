@@ -100,7 +100,8 @@ public:
     /** The whole project without presets. */
     std::unique_ptr<juce::XmlElement> createXml() const;
     /** The whole project as createXml() makes it, kept as text (an undo step), with only the
-        wires `keepWire` keeps (null: all). */
+        wires `keepWire` keeps (null: all). Like every form the writer makes, it holds the wires
+        as they will be once the graph's posted removals have run. */
     std::shared_ptr<const ProjectSnapshot> createSnapshot (const std::function<bool (const GraphConnection&)>& keepWire = {}) const;
     /** The selection form: the listed nodes and the wires among them. */
     std::unique_ptr<juce::XmlElement> createXml (const juce::Array<NodeID>& nodeIds) const;

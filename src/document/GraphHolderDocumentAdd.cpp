@@ -57,10 +57,14 @@ bool GraphHolderDocument::addFilterCallback (std::unique_ptr<juce::AudioPluginIn
     if (node == nullptr)
         return false;
 
-    node->setProperty (NodeProperties::xAsInt, position.x, false);
-    node->setProperty (NodeProperties::yAsInt, position.y, false);
-    node->setProperty (NodeProperties::bypassed, suspended, false);
-    node->setProperty (NodeProperties::uuid, juce::Uuid().toString(), false);
+    // Read as an open reads the block's element, so that a new block holds what it will once its
+    // project is saved and reopened (the keys "uid", "parentMacro", "compactView"..., a state
+    // read back): its first save is the save after a reopen.
+    juce::XmlElement element ("FILTER");
+    element.setAttribute (NodeProperties::xAsInt, position.x);
+    element.setAttribute (NodeProperties::yAsInt, position.y);
+    element.setAttribute (NodeProperties::bypassed, suspended);
+    reader->readNewNode (*node, element);
     nodeId = node->nodeID;
     return true;
 }

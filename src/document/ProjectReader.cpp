@@ -284,6 +284,14 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
             node.setProperty (key, readInt (element, key, 0), false);
 }
 
+void ProjectReader::readNewNode (GraphNode& node, const juce::XmlElement& element)
+{
+    if (node.getInternalPlugin() != nullptr)
+        readOwnState (*node.getProcessor());
+
+    readNodeAttributes (node, element, juce::Uuid().toString(), false);
+}
+
 bool ProjectReader::hasDeviceNodeNamed (const juce::String& name) const
 {
     for (auto* node : graph.getNodes())

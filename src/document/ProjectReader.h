@@ -47,6 +47,11 @@ public:
         normalises ("uid" is the node's ID, bypass, macro membership, position, uuid). */
     void readNodeAttributes (GraphNode& node, const juce::XmlElement& element, const juce::String& uuid, bool withBlockSettings);
 
+    /** A node made for the project from a processor (the block menu, the canvas), with the
+        keys of the element (position, bypass): it reads them as createNode reads an element
+        that holds no state, so that it is what a save and reopen of it gives. */
+    void readNewNode (GraphNode& node, const juce::XmlElement& element);
+
     /** The window keys of the element as node properties; with openNow, open windows open. */
     void applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow);
 

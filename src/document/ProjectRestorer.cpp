@@ -243,7 +243,7 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
     // A wire whose removal is still posted (an undo just before, in the same pass of the
     // message loop) counts as gone: wanted again, it is added again, and so outlives the post.
     auto existing = graph.getConnections();   // sorted
-    existing.erase (std::remove_if (existing.begin(), existing.end(), [this] (const GraphConnection& c) { return ! graph.staysConnected (c); }),
+    existing.erase (std::remove_if (existing.begin(), existing.end(), [this] (const GraphConnection& c) { return graph.isLeaving (c); }),
                     existing.end());
 
     for (const auto& c : existing)

@@ -799,8 +799,10 @@ void ProjectWriter::writeProject (Sink& sink, Scratch& scratch, const WireFilter
     std::sort (wires.begin(), wires.end());
     wires.erase (std::unique (wires.begin(), wires.end()), wires.end());
 
+    // A wire whose removal is posted stays in the records until the post runs: the file holds
+    // the wires as they will be, never one the user just removed.
     for (const auto& c : wires)
-        if (keep == nullptr || keep (c))
+        if ((keep == nullptr || keep (c)) && ! graph.isLeaving (c))
             writeConnection (sink, c, true, list);
 
     if (tabs.getTagName().equalsIgnoreCase ("TABS"))
@@ -894,7 +896,7 @@ std::unique_ptr<juce::XmlElement> ProjectWriter::createXml (const juce::Array<Gr
                 writeNode (sink, *node, scratch);
 
     for (const auto& c : graph.getConnections())
-        if (isListed (c.source.nodeID) && isListed (c.destination.nodeID)
+        if (! graph.isLeaving (c) && isListed (c.source.nodeID) && isListed (c.destination.nodeID)
              && isListedOrNone (c.source.visibleNodeID) && isListedOrNone (c.destination.visibleNodeID))
             writeConnection (sink, c, false, scratch.attributes);
 

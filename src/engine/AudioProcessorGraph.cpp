@@ -356,12 +356,12 @@ bool AudioProcessorGraph::canConnect (Node* source, int a, Node* dest, int b, bo
     if (! fitsPins (b, dest->getPinCounts(), true))
         return false;
 
-    if (! skipExistingTest)
-        for (auto& r : source->outputs)
-            if (r.sameWireAs (dest, b, a))
-                return false;
+    // A wire whose removal is posted is gone already: the user may make it again.
+    if (skipExistingTest)
+        return true;
 
-    return true;
+    const auto records = recordsOf (source, dest, a, b);
+    return records.existing <= records.claimed;
 }
 
 bool AudioProcessorGraph::addConnection (const Connection& c)
@@ -637,34 +637,26 @@ std::vector<AudioProcessorGraph::Connection> AudioProcessorGraph::getConnections
     return all;
 }
 
-bool AudioProcessorGraph::isConnected (const Connection& c) const
-{
-    if (auto* source = getNodeForId (c.source.nodeID))
-        for (auto& r : source->outputs)
-            if (r.otherNode != nullptr && r.otherNode->nodeID == c.destination.nodeID
-                 && r.otherChannel == c.destination.channelIndex && r.thisChannel == c.source.channelIndex)
-                return true;
-
-    return false;
-}
-
 AudioProcessorGraph::WireRecords AudioProcessorGraph::recordsOf (const Connection& c) const
 {
-    WireRecords records { getNodeForId (c.source.nodeID), getNodeForId (c.destination.nodeID) };
+    return recordsOf (getNodeForId (c.source.nodeID), getNodeForId (c.destination.nodeID),
+                      c.source.channelIndex, c.destination.channelIndex);
+}
 
-    if (records.source == nullptr || records.dest == nullptr)
+AudioProcessorGraph::WireRecords AudioProcessorGraph::recordsOf (Node* source, Node* dest, int sc, int dc) const
+{
+    if (source == nullptr || dest == nullptr)
         return {};
 
-    const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
-    records.existing = countWires (*records.source, *records.dest, sc, dc);
+    WireRecords records { source, dest, countWires (*source, *dest, sc, dc) };
 
-    if (const auto it = removalsPosted.find (std::make_tuple (records.source, records.dest, sc, dc)); it != removalsPosted.end())
+    if (const auto it = removalsPosted.find (std::make_tuple (source, dest, sc, dc)); it != removalsPosted.end())
         records.claimed = it->second;
 
     return records;
 }
 
-bool AudioProcessorGraph::staysConnected (const Connection& c) const
+bool AudioProcessorGraph::isConnected (const Connection& c) const
 {
     const auto records = recordsOf (c);
     return records.existing > records.claimed;

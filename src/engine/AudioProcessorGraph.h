@@ -111,11 +111,14 @@ public:
     std::vector<Connection> getConnections() const;
     /** Appends the wires of a node, arriving ones first. */
     void getNodeConnections (Node& node, std::vector<Connection>& out) const;
-    bool isConnected (const Connection& connection) const;
     /** Whether the wire is there and stays once the posted removals have run. A wire whose
-        removal is posted is still in the records above until then: an undo taking it away and
-        a redo bringing it back in one pass of the message loop must see it as gone. */
-    bool staysConnected (const Connection& connection) const;
+        removal is posted is still in the records (and the lists above) until then: whatever
+        reads the graph as the user made it (an undo and a redo in one pass of the message loop,
+        a save or a copy made at once after a removal) must see it as gone. */
+    bool isConnected (const Connection& connection) const;
+    /** Whether posted removals will take a wire the lists above give: false at once while no
+        removal is posted. */
+    bool isLeaving (const Connection& listed) const     { return ! removalsPosted.empty() && ! isConnected (listed); }
 
     /** True when a path of at most recursionLimit + 1 wires leads from source to dest. */
     bool isAnInputTo (const Node& source, const Node& dest, int recursionLimit) const;
@@ -292,6 +295,7 @@ private:
         std::ptrdiff_t existing = 0, claimed = 0;
     };
     WireRecords recordsOf (const Connection& connection) const;
+    WireRecords recordsOf (Node* source, Node* dest, int sourceChannel, int destChannel) const;
     /** Tells the blocks and takes the records of one removal; the graph may be gone. */
     static void finishRemoval (AudioProcessorGraph* graph, const RemovedWire& wire);
 

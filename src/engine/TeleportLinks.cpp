@@ -149,6 +149,12 @@ int TeleportLinks::update (AudioProcessorGraph& graph)
             if (! r.hidden || r.otherNode == nullptr)
                 continue;
 
+            // A link whose removal is posted is gone already: wanted again, it is made again
+            // (kept, it would go when the post runs).
+            const GraphConnection wire ({ node->nodeID, r.thisChannel }, { r.otherNode->nodeID, r.otherChannel });
+            if (graph.isLeaving (wire))
+                continue;
+
             const WireKey key { node->nodeID.uid, r.otherNode->nodeID.uid, r.thisChannel, r.otherChannel };
             const bool isLink = r.colour == 0 && r.tension == 0 && ! r.visibleOtherNode.isValid()
                              && sourceShownElsewhere.count (key) == 0 && wantedKeys.count (key) > 0;
@@ -156,7 +162,7 @@ int TeleportLinks::update (AudioProcessorGraph& graph)
             if (isLink)
                 kept.insert (key);
             else
-                unwanted.push_back (GraphConnection ({ node->nodeID, r.thisChannel }, { r.otherNode->nodeID, r.otherChannel }));
+                unwanted.push_back (wire);
         }
 
     for (const auto& c : unwanted)

@@ -177,4 +177,49 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
     user.screenshot ("13-opened-again");
 }
 
+/** Delete then ctrl+S typed fast, both keys taken in one pass of the event loop: the file holds
+    the project as the delete left it, no wire of the deleted block (its removal still posted
+    when the save ran), and opens again without a problem. */
+TEST (DesktopUserPath, ABlockDeletedAndSavedInOnePassIsSavedWithoutItsWires)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    UserPath user;
+    auto* canvas = user.canvas();
+    const auto transposer = user.nodeNamed ("MIDI Transposer Up");
+    std::vector<GraphConnection> itsWires;
+    user.graph().getNodeConnections (*user.graph().getNodeForId (transposer), itsWires);
+    ASSERT_FALSE (itsWires.empty());
+    UserInput::click (*canvas, user.blockTitle (transposer));
+    ASSERT_EQ (canvas->getSelectedNodes(), juce::Array<GraphNodeID> { transposer });
+
+    auto* peer = canvas->getPeer();
+    ASSERT_NE (peer, nullptr);
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused == nullptr || focused->getPeer() != peer)
+        canvas->grabKeyboardFocus();
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_TRUE (peer->handleKeyPress (ctrl ('s')));
+    ASSERT_TRUE (pumpUntil ([&] { return ! user.document().hasChangedSinceSaved(); })) << "not saved";
+    ASSERT_EQ (user.graph().getNodeForId (transposer), nullptr);
+
+    const auto file = juce::parseXML (user.project);
+    ASSERT_NE (file, nullptr);
+    size_t wires = 0;
+    for (auto* e : file->getChildWithTagNameIterator ("CONNECTION"))
+    {
+        ++wires;
+        EXPECT_NE (e->getIntAttribute ("srcFilter"), (int) transposer.uid);
+        EXPECT_NE (e->getIntAttribute ("dstFilter"), (int) transposer.uid);
+    }
+    EXPECT_GT (user.graph().getConnections().size(), wires) << "the block's wires were gone before the save: nothing tested";
+    deliverPendingMessages();   // the removal runs: the graph is now what the file holds
+    EXPECT_EQ (wires, user.graph().getConnections().size());
+
+    user.close();
+    user.open();
+    EXPECT_TRUE (user.document().getLastLoadProblems().isEmpty()) << user.document().getLastLoadProblems().joinIntoString ("\n");
+    EXPECT_EQ (user.graph().getConnections().size(), wires);
+}
+
 } // namespace deduvave::test

@@ -150,11 +150,12 @@ TEST (AudioProcessorGraph, DuplicateWiresAreListedOnceAndRemovedTogetherWithMatc
     EXPECT_TRUE (std::is_sorted (wires.begin(), wires.end()));
 
     const auto valueWire = wire (h.idOf (s), H::value (0), h.idOf (d), H::value (0));
-    EXPECT_TRUE (h.graph.staysConnected (valueWire));
-    ASSERT_TRUE (h.disconnect (s, H::value (0), d, H::value (0)));
-    EXPECT_EQ (h.graph.getConnections().size(), 2u);   // until the posted removal runs
     EXPECT_TRUE (h.graph.isConnected (valueWire));
-    EXPECT_FALSE (h.graph.staysConnected (valueWire));   // both identical wires are going
+    EXPECT_FALSE (h.graph.isLeaving (valueWire));
+    ASSERT_TRUE (h.disconnect (s, H::value (0), d, H::value (0)));
+    EXPECT_EQ (h.graph.getConnections().size(), 2u);   // listed until the posted removal runs,
+    EXPECT_FALSE (h.graph.isConnected (valueWire));      // but both identical wires are going
+    EXPECT_TRUE (h.graph.isLeaving (valueWire));
     EXPECT_TRUE (h.disconnect (s, H::value (0), d, H::value (0)));   // posted twice before it ran
     h.settle();
 
@@ -227,13 +228,13 @@ TEST (AudioProcessorGraph, AWireAddedAgainBeforeItsRemovalRunsStays)
     // Undo then redo in one go, and a removal asked twice before another re-add.
     const auto sd = wire (h.idOf (s), H::value (0), h.idOf (d), H::value (0));
     ASSERT_TRUE (h.disconnect (s, H::value (0), d, H::value (0)));
-    EXPECT_FALSE (h.graph.staysConnected (sd));
+    EXPECT_FALSE (h.graph.isConnected (sd));
     ASSERT_TRUE (h.connect (s, H::value (0), d, H::value (0)));
-    EXPECT_TRUE (h.graph.staysConnected (sd));
+    EXPECT_TRUE (h.graph.isConnected (sd));
     ASSERT_TRUE (h.disconnect (s, H::value (0), d, H::value (0)));
-    EXPECT_FALSE (h.graph.staysConnected (sd));
+    EXPECT_FALSE (h.graph.isConnected (sd));
     ASSERT_TRUE (h.connect (s, H::value (0), d, H::value (0)));
-    EXPECT_TRUE (h.graph.staysConnected (sd));
+    EXPECT_TRUE (h.graph.isConnected (sd));
     h.settle();
 
     EXPECT_EQ (h.graph.getConnections().size(), 3u);

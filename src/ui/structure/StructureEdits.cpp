@@ -110,21 +110,12 @@ std::shared_ptr<const ProjectSnapshot> StructureEdits::shareWithLatest (std::sha
     return snapshot;
 }
 
-std::shared_ptr<const ProjectSnapshot> StructureEdits::createSnapshot()
+std::shared_ptr<const ProjectSnapshot> StructureEdits::createSnapshot (const std::function<bool (const GraphConnection&)>& leaveOut)
 {
-    return shareWithLatest (document.createSnapshot());
-}
+    if (leaveOut == nullptr)
+        return shareWithLatest (document.createSnapshot());
 
-std::shared_ptr<const ProjectSnapshot> StructureEdits::createSettledSnapshot (const std::function<bool (const GraphConnection&)>& alsoLeaveOut)
-{
-    auto& graph = document.getGraph();
-
-    // A removed wire stays in the link records until the graph's posted removal runs; the
-    // snapshot holds the wires as they will be.
-    return shareWithLatest (document.createSnapshot ([&] (const GraphConnection& c)
-    {
-        return graph.staysConnected (c) && (alsoLeaveOut == nullptr || ! alsoLeaveOut (c));
-    }));
+    return shareWithLatest (document.createSnapshot ([&] (const GraphConnection& c) { return ! leaveOut (c); }));
 }
 
 void StructureEdits::restore (std::shared_ptr<const ProjectSnapshot> snapshot)
@@ -401,7 +392,7 @@ void StructureEdits::moveBlocks (const juce::Array<NodeID>& nodes, juce::Point<i
 
 void StructureEdits::beginGesture()
 {
-    gestureBefore = createSettledSnapshot();
+    gestureBefore = createSnapshot();
 }
 
 void StructureEdits::endGesture()
@@ -410,7 +401,7 @@ void StructureEdits::endGesture()
         return;
 
     auto before = std::move (gestureBefore);
-    auto after = createSettledSnapshot();
+    auto after = createSnapshot();
 
     if (before->holdsTheSameAs (*after))
         return;
@@ -523,7 +514,7 @@ void StructureEdits::toggleMacro()
     if (selection.isEmpty())
         return;
 
-    auto before = createSettledSnapshot();
+    auto before = createSnapshot();
     auto& graph = document.getGraph();
     MacroEdits::Outcome outcome;
 
@@ -556,7 +547,7 @@ void StructureEdits::toggleMacro()
     std::unordered_set<WireKey, WireKeyHash> cuts;
     for (auto& cut : outcome.removed)
         cuts.insert (WireKey::of (cut));
-    auto after = createSettledSnapshot ([&cuts] (const GraphConnection& c) { return cuts.count (WireKey::of (c)) != 0; });
+    auto after = createSnapshot ([&cuts] (const GraphConnection& c) { return cuts.count (WireKey::of (c)) != 0; });
 
     if (! before->holdsTheSameAs (*after))
         perform (std::make_unique<Undoable::StateAction> (*this, std::move (before), std::move (after)));

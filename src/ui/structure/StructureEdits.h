@@ -148,11 +148,10 @@ public:
     /** The same for many blocks at once, in time of the blocks removed and their wires: the
         workspace is told once, and the blocks leave the graph's list from its end. */
     void removeNodes (const juce::Array<NodeID>& nodes);
-    /** The project as it is now (GraphHolderDocument::createSnapshot). A snapshot of the same
-        project as the last one taken or restored is that one, shared. */
-    std::shared_ptr<const ProjectSnapshot> createSnapshot();
-    /** The same without wires whose removal is still under way, nor those `alsoLeaveOut` picks. */
-    std::shared_ptr<const ProjectSnapshot> createSettledSnapshot (const std::function<bool (const GraphConnection&)>& alsoLeaveOut = {});
+    /** The project as it will be once the graph's posted removals have run
+        (GraphHolderDocument::createSnapshot), without the wires `leaveOut` picks. A snapshot of
+        the same project as the last one taken or restored is that one, shared. */
+    std::shared_ptr<const ProjectSnapshot> createSnapshot (const std::function<bool (const GraphConnection&)>& leaveOut = {});
     /** Puts the project back to a snapshot (undo, redo): nothing selected afterwards. */
     void restore (std::shared_ptr<const ProjectSnapshot> snapshot);
     /** Tells the document and the canvas that an edit is done. */

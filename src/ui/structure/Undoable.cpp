@@ -45,7 +45,7 @@ bool Action::undo()
     if (before == nullptr)
         return false;
 
-    after = edits.createSettledSnapshot();
+    after = edits.createSnapshot();
     edits.restore (before);
     return true;
 }

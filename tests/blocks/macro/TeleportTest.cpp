@@ -104,6 +104,25 @@ TEST (Teleports, SendsFeedEveryReceiveOfTheirNameAndKindAlongHiddenWires)
     juce::ignoreUnused (lowerCase, valueA);
 }
 
+TEST (Teleports, ALinkTakenAwayAndWantedAgainBeforeTheLoopRunsStays)
+{
+    TeleportGraph g;
+    auto& send = g.teleport ("Send", "A");
+    auto& receive = g.teleport ("Receive", "A");
+    TeleportLinks::update (g.graph);
+    g.settle (5);
+    ASSERT_EQ (g.links(), (Links { { &send, &receive } }));
+
+    // Renamed and named back in one pass of the message loop (an undo and a redo, a script):
+    // the link whose removal the first update posted is made again by the second.
+    g.nodeOf (receive).setProperty ("displayName", "B", false);
+    TeleportLinks::update (g.graph);
+    g.nodeOf (receive).setProperty ("displayName", "A", false);
+    EXPECT_EQ (TeleportLinks::update (g.graph), 1);
+    g.settle (5);
+    EXPECT_EQ (g.links(), (Links { { &send, &receive } }));
+}
+
 TEST (Teleports, AnyValueThatIsNoKindIsAudioAndPairsWithAudio)
 {
     TeleportGraph g;
