@@ -217,19 +217,30 @@ juce::Result FileLimits::read (const juce::File& file, Kind kind, juce::MemoryBl
     {
         if (done == bytes.getSize())
         {
-            if ((juce::int64) done >= limit)
+            // One byte more says whether the file grew. Made room for first, it would move the
+            // whole text read so far (a copy of all of it, cold) only to find the end.
+            char probe;
+            const auto more = ::read (d.fd, &probe, 1);
+
+            if (more < 0 && errno == EINTR)
+                continue;
+
+            if (more == 0)
+                break;
+
+            if (more < 0 || (juce::int64) done >= limit)
             {
-                char probe;
-                const auto more = ::read (d.fd, &probe, 1);
-
-                if (more == 0)
-                    break;
-
                 bytes.reset();
                 return more < 0 ? unreadable (file, kind) : tooLarge (file, kind);
             }
 
             bytes.setSize ((size_t) juce::jmin (limit, (juce::int64) done + 65536), false);
+            static_cast<char*> (bytes.getData())[done++] = probe;
+
+            if (progress != nullptr)
+                progress (static_cast<const char*> (bytes.getData()), done);
+
+            continue;
         }
 
         const auto wanted = progress != nullptr ? std::min (bytes.getSize() - done, readPieceBytes) : bytes.getSize() - done;

@@ -1,6 +1,7 @@
 // Reading files the user (or a project) names: regular files only, each kind bounded.
 
 #include "engine/FileLimits.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -123,6 +124,17 @@ TEST (FileLimits, OnlyRegularFilesWithinTheKindsLimitAreRead)
         if (c.says == nullptr)
         {
             EXPECT_EQ ((juce::int64) bytes.getSize(), c.file.getSize()) << c.name;
+
+            // The buffer is made once, at the size the file states: never grown (and moved, the
+            // whole text copied) only to find the end.
+            if (test::ScopedAllocationCounter::seesMalloc())
+            {
+                juce::MemoryBlock again;
+                test::ScopedAllocationCounter allocations;
+                const auto readAgain = FileLimits::read (c.file, c.kind, again);
+                EXPECT_TRUE (readAgain.wasOk()) << c.name;
+                EXPECT_EQ (allocations.getCount(), 1u) << c.name;
+            }
             continue;
         }
 
