@@ -278,6 +278,44 @@ void canvasFirstShowingOf (benchmark::State& state, Shape shape)
     state.counters["wires"] = bench.canvas->getWires().size();
     state.SetComplexityN (state.range (0));
 }
+
+/** What the window draws of a huge shape once it is shown, as the program's start goes on:
+    the canvas grows as the side panel opens beside it and is drawn again, then a block's area
+    is repainted (a pointer over it, a pin lighting up) and drawn again. */
+void canvasShownThenPanelOpens (benchmark::State& state, Shape shape)
+{
+    const auto size = (int) state.range (0);
+    CanvasBench bench ([shape, size] (BenchProject& p)
+    {
+        if (shape == Shape::macroOfPorts)
+            p.addMacroOfPorts (size);
+        else
+            p.addDenseMergers (size);
+    });
+    bench.showEverything();
+    bench.paintAll();
+    auto* block = bench.canvas->getBlocks().getFirst();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        bench.canvas->setCoveredOnRight (0);
+        if (auto* kept = bench.canvas->getCachedComponentImage())
+            kept->releaseResources();
+        bench.paintAll();   // shown
+        state.ResumeTiming();
+
+        bench.canvas->setCoveredOnRight (300);
+        bench.paintAll();
+        block->repaint();
+        bench.paintAll();
+    }
+
+    if (! bench.showsEverything() || ! bench.pictureShowsBlocks())
+        state.SkipWithError ("the canvas does not show every block and wire");
+    state.counters["wires"] = bench.canvas->getWires().size();
+    state.SetComplexityN (state.range (0));
+}
 }
 
 BENCHMARK_CAPTURE (canvasFirstPaint, window, false)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
@@ -290,5 +328,8 @@ BENCHMARK (canvasRepaintAfterMove)->Arg (125)->Arg (250)->Arg (500)->Unit (bench
 BENCHMARK_CAPTURE (canvasFirstShowingOf, macroOfPorts, Shape::macroOfPorts)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
 BENCHMARK_CAPTURE (canvasFirstShowingOf, denseWires, Shape::denseWires)->Arg (150)->Arg (212)->Arg (300)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
 BENCHMARK_CAPTURE (canvasFirstShowingOf, constants, Shape::constants)->Arg (12500)->Arg (25000)->Arg (50000)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
+
+BENCHMARK_CAPTURE (canvasShownThenPanelOpens, macroOfPorts, Shape::macroOfPorts)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
+BENCHMARK_CAPTURE (canvasShownThenPanelOpens, denseWires, Shape::denseWires)->Arg (150)->Arg (212)->Arg (300)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
 
 DEDUVAVE_BENCHMARK_MAIN()

@@ -185,6 +185,9 @@ void PluginHostApp::runStep (int step, StepThread& thread)
             progress ("Loading last project...");
             post ([this]
             {
+                // Before the project opens: a look changed later reaches every block and wire
+                // of a huge project and draws the whole canvas again.
+                mainWindow->setLookAndFeel (&CustomLookAndFeel::getSharedInstance());
                 mainWindow->setVisible (true);
                 mainWindow->createStatusIcon();
                 if (auto* canvas = mainWindow->getCanvas())
@@ -235,7 +238,6 @@ void PluginHostApp::finishStartup()
     if (auto* s = splash.getComponent())
         s->deleteAfterDelay (juce::RelativeTime::seconds (10.0), false);
 
-    mainWindow->setLookAndFeel (&CustomLookAndFeel::getSharedInstance());
     mainWindow->rebuildBlocksMenu();
 
     // The right side panel (the block picker) shows unless the user closed it last time.

@@ -498,9 +498,13 @@ void ConnectorComponent::paint (juce::Graphics& g)
         for (auto i : bands[(size_t) band])
             appendTo (outline, buffers.pieces[(size_t) i]);
 
+        // Clipped to the pixels the band's pieces can light, too: the renderer's work grows with
+        // the rows of the clip, and a wire's pieces mostly fill a few rows of a band. The pieces
+        // light nothing outside their bounds, so this draws what the whole band draws.
         juce::Graphics::ScopedSaveState state (g);
         const auto rows = juce::Rectangle<float> ((float) clip.getX(), (float) (firstBand + band) * rowsPerBand, (float) clip.getWidth(), rowsPerBand);
-        if (g.reduceClipRegion (clip.getIntersection (rows.toNearestInt())))
+        const auto lit = outline.getBounds().getSmallestIntegerContainer().expanded (1);
+        if (g.reduceClipRegion (clip.getIntersection (rows.toNearestInt()).getIntersection (lit)))
             g.fillPath (outline);
     }
 }

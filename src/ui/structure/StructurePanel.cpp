@@ -33,13 +33,16 @@ void StructurePanel::Grid::paint (juce::Graphics& g)
 
 void StructurePanel::PanelViewport::resized()
 {
-    if (auto* viewed = getViewedComponent())
+    if (auto* canvas = dynamic_cast<StructurePanel*> (getViewedComponent()))
+    {
+        canvas->resizeKeepingWhatIsDrawn (juce::jmax (getWidth(), canvas->getWidth()), juce::jmax (getHeight(), canvas->getHeight()));
+        if (! canvas->blocks.isEmpty())   // (not getBlocks(): blocks waiting to be made keep waiting)
+            canvas->shrinkPanel();
+    }
+    else if (auto* viewed = getViewedComponent())
     {
         viewed->setBounds (viewed->getX(), viewed->getY(),
                            juce::jmax (getWidth(), viewed->getWidth()), juce::jmax (getHeight(), viewed->getHeight()));
-        if (auto* canvas = dynamic_cast<StructurePanel*> (viewed))
-            if (! canvas->blocks.isEmpty())   // (not getBlocks(): blocks waiting to be made keep waiting)
-                canvas->shrinkPanel();
     }
     juce::Viewport::resized();
 }
@@ -347,7 +350,15 @@ void StructurePanel::shrinkPanel()
             h = juce::jmax (h, area.getBottom() + gridSize);
         }
     canvasSync->extendByWaiting (w, h);
-    setBounds (getX(), getY(), w, h);
+    resizeKeepingWhatIsDrawn (w, h);
+}
+
+void StructurePanel::resizeKeepingWhatIsDrawn (int width, int height)
+{
+    if (auto* cache = dynamic_cast<CanvasImageCache*> (getCachedComponentImage()))
+        cache->keepDrawnWhileResizing ([&] { setSize (width, height); });
+    else
+        setSize (width, height);
 }
 
 void StructurePanel::setCoveredOnRight (int width)

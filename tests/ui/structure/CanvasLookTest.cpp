@@ -1,4 +1,5 @@
 #include "ui/structure/CanvasRig.h"
+#include "ui/structure/CanvasImageCache.h"
 #include "look/ColourContrast.h"
 #include "engine/MacroPins.h"
 
@@ -84,8 +85,42 @@ TEST (CanvasLook, BlocksAndWiresInBothOrientations)
     }
 }
 
+namespace
+{
+    struct Step { const char* what; std::function<void()> change; };
+
+    /** After each step, the picture the canvas keeps shows what a canvas drawing everything
+        afresh draws (half-covered pixels may round differently through the kept picture: a
+        few steps of 255; and `roundedElsewhere` pixels more). */
+    void expectTheKeptPictureMatchesAFreshDrawing (CanvasRig& rig, const std::vector<Step>& steps, int roundedElsewhere = 0)
+    {
+        ASSERT_NE (rig.canvas->getCachedComponentImage(), nullptr);
+        auto differingPixels = [&rig] (const juce::Image& x, const juce::Image& y)
+        {
+            int n = 0;
+            auto& view = rig.canvas->getViewport();   // the scroll bars are the viewport's own
+            for (int j = 0; j < view.getMaximumVisibleHeight(); ++j)
+                for (int i = 0; i < view.getMaximumVisibleWidth(); ++i)
+                {
+                    const auto p = x.getPixelAt (i, j), q = y.getPixelAt (i, j);
+                    n += std::abs (p.getRed() - q.getRed()) > 3 || std::abs (p.getGreen() - q.getGreen()) > 3
+                         || std::abs (p.getBlue() - q.getBlue()) > 3 ? 1 : 0;
+                }
+            return n;
+        };
+        for (auto& step : steps)
+        {
+            SCOPED_TRACE (step.what);
+            step.change();
+            const auto kept = rig.snapshot();
+            EXPECT_LE (differingPixels (kept, drawnAfresh (rig)), roundedElsewhere);
+        }
+    }
+}
+
 /** The canvas keeps what it drew: a repaint draws what a canvas drawing everything afresh
-    draws, after a block moved, a wire was selected, a wire was added and the view scrolled. */
+    draws, after a block moved, a wire was selected, a wire was added, the view scrolled and
+    the canvas grew and shrank (as a side panel opening and closing makes it). */
 TEST (CanvasLook, TheKeptPictureMatchesAFreshDrawingAfterEachChange)
 {
     CanvasRig rig (600, 400);
@@ -94,41 +129,62 @@ TEST (CanvasLook, TheKeptPictureMatchesAFreshDrawingAfterEachChange)
     const auto c = rig.add ("MIDI Transposer Down", 500, 600);
     rig.connect (a, midi0, b, midi0);
     rig.settle();
-    ASSERT_NE (rig.canvas->getCachedComponentImage(), nullptr);
 
-    auto fresh = [&rig] { return drawnAfresh (rig); };
-    // Half-covered pixels may round differently through the kept picture: a few steps of 255.
-    auto differingPixels = [&rig] (const juce::Image& x, const juce::Image& y)
-    {
-        int n = 0;
-        auto& view = rig.canvas->getViewport();   // the scroll bars are the viewport's own
-        for (int j = 0; j < view.getMaximumVisibleHeight(); ++j)
-            for (int i = 0; i < view.getMaximumVisibleWidth(); ++i)
-            {
-                const auto p = x.getPixelAt (i, j), q = y.getPixelAt (i, j);
-                n += std::abs (p.getRed() - q.getRed()) > 3 || std::abs (p.getGreen() - q.getGreen()) > 3
-                     || std::abs (p.getBlue() - q.getBlue()) > 3 ? 1 : 0;
-            }
-        return n;
-    };
-
-    struct Step { const char* what; std::function<void()> change; };
-    const Step steps[] = {
+    expectTheKeptPictureMatchesAFreshDrawing (rig, {
         { "first paint",      [] {} },
         { "a block moved",    [&] { rig.canvas->moveNodeAction (b, { 256, 200 }); rig.canvas->updateComponents (-1); } },
         { "a wire selected",  [&] { rig.canvas->getSelection().selectOnly (rig.wire (a, midi0, b, midi0)); } },
         { "a wire added",     [&] { rig.connect (b, midi0, c, midi0); rig.settle(); } },
         { "scrolled",         [&] { rig.canvas->getViewport().setViewPosition (200, 250); } },
+        { "canvas grown",     [&] { rig.canvas->setCoveredOnRight (300); } },
+        { "a block moved out of the grown part", [&] { rig.canvas->moveNodeAction (c, { 700, 500 }); rig.canvas->updateComponents (-1); } },
+        { "canvas shrunk",    [&] { rig.canvas->setCoveredOnRight (0); } },
         { "nothing",          [] {} },
-    };
-    for (auto& step : steps)
+    });
+}
+
+/** A canvas too large for one picture keeps the part around the window: it shows what a fresh
+    drawing shows there, and again once the window moves far along it and back. Kept, a repaint
+    with nothing changed draws nothing again. */
+TEST (CanvasLook, AHugeCanvasKeepsThePartAroundTheWindow)
+{
+    CanvasRig rig (600, 400);
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto b = rig.add ("MIDI Transposer Up", 300, 300);
+    const auto distant = rig.add ("MIDI Transposer Down", 20000, 1200);   // the canvas: over 20,000 x 1,200 pixels
+    rig.connect (a, midi0, b, midi0);
+    rig.connect (a, midi0, distant, midi0);
+    rig.settle();
+    rig.canvas->updateComponents (-1);
+    ASSERT_GT ((juce::int64) rig.canvas->getWidth() * rig.canvas->getHeight(), (juce::int64) CanvasImageCache::maxPixels);
+    auto& view = rig.canvas->getViewport();
+    auto* cache = dynamic_cast<CanvasImageCache*> (rig.canvas->getCachedComponentImage());
+    ASSERT_NE (cache, nullptr);
+
+    auto keptPartHoldsTheWindow = [&]
     {
-        SCOPED_TRACE (step.what);
-        step.change();
-        const auto kept = rig.snapshot();
-        const auto drawn = fresh();
-        EXPECT_EQ (differingPixels (kept, drawn), 0);
-    }
+        const auto part = cache->getImageArea();
+        EXPECT_LE ((juce::int64) part.getWidth() * part.getHeight(), (juce::int64) CanvasImageCache::maxPixels);
+        EXPECT_TRUE (part.contains (view.getViewArea()));
+        juce::RectangleList<int> notKept (view.getViewArea());
+        notKept.subtract (cache->getValidArea());
+        EXPECT_TRUE (notKept.isEmpty()) << "what the window shows is not kept";
+    };
+    // 20,000 pixels out a float holds a coordinate to 1/512 of a pixel, about the renderer's
+    // own step: drawn at the part's origin rather than the window's, an edge pixel or two
+    // there may round another way.
+    constexpr int roundedFarOut = 6;
+    expectTheKeptPictureMatchesAFreshDrawing (rig, {
+        { "first paint",      [] {} },
+        { "kept",             [&] { keptPartHoldsTheWindow(); } },
+        { "scrolled far",     [&] { view.setViewPosition (19800, 1000); } },
+        { "kept far",         [&] { keptPartHoldsTheWindow(); } },
+        { "a wire added far", [&] { rig.connect (b, midi0, distant, midi0); rig.settle(); } },
+        { "scrolled back",    [&] { view.setViewPosition (0, 0); } },
+        { "a wire selected",  [&] { rig.canvas->getSelection().selectOnly (rig.wire (a, midi0, b, midi0)); } },
+        { "canvas grown",     [&] { rig.canvas->setCoveredOnRight (300); } },
+        { "kept again",       [&] { keptPartHoldsTheWindow(); } },
+    }, roundedFarOut);
 }
 
 /** Each wire kind drawn straight (side by side, horizontal wiring) has its look: dashes of 8
