@@ -51,7 +51,8 @@ public:
     /** A walk over many nodes (a save) asks for each one's room in steps, each reading only
         lines the step before asked for, so that none waits for memory: the record in front of
         the node, then the room's record (through roomOfNode, which reads the node's), then the
-        room (prefetch, which reads the room's). Any node, in a room or not. */
+        room (prefetch, which reads the room's). Any node made with new (every node of a graph),
+        in a room or not. */
     static void prefetchNodeRecord (const void* node) noexcept;
     static const BlockRoom* roomOfNode (const void* node) noexcept;
     void prefetchRecord() const noexcept   { __builtin_prefetch (this); }

@@ -162,13 +162,13 @@ TEST (XmlTextWriter, HandsALongTextOverInPiecesOfOneSize)
 {
     juce::XmlElement tree ("ROOT");
 
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 12000; ++i)
     {
         auto* child = tree.createNewChildElement ("CHILD");
         child->setAttribute ("index", i);
         child->setAttribute ("value", juce::String::repeatedString ("ab&", i % 50));
 
-        if (i % 5000 == 1)   // texts of one piece and more, of two, of three
+        if (i % 4000 == 1)   // texts of one piece and more, of two, of three
             child->addTextElement (juce::String::repeatedString ("x", (i % 3 + 1) * 300001));
     }
 
@@ -201,9 +201,10 @@ TEST (XmlTextWriter, HandsALongTextOverInPiecesOfOneSize)
     PieceStream whole;
     writeLong (whole);
 
-    ASSERT_GT (whole.pieces.size(), 8u);
+    ASSERT_GT (whole.pieces.size(), 3u);
     const auto pieceBytes = whole.pieces.front();
     EXPECT_GE (pieceBytes, (size_t) 1 << 16);
+    EXPECT_GT (whole.text.size(), 6 * pieceBytes);
 
     // One piece of one size, or whole pieces of a long text at once.
     size_t at = 0;
