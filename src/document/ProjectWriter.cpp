@@ -784,14 +784,22 @@ void ProjectWriter::writeProject (Sink& sink, Scratch& scratch, const WireFilter
 
     for (int i = 0; i < nodes.size(); ++i)
     {
-        // The block after next is asked for while this one is written: the blocks of a large
-        // project lie far apart, and each would be a wait for memory of its own.
-        if (i + 2 < nodes.size())
-            if (auto* block = nodes.getUnchecked (i + 2)->getInternalPlugin())
-                if (auto* room = block->getRoom())
-                    room->prefetch();
+        // The blocks ahead are asked for while this one is written: the blocks of a large
+        // project lie far apart, and each would be a wait for memory of its own. In steps, each
+        // reading only what the one before asked for: a step that read a line not yet asked
+        // for would wait for it.
+        if (i + 3 < nodes.size())
+            BlockRoom::prefetchNodeRecord (nodes.getObjectPointerUnchecked (i + 3));
 
-        auto& node = *nodes.getUnchecked (i);
+        if (i + 2 < nodes.size())
+            if (const auto* room = BlockRoom::roomOfNode (nodes.getObjectPointerUnchecked (i + 2)))
+                room->prefetchRecord();
+
+        if (i + 1 < nodes.size())
+            if (const auto* room = BlockRoom::roomOfNode (nodes.getObjectPointerUnchecked (i + 1)))
+                room->prefetch();
+
+        auto& node = *nodes.getObjectPointerUnchecked (i);
         writeNode (sink, node, scratch);
         graph.getNodeConnections (node, wires);
     }

@@ -81,6 +81,16 @@ void BlockRoom::prefetch() const noexcept
         __builtin_prefetch (line, 1);
 }
 
+void BlockRoom::prefetchNodeRecord (const void* node) noexcept
+{
+    __builtin_prefetch (static_cast<const NodeRecord*> (node) - 1);
+}
+
+const BlockRoom* BlockRoom::roomOfNode (const void* node) noexcept
+{
+    return (static_cast<const NodeRecord*> (node) - 1)->room;
+}
+
 void BlockRoom::freeBlock (void* block) noexcept
 {
     if (block == nullptr)

@@ -48,6 +48,15 @@ public:
         destructors reach them. */
     void prefetch() const noexcept;
 
+    /** A walk over many nodes (a save) asks for each one's room in steps, each reading only
+        lines the step before asked for, so that none waits for memory: the record in front of
+        the node, then the room's record (through roomOfNode, which reads the node's), then the
+        room (prefetch, which reads the room's). Any node made with new (every node of a graph),
+        in a room or not. */
+    static void prefetchNodeRecord (const void* node) noexcept;
+    static const BlockRoom* roomOfNode (const void* node) noexcept;
+    void prefetchRecord() const noexcept   { __builtin_prefetch (this); }
+
 private:
     BlockRoom() = default;
     void leave() noexcept;

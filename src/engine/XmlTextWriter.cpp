@@ -19,7 +19,10 @@ namespace
     // many times the size of the one read, larger than a project may be.
     constexpr size_t maxIndentedDepth = 32;
 
-    constexpr size_t streamPiece = 1 << 16;   // handed to the stream at once
+    // Handed to the stream at once: large enough that the file is written in few calls and
+    // kept in the system's cache in large runs, small enough to stay in the core's own cache
+    // while it is hashed and copied to the file.
+    constexpr size_t streamPiece = 1 << 18;
     constexpr size_t roomKept = 1 << 20;      // a thread keeps at most this much between writers
 }
 
@@ -290,20 +293,30 @@ void XmlTextWriter::appendPastTheBuffer (const char* data, size_t numBytes)
         return;
     }
 
+    // Every piece handed over fills the buffer: the file grows in pieces of one size, each
+    // starting at a multiple of it, which the system keeps in large runs of its cache (fewer
+    // pages to take, write out and drop again as the file is replaced).
+    const auto fits = capacity - used;
+    std::memcpy (buffer + used, data, fits);
+    used = capacity;
     handOver();
+    data += fits;
+    numBytes -= fits;
 
-    if (numBytes < capacity)
+    // Whole pieces of a long text (a large state) go to the stream as they are.
+    if (const auto whole = numBytes - numBytes % capacity; whole > 0)
     {
-        std::memcpy (buffer, data, numBytes);
-        used = numBytes;
-        return;
+        handedOver += whole;
+
+        if (! failed && ! out->write (data, whole))
+            failed = true;
+
+        data += whole;
+        numBytes -= whole;
     }
 
-    // A large piece (a long state's text) goes to the stream as it is.
-    handedOver += numBytes;
-
-    if (! failed && ! out->write (data, numBytes))
-        failed = true;
+    std::memcpy (buffer, data, numBytes);
+    used = numBytes;
 }
 
 void XmlTextWriter::appendSpaces (int count)

@@ -1,6 +1,9 @@
 #include "engine/XmlTextWriter.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace deduvave;
 
@@ -83,7 +86,8 @@ TEST (XmlTextWriter, WritesWhatJuceWritesForTheSameElement)
     }
 
     {
-        // Larger than the writer's buffer: attributes and text straddle a hand-over.
+        // Larger than the writer's buffer: attributes and text straddle a hand-over, and a long
+        // value and text span whole pieces.
         auto e = std::make_unique<juce::XmlElement> ("BIG");
         for (int i = 0; i < 3000; ++i)
         {
@@ -92,9 +96,9 @@ TEST (XmlTextWriter, WritesWhatJuceWritesForTheSameElement)
             child->setAttribute ("value", juce::String::repeatedString ("ab&", i % 50));
             child->setAttribute ("last", "z");
         }
-        e->setAttribute ("huge", juce::String::repeatedString ("x", 70000));
+        e->setAttribute ("huge", juce::String::repeatedString ("x", 700000));
         e->setAttribute ("next", "y");
-        e->createNewChildElement ("TEXT")->addTextElement (juce::String::repeatedString ("0123456789", 20000));
+        e->createNewChildElement ("TEXT")->addTextElement (juce::String::repeatedString ("0123456789", 60000));
         cases.push_back ({ "larger than the buffer", std::move (e) });
     }
 
@@ -115,6 +119,112 @@ TEST (XmlTextWriter, WritesWhatJuceWritesForTheSameElement)
         EXPECT_TRUE (line == expectedLine) << c.name << " on one line\n" << line.substring (0, 2000) << "\n---\n"
                                            << expectedLine.substring (0, 2000);
     }
+}
+
+namespace
+{
+    /** Keeps every piece handed to it; refuses every write once `refuseAfter` bytes have come. */
+    class PieceStream final : public juce::OutputStream
+    {
+    public:
+        explicit PieceStream (size_t refuseAfterBytes = std::numeric_limits<size_t>::max()) : refuseAfter (refuseAfterBytes) {}
+
+        void flush() override                       {}
+        juce::int64 getPosition() override          { return (juce::int64) text.size(); }
+        bool setPosition (juce::int64) override     { return false; }
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            ++calls;
+
+            if (text.size() + numBytes > refuseAfter)
+                return false;
+
+            pieces.push_back (numBytes);
+            text.append (static_cast<const char*> (data), numBytes);
+            return true;
+        }
+
+        std::vector<size_t> pieces;
+        std::string text;
+        int calls = 0;
+
+    private:
+        const size_t refuseAfter;
+    };
+}
+
+/** A long text reaches the stream in pieces of one size, each starting at a multiple of it (the
+    system keeps a file written so in large runs of its cache), whatever the lengths appended:
+    short attributes, values and texts longer than a piece. Once the stream refuses a piece, it
+    is handed nothing more. */
+TEST (XmlTextWriter, HandsALongTextOverInPiecesOfOneSize)
+{
+    juce::XmlElement tree ("ROOT");
+
+    for (int i = 0; i < 12000; ++i)
+    {
+        auto* child = tree.createNewChildElement ("CHILD");
+        child->setAttribute ("index", i);
+        child->setAttribute ("value", juce::String::repeatedString ("ab&", i % 50));
+
+        if (i % 4000 == 1)   // texts of one piece and more, of two, of three
+            child->addTextElement (juce::String::repeatedString ("x", (i % 3 + 1) * 300001));
+    }
+
+    // Written element by element, as a save writes a project.
+    const auto writeLong = [&tree] (juce::OutputStream& out)
+    {
+        XmlTextWriter xml (out);
+        xml.writeDeclaration();
+        xml.startElement ("ROOT");
+
+        for (auto* child = tree.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        {
+            xml.startElement ("CHILD");
+            xml.attribute ("index", child->getStringAttribute ("index"));
+            xml.attribute ("value", child->getStringAttribute ("value"));
+
+            if (auto* text = child->getFirstChildElement())
+            {
+                const auto bytes = text->getText().toStdString();
+                xml.plainText (bytes.data(), bytes.size());
+            }
+
+            xml.endElement();
+        }
+
+        xml.endElement();
+        xml.finish();
+    };
+
+    PieceStream whole;
+    writeLong (whole);
+
+    ASSERT_GT (whole.pieces.size(), 3u);
+    const auto pieceBytes = whole.pieces.front();
+    EXPECT_GE (pieceBytes, (size_t) 1 << 16);
+    EXPECT_GT (whole.text.size(), 6 * pieceBytes);
+
+    // One piece of one size, or whole pieces of a long text at once.
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < whole.pieces.size(); ++i)
+    {
+        EXPECT_EQ (at % pieceBytes, 0u) << i;
+        EXPECT_EQ (whole.pieces[i] % pieceBytes, 0u) << i;
+        at += whole.pieces[i];
+    }
+
+    EXPECT_EQ (at % pieceBytes, 0u);
+    EXPECT_LE (whole.pieces.back(), pieceBytes);
+
+    EXPECT_TRUE (whole.text == juceText (tree).toStdString());
+
+    const auto firstThree = whole.pieces[0] + whole.pieces[1] + whole.pieces[2];
+    PieceStream refusing (firstThree + 10);
+    writeLong (refusing);
+    EXPECT_TRUE (refusing.text == whole.text.substr (0, firstThree));
+    EXPECT_EQ (refusing.calls, 4);
 }
 
 /** Element by element, as a save writes a project, the text is that of the same tree. */
