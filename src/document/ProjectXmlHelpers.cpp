@@ -30,11 +30,56 @@ const juce::XmlElement* firstElementChild (const juce::XmlElement& parent)
     return nullptr;
 }
 
+namespace
+{
+    enum DescriptionKey : size_t
+    {
+        nameKey, descriptiveNameKey, formatKey, categoryKey, manufacturerKey, versionKey, fileKey, isInstrumentKey,
+        fileTimeKey, infoUpdateTimeKey, numInputsKey, numOutputsKey, isShellKey, hasARAExtensionKey, uidKey, uniqueIdKey,
+        numDescriptionKeys
+    };
+
+    /** The attributes the library's PluginDescription::loadFromXml reads, by DescriptionKey. */
+    const std::array<juce::Identifier, numDescriptionKeys>& descriptionKeys()
+    {
+        static const std::array<juce::Identifier, numDescriptionKeys> keys {
+            "name", "descriptiveName", "format", "category", "manufacturer", "version", "file", "isInstrument",
+            "fileTime", "infoUpdateTime", "numInputs", "numOutputs", "isShell", "hasARAExtension", "uid", "uniqueId"
+        };
+        return keys;
+    }
+}
+
 bool readPluginDescription (const juce::XmlElement& filter, juce::PluginDescription& result)
 {
     for (auto* child : filter.getChildIterator())
-        if (! child->isTextElement() && result.loadFromXml (*child))
-            return true;
+    {
+        if (child->isTextElement() || ! child->hasTagName ("PLUGIN"))
+            continue;
+
+        // What PluginDescription::loadFromXml reads, each value as it reads it, from one walk
+        // over the attributes: it asks for sixteen names one at a time, every block of an open.
+        const AttributeValues<numDescriptionKeys> a (*child, descriptionKeys());
+        const auto text = [&a] (DescriptionKey k, const juce::String& otherwise = {}) { return a.found[k] ? a.values[k] : otherwise; };
+
+        result.name = text (nameKey);
+        result.descriptiveName = text (descriptiveNameKey, result.name);
+        result.pluginFormatName = text (formatKey);
+        result.category = text (categoryKey);
+        result.manufacturerName = text (manufacturerKey);
+        result.version = text (versionKey);
+        result.fileOrIdentifier = text (fileKey);
+        result.isInstrument = a.found[isInstrumentKey] && ProjectXmlValues::parseBool (a.values[isInstrumentKey]);
+        result.lastFileModTime = juce::Time (text (fileTimeKey).getHexValue64());
+        result.lastInfoUpdateTime = juce::Time (text (infoUpdateTimeKey).getHexValue64());
+        result.numInputChannels = text (numInputsKey).getIntValue();
+        result.numOutputChannels = text (numOutputsKey).getIntValue();
+        result.hasSharedContainer = a.found[isShellKey] && ProjectXmlValues::parseBool (a.values[isShellKey]);
+        result.hasARAExtension = a.found[hasARAExtensionKey] && ProjectXmlValues::parseBool (a.values[hasARAExtensionKey]);
+        result.deprecatedUid = text (uidKey).getHexValue32();
+        result.uniqueId = text (uniqueIdKey).getHexValue32();   // absent reads as "0" does
+        return true;
+    }
 
     return false;
 }
