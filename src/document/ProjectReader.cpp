@@ -466,12 +466,12 @@ void ProjectReader::applyWindowKeys (GraphNode& node, const juce::XmlElement& el
         const auto first = (size_t) t * keysPerKind;
 
         for (int b = 0; b < keys.bounds.size(); ++b)
-            if (values.found[first + (size_t) b])
-                node.setProperty (keys.bounds[b], parseInt (values.values[first + (size_t) b]), false);
+            if (const auto* value = values.values[first + (size_t) b])
+                node.setProperty (keys.bounds[b], parseInt (*value), false);
 
         for (const auto& [key, name] : { std::pair { alwaysOnTopKey, &keys.alwaysOnTop }, std::pair { openKey, &keys.open } })
-            if (values.found[first + key])
-                node.setProperty (*name, parseBool (values.values[first + key]), false);
+            if (const auto* value = values.values[first + key])
+                node.setProperty (*name, parseBool (*value), false);
 
         if (openNow && (bool) node.getProperty (keys.open, false))
             if (openWindow != nullptr)

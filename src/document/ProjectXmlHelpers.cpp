@@ -60,24 +60,24 @@ bool readPluginDescription (const juce::XmlElement& filter, juce::PluginDescript
         // What PluginDescription::loadFromXml reads, each value as it reads it, from one walk
         // over the attributes: it asks for sixteen names one at a time, every block of an open.
         const AttributeValues<numDescriptionKeys> a (*child, descriptionKeys());
-        const auto text = [&a] (DescriptionKey k, const juce::String& otherwise = {}) { return a.found[k] ? a.values[k] : otherwise; };
+        const auto flag = [&a] (DescriptionKey k) { return a.values[k] != nullptr && ProjectXmlValues::parseBool (*a.values[k]); };
 
-        result.name = text (nameKey);
-        result.descriptiveName = text (descriptiveNameKey, result.name);
-        result.pluginFormatName = text (formatKey);
-        result.category = text (categoryKey);
-        result.manufacturerName = text (manufacturerKey);
-        result.version = text (versionKey);
-        result.fileOrIdentifier = text (fileKey);
-        result.isInstrument = a.found[isInstrumentKey] && ProjectXmlValues::parseBool (a.values[isInstrumentKey]);
-        result.lastFileModTime = juce::Time (text (fileTimeKey).getHexValue64());
-        result.lastInfoUpdateTime = juce::Time (text (infoUpdateTimeKey).getHexValue64());
-        result.numInputChannels = text (numInputsKey).getIntValue();
-        result.numOutputChannels = text (numOutputsKey).getIntValue();
-        result.hasSharedContainer = a.found[isShellKey] && ProjectXmlValues::parseBool (a.values[isShellKey]);
-        result.hasARAExtension = a.found[hasARAExtensionKey] && ProjectXmlValues::parseBool (a.values[hasARAExtensionKey]);
-        result.deprecatedUid = text (uidKey).getHexValue32();
-        result.uniqueId = text (uniqueIdKey).getHexValue32();   // absent reads as "0" does
+        result.name = a (nameKey);
+        result.descriptiveName = a (descriptiveNameKey, result.name);
+        result.pluginFormatName = a (formatKey);
+        result.category = a (categoryKey);
+        result.manufacturerName = a (manufacturerKey);
+        result.version = a (versionKey);
+        result.fileOrIdentifier = a (fileKey);
+        result.isInstrument = flag (isInstrumentKey);
+        result.lastFileModTime = juce::Time (a (fileTimeKey).getHexValue64());
+        result.lastInfoUpdateTime = juce::Time (a (infoUpdateTimeKey).getHexValue64());
+        result.numInputChannels = a (numInputsKey).getIntValue();
+        result.numOutputChannels = a (numOutputsKey).getIntValue();
+        result.hasSharedContainer = flag (isShellKey);
+        result.hasARAExtension = flag (hasARAExtensionKey);
+        result.deprecatedUid = a (uidKey).getHexValue32();
+        result.uniqueId = a (uniqueIdKey).getHexValue32();   // absent reads as "0" does
         return true;
     }
 

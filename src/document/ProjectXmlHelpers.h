@@ -43,12 +43,12 @@ namespace ProjectXmlHelpers
     /** The values of an element's attributes of the given names, as XmlElement::getAttribute
         finds them (the first of a name given twice), found in one walk over the attributes:
         asked for one at a time, each name walks them all comparing texts. Names are compared
-        as identifiers, by their pooled text, so the table of names is made once. */
+        as identifiers, by their pooled text, so the table of names is made once. The values
+        are the element's own: they last as long as it does, unchanged. */
     template <size_t numNames>
     struct AttributeValues
     {
-        std::array<juce::String, numNames> values;
-        std::array<bool, numNames> found {};
+        std::array<const juce::String*, numNames> values {};   // null: the element has no such attribute
 
         AttributeValues (const juce::XmlElement& element, const std::array<juce::Identifier, numNames>& names)
         {
@@ -59,8 +59,8 @@ namespace ProjectXmlHelpers
             if (count > fewEnoughToWalk)
             {
                 for (size_t n = 0; n < numNames; ++n)
-                    if ((found[n] = element.hasAttribute (names[n])))
-                        values[n] = element.getStringAttribute (names[n]);
+                    if (element.hasAttribute (names[n]))
+                        values[n] = &element.getStringAttribute (names[n]);
 
                 return;
             }
@@ -73,16 +73,20 @@ namespace ProjectXmlHelpers
                 {
                     if (text == names[n].getCharPointer().getAddress())
                     {
-                        if (! found[n])
-                        {
-                            found[n] = true;
-                            values[n] = element.getAttributeValue (i);
-                        }
+                        if (values[n] == nullptr)
+                            values[n] = &element.getAttributeValue (i);
 
                         break;
                     }
                 }
             }
+        }
+
+        /** The value, or `otherwise` when the element has no such attribute (then the reference is
+            to `otherwise`: good for the expression it is given in). */
+        const juce::String& operator() (size_t n, const juce::String& otherwise = {}) const noexcept
+        {
+            return values[n] != nullptr ? *values[n] : otherwise;
         }
 
         static constexpr int fewEnoughToWalk = 32;

@@ -36,11 +36,11 @@ TEST (ProjectXmlHelpers, AttributeValuesAreWhatTheElementGivesForEachName)
 
         for (size_t n = 0; n < names.size(); ++n)
         {
-            EXPECT_EQ (values.found[n], element->hasAttribute (names[n])) << others << " " << names[n].toString();
-            EXPECT_EQ (values.values[n], element->getStringAttribute (names[n])) << others << " " << names[n].toString();
+            EXPECT_EQ (values.values[n] != nullptr, element->hasAttribute (names[n])) << others << " " << names[n].toString();
+            EXPECT_EQ (values (n, "absent"), element->getStringAttribute (names[n], "absent")) << others << " " << names[n].toString();
         }
 
-        EXPECT_EQ (values.values[0], "1");
+        EXPECT_EQ (values (0), "1");
     }
 }
 
