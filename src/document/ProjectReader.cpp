@@ -415,6 +415,10 @@ namespace
         juce::String alwaysOnTop, open;
     };
 
+    /** The four bounds keys, "always on top" and "open" of each kind of window. */
+    constexpr size_t keysPerKind = 6, alwaysOnTopKey = 4, openKey = 5;
+    using WindowKeyIds = std::array<juce::Identifier, (size_t) numPluginGUITypes * keysPerKind>;
+
     /** Made once: every block of a project being opened asks for them all. */
     const std::array<WindowKeyNames, numPluginGUITypes>& windowKeyNames()
     {
@@ -433,24 +437,49 @@ namespace
 
         return names;
     }
+
+    /** The same names as identifiers, keysPerKind a kind. */
+    const WindowKeyIds& windowKeyIds()
+    {
+        static const auto ids = []
+        {
+            WindowKeyIds all;
+            const auto& names = windowKeyNames();
+
+            for (size_t t = 0; t < names.size(); ++t)
+            {
+                for (int b = 0; b < names[t].bounds.size(); ++b)
+                    all[t * keysPerKind + (size_t) b] = names[t].bounds[b];
+
+                all[t * keysPerKind + alwaysOnTopKey] = names[t].alwaysOnTop;
+                all[t * keysPerKind + openKey] = names[t].open;
+            }
+
+            return all;
+        }();
+
+        return ids;
+    }
 }
 
 void ProjectReader::applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow)
 {
     const auto& names = windowKeyNames();
+    const AttributeValues<std::tuple_size_v<WindowKeyIds>> values (element, windowKeyIds());
 
     for (int t = 0; t < numPluginGUITypes; ++t)
     {
         const auto type = (PluginGUIType) t;
         const auto& keys = names[(size_t) t];
+        const auto first = (size_t) t * keysPerKind;
 
-        for (const auto& key : keys.bounds)
-            if (element.hasAttribute (key))
-                node.setProperty (key, readInt (element, key, 0), false);
+        for (int b = 0; b < keys.bounds.size(); ++b)
+            if (const auto* value = values.values[first + (size_t) b])
+                node.setProperty (keys.bounds[b], parseInt (*value), false);
 
-        for (const auto* key : { &keys.alwaysOnTop, &keys.open })
-            if (element.hasAttribute (*key))
-                node.setProperty (*key, readBool (element, *key, false), false);
+        for (const auto& [key, name] : { std::pair { alwaysOnTopKey, &keys.alwaysOnTop }, std::pair { openKey, &keys.open } })
+            if (const auto* value = values.values[first + key])
+                node.setProperty (*name, parseBool (*value), false);
 
         if (openNow && (bool) node.getProperty (keys.open, false))
             if (openWindow != nullptr)

@@ -30,11 +30,56 @@ const juce::XmlElement* firstElementChild (const juce::XmlElement& parent)
     return nullptr;
 }
 
+namespace
+{
+    enum DescriptionKey : size_t
+    {
+        nameKey, descriptiveNameKey, formatKey, categoryKey, manufacturerKey, versionKey, fileKey, isInstrumentKey,
+        fileTimeKey, infoUpdateTimeKey, numInputsKey, numOutputsKey, isShellKey, hasARAExtensionKey, uidKey, uniqueIdKey,
+        numDescriptionKeys
+    };
+
+    /** The attributes the library's PluginDescription::loadFromXml reads, by DescriptionKey. */
+    const std::array<juce::Identifier, numDescriptionKeys>& descriptionKeys()
+    {
+        static const std::array<juce::Identifier, numDescriptionKeys> keys {
+            "name", "descriptiveName", "format", "category", "manufacturer", "version", "file", "isInstrument",
+            "fileTime", "infoUpdateTime", "numInputs", "numOutputs", "isShell", "hasARAExtension", "uid", "uniqueId"
+        };
+        return keys;
+    }
+}
+
 bool readPluginDescription (const juce::XmlElement& filter, juce::PluginDescription& result)
 {
     for (auto* child : filter.getChildIterator())
-        if (! child->isTextElement() && result.loadFromXml (*child))
-            return true;
+    {
+        if (child->isTextElement() || ! child->hasTagName ("PLUGIN"))
+            continue;
+
+        // What PluginDescription::loadFromXml reads, each value as it reads it, from one walk
+        // over the attributes: it asks for sixteen names one at a time, every block of an open.
+        const AttributeValues<numDescriptionKeys> a (*child, descriptionKeys());
+        const auto flag = [&a] (DescriptionKey k) { return a.values[k] != nullptr && ProjectXmlValues::parseBool (*a.values[k]); };
+
+        result.name = a (nameKey);
+        result.descriptiveName = a (descriptiveNameKey, result.name);
+        result.pluginFormatName = a (formatKey);
+        result.category = a (categoryKey);
+        result.manufacturerName = a (manufacturerKey);
+        result.version = a (versionKey);
+        result.fileOrIdentifier = a (fileKey);
+        result.isInstrument = flag (isInstrumentKey);
+        result.lastFileModTime = juce::Time (a (fileTimeKey).getHexValue64());
+        result.lastInfoUpdateTime = juce::Time (a (infoUpdateTimeKey).getHexValue64());
+        result.numInputChannels = a (numInputsKey).getIntValue();
+        result.numOutputChannels = a (numOutputsKey).getIntValue();
+        result.hasSharedContainer = flag (isShellKey);
+        result.hasARAExtension = flag (hasARAExtensionKey);
+        result.deprecatedUid = a (uidKey).getHexValue32();
+        result.uniqueId = a (uniqueIdKey).getHexValue32();   // absent reads as "0" does
+        return true;
+    }
 
     return false;
 }

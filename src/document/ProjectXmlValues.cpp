@@ -53,6 +53,13 @@ int readInt (const juce::XmlElement& element, juce::StringRef attribute, int def
     return parseInt (element.getStringAttribute (attribute));
 }
 
+bool parseBool (juce::StringRef text) noexcept
+{
+    // As the library reads an attribute as a bool.
+    const auto first = *text.text.findEndOfWhitespace();
+    return first == '1' || first == 't' || first == 'y' || first == 'T' || first == 'Y';
+}
+
 bool readBool (const juce::XmlElement& element, juce::StringRef attribute, bool defaultValue) noexcept
 {
     return element.getBoolAttribute (attribute, defaultValue);
@@ -205,6 +212,21 @@ bool isWellFormedUtf8 (const char* text, size_t numBytes) noexcept
 
     while (p < end)
     {
+        // ASCII without a 0 byte, nearly all of a project, eight bytes at a time: with no byte
+        // of 0x80 or more, subtracting 1 from each borrows into a high bit only from a 0 byte.
+        constexpr juce::uint64 ones = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
+
+        for (juce::uint64 word; end - p >= 8; p += 8)
+        {
+            std::memcpy (&word, p, sizeof (word));
+
+            if (((word | (word - ones)) & highBits) != 0)
+                break;
+        }
+
+        if (p == end)
+            break;
+
         const auto lead = *p++;
 
         if (lead == 0)

@@ -20,7 +20,10 @@ namespace ProjectXmlValues
     /** The attribute parsed with parseInt, or the default when the attribute is absent. */
     int readInt (const juce::XmlElement& element, juce::StringRef attribute, int defaultValue) noexcept;
 
-    /** True when the attribute's first non-blank character is 1, t, T, y or Y. */
+    /** True when the text's first non-blank character is 1, t, T, y or Y. */
+    bool parseBool (juce::StringRef text) noexcept;
+
+    /** The attribute read with parseBool, or the default when the attribute is absent. */
     bool readBool (const juce::XmlElement& element, juce::StringRef attribute, bool defaultValue) noexcept;
 
     /** JUCE's double parser; the default when the attribute is absent or the value is not finite. */

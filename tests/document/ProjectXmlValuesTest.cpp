@@ -101,3 +101,27 @@ TEST (ProjectXmlValues, StateTextIsTheLibrarysBase64ForEverySize)
         EXPECT_EQ (ProjectXmlValues::decodeState (juce::String (encoded.text)), state) << size;
     }
 }
+
+TEST (ProjectXmlValues, Utf8IsCheckedWhereverACharacterFallsInTheText)
+{
+    // Each sequence at every place in runs of ASCII of up to two words on either side: the
+    // check reads ASCII a word at a time and must see a 0 byte or a non-ASCII byte in any lane.
+    struct Case { std::string bytes; bool wellFormed; };
+    const Case cases[] = {
+        { "a", true }, { "\xc3\xa9", true }, { "\xe2\x82\xac", true }, { "\xf0\x9f\x98\x80", true }, { "\x7f", true },
+        { std::string (1, '\0'), false }, { "\x80", false }, { "\xc0\x80", false }, { "\xe0\x80\x80", false },
+        { "\xed\xa0\x80", false }, { "\xf4\x90\x80\x80", false }, { "\xc3", false }, { "\xe2\x82", false },
+        { "\xf5\x80\x80\x80", false }, { "\xff", false }, { "\xc3\x41", false },
+    };
+
+    for (const auto& c : cases)
+        for (size_t before = 0; before <= 16; ++before)
+            for (size_t after = 0; after <= 16; ++after)
+            {
+                const auto text = std::string (before, 'x') + c.bytes + std::string (after, 'y');
+                EXPECT_EQ (ProjectXmlValues::isWellFormedUtf8 (text.data(), text.size()), c.wellFormed)
+                    << "case " << (&c - cases) << " at " << before << " of " << text.size();
+            }
+
+    EXPECT_TRUE (ProjectXmlValues::isWellFormedUtf8 ("", 0));
+}
