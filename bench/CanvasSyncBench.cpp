@@ -242,12 +242,9 @@ void canvasRepaintAfterMove (benchmark::State& state)
 
 enum class Shape { macroOfPorts, denseWires, constants };
 
-/** The first showing of a huge shape, as a project opening shows it: the blocks near the
-    window made and drawn, then every other block and wire made. */
-void canvasFirstShowingOf (benchmark::State& state, Shape shape)
+std::function<void (BenchProject&)> hugeShape (Shape shape, int size)
 {
-    const auto size = (int) state.range (0);
-    CanvasBench bench ([shape, size] (BenchProject& p)
+    return [shape, size] (BenchProject& p)
     {
         if (shape == Shape::macroOfPorts)
             p.addMacroOfPorts (size);
@@ -255,7 +252,15 @@ void canvasFirstShowingOf (benchmark::State& state, Shape shape)
             p.addDenseMergers (size);
         else
             p.addConstants (size);
-    });
+    };
+}
+
+/** The first showing of a huge shape, as a project opening shows it: the blocks near the
+    window made and drawn, then every other block and wire made. */
+void canvasFirstShowingOf (benchmark::State& state, Shape shape)
+{
+    const auto size = (int) state.range (0);
+    CanvasBench bench (hugeShape (shape, size));
     bench.showEverything();
     bench.paintAll();
 
@@ -285,13 +290,7 @@ void canvasFirstShowingOf (benchmark::State& state, Shape shape)
 void canvasShownThenPanelOpens (benchmark::State& state, Shape shape)
 {
     const auto size = (int) state.range (0);
-    CanvasBench bench ([shape, size] (BenchProject& p)
-    {
-        if (shape == Shape::macroOfPorts)
-            p.addMacroOfPorts (size);
-        else
-            p.addDenseMergers (size);
-    });
+    CanvasBench bench (hugeShape (shape, size));
     bench.showEverything();
     bench.paintAll();
     auto* block = bench.canvas->getBlocks().getFirst();
@@ -322,13 +321,7 @@ void canvasShownThenPanelOpens (benchmark::State& state, Shape shape)
 void canvasClosedAfterShowing (benchmark::State& state, Shape shape)
 {
     const auto size = (int) state.range (0);
-    CanvasBench bench ([shape, size] (BenchProject& p)
-    {
-        if (shape == Shape::macroOfPorts)
-            p.addMacroOfPorts (size);
-        else
-            p.addDenseMergers (size);
-    });
+    CanvasBench bench (hugeShape (shape, size));
 
     for (auto _ : state)
     {
