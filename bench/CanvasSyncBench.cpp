@@ -242,12 +242,9 @@ void canvasRepaintAfterMove (benchmark::State& state)
 
 enum class Shape { macroOfPorts, denseWires, constants };
 
-/** The first showing of a huge shape, as a project opening shows it: the blocks near the
-    window made and drawn, then every other block and wire made. */
-void canvasFirstShowingOf (benchmark::State& state, Shape shape)
+std::function<void (BenchProject&)> hugeShape (Shape shape, int size)
 {
-    const auto size = (int) state.range (0);
-    CanvasBench bench ([shape, size] (BenchProject& p)
+    return [shape, size] (BenchProject& p)
     {
         if (shape == Shape::macroOfPorts)
             p.addMacroOfPorts (size);
@@ -255,7 +252,15 @@ void canvasFirstShowingOf (benchmark::State& state, Shape shape)
             p.addDenseMergers (size);
         else
             p.addConstants (size);
-    });
+    };
+}
+
+/** The first showing of a huge shape, as a project opening shows it: the blocks near the
+    window made and drawn, then every other block and wire made. */
+void canvasFirstShowingOf (benchmark::State& state, Shape shape)
+{
+    const auto size = (int) state.range (0);
+    CanvasBench bench (hugeShape (shape, size));
     bench.showEverything();
     bench.paintAll();
 
@@ -285,13 +290,7 @@ void canvasFirstShowingOf (benchmark::State& state, Shape shape)
 void canvasShownThenPanelOpens (benchmark::State& state, Shape shape)
 {
     const auto size = (int) state.range (0);
-    CanvasBench bench ([shape, size] (BenchProject& p)
-    {
-        if (shape == Shape::macroOfPorts)
-            p.addMacroOfPorts (size);
-        else
-            p.addDenseMergers (size);
-    });
+    CanvasBench bench (hugeShape (shape, size));
     bench.showEverything();
     bench.paintAll();
     auto* block = bench.canvas->getBlocks().getFirst();
@@ -316,6 +315,33 @@ void canvasShownThenPanelOpens (benchmark::State& state, Shape shape)
     state.counters["wires"] = bench.canvas->getWires().size();
     state.SetComplexityN (state.range (0));
 }
+
+/** A huge shape's level closed as another project opens over it: every block and wire goes
+    at once, after the canvas showed them all. */
+void canvasClosedAfterShowing (benchmark::State& state, Shape shape)
+{
+    const auto size = (int) state.range (0);
+    CanvasBench bench (hugeShape (shape, size));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        bench.showEverything();
+        bench.paintAll();
+        if (! bench.showsEverything())
+            state.SkipWithError ("the canvas does not show every block and wire");
+        state.ResumeTiming();
+
+        bench.canvas->cleanUp (true);
+    }
+
+    int left = 0;
+    for (auto* child : bench.canvas->getChildren())
+        left += dynamic_cast<ProcessingBlockComponent*> (child) != nullptr || dynamic_cast<ConnectorComponent*> (child) != nullptr ? 1 : 0;
+    if (left != 0 || ! bench.canvas->getBlocks().isEmpty() || ! bench.canvas->getWires().isEmpty())
+        state.SkipWithError ("the closed canvas kept components");
+    state.SetComplexityN (state.range (0));
+}
 }
 
 BENCHMARK_CAPTURE (canvasFirstPaint, window, false)->Arg (125)->Arg (250)->Arg (500)->Unit (benchmark::kMillisecond)->Complexity();
@@ -331,5 +357,8 @@ BENCHMARK_CAPTURE (canvasFirstShowingOf, constants, Shape::constants)->Arg (1250
 
 BENCHMARK_CAPTURE (canvasShownThenPanelOpens, macroOfPorts, Shape::macroOfPorts)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
 BENCHMARK_CAPTURE (canvasShownThenPanelOpens, denseWires, Shape::denseWires)->Arg (150)->Arg (212)->Arg (300)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
+
+BENCHMARK_CAPTURE (canvasClosedAfterShowing, macroOfPorts, Shape::macroOfPorts)->Arg (5000)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
+BENCHMARK_CAPTURE (canvasClosedAfterShowing, denseWires, Shape::denseWires)->Arg (150)->Arg (212)->Arg (300)->Unit (benchmark::kMillisecond)->Iterations (2)->Complexity();
 
 DEDUVAVE_BENCHMARK_MAIN()

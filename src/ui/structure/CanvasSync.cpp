@@ -867,6 +867,14 @@ void CanvasSync::forgetAll()
     blocksById.clear();
 }
 
+void CanvasSync::deleteAll()
+{
+    scratchBlocks.assign (blocks.begin(), blocks.end());
+    scratchWires.assign (wires.begin(), wires.end());
+    forgetAll();
+    deleteTogether (scratchBlocks, scratchWires);
+}
+
 void CanvasSync::documentChanged()
 {
     const int orientation = canvas.getOrientation();

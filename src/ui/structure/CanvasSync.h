@@ -87,6 +87,9 @@ public:
 
     /** Forgets every index entry (before the canvas deletes its components). */
     void forgetAll();
+    /** Forgets and deletes every block and wire, taken off the canvas together (the canvas
+        closing, another project opening). */
+    void deleteAll();
 
     /** The document changed: a new orientation lays every block out again. */
     void documentChanged();

@@ -123,13 +123,8 @@ StructurePanel::~StructurePanel()
     viewport->setViewedComponent (nullptr, false);
     getGraph().removeChangeListener (this);
     document.removeChangeListener (this);
-    wireDrag->cancel();
     selection.deselectAll();
-    canvasSync->forgetAll();
-    for (int i = blocks.size(); --i >= 0;)
-        blocks.remove (i);
-    for (int i = wires.size(); --i >= 0;)
-        wires.remove (i);
+    deleteAllComponents();
     popupMenu.reset();
 }
 
@@ -240,14 +235,19 @@ void StructurePanel::cleanUp (bool deleteComponents)
     edits.showLevel ({});
     sendChangeMessage();
     if (deleteComponents)
-    {
-        wireDrag->cancel();
-        canvasSync->forgetAll();
-        for (int i = wires.size(); --i >= 0;)
-            wires.remove (i);
-        for (int i = blocks.size(); --i >= 0;)
-            blocks.remove (i);
-    }
+        deleteAllComponents();
+}
+
+void StructurePanel::deleteAllComponents()
+{
+    // Deleted one by one, each wire repainted its area into the kept picture, cutting it into
+    // ever more pieces, and each child was looked for among tens of thousands: seconds to close
+    // a huge level. The picture goes, everything leaves the canvas together, one repaint.
+    if (auto* kept = getCachedComponentImage())
+        kept->releaseResources();
+    wireDrag->cancel();
+    canvasSync->deleteAll();
+    repaint();
 }
 
 void StructurePanel::updateTeleports()

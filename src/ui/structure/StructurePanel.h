@@ -290,6 +290,9 @@ private:
     bool showsWire (const Connection& c) const;
     void addWire (ConnectorComponent* wire);
 
+    /** Deletes every block and wire at once (the canvas closing, another project opening). */
+    void deleteAllComponents();
+
     /** A new size for the canvas, at the same place: what its image holds stays drawn. */
     void resizeKeepingWhatIsDrawn (int width, int height);
 

@@ -119,8 +119,9 @@ namespace
 }
 
 /** The canvas keeps what it drew: a repaint draws what a canvas drawing everything afresh
-    draws, after a block moved, a wire was selected, a wire was added, the view scrolled and
-    the canvas grew and shrank (as a side panel opening and closing makes it). */
+    draws, after a block moved, a wire was selected, a wire was added, the view scrolled, the
+    canvas grew and shrank (as a side panel opening and closing makes it), a wire and a block
+    were deleted (each repaints its own area) and another project replaced everything. */
 TEST (CanvasLook, TheKeptPictureMatchesAFreshDrawingAfterEachChange)
 {
     CanvasRig rig (600, 400);
@@ -140,6 +141,17 @@ TEST (CanvasLook, TheKeptPictureMatchesAFreshDrawingAfterEachChange)
         { "a block moved out of the grown part", [&] { rig.canvas->moveNodeAction (c, { 700, 500 }); rig.canvas->updateComponents (-1); } },
         { "canvas shrunk",    [&] { rig.canvas->setCoveredOnRight (0); } },
         { "nothing",          [] {} },
+        { "a wire deleted",   [&] { rig.canvas->deleteConnectionAction (rig.wire (a, midi0, b, midi0)->getConnection()); rig.settle(); } },
+        { "a block deleted",  [&] { rig.canvas->getSelection().selectOnly (rig.block (c)); rig.canvas->deletePluginsAction(); rig.settle(); } },
+        { "another project opened", [&]
+        {
+            rig.canvas->cleanUp (true);
+            EXPECT_TRUE (rig.open (*rig.doc, rig.writeFile ("other.ndg", "<FILTERGRAPH>" + DocumentFixture::blockFilter (9, "t", "MIDI Transposer Up", "MIDI Transformer") + "</FILTERGRAPH>")).wasOk());
+            rig.canvas->updateComponents (-1);
+            rig.settle();
+            EXPECT_EQ (rig.canvas->getBlocks().size(), 1);
+            EXPECT_TRUE (rig.canvas->getWires().isEmpty());
+        } },
     });
 }
 
