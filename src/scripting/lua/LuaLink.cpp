@@ -290,11 +290,13 @@ struct LuaLink::Hooks
 
     // The FFI's __index and __newindex of its libraries (ffi.C, what ffi.load gives; upvalue:
     // the FFI's own). A library keeps the names it has found in its environment table, so their
-    // use makes no lookup; within plugin_processBlock any other name is refused.
+    // use makes no lookup; within plugin_processBlock any other name is refused. Every use of
+    // `library.name` comes here: the thread's mark of the call says where it runs, which costs
+    // less than finding the link in the registry (about 20 ns more than the FFI's own per use
+    // on the message thread, 40 ns on the audio thread; a function kept in a local pays nothing).
     static int libraryIndex (lua_State* L)
     {
-        auto* link = linkOf (L);
-        if (link != nullptr && link->audioCall != nullptr)
+        if (audioThreadCall != nullptr)
         {
             bool found = false;
             if (lua_type (L, 1) == LUA_TUSERDATA)
@@ -316,7 +318,7 @@ struct LuaLink::Hooks
     }
 
     // collectgarbage, over the base library's own (upvalue). A full collection walks all the
-    // script holds in one go, out of the watchdog's reach (about 4 ms for 5 MB of tables, see
+    // script holds in one go, out of the watchdog's reach (3-8 ms for 5 MB of tables, see
     // bench/LuaBench.cpp): within plugin_processBlock "collect" takes `audioCollectSteps` of the
     // steps the collector takes anyway, and a "step" as many at most; the cycle goes on over the
     // next blocks. A step multiplier of 0 would make each of the collector's own steps a whole
