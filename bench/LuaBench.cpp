@@ -46,8 +46,10 @@ extern "C"
 }
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <vector>
 #include <chrono>
 #include <thread>
@@ -408,6 +410,15 @@ namespace
 
 namespace
 {
+    /** The medians over the rounds of one figure of two sides, as the counters
+        "<side>_<figure>". */
+    void countMedians (benchmark::State& state, const std::array<const char*, 2>& sides, const char* figure,
+                       std::vector<double> (&rounds)[2])
+    {
+        for (size_t side = 0; side < 2; ++side)
+            state.counters[std::string (sides[side]) + "_" + figure] = median (rounds[side]);
+    }
+
     // A script as users write them: a filter over the block's samples through the FFI and a
     // little table work, every block. With the JIT on, its loops become traces in the first
     // blocks: the compiling (and the machine code it maps) lands in those blocks.
@@ -484,12 +495,10 @@ namespace
             if (results[0] != results[1])
                 return state.SkipWithError ("the JIT changed the results");
         }
-        state.counters["jit_worst_block_us"] = median (worst[1]);
-        state.counters["interpreter_worst_block_us"] = median (worst[0]);
-        state.counters["jit_median_block_us"] = median (medians[1]);
-        state.counters["interpreter_median_block_us"] = median (medians[0]);
-        state.counters["jit_first_10_blocks_us"] = median (firstTen[1]);
-        state.counters["interpreter_first_10_blocks_us"] = median (firstTen[0]);
+        const std::array<const char*, 2> sides { "interpreter", "jit" };
+        countMedians (state, sides, "worst_block_us", worst);
+        countMedians (state, sides, "median_block_us", medians);
+        countMedians (state, sides, "first_10_blocks_us", firstTen);
     }
 }
 
@@ -591,14 +600,11 @@ namespace
             kb[0].push_back (round.ownKb);
             kb[1].push_back (round.blockKb);
         }
-        state.counters["full_collect_worst_block_us"] = median (worst[0]);
-        state.counters["bounded_collect_worst_block_us"] = median (worst[1]);
-        state.counters["full_collect_p99_block_us"] = median (p99[0]);
-        state.counters["bounded_collect_p99_block_us"] = median (p99[1]);
-        state.counters["full_collect_median_block_us"] = median (medians[0]);
-        state.counters["bounded_collect_median_block_us"] = median (medians[1]);
-        state.counters["full_collect_heap_kb_at_end"] = median (kb[0]);
-        state.counters["bounded_collect_heap_kb_at_end"] = median (kb[1]);
+        const std::array<const char*, 2> sides { "full_collect", "bounded_collect" };
+        countMedians (state, sides, "worst_block_us", worst);
+        countMedians (state, sides, "p99_block_us", p99);
+        countMedians (state, sides, "median_block_us", medians);
+        countMedians (state, sides, "heap_kb_at_end", kb);
     }
 }
 
