@@ -354,8 +354,10 @@ struct LuaLink::Hooks
     // LuaJIT's own step call also pays off the collector's whole debt (what the script allocated
     // past its threshold at once, e.g. a large ffi.new), up to a cycle's worth: each step is made
     // alone here, a restart putting the threshold at the memory in use so that the next
-    // allocation takes exactly one. Whether a cycle has been finished since the last answer:
-    // the weak table at cycleKey lost the unreferenced table it held.
+    // allocation takes exactly one. The debt stays for the collector's own steps, one per
+    // allocation: a script making large garbage every block holds more of it between cycles.
+    // Whether a cycle has been finished since the last answer: the weak table at cycleKey lost
+    // the unreferenced table it held.
     static bool collectorSteps (lua_State* L, int count)
     {
         for (int i = 0; i < count; ++i)
