@@ -19,6 +19,11 @@
 //    fresh interpreter per round, with LuaJIT's trace compiler on and off (the scripts run with it
 //    off): the longest block, the median block and the first ten blocks together, medians over
 //    alternating rounds; the results of both sides checked equal.
+//  - luaWorstBlockCollectingEveryBlock: a script keeping about 5 MB of tables that calls
+//    collectgarbage () every block, with LuaJIT's own (a whole cycle each time) and in the Lua
+//    block (a bounded share of the cycle there): the longest, 99th-percentile and median block in
+//    the thread's processor time, fresh sides each round, blocks alternating; the results of both
+//    sides checked equal.
 // The calls run unmarked as the audio thread: a buffer of the graph holds about 450 messages on
 // the audio thread (EventCapacity), so 1000 a block would be refused and counted there.
 #include <benchmark/benchmark.h>
@@ -41,11 +46,15 @@ extern "C"
 }
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <vector>
 #include <chrono>
 #include <thread>
+
+#include <time.h>
 
 namespace
 {
@@ -401,6 +410,15 @@ namespace
 
 namespace
 {
+    /** The medians over the rounds of one figure of two sides, as the counters
+        "<side>_<figure>". */
+    void countMedians (benchmark::State& state, const std::array<const char*, 2>& sides, const char* figure,
+                       std::vector<double> (&rounds)[2])
+    {
+        for (size_t side = 0; side < 2; ++side)
+            state.counters[std::string (sides[side]) + "_" + figure] = median (rounds[side]);
+    }
+
     // A script as users write them: a filter over the block's samples through the FFI and a
     // little table work, every block. With the JIT on, its loops become traces in the first
     // blocks: the compiling (and the machine code it maps) lands in those blocks.
@@ -477,12 +495,116 @@ namespace
             if (results[0] != results[1])
                 return state.SkipWithError ("the JIT changed the results");
         }
-        state.counters["jit_worst_block_us"] = median (worst[1]);
-        state.counters["interpreter_worst_block_us"] = median (worst[0]);
-        state.counters["jit_median_block_us"] = median (medians[1]);
-        state.counters["interpreter_median_block_us"] = median (medians[0]);
-        state.counters["jit_first_10_blocks_us"] = median (firstTen[1]);
-        state.counters["interpreter_first_10_blocks_us"] = median (firstTen[0]);
+        const std::array<const char*, 2> sides { "interpreter", "jit" };
+        countMedians (state, sides, "worst_block_us", worst);
+        countMedians (state, sides, "median_block_us", medians);
+        countMedians (state, sides, "first_10_blocks_us", firstTen);
+    }
+}
+
+namespace
+{
+    // A script that keeps about 5 MB of tables and calls collectgarbage () every block, as some
+    // scripts do to keep their memory down. LuaJIT's own collectgarbage () runs a whole cycle over
+    // all of it there; the block's does a bounded share of the cycle (LuaLink::audioCollectSteps).
+    const char* const collectingScript =
+        "held = {}\n"
+        "for k = 1, 40000 do held[k] = { k, 'n' .. k } end\n"
+        "local z = 0\n"
+        "function work (n)\n"
+        "  local t = {}\n"
+        "  for k = 1, 32 do t[k] = { k * n } end\n"
+        "  z = (z + #t) % 1000\n"
+        "  collectgarbage ()\n"
+        "  return z + #held\n"
+        "end\n";
+
+    constexpr int collectingBlocksPerRound = 300;
+
+    /** The calling thread's processor time, in microseconds: a block the machine preempted (this
+        runs beside other work) does not read as a long one. */
+    double threadCpuUs()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1e6 + (double) t.tv_nsec / 1e3;
+    }
+
+    double percentile (std::vector<double> values, double fraction)
+    {
+        std::sort (values.begin(), values.end());
+        return values[std::min (values.size() - 1, (size_t) ((double) values.size() * fraction))];
+    }
+
+    /** One round: a fresh interpreter on the scripts' heap with LuaJIT's collectgarbage, and a
+        fresh Lua block, called in alternation on a marked audio thread. */
+    struct CollectRound
+    {
+        CollectRound()
+        {
+            ScriptHeap heap;
+            BenchState own (&heap, collectingScript);
+            DirectLua block (true);
+            if (! own.compiled || ! block.block.setScript (juce::String (collectingScript)
+                                                           + "function plugin_processBlock (n) audio_set (0, 0, work (n)) end\n"))
+                return;
+
+            std::vector<double> times[2];
+            for (int b = 0; b < collectingBlocksPerRound; ++b)
+            {
+                lua_Integer result = 0;
+                auto start = threadCpuUs();
+                own.call (result, "work");
+                times[0].push_back (threadCpuUs() - start);
+                LuaLink::pickUpAll();   // the message thread's part between blocks: the heap's top-up
+                const juce::MidiBuffer none;
+                start = threadCpuUs();
+                block.call (none);
+                times[1].push_back (threadCpuUs() - start);
+                if ((float) result != block.audio.getSample (0, 0) || result < 40000)
+                    return;
+            }
+            for (int side = 0; side < 2; ++side)
+            {
+                worstUs[side] = *std::max_element (times[side].begin(), times[side].end());
+                p99Us[side] = percentile (times[side], 0.99);
+                medianUs[side] = median (times[side]);
+            }
+            ownKb = (int) (heap.getUsed() / 1024);
+            blockKb = (int) (block.block.getLink().getHeap().getUsed() / 1024);
+            ok = heap.getRefusedRequests() == 0 && block.block.getLink().isCompiled();
+        }
+
+        double worstUs[2] {}, p99Us[2] {}, medianUs[2] {};
+        int ownKb = 0, blockKb = 0;
+        bool ok = false;
+    };
+
+    // Rounds in alternation (each side's blocks alternate too); medians over the rounds of each
+    // round's longest, 99th-percentile and median block in processor time, and the memory each
+    // side holds at its end.
+    void luaWorstBlockCollectingEveryBlock (benchmark::State& state)
+    {
+        std::vector<double> worst[2], p99[2], medians[2], kb[2];
+        for (auto _ : state)
+        {
+            const CollectRound round;
+            if (! round.ok)
+                return state.SkipWithError ("a round failed, its sides disagreed or a heap refused a request");
+            for (int side = 0; side < 2; ++side)
+            {
+                worst[side].push_back (round.worstUs[side]);
+                p99[side].push_back (round.p99Us[side]);
+                medians[side].push_back (round.medianUs[side]);
+            }
+            kb[0].push_back (round.ownKb);
+            kb[1].push_back (round.blockKb);
+        }
+        const std::array<const char*, 2> sides { "full_collect", "bounded_collect" };
+        countMedians (state, sides, "worst_block_us", worst);
+        countMedians (state, sides, "p99_block_us", p99);
+        countMedians (state, sides, "median_block_us", medians);
+        countMedians (state, sides, "heap_kb_at_end", kb);
     }
 }
 
@@ -492,5 +614,6 @@ BENCHMARK (luaEmptyCall)->Unit (benchmark::kMicrosecond)->MinTime (0.5);
 BENCHMARK (luaCompileWhilePlaying)->Unit (benchmark::kMillisecond)->Iterations (40);
 BENCHMARK (luaTablesHeapVersusOwnAllocator)->Unit (benchmark::kMicrosecond)->Iterations (20000);
 BENCHMARK (luaWorstBlockWithAndWithoutJit)->Unit (benchmark::kMillisecond)->Iterations (15);
+BENCHMARK (luaWorstBlockCollectingEveryBlock)->Unit (benchmark::kMillisecond)->Iterations (9);
 
 DEDUVAVE_BENCHMARK_MAIN();

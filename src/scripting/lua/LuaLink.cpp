@@ -44,6 +44,7 @@ namespace
     char luaLinkRegistryKey;   // its address keys the owning link in each state's registry
     char loadedModulesKey;     // ... and the table of the modules `require` has loaded
     char deferredFinalizersKey;   // ... and the function calling the finalizers the audio thread kept
+    char cycleKey;                // ... and a weak table whose one value each cycle of the collector takes
 
     static_assert (sizeof (std::atomic<void*>) == sizeof (void*) && std::atomic<void*>::is_always_lock_free,
                    "scripts read the cells as plain pointers");
@@ -196,34 +197,49 @@ struct LuaLink::Hooks
     // The audio thread: a finalizer the collector runs within plugin_processBlock (native code
     // that frees memory) is kept, and called on the message thread by the function the chunk
     // returns. The page LuaJIT keeps the machine code of C callbacks in is mapped with the first
-    // callback made, so one is made (and freed) here. A C function's first use looks its name
-    // up (dlsym) under the loader's lock, which a library being loaded holds for as long as that
-    // takes: the names a declaration gives are looked up as it is made, off the audio thread, in
-    // ffi.C and in each library ffi.load gave. ffi.load opens a library file, refused there.
+    // callback made, so one is made (and freed) here. A C function's or variable's first use
+    // looks its name up (dlsym) under the loader's lock, which a library being loaded holds for
+    // as long as that takes: every name a declaration made off the audio thread gives is looked
+    // up at once, in ffi.C and in each library ffi.load gave (a word of the text that declares
+    // nothing fails in the FFI before any lookup), and what plugin_processBlock would have to
+    // look up is refused (libraryIndex). ffi.load opens a library file, refused there.
     static constexpr const char* guardedFfi =
         "local ffi, onAudioThread, deferring = ...\n"
         "local pcall, error, type, ipairs, gmatch = pcall, error, type, ipairs, string.gmatch\n"
         "ffi.cast ('void (*) (void)', function () end):free ()\n"
         "local cdef, load = ffi.cdef, ffi.load\n"
-        "local libraries, names = { ffi.C }, {}\n"
+        "local libraries, names, known = { ffi.C }, {}, {}\n"
+        "local keywords = {}\n"
+        "for word in gmatch ('auto bool char const double enum extern float int long register restrict short '\n"
+        "                    .. 'signed sizeof static struct typedef union unsigned void volatile '\n"
+        "                    .. 'int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t '\n"
+        "                    .. 'intptr_t uintptr_t ptrdiff_t size_t ssize_t', '%S+') do keywords[word] = true end\n"
         "local function index (library, name) return library[name] end\n"
+        "local function lookUp (library, name) pcall (index, library, name) end\n"
         "ffi.cdef = function (text)\n"
         "  local ok, problem = pcall (cdef, text)\n"
         "  if not ok then error (problem, 2) end\n"
         "  if type (text) ~= 'string' or onAudioThread () then return end\n"
-        "  for name in gmatch (text, '([%a_][%w_]*)%s*%(') do\n"
-        "    names[#names + 1] = name\n"
-        "    for _, library in ipairs (libraries) do pcall (index, library, name) end\n"
+        "  local seen = {}\n"
+        "  for name in gmatch (text, '[%a_][%w_]*') do\n"
+        "    if not seen[name] and not keywords[name] then\n"
+        "      seen[name] = true\n"
+        "      if not known[name] then known[name] = true names[#names + 1] = name end\n"
+        "      for _, library in ipairs (libraries) do lookUp (library, name) end\n"
+        "    end\n"
         "  end\n"
         "end\n"
-        "ffi.load = function (...)\n"
+        "ffi.load = function (file, global, ...)\n"
         "  if onAudioThread () then\n"
         "    error (\"ffi.load opens a library file, which plugin_processBlock cannot do \"\n"
         "           .. \"(load it when the script is compiled, e.g. at the top of the script)\", 2)\n"
         "  end\n"
-        "  local library = load (...)\n"
+        "  local library = load (file, global, ...)\n"
         "  libraries[#libraries + 1] = library\n"
-        "  for _, name in ipairs (names) do pcall (index, library, name) end\n"
+        "  for _, name in ipairs (names) do\n"
+        "    lookUp (library, name)\n"
+        "    if global then lookUp (ffi.C, name) end\n"   // its names join ffi.C's
+        "  end\n"
         "  return library\n"
         "end\n"
         "local gc, metatype = ffi.gc, ffi.metatype\n"
@@ -258,6 +274,124 @@ struct LuaLink::Hooks
         "  pending, count = {}, 0\n"
         "  for i = 1, n, 2 do list[i] (list[i + 1]) end\n"
         "end\n";
+
+    // The function a hook stands in for (its upvalue), called with the hook's arguments.
+    static int callWrapped (lua_State* L)
+    {
+        lua_pushvalue (L, lua_upvalueindex (1));
+        lua_insert (L, 1);
+        lua_call (L, lua_gettop (L) - 1, LUA_MULTRET);
+        return lua_gettop (L);
+    }
+
+    static constexpr const char* notLookedUpMessage =
+        "the C name '%s' was not found in this library before plugin_processBlock, which cannot look names up "
+        "(declare it with ffi.cdef when the script is compiled, e.g. at the top of the script)";
+
+    // The FFI's __index and __newindex of its libraries (ffi.C, what ffi.load gives; upvalue:
+    // the FFI's own). A library keeps the names it has found in its environment table, so their
+    // use makes no lookup; within plugin_processBlock any other name is refused. Every use of
+    // `library.name` comes here: the thread's mark of the call says where it runs, which costs
+    // less than finding the link in the registry (about 20 ns more than the FFI's own per use
+    // on the message thread, 40 ns on the audio thread; a function kept in a local pays nothing).
+    static int libraryIndex (lua_State* L)
+    {
+        if (audioThreadCall != nullptr)
+        {
+            bool found = false;
+            if (lua_type (L, 1) == LUA_TUSERDATA)
+            {
+                lua_getfenv (L, 1);
+                if (lua_istable (L, -1))
+                {
+                    lua_pushvalue (L, 2);
+                    lua_rawget (L, -2);
+                    found = ! lua_isnil (L, -1);
+                    lua_pop (L, 1);
+                }
+                lua_pop (L, 1);
+            }
+            if (! found)
+                return luaL_error (L, notLookedUpMessage, lua_type (L, 2) == LUA_TSTRING ? lua_tostring (L, 2) : "?");
+        }
+        return callWrapped (L);
+    }
+
+    // collectgarbage, over the base library's own (upvalue). A full collection walks all the
+    // script holds in one go, out of the watchdog's reach (3-8 ms for 5 MB of tables, see
+    // bench/LuaBench.cpp): within plugin_processBlock "collect" takes `audioCollectSteps` of the
+    // steps the collector takes anyway, and a "step" as many at most; the cycle goes on over the
+    // next blocks. A step multiplier of 0 would make each of the collector's own steps a whole
+    // cycle, and a large one nearly so: it is held to maxStepMultiplier.
+    static int collectGarbage (lua_State* L)
+    {
+        const bool named = lua_type (L, 1) == LUA_TSTRING;
+        if (named || lua_isnoneornil (L, 1))
+        {
+            const char* option = named ? lua_tostring (L, 1) : "collect";
+            auto* link = linkOf (L);
+            const bool collect = std::strcmp (option, "collect") == 0, step = std::strcmp (option, "step") == 0;
+            if ((collect || step) && link != nullptr && link->audioCall != nullptr)
+            {
+                const auto asked = step ? luaL_optnumber (L, 2, 0) : (lua_Number) audioCollectSteps;
+                const bool finished = collectorSteps (L, asked >= audioCollectSteps ? audioCollectSteps : asked > 1 ? (int) asked : 1);
+                if (step)
+                    lua_pushboolean (L, finished);
+                else
+                    lua_pushinteger (L, 0);
+                return 1;
+            }
+            if (std::strcmp (option, "setstepmul") == 0)
+            {
+                const auto asked = luaL_optnumber (L, 2, 0);
+                lua_settop (L, 1);
+                lua_pushinteger (L, asked >= 1 && asked <= maxStepMultiplier ? (lua_Integer) asked : maxStepMultiplier);
+            }
+        }
+        return callWrapped (L);
+    }
+
+    // LuaJIT's own step call also pays off the collector's whole debt (what the script allocated
+    // past its threshold at once, e.g. a large ffi.new), up to a cycle's worth: each step is made
+    // alone here, a restart putting the threshold at the memory in use so that the next
+    // allocation takes exactly one. The debt stays for the collector's own steps, one per
+    // allocation: a script making large garbage every block holds more of it between cycles.
+    // Whether a cycle has been finished since the last answer: the weak table at cycleKey lost
+    // the unreferenced table it held.
+    static bool collectorSteps (lua_State* L, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            lua_gc (L, LUA_GCRESTART, 0);
+            lua_newtable (L);
+            lua_pop (L, 1);
+        }
+        lua_pushlightuserdata (L, &cycleKey);
+        lua_rawget (L, LUA_REGISTRYINDEX);
+        lua_rawgeti (L, -1, 1);
+        const bool finished = lua_isnil (L, -1);
+        lua_pop (L, 1);
+        if (finished)
+        {
+            lua_newtable (L);
+            lua_rawseti (L, -2, 1);
+        }
+        lua_pop (L, 1);
+        return finished;
+    }
+
+    static void makeCycleMark (lua_State* L)
+    {
+        lua_pushlightuserdata (L, &cycleKey);
+        lua_newtable (L);
+        lua_newtable (L);
+        lua_rawseti (L, -2, 1);
+        lua_newtable (L);
+        lua_pushliteral (L, "v");
+        lua_setfield (L, -2, "__mode");
+        lua_setmetatable (L, -2);
+        lua_rawset (L, LUA_REGISTRYINDEX);
+    }
 
     static int isOnAudioThread (lua_State* L)
     {
@@ -480,6 +614,19 @@ struct LuaLink::Hooks
         {
             lua_pushcfunction (L, luaopen_ffi);
             lua_call (L, 0, 1);
+            // ffi.C and the libraries ffi.load gives share one metatable.
+            lua_getfield (L, -1, "C");
+            if (lua_getmetatable (L, -1))
+            {
+                for (const char* field : { "__index", "__newindex" })
+                {
+                    lua_getfield (L, -1, field);
+                    lua_pushcclosure (L, libraryIndex, 1);
+                    lua_setfield (L, -2, field);
+                }
+                lua_pop (L, 1);
+            }
+            lua_pop (L, 1);
             if (luaL_loadbuffer (L, guardedFfi, std::strlen (guardedFfi), "=ffi") != 0)
                 return lua_error (L);
             lua_pushvalue (L, -2);
@@ -564,6 +711,11 @@ lua_State* LuaLink::makeState()
         lua_pushstring (L, name);
         lua_call (L, 1, 0);
     }
+
+    Hooks::makeCycleMark (L);
+    lua_getglobal (L, "collectgarbage");
+    lua_pushcclosure (L, Hooks::collectGarbage, 1);
+    lua_setglobal (L, "collectgarbage");
 
     // Nothing that reads files or byte code, and no newproxy (see guardedFfi).
     for (const char* name : { "dofile", "loadfile", "load", "loadstring", "module", "newproxy" })

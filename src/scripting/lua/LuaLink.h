@@ -55,11 +55,14 @@ namespace deduvave
     file: the libraries a script names in `require "name"` (in its text or in a library's) are
     loaded when it is compiled, and a require from plugin_processBlock of one that was not is
     refused with an error, as is ffi.load. What LuaJIT maps for itself is mapped on the message
-    thread: the page of C callbacks' machine code when the FFI is loaded; the C functions a
-    script declares are looked up (dlsym, under the loader's lock) as it declares them, off the
-    audio thread. An FFI finalizer the collector runs within plugin_processBlock (native code
-    that frees) is kept and called on the message thread at the next pick-up. What native
-    functions a script calls through the FFI do is theirs.
+    thread: the page of C callbacks' machine code when the FFI is loaded; the C functions and
+    variables a script declares are looked up (dlsym, under the loader's lock) as it declares
+    them, and a use in plugin_processBlock of a name not found by then is refused with an error.
+    A collection there is a bounded share of the collector's cycle (audioCollectSteps), never a
+    whole one, which would walk all the script holds out of the watchdog's reach. An FFI
+    finalizer the collector runs within plugin_processBlock (native code that frees) is kept and
+    called on the message thread at the next pick-up. What native functions a script calls
+    through the FFI do is theirs.
 
     What the audio thread left is picked up on the message thread by the application's frame
     poll (ScriptHandOver), on the first frame after it was left: at rest the links together cost
@@ -113,6 +116,15 @@ public:
         message-thread calls. */
     static constexpr int audioCallAllowanceMs = 50;
     static constexpr int messageCallAllowanceMs = 1000;
+    /** What a `collectgarbage ()` in plugin_processBlock does: this many of the collector's
+        steps (its cycle goes on over the following blocks), where a full collection would take
+        time in proportion to all the script holds; `collectgarbage ("step", n)` there takes n
+        steps, this many at most. */
+    static constexpr int audioCollectSteps = 16;
+    /** The most `collectgarbage ("setstepmul", m)` sets (0, negatives and more set this): more
+        would make each of the collector's own steps, which run within plugin_processBlock when
+        the script allocates there, a long one (0 a whole cycle). */
+    static constexpr int maxStepMultiplier = 1000;
     static constexpr const char* tooLongMessage = "the script ran too long (endless loop?) and was stopped";
     /** The error of a plugin_processBlock that found its heap full, with the heap's size in MB. */
     static constexpr const char* outOfMemoryMessage =

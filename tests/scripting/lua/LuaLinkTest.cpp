@@ -10,14 +10,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <time.h>
 
+// What the tests' scripts reach through ffi.C.
+extern "C"
+{
+    int deduvave_lualinktest_variable = 0, deduvave_lualinktest_late = 0;
+}
+
 namespace deduvave::test::lua_link_test
 {
+std::atomic<int> finalizedOnAudioThread { 0 }, finalizedElsewhere { 0 };
+
 namespace
 {
 
@@ -607,34 +616,91 @@ TEST (LuaLink, WhatTheAudioThreadCannotGiveStopsTheScriptWithTheReason)
     }
 }
 
-// A C function's first use looks its name up in the program's libraries (dlsym) under the
-// loader's lock, which a library being loaded holds meanwhile: the names a script declares are
-// looked up as it declares them, so plugin_processBlock makes no lookup, but for a name declared
-// there. glibc clears a thread's dlerror when a later dlsym succeeds: an error left before the
-// pass and still there after it shows that no lookup was made in between.
-TEST (LuaLink, TheCFunctionsAScriptDeclaresAreLookedUpBeforeTheAudioThreadCallsThem)
+// A full collection walks all the script holds in one go, out of the watchdog's reach (many
+// milliseconds for a few MB): within plugin_processBlock a collect, or a step of any size, does a
+// bounded share of the cycle, which goes on over the next blocks; on the message thread it is
+// whole. The step multiplier is held to a bound: 0 makes each of the collector's own steps,
+// which run wherever the script allocates, a whole cycle.
+TEST (LuaLink, ACollectionInProcessBlockIsABoundedShareOfTheCycle)
 {
-    struct Case { const char* declaredInBlock; bool lookedUpInBlock; };
-    const Case cases[] { { "", false }, { "ffi.cdef 'long labs (long);' ffi.C.labs (-1)", true } };
+    LuaLinkTestHost host;
+    LuaLink link (host);
+    link.setCode ("local held\n"
+                  "function fill () held = {} for k = 1, 40000 do held[k] = { k, 'n' .. k } end end\n"
+                  "function drop () held = nil return collectgarbage ('count') end\n"
+                  "function collect (how) local before = collectgarbage ('count') collectgarbage (how or option, 1e9)\n"
+                  "  return before - collectgarbage ('count') end\n"
+                  "function collectAll () return collect ('collect') end\n"
+                  "function multipliers () return collectgarbage ('setstepmul', 0) .. ' ' .. collectgarbage ('setstepmul', 5000) .. ' '\n"
+                  "  .. collectgarbage ('setstepmul', -1) .. ' ' .. collectgarbage ('setstepmul', 300) .. ' ' .. collectgarbage ('setstepmul', 200) end\n"
+                  "option = 'collect'\n"
+                  "function plugin_processBlock (n) audio_set (0, 0, collect ()) end\n");
+    ASSERT_TRUE (link.compile()) << link.getLog();
+    EXPECT_EQ (link.callString ("multipliers", 0), "200 1000 1000 1000 300");
+
+    for (const char* option : { "collect", "step" })
+    {
+        link.runStringInteractive (juce::String ("option = '") + option + "'");
+        link.callVoid ("fill", 0);
+        const auto held = link.callString ("drop", 0).getDoubleValue();
+        ASSERT_GT (held, 4000.0) << link.getLog();   // KB, all of it garbage now
+
+        // One block frees a little at most; the blocks after it go on with the cycle.
+        const LuaLinkTestPass first (link, 0.0f);
+        ASSERT_TRUE (first.ran) << link.getLog();
+        EXPECT_LT (first.output, 1024.0f) << option;
+        if (ScopedAllocationCounter::seesMalloc())
+            EXPECT_EQ (first.allocations, 0u) << option;
+        double freed = first.output;
+        for (int block = 0; block < 3000 && freed < held - 1024.0; ++block)
+            freed += LuaLinkTestPass (link, 0.0f).output;
+        EXPECT_GT (freed, held - 1024.0) << option;
+
+        link.callVoid ("fill", 0);
+        link.callString ("drop", 0);
+        EXPECT_GT (link.callString ("collectAll", 0).getDoubleValue(), held - 1024.0) << option << ", message thread";
+    }
+    link.collectAudioThreadReports();
+    EXPECT_TRUE (link.isCompiled()) << link.getLog();
+}
+
+// A C name's first use looks it up in the program's libraries (dlsym) under the loader's lock,
+// which a library being loaded holds meanwhile: the functions and variables a script declares off
+// the audio thread are looked up as it declares them, and what plugin_processBlock would have to
+// look up (a name declared there, one its library does not have) is refused with the reason,
+// audio passing through. Every dl call starts by clearing the thread's dlerror and a failed one
+// leaves its own: the error of a lookup made before the pass, still there after it, shows that
+// none was made in between.
+TEST (LuaLink, PluginProcessBlockLooksNoCNameUp)
+{
+    struct Case { const char* body; float output; const char* refusedName; };
+    const Case cases[] {
+        { "local lagrange = juce.LagrangeInterpolator_create ()\n"
+          "  ffi.C.deduvave_lualinktest_variable = ffi.C.deduvave_lualinktest_variable + 1\n"
+          "  audio_set (0, 0, ffi.C.abs (-3) + m.cbrt (8) + m.exp2 (2) + ffi.C.deduvave_lualinktest_variable)", 10.0f, nullptr },
+        { "ffi.cdef 'long labs (long);' audio_set (0, 0, ffi.C.labs (-1))", 0.5f, "labs" },
+        { "ffi.cdef 'extern int deduvave_lualinktest_late;' ffi.C.deduvave_lualinktest_late = 1", 0.5f, "deduvave_lualinktest_late" },
+        { "audio_set (0, 0, ffi.C.deduvave_lualinktest_absent (1))", 0.5f, "deduvave_lualinktest_absent" },
+    };
     for (const auto& c : cases)
     {
         LuaLinkTestHost host;
         LuaLink link (host);
         link.setCode (juce::String ("local ffi = require 'ffi'\n"
                                     "local juce = require 'include/juce'\n"
-                                    "ffi.cdef 'int abs (int); double cbrt (double);'\n"
+                                    "ffi.cdef 'int abs (int); double cbrt (double); extern int deduvave_lualinktest_variable; "
+                                    "int deduvave_lualinktest_absent (int);'\n"
                                     "local m = ffi.load ('libm.so.6')\n"
                                     "ffi.cdef 'double exp2 (double);'\n"
                                     "function plugin_processBlock (n)\n  ")
-                      + c.declaredInBlock + "\n"
-                      "  local lagrange = juce.LagrangeInterpolator_create ()\n"
-                      "  audio_set (0, 0, ffi.C.abs (-3) + m.cbrt (8) + m.exp2 (2))\n"
-                      "end\n");
+                      + c.body + "\nend\n");
         ASSERT_TRUE (link.compile()) << link.getLog();
+        deduvave_lualinktest_variable = 0;
 
-        float sample = 0.0f;
+        float sample = 0.5f;
         float* channels[] { &sample };
         bool ran = false, errorKept = false;
+        std::size_t allocations = 0;
         std::thread audio ([&]
         {
             const ScopedAudioThread audioThread;
@@ -642,23 +708,29 @@ TEST (LuaLink, TheCFunctionsAScriptDeclaresAreLookedUpBeforeTheAudioThreadCallsT
             dlerror();
             if (dlsym (RTLD_DEFAULT, "deduvave_lualinktest_no_such_symbol") != nullptr)
                 return;
+            const ScopedAllocationCounter counter;
             ran = link.processBlock ({ channels, 1, 1, nullptr, 0, nullptr, 48000.0 }, edits);
-            errorKept = dlerror() != nullptr;
+            allocations = counter.getCount();
+            const char* error = dlerror();
+            errorKept = error != nullptr && std::strstr (error, "deduvave_lualinktest_no_such_symbol") != nullptr;
         });
         audio.join();
-        EXPECT_TRUE (ran) << link.getLog();
-        EXPECT_EQ (sample, 9.0f);
-        EXPECT_EQ (errorKept, ! c.lookedUpInBlock) << c.declaredInBlock;
+        EXPECT_TRUE (errorKept) << c.body;
+        EXPECT_EQ (sample, c.output) << c.body;
+        EXPECT_EQ (ran, c.refusedName == nullptr) << c.body << link.getLog();
+        if (ScopedAllocationCounter::seesMalloc())
+            EXPECT_EQ (allocations, 0u) << c.body;
+        link.collectAudioThreadReports();
+        if (c.refusedName != nullptr)
+            EXPECT_EQ (link.getLastError(), "error calling plugin_processBlock() : [string \"Lua Script\"]:7: the C name '"
+                                            + juce::String (c.refusedName) + "' was not found in this library before "
+                                            "plugin_processBlock, which cannot look names up (declare it with ffi.cdef when "
+                                            "the script is compiled, e.g. at the top of the script)");
     }
 }
 
 } // namespace
 } // namespace deduvave::test
-
-namespace deduvave::test::lua_link_test
-{
-std::atomic<int> finalizedOnAudioThread { 0 }, finalizedElsewhere { 0 };
-}
 
 // A native finalizer the tests' scripts give the FFI: it counts where it ran.
 extern "C" void deduvave_lualinktest_finalize (void*)
@@ -690,7 +762,9 @@ TEST (LuaLink, FinalizersTheCollectorFindsOnTheAudioThreadAreCalledOnTheMessageT
                       "  for k = 1, count do ffi.gc (ffi.new ('int[1]'), finalize) Box (k) end\n"
                       "  collectgarbage ('restart')\n"
                       "end\n"
-                      "function plugin_processBlock (n) collectgarbage () collectgarbage () end\n");
+                      "function plugin_processBlock (n)\n"   // three cycles, in the steps the collector takes there
+                      "  for cycle = 1, 3 do repeat until collectgarbage ('step') end\n"
+                      "end\n");
         ASSERT_TRUE (link.compile()) << link.getLog();
         finalizedOnAudioThread = finalizedElsewhere = 0;
         link.runStringInteractive ("make (50)");
