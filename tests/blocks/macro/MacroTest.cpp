@@ -178,6 +178,56 @@ TEST (MacroPinsInGraph, DataCrossesTheMacroBoundaryUnchangedAtEveryRateBlockSize
     });
 }
 
+// The Macro block's pins only stand for its ports': the render leaves the block out, so a macro
+// of many ports holds no buffer a pin, and what reaches a port still passes it at its sample,
+// however long nothing came before.
+TEST (MacroPinsInGraph, AMacroOfManyValuePortsHoldsNoBufferOfItsOwnAndPassesChangesAfterSilence)
+{
+    constexpr int numPorts = 200;
+
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
+    {
+        MacroGraph g (setup);
+        auto& source = g.add<SourceBlock> (0, 0, 1);
+        auto& macro = g.make<Macro> ("Macro");
+        std::vector<InternalPlugin*> ports;
+        for (int i = 0; i < numPorts; ++i)
+            ports.push_back (&g.inside (macro, "Macro Input (Value)"));
+        MacroPins::update (g.graph, g.idOf (macro));
+
+        for (int i = 0; i < numPorts; ++i)
+            ASSERT_TRUE (g.wireMacroPin (source, GraphHarness::value (0), macro, GraphHarness::value (i), true));
+
+        // Sinks inside, on the first, a middle and the last port.
+        std::vector<SinkBlock*> sinks;
+        for (auto* port : { ports.front(), ports[numPorts / 2], ports.back() })
+        {
+            sinks.push_back (&g.add<SinkBlock> (0, 0, 1));
+            g.wire (*port, GraphHarness::value (0), *sinks.back(), GraphHarness::value (0));
+        }
+        g.prepare();
+
+        const auto* sequence = g.graph.getFloatSequence();
+        ASSERT_NE (sequence, nullptr);
+        EXPECT_LT (sequence->getNumValueSlots(), 8) << "a value buffer for each of the Macro block's pins";
+        EXPECT_EQ (std::count (sequence->getOrder().begin(), sequence->getOrder().end(), &g.nodeOf (macro)), 0);
+        EXPECT_EQ ((int) sequence->getOrder().size(), numPorts + 1 + (int) sinks.size());
+
+        const auto silence = setup.samples (2.0);
+        const juce::int64 times[] { silence, silence + 1, silence + setup.samples (0.5) + 17 };
+        for (auto t : times)
+            source.scheduleValue (0, 0.25 + (double) t, (double) t);
+        g.render (silence + setup.samples (1.0));
+
+        for (auto* sink : sinks)
+        {
+            EXPECT_EQ (timesOf (sink->values[0]), (std::vector<double> { (double) times[0], (double) times[1], (double) times[2] }));
+            EXPECT_EQ (valuesOf (sink->values[0]), (std::vector<double> { 0.25 + (double) times[0], 0.25 + (double) times[1],
+                                                                          0.25 + (double) times[2] }));
+        }
+    });
+}
+
 TEST (MacroPinsInGraph, APinTheMacroLacksGivesNoWireEnd)
 {
     MacroGraph g;
