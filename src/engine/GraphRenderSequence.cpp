@@ -481,7 +481,10 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
 
             case OpKind::clearValue:  valuePool[(size_t) op.a].clearQuick(); break;
             case OpKind::copyValue:
-                if (op.a != op.b)
+                // Most value wires carry nothing in most blocks: their copy only empties its buffer.
+                if (valuePool[(size_t) op.a].getUsed() == 0)
+                    valuePool[(size_t) op.b].clearQuick();
+                else if (op.a != op.b)
                     valuePool[(size_t) op.b].copyFrom (valuePool[(size_t) op.a]);
                 break;
 

@@ -207,11 +207,17 @@ TEST (MacroPinsInGraph, AMacroOfManyValuePortsHoldsNoBufferOfItsOwnAndPassesChan
         }
         g.prepare();
 
-        const auto* sequence = g.graph.getFloatSequence();
-        ASSERT_NE (sequence, nullptr);
-        EXPECT_LT (sequence->getNumValueSlots(), 8) << "a value buffer for each of the Macro block's pins";
-        EXPECT_EQ (std::count (sequence->getOrder().begin(), sequence->getOrder().end(), &g.nodeOf (macro)), 0);
-        EXPECT_EQ ((int) sequence->getOrder().size(), numPorts + 1 + (int) sinks.size());
+        const auto expectNoneOfItsOwn = [&] (const auto* sequence)
+        {
+            ASSERT_NE (sequence, nullptr);
+            EXPECT_LT (sequence->getNumValueSlots(), 8) << "a value buffer for each of the Macro block's pins";
+            EXPECT_EQ (std::count (sequence->getOrder().begin(), sequence->getOrder().end(), &g.nodeOf (macro)), 0);
+            EXPECT_EQ ((int) sequence->getOrder().size(), numPorts + 1 + (int) sinks.size());
+        };
+        if (setup.doublePrecision)
+            expectNoneOfItsOwn (g.graph.getDoubleSequence());
+        else
+            expectNoneOfItsOwn (g.graph.getFloatSequence());
 
         const auto silence = setup.samples (2.0);
         const juce::int64 times[] { silence, silence + 1, silence + setup.samples (0.5) + 17 };
