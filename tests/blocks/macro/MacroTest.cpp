@@ -234,6 +234,45 @@ TEST (MacroPinsInGraph, AMacroOfManyValuePortsHoldsNoBufferOfItsOwnAndPassesChan
     });
 }
 
+// The render does not ask a block that only passes its data through whether it is suspended:
+// what it passes must be the same either way, for every such type of event pins.
+TEST (MacroPinsInGraph, APortOrTeleportPassesTheSameWhenSuspended)
+{
+    for (const char* type : { "Macro Input (Value)", "Macro Output (MIDI)", "Send" })
+    {
+        SCOPED_TRACE (type);
+        const bool isValue = juce::String (type).contains ("Value");
+        MacroGraph g;
+        auto& source = g.add<SourceBlock> (0, 1, 1);
+        auto& sink = g.add<SinkBlock> (0, 1, 1);
+        auto& block = g.make (type);
+        const auto pin = isValue ? GraphHarness::value (0) : GraphHarness::midi (0);
+        g.wire (source, pin, block, pin);
+        g.wire (block, pin, sink, pin);
+        g.prepare();
+
+        const juce::int64 times[] { 10, 3000, 3001, 9000 };
+        for (auto t : times)
+        {
+            source.scheduleValue (0, (double) t, (double) t);
+            source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), t);
+        }
+        g.render (2000);
+        block.suspendProcessing (true);
+        g.render (5000);
+        block.suspendProcessing (false);
+        g.render (5000);
+
+        std::vector<double> arrived;
+        if (isValue)
+            arrived = timesOf (sink.values[0]);
+        else
+            for (auto& e : sink.midi[0])
+                arrived.push_back ((double) e.time);
+        EXPECT_EQ (arrived, (std::vector<double> { 10, 3000, 3001, 9000 }));
+    }
+}
+
 TEST (MacroPinsInGraph, APinTheMacroLacksGivesNoWireEnd)
 {
     MacroGraph g;
