@@ -14,9 +14,9 @@
 #include "BenchAllocations.h"
 #include "BenchMain.h"
 #include "BenchProject.h"
+#include "BenchValueTally.h"
 #include "blocks/value/Const.h"
 #include "engine/AudioProcessorGraph.h"
-#include "engine/InternalPlugin.h"
 #include "engine/ThreadChecks.h"
 
 #include <benchmark/benchmark.h>
@@ -33,25 +33,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int numWarmUpRenders = 8;
 
-/** Beside a port: counts the value events that leave it, keeps the last. Not part of the project. */
-struct ValueTally final : InternalPlugin
-{
-    ValueTally() : InternalPlugin ("Tally", 0, 0, 1, 0, { "In" }, {}, { "In" }, {}, BusesProperties()) {}
-    int getNumValueIns() const override { return 1; }
-    using InternalPlugin::processBlockInternal;
-    void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& values) override
-    {
-        if (auto* in = values.getUnchecked (0); in != nullptr && in->getNumEvents() > 0)
-        {
-            received += in->getNumEvents();
-            lastTime = in->getTime (in->getNumEvents() - 1);
-            lastValue = in->getValue (in->getNumEvents() - 1);
-            in->clearQuick();
-        }
-    }
-    int received = 0;
-    double lastTime = -1.0, lastValue = 0.0;
-};
+using deduvave::bench::ValueTally;   // beside a port: what leaves it
 
 double threadCpuSeconds()
 {
@@ -107,7 +89,7 @@ struct Rig
 
     /** Every tally has received `count` events (0: as many as the first), the last of them
         `value` at sample `time` of its block. */
-    bool talliesHave (int count, double value, double time) const
+    bool talliesHave (long long count, double value, double time) const
     {
         for (auto* t : tallies)
             if (t == nullptr || t->received != (count > 0 ? count : tallies[0]->received) || t->received == 0
