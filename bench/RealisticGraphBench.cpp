@@ -26,6 +26,7 @@
 #include "BenchAllocations.h"
 #include "BenchMain.h"
 #include "BenchProject.h"
+#include "BenchValueTally.h"
 #include "blocks/value/Const.h"
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/AudioProcessorGraph.h"
@@ -86,22 +87,7 @@ struct CountingSink : MidiOutputSink
     long long received = 0;
 };
 
-/** Beside every Readout: counts the value events its source sends. Not part of the project. */
-struct ValueTally final : InternalPlugin
-{
-    ValueTally() : InternalPlugin ("Tally", 0, 0, 1, 0, { "In" }, {}, { "In" }, {}, BusesProperties()) {}
-    int getNumValueIns() const override { return 1; }
-    using InternalPlugin::processBlockInternal;
-    void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& values) override
-    {
-        if (auto* in = values.getUnchecked (0))
-        {
-            received += in->getNumEvents();
-            in->clearQuick();
-        }
-    }
-    long long received = 0;
-};
+using deduvave::bench::ValueTally;   // beside every Readout: counts the value events its source sends
 
 //==============================================================================
 /** Builds the project through the document, by block name, with a fixed seed. */

@@ -9,6 +9,7 @@
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/InternalPlugin.h"
 #include "engine/MidiBufferWriter.h"
+#include "engine/PassesDataThrough.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -63,6 +64,7 @@ struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
     bool isBlock = false;
     bool hasBypassParameter = false;             // then it decides, not the node's flag
     bool mayRunUsually = false;                  // a block with a shared view and no bypass parameter
+    bool passesThrough = false;                  // ... without channels whose hook does nothing (PassesDataThrough)
 
     InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
 };
@@ -169,6 +171,9 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
         step.pins.numValues = (std::int16_t) p.numValues;
         step.pins.maskHeader = InternalPluginFrame::maskHeaderFor (step.pins.numMidi, step.pins.numValues);
         step.pinLayout = p.pinLayout;
+        // Asked only of the shape such a block has (one event pin each way, no channels).
+        step.passesThrough = step.isBlock && p.numAudio == 0 && p.midiIns + p.valueIns == 1 && p.midiOuts + p.valueOuts == 1
+                             && dynamic_cast<const PassesDataThrough*> (p.processor) != nullptr;
         jassert (! step.isBlock || &step.block() == p.block);
 
         auto* pinsAt = pinSlab.get() + d.firstPin;
@@ -209,6 +214,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
         auto& step = steps[index];
         step.view = viewOfStep[index] >= 0 ? &sharedViews[(size_t) viewOfStep[index]] : nullptr;
         step.mayRunUsually = step.view != nullptr && ! step.hasBypassParameter;
+        step.passesThrough = step.passesThrough && step.mayRunUsually;
     }
 
     // A plan that was not sized gives every buffer the usual room.
@@ -481,7 +487,10 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
 
             case OpKind::clearValue:  valuePool[(size_t) op.a].clearQuick(); break;
             case OpKind::copyValue:
-                if (op.a != op.b)
+                // Most value wires carry nothing in most blocks: their copy only empties its buffer.
+                if (valuePool[(size_t) op.a].getUsed() == 0)
+                    valuePool[(size_t) op.b].clearQuick();
+                else if (op.a != op.b)
                     valuePool[(size_t) op.b].copyFrom (valuePool[(size_t) op.a]);
                 break;
 
@@ -525,6 +534,15 @@ forcedinline void GraphRenderSequence<FloatType>::prefetchStep (size_t index) co
     const auto& step = steps[index];
     const auto* processor = reinterpret_cast<const char*> (step.processor);
     __builtin_prefetch (processor);                // the vtable pointer
+
+    // A block that passes its data through is not asked whether it is suspended, and its type
+    // adds nothing the render reads.
+    if (step.passesThrough)
+    {
+        __builtin_prefetch (step.block().getFrameStateAddress());
+        return;
+    }
+
     __builtin_prefetch (processor + 64);           // the suspended flag
 
     // A block's node flags share its frame's line, and the block type's own first members
@@ -550,7 +568,8 @@ forcedinline void GraphRenderSequence<FloatType>::process (ProcessStep& step, in
         auto& block = step.block();
         const auto flags = block.getNodeFlags().load();   // the node's flags and the frame's, in one word
 
-        if (InternalPluginFrame::isUsual (flags, step.pinLayout) && ! block.isSuspended()
+        // A block that passes its data through passes the same suspended or not: it is not asked.
+        if (InternalPluginFrame::isUsual (flags, step.pinLayout) && (step.passesThrough || ! block.isSuspended())
             && (std::is_same_v<FloatType, float> || block.isUsingDoublePrecision()))
         {
             const EventCapacity::Target refusals (step.node->getRefusalCounter());

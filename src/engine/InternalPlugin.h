@@ -232,6 +232,11 @@ public:
     /** True starts the block's canvas item in its compact view. */
     virtual bool isCompactViewDefault();
 
+    /** True for a block whose pins only stand on the canvas for pins of other blocks, and that
+        computes nothing (a "Macro": the wires to its pins end on its port blocks). The render
+        sequence leaves it out, with no buffers for its pins. */
+    virtual bool standsInForOtherPins() const noexcept   { return false; }
+
     CustomActions& getCustomActions() noexcept { return *customActions; }
 
     /** Installs a block type's own custom actions. Safe in either order of construction, since

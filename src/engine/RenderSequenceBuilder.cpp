@@ -96,7 +96,8 @@ RenderSequenceBuilder::RenderSequenceBuilder (const juce::ReferenceCountedArray<
 
     for (int step = 0; step < numNodes; ++step)
     {
-        createOpsForNode (order[(size_t) step], step);
+        if (facts[(size_t) order[(size_t) step]].rendered)
+            createOpsForNode (order[(size_t) step], step);
         freeSlotsDueAt (step);
     }
 
@@ -135,6 +136,7 @@ void RenderSequenceBuilder::readNodes()
         f.numOuts = processor->getTotalNumOutputChannels();
         f.latency = processor->getLatencySamples();
         f.isBlock = block != nullptr;
+        f.rendered = block == nullptr || ! block->standsInForOtherPins();
 
         p.node = node;
         p.processor = processor;
@@ -261,7 +263,8 @@ std::vector<int> RenderSequenceBuilder::orderNodes()
     for (auto i = head; i != none; i = next[(size_t) i])
     {
         order.push_back (i);
-        plan.order.push_back (nodes.getObjectPointerUnchecked (i));
+        if (facts[(size_t) i].rendered)
+            plan.order.push_back (nodes.getObjectPointerUnchecked (i));
     }
 
     return order;

@@ -16,7 +16,8 @@ namespace deduvave
     giving each pin a slot in the audio, MIDI or value pool, emitting the clear, copy, merge and
     delay operations that fill the slots, and ending each node with its process operation. A node's
     outputs overwrite its inputs in place unless another node still needs them; paths of different
-    latency are aligned by delays.
+    latency are aligned by delays. A block whose pins only stand for other blocks' pins (a Macro)
+    computes nothing: it gets no slots and no step.
 
     Cost: each node is read once (its processor's pins and latency, its wire records) into flat
     tables indexed by list position; the wires are bucketed by destination and by source in flat
@@ -58,6 +59,7 @@ private:
         int numIns = 0, numOuts = 0, latency = 0;
         short midiIns = 0, midiOuts = 0, valueIns = 0, valueOuts = 0;   // the slots it gets, as ins and outs
         bool isBlock = false;
+        bool rendered = true;    // false: a block that only stands in for other pins gets no step
         bool midiHeld = false;   // a processor that is no block: whether its one MIDI slot carries its output
     };
 

@@ -24,6 +24,10 @@ public:
     void setPinCounts (const PinCounts& counts) override;
     PinCounts getPinCounts() const noexcept override;
 
+    /** Its pins are the ports': a macro of thousands of ports costs the audio thread nothing
+        of its own, nor a buffer a pin. */
+    bool standsInForOtherPins() const noexcept override   { return true; }
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Macro)
 };

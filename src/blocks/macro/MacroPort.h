@@ -2,6 +2,7 @@
 
 #include "engine/BlockType.h"
 #include "engine/MacroPinTarget.h"
+#include "engine/PassesDataThrough.h"
 
 namespace deduvave
 {
@@ -11,7 +12,8 @@ namespace deduvave
     one buffer). Inside a macro, each stands for one pin of the Macro block, an input port for
     an input pin and an output port for an output pin (MacroPins maps the two). */
 template <SignalType Kind, bool IsInput>
-class MacroPort final : public BlockType<MacroPort<Kind, IsInput>, InternalPlugin>
+class MacroPort final : public BlockType<MacroPort<Kind, IsInput>, InternalPlugin>,
+                        public PassesDataThrough
 {
 public:
     static constexpr const char* typeName = MacroPinTarget::portTypeName (Kind, IsInput);

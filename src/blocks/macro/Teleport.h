@@ -3,6 +3,7 @@
 #include "engine/BlockType.h"
 #include "engine/CustomActions.h"
 #include "engine/InternalPlugin.h"
+#include "engine/PassesDataThrough.h"
 
 namespace deduvave
 {
@@ -16,7 +17,8 @@ namespace deduvave
     (onPortConnected sets "SignalType"; the change asks for a pin change with "refreshPorts",
     and the pin-change action rebuilds the pins, then sends "postRefreshPorts"). Pin changes run
     on the message thread with processing suspended (PinKindChange), or on a restore. */
-class TeleportBlock : public InternalPlugin
+class TeleportBlock : public InternalPlugin,
+                      public PassesDataThrough
 {
 public:
     static constexpr const char* typeCategory = "Teleport";

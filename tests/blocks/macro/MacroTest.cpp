@@ -178,6 +178,101 @@ TEST (MacroPinsInGraph, DataCrossesTheMacroBoundaryUnchangedAtEveryRateBlockSize
     });
 }
 
+// The Macro block's pins only stand for its ports': the render leaves the block out, so a macro
+// of many ports holds no buffer a pin, and what reaches a port still passes it at its sample,
+// however long nothing came before.
+TEST (MacroPinsInGraph, AMacroOfManyValuePortsHoldsNoBufferOfItsOwnAndPassesChangesAfterSilence)
+{
+    constexpr int numPorts = 200;
+
+    forEachSetup (RunSetup::matrix(), [] (const RunSetup& setup)
+    {
+        MacroGraph g (setup);
+        auto& source = g.add<SourceBlock> (0, 0, 1);
+        auto& macro = g.make<Macro> ("Macro");
+        std::vector<InternalPlugin*> ports;
+        for (int i = 0; i < numPorts; ++i)
+            ports.push_back (&g.inside (macro, "Macro Input (Value)"));
+        MacroPins::update (g.graph, g.idOf (macro));
+
+        for (int i = 0; i < numPorts; ++i)
+            ASSERT_TRUE (g.wireMacroPin (source, GraphHarness::value (0), macro, GraphHarness::value (i), true));
+
+        // Sinks inside, on the first, a middle and the last port.
+        std::vector<SinkBlock*> sinks;
+        for (auto* port : { ports.front(), ports[numPorts / 2], ports.back() })
+        {
+            sinks.push_back (&g.add<SinkBlock> (0, 0, 1));
+            g.wire (*port, GraphHarness::value (0), *sinks.back(), GraphHarness::value (0));
+        }
+        g.prepare();
+
+        const auto expectNoneOfItsOwn = [&] (const auto* sequence)
+        {
+            ASSERT_NE (sequence, nullptr);
+            EXPECT_LT (sequence->getNumValueSlots(), 8) << "a value buffer for each of the Macro block's pins";
+            EXPECT_EQ (std::count (sequence->getOrder().begin(), sequence->getOrder().end(), &g.nodeOf (macro)), 0);
+            EXPECT_EQ ((int) sequence->getOrder().size(), numPorts + 1 + (int) sinks.size());
+        };
+        if (setup.doublePrecision)
+            expectNoneOfItsOwn (g.graph.getDoubleSequence());
+        else
+            expectNoneOfItsOwn (g.graph.getFloatSequence());
+
+        const auto silence = setup.samples (2.0);
+        const juce::int64 times[] { silence, silence + 1, silence + setup.samples (0.5) + 17 };
+        for (auto t : times)
+            source.scheduleValue (0, 0.25 + (double) t, (double) t);
+        g.render (silence + setup.samples (1.0));
+
+        for (auto* sink : sinks)
+        {
+            EXPECT_EQ (timesOf (sink->values[0]), (std::vector<double> { (double) times[0], (double) times[1], (double) times[2] }));
+            EXPECT_EQ (valuesOf (sink->values[0]), (std::vector<double> { 0.25 + (double) times[0], 0.25 + (double) times[1],
+                                                                          0.25 + (double) times[2] }));
+        }
+    });
+}
+
+// The render does not ask a block that only passes its data through whether it is suspended:
+// what it passes must be the same either way, for every such type of event pins.
+TEST (MacroPinsInGraph, APortOrTeleportPassesTheSameWhenSuspended)
+{
+    for (const char* type : { "Macro Input (Value)", "Macro Output (MIDI)", "Send" })
+    {
+        SCOPED_TRACE (type);
+        const bool isValue = juce::String (type).contains ("Value");
+        MacroGraph g;
+        auto& source = g.add<SourceBlock> (0, 1, 1);
+        auto& sink = g.add<SinkBlock> (0, 1, 1);
+        auto& block = g.make (type);
+        const auto pin = isValue ? GraphHarness::value (0) : GraphHarness::midi (0);
+        g.wire (source, pin, block, pin);
+        g.wire (block, pin, sink, pin);
+        g.prepare();
+
+        const juce::int64 times[] { 10, 3000, 3001, 9000 };
+        for (auto t : times)
+        {
+            source.scheduleValue (0, (double) t, (double) t);
+            source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), t);
+        }
+        g.render (2000);
+        block.suspendProcessing (true);
+        g.render (5000);
+        block.suspendProcessing (false);
+        g.render (5000);
+
+        std::vector<double> arrived;
+        if (isValue)
+            arrived = timesOf (sink.values[0]);
+        else
+            for (auto& e : sink.midi[0])
+                arrived.push_back ((double) e.time);
+        EXPECT_EQ (arrived, (std::vector<double> { 10, 3000, 3001, 9000 }));
+    }
+}
+
 TEST (MacroPinsInGraph, APinTheMacroLacksGivesNoWireEnd)
 {
     MacroGraph g;
