@@ -125,6 +125,8 @@ void Const::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& valu
     auto& out = *values.getUnchecked (0);
     if (auto* q = outQueue.load (std::memory_order_acquire))
     {
+        // Cleared before popping: a wire attached meanwhile queues a resend of its own.
+        resendQueued.store (false, std::memory_order_relaxed);
         // Refused values are told with the block's refusals, though the newest still goes.
         EventCapacity::refuseHandOvers (q->takeNewDrops());
         q->popAll ([&out] (double v) { emit (out, v); });
@@ -144,7 +146,7 @@ void Const::onPropertySet (const juce::String& name, const juce::var& value)
 void Const::onPortConnected (int index, bool isInput, SignalType type)
 {
     ValueBlock::onPortConnected (index, isInput, type);
-    if (! isInput && index == 0 && type == valueSignal)
+    if (! isInput && index == 0 && type == valueSignal && ! resendQueued.exchange (true, std::memory_order_relaxed))
         queue (currentValue);
 }
 

@@ -62,6 +62,9 @@ private:
     std::atomic<ValueQueue*> outQueue { nullptr };
     std::atomic<double> newestQueued { 0.0 };
     std::atomic<bool> newestRefused { false };   // a full queue refused newestQueued (or one before it)
+    // One resend serves every wire attached before the next pass (it fans out to them all):
+    // a wire each would fill the queue when a project wires one Constant to hundreds of pins.
+    std::atomic<bool> resendQueued { false };
     juce::Component::SafePointer<juce::AlertWindow> prompt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Const)

@@ -178,6 +178,33 @@ TEST (Const, TheValueFinallyHeldArrivesAfterTheQueueOverflowed)
     });
 }
 
+TEST (Const, WiresAttachedBetweenPassesShareOneResend)
+{
+    // More wires than the queue holds: each would have queued a copy of the value.
+    const RunSetup s;
+    FamilyRig g (s);
+    auto& constant = g.make<Const> ("Constant");
+    constant.setValue (3, false);
+    std::vector<SinkBlock*> sinks;
+    for (int i = 0; i < 600; ++i)
+    {
+        sinks.push_back (&g.add<SinkBlock> (0, 0, 1));
+        g.wireEach (constant, *sinks.back(), 0, 0, 1);
+    }
+    g.prepare();
+    g.render (64);
+    EXPECT_EQ (constant.getNumDroppedValues(), 0);
+    for (auto* sink : sinks)   // the change, then one resend for all 600 wires
+        ASSERT_EQ (valuesOf (FamilyRig::valuesOf (*sink, 0)), (std::vector<double> { 3, 3 }));
+
+    // a wire attached after that pass gets a resend of its own
+    auto& late = g.add<SinkBlock> (0, 0, 1);
+    g.wire (constant, GraphHarness::value (0), late, GraphHarness::value (0));
+    g.render (64);
+    EXPECT_EQ (valuesOf (FamilyRig::valuesOf (late, 0)), std::vector<double> { 3 });
+    EXPECT_EQ (valuesOf (FamilyRig::valuesOf (*sinks.front(), 0)), (std::vector<double> { 3, 3, 3 }));
+}
+
 TEST (Const, AltDragFollowsTheAxisOfLargerMovement)
 {
     struct Case { int up, right; double expected; };
