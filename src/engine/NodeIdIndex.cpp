@@ -1,6 +1,7 @@
 #include "engine/NodeIdIndex.h"
 
 #include <algorithm>
+#include <random>
 
 namespace deduvave
 {
@@ -68,11 +69,32 @@ void NodeIdIndex::clear() noexcept
     count = 0;
 }
 
+juce::uint64 NodeIdIndex::drawMultiplier()
+{
+    // Odd, as multiply-shift hashing needs; drawn once a process.
+    static const juce::uint64 drawn = []
+    {
+        std::random_device source;
+        return ((juce::uint64) source() << 32 | source()) | 1u;
+    }();
+    return drawn;
+}
+
+size_t NodeIdIndex::longestWalk() const noexcept
+{
+    size_t longest = 0;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].node != nullptr)
+            longest = std::max (longest, ((i - home (slots[i].id)) & mask) + 1);
+    return longest;
+}
+
 void NodeIdIndex::grow()
 {
     std::vector<Slot> old (juce::jmax ((size_t) 16, 2 * slots.size()));
     old.swap (slots);
     mask = slots.size() - 1;
+    runShift = 64 - (juce::findHighestSetBit ((juce::uint32) (slots.size() >> 3)));
     count = 0;
 
     for (const auto& slot : old)

@@ -28,6 +28,9 @@ public:
 
     size_t size() const noexcept   { return count; }
 
+    /** The most slots a lookup of a filed ID walks (a measure of how the IDs spread). */
+    size_t longestWalk() const noexcept;
+
 private:
     struct Slot
     {
@@ -37,15 +40,23 @@ private:
 
     size_t home (juce::uint32 id) const noexcept
     {
-        // Fibonacci hashing: consecutive IDs, the usual case, spread over the table.
-        return (size_t) (((juce::uint64) id * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        // Eight consecutive IDs (a project's are mostly consecutive) share one run of slots, two
+        // cache lines, so an open filing or finding its nodes in order touches a line per eight,
+        // not one per node; the runs are spread by a multiply-shift hash whose multiplier each
+        // process draws anew, so no file can choose IDs that pile up in one place.
+        const auto run = (size_t) ((multiplier * (juce::uint64) (id >> 3)) >> runShift);
+        return ((run << 3) | (id & 7)) & mask;
     }
     /** The slot holding the ID, or the free slot where it would go. */
     size_t slotOf (juce::uint32 id) const noexcept;
     void grow();
 
+    static juce::uint64 drawMultiplier();
+
     std::vector<Slot> slots;
     size_t mask = 0, count = 0;
+    int runShift = 63;   // 64 minus the bits of a run's number
+    const juce::uint64 multiplier = drawMultiplier();
 };
 
 } // namespace deduvave

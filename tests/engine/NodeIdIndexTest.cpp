@@ -64,6 +64,41 @@ TEST (NodeIdIndex, FindsWhatAPlainMapFindsThroughAddsRemovalsAndGrowth)
     }
 }
 
+/** IDs a file could choose to pile up in a table hashed by a known function (all of one home
+    under the golden-ratio multiplier, or all a large power of two apart) and a
+    project's consecutive IDs: no lookup walks far. */
+TEST (NodeIdIndex, NoChoiceOfIdsMakesALongWalk)
+{
+    const auto piledUp = [] (juce::uint32 n)
+    {
+        std::vector<juce::uint32> ids;
+        for (juce::uint32 id = 1; ids.size() < n; ++id)
+            if ((((juce::uint64) id * 0x9E3779B97F4A7C15ull) >> 32 & 0xfff) == 0x234)
+                ids.push_back (id);
+        return ids;
+    };
+    struct Case { const char* what; std::vector<juce::uint32> ids; };
+    std::vector<Case> cases { { "one home under a known hash", piledUp (2000) },
+                              { "a large power of two apart", {} },
+                              { "consecutive", {} } };
+    for (juce::uint32 i = 0; i < 50000; ++i)
+    {
+        cases[1].ids.push_back (i << 15);
+        cases[2].ids.push_back (i + 1);
+    }
+
+    for (const auto& c : cases)
+    {
+        NodeIdIndex index;
+        for (auto id : c.ids)
+            index.set (id, fakeNode (id));
+        EXPECT_EQ (index.size(), c.ids.size()) << c.what;
+        EXPECT_LT (index.longestWalk(), 64u) << c.what;
+        for (auto id : c.ids)
+            ASSERT_EQ (index.find (id), fakeNode (id)) << c.what;
+    }
+}
+
 TEST (NodeIdIndex, AnEmptyIndexFindsNothingAndRemovesNothing)
 {
     NodeIdIndex index;
