@@ -9,16 +9,7 @@ set -euo pipefail
 rounds=${1:-5}
 programs=("${2:-"$(cd "$(dirname "$0")/.." && pwd)/build-release/bench_MacroIdleBench"}")
 [ -n "${3:-}" ] && programs+=("$3")
-for program in "${programs[@]}"; do
-  [ -x "$program" ] || { echo "no $program: build it first" >&2; exit 2; }
-done
-
-pin=()
-[ -n "${BENCH_CPU:-}" ] && pin=(taskset -c "$BENCH_CPU")
-
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+. "$(dirname "$0")/RoundsCommon.sh"
 for round in $(seq "$rounds"); do
   for size in 2000 20000; do
     for p in "${!programs[@]}"; do

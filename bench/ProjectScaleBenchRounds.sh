@@ -18,16 +18,7 @@ other=${3:-}
 filter=${BENCH_FILTER:-open|save}
 programs=("$dir/bench_ProjectScaleBench")
 [ -n "$other" ] && programs+=("$other/bench_ProjectScaleBench")
-for program in "${programs[@]}"; do
-  [ -x "$program" ] || { echo "no $program: build it first (scripts/bench builds build-release/)" >&2; exit 2; }
-done
-
-pin=()
-[ -n "${BENCH_CPU:-}" ] && pin=(taskset -c "$BENCH_CPU")
-
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+. "$(dirname "$0")/RoundsCommon.sh"
 
 # Each case in a process of its own too: what one leaves in the heap is not the next one's.
 cases=()
@@ -75,10 +66,13 @@ for kind in sorted({k for k, _ in times}):
             continue
         med[size] = statistics.median(t)
         print(f"{kind}/{size}: median {med[size]:.1f} ms CPU ({min(t):.1f}-{max(t):.1f}, {len(t)} runs)")
+    # This machine runs a process in one of two speeds (about 1.5 times apart), so that a median
+    # of few runs can mix them: the ratios of the fastest runs are printed beside.
+    fast = {size: min(times[(kind, size)]) for size in med}
     if 500 in med and 10000 in med:
-        print(f"  10,000 / 500: {med[10000] / med[500]:.1f} x (target 20)")
+        print(f"  10,000 / 500: {med[10000] / med[500]:.1f} x, fastest runs {fast[10000] / fast[500]:.1f} x (target 20)")
     if 10000 in med and 50000 in med:
-        print(f"  50,000 / 10,000: {med[50000] / med[10000]:.1f} x (target 5)")
+        print(f"  50,000 / 10,000: {med[50000] / med[10000]:.1f} x, fastest runs {fast[50000] / fast[10000]:.1f} x (target 5)")
 
 for b in json.load(open(os.path.join(out, "memory.json")))["benchmarks"]:
     print(f"memory per \"Constant\" block: {b['bytes_per_block'] / 1024:.1f} KB (target under 20)")

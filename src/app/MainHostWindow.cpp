@@ -16,6 +16,7 @@
 #include "document/LoadProblems.h"
 
 #include <utility>
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -410,7 +411,7 @@ void MainHostWindow::createPlugin (const juce::String& typeName, juce::Point<int
             }
     };
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (ThreadChecks::isMessageThread())
         work();
     else
         juce::MessageManager::callAsync (std::move (work));

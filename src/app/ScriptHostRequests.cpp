@@ -6,6 +6,7 @@
 #include "scripting/lua/ScriptHandOver.h"
 
 #include <cstring>
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -41,7 +42,7 @@ namespace
 
 void ScriptHostRequests::install (Applier toApply, MainHostWindow& window)
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (ThreadChecks::isMessageThread());
     // Never destroyed, as the HandOverPoll: a script's link deleted at shut-down still releases it.
     static auto* framePoll = new ScriptFramePoll();
     ScriptHandOver::install (*framePoll);

@@ -2,6 +2,7 @@
 #include "ui/workspace/ThumbnailFiles.h"
 
 #include <cmath>
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -207,7 +208,7 @@ void Snapshots::createSnapshot (juce::Component& component, const juce::String& 
 
 void Snapshots::createSnapshot (juce::AudioPluginInstance& instance, bool waitForFile)
 {
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (ThreadChecks::isMessageThread())
     {
         jassertfalse;   // it would wait for itself
         return;

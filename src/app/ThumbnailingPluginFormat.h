@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "app/Snapshots.h"
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -24,7 +25,7 @@ public:
         Format::findAllTypesForFile (results, fileOrIdentifier);
 
         if (snapshots == nullptr || ! snapshots->getThumbnailFlag()
-             || juce::MessageManager::getInstance()->isThisTheMessageThread())
+             || ThreadChecks::isMessageThread())
             return;
 
         for (int i = first; i < results.size(); ++i)

@@ -782,7 +782,7 @@ void AudioProcessorGraph::panic()
 
 void AudioProcessorGraph::performEdit (std::function<void (AudioProcessorGraph&)> edit)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadChecks::isMessageThread())
     {
         edit (*this);
         return;
@@ -1045,10 +1045,10 @@ void AudioProcessorGraph::render (juce::AudioBuffer<FloatType>& buffer, juce::Mi
 {
     DEDUVAVE_ASSERT_AUDIO_THREAD;
 
-    if (preparedFlag.load() == 0 && juce::MessageManager::existsAndIsCurrentThread())
+    if (preparedFlag.load() == 0 && ThreadChecks::isMessageThread())
         rebuildNow();
 
-    if (isNonRealtime() && preparedFlag.load() == 0 && ! juce::MessageManager::existsAndIsCurrentThread())
+    if (isNonRealtime() && preparedFlag.load() == 0 && ! ThreadChecks::isMessageThread())
     {
         // An offline render waits for the first rebuild, but never for ever: the caller may hold a
         // lock that the message thread is waiting for, and then silence is the only way out.

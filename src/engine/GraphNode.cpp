@@ -147,7 +147,7 @@ void GraphNode::tellSubscribers (const juce::String& name, const juce::var& valu
     // Nothing is posted for a node nobody follows (the subscribers are the message thread's,
     // so only there can it tell): opening a project sets every node's properties, and the
     // message loop takes time in the square of the messages queued at once.
-    if (juce::MessageManager::existsAndIsCurrentThread() && propertySubscribers.isEmpty())
+    if (ThreadChecks::isMessageThread() && propertySubscribers.isEmpty())
         return;
 
     // The subscribers belong to the message thread, so they are read there; the last added hears first.

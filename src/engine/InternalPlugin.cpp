@@ -202,7 +202,7 @@ void InternalPlugin::setPinActivity (int globalPin, bool isInput, double ms) noe
 void InternalPlugin::refreshPinLayout()
 {
     // A thread that is both (an offline render on the message thread) may allocate as well.
-    if (! ScopedAudioThread::isAudioThread() || juce::MessageManager::existsAndIsCurrentThread())
+    if (! ScopedAudioThread::isAudioThread() || ThreadChecks::isMessageThread())
         frame.sizeActivityTable();
 
     frame.refreshPinLayout();
@@ -489,7 +489,7 @@ juce::String InternalPlugin::changePins (const juce::String& removedPinKey)
 
     // Else on the message thread the graph rebuilds at once, unless the change's own end did
     // (postRefreshPorts, sent by the hook): the block is silent for no callback.
-    if (! rebuildLater && owningNode != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+    if (! rebuildLater && owningNode != nullptr && ThreadChecks::isMessageThread())
         if (auto* graph = owningNode->getRenderingGraph(); graph != nullptr && graph->isPreparedToRender()
                                                             && graph->getPendingChangeCount() > 0)
             graph->rebuildNow();

@@ -388,7 +388,7 @@ void ProcessorWithProperties::internalSetProperty (const juce::String& name, con
         return;
     }
 
-    exchangeProperty (PropertyTable::Key (name), value, juce::MessageManager::existsAndIsCurrentThread());
+    exchangeProperty (PropertyTable::Key (name), value, ThreadChecks::isMessageThread());
 }
 
 namespace
@@ -501,7 +501,7 @@ void ProcessorWithProperties::setProperty (const juce::String& name, const juce:
         return;   // nothing can be stored, shown or saved under no name
 
     const PropertyTable::Key key (name);
-    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const bool onMessageThread = ThreadChecks::isMessageThread();
     const auto oldValue = exchangeProperty (key, value, onMessageThread);
 
     if (onMessageThread)

@@ -1,4 +1,5 @@
 #include "engine/PropertyMonitor.h"
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -35,7 +36,7 @@ void PropertyMonitor::refreshIfNeeded()
 
 void PropertyMonitor::updateAsync()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadChecks::isMessageThread())
     {
         refreshIfNeeded();
         return;

@@ -131,7 +131,13 @@ ThreadChecks::Handler ThreadChecks::getHandler() noexcept
 
 bool ThreadChecks::isMessageThread() noexcept
 {
-    return juce::MessageManager::existsAndIsCurrentThread();
+    // The library's own check takes a lock (held while the message thread is being changed,
+    // which this program never does after start-up): too dear for the checks made for every
+    // block an open makes, and a wait where a failed check is reported on the audio thread.
+    // The thread's ID is read as the library reads it to tell whether the message manager is
+    // locked by the caller.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
 
 void ThreadChecks::fail (const char* file, int line, Rule rule) noexcept

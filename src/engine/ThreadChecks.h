@@ -60,6 +60,7 @@ public:
     /** Called by the check macros when a rule fails; kept out of line so the checks stay small. */
     static void fail (const char* file, int line, Rule rule) noexcept;
 
+    /** Whether the caller runs on the message thread. Takes no lock: any thread. */
     static bool isMessageThread() noexcept;
 
     /** The default handler. */

@@ -161,7 +161,7 @@ void PanelButton::onPortConnected (int index, bool isInput, SignalType type)
 //==============================================================================
 void PanelButton::setProperty (const juce::String& name, const juce::var& value, bool notify)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! ThreadChecks::isMessageThread())
         return BlockType::setProperty (name, value, notify);
 
     const juce::ScopedValueSetter<bool> direct (directSet, true);

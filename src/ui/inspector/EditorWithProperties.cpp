@@ -1,6 +1,7 @@
 #include "ui/inspector/EditorWithProperties.h"
 
 #include "engine/ProcessorWithProperties.h"
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -45,7 +46,7 @@ void EditorWithProperties::deliver (const juce::String& name, const juce::var& v
         onPropertySet (name, readCurrent ? processorProperties->internalGetProperty (name, value) : value);
     };
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadChecks::isMessageThread())
     {
         run();
         return;
@@ -64,7 +65,7 @@ void EditorWithProperties::initProperties()
         return;
 
     // Names first set from another thread get their broadcaster when their change is delivered.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadChecks::isMessageThread())
         processorProperties->flushPendingPropertyChanges();
 
     const auto all = processorProperties->getProperties();

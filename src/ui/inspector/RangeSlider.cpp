@@ -1,4 +1,5 @@
 #include "ui/inspector/RangeSlider.h"
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -175,7 +176,7 @@ void RangeSlider::parameterValueChanged (int parameterIndex, float)
     if (which == 0)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadChecks::isMessageThread())
     {
         showParameters (which);
         return;

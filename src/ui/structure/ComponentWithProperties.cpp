@@ -1,4 +1,5 @@
 #include "ui/structure/ComponentWithProperties.h"
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -20,8 +21,7 @@ void ComponentWithProperties::setProperty (const juce::String& name, const juce:
     const auto old = internalGetProperty (name, {});
     internalSetProperty (name, value);
 
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    const bool onMessageThread = mm != nullptr && mm->isThisTheMessageThread();
+    const bool onMessageThread = ThreadChecks::isMessageThread();
 
     if (onMessageThread)
         updateAttachedVar (name);

@@ -282,7 +282,7 @@ void StructureEdits::removeNodes (const juce::Array<NodeID>& ids)
 
 void StructureEdits::onMessageThread (std::function<void()> edit)
 {
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (ThreadChecks::isMessageThread())
         return edit();
 
     juce::WeakReference<StructureEdits> weak (this);
@@ -295,7 +295,7 @@ void StructureEdits::onMessageThread (std::function<void()> edit)
 
 void StructureEdits::deleteSelection()
 {
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (! ThreadChecks::isMessageThread())
         return onMessageThread ([this] { deleteSelection(); });
 
     const auto wires = selection.connections;
@@ -316,7 +316,7 @@ void StructureEdits::deleteSelection()
 
 void StructureEdits::deleteBlocks (const juce::Array<NodeID>& blocks)
 {
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (! ThreadChecks::isMessageThread())
         return onMessageThread ([this, blocks] { deleteBlocks (blocks); });
 
     auto& graph = document.getGraph();

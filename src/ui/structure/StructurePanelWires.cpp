@@ -5,6 +5,7 @@
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/WireDrag.h"
 #include "ui/structure/ProcessingBlockComponent.h"
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -106,7 +107,7 @@ void StructurePanel::BlockGestures::mouseUp (const juce::MouseEvent&)
 
 void StructurePanel::postEdit (std::function<void (StructurePanel&)> edit)
 {
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (ThreadChecks::isMessageThread())
     {
         edit (*this);
         return;

@@ -1,4 +1,5 @@
 #include "ui/windows/LoadingSplashScreen.h"
+#include "engine/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -74,7 +75,7 @@ void LoadingSplashScreen::reportProgress (const juce::String& text, bool bold, i
         lines.insert (lines.begin(), Line { text, bold, lineCount });
     }
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (ThreadChecks::isMessageThread())
     {
         repaint();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (22);

@@ -63,7 +63,7 @@ void PresetRecall::loadPreset (int index)
 {
     // Scripts may ask from the audio or another thread: that thread never waits for the
     // message thread (it could hold a lock the message thread needs).
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (! ThreadChecks::isMessageThread())
     {
         juce::MessageManager::callAsync ([safe = juce::WeakReference<PresetRecall> (this), index]
         {
