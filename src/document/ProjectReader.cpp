@@ -474,11 +474,11 @@ void ProjectReader::applyWindowKeys (GraphNode& node, const juce::XmlElement& el
         const auto first = (size_t) t * keysPerKind;
 
         for (int b = 0; b < keys.bounds.size(); ++b)
-            if (const auto* value = values.values[first + (size_t) b])
+            if (const auto& value = values.values[first + (size_t) b])
                 node.setProperty (keys.bounds[b], parseInt (*value), false);
 
         for (const auto& [key, name] : { std::pair { alwaysOnTopKey, &keys.alwaysOnTop }, std::pair { openKey, &keys.open } })
-            if (const auto* value = values.values[first + key])
+            if (const auto& value = values.values[first + key])
                 node.setProperty (*name, parseBool (*value), false);
 
         if (openNow && (bool) node.getProperty (keys.open, false))
