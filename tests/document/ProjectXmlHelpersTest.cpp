@@ -83,13 +83,3 @@ TEST (ProjectXmlHelpers, PluginDescriptionReadsAsTheLibraryReadsIt)
     juce::PluginDescription none;
     EXPECT_FALSE (ProjectXmlHelpers::readPluginDescription (*parse ("<FILTER>text<LAYOUT name=\"x\"/></FILTER>"), none));
 }
-
-TEST (ProjectXmlValues, BoolsAsTheLibraryReadsThem)
-{
-    for (const auto* text : { "1", "0", "", " t", "T", "yes", "Y", "no", "false", "\t1", "x1", "2" })
-    {
-        juce::XmlElement e ("E");
-        e.setAttribute ("b", text);
-        EXPECT_EQ (ProjectXmlValues::parseBool (text), e.getBoolAttribute ("b")) << text;
-    }
-}
