@@ -409,50 +409,30 @@ std::optional<GraphConnection> ProjectReader::readWire (const juce::XmlElement& 
 
 namespace
 {
-    struct WindowKeyNames
-    {
-        juce::StringArray bounds;
-        juce::String alwaysOnTop, open;
-    };
-
-    /** The four bounds keys, "always on top" and "open" of each kind of window. */
-    constexpr size_t keysPerKind = 6, alwaysOnTopKey = 4, openKey = 5;
+    /** The four bounds keys (in WindowKeys::boundsKeys's order), "always on top" and "open" of
+        each kind of window, keysPerKind a kind. */
+    constexpr size_t numBoundsKeys = 4, alwaysOnTopKey = 4, openKey = 5, keysPerKind = 6;
     using WindowKeyIds = std::array<juce::Identifier, (size_t) numPluginGUITypes * keysPerKind>;
 
     /** Made once: every block of a project being opened asks for them all. */
-    const std::array<WindowKeyNames, numPluginGUITypes>& windowKeyNames()
-    {
-        static const auto names = []
-        {
-            std::array<WindowKeyNames, numPluginGUITypes> all;
-
-            for (int t = 0; t < numPluginGUITypes; ++t)
-            {
-                const auto type = (PluginGUIType) t;
-                all[(size_t) t] = { WindowKeys::boundsKeys (type), WindowKeys::alwaysOnTop (type), WindowKeys::open (type) };
-            }
-
-            return all;
-        }();
-
-        return names;
-    }
-
-    /** The same names as identifiers, keysPerKind a kind. */
     const WindowKeyIds& windowKeyIds()
     {
         static const auto ids = []
         {
             WindowKeyIds all;
-            const auto& names = windowKeyNames();
 
-            for (size_t t = 0; t < names.size(); ++t)
+            for (int t = 0; t < numPluginGUITypes; ++t)
             {
-                for (int b = 0; b < names[t].bounds.size(); ++b)
-                    all[t * keysPerKind + (size_t) b] = names[t].bounds[b];
+                const auto type = (PluginGUIType) t;
+                const auto bounds = WindowKeys::boundsKeys (type);
+                auto* const kind = all.data() + (size_t) t * keysPerKind;
+                jassert ((size_t) bounds.size() == numBoundsKeys);
 
-                all[t * keysPerKind + alwaysOnTopKey] = names[t].alwaysOnTop;
-                all[t * keysPerKind + openKey] = names[t].open;
+                for (size_t b = 0; b < numBoundsKeys; ++b)
+                    kind[b] = bounds[(int) b];
+
+                kind[alwaysOnTopKey] = WindowKeys::alwaysOnTop (type);
+                kind[openKey] = WindowKeys::open (type);
             }
 
             return all;
@@ -464,26 +444,21 @@ namespace
 
 void ProjectReader::applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow)
 {
-    const auto& names = windowKeyNames();
-    const AttributeValues<std::tuple_size_v<WindowKeyIds>> values (element, windowKeyIds());
+    const auto& ids = windowKeyIds();
+    const AttributeValues<std::tuple_size_v<WindowKeyIds>> values (element, ids);
 
     for (int t = 0; t < numPluginGUITypes; ++t)
     {
-        const auto type = (PluginGUIType) t;
-        const auto& keys = names[(size_t) t];
         const auto first = (size_t) t * keysPerKind;
 
-        for (int b = 0; b < keys.bounds.size(); ++b)
-            if (const auto* value = values.values[first + (size_t) b])
-                node.setProperty (keys.bounds[b], parseInt (*value), false);
+        for (size_t k = 0; k < keysPerKind; ++k)
+            if (const auto& value = values.values[first + k])
+                node.setProperty (ids[first + k].toString(),
+                                  k < numBoundsKeys ? juce::var (parseInt (*value)) : juce::var (parseBool (*value)), false);
 
-        for (const auto& [key, name] : { std::pair { alwaysOnTopKey, &keys.alwaysOnTop }, std::pair { openKey, &keys.open } })
-            if (const auto* value = values.values[first + key])
-                node.setProperty (*name, parseBool (*value), false);
-
-        if (openNow && (bool) node.getProperty (keys.open, false))
+        if (openNow && (bool) node.getProperty (ids[first + openKey].toString(), false))
             if (openWindow != nullptr)
-                openWindow (node, type);
+                openWindow (node, (PluginGUIType) t);
     }
 }
 

@@ -60,7 +60,7 @@ bool readPluginDescription (const juce::XmlElement& filter, juce::PluginDescript
         // What PluginDescription::loadFromXml reads, each value as it reads it, from one walk
         // over the attributes: it asks for sixteen names one at a time, every block of an open.
         const AttributeValues<numDescriptionKeys> a (*child, descriptionKeys());
-        const auto flag = [&a] (DescriptionKey k) { return a.values[k] != nullptr && ProjectXmlValues::parseBool (*a.values[k]); };
+        const auto flag = [&a] (DescriptionKey k) { return a.values[k].has_value() && ProjectXmlValues::parseBool (*a.values[k]); };
 
         result.name = a (nameKey);
         result.descriptiveName = a (descriptiveNameKey, result.name);

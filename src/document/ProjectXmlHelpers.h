@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/AudioProcessorGraph.h"
+#include "engine/XmlAttributes.h"
 
 namespace deduvave
 {
@@ -44,52 +45,37 @@ namespace ProjectXmlHelpers
         finds them (the first of a name given twice), found in one walk over the attributes:
         asked for one at a time, each name walks them all comparing texts. Names are compared
         as identifiers, by their pooled text, so the table of names is made once. The values
-        are the element's own: they last as long as it does, unchanged. */
+        share the element's text (no text is copied) and last as long as this does. */
     template <size_t numNames>
     struct AttributeValues
     {
-        std::array<const juce::String*, numNames> values {};   // null: the element has no such attribute
+        std::array<std::optional<juce::String>, numNames> values {};   // empty: the element has no such attribute
 
         AttributeValues (const juce::XmlElement& element, const std::array<juce::Identifier, numNames>& names)
         {
-            const auto count = element.getNumAttributes();
-
-            // The element reaches an attribute by index from its first: past a few, each name
-            // is asked for in turn.
-            if (count > fewEnoughToWalk)
+            XmlAttributes::forEach (element, [&] (const juce::String& name, const juce::String& value)
             {
-                for (size_t n = 0; n < numNames; ++n)
-                    if (element.hasAttribute (names[n]))
-                        values[n] = &element.getStringAttribute (names[n]);
-
-                return;
-            }
-
-            for (int i = 0; i < count; ++i)
-            {
-                const auto* const text = element.getAttributeName (i).getCharPointer().getAddress();
+                const auto* const text = name.getCharPointer().getAddress();
 
                 for (size_t n = 0; n < numNames; ++n)
                 {
                     if (text == names[n].getCharPointer().getAddress())
                     {
-                        if (values[n] == nullptr)
-                            values[n] = &element.getAttributeValue (i);
+                        if (! values[n].has_value())
+                            values[n] = value;
 
-                        break;
+                        return;
                     }
                 }
-            }
+            });
         }
 
         /** The value, or `otherwise` when the element has no such attribute (then the reference is
             to `otherwise`: good for the expression it is given in). */
         const juce::String& operator() (size_t n, const juce::String& otherwise = {}) const noexcept
         {
-            return values[n] != nullptr ? *values[n] : otherwise;
+            return values[n].has_value() ? *values[n] : otherwise;
         }
-
-        static constexpr int fewEnoughToWalk = 32;
     };
 
     /** The first child that is an element (not text). */

@@ -45,12 +45,22 @@ int parseInt (juce::StringRef text) noexcept
     return (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(), value);
 }
 
+namespace
+{
+    /** The attribute's text read by `parse`, or the default when the attribute is absent. */
+    template <typename T, typename Parse>
+    T readPresent (const juce::XmlElement& element, juce::StringRef attribute, T defaultValue, Parse&& parse) noexcept
+    {
+        if (! element.hasAttribute (attribute))
+            return defaultValue;
+
+        return parse (element.getStringAttribute (attribute));
+    }
+}
+
 int readInt (const juce::XmlElement& element, juce::StringRef attribute, int defaultValue) noexcept
 {
-    if (! element.hasAttribute (attribute))
-        return defaultValue;
-
-    return parseInt (element.getStringAttribute (attribute));
+    return readPresent (element, attribute, defaultValue, parseInt);
 }
 
 bool parseBool (juce::StringRef text) noexcept
@@ -62,7 +72,7 @@ bool parseBool (juce::StringRef text) noexcept
 
 bool readBool (const juce::XmlElement& element, juce::StringRef attribute, bool defaultValue) noexcept
 {
-    return element.getBoolAttribute (attribute, defaultValue);
+    return readPresent (element, attribute, defaultValue, parseBool);
 }
 
 double readDouble (const juce::XmlElement& element, juce::StringRef attribute, double defaultValue) noexcept

@@ -360,8 +360,7 @@ bool AudioProcessorGraph::canConnect (Node* source, int a, Node* dest, int b, bo
     if (skipExistingTest)
         return true;
 
-    const auto records = recordsOf (source, dest, a, b);
-    return records.existing <= records.claimed;
+    return recordsOf (source, dest, a, b).staying() == 0;
 }
 
 bool AudioProcessorGraph::addConnection (const Connection& c)
@@ -482,7 +481,7 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
 
     Node::Ptr source (records.source), dest (records.dest);
     const auto sc = c.source.channelIndex, dc = c.destination.channelIndex;
-    const auto toRemove = std::max<std::ptrdiff_t> (0, records.existing - records.claimed);
+    const auto toRemove = records.staying();
     removalsPosted[std::make_tuple (source.get(), dest.get(), sc, dc)] += toRemove;
 
     if (openRemoveBatch == nullptr)
@@ -658,8 +657,7 @@ AudioProcessorGraph::WireRecords AudioProcessorGraph::recordsOf (Node* source, N
 
 bool AudioProcessorGraph::isConnected (const Connection& c) const
 {
-    const auto records = recordsOf (c);
-    return records.existing > records.claimed;
+    return recordsOf (c).staying() > 0;
 }
 
 bool AudioProcessorGraph::isAnInputTo (const Node& source, const Node& dest, int recursionLimit) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -293,6 +294,9 @@ private:
         Node* source = nullptr;
         Node* dest = nullptr;
         std::ptrdiff_t existing = 0, claimed = 0;
+
+        /** The pairs no posted removal takes: the wire as the user sees it (none: unwired). */
+        std::ptrdiff_t staying() const noexcept { return std::max<std::ptrdiff_t> (0, existing - claimed); }
     };
     WireRecords recordsOf (const Connection& connection) const;
     WireRecords recordsOf (Node* source, Node* dest, int sourceChannel, int destChannel) const;

@@ -7,7 +7,9 @@ namespace deduvave
 
 /** An element's attributes in the order it holds them, each (name, value) visited once. The
     element keeps them in a list that it walks from its start for every one asked for by index:
-    past a few, they are read in one pass instead (an element may hold thousands). */
+    past a few, they are read in one pass instead (an element may hold thousands). Names are the
+    element's pooled identifiers and values share its text, but past a few the strings handed
+    over are copies made for the visit: keep a string, not a reference to it. */
 struct XmlAttributes
 {
     template <typename Visit>

@@ -26,17 +26,18 @@ namespace
 
 TEST (ProjectXmlHelpers, AttributeValuesAreWhatTheElementGivesForEachName)
 {
-    // Few attributes (walked once) and many (asked for by name); a name given twice (the parser
-    // keeps both: the first counts); names absent, empty and differing only in case.
-    for (const int others : { 0, 5, 40 })
+    // Few attributes (by index) and many (one pass), either side of where one gives way to the
+    // other; a name given twice (the parser keeps both: the first counts); names absent, empty
+    // and differing only in case; a "base64:" name, which the one pass must not decode.
+    for (const int others : { 0, 5, 11, 12, 40 })
     {
-        const auto element = parse (elementText (others, "x=\"1\" y=\"\" x=\"2\" Z=\"3\""));
-        const std::array<juce::Identifier, 5> names { "x", "y", "z", "Z", "missing" };
-        const ProjectXmlHelpers::AttributeValues<5> values (*element, names);
+        const auto element = parse (elementText (others, "x=\"1\" y=\"\" x=\"2\" Z=\"3\" base64:q=\"AAAA\""));
+        const std::array<juce::Identifier, 7> names { "x", "y", "z", "Z", "missing", "base64:q", "q" };
+        const ProjectXmlHelpers::AttributeValues<7> values (*element, names);
 
         for (size_t n = 0; n < names.size(); ++n)
         {
-            EXPECT_EQ (values.values[n] != nullptr, element->hasAttribute (names[n])) << others << " " << names[n].toString();
+            EXPECT_EQ (values.values[n].has_value(), element->hasAttribute (names[n])) << others << " " << names[n].toString();
             EXPECT_EQ (values (n, "absent"), element->getStringAttribute (names[n], "absent")) << others << " " << names[n].toString();
         }
 
@@ -81,14 +82,4 @@ TEST (ProjectXmlHelpers, PluginDescriptionReadsAsTheLibraryReadsIt)
 
     juce::PluginDescription none;
     EXPECT_FALSE (ProjectXmlHelpers::readPluginDescription (*parse ("<FILTER>text<LAYOUT name=\"x\"/></FILTER>"), none));
-}
-
-TEST (ProjectXmlValues, BoolsAsTheLibraryReadsThem)
-{
-    for (const auto* text : { "1", "0", "", " t", "T", "yes", "Y", "no", "false", "\t1", "x1", "2" })
-    {
-        juce::XmlElement e ("E");
-        e.setAttribute ("b", text);
-        EXPECT_EQ (ProjectXmlValues::parseBool (text), e.getBoolAttribute ("b")) << text;
-    }
 }

@@ -25,6 +25,29 @@ TEST (ProjectXmlValues, IntegersAsProjectFilesStoreThem)
     EXPECT_EQ (ProjectXmlValues::readDouble (e, "d", 120.0), 120.0);
 }
 
+TEST (ProjectXmlValues, BoolsAsTheLibraryReadsThem)
+{
+    // Every spelling read as the library reads the attribute, whatever the default; an absent
+    // attribute gives the default. Blanks before the first character count for nothing.
+    const juce::String spellings[] = {
+        "1", "0", "", "  ", " t", "T", "true", "True", "TRUE", "yes", "Y", "no", "false", "on", "2", "-1", "+1", "x1",
+        "\t1", "\n y", "\r\nT", juce::CharPointer_UTF8 ("\xc2\xa0" "1"), juce::CharPointer_UTF8 ("\xc3\xbf"),
+    };
+
+    for (const auto& text : spellings)
+    {
+        juce::XmlElement e ("E");
+        e.setAttribute ("b", text);
+        EXPECT_EQ (ProjectXmlValues::parseBool (text), e.getBoolAttribute ("b")) << text;
+
+        for (const bool defaultValue : { false, true })
+        {
+            EXPECT_EQ (ProjectXmlValues::readBool (e, "b", defaultValue), e.getBoolAttribute ("b", defaultValue)) << text;
+            EXPECT_EQ (ProjectXmlValues::readBool (e, "missing", defaultValue), defaultValue) << text;
+        }
+    }
+}
+
 TEST (ProjectXmlValues, ColoursAsLowerCaseHexWithoutLeadingZeros)
 {
     EXPECT_EQ (ProjectXmlValues::colourToText (0xff000000), "ff000000");
