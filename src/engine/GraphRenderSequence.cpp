@@ -532,16 +532,17 @@ forcedinline void GraphRenderSequence<FloatType>::prefetchStep (size_t index) co
         return;
 
     const auto& step = steps[index];
-    const auto* processor = reinterpret_cast<const char*> (step.processor);
-    __builtin_prefetch (processor);                // the vtable pointer
 
-    // A block that passes its data through is not asked whether it is suspended, and its type
-    // adds nothing the render reads.
+    // A block that passes its data through is neither asked whether it is suspended nor called:
+    // the render reads only its frame's line.
     if (step.passesThrough)
     {
         __builtin_prefetch (step.block().getFrameStateAddress());
         return;
     }
+
+    const auto* processor = reinterpret_cast<const char*> (step.processor);
+    __builtin_prefetch (processor);                // the vtable pointer
 
     __builtin_prefetch (processor + 64);           // the suspended flag
 
@@ -568,8 +569,16 @@ forcedinline void GraphRenderSequence<FloatType>::process (ProcessStep& step, in
         auto& block = step.block();
         const auto flags = block.getNodeFlags().load();   // the node's flags and the frame's, in one word
 
-        // A block that passes its data through passes the same suspended or not: it is not asked.
-        if (InternalPluginFrame::isUsual (flags, step.pinLayout) && (step.passesThrough || ! block.isSuspended())
+        // A block that passes its data through passes the same suspended or not, in either
+        // precision, and its hook does nothing: none of that is asked of its own lines, nor is it
+        // called (no events of its own to refuse).
+        if (step.passesThrough && InternalPluginFrame::isUsual (flags, step.pinLayout))
+        {
+            block.passUsualBlockInGraph (step.pins, blockElapsedMs, flags);
+            return;
+        }
+
+        if (InternalPluginFrame::isUsual (flags, step.pinLayout) && ! block.isSuspended()
             && (std::is_same_v<FloatType, float> || block.isUsingDoublePrecision()))
         {
             const EventCapacity::Target refusals (step.node->getRefusalCounter());

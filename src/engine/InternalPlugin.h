@@ -133,6 +133,13 @@ public:
         frame.runUsualInGraph (*this, a, m, v, pins, elapsedMs, flagsWord);
     }
 
+    /** processUsualBlockInGraph() for a block that passes its data through (PassesDataThrough):
+        its hook would do nothing, so only the frame's activity runs. Audio thread. */
+    forcedinline void passUsualBlockInGraph (const FramePins& pins, float elapsedMs, std::uint64_t flagsWord) noexcept
+    {
+        frame.runUsualPassingThrough (pins, elapsedMs, flagsWord);
+    }
+
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<double>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);

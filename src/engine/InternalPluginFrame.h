@@ -73,6 +73,17 @@ public:
     void runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
                           const FramePins&, float elapsedMs, std::uint64_t flagsWord);
 
+    /** runUsualInGraph() for a block whose hook does nothing (PassesDataThrough): only its pins'
+        activity, without a call into the block type, whose line the render then never reads. */
+    void runUsualPassingThrough (const FramePins& buffers, float elapsedMs, std::uint64_t flagsWord) noexcept
+    {
+        if ((NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) != 0)
+        {
+            updateSettlingActivity (buffers, 0, elapsedMs);
+            updateSettlingActivity (buffers, 1, elapsedMs);
+        }
+    }
+
     /** True when a block whose node-flags word (getNodeFlags().load()) is `flagsWord` may run the
         usual way in a sequence built for pin layout `layout`: the node's flags as usual, the
         frame active and nothing to attend to (a granted run, owed events, a layout to read,

@@ -234,6 +234,27 @@ TEST (MacroPinsInGraph, AMacroOfManyValuePortsHoldsNoBufferOfItsOwnAndPassesChan
     });
 }
 
+/** A source and a sink wired through one block of a type that passes its data through, on its
+    one event pin (a value pin or a MIDI port). */
+struct ThroughRig
+{
+    explicit ThroughRig (const char* type, const RunSetup& setup = {})
+        : g (setup), isValue (juce::String (type).contains ("Value")),
+          pin (isValue ? GraphHarness::value (0) : GraphHarness::midi (0)),
+          source (g.add<SourceBlock> (0, 1, 1)), sink (g.add<SinkBlock> (0, 1, 1)), block (g.make (type))
+    {
+        g.wire (source, pin, block, pin);
+        g.wire (block, pin, sink, pin);
+    }
+
+    MacroGraph g;
+    const bool isValue;
+    const int pin;
+    SourceBlock& source;
+    SinkBlock& sink;
+    InternalPlugin& block;
+};
+
 // The render does not ask a block that only passes its data through whether it is suspended:
 // what it passes must be the same either way, for every such type of event pins.
 TEST (MacroPinsInGraph, APortOrTeleportPassesTheSameWhenSuspended)
@@ -241,14 +262,8 @@ TEST (MacroPinsInGraph, APortOrTeleportPassesTheSameWhenSuspended)
     for (const char* type : { "Macro Input (Value)", "Macro Output (MIDI)", "Send" })
     {
         SCOPED_TRACE (type);
-        const bool isValue = juce::String (type).contains ("Value");
-        MacroGraph g;
-        auto& source = g.add<SourceBlock> (0, 1, 1);
-        auto& sink = g.add<SinkBlock> (0, 1, 1);
-        auto& block = g.make (type);
-        const auto pin = isValue ? GraphHarness::value (0) : GraphHarness::midi (0);
-        g.wire (source, pin, block, pin);
-        g.wire (block, pin, sink, pin);
+        ThroughRig r (type);
+        auto& [g, isValue, pin, source, sink, block] = r;
         g.prepare();
 
         const juce::int64 times[] { 10, 3000, 3001, 9000 };
@@ -271,6 +286,40 @@ TEST (MacroPinsInGraph, APortOrTeleportPassesTheSameWhenSuspended)
                 arrived.push_back ((double) e.time);
         EXPECT_EQ (arrived, (std::vector<double> { 10, 3000, 3001, 9000 }));
     }
+}
+
+// The render does not call a block that only passes its data through: what its pins show must
+// still be what passed, on both, in either precision, and nothing when activity is not shown.
+TEST (MacroPinsInGraph, APortOrTeleportShowsWhatPassesOnBothPinsWithoutBeingCalled)
+{
+    forEachSetup (RunSetup::only (48000.0, 256), [] (const RunSetup& setup)
+    {
+        for (const char* type : { "Macro Input (Value)", "Macro Output (MIDI)", "Send" })
+        {
+            for (const bool shown : { true, false })
+            {
+                SCOPED_TRACE (juce::String (type) + (shown ? ", shown" : ", not shown"));
+                ThroughRig r (type, setup);
+                auto& [g, isValue, pin, source, sink, block] = r;
+                block.setPortsActivityEnabled (shown);
+                g.prepare();
+                g.render (setup.ms (100.0));   // settled: the pins carried nothing for a while
+
+                const auto at = g.samplesRun + 17;
+                source.scheduleValue (0, 0.5, (double) at);
+                source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), at);
+                g.render (setup.callback);
+
+                EXPECT_EQ (isValue ? sink.values[0].size() : sink.midi[0].size(), 1u);
+                for (const bool input : { true, false })
+                    EXPECT_EQ (block.getPinActivity (0, input), shown ? InternalPluginFrame::activityHoldMs : 0.0) << input;
+
+                g.render (setup.ms (120.0));
+                for (const bool input : { true, false })
+                    EXPECT_EQ (block.getPinActivity (0, input), 0.0) << "faded, " << input;
+            }
+        }
+    });
 }
 
 TEST (MacroPinsInGraph, APinTheMacroLacksGivesNoWireEnd)
