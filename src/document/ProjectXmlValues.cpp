@@ -77,11 +77,11 @@ bool readBool (const juce::XmlElement& element, juce::StringRef attribute, bool 
 
 double readDouble (const juce::XmlElement& element, juce::StringRef attribute, double defaultValue) noexcept
 {
-    if (! element.hasAttribute (attribute))
-        return defaultValue;
-
-    const auto value = element.getDoubleAttribute (attribute, defaultValue);
-    return std::isfinite (value) ? value : defaultValue;
+    return readPresent (element, attribute, defaultValue, [defaultValue] (const juce::String& text)
+    {
+        const auto value = text.getDoubleValue();
+        return std::isfinite (value) ? value : defaultValue;
+    });
 }
 
 juce::String colourToText (juce::uint32 argb)
