@@ -15,6 +15,12 @@ class GraphNode;
 class NodeIdIndex
 {
 public:
+    /** Spread by a multiplier this process drew. */
+    NodeIdIndex() : NodeIdIndex (drawMultiplier()) {}
+
+    /** Spread by the given multiplier (made odd): a table laid out the same way every run. */
+    explicit NodeIdIndex (juce::uint64 hashMultiplier) noexcept : multiplier (hashMultiplier | 1u) {}
+
     /** The node of that ID, or null. */
     GraphNode* find (juce::uint32 id) const noexcept;
 
@@ -56,7 +62,7 @@ private:
     std::vector<Slot> slots;
     size_t mask = 0, count = 0;
     int runShift = 63;   // 64 minus the bits of a run's number
-    const juce::uint64 multiplier = drawMultiplier();
+    const juce::uint64 multiplier;
 };
 
 } // namespace deduvave

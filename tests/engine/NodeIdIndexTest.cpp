@@ -87,15 +87,19 @@ TEST (NodeIdIndex, NoChoiceOfIdsMakesALongWalk)
         cases[2].ids.push_back (i + 1);
     }
 
-    for (const auto& c : cases)
+    // Fixed multipliers, as a process might draw them (the drawn one differs from run to run).
+    for (const juce::uint64 multiplier : { 0x2545f4914f6cdd1dull, 0xd6e8feb86659fd93ull, 0xff51afd7ed558ccdull })
     {
-        NodeIdIndex index;
-        for (auto id : c.ids)
-            index.set (id, fakeNode (id));
-        EXPECT_EQ (index.size(), c.ids.size()) << c.what;
-        EXPECT_LT (index.longestWalk(), 64u) << c.what;
-        for (auto id : c.ids)
-            ASSERT_EQ (index.find (id), fakeNode (id)) << c.what;
+        for (const auto& c : cases)
+        {
+            NodeIdIndex index (multiplier);
+            for (auto id : c.ids)
+                index.set (id, fakeNode (id));
+            EXPECT_EQ (index.size(), c.ids.size()) << c.what;
+            EXPECT_LT (index.longestWalk(), 64u) << c.what << ", multiplier " << multiplier;
+            for (auto id : c.ids)
+                ASSERT_EQ (index.find (id), fakeNode (id)) << c.what;
+        }
     }
 }
 
