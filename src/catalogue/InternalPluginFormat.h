@@ -64,7 +64,7 @@ public:
     /** Whether this build can make a block of that exact type name. */
     bool canCreate (const juce::String& typeName) const;
 
-    /** The type names this build can make, sorted: the one list that tests and the README
+    /** The type names this build can make, sorted: the one list that tests and docs/blocks.md
         check the built types against. */
     juce::StringArray getBuiltTypeNames() const { return registry.getTypeNames(); }
 

@@ -1,9 +1,11 @@
 #include "catalogue/BlockCatalogue.h"
+#include "catalogue/BlockHelp.h"
 #include "catalogue/BlockFamilies.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/InternalPlugin.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace deduvave
@@ -37,79 +39,108 @@ TEST (BlockFamilies, RegistryTakesOnlyCatalogueNamesAndEachOnce)
     EXPECT_TRUE (registry.contains (unbuilt));
 }
 
-// The README's "Block types" section is the one hand-written list of what this build makes;
-// it must say exactly what the registry says.
-struct ReadmeBlockTypes
-{
-    std::set<juce::String> built, notYet;
-    int listedCount = -1, builtListedCount = -1;
-
-    static std::set<juce::String> quotedNames (const juce::String& text)
-    {
-        std::set<juce::String> names;
-        auto rest = text;
-        while (rest.contains ("\""))
-        {
-            rest = rest.fromFirstOccurrenceOf ("\"", false, false);
-            names.insert (rest.upToFirstOccurrenceOf ("\"", false, false));
-            rest = rest.fromFirstOccurrenceOf ("\"", false, false);
-        }
-        return names;
-    }
-
-    explicit ReadmeBlockTypes (const juce::String& readme)
-    {
-        const auto section = readme.fromFirstOccurrenceOf ("## Block types", false, false)
-                                   .upToFirstOccurrenceOf ("\n## ", false, false);
-        listedCount = section.fromFirstOccurrenceOf ("The catalogue lists ", false, false).getIntValue();
-        const auto builtPart = section.fromFirstOccurrenceOf ("This build makes ", false, false);
-        builtListedCount = builtPart.getIntValue();
-        built = quotedNames (builtPart.fromFirstOccurrenceOf (":", false, false)
-                                      .upToFirstOccurrenceOf ("Not available yet", false, false));
-        notYet = quotedNames (section.fromFirstOccurrenceOf ("Not available yet", false, false)
-                                     .fromFirstOccurrenceOf ("):", false, false)
-                                     .upToFirstOccurrenceOf ("\n\n", false, false));
-    }
-};
-
 juce::String difference (const std::set<juce::String>& a, const std::set<juce::String>& b)
 {
     juce::StringArray out;
     for (auto& name : a)
         if (b.count (name) == 0)
-            out.add ("\"" + name + "\"");
+            out.add ("\"" + name + "\" missing");
+    for (auto& name : b)
+        if (a.count (name) == 0)
+            out.add ("\"" + name + "\" is no folder");
     return out.joinIntoString (", ");
 }
 
-TEST (BuiltTypes, ReadmeListsExactlyTheBuiltTypes)
+// docs/blocks.md lists every built type with its help, written from the catalogue, so the
+// page a user reads cannot drift from what the program makes.
+const char* const listStart = "<!-- block list: generated, do not edit by hand -->\n";
+const char* const listEnd = "<!-- end of block list -->";
+
+juce::String escapedForTable (juce::String text)
 {
-    const auto readmeFile = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("README.md");
-    ASSERT_TRUE (readmeFile.existsAsFile());
-    const ReadmeBlockTypes readme (readmeFile.loadFileAsString());
+    return text.replace ("\\", "\\\\").replace ("|", "\\|").replace ("\n", " ");
+}
+
+// The list as the catalogue gives it: one table per category, in catalogue order.
+juce::String blockListFromCatalogue (const juce::StringArray& built)
+{
+    juce::StringArray categories;
+    std::map<juce::String, juce::StringArray> rowsOf;
+    for (const auto& row : BlockCatalogue::getRows())
+    {
+        if (! built.contains (row.typeName))
+            continue;
+        const auto category = BlockCatalogue::describe (row).category;
+        categories.addIfNotAlreadyThere (category);
+        rowsOf[category].add ("| " + escapedForTable (row.typeName) + " | "
+                              + escapedForTable (BlockHelp::getHelp (row.typeName, category)) + " |");
+    }
+
+    juce::String text;
+    for (const auto& category : categories)
+    {
+        text << "\n### " << category << "\n\n| block | what it does |\n|---|---|\n";
+        text << rowsOf[category].joinIntoString ("\n") << "\n";
+    }
+    return text + "\n";
+}
+
+TEST (BuiltTypes, DocsListEveryBuiltTypeWithItsHelp)
+{
+    const auto page = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("docs/blocks.md");
+    ASSERT_TRUE (page.existsAsFile());
+    const auto text = page.loadFileAsString();
+    ASSERT_TRUE (text.contains (listStart) && text.contains (listEnd)) << "the list's marks are gone";
 
     InternalPluginFormat format (nullptr);
     const auto builtNames = format.getBuiltTypeNames();
-    const std::set<juce::String> built (builtNames.begin(), builtNames.end());
+    const auto expected = blockListFromCatalogue (builtNames);
+    const auto listed = text.fromFirstOccurrenceOf (listStart, false, false)
+                            .upToFirstOccurrenceOf (listEnd, false, false);
 
-    std::set<juce::String> notYet;
-    int builtListed = 0;
-    for (auto& row : BlockCatalogue::getRows())
+    if (listed != expected && juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_WRITE_DOCS", {}) == "1")
     {
-        if (built.count (row.typeName) != 0)
-            ++builtListed;
-        else
-            notYet.insert (row.typeName);
+        const auto before = text.upToFirstOccurrenceOf (listStart, true, false);
+        const auto after = text.fromFirstOccurrenceOf (listEnd, true, false);
+        ASSERT_TRUE (page.replaceWithText (before + expected + after));
+        return;
     }
 
-    EXPECT_EQ (readme.listedCount, BlockCatalogue::numRows);
-    EXPECT_EQ (readme.builtListedCount, builtListed);
-    EXPECT_EQ (readme.built, built)
-        << "built but not in the README: " << difference (built, readme.built)
-        << "\nin the README but not built: " << difference (readme.built, built)
-        << "\nthe built types: " << builtNames.joinIntoString ("\", \"").quoted();
-    EXPECT_EQ (readme.notYet, notYet)
-        << "missing from \"Not available yet\": " << difference (notYet, readme.notYet)
-        << "\nlisted there but built or no type: " << difference (readme.notYet, notYet);
+    for (const auto& name : builtNames)
+        EXPECT_TRUE (listed.contains ("| " + escapedForTable (name) + " |")) << "docs/blocks.md lacks \"" << name << "\"";
+    EXPECT_EQ (listed, expected) << "docs/blocks.md's block list differs from the catalogue; "
+                                    "DEDUVAVE_WRITE_DOCS=1 writes it anew";
+}
+
+// The developer guides name every family folder, and no folder that is gone.
+TEST (BlockFamilies, GuidesNameExactlyTheFamilyFolders)
+{
+    const juce::File source (DEDUVAVE_SOURCE_DIR);
+    std::set<juce::String> folders;
+    for (const auto& entry : juce::RangedDirectoryIterator (source.getChildFile ("src/blocks"), false, "*",
+                                                            juce::File::findDirectories))
+        folders.insert (entry.getFile().getFileName());
+    ASSERT_GE (folders.size(), 2u);
+
+    // "blocks/<family>" in the layers' picture, "`<family>/`" in the families' table.
+    const auto namedIn = [&] (const char* guide, const juce::String& before, const juce::String& after)
+    {
+        const auto text = source.getChildFile (guide).loadFileAsString();
+        std::set<juce::String> named;
+        for (auto rest = text; rest.contains (before);)
+        {
+            rest = rest.fromFirstOccurrenceOf (before, false, false);
+            const auto name = rest.initialSectionContainingOnly ("abcdefghijklmnopqrstuvwxyz_");
+            if (name.isNotEmpty() && rest.substring (name.length()).startsWith (after))
+                named.insert (name);
+        }
+        return named;
+    };
+
+    EXPECT_EQ (namedIn ("src/README.md", "blocks/", " "), folders)
+        << "src/README.md's picture: " << difference (folders, namedIn ("src/README.md", "blocks/", " "));
+    EXPECT_EQ (namedIn ("src/blocks/README.md", "| `", "/` |"), folders)
+        << "src/blocks/README.md's table: " << difference (folders, namedIn ("src/blocks/README.md", "| `", "/` |"));
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F (FormatFixture, WalksTheCatalogueAndMakesExactlyTheBuiltTypes)
         }
     }
 
-    // The registry's list is the one the README is checked against: it must be what the
+    // The registry's list is the one docs/blocks.md is checked against: it must be what the
     // factory really makes, and hold nothing the catalogue does not list.
     const auto built = format.getBuiltTypeNames();
     EXPECT_FALSE (built.isEmpty());
