@@ -299,10 +299,12 @@ void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     {
         g.setColour (track.withBrightness (0.35f).withAlpha ((juce::uint8) 0x59));
         g.fillRect (slider.getLocalBounds());
-        // The value is written across the bar: a theme whose track is as light as its text
-        // (Grey, Custom) gets the bar darkened until the value reads on it.
-        g.setColour (ColourContrast::backgroundFor (slider.findColour (juce::Slider::textBoxTextColourId), track,
-                                                    ColourContrast::minimumTextContrast));
+        // A value written across the bar must read on it: a track as light as the text (the
+        // Grey and Custom themes) is darkened until it does.
+        const bool written = slider.getTextBoxPosition() != juce::Slider::NoTextBox;
+        g.setColour (written ? ColourContrast::backgroundFor (slider.findColour (juce::Slider::textBoxTextColourId), track,
+                                                              ColourContrast::minimumTextContrast)
+                             : track);
 
         if (style == Style::LinearBar)
             g.fillRect (juce::Rectangle<float> ((float) x, (float) y, sliderPos - (float) x, (float) height));
