@@ -37,4 +37,32 @@ juce::Colour ColourContrast::readableOn (juce::Colour colour, juce::Colour backg
     return target;
 }
 
+juce::Colour ColourContrast::readableWhenDrawnOn (juce::Colour colour, juce::Colour background, float minimumRatio)
+{
+    const auto opaqueBackground = background.withAlpha (1.0f);
+    const auto target = contrastLuminance (opaqueBackground) < 0.18f ? juce::Colours::white : juce::Colours::black;
+    const auto alpha = colour.getAlpha();
+    for (int step = 0; step <= 20; ++step)
+    {
+        const auto candidate = colour.withAlpha (1.0f).interpolatedWith (target, (float) step / 20.0f).withAlpha (alpha);
+        if (ratio (opaqueBackground.overlaidWith (candidate), opaqueBackground) >= minimumRatio)
+            return step == 0 ? colour : candidate;
+    }
+    return target.withAlpha (alpha);
+}
+
+juce::Colour ColourContrast::backgroundFor (juce::Colour colour, juce::Colour background, float minimumRatio)
+{
+    const auto opaqueBackground = background.withAlpha (1.0f);
+    const auto seen = opaqueBackground.overlaidWith (colour);
+    const auto target = contrastLuminance (seen) < 0.18f ? juce::Colours::white : juce::Colours::black;
+    for (int step = 0; step <= 20; ++step)
+    {
+        const auto candidate = opaqueBackground.interpolatedWith (target, (float) step / 20.0f);
+        if (ratio (candidate.overlaidWith (colour), candidate) >= minimumRatio)
+            return step == 0 ? background : candidate.withAlpha (background.getAlpha());
+    }
+    return target.withAlpha (background.getAlpha());
+}
+
 } // namespace deduvave

@@ -122,6 +122,24 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 
     g.setColour (fill);
     g.fillRect (0, 0, juce::jmax (0, button.getWidth()), juce::jmax (0, button.getHeight()));
+
+    // Flat buttons show no edge of their own, so the keyboard focus gets a frame, in the
+    // button's text colour (made to read on the fill) a pixel inside its edge.
+    if (button.hasKeyboardFocus (false))
+    {
+        const bool on = button.getToggleState() || shouldDrawButtonAsDown;
+        const auto text = button.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
+        g.setColour (ColourContrast::readableOn (text, fill, ColourContrast::minimumMarkContrast));
+        g.drawRect (button.getLocalBounds().reduced (1), 2);
+    }
+}
+
+juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    // The library's 0.6 of the height leaves the buttons of 16-pixel rows (a list's "Remove")
+    // in 8-pixel type: never below 12 while the button is that high.
+    const auto height = (float) buttonHeight;
+    return juce::Font (juce::jmin (16.0f, juce::jmax (height * 0.6f, juce::jmin (12.0f, height))));
 }
 
 void CustomLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
@@ -281,7 +299,12 @@ void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     {
         g.setColour (track.withBrightness (0.35f).withAlpha ((juce::uint8) 0x59));
         g.fillRect (slider.getLocalBounds());
-        g.setColour (track);
+        // A value written across the bar must read on it: a track as light as the text (the
+        // Grey and Custom themes) is darkened until it does.
+        const bool written = slider.getTextBoxPosition() != juce::Slider::NoTextBox;
+        g.setColour (written ? ColourContrast::backgroundFor (slider.findColour (juce::Slider::textBoxTextColourId), track,
+                                                              ColourContrast::minimumTextContrast)
+                             : track);
 
         if (style == Style::LinearBar)
             g.fillRect (juce::Rectangle<float> ((float) x, (float) y, sliderPos - (float) x, (float) height));

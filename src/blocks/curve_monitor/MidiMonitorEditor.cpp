@@ -2,6 +2,7 @@
 #include "blocks/curve_monitor/CaptureFile.h"
 #include "blocks/curve_monitor/MidiMonitorPlugin.h"
 #include "blocks/curve_monitor/MonitorLogFormat.h"
+#include "look/ColourContrast.h"
 
 namespace deduvave
 {
@@ -38,7 +39,12 @@ MidiMonitorEditor::MidiMonitorEditor (MidiMonitorPlugin& b)
     {
         button->setClickingTogglesState (false);
         // A switched-on setting stands out from the look's plain buttons.
-        button->setColour (juce::TextButton::buttonOnColourId, getLookAndFeel().findColour (juce::TextButton::buttonColourId).brighter (0.8f));
+        const auto onFill = getLookAndFeel().findColour (juce::TextButton::buttonColourId).brighter (0.8f);
+        button->setColour (juce::TextButton::buttonOnColourId, onFill);
+        // The light fill takes the theme's text for switched-on buttons only where it reads.
+        button->setColour (juce::TextButton::textColourOnId,
+                           ColourContrast::readableOn (getLookAndFeel().findColour (juce::TextButton::textColourOnId), onFill,
+                                                       ColourContrast::minimumTextContrast));
         button->addListener (this);
         if (button != &timeButton)
         {

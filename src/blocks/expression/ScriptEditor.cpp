@@ -1,5 +1,6 @@
 #include "blocks/expression/ScriptEditor.h"
 #include "blocks/expression/ScriptLibrary.h"
+#include "look/ColourContrast.h"
 #include "look/CustomLookAndFeel.h"
 #include "scripting/expression/ScriptFunctions.h"
 
@@ -69,6 +70,17 @@ ScriptEditor::ScriptEditor (ScriptBlockBase& owner)
 
     codeEditor = std::make_unique<juce::CodeEditorComponent> (document, tokeniser.get());
     addAndMakeVisible (*codeEditor);
+    if (tokeniser != nullptr)
+    {
+        // The token colours are chosen for no theme in particular: each that would not read
+        // on this theme's code background is moved until it does.
+        auto scheme = codeEditor->getColourScheme();
+        const auto background = getLookAndFeel().findColour (juce::CodeEditorComponent::backgroundColourId);
+        for (auto& type : scheme.types)
+            type.colour = ColourContrast::readableOn (ColourContrast::readableOn (type.colour, background, ColourContrast::smallTextColourContrast),
+                                                      background.overlaidWith (errorTint()), ColourContrast::smallTextColourContrast);
+        codeEditor->setColourScheme (scheme);
+    }
     for (auto* b : { &loadButton, &saveButton, &deleteButton })
     {
         addAndMakeVisible (b);

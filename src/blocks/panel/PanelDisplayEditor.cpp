@@ -2,6 +2,7 @@
 
 #include "engine/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
+#include "look/ColourContrast.h"
 #include "ui/inspector/BooleanPropertyComponent.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
@@ -20,12 +21,21 @@ PanelDisplayEditor::PanelDisplayEditor (PanelDisplay& d)
     addLabel();
     setWantsKeyboardFocus (false);
 
+    const bool newBackground = getProperty (DisplayNames::colour).toString() == PanelBlock::unchosenColour;
     finishCreation (256, 64, DisplayNames::colour, [this] (juce::Colour c) { display.colour = c; });
 
-    // The text gets a colour of its own, drawn independently of the background's.
     if (getProperty (DisplayNames::textColour).toString() == PanelBlock::unchosenColour)
     {
-        const auto c = PanelBlock::randomOpaqueColour();
+        // Drawn independently, the pair often does not read: the text's colour then moves
+        // towards white or black until it does, and where even those cannot (a background of
+        // middle lightness) a background drawn with it moves away from the text's too.
+        constexpr auto wanted = ColourContrast::smallTextColourContrast;
+        const auto c = ColourContrast::readableOn (PanelBlock::randomOpaqueColour(), display.colour, wanted);
+        if (newBackground && ColourContrast::ratio (c, display.colour) < wanted)
+        {
+            display.colour = ColourContrast::backgroundFor (c, display.colour, wanted);
+            setProperty (DisplayNames::colour, PanelBlock::colourText (display.colour), true);
+        }
         display.textColour = c;
         setProperty (DisplayNames::textColour, PanelBlock::colourText (c), true);
     }

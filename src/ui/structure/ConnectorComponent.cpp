@@ -273,6 +273,13 @@ juce::Colour ConnectorComponent::getCanvasBackground() const
     return panel.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 }
 
+juce::Colour ConnectorComponent::getDrawnColour() const
+{
+    // Unselected wires are see-through: the blend with the canvas must read, not the colour alone.
+    return ColourContrast::readableWhenDrawnOn (juce::Colour (connection.colour).withAlpha ((juce::uint8) (isSelected() ? 255 : 145)),
+                                                getCanvasBackground(), ColourContrast::thinMarkColourContrast);
+}
+
 int ConnectorComponent::getHang (juce::Point<float> a, juce::Point<float> b, int sag)
 {
     return juce::jmin (sag, 15 + (int) (std::abs (a.x - b.x) / 2.0f));
@@ -455,8 +462,7 @@ void ConnectorComponent::paint (juce::Graphics& g)
     // The renderer sizes its scan tables by the clip: keep it to the wire, not the canvas.
     if (! g.reduceClipRegion (drawnArea))
         return;
-    g.setColour (ColourContrast::readableOn (juce::Colour (connection.colour), getCanvasBackground(), ColourContrast::minimumMarkContrast)
-                     .withAlpha ((juce::uint8) (isSelected() ? 255 : 145)));
+    g.setColour (getDrawnColour());
 
     // Only the pieces near what is drawn now. The renderer scans a fill over all the rows of
     // the clip, with room in each row for as many crossings as the root of its points allows:

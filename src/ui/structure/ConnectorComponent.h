@@ -80,6 +80,9 @@ public:
     static float distanceBetween (juce::Colour a, juce::Colour b);
     /** What lies behind the wires: the look's window background. */
     juce::Colour getCanvasBackground() const;
+    /** The colour the wire is drawn in now: its own, see-through unless selected, moved until
+        its blend with the canvas reads. */
+    juce::Colour getDrawnColour() const;
 
     /** How far below the lower of two ends (vertical orientation) the wire's curve is pulled:
         its sag, but no more than 15 px plus half the ends' sideways distance. */

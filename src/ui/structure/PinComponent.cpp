@@ -2,6 +2,7 @@
 
 #include "document/GraphHolderDocument.h"
 #include "engine/InternalPlugin.h"
+#include "look/ColourContrast.h"
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/RenameDialog.h"
@@ -184,15 +185,24 @@ juce::Path PinComponent::makeMarker() const
 
 void PinComponent::paint (juce::Graphics& g)
 {
-    g.setColour (getMarkerColour());
+    // The mark lies on the block's coloured body and the label on its frame: the rule's
+    // colours (the wire's, the canvas's darkened) are moved where they would not read there.
+    const auto canvas = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).withAlpha (1.0f);
+    auto* block = dynamic_cast<ProcessingBlockComponent*> (getParentComponent());
+    auto readable = [&] (juce::Colour c, juce::Colour under, float minimumRatio)
+    {
+        return block != nullptr ? ColourContrast::readableOn (c, canvas.overlaidWith (under), minimumRatio) : c;
+    };
+
+    g.setColour (readable (getMarkerColour(), block != nullptr ? block->getBodyColour() : canvas, ColourContrast::minimumMarkContrast));
     g.fillPath (makeMarker());
 
     auto* node = findNode();
     if (compact || node == nullptr)
         return;
 
-    const auto background = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-    g.setColour (connected ? darkenedBy (colour, 1.0f) : darkenedBy (background, 0.8f));
+    g.setColour (readable (connected ? darkenedBy (colour, 1.0f) : darkenedBy (canvas, 0.8f),
+                           block != nullptr ? block->getFrameColour() : canvas, ColourContrast::smallTextColourContrast));
     g.setFont (connected ? font.withStyle (juce::Font::underlined) : font);
     const auto text = getLabel();
 

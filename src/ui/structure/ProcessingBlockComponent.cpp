@@ -220,6 +220,21 @@ GraphNode* ProcessingBlockComponent::getNode() const
     return document->getGraph().getNodeForId (nodeId);
 }
 
+juce::Colour ProcessingBlockComponent::getFrameColour() const
+{
+    auto frame = juce::Colour (0xff999999);
+    if (isMouseButtonDown() || isSelected())
+        frame = brightenedBy (frame, 0.9f);
+    else if (isMouseOverOrDragging (true))
+        frame = brightenedBy (frame, 0.4f);
+    return frame.withAlpha ((juce::uint8) (isNodeBypassed (getNode()) ? 0x3f : 0xff));
+}
+
+juce::Colour ProcessingBlockComponent::getBodyColour() const
+{
+    return isNodeBypassed (getNode()) ? blockColour.withAlpha ((juce::uint8) 0x3f) : blockColour;
+}
+
 juce::Colour ProcessingBlockComponent::getIconColour() const
 {
     return darkenedBy (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), 0.8f);
@@ -523,18 +538,9 @@ bool ProcessingBlockComponent::hitTest (int x, int y)
 
 void ProcessingBlockComponent::paint (juce::Graphics& g)
 {
-    const bool bypassed = isNodeBypassed (getNode());
-    const auto alpha = (juce::uint8) (bypassed ? 0x3f : 0xff);
-
-    auto frame = juce::Colour (0xff999999);
-    if (isMouseButtonDown() || isSelected())
-        frame = brightenedBy (frame, 0.9f);
-    else if (isMouseOverOrDragging (true))
-        frame = brightenedBy (frame, 0.4f);
-
-    g.setColour (frame.withAlpha (alpha));
+    g.setColour (getFrameColour());
     g.fillPath (framePath);
-    g.setColour (bypassed ? blockColour.withAlpha (alpha) : blockColour);
+    g.setColour (getBodyColour());
     g.fillPath (bodyPath);
 }
 

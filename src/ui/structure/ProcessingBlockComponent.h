@@ -62,6 +62,10 @@ public:
         for their level), null before and for a block without one. */
     juce::Drawable* getIcon() const noexcept                      { return icon.get(); }
     const juce::Path& getFramePath() const noexcept               { return framePath; }
+    /** The frame and the coloured body as they show now (see-through over the canvas when
+        bypassed): pin labels sit on the frame, pin marks on the body. */
+    juce::Colour getFrameColour() const;
+    juce::Colour getBodyColour() const;
     const juce::Path& getBodyPath() const noexcept                { return bodyPath; }
 
     ProcessingBlockComponent* getParentMacro() const noexcept    { return parentMacro; }

@@ -3,6 +3,7 @@
 #include "catalogue/BlockCatalogue.h"
 #include "devices/DeviceManager.h"
 #include "engine/InternalPlugin.h"
+#include "look/ColourContrast.h"
 #include "ui/structure/CanvasImageCache.h"
 #include "engine/TeleportLinks.h"
 #include "ui/structure/CanvasCommands.h"
@@ -84,7 +85,11 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
     addAndMakeVisible (macroLevelLabel);
     macroLevelLabel.setInterceptsMouseClicks (false, false);
     macroLevelLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    macroLevelLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha ((juce::uint8) 0x4c));
+    // A faint white as the canvas's own mark, as faint as still reads on this theme's canvas.
+    const auto canvasColour = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).withAlpha (1.0f);
+    macroLevelLabel.setColour (juce::Label::textColourId,
+                               ColourContrast::readableOn (canvasColour.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x4c)),
+                                                           canvasColour, ColourContrast::smallTextColourContrast));
     macroLevelLabel.setText ("Top", juce::dontSendNotification);
     macroLevelLabel.setFont (juce::Font (12.0f));
 

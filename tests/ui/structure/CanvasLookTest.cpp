@@ -291,7 +291,7 @@ namespace
                         continue;
                     }
                     g.reduceClipRegion (w->getDrawnArea());
-                    g.setColour (ColourContrast::readableOn (juce::Colour (w->getConnection().colour), w->getCanvasBackground(), ColourContrast::minimumMarkContrast));
+                    g.setColour (w->getDrawnColour());
                     g.fillPath (w->getWirePath());
                 }
             return image;
@@ -395,7 +395,7 @@ namespace
             juce::Path dashes;
             juce::PathStrokeType (midi ? 5.0f : 3.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::butt)
                 .createDashedStroke (dashes, w->getCentreLine(), pattern, 2);
-            g.setColour (ColourContrast::readableOn (juce::Colour (w->getConnection().colour), background, ColourContrast::minimumMarkContrast).withAlpha ((juce::uint8) 145));
+            g.setColour (w->getDrawnColour());
             g.fillPath (dashes);
         }
         return image;
