@@ -18,7 +18,26 @@ juce::AlertWindow* show (const juce::String& title, const juce::String& message,
             callback (result);
     }), true);
 
+    placeOnScreen (*box, owner);
     return box;
+}
+
+void placeOnScreen (juce::Component& window, juce::Component* owner)
+{
+    // Centred on the owner as the user sees it, frame and all, and kept inside the screen it is
+    // on (a little off its edges when there is room): the owner may reach past the screen's edge.
+    constexpr int margin = 12;
+    auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto ownerArea = owner != nullptr && owner->isShowing() ? owner->getScreenBounds() : juce::Rectangle<int>();
+    const auto* display = ownerArea.isEmpty() ? displays.getPrimaryDisplay() : displays.getDisplayForRect (ownerArea);
+    if (display == nullptr)
+        return;
+
+    const auto frame = window.getPeer() != nullptr ? window.getPeer()->getFrameSize() : juce::BorderSize<int>();
+    auto outer = frame.addedTo (window.getScreenBounds());
+    outer.setCentre (ownerArea.isEmpty() ? display->userArea.getCentre() : ownerArea.getCentre());
+    outer = outer.constrainedWithin (display->userArea.reduced (juce::jmin (margin, (display->userArea.getHeight() - outer.getHeight()) / 2, (display->userArea.getWidth() - outer.getWidth()) / 2)));
+    window.setBounds (frame.subtractedFrom (outer));
 }
 
 juce::AlertWindow* showMessage (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
