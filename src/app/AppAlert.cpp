@@ -36,7 +36,9 @@ void placeOnScreen (juce::Component& window, juce::Component* owner)
     const auto frame = window.getPeer() != nullptr ? window.getPeer()->getFrameSize() : juce::BorderSize<int>();
     auto outer = frame.addedTo (window.getScreenBounds());
     outer.setCentre (ownerArea.isEmpty() ? display->userArea.getCentre() : ownerArea.getCentre());
-    outer = outer.constrainedWithin (display->userArea.reduced (juce::jmin (margin, (display->userArea.getHeight() - outer.getHeight()) / 2, (display->userArea.getWidth() - outer.getWidth()) / 2)));
+    const auto& area = display->userArea;
+    const auto room = juce::jmax (0, juce::jmin (margin, (area.getHeight() - outer.getHeight()) / 2, (area.getWidth() - outer.getWidth()) / 2));
+    outer = outer.constrainedWithin (area.reduced (room));
     window.setBounds (frame.subtractedFrom (outer));
 }
 

@@ -76,6 +76,23 @@ struct TrustRig : MainWindowRig
         deliverPendingMessages();
     }
 
+    /** The question is centred on the main window (not on a window in front of it) and lies
+        wholly on the screen, also when the main window reaches below the screen's edge. */
+    void expectAskedOverTheMainWindow (const juce::String& picture)
+    {
+        auto* alert = question();
+        ASSERT_NE (alert, nullptr);
+        const auto bounds = alert->getScreenBounds(), main = window->getScreenBounds();
+        const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (main)->userArea;
+        // The picture once the screen shows the question as it paints itself.
+        const auto drawn = alert->createComponentSnapshot (alert->getLocalBounds());
+        pumpUntil ([&] { return differingShare (grabScreen (bounds.getIntersection (screen)), drawn) < 0.2f; }, 3000, 50);
+        EXPECT_TRUE (writePng (grabScreen (screen), getPictureFolder().getChildFile ("mainwindow-" + picture + ".png")));
+        EXPECT_TRUE (screen.contains (bounds)) << bounds.toString() << " on " << screen.toString();
+        EXPECT_NEAR (bounds.getCentreX(), main.getCentreX(), 1) << bounds.toString() << " over " << main.toString();
+        EXPECT_TRUE (main.contains (bounds.getCentre())) << bounds.toString() << " over " << main.toString();
+    }
+
     std::vector<bool> held()
     {
         std::vector<bool> found;
@@ -106,13 +123,7 @@ TEST (DesktopScriptTrust, AMacroFileIsHeldAndAskedAboutAndItsCopiesUndoRedoAndPr
     EXPECT_EQ (rig.held(), std::vector<bool> ({ true }));
     ASSERT_TRUE (rig.asksAbout (file)) << "no question naming the macro file";
 
-    auto* question = rig.question();
-    const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (rig.window->getScreenBounds())->userArea;
-    rig.screenshot ("trust-question", question);
-    EXPECT_TRUE (writePng (grabScreen (screen), getPictureFolder().getChildFile ("mainwindow-trust-question-screen.png")));
-    EXPECT_TRUE (screen.contains (question->getScreenBounds())) << question->getScreenBounds().toString() << " on " << screen.toString();
-    EXPECT_NEAR (question->getScreenBounds().getCentreX(), rig.window->getScreenBounds().getCentreX(), 1);
-    EXPECT_TRUE (question->getScreenBounds().intersects (rig.window->getScreenBounds()));
+    rig.expectAskedOverTheMainWindow ("trust-question");
     ASSERT_TRUE (rig.answer (GraphHolderDocument::keepStoppedButtonText));
 
     // The imported macro is chosen: copied and pasted, its copy keeps the script held.
@@ -148,10 +159,22 @@ TEST (DesktopScriptTrust, AMacroFileIsHeldAndAskedAboutAndItsCopiesUndoRedoAndPr
     EXPECT_EQ (rig.held(), std::vector<bool> ({ true, true })) << "recalled";
     EXPECT_EQ (levels (rig.document()), std::vector<float> ({ 0.0f, 0.0f })) << "recalled";
 
-    // Dropped again and trusted: every block with the file's script runs, and so do its copies.
+    // Dropped again while a block's editor window is in front, and trusted: every block with
+    // the file's script runs, and so do its copies.
+    rig.joinPluginWindows();
+    ASSERT_GE (rig.openEditorWindows (1), 1);
+    juce::Component* editorWindow = nullptr;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* w = juce::TopLevelWindow::getTopLevelWindow (i); w != rig.window.get() && w->isShowing())
+            editorWindow = w;
+    ASSERT_NE (editorWindow, nullptr);
+    editorWindow->setBounds (880, 20, 380, 260);
+    ASSERT_TRUE (UserInput::focusWindow (*editorWindow));
+
     rig.drop (file, { 500, 300 });
     ASSERT_EQ (luaBlocks (rig.document()).size(), 3u);
     ASSERT_TRUE (rig.asksAbout (file));
+    rig.expectAskedOverTheMainWindow ("trust-question-over-an-editor");
     ASSERT_TRUE (rig.answer (GraphHolderDocument::trustButtonText));
     EXPECT_EQ (rig.held(), std::vector<bool> ({ false, false, false }));
     EXPECT_EQ (levels (rig.document()), std::vector<float> ({ 0.3125f, 0.3125f, 0.3125f }));
