@@ -18,7 +18,28 @@ juce::AlertWindow* show (const juce::String& title, const juce::String& message,
             callback (result);
     }), true);
 
+    placeOnScreen (*box, owner);
     return box;
+}
+
+void placeOnScreen (juce::Component& window, juce::Component* owner)
+{
+    // Centred on the owner as the user sees it, frame and all, and kept inside the screen it is
+    // on (a little off its edges when there is room): the owner may reach past the screen's edge.
+    constexpr int margin = 12;
+    auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto ownerArea = owner != nullptr && owner->isShowing() ? owner->getScreenBounds() : juce::Rectangle<int>();
+    const auto* display = ownerArea.isEmpty() ? displays.getPrimaryDisplay() : displays.getDisplayForRect (ownerArea);
+    if (display == nullptr)
+        return;
+
+    const auto frame = window.getPeer() != nullptr ? window.getPeer()->getFrameSize() : juce::BorderSize<int>();
+    auto outer = frame.addedTo (window.getScreenBounds());
+    outer.setCentre (ownerArea.isEmpty() ? display->userArea.getCentre() : ownerArea.getCentre());
+    const auto& area = display->userArea;
+    const auto room = juce::jmax (0, juce::jmin (margin, (area.getHeight() - outer.getHeight()) / 2, (area.getWidth() - outer.getWidth()) / 2));
+    outer = outer.constrainedWithin (area.reduced (room));
+    window.setBounds (frame.subtractedFrom (outer));
 }
 
 juce::AlertWindow* showMessage (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,

@@ -24,6 +24,10 @@ namespace AppAlert
                              const std::vector<Button>& buttons, juce::Component* owner,
                              std::function<void (int)> callback);
 
+    /** Centres a top-level window on the owner (none: the screen), wholly inside the screen the
+        owner is on. */
+    void placeOnScreen (juce::Component& window, juce::Component* owner);
+
     /** One "OK" button, nothing on closing. */
     juce::AlertWindow* showMessage (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
                                     juce::Component* owner);

@@ -73,6 +73,16 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
     document->getPlayer().setProcessor (&document->getGraph());
     document->addChangeListener (this);
 
+    // Asked over this window, never over an editor that happens to be in front.
+    document->askToTrustScripts = [this] (const juce::String& fileName, std::function<void (bool)> answer)
+    {
+        AppAlert::show (GraphHolderDocument::trustQuestionTitle, GraphHolderDocument::trustQuestionText (fileName),
+                        juce::MessageBoxIconType::QuestionIcon,
+                        { { GraphHolderDocument::trustButtonText, 1, juce::KeyPress() },
+                          { GraphHolderDocument::keepStoppedButtonText, 0, juce::KeyPress (juce::KeyPress::escapeKey) } },
+                        this, [answer] (int result) { answer (result != 0); });
+    };
+
     if (audioStart == AudioStart::atOnce)
     {
         // The device runs the (still empty) graph while the canvas and its panels are made.
@@ -566,10 +576,20 @@ void MainHostWindow::filesDropped (const juce::StringArray& files, int x, int y)
         return;
     }
 
+    const auto point = canvas->getLocalPoint (this, juce::Point<int> (x, y));
+
+    // A macro file lands where it was dropped, imported as the menu imports it (its scripts
+    // wait unless the file is trusted here).
+    if (files.size() == 1 && juce::File (files[0]).hasFileExtension ("ndm"))
+    {
+        canvas->getEdits().setLastPressPoint (point);
+        canvas->getEdits().importMacro (juce::File (files[0]));
+        return;
+    }
+
     // Plug-in files: what a format recognises joins the known list; the first five land here.
     juce::OwnedArray<juce::PluginDescription> found;
     knownPlugins.scanAndAddDragAndDroppedFiles (formatManager, files, found);
-    const auto point = canvas->getLocalPoint (this, juce::Point<int> (x, y));
 
     for (int i = 0; i < juce::jmin (5, found.size()); ++i)
         canvas->createNewPlugin (*found[i], point, canvas->getCurrentMacroId().uid);

@@ -48,10 +48,8 @@ GraphHolderDocument::GraphHolderDocument (juce::AudioPluginFormatManager& fm,
 
     askToTrustScripts = [] (const juce::String& fileName, std::function<void (bool)> answer)
     {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Scripts not running",
-                                            "\"" + fileName + "\" was not made or trusted on this computer, so its Lua "
-                                            "scripts are not running.\n\nRun them only if you trust where the file comes from.",
-                                            "Trust this file", "Keep them stopped", nullptr,
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, trustQuestionTitle, trustQuestionText (fileName),
+                                            trustButtonText, keepStoppedButtonText, nullptr,
                                             juce::ModalCallbackFunction::create ([answer] (int result) { answer (result != 0); }));
     };
 
@@ -69,6 +67,12 @@ GraphHolderDocument::~GraphHolderDocument()
     graph.removeChangeListener (this);
     graph.clear();
     projectElements.reset();
+}
+
+juce::String GraphHolderDocument::trustQuestionText (const juce::String& fileName)
+{
+    return "\"" + fileName + "\" was not made or trusted on this computer, so its Lua scripts are not running.\n\n"
+           "Run them only if you trust where the file comes from.";
 }
 
 juce::PropertySet* GraphHolderDocument::userSettings() const
@@ -122,6 +126,7 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
                                                                                                       : juce::String()));
 
     scriptsTrusted = trustedHash.isNotEmpty() && hash.finish() == trustedHash;
+    scriptsOrigin = scriptOrigin (file);   // kept when a sample goes on untitled
     return juce::Result::ok();
 }
 
@@ -187,12 +192,41 @@ void GraphHolderDocument::trustScripts()
     if (getFile() != juce::File())
         ProjectTrust (userSettings()).trust (getFile());
     scriptsTrusted = true;
-    ScriptHold::releaseAll();
+    ScriptHold::release (scriptsOrigin);
+}
+
+bool GraphHolderDocument::isFileTrusted (const juce::File& file, const juce::String& contentHash) const
+{
+    const auto trusted = ProjectTrust (userSettings()).trustedHash (file);
+    return trusted.isNotEmpty() && trusted == contentHash;
+}
+
+void GraphHolderDocument::trustWrittenFile (const juce::File& file, const juce::String& contentHash)
+{
+    if (ScriptHold::numHeld() == 0)
+        ProjectTrust (userSettings()).trust (file, contentHash);
+}
+
+void GraphHolderDocument::offerTrustForScriptsFrom (const juce::File& file, const juce::String& contentHash)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    const auto origin = scriptOrigin (file);
+    if (ScriptHold::numHeldFrom (origin) == 0 || askToTrustScripts == nullptr)
+        return;
+
+    // Trusting the file trusts what was read from it; the project's own held scripts stay held.
+    askToTrustScripts (file.getFileName(), [weak = juce::WeakReference<GraphHolderDocument> (this), file, contentHash, origin] (bool trust)
+    {
+        if (! trust || weak == nullptr)
+            return;
+        ProjectTrust (weak->userSettings()).trust (file, contentHash);
+        ScriptHold::release (origin);
+    });
 }
 
 void GraphHolderDocument::offerTrustForHeldScripts()
 {
-    if (scriptsTrusted || ScriptHold::numHeld() == 0)
+    if (scriptsTrusted || ScriptHold::numHeldFrom (scriptsOrigin) == 0)
         return;
 
     auto answer = [weak = juce::WeakReference<GraphHolderDocument> (this), generation = projectGeneration] (bool trust)

@@ -159,10 +159,32 @@ public:
         replace it. Default: an asynchronous OK/Cancel box. */
     std::function<void (const juce::String& fileName, std::function<void (bool trust)> answer)> askToTrustScripts;
 
+    /** The question's words. */
+    static constexpr const char* trustQuestionTitle = "Scripts not running";
+    static constexpr const char* trustButtonText = "Trust this file";
+    static constexpr const char* keepStoppedButtonText = "Keep them stopped";
+    static juce::String trustQuestionText (const juce::String& fileName);
+
     /** Whether the open project's scripts may run: it was made, saved or trusted here. */
     bool areScriptsTrusted() const noexcept                           { return scriptsTrusted; }
-    /** Trusts the open file (remembered in the settings) and starts every held script. */
+    /** Trusts the open file (remembered in the settings) and starts the scripts held from it. */
     void trustScripts();
+
+    /** Whether scripts from that file, read with that content hash, may run here: it was saved
+        or trusted here as it is. */
+    bool isFileTrusted (const juce::File& file, const juce::String& contentHash) const;
+
+    /** After blocks came from a file not trusted here (a macro imported) inside a ScriptHold
+        Scope named by scriptOrigin(): asks, naming the file, when some block holds its script;
+        "Trust" remembers the file with that hash and starts its scripts. */
+    void offerTrustForScriptsFrom (const juce::File& file, const juce::String& contentHash);
+
+    /** Remembers a file written here with blocks of this project: trusted unless some script
+        is held (writing a file must not turn scripts from elsewhere into trusted ones). */
+    void trustWrittenFile (const juce::File& file, const juce::String& contentHash);
+
+    /** What the scripts held from that file are known by. */
+    static juce::String scriptOrigin (const juce::File& file)   { return file.getFullPathName(); }
 
     AudioProcessorGraph& getGraph() noexcept                          { return graph; }
     FullAudioProcessorPlayer& getPlayer() noexcept                    { return player; }
@@ -200,6 +222,7 @@ private:
     PluginWindowHost* windowHost = nullptr;
     HostedPluginPolicy pluginPolicy;
     bool scriptsTrusted = true;   // a new project is made here
+    juce::String scriptsOrigin;   // the file the open project's held scripts came from
     juce::StringArray loadProblems;
     mutable size_t lastSnapshotBytes = 0;   // room the next snapshot's text starts with
 

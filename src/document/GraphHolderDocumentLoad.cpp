@@ -62,7 +62,7 @@ void GraphHolderDocument::load()
     {
         std::optional<ScriptHold::Scope> hold;
         if (! scriptsTrusted)
-            hold.emplace();
+            hold.emplace (scriptsOrigin);
 
         reader->addNodesAndWires (*elements);
         loadProblems = reader->problems.getLines();

@@ -56,7 +56,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         // already ran here (the user's own, brought back by an undo) goes on running.
         std::optional<ScriptHold::Scope> hold;
         if (! scriptsTrusted)
-            hold.emplace (true);
+            hold.emplace (scriptsOrigin, true);
 
         // The blocks whose pins change settle together: one search for wires that no longer fit
         // and for send and receive links, one rebuild. Each rebuilding for itself would compile

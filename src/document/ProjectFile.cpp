@@ -893,13 +893,14 @@ std::unique_ptr<juce::XmlElement> parseCheckedText (juce::MemoryBlock bytes)
     return document.getDocumentElement();
 }
 
-std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits::Kind kind, juce::String& problem)
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits::Kind kind, juce::String& problem,
+                                             const PieceVisitor& seeBytes)
 {
     problem.clear();
     juce::MemoryBlock bytes;
 
-    // Each piece checked as soon as it is read, while it is in the cache.
-    ArrivingText::Walk walk ({}, defaultPieceBytes, false);
+    // Each piece checked (and shown) as soon as it is read, while it is in the cache.
+    ArrivingText::Walk walk (seeBytes, defaultPieceBytes, false);
     const auto read = FileLimits::read (file, kind, bytes, [&walk] (const char* text, size_t numRead) { walk.walk (text, numRead, false); });
 
     if (read.failed())

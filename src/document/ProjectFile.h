@@ -141,8 +141,10 @@ namespace ProjectFile
 
     /** Reads (FileLimits) and parses a file of the kind; for a project, null unless its root
         tag is "FILTERGRAPH" (compared ignoring case). problem says why, when the reason is more
-        than "not a valid file": a special or too large file, a text beyond the limits. */
-    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits::Kind kind, juce::String& problem);
+        than "not a valid file": a special or too large file, a text beyond the limits. The bytes
+        read are shown to `seeBytes` (a hash) as they are checked: what it sees is what is parsed. */
+    std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, FileLimits::Kind kind, juce::String& problem,
+                                                 const PieceVisitor& seeBytes = {});
 
     /** parseFile for a project file. */
     std::unique_ptr<juce::XmlElement> parseProject (const juce::File& file, juce::String& problem);

@@ -5,8 +5,8 @@
 namespace deduvave
 {
 
-/** The project files whose scripts may run on this machine: those saved here and those the
-    user trusted, each remembered by its full path and the SHA-256 of its content in the
+/** The project and macro files whose scripts may run on this machine: those saved here and
+    those the user trusted, each remembered by its full path and the SHA-256 of its content in the
     setting "trustedProjects". A file changed since (by anyone) is no longer trusted.
     Message thread. */
 class ProjectTrust

@@ -367,11 +367,12 @@ void LuaRizeviderJuceAudioProcessor::setStateInformation (const void* data, int 
     link.setCode (code);
     link.setSavedData ({});
 
-    // From a file nobody here trusted: the script waits, with its saved data, for the user.
+    // From a file nobody here trusted, or a copy of such a script: it waits, with its saved
+    // data, for the user.
     const bool hold = ScriptHold::mustHold (code);
     if (hold)
     {
-        ScriptHold::hold (*this);
+        ScriptHold::hold (*this, code);
         link.stopRunning (heldMessage);
     }
     else

@@ -1,6 +1,7 @@
 #include "blocks/lua/ProtoWindow.h"
 
 #include "blocks/lua/LuaFolders.h"
+#include "engine/ScriptHold.h"
 
 namespace deduvave
 {
@@ -321,14 +322,36 @@ void ProtoWindow::loadScriptFrom (const juce::File& file)
     document.newTransaction();
     document.replaceAllContent (text);
     setActivePanel (0);
-    compileFromDocument();
+
+    // A file from elsewhere waits in the editor for the user's Compile. The bundled examples (the
+    // default script every new block runs is one) and a text that runs here already run at once.
+    if (file.isAChildOf (LuaFolders::examplesFolder()) || ScriptHold::hasRunHere (text))
+    {
+        compileFromDocument();
+        return;
+    }
+
+    codeEditor.textChanged = false;   // live mode compiles what is typed, not a file opened
+    bottomPane.getCompileButton().setVisible (true);
+    block.getLink().addToLog (notCompiledText (file));
+}
+
+juce::String ProtoWindow::notCompiledText (const juce::File& file)
+{
+    return "\"" + file.getFileName() + "\" is in the editor but not running: press Compile to run it";
 }
 
 bool ProtoWindow::saveScriptTo (const juce::File& file)
 {
     juce::TemporaryFile temporary (file);
-    const bool written = temporary.getFile().replaceWithText (withCrLf (document.getAllContent()), false, false, nullptr)
+    const auto content = document.getAllContent();
+    const auto text = withCrLf (content);
+    const bool written = temporary.getFile().replaceWithText (text, false, false, nullptr)
                          && temporary.overwriteTargetFileWithTemporary();
+
+    // Saved here, it opens running; a held script saved as it came stays held.
+    if (written && ! (block.isScriptHeld() && content == block.getLink().getCode()))
+        ScriptHold::noteRunsHere (text);
     if (! written)
     {
         const auto message = "The script could not be saved as \"" + file.getFullPathName()

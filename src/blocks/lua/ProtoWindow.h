@@ -65,10 +65,15 @@ public:
 
     /** The document's text into the block, compiled; "Compile" hides. */
     void compileFromDocument();
-    /** Replaces the code with the file's text (an undoable edit), shows it and compiles. A file
+    /** Replaces the code with the file's text (an undoable edit) and shows it. It compiles at
+        once only when it is a bundled example or its text runs here already (saved from this
+        editor in this session counts); otherwise the
+        block runs on as it was and the log says the file waits for Compile. A file
         that cannot be read (missing, a pipe or a device, larger than a script may be) changes
         nothing: the reason goes to the log and to an alert. */
     void loadScriptFrom (const juce::File& file);
+    /** What the log says of a script file opened that waits for Compile. */
+    static juce::String notCompiledText (const juce::File& file);
     /** Writes the code to the file (CR LF line ends); a failure is said in the log and in an
         alert. Returns whether it was written. */
     bool saveScriptTo (const juce::File& file);

@@ -14,11 +14,13 @@ struct MacroFile
 
     static juce::XmlElement::TextFormat textFormat();
 
-    /** Writes the element; fails, saying so, when the file could not be written. */
-    static juce::Result write (const juce::XmlElement& element, const juce::File& file);
+    /** Writes the element; fails, saying so, when the file could not be written. `contentHash`
+        (when given) receives the hash (ContentHash) of the bytes written. */
+    static juce::Result write (const juce::XmlElement& element, const juce::File& file, juce::String* contentHash = nullptr);
 
-    /** Reads a file; null, with the reason in `error`, when it is missing or no XML. */
-    static std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String& error);
+    /** Reads a file; null, with the reason in `error`, when it is missing or no XML.
+        `contentHash` (when given) receives the hash of the bytes parsed. */
+    static std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String& error, juce::String* contentHash = nullptr);
 };
 
 } // namespace deduvave

@@ -4,6 +4,7 @@
 #include "ui/structure/MacroFile.h"
 #include "ui/structure/Undoable.h"
 #include "engine/MacroPins.h"
+#include "engine/ScriptHold.h"
 #include "engine/TeleportLinks.h"
 #include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
@@ -11,6 +12,7 @@
 #include "document/LoadProblems.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_set>
@@ -564,18 +566,21 @@ juce::Result StructureEdits::exportMacro (NodeID macro, const juce::File& file)
         return juce::Result::fail ("Select one Macro block to export");
 
     const auto element = document.createXml (ClipboardXml::withContents (document.getGraph(), { macro }));
-    const auto written = MacroFile::write (*element, file);
+    juce::String hash;
+    const auto written = MacroFile::write (*element, file, &hash);
 
     if (written.failed())
         report (TRANS ("Couldn't export macro"), written.getErrorMessage());
+    else
+        document.trustWrittenFile (file, hash);   // made here: it imports running
 
     return written;
 }
 
 juce::Result StructureEdits::importMacro (const juce::File& file)
 {
-    juce::String error;
-    auto element = MacroFile::read (file, error);
+    juce::String error, hash;
+    auto element = MacroFile::read (file, error, &hash);
 
     if (element == nullptr)
     {
@@ -583,7 +588,18 @@ juce::Result StructureEdits::importMacro (const juce::File& file)
         return juce::Result::fail (error);
     }
 
-    pasteElement (std::move (element), {});
+    // A macro file is what people share: its scripts wait, as a project's from elsewhere do,
+    // unless the file was made or trusted here as it is.
+    const bool trusted = document.isFileTrusted (file, hash);
+    {
+        std::optional<ScriptHold::Scope> hold;
+        if (! trusted)
+            hold.emplace (GraphHolderDocument::scriptOrigin (file));
+        pasteElement (std::move (element), {});
+    }
+
+    if (! trusted)
+        document.offerTrustForScriptsFrom (file, hash);
     return juce::Result::ok();
 }
 
