@@ -443,13 +443,16 @@ private:
     bool replaceScript (Bytes& xml)
     {
         static const char* const names[] { " expression=\"", " expressionText=\"", " data1Expression=\"", " data2Expression=\"" };
-        const auto name = names[random.nextInt (juce::numElementsInArray (names))];
-        const auto at = xml.find (name);
+        std::vector<size_t> values;
 
-        if (at == Bytes::npos)
+        for (auto* name : names)
+            if (const auto at = xml.find (name); at != Bytes::npos)
+                values.push_back (at + std::strlen (name));
+
+        if (values.empty())
             return false;
 
-        const auto value = at + std::strlen (name);
+        const auto value = values[(size_t) random.nextInt ((int) values.size())];
         const auto valueEnd = xml.find ('"', value);
 
         if (valueEnd == Bytes::npos)
