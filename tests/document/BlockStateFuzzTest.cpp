@@ -158,6 +158,7 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
     const auto resaved = f.folder.getChildFile ("resaved.ndg");
     int changed = 0, keptDefaults = 0, treesChanged = 0;
     std::map<juce::String, std::map<StateReach, int>> reached;
+    std::map<juce::String, int> hostileScripts;
     const juce::StringArray userFormulaTypes { "Expression", "MIDI Expression", "Script", "MIDI Script", "LUA Script" };
 
     for (const auto& [name, project] : projects)
@@ -165,7 +166,9 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
         for (int i = 0; i < perType; ++i)
         {
             auto text = project;
+            const auto placedBefore = mutator.getHostileScriptsPlaced();
             mutator.mutateStateContent (text, 0);
+            hostileScripts[name] += mutator.getHostileScriptsPlaced() - placedBefore;
             changed += text != project ? 1 : 0;
             treesChanged += text != project && holdsTreeState (project) && holdsTreeState (text) ? 1 : 0;
             ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
@@ -235,6 +238,9 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
     }
 
     EXPECT_GT (changed, (int) projects.size() * perType / 2) << "the mutations must reach the states";
+    // Scripts that never end or ask for all the memory there is reach every block that runs one.
+    for (const auto* type : { "Expression", "MIDI Expression", "Script", "MIDI Script" })
+        EXPECT_GT (hostileScripts[type], 0) << type;
     EXPECT_GT (treesChanged, 0) << "the mutations must reach the blocks that keep a value tree, with its framing whole";
     graph.releaseResources();
 }

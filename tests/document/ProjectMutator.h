@@ -54,6 +54,7 @@ public:
 
 private:
     juce::Random& random;
+    int hostileScriptsPlaced = 0;
 
     const std::vector<Bytes> hostileValues {
         "-1", "0", "1", "2", "3", "2147483647", "-2147483648", "4294967296", "99999999999999999999", "", "nan", "NaN",
@@ -63,6 +64,16 @@ private:
         // numbers a float cannot hold, or holds only as a denormal; counts and sizes far too big
         "1e-310", "-4e-320", "3.5e38", "-3.5e38", "1e400", "-0", "1e-45", "100000000", "-100000000", "1000000000",
         "-2147483649", "18446744073709551615", "0.1e-7",
+    };
+    // As they stand in an attribute of the state's XML.
+    const std::vector<Bytes> hostileScripts {
+        "for (var p := 0; p &lt; 1e6; p += 1) { for (var q := 0; q &lt; 1e6; q += 1) { } }",
+        "var n := 0; while (n &gt;= 0) { var m := 0; while (m &lt; 1e6) { m += 1; }; n += 1; }; n",
+        "var v[2000000000]; 1",
+        "var v[1e9] := [1]; v[0]",
+        "var a[6e6]; var b[6e6]; sum(a + b)",
+        "var w := 'ab'; for (var p := 0; p &lt; 40; p += 1) { w := w + w }; 1",
+        "var w := 'ab'; repeat w += w; until (w[] &lt; 0); 1",
     };
     const std::vector<Bytes> invalidUtf8 { "\xff", "\xc3", "\xe2\x82", "\xf0\x9f\x98", "\xed\xa0\x80", "\xc0\xaf", "\x80\x80", std::string (1, '\0') };
 
@@ -177,6 +188,9 @@ private:
     }
 
 public:
+    /** How many scripts the states were given that never end or ask for too much memory. */
+    int getHostileScriptsPlaced() const noexcept   { return hostileScriptsPlaced; }
+
     /** Changes what a block's state says, not how it is framed: the declared length, the
         terminator and the encoding stay right, so the block's own state reader gets it. The
         first state from `from` on is changed; none when there is none. */
@@ -252,6 +266,11 @@ private:
 
         for (int i = 0; i < edits && root != Bytes::npos && root + 1 < xml.size(); ++i)
         {
+            // A block that runs a script the state holds: a script that never ends, or asks for
+            // all the memory there is, at once or bit by bit.
+            if (random.nextInt (3) == 0 && replaceScript (xml))
+                continue;
+
             const auto pos = root + 1 + (size_t) random.nextInt ((int) (xml.size() - root - 1));
 
             switch (random.nextInt (4))
@@ -418,6 +437,30 @@ private:
 
         if (valueEnd != Bytes::npos)
             xml.replace (equals + 2, valueEnd - equals - 2, pick (hostileValues));
+    }
+
+    /** The text of a script the state holds replaced by a hostile one; false when it holds none. */
+    bool replaceScript (Bytes& xml)
+    {
+        static const char* const names[] { " expression=\"", " expressionText=\"", " data1Expression=\"", " data2Expression=\"" };
+        std::vector<size_t> values;
+
+        for (auto* name : names)
+            if (const auto at = xml.find (name); at != Bytes::npos)
+                values.push_back (at + std::strlen (name));
+
+        if (values.empty())
+            return false;
+
+        const auto value = values[(size_t) random.nextInt ((int) values.size())];
+        const auto valueEnd = xml.find ('"', value);
+
+        if (valueEnd == Bytes::npos)
+            return false;
+
+        xml.replace (value, valueEnd - value, pick (hostileScripts));
+        ++hostileScriptsPlaced;
+        return true;
     }
 
     void removeAttribute (Bytes& xml, size_t pos)

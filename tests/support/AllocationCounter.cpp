@@ -1,5 +1,7 @@
 #include "support/AllocationCounter.h"
 
+#include "scripting/expression/ScriptHeapLimit.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
@@ -87,8 +89,10 @@ namespace
         noteAllocation();
        #endif
 
-        if (auto* p = rawAllocate (size == 0 ? 1 : size))
-            return p;
+        // The program's own operator new asks the script heap limit too (src/app/HeapLimitedNew.cpp).
+        if (deduvave::ScriptHeapLimit::admit (size))
+            if (auto* p = rawAllocate (size == 0 ? 1 : size))
+                return p;
 
         throw std::bad_alloc();
     }
@@ -112,7 +116,7 @@ namespace
         noteAllocation();
         void* p = nullptr;
         const auto a = std::max ((std::size_t) alignment, sizeof (void*));
-        if (posix_memalign (&p, a, size == 0 ? 1 : size) == 0)
+        if (deduvave::ScriptHeapLimit::admit (size) && posix_memalign (&p, a, size == 0 ? 1 : size) == 0)
             return p;
 
         throw std::bad_alloc();

@@ -92,6 +92,8 @@ void Expression::run (ValueBuffers& values) noexcept
         {
             timeSeconds = clockSeconds();
             const auto result = script->evaluate();
+            if (script->isHalted())
+                return;   // no result: the block says why
             triggered.shown.publish (result);
             if (out != nullptr)
                 out->addEvent (result, stepTime (*out));   // results follow one another, whatever caused them

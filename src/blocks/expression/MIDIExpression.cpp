@@ -119,6 +119,8 @@ void MIDIExpression::run (MidiBuffers& midi) noexcept
         const auto r1 = first->evaluate();
         t = clockSeconds();
         const auto r2 = second->evaluate();
+        if (first->isHalted() || second->isHalted())
+            continue;   // no result: the block says why
 
         const auto statusByte = event.numBytes > 0 ? bytes[0] : (juce::uint8) 0;
         const auto channel = (juce::uint8) (statusByte < 0xF0 ? (statusByte & 0x0F) : 1);

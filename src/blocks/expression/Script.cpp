@@ -39,7 +39,9 @@ void Script::run (MidiBuffers& midi, ValueBuffers& values) noexcept
             // An event's sends start at its time; requests go on from where the events left them.
             if (at >= 0.0)
                 sendTime = valueSendTime = at;
-            triggered.shown.publish (evaluate (*script));
+            const auto result = evaluate (*script);
+            if (! script->isHalted())
+                triggered.shown.publish (result);
         });
     }
 

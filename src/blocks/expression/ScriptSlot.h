@@ -48,7 +48,8 @@ public:
             delete old;
     }
 
-    /** Audio thread: the script to evaluate now, or null before the first one compiled. */
+    /** Audio thread: the script to evaluate now, or null before the first one compiled and
+        while the one published last is halted (until a newer one is published). */
     CompiledScript* current() noexcept
     {
         if (pending.load (std::memory_order_relaxed) != nullptr && retired.getNumReady() < retired.getCapacity())
@@ -60,7 +61,7 @@ public:
                 active = fresh;
             }
         }
-        return active;
+        return active != nullptr && ! active->isHalted() ? active : nullptr;
     }
 
     /** Audio thread, or the message thread while the audio thread does not run the block. */

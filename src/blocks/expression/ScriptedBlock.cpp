@@ -64,10 +64,14 @@ ScriptedBlock::Compiled ScriptedBlock::compile (const juce::String& text, Script
         return result;
     }
 
+    const auto halts = compiler->getHalts();
     auto outcome = compiler->compile (text);
     result.ok = outcome.compiled();
     if (result.ok)
+    {
         slot.publish (std::move (outcome.script));
+        haltsAtCompile = halts;   // a halted script runs no more once another is published
+    }
     else if (! result.blank)
         result.error = outcome.error;
 
@@ -79,6 +83,13 @@ juce::String ScriptedBlock::getStatusText() const
 {
     if (compileError.isNotEmpty())
         return compileError;
+
+    if (isHalted())
+        return compiler->getLastHalt() == CompiledScript::Halt::tooMuchMemory
+                 ? "The script's texts grew past " + juce::String ((juce::int64) (ScriptCompiler::maxEvaluationBytes >> 10))
+                     + " KB in one evaluation and it was stopped: edit it to start it again"
+                 : "The script ran for more than " + juce::String (ScriptCompiler::evaluationAllowanceMs)
+                     + " ms in one evaluation and was stopped: edit it to start it again";
 
     if (const auto stops = getLoopStops(); stops > 0)
         return "A loop ran past " + juce::String ((juce::int64) ScriptCompiler::maxLoopRounds)

@@ -69,8 +69,12 @@ public:
     /** How many evaluations stopped a runaway loop. Any thread. */
     int getLoopStops() const noexcept   { return compiler != nullptr ? compiler->getLoopStops() : 0; }
 
-    /** The words an editor shows under the script: the compile error, else a stopped loop,
-        else "". Message thread. */
+    /** Whether a script of the block was halted (it ran too long or took too much memory in
+        one evaluation) since the block last compiled one. Message thread. */
+    bool isHalted() const noexcept   { return compiler != nullptr && compiler->getHalts() > haltsAtCompile; }
+
+    /** The words an editor shows under the script: the compile error, else a halted script,
+        else a stopped loop, else "". Message thread. */
     juce::String getStatusText() const;
 
     /** What the block's scripts print, on its way to the message thread; null before the
@@ -158,6 +162,7 @@ protected:
 
 private:
     juce::String compileError;
+    int haltsAtCompile = 0;
     bool buildingCompiler = false;
     std::atomic<juce::uint32> lastValueResets { 0 };
 

@@ -2,8 +2,10 @@
 // everything else talks to the language through ScriptEngine.h.
 #include "scripting/expression/ScriptEngine.h"
 #include "scripting/expression/ScriptFunctions.h"
+#include "scripting/expression/ScriptHeapLimit.h"
 #include "scripting/expression/ScriptPrints.h"
 #include "scripting/expression/ScriptRandom.h"
+#include "scripting/expression/ScriptWatchdog.h"
 
 #include <mrpt/3rdparty/exprtk.hpp>
 
@@ -212,11 +214,21 @@ namespace
         }
     };
 
+    /** Thrown out of the evaluation the watchdog stopped. */
+    struct Overrun {};
+
     /** Stops runaway loops: past the bound, this loop and every loop after it in the same
-        evaluation ends at its next check (the checkers read the bound by reference). */
+        evaluation ends at its next check (the checkers read the bound by reference).
+
+        The watchdog stops an evaluation the same way, from its own thread: it marks the
+        evaluation overrun and writes the bound as one aligned 64-bit word, which the loops read
+        afresh at every round (they call through the script's nodes in between, so no compiler
+        may keep it in a register); the next check then throws the evaluation out. A stop that
+        lands just as an overrun evaluation ends finds the next one running: that one's mark
+        does not match, and it sees no more than a loop stopped. */
     struct LoopGuard final : exprtk::loop_runtime_check
     {
-        LoopGuard()
+        explicit LoopGuard (const ScriptWatchdog::Watch& w) : watch (w)
         {
             loop_set = e_all_loops;
             max_loop_iterations = ScriptCompiler::maxLoopRounds;
@@ -224,46 +236,103 @@ namespace
 
         void handle_runtime_violation (const violation_context&) override
         {
+            if (watch.isOverrun())
+                throw Overrun();
+
             tripped = true;
-            max_loop_iterations = 0;
+            setBound (0);
         }
 
         void rearm() noexcept
         {
             tripped = false;
-            max_loop_iterations = ScriptCompiler::maxLoopRounds;
+            setBound (ScriptCompiler::maxLoopRounds);
         }
 
-        bool tripped = false;              // evaluating thread
-        std::atomic<int> stops { 0 };      // read anywhere
+        /** The watchdog's stop. */
+        static void stopAll (void* guard) noexcept   { static_cast<LoopGuard*> (guard)->setBound (0); }
+
+        void setBound (std::uint64_t rounds) noexcept   { __atomic_store_n (&max_loop_iterations, rounds, __ATOMIC_RELAXED); }
+
+        const ScriptWatchdog::Watch& watch;
+        bool tripped = false;   // evaluating thread
+    };
+
+    /** What a compiler's scripts count, read anywhere. */
+    struct Counters
+    {
+        std::atomic<int> loopStops { 0 }, halts { 0 };
+        std::atomic<CompiledScript::Halt> lastHalt { CompiledScript::Halt::none };
     };
 }
 
 //==============================================================================
 struct CompiledScript::Impl
 {
+    explicit Impl (Counters& c) : counters (c)   {}
+    ~Impl()   { watchdog->remove (watch); }
+
+    ScriptWatchdog::Holder watchdog;
+    ScriptWatchdog::Watch watch;
+    // Each script has a guard of its own, so that what stops one never stops another.
+    LoopGuard guard { watch };
     exprtk::expression<T> expression;
-    LoopGuard* guard = nullptr;
+    Counters& counters;
 };
 
-CompiledScript::CompiledScript (std::unique_ptr<Impl> i) : impl (std::move (i)) {}
+CompiledScript::CompiledScript (std::unique_ptr<Impl> i) : impl (std::move (i))
+{
+    impl->watchdog->add (impl->watch, LoopGuard::stopAll, &impl->guard);
+}
+
 CompiledScript::~CompiledScript() = default;
 
 double CompiledScript::evaluate() noexcept
 {
-    impl->guard->rearm();
-    double result;
-    try
+    constexpr auto nothing = std::numeric_limits<double>::quiet_NaN();
+    if (halt != Halt::none)
+        return nothing;
+
+    auto& guard = impl->guard;
+    guard.rearm();
+    impl->watch.begin ((juce::int64) ScriptCompiler::evaluationAllowanceMs * 1000000);
+
+    double result = nothing;
+    bool outOfMemory = false, overrun = false;
     {
-        result = impl->expression.value();
+        const ScriptHeapLimit limit (ScriptCompiler::maxEvaluationBytes);
+        try
+        {
+            result = impl->expression.value();
+        }
+        catch (const Overrun&)
+        {
+            overrun = true;
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory = true;
+        }
+        catch (...)
+        {
+        }
     }
-    catch (...)
+
+    // Stopped as it ended, past its loops: halted all the same.
+    overrun = overrun || impl->watch.isOverrun();
+    impl->watch.end();
+
+    stopped = guard.tripped || overrun;
+    if (guard.tripped)
+        impl->counters.loopStops.fetch_add (1, std::memory_order_relaxed);
+
+    halt = outOfMemory ? Halt::tooMuchMemory : (overrun ? Halt::tooLong : Halt::none);
+    if (halt != Halt::none)
     {
-        result = std::numeric_limits<double>::quiet_NaN();
+        impl->counters.lastHalt.store (halt, std::memory_order_relaxed);
+        impl->counters.halts.fetch_add (1, std::memory_order_release);
+        return nothing;
     }
-    stopped = impl->guard->tripped;
-    if (stopped)
-        impl->guard->stops.fetch_add (1, std::memory_order_relaxed);
     return result;
 }
 
@@ -273,7 +342,6 @@ struct ScriptCompiler::Impl
     explicit Impl (const ScriptBindings& b)
         : send (b.output), sendValue (b.output)
     {
-        parser.register_loop_runtime_check (guard);
     }
 
     // The table's add operations refuse invalid and taken names themselves; a refusal is silent.
@@ -282,9 +350,12 @@ struct ScriptCompiler::Impl
     void addPlain (const char* name, double (*f) (double))            { symbols.add_function (name, f); }
     void addPlain (const char* name, double (*f) (double, double))    { symbols.add_function (name, f); }
 
+    // Kept running while the block lives, not started and stopped with each script it compiles.
+    ScriptWatchdog::Holder watchdog;
     exprtk::symbol_table<T> symbols;
-    exprtk::parser<T> parser;
-    LoopGuard guard;
+    // Made anew after a compile that ran out of memory, which may leave it halfway through.
+    std::unique_ptr<exprtk::parser<T>> parser = std::make_unique<exprtk::parser<T>>();
+    Counters counters;
 
     FilePackage filePackage;
     exprtk::rtl::vecops::package<T> vectorPackage;
@@ -382,20 +453,56 @@ ScriptCompiler::~ScriptCompiler() = default;
 ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
 {
     Outcome outcome;
-    auto compiled = std::make_unique<CompiledScript::Impl>();
-    compiled->guard = &impl->guard;
+    const auto source = ScriptFunctions::withDecimalHexLiterals (text.toStdString());
+    auto compiled = std::make_unique<CompiledScript::Impl> (impl->counters);
     compiled->expression.register_symbol_table (impl->symbols);
 
-    const auto source = ScriptFunctions::withDecimalHexLiterals (text.toStdString());
-    if (impl->parser.compile (source, compiled->expression))
+    bool ok = false, outOfMemory = false, thrown = false;
+    {
+        // A vector of two billion numbers, or a great many statements over the largest vectors,
+        // fails here as a request the limit refuses, before it takes the machine's memory.
+        const ScriptHeapLimit limit (maxCompileBytes);
+        try
+        {
+            impl->parser->register_loop_runtime_check (compiled->guard);
+            ok = impl->parser->compile (source, compiled->expression);
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory = thrown = true;
+        }
+        catch (const std::length_error&)
+        {
+            outOfMemory = thrown = true;
+        }
+        catch (...)
+        {
+            thrown = true;
+        }
+    }
+
+    if (thrown)
+    {
+        compiled.reset();
+        impl->parser = std::make_unique<exprtk::parser<T>>();
+        outcome.error = outOfMemory ? "The script needs more memory than a script may have ("
+                                          + juce::String ((juce::int64) (maxCompileBytes >> 20)) + " MB)"
+                                    : juce::String ("The script does not compile");
+        return outcome;
+    }
+
+    impl->parser->clear_loop_runtime_check();   // the guard goes with its script
+
+    if (ok)
     {
         outcome.script.reset (new CompiledScript (std::move (compiled)));
         return outcome;
     }
 
-    if (impl->parser.error_count() > 0)
+    auto& parser = *impl->parser;
+    if (parser.error_count() > 0)
     {
-        auto error = impl->parser.get_error (0);
+        auto error = parser.get_error (0);
         if (exprtk::parser_error::update_error (error, source))
         {
             outcome.line = (int) error.line_no + 1;
@@ -431,7 +538,17 @@ ScriptPrints* ScriptCompiler::getPrints() noexcept
 
 int ScriptCompiler::getLoopStops() const noexcept
 {
-    return impl->guard.stops.load (std::memory_order_relaxed);
+    return impl->counters.loopStops.load (std::memory_order_relaxed);
+}
+
+int ScriptCompiler::getHalts() const noexcept
+{
+    return impl->counters.halts.load (std::memory_order_acquire);
+}
+
+CompiledScript::Halt ScriptCompiler::getLastHalt() const noexcept
+{
+    return impl->counters.lastHalt.load (std::memory_order_relaxed);
 }
 
 } // namespace deduvave

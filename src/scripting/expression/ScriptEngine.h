@@ -56,26 +56,39 @@ class ScriptPrints;
 
 /** One compiled script. Built on the message thread by ScriptCompiler::compile(), evaluated
     on the audio thread, destroyed on the message thread (ScriptSlot keeps the three apart).
-    Evaluation never allocates unless the script itself grows a string. */
+
+    What one evaluation may take is bounded: a loop stops past ScriptCompiler::maxLoopRounds
+    rounds (with every other loop of that evaluation), and the evaluation itself past
+    ScriptCompiler::evaluationAllowanceMs of its thread's processor time or past
+    ScriptCompiler::maxEvaluationBytes of heap (its texts growing). The last two halt the script:
+    it is not evaluated again (a script that ran away once would run away at each evaluation). */
 class CompiledScript
 {
 public:
     ~CompiledScript();
 
-    /** Evaluates once and returns the value of the last statement. A loop that runs past
-        ScriptCompiler::maxLoopRounds stops, with every other loop of this evaluation. */
+    /** Why a script was halted. */
+    enum class Halt { none, tooLong, tooMuchMemory };
+
+    /** Evaluates once and returns the value of the last statement; a quiet NaN, evaluating
+        nothing, once the script is halted. Whatever the script sent or wrote before a halt
+        stays sent and written; its result is no result. */
     double evaluate() noexcept;
 
-    /** Whether the last evaluate() stopped a runaway loop. */
+    /** Whether the last evaluate() stopped a runaway loop (by its rounds or by the allowance). */
     bool lastEvaluationStopped() const noexcept   { return stopped; }
+
+    /** Why the script was halted, or none. The evaluating thread. */
+    Halt getHalt() const noexcept                  { return halt; }
+    bool isHalted() const noexcept                 { return halt != Halt::none; }
 
 private:
     friend class ScriptCompiler;
-class ScriptPrints;
     struct Impl;
     explicit CompiledScript (std::unique_ptr<Impl>);
     std::unique_ptr<Impl> impl;
     bool stopped = false;
+    Halt halt = Halt::none;
 
     JUCE_DECLARE_NON_COPYABLE (CompiledScript)
 };
@@ -88,6 +101,18 @@ public:
     /** Rounds any one loop may run in one evaluation: room for a walk over the largest
         vector a script has (raw, 1,048,576 numbers) twice. */
     static constexpr std::uint64_t maxLoopRounds = 1u << 21;
+
+    /** Processor time of its thread one evaluation may take, loops within loops and all; the
+        script is halted past it. */
+    static constexpr int evaluationAllowanceMs = 50;
+
+    /** Heap one compile may take (the script's vectors, and what the language builds for its
+        statements); a script that needs more does not compile. */
+    static constexpr std::size_t maxCompileBytes = std::size_t (64) << 20;
+
+    /** Heap one evaluation may take (texts that grow past what they held before); the script is
+        halted past it. */
+    static constexpr std::size_t maxEvaluationBytes = std::size_t (256) << 10;
 
     explicit ScriptCompiler (const ScriptBindings& bindings);
     ~ScriptCompiler();
@@ -105,6 +130,10 @@ public:
 
     /** How many evaluations stopped a runaway loop so far (any thread). */
     int getLoopStops() const noexcept;
+
+    /** How many scripts were halted so far, and why the last one was (any thread). */
+    int getHalts() const noexcept;
+    CompiledScript::Halt getLastHalt() const noexcept;
 
     /** Where print and println put their text: null without the full function set. */
     ScriptPrints* getPrints() noexcept;

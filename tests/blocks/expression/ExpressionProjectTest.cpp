@@ -1,6 +1,7 @@
 #include "document/DocumentFixture.h"
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
+#include "support/GraphHarness.h"
 #include "look/LookTestSupport.h"
 
 #include "blocks/expression/Expression.h"
@@ -69,6 +70,47 @@ TEST (ExpressionBlockState, AHandWrittenProjectRestoresTheBlocks)
     ASSERT_NE (write, nullptr);
     EXPECT_EQ (write->getTarget(), nullptr) << "a name that names no global writes nothing";
     EXPECT_EQ (write->getCustomActions().labelHook(), "no such global <- 0");
+}
+
+// Projects a user may be sent: a script that would freeze the audio, take all memory on the
+// audio thread, or ask for 16 GB while the project opens. Each opens, its audio goes on, and
+// the block says what was stopped.
+TEST (ExpressionBlockState, HostileScriptsInAProjectAreStoppedAndSaySo)
+{
+    struct Case { const char* file; const char* status; bool compiles; };
+    const Case cases[] {
+        { "hang-audio-thread-expression-nested-loops-app.ndg", "ran for more than 50 ms in one evaluation and was stopped", true },
+        { "oom-audio-thread-expression-string-doubling-app.ndg", "grew past 256 KB in one evaluation and it was stopped", true },
+        { "abort-at-load-script-vector-2e9.ndg", "The script needs more memory than a script may have (64 MB)", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        DocumentFixture f;
+        auto& doc = *f.doc;
+        auto& graph = f.prepareGraph (2, 2, 44100.0, 256);
+        const auto file = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/fixtures").getChildFile (c.file);
+        ASSERT_TRUE (f.open (doc, file).wasOk()) << c.file;
+        graph.rebuildNow();
+        ASSERT_EQ (graph.getNumNodes(), 3) << c.file;
+
+        auto* block = dynamic_cast<ScriptedBlock*> (graph.getNodeForUuid ("u2", false, false, {})->getProcessor());
+        ASSERT_NE (block, nullptr) << c.file;
+
+        // The clock's beats trigger the script again and again.
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::MidiBuffer midi;
+        for (int pass = 0; pass < 400; ++pass)
+        {
+            audio.clear();
+            midi.clear();
+            GraphHarness::render (graph, audio, midi);
+        }
+
+        EXPECT_TRUE (block->getStatusText().contains (c.status)) << c.file << ": " << block->getStatusText();
+        EXPECT_EQ (block->isHalted(), c.compiles) << c.file;
+        EXPECT_EQ (block->getCompileError().isEmpty(), c.compiles) << c.file;
+    }
 }
 
 TEST (ExpressionBlockState, ScriptsReachFilesOnlyWhenTheUserAllowedIt)

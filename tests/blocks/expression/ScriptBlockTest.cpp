@@ -2,6 +2,8 @@
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
 
+#include "blocks/expression/Expression.h"
+#include "blocks/expression/MIDIExpression.h"
 #include "blocks/expression/MIDIScript.h"
 #include "blocks/expression/Script.h"
 #include "engine/EventCapacity.h"
@@ -136,6 +138,71 @@ TEST (ScriptBlock, ARunawayLoopIsStoppedAndReported)
     EXPECT_EQ (b.getLoopStops(), before + 1);
     EXPECT_TRUE (b.getStatusText().contains ("loop")) << b.getStatusText();
     EXPECT_EQ (rig.valueOut (0).size(), 1u) << "the script goes on after the loop";
+}
+
+TEST (ScriptedBlocks, ARunawayOrGrowingScriptIsHaltedWithAMessageAndTheAudioGoesOn)
+{
+    struct Hostile { const char* text; const char* status; };
+    const Hostile scripts[] {
+        // Each loop stays within its own bound; together they would run for days.
+        { "for (var p := 0; p < 1e6; p += 1) { for (var q := 0; q < 1e6; q += 1) { ga += 1 } }; ", "ran for more than 50 ms" },
+        // A text that doubles: 2^41 bytes by the end.
+        { "var w := 'ab'; for (var p := 0; p < 40; p += 1) { w := w + w }; ", "grew past 256 KB" },
+    };
+    // What the block runs after the script above: a result it would send, had it got there.
+    struct Type { const char* name; const char* after; bool midiIn; };
+    const Type types[] {
+        { "Expression", "7", false }, { "Script", "sendval(7); 7", false },
+        { "MIDI Expression", "7", true }, { "MIDI Script", "send(0x90, 7, 7)", true },
+    };
+    const auto setText = [] (ScriptedBlock& b, const juce::String& text)
+    {
+        if (auto* e = dynamic_cast<Expression*> (&b))          return e->setText (text).ok;
+        if (auto* m = dynamic_cast<MIDIExpression*> (&b))      return m->setText (0, text).ok;
+        return dynamic_cast<ScriptBlockBase&> (b).setScriptText (text).ok;
+    };
+
+    for (const auto& type : types)
+        for (const auto& script : scripts)
+        {
+            const auto where = juce::String (type.name) + ": " + script.text;
+            FamilyRig rig (type.name, {}, [&] (FamilyRig& r)
+                           {
+                               EXPECT_TRUE (setText (*dynamic_cast<ScriptedBlock*> (r.block), script.text + juce::String (type.after))) << where;
+                           });
+            auto& block = rig.blockAs<ScriptedBlock>();
+            const auto sentAnything = [&]
+            {
+                return (block.getNumMidiOuts() > 0 && ! rig.midiOut (0).empty()) || (block.getNumValueOuts() > 0 && ! rig.valueOut (0).empty());
+            };
+            const auto trigger = [&]
+            {
+                if (type.midiIn)
+                    rig.sendMidi (0, { 0x90, 60, 100 }, rig.samplesRun + 3);
+                else
+                    rig.sendValue (0, 1, rig.samplesRun + 3);
+                rig.render (64);
+            };
+
+            trigger();
+            EXPECT_TRUE (block.isHalted()) << where;
+            EXPECT_TRUE (block.getStatusText().contains (script.status)) << where << "\n" << block.getStatusText();
+            EXPECT_FALSE (sentAnything()) << where;
+
+            // Halted, it is not run again: the passes go on as if it were empty.
+            const auto reached = rig.format.getGlobalVariables().getVariableValue ("ga");
+            for (int n = 0; n < 20; ++n)
+                trigger();
+            EXPECT_EQ (rig.format.getGlobalVariables().getVariableValue ("ga"), reached) << where;
+            EXPECT_FALSE (sentAnything()) << where;
+
+            // Edited, it runs again.
+            ASSERT_TRUE (setText (block, type.after)) << where;
+            EXPECT_FALSE (block.isHalted()) << where;
+            EXPECT_EQ (block.getStatusText(), "") << where;
+            trigger();
+            EXPECT_TRUE (sentAnything()) << where;
+        }
 }
 
 TEST (MIDIScriptBlock, TransformsMessageByMessageAtTheirPositions)

@@ -2,6 +2,7 @@
 
 #include "scripting/expression/ScriptEngine.h"
 #include "scripting/expression/ScriptFunctions.h"
+#include "scripting/expression/ScriptHeapLimit.h"
 #include "scripting/expression/ScriptPrints.h"
 #include "scripting/expression/ScriptRandom.h"
 #include "support/AllocationCounter.h"
@@ -242,6 +243,113 @@ TEST (ScriptCompiler, RunawayLoopsStopAndAreCounted)
     auto fine = s.compiler->compile ("for (var i := 0; i < 10; i += 1) { x += 1; }; x").script;
     EXPECT_EQ (fine->evaluate(), 10.0);
     EXPECT_FALSE (fine->lastEvaluationStopped());
+}
+
+TEST (ScriptHeapLimit, RefusesWhatGoesPastItsBoundAndNests)
+{
+    const auto take = [] (std::size_t bytes)
+    {
+        try
+        {
+            std::unique_ptr<char[]> block (new char[bytes]);
+            static char* volatile seen;   // so that the compiler may not leave the request out
+            seen = block.get();
+            return true;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+    };
+
+    {
+        const ScriptHeapLimit outer (1000);
+        EXPECT_TRUE (take (600));
+        EXPECT_FALSE (outer.wasExceeded());
+        EXPECT_FALSE (take (600)) << "what was given back does not make room again";
+        EXPECT_TRUE (outer.wasExceeded());
+        EXPECT_TRUE (take (400));
+    }
+    {
+        const ScriptHeapLimit outer (1000);
+        EXPECT_TRUE (take (300));
+        {
+            const ScriptHeapLimit inner (5000);   // no more than the outer one has left
+            EXPECT_FALSE (take (701));
+            EXPECT_TRUE (inner.wasExceeded());
+            EXPECT_TRUE (take (200));
+        }
+        EXPECT_TRUE (outer.wasExceeded()) << "the inner refusal was one within the outer limit too";
+        EXPECT_FALSE (take (501)) << "what the inner limit took is taken from the outer one";
+        EXPECT_TRUE (take (500));
+    }
+    EXPECT_TRUE (take (std::size_t (16) << 20)) << "no limit once the last one has gone";
+}
+
+TEST (ScriptCompiler, AnEvaluationThatRunsAwayOrOutgrowsItsMemoryHaltsTheScript)
+{
+    FullScript s;
+    using Halt = CompiledScript::Halt;
+    struct Case { const char* script; Halt halt; };
+    const Case cases[] {
+        // Each loop stays within its own bound; together they would run for days.
+        { "for (var p := 0; p < 1e6; p += 1) { for (var q := 0; q < 1e6; q += 1) { x += 1; } }; x := -1", Halt::tooLong },
+        { "while (x < 1e15) { var n := 0; while (n < 1e6) { n += 1; x += 1; } }; x := -1", Halt::tooLong },
+        // A text that doubles: 2^41 bytes by the end.
+        { "var w := 'ab'; for (var p := 0; p < 40; p += 1) { w := w + w; }; x := -1", Halt::tooMuchMemory },
+        { "str := 'abcdefgh'; while (x >= 0) { str += str; }; x := -1", Halt::tooMuchMemory },
+    };
+
+    int halts = 0;
+    for (const auto& c : cases)
+    {
+        s.x = 0;
+        auto outcome = s.compiler->compile (c.script);
+        ASSERT_TRUE (outcome.compiled()) << c.script << ": " << outcome.error;
+        auto& script = *outcome.script;
+
+        EXPECT_TRUE (std::isnan (script.evaluate())) << "a halted evaluation has no result: " << c.script;
+        EXPECT_EQ (script.getHalt(), c.halt) << c.script;
+        EXPECT_NE (s.x, -1.0) << "the script ends where it was halted: " << c.script;
+        EXPECT_EQ (s.compiler->getHalts(), ++halts) << c.script;
+        EXPECT_EQ (s.compiler->getLastHalt(), c.halt) << c.script;
+        EXPECT_LE (s.str.capacity(), ScriptCompiler::maxEvaluationBytes) << c.script;
+
+        // Halted, it runs no more: what it did is left as it was.
+        const auto reached = s.x;
+        EXPECT_TRUE (std::isnan (script.evaluate())) << c.script;
+        EXPECT_EQ (s.x, reached) << c.script;
+        EXPECT_EQ (s.compiler->getHalts(), halts) << c.script;
+        s.str.clear();
+    }
+
+    // The compiler's other scripts, and the next ones it compiles, run as before.
+    s.x = 0;
+    EXPECT_EQ (s.run ("for (var i := 0; i < 10; i += 1) { x += 1; }; str := 'done'; x"), 10.0);
+    EXPECT_EQ (s.str, "done");
+}
+
+TEST (ScriptCompiler, AScriptThatNeedsMoreMemoryThanAScriptMayHaveDoesNotCompile)
+{
+    FullScript s;
+    const char* const tooLarge[] {
+        "var big[2000000000]; 1",
+        "var big[2e9]; 1",
+        "var big[1e9] := [1]; 1",
+        // vectors within the bound each, but not together
+        "var a[6e6]; var b[6e6]; 1",
+    };
+    for (auto* text : tooLarge)
+    {
+        const auto outcome = s.compiler->compile (text);
+        EXPECT_FALSE (outcome.compiled()) << text;
+        EXPECT_EQ (outcome.error, "The script needs more memory than a script may have (64 MB)") << text;
+
+        // The compiler goes on, as after any failed compile.
+        EXPECT_EQ (s.run ("var u[3] := { 1, 2, 3 }; x := sum(u)"), 6.0) << text;
+    }
+
+    EXPECT_EQ (s.run ("var u[1000000]; u := 2; sum(u)"), 2e6) << "a vector as large as raw compiles";
 }
 
 TEST (ScriptCompiler, FilesAreReachableOnlyWhenAllowed)

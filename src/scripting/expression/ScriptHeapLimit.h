@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+
+namespace deduvave
+{
+
+/** A bound on the heap memory the current thread takes while one lives. A script's compile and
+    each of its evaluations run under one, so that what a script asks for (a vector of two
+    billion numbers, a text that doubles in a loop) fails as a std::bad_alloc thrown from that
+    very request, instead of taking the machine's memory or, on the audio thread, going on
+    calling the system's allocator.
+
+    The program's global operator new asks admit() before it takes memory and throws
+    std::bad_alloc when it is refused: the application's operator new is in
+    src/app/HeapLimitedNew.cpp, the test programs' in tests/support/AllocationCounter.cpp.
+
+    The bound is on what is taken: memory given back under the limit does not make room again
+    (a text that doubles takes its new size each time). Limits nest: an inner one never allows
+    more than the outer one has left, and what it took is taken from the outer one too.
+
+    Threads: each thread has its own limit; no lock, no allocation. */
+class ScriptHeapLimit
+{
+public:
+    explicit ScriptHeapLimit (std::size_t bytes) noexcept;
+    ~ScriptHeapLimit() noexcept;
+
+    /** Whether a request was refused since this limit began (while it is the innermost). */
+    bool wasExceeded() const noexcept;
+
+    /** For operator new: whether `bytes` fit the current thread's limit, which then counts
+        them; always true on a thread without a limit. */
+    static bool admit (std::size_t bytes) noexcept;
+
+private:
+    std::size_t start, outerRemaining;
+    bool outerActive, outerExceeded;
+
+    ScriptHeapLimit (const ScriptHeapLimit&) = delete;
+    ScriptHeapLimit& operator= (const ScriptHeapLimit&) = delete;
+};
+
+} // namespace deduvave
