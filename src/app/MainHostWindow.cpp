@@ -13,6 +13,7 @@
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "app/DevicesDialogContent.h"
+#include "look/CoveredAreaRepaint.h"
 #include "document/LoadProblems.h"
 
 #include <utility>
@@ -444,6 +445,7 @@ void MainHostWindow::showAudioSettings()
     content->fitToContent();
     dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
     dialog->setAlwaysOnTop (true);
+    CoveredAreaRepaint::watch (*dialog);   // it shrinks with its content
 
     juce::Component::SafePointer<MainHostWindow> safe (this);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safe] (int)

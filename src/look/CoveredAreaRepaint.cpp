@@ -91,9 +91,7 @@ void CoveredAreaRepaint::repaintBeneath (juce::Rectangle<int> screenArea)
     if (screenArea.isEmpty())
         return;
 
-    // Posted, so that it runs once the closing window's native window is destroyed: painted
-    // before, the uncovered part would still be clipped away by it.
-    juce::MessageManager::callAsync ([screenArea]
+    const auto repaintNow = [screenArea]
     {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = desktop.getNumComponents(); --i >= 0;)
@@ -106,7 +104,26 @@ void CoveredAreaRepaint::repaintBeneath (juce::Rectangle<int> screenArea)
             if (! local.isEmpty())
                 c->repaint (local);
         }
-    });
+    };
+
+    // Posted, so that it runs once the closing window's native window is destroyed: painted
+    // before, the uncovered part would still be clipped away by it. Under a window manager
+    // the change (and the frame around the window) comes later still: painted again then.
+    juce::MessageManager::callAsync (repaintNow);
+    for (const auto delayMs : windowManagerDelaysMs)
+        juce::Timer::callAfterDelay (delayMs, repaintNow);
+}
+
+void CoveredAreaRepaint::repaintGrown (juce::Component& window)
+{
+    // The window painted its new area at once, but the window manager gives it that area only
+    // later; the server then fills it with the window's background until it is painted again.
+    for (const auto delayMs : windowManagerDelaysMs)
+        juce::Timer::callAfterDelay (delayMs, [safe = juce::Component::SafePointer<juce::Component> (&window)]
+        {
+            if (safe != nullptr && safe->isShowing())
+                safe->repaint();
+        });
 }
 
 void CoveredAreaRepaint::update()
@@ -123,6 +140,8 @@ void CoveredAreaRepaint::update()
     const auto now = window.getScreenBounds();
     if (! covered.isEmpty() && ! now.contains (covered))
         repaintBeneath (covered);
+    if (! covered.isEmpty() && (now.getWidth() > covered.getWidth() || now.getHeight() > covered.getHeight()))
+        repaintGrown (window);
     covered = now;
 }
 

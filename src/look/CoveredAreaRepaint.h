@@ -5,8 +5,9 @@
 namespace deduvave
 {
 
-/** Watches a short-lived desktop window (a pop-up menu) and, once it has gone, has every other
-    window on the desktop repaint the screen area it covered.
+/** Watches a desktop window (a pop-up menu, a dialog, an editor window) and, once it has gone,
+    shrunk or moved, has every other window on the desktop repaint the screen area it left; a
+    window that grew paints itself again once it has its new size.
 
     On X11 without a compositor the windows beneath learn of the uncovered area only through an
     Expose event, and JUCE takes that event off the connection while it waits for the closed
@@ -25,13 +26,20 @@ public:
     static void watchDragImage();
 
     /** Has every window shown on the desktop repaint its part of the screen area, after the
-        messages posted so far (the closing window's own teardown). */
+        messages posted so far (the closing window's own teardown), and again once a window
+        manager has carried the change out. */
     static void repaintBeneath (juce::Rectangle<int> screenArea);
+
+    /** How long after a change a window manager may take to carry it out: what it uncovers
+        or adds is painted again then. */
+    static constexpr int windowManagerDelaysMs[] = { 150, 500 };
 
 private:
     explicit CoveredAreaRepaint (juce::Component& window);
     ~CoveredAreaRepaint() override;
 
+    /** Has the grown window paint itself again once a window manager has given it its size. */
+    static void repaintGrown (juce::Component& window);
     void update();
     void componentVisibilityChanged (juce::Component&) override;
     void componentParentHierarchyChanged (juce::Component&) override;

@@ -1,4 +1,5 @@
 #include "look/DocumentWindow.h"
+#include "look/CoveredAreaRepaint.h"
 #include "look/CustomLookAndFeel_DocumentWindowButton.h"
 
 namespace deduvave
@@ -101,6 +102,8 @@ DocumentWindow::DocumentWindow (const juce::String& title, juce::Colour backgrou
 {
     setResizeLimits (32, 32, 32768, 32768);
     lookAndFeelChanged();
+    // What the window leaves when it closes, shrinks or moves is drawn again at once.
+    CoveredAreaRepaint::watch (*this);
 }
 
 DocumentWindow::~DocumentWindow()

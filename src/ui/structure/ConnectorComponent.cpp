@@ -560,7 +560,7 @@ void ConnectorComponent::mouseDown (const juce::MouseEvent& e)
         showPopupMenu();
     dragging = false;
     panel.getSelection().selectOnly (this);
-    sendChangeMessage();
+    panel.showProperties (*this);
 }
 
 void ConnectorComponent::mouseDrag (const juce::MouseEvent& e)

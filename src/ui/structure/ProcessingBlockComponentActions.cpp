@@ -54,7 +54,7 @@ void ProcessingBlockComponent::mouseDown (const juce::MouseEvent& e)
     {
         canvas.updateComponents ((juce::int64) nodeId.uid);
         canvas.getSelection().selectOnly (this);
-        sendChangeMessage();
+        canvas.showProperties (*this);
     }
 
     for (auto* block : canvas.getBlocks())

@@ -1,5 +1,6 @@
 #include "ui/structure/RenameDialog.h"
 
+#include "look/CoveredAreaRepaint.h"
 #include "look/CustomLookAndFeel.h"
 #include "ui/structure/FilterButton.h"
 
@@ -18,6 +19,7 @@ RenameDialog::RenameDialog()
     setLookAndFeel (&CustomLookAndFeel::getSharedInstance());
 
     // Return confirms like a click on OK, posted as the click would be; never a line break.
+    textEditor.setExplicitFocusOrder (1);   // the first to take the keyboard
     textEditor.setReturnKeyStartsNewLine (false);
     textEditor.onReturnKey = [this] { okButton.triggerClick(); };
     // The field keeps Escape from the window, so it closes the window itself: no answer.
@@ -30,6 +32,7 @@ RenameDialog::RenameDialog()
 
 RenameDialog::~RenameDialog()
 {
+    stopTimer();
     setLookAndFeel (nullptr);
     clearSingletonInstance();
 }
@@ -69,7 +72,13 @@ void RenameDialog::show (const juce::String& initialText, juce::Component* centr
 
     window = options.launchAsync();
     if (auto* w = window.getComponent())
+    {
         w->setResizeLimits (32, 32, 10000, 10000);
+        // Under a window manager the window is on screen, and gets the keyboard, only some time
+        // after this: wanting no focus itself, it hands the keyboard to the field then.
+        w->setWantsKeyboardFocus (false);
+        CoveredAreaRepaint::watch (*w);   // closed, it leaves no picture of itself behind
+    }
 
     auto closeWindow = [] (juce::Component::SafePointer<juce::DialogWindow> w, int result)
     {
@@ -95,6 +104,19 @@ void RenameDialog::show (const juce::String& initialText, juce::Component* centr
     };
 
     textEditor.grabKeyboardFocus();
+    focusTriesLeft = 100;   // two seconds
+    startTimer (20);
+}
+
+void RenameDialog::timerCallback()
+{
+    if (window == nullptr || textEditor.hasKeyboardFocus (false) || --focusTriesLeft <= 0)
+    {
+        stopTimer();
+        return;
+    }
+
+    textEditor.grabKeyboardFocus();   // takes only once the window is on screen
 }
 
 } // namespace deduvave

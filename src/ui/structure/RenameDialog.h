@@ -15,7 +15,8 @@ namespace deduvave
     pass callbacks that hold safe references: the object they name may be gone by then.
     Until a workspace owns it, it goes when JUCE shuts down. Message thread. */
 class RenameDialog : public juce::Component,
-                     private juce::DeletedAtShutdown
+                     private juce::DeletedAtShutdown,
+                     private juce::Timer
 {
 public:
     RenameDialog();
@@ -35,10 +36,15 @@ public:
     JUCE_DECLARE_SINGLETON (RenameDialog, false)
 
 private:
+    /** Gives the field the keyboard once the window is on screen: under a window manager that
+        is some time after show(), and the window's focus event may wait unread meanwhile. */
+    void timerCallback() override;
+
     juce::Label label;
     juce::TextEditor textEditor;
     juce::TextButton okButton { "OK" }, cancelButton { "Cancel" };
     juce::Component::SafePointer<juce::DialogWindow> window;
+    int focusTriesLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RenameDialog)
 };

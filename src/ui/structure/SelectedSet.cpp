@@ -78,11 +78,11 @@ void SelectedSet::add (Selectable* item, bool tellPanel)
         if (auto* wire = dynamic_cast<ConnectorComponent*> (item))
         {
             if (members.size() == 1)
-                wire->sendChangeMessage();
+                panel.showProperties (*wire);
         }
         else if (auto* block = dynamic_cast<ProcessingBlockComponent*> (item))
         {
-            block->sendChangeMessage();
+            panel.showProperties (*block);
         }
     }
 
@@ -111,7 +111,7 @@ void SelectedSet::addAllToSelection (const std::vector<Selectable*>& toAdd)
     }
 
     if (last != nullptr)
-        last->sendChangeMessage();
+        panel.showProperties (*last);
 }
 
 void SelectedSet::deselect (Selectable* item)
@@ -131,7 +131,7 @@ void SelectedSet::deselect (Selectable* item)
         if (members.count (items[i]) != 0)
             if (auto* other = dynamic_cast<ProcessingBlockComponent*> (items[i]))
             {
-                other->sendChangeMessage();
+                panel.showProperties (*other);
                 break;
             }
     panel.sendSynchronousChangeMessage();

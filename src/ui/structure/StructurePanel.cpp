@@ -168,6 +168,30 @@ ProcessingBlockComponent* StructurePanel::findMadeBlock (NodeID nodeId) const
     return canvasSync->findBlock (nodeId);
 }
 
+void StructurePanel::setPropertiesPanel (juce::ChangeListener* panel)
+{
+    if (propertiesPanel != nullptr && propertiesPanel != panel)
+    {
+        for (auto* block : blocks)
+            block->removeChangeListener (propertiesPanel);
+        for (auto* wire : wires)
+            wire->removeChangeListener (propertiesPanel);
+        if (auto* dragged = getDraggedWire())
+            dragged->removeChangeListener (propertiesPanel);
+    }
+    propertiesPanel = panel;
+}
+
+void StructurePanel::showProperties (juce::ChangeBroadcaster& item)
+{
+    // An editor tab in front: the canvas's selection is no concern of the panel's.
+    if (propertiesPanel == nullptr || ! viewport->isVisible())
+        return;
+
+    item.addChangeListener (propertiesPanel);   // once: a listener is never added twice
+    item.sendChangeMessage();
+}
+
 const juce::OwnedArray<ProcessingBlockComponent>& StructurePanel::getBlocks() const
 {
     canvasSync->complete();
@@ -678,10 +702,10 @@ void StructurePanel::activated()
         {
             if (block->isShowing())
                 block->grabKeyboardFocus();
-            block->sendChangeMessage();
+            showProperties (*block);
         }
         else if (auto* wire = dynamic_cast<ConnectorComponent*> (first))
-            wire->sendChangeMessage();
+            showProperties (*wire);
     }
     else
         sendChangeMessage();

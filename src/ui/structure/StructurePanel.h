@@ -104,6 +104,14 @@ public:
     void setEditorTabs (EditorTabs* tabs) noexcept             { editorTabs = tabs; }
     EditorTabs* getEditorTabs() const noexcept                 { return editorTabs; }
 
+    /** The properties side panel, which shows the rows of the selected block or wire (null:
+        none). The panel must outlive every item it is told of, or be taken away first. */
+    void setPropertiesPanel (juce::ChangeListener* panel);
+    /** Has the properties panel show the item's rows, while the canvas is the tab shown: the
+        item tells the panel from then on (a block or wire that is never selected never keeps
+        a listener). */
+    void showProperties (juce::ChangeBroadcaster& item);
+
     //==============================================================================
     // Components
     /** Every block and wire: those still waiting to be made after a large project's first
@@ -321,6 +329,7 @@ private:
     juce::CriticalSection componentLock;
     MainHostWindow* mainWindow = nullptr;
     EditorTabs* editorTabs = nullptr;
+    juce::ChangeListener* propertiesPanel = nullptr;
     int orientationCache = 0;
     bool showConnectors = true;
     std::unique_ptr<PanelViewport> viewport;

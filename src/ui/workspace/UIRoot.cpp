@@ -63,6 +63,7 @@ UIRoot::UIRoot (GraphHolderDocument& doc, DeviceManager& devices, juce::AudioPlu
     structurePanel.addChangeListener (this);
     document.addChangeListener (titleBar.get());
     structurePanel.addChangeListener (blocksPicker.get());
+    structurePanel.setPropertiesPanel (blocksPicker.get());
 
     // The layout of the tabs travels with every save, preset and snapshot of the project.
     document.onWritingProject = [this] { storeTabsInDocument(); };
@@ -78,6 +79,7 @@ UIRoot::~UIRoot()
     document.onWritingProject = nullptr;
     deviceManager.removeChangeListener (&structurePanel);
     structurePanel.removeChangeListener (blocksPicker.get());
+    structurePanel.setPropertiesPanel (nullptr);
     structurePanel.removeChangeListener (this);
     document.removeChangeListener (titleBar.get());
     structurePanel.setEditorTabs (nullptr);
@@ -117,7 +119,14 @@ void UIRoot::resized()
     const auto t = juce::jmin (h, barSize);
     titleBar->setBounds (c, 0, w, t);
     tabs.setBounds (c, t, w, h - t);
-    sidePanelArea.setBounds (tabs.getBounds());
+    // The panels slide in beside the tab bar, not over it: its buttons stay in reach.
+    auto panelsArea = tabs.getBounds();
+    const auto barDepth = juce::jmin (tabs.getTabBarDepth(), panelsArea.getHeight());
+    if (tabs.getTabbedButtonBar().getOrientation() == juce::TabbedButtonBar::TabsAtTop)
+        panelsArea.removeFromTop (barDepth);
+    else if (tabs.getTabbedButtonBar().getOrientation() == juce::TabbedButtonBar::TabsAtBottom)
+        panelsArea.removeFromBottom (barDepth);
+    sidePanelArea.setBounds (panelsArea);
     applySidePanelRoom (nullptr);
     tellCanvasWhatIsCovered();
 }

@@ -192,9 +192,9 @@ private:
     juce::ApplicationProperties& settings;
 
     StructurePanel structurePanel;
-    /** Where both side panels slide: the tab area's place, below the title bar, so its buttons
-        stay reachable with a panel open. It takes no clicks itself. Declared before the panels,
-        which keep a pointer to it until they go. */
+    /** Where both side panels slide: the tab area's place less its tab bar, so the title bar's
+        and the tab bar's buttons stay reachable with a panel open. It takes no clicks itself.
+        Declared before the panels, which keep a pointer to it until they go. */
     juce::Component sidePanelArea;
     SidePanel sidePanel { "", sidePanelWidth, false };
     std::unique_ptr<TitleBarComponent> titleBar;

@@ -2,6 +2,7 @@
 #include "ui/structure/RenameDialog.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
+#include "support/TinyWindowManager.h"
 #include "support/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,39 @@ TEST (DesktopRenameDialog, ReturnConfirmsEscapeCloses)
     UserInput::key (PromptRig::prompt().getTextEditor(), juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (rig.waitClosed());
     EXPECT_TRUE (rig.answers.isEmpty());
+}
+
+/** Under a window manager the prompt's window comes on screen, and gets the keyboard, a moment
+    after it was opened: the keys typed from then on go into the field, in both forms. */
+TEST (DesktopRenameDialog, KeysTypedOnceTheWindowIsOnScreenGoIntoTheField)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    TinyWindowManager manager;
+    if (! manager.isActive())
+        GTEST_SKIP() << "another window manager runs";
+    PromptRig rig;
+
+    for (bool multiLine : { false, true })
+    {
+        SCOPED_TRACE (multiLine ? "multi-line" : "single line");
+        rig.answers.clear();
+        ASSERT_TRUE (rig.open ({}, multiLine, "k", &rig.owner));
+        auto& p = PromptRig::prompt();
+        auto* peer = p.getWindow()->getPeer();
+        ASSERT_NE (peer, nullptr);
+        // The manager shows the window and gives it the keyboard; the program takes it. (Asking
+        // the server whose it is would hold up the program's own events: not asked.)
+        ASSERT_TRUE (pumpUntil ([&] { return p.getWindow()->hasKeyboardFocus (true); }, 5000));
+
+        // Keys as the X server sends them: to the window, whichever component has the focus.
+        for (auto c : juce::String ("Lead"))
+            peer->handleKeyPress (juce::KeyPress (0, {}, c));
+        EXPECT_EQ (p.getTextEditor().getText(), "Lead");
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (rig.waitClosed());
+        EXPECT_EQ (rig.answers.joinIntoString ("|"), "k:Lead");
+    }
 }
 
 /** A second use replaces the first: the earlier callback is never called again; without a
