@@ -17,8 +17,8 @@ extern "C"
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
