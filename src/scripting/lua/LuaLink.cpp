@@ -18,8 +18,11 @@ extern "C"
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace deduvave
 {
@@ -42,7 +45,11 @@ struct LuaLink::AudioCall
 namespace
 {
     char luaLinkRegistryKey;   // its address keys the owning link in each state's registry
-    char loadedModulesKey;     // ... and the table of the modules `require` has loaded
+    char loadedModulesKey;     // ... and the table of the modules `require` has loaded (package.loaded)
+    char requireKey;           // ... and the interpreter's own require, behind the script's
+    char libraryTextsKey;      // ... and the texts of the library files found, until their require ends
+    char fileFinalizerKey;     // ... and the io library's own __gc of open files
+    char filesToCloseKey;      // ... and the files the collector found within plugin_processBlock
     char deferredFinalizersKey;   // ... and the function calling the finalizers the audio thread kept
     char cycleKey;                // ... and a weak table whose one value each cycle of the collector takes
 
@@ -50,19 +57,6 @@ namespace
                    "scripts read the cells as plain pointers");
     static_assert (sizeof (std::atomic<double>) == sizeof (double) && std::atomic<double>::is_always_lock_free,
                    "scripts read and write the parameters as plain 64-bit numbers");
-
-    /** A library file's name as `require` takes it: words of letters, digits and '_' joined by
-        '/', so that it names a file inside the Lua folder and nothing outside it. */
-    bool isLibraryName (const char* name)
-    {
-        const juce::String text (name);
-        if (text.isEmpty() || text.length() > 200)
-            return false;
-        for (const auto& part : juce::StringArray::fromTokens (text, "/", ""))
-            if (part.isEmpty() || ! part.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
-                return false;
-        return true;
-    }
 
     /** The names a Lua text gives `require` as a plain quoted string: require "name",
         require 'name' and require ("name"), outside comments and strings. Names built at run
@@ -173,12 +167,16 @@ struct LuaLink::Hooks
         lua_error (L);
     }
 
-    // pcall, xpcall and coroutine.resume hand a stop on instead of catching it.
+    // pcall, xpcall and coroutine.resume hand a stop on instead of catching it. The watchdog
+    // marks the call overrun before it arms the hook: an error caught in between is handed on
+    // as the stop, with the hook's words.
     static int passStop (lua_State* L)
     {
         auto* link = linkOf (L);
         if (link != nullptr && link->watch.isOverrun())
         {
+            if (link->stopText[0] == 0)
+                std::snprintf (link->stopText.data(), link->stopText.size(), "%s", tooLongMessage);
             lua_pushstring (L, link->stopText.data());
             return lua_error (L);
         }
@@ -411,6 +409,8 @@ struct LuaLink::Hooks
         return 1;
     }
 
+    static constexpr const char* cannotConvert = "<cannot convert to string>";
+
     static int print (lua_State* L)
     {
         auto* link = linkOf (L);
@@ -437,11 +437,22 @@ struct LuaLink::Hooks
         lua_getglobal (L, "tostring");
         for (int i = 1; i <= n; ++i)
         {
-            lua_pushvalue (L, -1);
+            // A value that cannot be told prints why in its place, and the script runs on; a stop
+            // or a heap that is full passes on.
+            lua_pushvalue (L, n + 1);
             lua_pushvalue (L, i);
-            lua_call (L, 1, 1);
+            const int status = lua_pcall (L, 1, 1, 0);
+            if (status == LUA_ERRMEM || (status != 0 && (link == nullptr || link->watch.isOverrun())))
+                return lua_error (L);
             size_t length = 0;
-            const char* text = lua_tolstring (L, -1, &length);
+            const char* text = nullptr;
+            if (lua_type (L, -1) == LUA_TSTRING || lua_type (L, -1) == LUA_TNUMBER)
+                text = lua_tolstring (L, -1, &length);
+            if (text == nullptr)
+            {
+                text = cannotConvert;
+                length = std::strlen (cannotConvert);
+            }
             if (onAudioThread)
             {
                 if (i > 1)
@@ -581,92 +592,307 @@ struct LuaLink::Hooks
         return 0;
     }
 
-    // `require` of the libraries already open, the FFI, and the Lua folder's library files
-    // (text only, no C modules); each module is loaded once per state.
+    // The script's `require`, in front of the interpreter's own (package.loaded, package.preload,
+    // package.path, package.cpath): a module already loaded is handed back without a lookup that
+    // could allocate; loading one opens a file (or the FFI) and allocates, which
+    // plugin_processBlock cannot do. The names a library file gives `require` are loaded after it.
     static int require (lua_State* L)
     {
         const char* name = luaL_checkstring (L, 1);
-        for (const char* allowed : { "bit", "string", "table", "math" })
-        {
-            if (std::strcmp (name, allowed) == 0)
-            {
-                lua_getglobal (L, name);
-                return 1;
-            }
-        }
-
+        lua_settop (L, 1);
         lua_pushlightuserdata (L, &loadedModulesKey);
         lua_rawget (L, LUA_REGISTRYINDEX);
-        const int loaded = lua_gettop (L);
-        lua_getfield (L, loaded, name);
-        if (! lua_isnil (L, -1))
+        lua_getfield (L, 2, name);
+        // (A light userdata marks a module being loaded: the interpreter's require tells the loop.)
+        if (lua_toboolean (L, -1) && ! lua_islightuserdata (L, -1))
             return 1;
-        lua_pop (L, 1);
+        lua_settop (L, 1);
 
-        // Loading opens a file (or the FFI) and allocates: not on the audio thread.
         auto* link = linkOf (L);
         if (link != nullptr && link->audioCall != nullptr)
             return luaL_error (L, "module '%s' was not loaded when the script was compiled, and plugin_processBlock cannot load it "
                                   "(name it in a require with a quoted name, e.g. at the top of the script)", name);
 
-        juce::MemoryBlock text;
-        if (std::strcmp (name, "ffi") == 0)
+        lua_pushlightuserdata (L, &requireKey);
+        lua_rawget (L, LUA_REGISTRYINDEX);
+        lua_pushvalue (L, 1);
+        lua_call (L, 1, 1);
+
+        lua_pushlightuserdata (L, &libraryTextsKey);
+        lua_rawget (L, LUA_REGISTRYINDEX);
+        lua_getfield (L, -1, name);
+        if (lua_type (L, -1) == LUA_TSTRING)
         {
-            lua_pushcfunction (L, luaopen_ffi);
-            lua_call (L, 0, 1);
-            // ffi.C and the libraries ffi.load gives share one metatable.
-            lua_getfield (L, -1, "C");
-            if (lua_getmetatable (L, -1))
+            lua_pushnil (L);
+            lua_setfield (L, -3, name);
+            size_t length = 0;
+            const char* text = lua_tolstring (L, -1, &length);
+            preloadNamedIn (L, text, length);   // the text stays on the stack meanwhile
+        }
+        lua_pop (L, 2);
+        return 1;
+    }
+
+    static bool isPreloaded (lua_State* L, const char* name)
+    {
+        lua_pushlightuserdata (L, &loadedModulesKey);
+        lua_rawget (L, LUA_REGISTRYINDEX);
+        lua_getfield (L, -1, LUA_LOADLIBNAME);
+        bool found = false;
+        if (lua_istable (L, -1))
+        {
+            lua_getfield (L, -1, "preload");
+            if (lua_istable (L, -1))
             {
-                for (const char* field : { "__index", "__newindex" })
-                {
-                    lua_getfield (L, -1, field);
-                    lua_pushcclosure (L, libraryIndex, 1);
-                    lua_setfield (L, -2, field);
-                }
+                lua_getfield (L, -1, name);
+                found = ! lua_isnil (L, -1);
                 lua_pop (L, 1);
             }
             lua_pop (L, 1);
-            if (luaL_loadbuffer (L, guardedFfi, std::strlen (guardedFfi), "=ffi") != 0)
-                return lua_error (L);
-            lua_pushvalue (L, -2);
-            lua_pushcfunction (L, isOnAudioThread);
-            lua_pushcfunction (L, deferring);
-            lua_call (L, 3, 1);
-            lua_pushlightuserdata (L, &deferredFinalizersKey);
-            lua_insert (L, -2);
-            lua_rawset (L, LUA_REGISTRYINDEX);
         }
-        else
+        lua_pop (L, 2);
+        return found;
+    }
+
+    // package.path, as the script has it now.
+    static juce::String packagePath (lua_State* L)
+    {
+        lua_pushlightuserdata (L, &loadedModulesKey);
+        lua_rawget (L, LUA_REGISTRYINDEX);
+        lua_getfield (L, -1, LUA_LOADLIBNAME);
+        juce::String path;
+        if (lua_istable (L, -1))
         {
-            if (! isLibraryName (name))
-                return luaL_error (L, "module '%s' is not available to scripts", name);
-            const auto file = RizeviderDir::Instance().folder.getChildFile (juce::String (name) + ".lua");
-            if (! file.exists())
-                return luaL_error (L, "module '%s' not found in the Lua folder (%s)", name,
-                                   file.getFullPathName().toRawUTF8());
-            // Opened before it is looked at, never waited on, and read within the limit.
-            if (const auto read = link != nullptr ? link->host.readScriptFile (file, text) : juce::Result::fail ("no host");
-                read.failed())
-                return luaL_error (L, "module '%s' cannot be loaded: %s", name, read.getErrorMessage().toRawUTF8());
-            const auto chunkName = "@" + juce::String (name) + ".lua";
-            if (luaL_loadbufferx (L, static_cast<const char*> (text.getData()), text.getSize(), chunkName.toRawUTF8(), "t") != 0)
-                return lua_error (L);
-            lua_pushstring (L, name);
-            lua_call (L, 1, 1);
-            if (lua_isnil (L, -1))
-            {
-                lua_pop (L, 1);
-                lua_pushboolean (L, 1);
-            }
+            lua_getfield (L, -1, "path");
+            if (lua_type (L, -1) == LUA_TSTRING)
+                path = juce::String::fromUTF8 (lua_tostring (L, -1));
+            lua_pop (L, 1);
         }
-        lua_pushvalue (L, -1);
-        lua_setfield (L, loaded, name);
-        // Loaded first: a library that names itself, or one naming it, finds it there.
-        if (text.getSize() > 0)
-            preloadNamedIn (L, static_cast<const char*> (text.getData()), text.getSize());
+        lua_pop (L, 2);
+        return path;
+    }
+
+    // The first file of package.path there is for a module name (looked at without opening it,
+    // so that a pipe is never waited on); the paths tried before it are added to `tried`.
+    static juce::File findOnPath (lua_State* L, const char* name, juce::String& tried)
+    {
+        const auto fileName = juce::String::fromUTF8 (name).replaceCharacter ('.', '/');
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        for (const auto& pattern : juce::StringArray::fromTokens (packagePath (L), ";", ""))
+        {
+            if (pattern.isEmpty())
+                continue;
+            const auto path = pattern.replace ("?", fileName);
+            const auto file = here.getChildFile (path);
+            if (file.exists())
+                return file;
+            tried << "\n\tno file '" << path << "'";
+        }
+        return {};
+    }
+
+    // The searcher of Lua files on package.path, in place of the interpreter's: the file is read
+    // as the program reads scripts (a regular file within the limit, never waited on).
+    static int findLuaFile (lua_State* L)
+    {
+        const char* name = luaL_checkstring (L, 1);
+        juce::String tried;
+        const auto file = findOnPath (L, name, tried);
+        if (file == juce::File())
+        {
+            lua_pushstring (L, tried.toRawUTF8());
+            return 1;
+        }
+
+        auto* link = linkOf (L);
+        juce::MemoryBlock text;
+        if (const auto read = link != nullptr ? link->host.readScriptFile (file, text) : juce::Result::fail ("no host");
+            read.failed())
+            return luaL_error (L, "module '%s' cannot be loaded: %s", name, read.getErrorMessage().toRawUTF8());
+
+        // Errors name a file of the Lua folder as the scripts name it.
+        const auto& folder = RizeviderDir::Instance().folder;
+        const auto chunkName = "@" + (file.isAChildOf (folder) ? file.getRelativePathFrom (folder) : file.getFullPathName());
+        if (luaL_loadbuffer (L, static_cast<const char*> (text.getData()), text.getSize(), chunkName.toRawUTF8()) != 0)
+            return lua_error (L);
+
+        lua_pushlightuserdata (L, &libraryTextsKey);
+        lua_rawget (L, LUA_REGISTRYINDEX);
+        lua_pushlstring (L, static_cast<const char*> (text.getData()), text.getSize());
+        lua_setfield (L, -2, name);
+        lua_pop (L, 1);
         return 1;
     }
+
+    // package.preload.ffi: the FFI, guarded (see guardedFfi).
+    static int openFfi (lua_State* L)
+    {
+        lua_pushcfunction (L, luaopen_ffi);
+        lua_call (L, 0, 1);
+        // ffi.C and the libraries ffi.load gives share one metatable.
+        lua_getfield (L, -1, "C");
+        if (lua_getmetatable (L, -1))
+        {
+            for (const char* field : { "__index", "__newindex" })
+            {
+                lua_getfield (L, -1, field);
+                lua_pushcclosure (L, libraryIndex, 1);
+                lua_setfield (L, -2, field);
+            }
+            lua_pop (L, 1);
+        }
+        lua_pop (L, 1);
+        if (luaL_loadbuffer (L, guardedFfi, std::strlen (guardedFfi), "=ffi") != 0)
+            return lua_error (L);
+        lua_pushvalue (L, -2);
+        lua_pushcfunction (L, isOnAudioThread);
+        lua_pushcfunction (L, deferring);
+        lua_call (L, 3, 1);
+        lua_pushlightuserdata (L, &deferredFinalizersKey);
+        lua_insert (L, -2);
+        lua_rawset (L, LUA_REGISTRYINDEX);
+        return 1;
+    }
+
+    // A library function that reaches files, other programs or the system (upvalue 1; its name,
+    // upvalue 2): plugin_processBlock cannot call it, as it would wait on the disk or on another
+    // program, or take memory from the system.
+    static int offAudioThread (lua_State* L)
+    {
+        if (audioThreadCall != nullptr)
+            return luaL_error (L, "%s reaches files or other programs, which plugin_processBlock cannot do "
+                                  "(call it when the script is compiled, or from the script's other functions)",
+                               lua_tostring (L, lua_upvalueindex (2)));
+        return callWrapped (L);
+    }
+
+    /** Puts offAudioThread in front of each C function of the table at `index`, but those named in `kept`. */
+    static void keepOffAudioThread (lua_State* L, int index, const char* prefix, const std::vector<const char*>& kept)
+    {
+        if (index < 0)
+            index = lua_gettop (L) + index + 1;
+        lua_pushnil (L);
+        while (lua_next (L, index) != 0)
+        {
+            const bool guarded = lua_type (L, -2) == LUA_TSTRING && lua_iscfunction (L, -1)
+                              && std::none_of (kept.begin(), kept.end(), [&] (const char* k) { return std::strcmp (k, lua_tostring (L, -2)) == 0; });
+            if (guarded)
+            {
+                lua_pushvalue (L, -2);
+                lua_insert (L, -2);
+                lua_pushfstring (L, "%s%s", prefix, lua_tostring (L, -2));
+                lua_pushcclosure (L, offAudioThread, 2);
+                lua_rawset (L, index);   // a field that is there already: the walk goes on
+            }
+            else
+            {
+                lua_pop (L, 1);
+            }
+        }
+    }
+
+    // package.loadlib (upvalue 1: the library's own, kept off the audio thread): a function of
+    // the interpreter's own library is refused. luaopen_jit would start the trace compiler,
+    // luaopen_debug give sethook, luaopen_base put back the pcall that catches the stop.
+    static int loadLibrary (lua_State* L)
+    {
+        const int count = lua_gettop (L);
+        lua_pushvalue (L, lua_upvalueindex (1));
+        lua_insert (L, 1);
+        lua_call (L, count, LUA_MULTRET);
+        if (lua_iscfunction (L, 1) && isInterpretersOwn (lua_tocfunction (L, 1)))
+        {
+            lua_settop (L, 0);
+            lua_pushnil (L);
+            lua_pushliteral (L, "the interpreter's own functions cannot be loaded: they would take the watch over "
+                                "endless loops away");
+            lua_pushliteral (L, "init");
+        }
+        return lua_gettop (L);
+    }
+
+    static bool isInterpretersOwn (lua_CFunction function)
+    {
+        Dl_info found {}, own {};
+        return dladdr (reinterpret_cast<void*> (function), &found) != 0
+            && dladdr (reinterpret_cast<void*> (&lua_sethook), &own) != 0
+            && found.dli_fbase == own.dli_fbase;
+    }
+
+    // The searchers of C modules on package.cpath (a module, then the root of a dotted name),
+    // in place of the interpreter's, which would open a library without package.loadlib's look.
+    static constexpr const char* cModuleSearchers =
+        "local package, loadlib = ...\n"
+        "local searchpath, gsub, match, error = package.searchpath, string.gsub, string.match, error\n"
+        "local function symbol (name) return 'luaopen_' .. gsub (gsub (name, '^[^-]*%-', ''), '%.', '_') end\n"
+        "local function search (name, root)\n"
+        "  local file, tried = searchpath (root or name, package.cpath)\n"
+        "  if not file then return tried end\n"
+        "  local open, problem, where = loadlib (file, symbol (name))\n"
+        "  if open then return open end\n"
+        "  if root and where == 'init' then return '\\n\\tno module \\'' .. name .. '\\' in file \\'' .. file .. '\\'' end\n"
+        "  error ('error loading module \\'' .. name .. '\\' from file \\'' .. file .. '\\':\\n\\t' .. problem, 0)\n"
+        "end\n"
+        "package.loaders[3] = function (name) return search (name) end\n"
+        "package.loaders[4] = function (name)\n"
+        "  local root = match (name, '^[^.]+')\n"
+        "  if root == nil or root == name then return nil end\n"
+        "  return search (name, root)\n"
+        "end\n";
+
+    // The __gc of open files: one the collector finds within plugin_processBlock is closed on
+    // the message thread, with the FFI's kept finalizers (a close flushes to the disk and frees).
+    static int closeFile (lua_State* L)
+    {
+        auto* link = linkOf (L);
+        if (link == nullptr || link->audioCall == nullptr)
+        {
+            lua_pushlightuserdata (L, &fileFinalizerKey);
+            lua_rawget (L, LUA_REGISTRYINDEX);
+            lua_insert (L, 1);
+            lua_call (L, lua_gettop (L) - 1, 0);
+            return 0;
+        }
+        lua_pushlightuserdata (L, &filesToCloseKey);
+        lua_rawget (L, LUA_REGISTRYINDEX);
+        lua_pushvalue (L, 1);
+        lua_rawseti (L, -2, (int) lua_objlen (L, -2) + 1);
+        link->finalizersDeferred = true;
+        return 0;
+    }
+
+    // os.exit: the program would end with the project unsaved, and the audio device with it.
+    static int refuseExit (lua_State* L)
+    {
+        return luaL_error (L, "os.exit would end the whole program, with the project unsaved: scripts cannot call it");
+    }
+
+    // os.setlocale (upvalue 1: the library's own) tells the locale; setting one would change how
+    // the whole program, on every thread at once, writes and reads numbers.
+    static int setLocale (lua_State* L)
+    {
+        if (! lua_isnoneornil (L, 1))
+            return luaL_error (L, "os.setlocale would change the locale of the whole program: scripts can only ask for it "
+                                  "(os.setlocale (nil, category))");
+        return callWrapped (L);
+    }
+
+    // What the debug library keeps for scripts: traceback, and getinfo without the functions
+    // themselves. The rest (sethook and gethook, the upvalues, locals and registry, getinfo's
+    // `func`) would reach the watchdog's hook or the functions behind pcall, xpcall and
+    // coroutine.resume that the stop passes through.
+    static constexpr const char* limitedDebug =
+        "local full = ...\n"
+        "local getinfo, type = full.getinfo, type\n"
+        "local function withoutFunction (info) if info then info.func = nil end return info end\n"
+        "return {\n"
+        "  traceback = full.traceback,\n"
+        "  getinfo = function (a, b, c)\n"
+        "    if type (a) == 'thread' then return withoutFunction (getinfo (a, b, c)) end\n"
+        "    if type (a) == 'number' then a = a + 1 end\n"   // a level counts this function's frame too
+        "    return withoutFunction (getinfo (a, b))\n"
+        "  end,\n"
+        "}\n";
 };
 
 LuaLink::LuaLink (Host& h) : host (h)
@@ -701,9 +927,12 @@ lua_State* LuaLink::makeState()
     // get; off all the same.
     luaJIT_setmode (L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
 
+    // A trusted script has the user's own rights: files, other programs, modules. Not the jit
+    // library (jit.on and jit.opt would start the trace compiler), nor all of debug (below).
     const std::pair<const char*, lua_CFunction> libraries[] {
-        { "", luaopen_base }, { LUA_TABLIBNAME, luaopen_table }, { LUA_STRLIBNAME, luaopen_string },
-        { LUA_MATHLIBNAME, luaopen_math }, { LUA_BITLIBNAME, luaopen_bit },
+        { "", luaopen_base }, { LUA_LOADLIBNAME, luaopen_package }, { LUA_TABLIBNAME, luaopen_table },
+        { LUA_IOLIBNAME, luaopen_io }, { LUA_OSLIBNAME, luaopen_os }, { LUA_STRLIBNAME, luaopen_string },
+        { LUA_MATHLIBNAME, luaopen_math }, { LUA_DBLIBNAME, luaopen_debug }, { LUA_BITLIBNAME, luaopen_bit },
     };
     for (const auto& [name, open] : libraries)
     {
@@ -717,19 +946,103 @@ lua_State* LuaLink::makeState()
     lua_pushcclosure (L, Hooks::collectGarbage, 1);
     lua_setglobal (L, "collectgarbage");
 
-    // Nothing that reads files or byte code, and no newproxy (see guardedFfi).
-    for (const char* name : { "dofile", "loadfile", "load", "loadstring", "module", "newproxy" })
-    {
-        lua_pushnil (L);
-        lua_setglobal (L, name);
-    }
+    // No newproxy: a finalizer in Lua runs where no stop reaches it (see guardedFfi).
+    lua_pushnil (L);
+    lua_setglobal (L, "newproxy");
 
     lua_pushlightuserdata (L, &luaLinkRegistryKey);
     lua_pushlightuserdata (L, this);
     lua_rawset (L, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata (L, &loadedModulesKey);
+    lua_pushlightuserdata (L, &libraryTextsKey);
     lua_newtable (L);
     lua_rawset (L, LUA_REGISTRYINDEX);
+    lua_getfield (L, LUA_REGISTRYINDEX, "_LOADED");
+    const int loaded = lua_gettop (L);
+    lua_pushlightuserdata (L, &loadedModulesKey);
+    lua_pushvalue (L, loaded);
+    lua_rawset (L, LUA_REGISTRYINDEX);
+
+    lua_pushlightuserdata (L, &requireKey);
+    lua_getglobal (L, "require");
+    lua_rawset (L, LUA_REGISTRYINDEX);
+    lua_getfield (L, loaded, LUA_LOADLIBNAME);
+    const int package = lua_gettop (L);
+    lua_getfield (L, package, "loaders");
+    lua_pushcfunction (L, Hooks::findLuaFile);
+    lua_rawseti (L, -2, 2);
+    lua_pop (L, 1);
+    lua_getfield (L, package, "preload");
+    lua_pushcfunction (L, Hooks::openFfi);
+    lua_setfield (L, -2, LUA_FFILIBNAME);
+    lua_pop (L, 1);
+
+    // What reaches files, other programs or the system stays off the audio thread.
+    for (const char* name : { "dofile", "loadfile" })
+    {
+        lua_getglobal (L, name);
+        lua_pushstring (L, name);
+        lua_pushcclosure (L, Hooks::offAudioThread, 2);
+        lua_setglobal (L, name);
+    }
+    const std::tuple<const char*, const char*, std::vector<const char*>> guarded[] {
+        { LUA_IOLIBNAME, "io.", { "type" } },
+        { LUA_OSLIBNAME, "os.", { "clock", "difftime", "getenv", "time" } },
+        { LUA_LOADLIBNAME, "package.", {} },
+    };
+    for (const auto& [library, prefix, kept] : guarded)
+    {
+        lua_getfield (L, loaded, library);
+        Hooks::keepOffAudioThread (L, -1, prefix, kept);
+        lua_pop (L, 1);
+    }
+    lua_pushlightuserdata (L, &filesToCloseKey);
+    lua_newtable (L);
+    lua_rawset (L, LUA_REGISTRYINDEX);
+    luaL_getmetatable (L, LUA_FILEHANDLE);
+    if (lua_istable (L, -1))
+    {
+        Hooks::keepOffAudioThread (L, -1, "file:", { "__gc", "__tostring" });
+        lua_pushlightuserdata (L, &fileFinalizerKey);
+        lua_getfield (L, -2, "__gc");
+        lua_rawset (L, LUA_REGISTRYINDEX);
+        lua_pushcfunction (L, Hooks::closeFile);
+        lua_setfield (L, -2, "__gc");
+    }
+    lua_pop (L, 1);
+
+    lua_getfield (L, package, "loadlib");
+    lua_pushcclosure (L, Hooks::loadLibrary, 1);
+    lua_pushvalue (L, -1);
+    lua_setfield (L, package, "loadlib");
+    if (luaL_loadbuffer (L, Hooks::cModuleSearchers, std::strlen (Hooks::cModuleSearchers), "=package") != 0)
+    {
+        lua_close (L);
+        return nullptr;
+    }
+    lua_insert (L, -2);
+    lua_pushvalue (L, package);
+    lua_insert (L, -2);
+    lua_call (L, 2, 0);
+
+    lua_getfield (L, loaded, LUA_OSLIBNAME);
+    lua_pushcfunction (L, Hooks::refuseExit);
+    lua_setfield (L, -2, "exit");
+    lua_getfield (L, -1, "setlocale");
+    lua_pushcclosure (L, Hooks::setLocale, 1);
+    lua_setfield (L, -2, "setlocale");
+    lua_pop (L, 1);
+
+    if (luaL_loadbuffer (L, Hooks::limitedDebug, std::strlen (Hooks::limitedDebug), "=debug") != 0)
+    {
+        lua_close (L);
+        return nullptr;
+    }
+    lua_getfield (L, loaded, LUA_DBLIBNAME);
+    lua_call (L, 1, 1);
+    lua_pushvalue (L, -1);
+    lua_setfield (L, loaded, LUA_DBLIBNAME);
+    lua_setglobal (L, LUA_DBLIBNAME);
+    lua_settop (L, 0);
 
     const std::pair<const char*, lua_CFunction> functions[] {
         { "print", Hooks::print }, { "require", Hooks::require },
@@ -760,6 +1073,18 @@ lua_State* LuaLink::makeState()
     lua_setglobal (L, "plugin_params");
     ScriptExports::keepLinked();
 
+    // Modules are found in the Lua folder first.
+    lua_getglobal (L, LUA_LOADLIBNAME);
+    if (lua_istable (L, -1))
+    {
+        lua_getfield (L, -1, "path");
+        const auto path = RizeviderDir::Instance().folder.getFullPathName() + "/?.lua;" + juce::String::fromUTF8 (lua_tostring (L, -1));
+        lua_pop (L, 1);
+        lua_pushstring (L, path.toRawUTF8());
+        lua_setfield (L, -2, "path");
+    }
+    lua_pop (L, 1);
+
     if (luaL_loadbuffer (L, Hooks::uncatchableStop, std::strlen (Hooks::uncatchableStop), "=stop") != 0)
     {
         lua_close (L);
@@ -785,6 +1110,25 @@ void LuaLink::closeState (lua_State* L)
 
 void LuaLink::runDeferredFinalizers (lua_State* L)
 {
+    lua_pushlightuserdata (L, &filesToCloseKey);
+    lua_rawget (L, LUA_REGISTRYINDEX);
+    if (lua_istable (L, -1) && lua_objlen (L, -1) > 0)
+    {
+        lua_pushlightuserdata (L, &filesToCloseKey);
+        lua_newtable (L);
+        lua_rawset (L, LUA_REGISTRYINDEX);
+        const auto count = (int) lua_objlen (L, -1);
+        for (int i = 1; i <= count; ++i)
+        {
+            lua_pushlightuserdata (L, &fileFinalizerKey);
+            lua_rawget (L, LUA_REGISTRYINDEX);
+            lua_rawgeti (L, -2, i);
+            if (lua_pcall (L, 1, 0, 0) != 0)
+                lua_pop (L, 1);
+        }
+    }
+    lua_pop (L, 1);
+
     lua_pushlightuserdata (L, &deferredFinalizersKey);
     lua_rawget (L, LUA_REGISTRYINDEX);
     if (! lua_isfunction (L, -1))
@@ -801,7 +1145,10 @@ int LuaLink::protectedCall (int numArgs, int numResults, int allowanceMs)
     const bool watched = callWatchEnabled && callDepth == 0;
     ++callDepth;
     if (watched)
+    {
+        stopText[0] = 0;   // a stop's words are made for the call it stops
         watch.begin (allowanceMs);
+    }
     auto* const outer = std::exchange (scriptCall, this);
     const int result = lua_pcall (state, numArgs, numResults, 0);
     scriptCall = outer;
@@ -1077,9 +1424,9 @@ void LuaLink::preloadNamedIn (lua_State* L, const char* text, size_t length)
     {
         // A name of something else, or of a file that is not there, is left to fail if it is
         // ever required.
-        const bool loadable = name == "ffi"
-                           || (isLibraryName (name.c_str())
-                               && RizeviderDir::isRegularFile (RizeviderDir::Instance().folder.getChildFile (juce::String (name) + ".lua")));
+        juce::String tried;
+        const bool loadable = Hooks::isPreloaded (L, name.c_str())
+                           || RizeviderDir::isRegularFile (Hooks::findOnPath (L, name.c_str(), tried));
         if (! loadable)
             continue;
 
@@ -1345,9 +1692,13 @@ bool LuaLink::callVoid (const char* name)
 
 void LuaLink::runStringInteractive (const juce::String& line)
 {
-    if (! isCompiled())
-        return;
     addToLog (line, true);
+    if (! isCompiled())
+    {
+        // Said, so that a line that seems to do nothing is not taken for one that ran.
+        addToLog (notRunMessage + (lastError.isNotEmpty() ? lastError : juce::String ("it has not been compiled")) + ")");
+        return;
+    }
 
     std::lock_guard<std::recursive_mutex> guard (lock);
     if (state == nullptr)

@@ -22,12 +22,17 @@ namespace deduvave
 /** One block's LuaJIT interpreter: the script text, the state compiled from it, the script's
     log and its saved data.
 
-    What a script may reach: the base, table, string, math and bit libraries, `print` (into the
-    log), the host functions below, `require` of "bit", "string", "table", "math" and "ffi", and
-    `require` of the Lua folder's own library files ("include/host", "include/juce": the FFI
-    declarations of the functions the program exports for scripts, see ScriptExports.h and
-    ScriptHostControls). No io, no os, no loading of other files or of byte code. Through the FFI
-    a script reaches native code: a project's scripts run only once the project is trusted.
+    What a script may reach: it runs with the user's own rights (a project's scripts run only once
+    the project is trusted). The base, package, table, io, os, string, math and bit libraries,
+    with load, loadstring, dofile and loadfile; `print` (into the log); the host functions below;
+    `require` of modules on package.path, which starts with the Lua folder (its own library files
+    "include/host", "include/juce": the FFI declarations of the functions the program exports
+    for scripts, see ScriptExports.h and ScriptHostControls), of C modules on package.cpath, and
+    of "ffi". What would switch off the watch over endless loops (below) is left out: the jit
+    library (jit.on, jit.opt), and of the debug library all but traceback and getinfo (the latter
+    without the functions themselves: sethook, the upvalues and getinfo's `func` reach the hook or
+    the functions behind pcall and its kin); and newproxy. What would end or upset the whole
+    program is refused with the reason: os.exit, and os.setlocale other than asking.
 
     Globals the link sets besides the functions: `lua_script_version` (1), `veduroz_lua_dir` and
     `veduroz_binary_path` (texts), `plugin_effect` (light userdata: the block), `plugin_params`
@@ -54,14 +59,17 @@ namespace deduvave
     never closes the interpreter (that too waits for the message thread), and never reads a
     file: the libraries a script names in `require "name"` (in its text or in a library's) are
     loaded when it is compiled, and a require from plugin_processBlock of one that was not is
-    refused with an error, as is ffi.load. What LuaJIT maps for itself is mapped on the message
+    refused with an error, as are ffi.load and the library functions that reach files, other
+    programs or the system (io's, os's but clock, difftime, getenv and time, package's, dofile,
+    loadfile and the methods of open files). What LuaJIT maps for itself is mapped on the message
     thread: the page of C callbacks' machine code when the FFI is loaded; the C functions and
     variables a script declares are looked up (dlsym, under the loader's lock) as it declares
     them, and a use in plugin_processBlock of a name not found by then is refused with an error.
     A collection there is a bounded share of the collector's cycle (audioCollectSteps), never a
     whole one, which would walk all the script holds out of the watchdog's reach. An FFI
     finalizer the collector runs within plugin_processBlock (native code that frees) is kept and
-    called on the message thread at the next pick-up. What native functions a script calls
+    called on the message thread at the next pick-up, and so is the close of an open file the
+    script left to the collector. What native functions a script calls
     through the FFI do is theirs.
 
     What the audio thread left is picked up on the message thread by the application's frame
@@ -222,9 +230,11 @@ public:
     juce::StringArray& getPromptHistory() noexcept { return promptHistory; }
 
     /** Runs a line typed at the prompt in the script's interpreter, under the lock and the
-        message-thread allowance: an expression's values, or the error, go to the log. Nothing
-        happens while the script is not compiled. */
+        message-thread allowance: an expression's values, or the error, go to the log. While the
+        script is stopped (held, failed or not compiled) the line is not run: the log says so,
+        `notRunMessage` followed by the reason and ")". */
     void runStringInteractive (const juce::String& line);
+    static constexpr const char* notRunMessage = "this line was not run: the script is stopped (";
 
     /** Logs the interpreter's stack as one line. */
     void stackDump();
@@ -330,8 +340,8 @@ private:
 
     lua_State* makeState();
     void closeState (lua_State*);
-    /** Calls the FFI finalizers the collector kept for the message thread during
-        plugin_processBlock. Message thread, under `lock`. */
+    /** Calls the FFI finalizers, and closes the files, the collector kept for the message
+        thread during plugin_processBlock. Message thread, under `lock`. */
     static void runDeferredFinalizers (lua_State*);
     /** Pops the error message, logs "error calling name() : message" and stops the script. */
     void failCall (const char* name);
@@ -381,7 +391,7 @@ private:
     int audioPrintLength = 0;
     int droppedPrints = 0;                         // lines that found no room, counted whole
     int damagedMidiPasses = 0;
-    bool finalizersDeferred = false;               // FFI finalizers kept for the message thread
+    bool finalizersDeferred = false;               // FFI finalizers and file closes kept for the message thread
 
     ScriptHeap heap;                               // the interpreter's memory, outlives `state`
 

@@ -150,26 +150,29 @@ TEST (LuaBlocks, AFailingOrEndlessScriptStopsPassesAudioAndSaysWhyInTheBlock)
     }
 }
 
-TEST (LuaBlocks, AScriptReachesNothingOutsideItsBlock)
+// A script runs with the user's own rights (files, programs, the loaders), but nothing it
+// reaches without the FFI gives it the trace compiler or the interpreter's hook.
+TEST (LuaBlocks, AScriptHasTheUsersLibrariesButNotTheJitNorTheHook)
 {
-    const char* attempts[] {
-        "io.open ('/tmp/lua-block-probe', 'w')",
-        "os.execute ('true')",
-        "require ('../../etc/passwd')",   // the FFI is a script's (trusted) reach; files outside the Lua folder are not
-        "require ('os')",
-        "loadfile ('/etc/passwd')",
-        "dofile ('/etc/passwd')",
-        "loadstring ('return 1')",
-        "debug.getregistry ()",
-        "package.loadlib ('libc.so.6', 'system')",
-        "jit.on ()",
+    struct Case { const char* attempt; bool runs; };
+    const Case cases[] {
+        { "local name = os.tmpname () assert (io.open (name, 'w')):close () assert (os.remove (name))", true },
+        { "assert (os.execute ('true'))", true },
+        { "assert (require ('os') == os and require ('io') == io)", true },
+        { "assert (loadstring ('return 1') () == 1 and load ('return 2') () == 2)", true },
+        { "dofile ('/etc/passwd')", false },
+        { "require ('../../etc/passwd')", false },
+        { "debug.getregistry ()", false },
+        { "debug.sethook ()", false },
+        { "jit.on ()", false },
+        { "assert (package.loadlib ('libluajit-5.1.so.2', 'luaopen_jit'))", false },
     };
     FamilyRig rig ("LUA Script");
     auto& block = luaBlockOf (rig);
-    for (const auto* attempt : attempts)
+    for (const auto& c : cases)
     {
-        EXPECT_FALSE (block.setScript (attempt)) << attempt;
-        EXPECT_TRUE (block.statusText().startsWith ("script stopped: ")) << attempt;
+        EXPECT_EQ (block.setScript (c.attempt), c.runs) << c.attempt << block.getLink().getLog();
+        EXPECT_EQ (block.statusText().startsWith ("script stopped: "), ! c.runs) << c.attempt;
     }
     EXPECT_TRUE (block.setScript ("assert (bit.band (6, 3) == 2); assert (require ('string') == string)"))
         << block.getLink().getLog();

@@ -294,9 +294,14 @@ TEST (LuaScriptEditor, ThePromptRunsLinesInTheScriptAndRemembersThem)
     EXPECT_TRUE (f.block().getLink().isCompiled());
     f.block().getLink().stopRunning ("stopped by the test");
     const auto before = f.block().getLink().getLog();
-    prompt.setText ("count = 1");
+    prompt.setText ("plugin_setParameter (0, 0.875)");
     bottom.runPromptLine();
-    EXPECT_EQ (f.block().getLink().getLog(), before);
+    EXPECT_EQ (f.block().getParameterValue (0), 0.5);
+    EXPECT_EQ (f.block().getLink().getLog().substring (before.length()).fromFirstOccurrenceOf (" > ", false, false),
+               "plugin_setParameter (0, 0.875)\n" + f.block().getLink().getLog().fromLastOccurrenceOf ("\n", false, false))
+        << f.block().getLink().getLog();
+    EXPECT_TRUE (f.block().getLink().getLog().endsWith (juce::String (LuaLink::notRunMessage) + "stopped by the test)"))
+        << f.block().getLink().getLog();
 }
 
 TEST (LuaScriptEditor, TheParameterBarsFollowTheBlockAndTheScript)

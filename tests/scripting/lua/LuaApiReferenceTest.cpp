@@ -84,7 +84,8 @@ TEST (LuaApiReference, EveryDeclarationGlobalAndCallbackIsInThePage)
     const juce::StringArray luaOwn { "_G", "_VERSION", "assert", "collectgarbage", "coroutine", "error", "gcinfo",
                                      "getfenv", "getmetatable", "ipairs", "newproxy", "next", "pairs", "pcall", "rawequal",
                                      "rawget", "rawset", "select", "setfenv", "setmetatable", "tonumber", "tostring",
-                                     "type", "unpack", "xpcall", "string", "table", "math", "bit", "rawlen" };
+                                     "type", "unpack", "xpcall", "string", "table", "math", "bit", "rawlen",
+                                     "io", "os", "package", "debug", "module", "load", "loadstring", "dofile", "loadfile" };
     ReferenceTestHost host;
     LuaLink link (host);
     link.setCode ("function globalNames () local t = {} for k in pairs (_G) do t[#t + 1] = k end return table.concat (t, ' ') end");

@@ -236,8 +236,13 @@ TEST (LuaLink, ACallFailingInsideAnotherStopsTheScriptWithoutClosingTheStateUnde
         EXPECT_TRUE (link.getLog().endsWith (c.lineEnd)) << link.getLog();
         EXPECT_FALSE (link.isCompiled());
         link.collectAudioThreadReports();   // the timer's step: the state closes now
-        link.runStringInteractive ("snapshot ()");   // nothing runs in a stopped script
-        EXPECT_TRUE (link.getLog().endsWith (c.lineEnd)) << link.getLog();
+        link.runStringInteractive ("snapshot ()");   // nothing runs in a stopped script, and the log says so
+        const auto lines = juce::StringArray::fromLines (link.getLog());
+        ASSERT_GE (lines.size(), 3);
+        EXPECT_TRUE (lines[lines.size() - 3].endsWith (c.lineEnd)) << link.getLog();
+        EXPECT_TRUE (lines[lines.size() - 2].endsWith (" > snapshot ()")) << link.getLog();
+        EXPECT_TRUE (lines[lines.size() - 1].endsWith (juce::String (LuaLink::notRunMessage) + "error calling gui_paint() : [string \"Lua Script\"]:3: "
+                                                       + c.paintError + ")")) << link.getLog();
 
         link.setCode ("function f () return 1 end");
         ASSERT_TRUE (link.compile()) << link.getLog();
@@ -558,6 +563,9 @@ TEST (LuaLink, WhatAScriptDoesInProcessBlockTakesNothingFromTheSystem)
           "local t = {} for k = 1, 300 do table.insert (t, 300 - k) end table.sort (t) table.remove (t, 1) "
           "audio_set (0, 0, #table.concat (t, ',') + math.floor (math.random ()) + math.fmod (7, 3))", 1088.0f },
         { "no jit library", "audio_set (0, 0, jit == nil and 1 or 0)", 1.0f },
+        { "the clock", "audio_set (0, 0, (os.clock () > 0 and os.time () > 1.6e9 and os.difftime (3, 1) == 2) and 1 or 0)", 1.0f },
+        { "a value whose __tostring fails, printed",
+          "print (setmetatable ({}, { __tostring = function () error ('no words') end })) audio_set (0, 0, 1)", 1.0f },
     };
     for (const auto& c : cases)
     {
@@ -586,7 +594,9 @@ TEST (LuaLink, WhatAScriptDoesInProcessBlockTakesNothingFromTheSystem)
 // system on the way: audio passes unchanged, as for any script error.
 TEST (LuaLink, WhatTheAudioThreadCannotGiveStopsTheScriptWithTheReason)
 {
-    struct Case { const char* body; const char* error; };
+    const std::string offAudioThread = " reaches files or other programs, which plugin_processBlock cannot do "
+                                       "(call it when the script is compiled, or from the script's other functions)";
+    struct Case { const char* body; std::string error; };
     const Case cases[] {
         { "ffi.load ('m')", "[string \"Lua Script\"]:3: ffi.load opens a library file, which plugin_processBlock cannot do "
                             "(load it when the script is compiled, e.g. at the top of the script)" },
@@ -595,12 +605,21 @@ TEST (LuaLink, WhatTheAudioThreadCannotGiveStopsTheScriptWithTheReason)
           "(the script's memory grows between blocks, up to 256 MB)" },
         { "local many = {} for k = 1, 100000 do many[k] = ffi.cast ('int (*) (int)', function (x) return x end) end",
           "too many callbacks" },
+        { "io.open ('/dev/null')", "io.open" + offAudioThread },
+        { "opened:write ('x')", "file:write" + offAudioThread },
+        { "io.write ('x')", "io.write" + offAudioThread },
+        { "os.execute ('true')", "os.execute" + offAudioThread },
+        { "os.date ()", "os.date" + offAudioThread },
+        { "dofile ('/dev/null')", "dofile" + offAudioThread },
+        { "package.loadlib ('libm.so.6', 'floor')", "package.loadlib" + offAudioThread },
+        { "require ('nowhere')", "module 'nowhere' was not loaded when the script was compiled, and plugin_processBlock "
+                                       "cannot load it (name it in a require with a quoted name, e.g. at the top of the script)" },
     };
     for (const auto& c : cases)
     {
         LuaLinkTestHost host;
         LuaLink link (host);
-        link.setCode (juce::String ("local ffi = require 'ffi'\n"
+        link.setCode (juce::String ("local ffi, opened = require 'ffi', io.tmpfile ()\n"
                                     "function plugin_processBlock (n)\n") + c.body + "\n audio_set (0, 0, 1)\nend\n");
         ASSERT_TRUE (link.compile()) << c.body << link.getLog();
 
@@ -612,7 +631,7 @@ TEST (LuaLink, WhatTheAudioThreadCannotGiveStopsTheScriptWithTheReason)
         link.collectAudioThreadReports();
         EXPECT_FALSE (link.isCompiled()) << c.body;
         EXPECT_TRUE (link.getLastError().startsWith ("error calling plugin_processBlock() : ")) << link.getLastError();
-        EXPECT_TRUE (link.getLastError().endsWith (c.error)) << link.getLastError();
+        EXPECT_TRUE (link.getLastError().endsWith (c.error.c_str())) << link.getLastError();
     }
 }
 
@@ -782,6 +801,48 @@ TEST (LuaLink, FinalizersTheCollectorFindsOnTheAudioThreadAreCalledOnTheMessageT
         EXPECT_EQ (finalizedOnAudioThread.load(), 0);
         EXPECT_TRUE (link.isCompiled()) << link.getLog();
     }
+}
+
+// A file the script left open for the collector is closed on the message thread when the
+// collector finds it within plugin_processBlock: a close writes what the file still holds to the
+// disk and frees its buffer.
+TEST (LuaLink, FilesTheCollectorFindsOnTheAudioThreadAreClosedOnTheMessageThread)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("deduvave-lualinktest-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    for (const bool compileAgain : { false, true })
+    {
+        LuaLinkTestHost host;
+        LuaLink link (host);
+        link.setCode ("function leave (path)\n"
+                      "  collectgarbage ('stop')\n"
+                      "  for k = 1, 5 do io.open (path .. k, 'w'):write ('kept ', k) end\n"
+                      "  collectgarbage ('restart')\n"
+                      "end\n"
+                      "function plugin_processBlock (n)\n"
+                      "  for cycle = 1, 3 do repeat until collectgarbage ('step') end\n"
+                      "end\n");
+        ASSERT_TRUE (link.compile()) << link.getLog();
+        const auto base = folder.getChildFile (compileAgain ? "again" : "picked");
+        link.runStringInteractive ("leave [[" + base.getFullPathName() + "]]");
+
+        const LuaLinkTestPass pass (link, 0.0f);
+        EXPECT_TRUE (pass.ran) << link.getLog();
+        if (ScopedAllocationCounter::seesMalloc())
+            EXPECT_EQ (pass.allocations, 0u);
+        for (int k = 1; k <= 5; ++k)
+            EXPECT_EQ (base.getSiblingFile (base.getFileName() + juce::String (k)).loadFileAsString(), "") << k << ": closed on the audio thread";
+
+        if (compileAgain)
+            ASSERT_TRUE (link.compile()) << link.getLog();
+        else
+            EXPECT_TRUE (LuaLink::pickUpAll());
+        for (int k = 1; k <= 5; ++k)
+            EXPECT_EQ (base.getSiblingFile (base.getFileName() + juce::String (k)).loadFileAsString(), "kept " + juce::String (k))
+                << k << (compileAgain ? ", compiled again" : ", picked up");
+        EXPECT_TRUE (link.isCompiled()) << link.getLog();
+    }
+    folder.deleteRecursively();
 }
 
 } // namespace

@@ -659,7 +659,7 @@ TEST (ScriptExports, AScriptPaintsItsGuiWithTheExportedFunctions)
     EXPECT_TRUE (anyGrey);
 }
 
-TEST (ScriptExports, LibraryFilesLoadOnlyFromTheLuaFolderByPlainNames)
+TEST (ScriptExports, LibraryFilesLoadOnceFromTheLuaFolderAndWhatIsNotThereIsTold)
 {
     TemporaryLuaFolder lua;
     lua.folder.getChildFile ("include").createDirectory();
@@ -679,7 +679,9 @@ TEST (ScriptExports, LibraryFilesLoadOnlyFromTheLuaFolderByPlainNames)
     EXPECT_EQ (link.callString ("loaded", std::nan ("")), "1");
     link.setCode ("require 'include/nothing_here'");
     EXPECT_FALSE (link.compile());
-    EXPECT_TRUE (link.getLog().contains ("module 'include/nothing_here' not found in the Lua folder")) << link.getLog();
+    EXPECT_TRUE (link.getLog().contains ("module 'include/nothing_here' not found:\n    no field package.preload['include/nothing_here']"
+                                         "\n    no file '" + lua.folder.getFullPathName() + "/include/nothing_here.lua'"))
+        << link.getLog();
 }
 
 } // namespace
