@@ -9,7 +9,7 @@ class DeviceManager;
 
 /** Opens the audio device and the MIDI ports that the settings remember under
     "audioDeviceState" ("DEVICESETUP"); without such a record, or when the stored
-    device cannot be opened, the default device (the silent device where there is no
+    device cannot be opened or none is named, the default device (the silent device where there is no
     sound hardware). Returns the error the stored setup met, empty when it opened.
     Message thread. */
 juce::String restoreAudioDevice (DeviceManager& deviceManager, const juce::PropertySet* userSettings);

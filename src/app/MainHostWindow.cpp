@@ -107,6 +107,17 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
     workspace->setCommandBarVisible (settings.getUserSettings()->getBoolValue ("isLeftCommandBarVisible", true));
     deviceManager.addChangeListener (canvas);   // a new device setup prepares every block again
     deviceManager.addChangeListener (this);
+
+    // A device or port chosen anywhere (the devices dialog, the "Settings" panel) is kept at
+    // once: the next start opens it, whether or not the program ends cleanly.
+    deviceManager.onSetupChosen = [this] (const juce::XmlElement& record)
+    {
+        if (auto* user = settings.getUserSettings())
+        {
+            user->setValue ("audioDeviceState", &record);
+            user->save();
+        }
+    };
     knownPlugins.addChangeListener (this);
     knownPlugins.addChangeListener (workspace->getBlocksPicker().blockListModel.get());
 
@@ -130,6 +141,7 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
 MainHostWindow::~MainHostWindow()
 {
     menuBar.setModel (nullptr);
+    deviceManager.onSetupChosen = nullptr;
     taskbar.reset();
     tryToQuitApplication (false);
     removeKeyListener (commandManager.getKeyMappings());
@@ -450,19 +462,8 @@ void MainHostWindow::showAudioSettings()
     juce::Component::SafePointer<MainHostWindow> safe (this);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safe] (int)
     {
-        if (safe == nullptr)
-            return;
-
-        auto& devices = safe->deviceManager;
-        auto state = devices.createStateXml();
-
-        if (auto* user = safe->settings.getUserSettings())
-        {
-            user->setValue ("audioDeviceState", state.get());
-            user->save();
-        }
-
-        if (safe->document != nullptr)
+        // Each choice made in it was stored as it was made.
+        if (safe != nullptr && safe->document != nullptr)
             safe->document->getGraph().removeIllegalConnections();
     }), true);
 }

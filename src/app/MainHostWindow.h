@@ -131,8 +131,8 @@ public:
 
     //==============================================================================
     // Windows and dialogs
-    /** Opens the modal "MIDI/Audio Devices" dialog (returns at once). Closing it stores the
-        device setup and removes wires the pins no longer allow. */
+    /** Opens the modal "MIDI/Audio Devices" dialog (returns at once). Each choice in it is
+        stored as it is made; closing it removes wires the pins no longer allow. */
     void showAudioSettings();
     static constexpr const char* devicesDialogTitle = "MIDI/Audio Devices";
 

@@ -1,4 +1,5 @@
 #include "devices/AudioDeviceSettingsPanel.h"
+#include "devices/QuietJackMessages.h"
 #include "devices/DeviceSelectorComponent.h"
 #include "engine/ThreadChecks.h"
 
@@ -125,6 +126,7 @@ AudioDeviceSettingsPanel::AudioDeviceSettingsPanel (juce::AudioIODeviceType& t, 
     : type (t), setup (details)
 {
     jassert (setup.manager != nullptr);
+    const QuietJackMessages quiet;   // a server that is not there is said in the panel, not on the console
     type.scanForDevices();
     setup.manager->addChangeListener (this);
 }
@@ -196,10 +198,30 @@ void AudioDeviceSettingsPanel::updateDeviceTypeBox()
     };
 }
 
+void AudioDeviceSettingsPanel::updateNoDeviceLabel()
+{
+    if (! type.getDeviceNames (false).isEmpty() || ! type.getDeviceNames (true).isEmpty())
+    {
+        noDeviceLabel.reset();
+        return;
+    }
+
+    if (noDeviceLabel == nullptr)
+    {
+        noDeviceLabel = std::make_unique<juce::Label> ("noDeviceLabel");
+        noDeviceLabel->setJustificationType (juce::Justification::centred);
+        noDeviceLabel->setMinimumHorizontalScale (0.6f);
+        addAndMakeVisible (*noDeviceLabel);
+    }
+
+    noDeviceLabel->setText (DeviceManager::describeNoDevice (type), juce::dontSendNotification);
+}
+
 void AudioDeviceSettingsPanel::updateAllControls()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     updateDeviceTypeBox();
+    updateNoDeviceLabel();
 
     if (setup.maxNumOutputChannels > 0)
     {
@@ -512,6 +534,14 @@ void AudioDeviceSettingsPanel::resized()
     };
 
     placeRow (deviceTypeDropDown.get());
+
+    if (noDeviceLabel != nullptr)
+    {
+        // Across the panel: the reason is longer than the narrow column of the boxes.
+        noDeviceLabel->setBounds (r.removeFromTop (h).withX (space).withRight (getWidth() - space));
+        r.removeFromTop (space);
+    }
+
     placeRow (outputDeviceDropDown.get());
 
     if (inputDeviceDropDown != nullptr)

@@ -21,7 +21,8 @@ struct AudioDeviceSetupDetails
 /** The audio part of the devices dialog: output and input device boxes, the input
     level, channel lists with ticks, sample rate and block size boxes, and (for
     devices that have one) the device's control panel and a reset button. When the
-    manager has more than one device type, a type box comes first.
+    manager has more than one device type, a type box comes first. A type that offers no
+    device says why in a line of its own ("The JACK server is not running").
 
     Every choice goes to the manager at once as the user's chosen device; a failure
     is shown in an alert titled "Error when trying to open audio device!". The panel
@@ -62,6 +63,7 @@ private:
     void showCurrentDevices();
     void updateControlPanelButton();
     void updateDeviceTypeBox();
+    void updateNoDeviceLabel();
     void updateChannelList (bool isInput);
     void updateRateBox (juce::AudioIODevice& device);
     void updateBufferSizeBox (juce::AudioIODevice& device);
@@ -77,6 +79,7 @@ private:
 
     std::unique_ptr<juce::ComboBox> deviceTypeDropDown, outputDeviceDropDown, inputDeviceDropDown,
                                     sampleRateDropDown, bufferSizeDropDown;
+    std::unique_ptr<juce::Label> noDeviceLabel;   // why the type offers no device, while it offers none
     std::unique_ptr<juce::Label> deviceTypeLabel, outputDeviceLabel, inputDeviceLabel, sampleRateLabel, bufferSizeLabel,
                                  inputChanLabel, outputChanLabel;
     std::unique_ptr<SimpleDeviceManagerInputLevelMeter> inputLevelMeter;

@@ -194,18 +194,28 @@ void DeviceManager::scanDevicesIfNeeded()
     {
         type->scanForDevices();
 
-        if (const auto error = scanErrorOf (type); error.isNotEmpty())
+        // A server that is not there is the usual case; one that does not answer is news.
+        if (const auto error = scanErrorOf (type); error.isNotEmpty() && error != JackAudioDeviceType::notRunningMessage
+                                                    && error != JackAudioDeviceType::notInstalledMessage)
             juce::Logger::writeToLog ("Looking for " + type->getTypeName() + " devices: " + error);
     }
 }
 
 juce::String DeviceManager::scanErrorOf (juce::AudioIODeviceType* type)
 {
-    // A type that found nothing because its server did not answer says so.
+    // A type that found nothing because its server is not there or did not answer says so.
     if (auto* jack = dynamic_cast<JackAudioDeviceType*> (type))
         return jack->getLastScanError();
 
     return {};
+}
+
+juce::String DeviceManager::describeNoDevice (juce::AudioIODeviceType& type)
+{
+    if (const auto error = scanErrorOf (&type); error.isNotEmpty())
+        return error;
+
+    return "No " + type.getTypeName() + " device was found";
 }
 
 void DeviceManager::rescanDevices()
@@ -723,6 +733,9 @@ void DeviceManager::handleIncomingMidiMessageInt (MidiInputPort& source, const j
 void DeviceManager::updateXml()
 {
     lastExplicitSettings = DeviceSetupRecord::create (*this);
+
+    if (onSetupChosen != nullptr && ! restoringRecord)
+        onSetupChosen (*lastExplicitSettings);
 }
 
 std::unique_ptr<juce::XmlElement> DeviceManager::createStateXml() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "devices/EnabledMidiPorts.h"
 #include "engine/MidiOutputSink.h"
@@ -82,6 +83,12 @@ public:
     /** A copy of the last setup record ("DEVICESETUP"), or null before the first one. */
     std::unique_ptr<juce::XmlElement> createStateXml() const;
 
+    /** Called with the new record each time a choice (a device, type, rate, block size,
+        channels, a MIDI port ticked or unticked) rebuilds it, wherever the choice was made;
+        not while a stored record is being restored, so a device that was absent at start
+        stays remembered. The application stores the record at once. Message thread. */
+    std::function<void (const juce::XmlElement& record)> onSetupChosen;
+
     //==============================================================================
     // Device types
 
@@ -98,6 +105,10 @@ public:
 
     /** Switches to another device type and opens its default devices. Returns "" or the error. */
     juce::String setCurrentAudioDeviceType (const juce::String& typeName, bool treatAsChosenDevice);
+
+    /** What to tell the user when the type lists no device: why, when the type knows (its
+        server is not running or does not answer), else that none was found. */
+    static juce::String describeNoDevice (juce::AudioIODeviceType& type);
 
     /** True when one of the type's device names of that direction equals the name,
         both trimmed and compared ignoring case. */
@@ -203,6 +214,7 @@ private:
     juce::String currentDeviceType;
     std::unique_ptr<juce::XmlElement> lastExplicitSettings;
     bool listNeedsScanning = true;
+    bool restoringRecord = false;   // a restore rebuilds the record but is no choice of the user's
     juce::AudioBuffer<float> tempBuffer;
 
     EnabledMidiPorts midiPorts;

@@ -111,6 +111,7 @@ juce::String DeviceSetupRecord::restore (DeviceManager& manager, const juce::Xml
                                          int numInputChannelsNeeded, int numOutputChannelsNeeded,
                                          bool selectDefaultDeviceOnFailure)
 {
+    const juce::ScopedValueSetter<bool> restoring (manager.restoringRecord, true);
     manager.scanDevicesIfNeeded();
     manager.setNumChannelsNeeded (numInputChannelsNeeded, numOutputChannelsNeeded);
 
@@ -173,7 +174,13 @@ juce::String DeviceSetupRecord::restore (DeviceManager& manager, const juce::Xml
     setup.useDefaultInputChannels = ! inputs.has_value();
     setup.useDefaultOutputChannels = ! outputs.has_value();
 
-    const auto error = manager.setAudioDeviceSetup (setup, true);
+    auto error = manager.setAudioDeviceSetup (setup, true);
+
+    // A record without device names (a type chosen while it had no device: JACK without its
+    // server, ALSA without a card) opens nothing and says nothing: it falls back as a missing
+    // device does, so the graph runs and the type's device opens once it is there.
+    if (error.isEmpty() && manager.currentAudioDevice == nullptr)
+        error = noDeviceStoredText;
 
     manager.midiInsFromXml = childNames (*record, "MIDIINPUT");
     const auto presentIns = manager.getMidiInputDeviceNames();

@@ -15,10 +15,14 @@ public:
         enabled again when they come back); present ports that are not enabled are not. */
     static std::unique_ptr<juce::XmlElement> create (const DeviceManager& manager);
 
-    /** Restores the record (or none) into the manager; see DeviceManager::initialise(). */
+    /** Restores the record (or none) into the manager; see DeviceManager::initialise(). A record
+        that names no device counts as naming a missing one: it returns noDeviceStoredText and
+        the default device opens (when asked to on failure). */
     static juce::String restore (DeviceManager& manager, const juce::XmlElement* record,
                                  int numInputChannelsNeeded, int numOutputChannelsNeeded,
                                  bool selectDefaultDeviceOnFailure);
+
+    static constexpr const char* noDeviceStoredText = "The stored setup names no audio device";
 
     /** The most channels a stored channel set may name; bits above are ignored. */
     static constexpr int maxStoredChannels = 256;

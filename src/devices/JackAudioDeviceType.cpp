@@ -20,15 +20,19 @@ void JackAudioDeviceType::scanForDevices()
 
     const auto* jack = JackLibrary::get();
     if (jack == nullptr)
+    {
+        lastScanError = notInstalledMessage;
         return;
+    }
 
-    struct Found { juce::StringArray inputs, outputs; };
+    struct Found { juce::StringArray inputs, outputs; bool serverRuns = false; };
     auto found = std::make_shared<Found>();
 
     const auto answered = JackCallThread::call ([jack, found, server = serverName]
     {
         if (auto* scanner = JackClient::openClient (*jack, JackClient::clientName, server))
         {
+            found->serverRuns = true;
             found->inputs = JackClient::listClients (*jack, scanner, true);
             found->outputs = JackClient::listClients (*jack, scanner, false);
             jack->client_close (scanner);
@@ -40,6 +44,9 @@ void JackAudioDeviceType::scanForDevices()
         lastScanError = JackCallThread::noAnswerMessage;
         return;
     }
+
+    if (! found->serverRuns)
+        lastScanError = notRunningMessage;
 
     inputNames = found->inputs;
     outputNames = found->outputs;

@@ -7,7 +7,8 @@ namespace deduvave
 
 /** The "JACK" device type: the clients of a running JACK server as devices (never starting a
     server). The list is read on JackCallThread within its bound; when the server does not
-    answer, the list is empty and getLastScanError() says so. Message thread. */
+    answer (or runs no server, or JACK is not installed), the list is empty and
+    getLastScanError() says so. Message thread. */
 class JackAudioDeviceType final : public juce::AudioIODeviceType
 {
 public:
@@ -23,7 +24,11 @@ public:
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override;
 
-    /** Why the last scan found nothing, when the server did not answer; else empty. */
+    static constexpr const char* notRunningMessage = "The JACK server is not running";
+    static constexpr const char* notInstalledMessage = "JACK is not installed (no libjack found)";
+
+    /** Why the last scan found nothing: the library is missing, the server is not running or
+        it did not answer; else empty. */
     juce::String getLastScanError() const { return lastScanError; }
 
 private:

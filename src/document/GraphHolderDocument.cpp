@@ -133,6 +133,20 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 juce::Result GraphHolderDocument::saveDocument (const juce::File& file)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    const auto undo = std::exchange (recentUndo, std::nullopt);
+    auto result = writeProjectFile (file);
+
+    // Named first in the recent projects just before this save (a save under a new name):
+    // a file that was not written is no project to open again.
+    if (result.failed() && undo.has_value() && undo->file == file)
+        if (auto* s = userSettings())
+            s->setValue (RecentProjects::settingsKey, undo->listBefore);
+
+    return result;
+}
+
+juce::Result GraphHolderDocument::writeProjectFile (const juce::File& file)
+{
     if (onWritingProject)
         onWritingProject();
 
@@ -316,8 +330,18 @@ juce::File GraphHolderDocument::getLastDocumentOpened()
 
 void GraphHolderDocument::setLastDocumentOpened (const juce::File& file)
 {
-    if (auto* s = userSettings())
-        RecentProjects::addToFront (*s, file.getFullPathName());
+    auto* s = userSettings();
+    if (s == nullptr)
+        return;
+
+    recentUndo = RecentUndo { file, s->getValue (RecentProjects::settingsKey) };
+    RecentProjects::addToFront (*s, file.getFullPathName());
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<GraphHolderDocument> (this)]
+    {
+        if (weak != nullptr)
+            weak->recentUndo.reset();
+    });
 }
 
 juce::File GraphHolderDocument::getSuggestedSaveAsFile (const juce::File& defaultFile)

@@ -5,6 +5,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "document/HostedPluginPolicy.h"
 #include "document/PluginGUIType.h"
@@ -73,6 +74,9 @@ public:
     juce::Result loadFrom (const juce::File& file, bool showMessageOnFailure, bool showWaitCursor = true);
     juce::Result saveDocument (const juce::File& file) override;
     juce::File getLastDocumentOpened() override;
+    /** Puts the file first in the recent projects. The library calls this after opening a
+        file, and before saving under a new name: a save that then fails takes the entry back
+        (see saveDocument). */
     void setLastDocumentOpened (const juce::File& file) override;
     /** Where "Save as" proposes to save: the suggestion, moved up to the nearest folder that
         exists. */
@@ -226,6 +230,15 @@ private:
     juce::StringArray loadProblems;
     mutable size_t lastSnapshotBytes = 0;   // room the next snapshot's text starts with
 
+    /** The recent projects as they were before the file was put first, kept only until the
+        message loop turns again: a save under a new name follows at once, in the same turn. */
+    struct RecentUndo
+    {
+        juce::File file;
+        juce::String listBefore;
+    };
+    std::optional<RecentUndo> recentUndo;
+
     /** Bumped whenever another project replaces the graph, so that late plug-in
         creations of the old one are dropped. */
     juce::uint32 projectGeneration = 0;
@@ -236,6 +249,7 @@ private:
     std::unique_ptr<ProjectRestorer> restorer;
 
     juce::PropertySet* userSettings() const;
+    juce::Result writeProjectFile (const juce::File& file);
     void readDocumentProperties (const juce::XmlElement& root);
     /** Document properties, tabs (the first "TABS" element, if any) and processing from the
         root; then the change messages. */

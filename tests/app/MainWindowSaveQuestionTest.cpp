@@ -2,6 +2,8 @@
 // window under the display, with the mouse and keys a user gives.
 #include "app/MainWindowTitle.h"
 #include "app/UnsavedChangesQuestion.h"
+#include "document/RecentProjects.h"
+#include "ui/workspace/TitleBarComponent.h"
 #include "MainWindowRig.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
@@ -295,6 +297,155 @@ TEST (DesktopSaveQuestion, TheShippedExampleOpensUntitledAtStartUpSoSavingNeverO
     // A project of the user's own opens under its name as before.
     EXPECT_EQ (rig.window->loadLastProject ({ rig.project.getFullPathName() }), rig.project);
     EXPECT_EQ (rig.document().getFile(), rig.project);
+}
+
+TEST (DesktopSaveQuestion, TempoTimeSignatureAndCompactViewAreEditsThatQuittingAsksAbout)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    using Transport = TitleBarComponent::TransportBar;
+    const auto pick = [] (juce::Component& opener, const juce::String& item)
+    {
+        // A bare X server now and then closes a menu as it opens: the user opens it again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            UserInput::click (opener, opener.getLocalBounds().getCentre());
+            if (clickShowingMenuItem (item))
+                return true;
+            juce::PopupMenu::dismissAllActiveMenus();
+            deliverPendingMessages();
+        }
+        return false;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (MainWindowRig&, Transport&)> edit;
+        bool changes;
+    };
+    const Case cases[] {
+        { "tempo dragged up", [] (MainWindowRig&, Transport& t)
+          {
+              const auto at = t.tempoLabel.getLocalBounds().getCentre();
+              UserInput::drag (t.tempoLabel, at, at + juce::Point<int> (0, -12));
+          }, true },
+        { "tempo typed", [] (MainWindowRig&, Transport& t)
+          {
+              UserInput::doubleClick (t.tempoLabel, t.tempoLabel.getLocalBounds().getCentre());
+              auto* box = t.tempoLabel.getCurrentTextEditor();
+              ASSERT_NE (box, nullptr);
+              box->selectAll();
+              for (auto c : juce::String ("97"))
+                  UserInput::key (*box, juce::KeyPress (0, {}, c));
+              UserInput::key (*box, juce::KeyPress (juce::KeyPress::returnKey));
+          }, true },
+        { "beats per bar", [&pick] (MainWindowRig&, Transport& t)      { ASSERT_TRUE (pick (t.numeratorLabel, "3")); }, true },
+        { "beat length", [&pick] (MainWindowRig&, Transport& t)        { ASSERT_TRUE (pick (t.denominatorLabel, "8")); }, true },
+        { "the same beats per bar", [&pick] (MainWindowRig&, Transport& t) { ASSERT_TRUE (pick (t.numeratorLabel, "4")); }, false },
+        { "all blocks compact, from the View menu", [] (MainWindowRig& rig, Transport&)
+          {
+              bool clicked = false;
+              for (int attempt = 0; attempt < 3 && ! clicked; ++attempt)
+              {
+                  rig.key (juce::KeyPress ('v', juce::ModifierKeys::altModifier, 0));
+                  clicked = clickShowingMenuItem ("Toggle all blocks compact view");
+                  if (! clicked)
+                      juce::PopupMenu::dismissAllActiveMenus();
+                  deliverPendingMessages();
+              }
+              ASSERT_TRUE (clicked);
+              ASSERT_TRUE (pumpUntil ([&] { return rig.canvas().getBlocks().getFirst()->isCompact(); }));
+          }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MainWindowRig rig;
+        ASSERT_TRUE (rig.openProject());
+        ASSERT_FALSE (rig.document().hasChangedSinceSaved());
+        auto& transport = rig.window->getWorkspace()->getTitleBar().transportBar;
+        ASSERT_EQ (transport.numeratorLabel.getText(), "4");
+
+        c.edit (rig, transport);
+        deliverPendingMessages();
+        EXPECT_EQ (rig.document().hasChangedSinceSaved(), c.changes);
+        EXPECT_EQ (rig.window->getName().startsWith ("* "), c.changes) << rig.window->getName();
+
+        quit (rig, QuitBy::key);
+        if (! c.changes)
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return rig.applicationQuits > 0; }, 3000)) << "an unchanged project quits without a question";
+            continue;
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return rig.window->getSaveQuestion().getOpenQuestion() != nullptr; })) << "quitting asks nothing";
+        rig.screenshot (juce::String ("asks-after-") + juce::String (c.name).replaceCharacters (" ,", "--"),
+                        rig.window->getSaveQuestion().getOpenQuestion());
+        ASSERT_TRUE (rig.answer ("Cancel"));
+        EXPECT_EQ (rig.applicationQuits, 0);
+    }
+}
+
+TEST (DesktopSaveQuestion, ASaveAsThatFailsLeavesTheRecentProjectsAsTheyWere)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Case { const char* name; const char* target; bool written; };
+    const Case cases[] {
+        { "into a folder that is a file", "plain.txt/Other.ndg", false },
+        { "into the project's folder",    "Other.ndg",           true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MainWindowRig rig;
+        ASSERT_TRUE (rig.openProject());
+        ASSERT_TRUE (rig.folder.getChildFile ("plain.txt").replaceWithText ("no folder"));
+        const auto target = rig.folder.getChildFile (c.target);
+        auto& user = *rig.settings.settings.getUserSettings();
+        const auto recentBefore = RecentProjects::read (user);
+        ASSERT_EQ (recentBefore[0], rig.project.getFullPathName());
+
+        // ctrl+shift+S, the name typed into the chooser, and its "Save" button.
+        rig.key (MainWindowRig::ctrl ('s', juce::ModifierKeys::shiftModifier));
+        ASSERT_TRUE (pumpUntil ([&] { return rig.modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000));
+        auto* chooser = rig.modalOfType<juce::FileChooserDialogBox>();
+        juce::TextEditor* nameBox = nullptr;
+        for (auto* box : allOf<juce::TextEditor> (*chooser))
+            if (box->isShowing() && ! box->isReadOnly())
+                nameBox = box;
+        ASSERT_NE (nameBox, nullptr);
+        UserInput::click (*nameBox, nameBox->getLocalBounds().getCentre());
+        nameBox->selectAll();
+        for (auto ch : target.getFullPathName())
+            UserInput::key (*nameBox, juce::KeyPress (0, {}, ch));
+        juce::TextButton* save = nullptr;
+        for (auto* button : allOf<juce::TextButton> (*chooser))
+            if (button->getButtonText() == "Save")
+                save = button;
+        ASSERT_NE (save, nullptr);
+        UserInput::clickCentre (*save);
+
+        if (! c.written)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return rig.modalOfType<juce::AlertWindow>() != nullptr; })) << "the failed save says nothing";
+            rig.screenshot ("save-as-failed", rig.modalOfType<juce::AlertWindow>());
+            ASSERT_TRUE (rig.answer ("OK"));
+            EXPECT_EQ (rig.document().getFile(), rig.project);
+            EXPECT_EQ (RecentProjects::read (user), recentBefore) << "a file never written is no recent project";
+        }
+        else
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return target.existsAsFile(); }));
+            deliverPendingMessages();
+            EXPECT_EQ (rig.document().getFile(), target);
+            EXPECT_EQ (RecentProjects::read (user)[0], target.getFullPathName());
+        }
+    }
 }
 
 TEST (MainWindowTitle, ShowsUnsavedChanges)

@@ -226,8 +226,8 @@ TEST (DeviceSetupRecord, BrokenRecordsNeverCrashAndKeepTheMidiSetting)
         { R"(<DEVICESETUP audioOutputDeviceName="Card A" audioDeviceRate="1e308" audioDeviceBufferSize="99999999999"/>)", true },
         { R"(<DEVICESETUP audioOutputDeviceName="Card A" audioDeviceOutChans="banana" audioDeviceInChans="2"/>)", true },
         { R"(<DEVICESETUP audioOutputDeviceName="Card A" audioDeviceOutChans="11111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111111"/>)", true },
-        // Both devices "none": the user's choice, kept; the application warns about it.
-        { R"(<DEVICESETUP deviceType="" audioOutputDeviceName="" audioInputDeviceName=""><MIDIINPUT/><MIDIOUTPUT name=""/><MIDIINPUT name="Later"/></DEVICESETUP>)", false },
+        // Both devices "none" (or a type that had none when chosen): the default device runs.
+        { R"(<DEVICESETUP deviceType="" audioOutputDeviceName="" audioInputDeviceName=""><MIDIINPUT/><MIDIOUTPUT name=""/><MIDIINPUT name="Later"/></DEVICESETUP>)", true },
     };
 
     for (auto& c : cases)

@@ -107,12 +107,14 @@ bool CanvasCommands::perform (const juce::ApplicationCommandTarget::InvocationIn
             for (auto* item : canvas.selection.getItemArray())
                 if (auto* block = dynamic_cast<ProcessingBlockComponent*> (item))
                     block->toggleCompactView (false, false, true);
+            canvas.document.changed();   // the view is saved with each block
             break;
         case StructurePanel::toggleAllCompactCommand:
             allCompact = ! allCompact;
             for (auto* block : canvas.blocks)
                 block->toggleCompactView (allCompact, true, false);
             canvas.updateComponents (-1);
+            canvas.document.changed();
             break;
         case StructurePanel::allowMultipleWiresCommand:
             canvas.allowMultipleWires = flipSetting ("allowMultipleWires", false);

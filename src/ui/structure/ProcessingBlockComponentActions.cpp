@@ -279,7 +279,7 @@ void ProcessingBlockComponent::handleMenuResult (int result, const juce::MouseEv
             repaint();
             break;
         }
-        case toggleCompactItem:  toggleCompactView (false, false, false); break;
+        case toggleCompactItem:  toggleCompactView (false, false, false); document->changed(); break;
         case renameItem:         renameBlock(); break;
         case noteItem:           editNote(); break;
         case exportItem:         canvas.exportModule(); break;

@@ -1,6 +1,8 @@
 // The transport bar of the title bar: play, stop, tempo and time signature.
 #include "ui/workspace/TitleBarComponent.h"
 
+#include <utility>
+
 namespace deduvave
 {
 
@@ -166,8 +168,13 @@ void TitleBarComponent::TransportBar::applyTempoText()
         return;
 
     const auto bpm = juce::jmax (1.0, clamped.getDoubleValue());
+    const auto before = document.properties.getWithDefault ("bpm", defaultTempo);
     document.properties.set ("bpm", bpm);
     document.getPlayer().setTempo (bpm);
+
+    // The tempo is saved with the project: a new one is an edit, which quitting asks about.
+    if ((double) before != bpm)
+        document.changed();
 }
 
 void TitleBarComponent::TransportBar::mouseDown (const juce::MouseEvent& e)
@@ -212,6 +219,7 @@ void TitleBarComponent::TransportBar::handleMenuModalCallback (int result, juce:
     auto& properties = bar->document.properties;
     auto numerator = (int) properties.getWithDefault ("timeSigN", 4);
     auto denominator = (int) properties.getWithDefault ("timeSigD", 4);
+    const auto before = std::make_pair (numerator, denominator);
 
     if (label->getName() == "N")
     {
@@ -227,6 +235,9 @@ void TitleBarComponent::TransportBar::handleMenuModalCallback (int result, juce:
     }
 
     bar->document.getPlayer().setTimeSignature (numerator, denominator);
+
+    if (before != std::make_pair (numerator, denominator))
+        bar->document.changed();
 }
 
 } // namespace deduvave

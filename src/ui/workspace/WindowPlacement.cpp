@@ -46,7 +46,35 @@ bool WindowPlacement::isUsable (const juce::String& state)
 
 bool WindowPlacement::restore (juce::ResizableWindow& window, const juce::String& state)
 {
-    return isUsable (state) && window.restoreWindowStateFromString (state);
+    if (! isUsable (state))
+        return false;
+
+    // The place it returns to when no longer maximised is set first, with the window not maximised.
+    const auto maximised = state.trimStart().startsWithIgnoreCase ("fs");
+    const auto placeState = maximised ? state.trimStart().substring (2).trimStart() : state;
+    const auto area = windowPlacementArea (placeState);
+
+    auto* peer = window.getPeer();
+    const auto frameWasKnown = peer != nullptr && static_cast<bool> (peer->getFrameSizeIfPresent());
+
+    if (! window.restoreWindowStateFromString (placeState))
+        return false;
+
+    // The library adds the window's frame to the stored area and takes it off again. A window
+    // just shown learns its frame from the window manager in between, and then loses a frame it
+    // never gained: it would shrink by its frame at each reopening. Its place is right.
+    peer = window.getPeer();
+    if (! frameWasKnown && peer != nullptr && static_cast<bool> (peer->getFrameSizeIfPresent())
+         && window.getBounds().getPosition() == area.getPosition() && window.getBounds().withPosition (area.getPosition()) != area)
+    {
+        window.setBounds (area);
+        peer->setNonFullScreenBounds (area);
+    }
+
+    if (maximised)
+        window.setFullScreen (true);
+
+    return true;
 }
 
 } // namespace deduvave

@@ -1,0 +1,309 @@
+// The audio device and MIDI ports a user chooses in the "Settings" side panel are stored as they
+// are chosen and come back at the next start; a stored device type that had no device falls back
+// to a device that runs; and the panel says why a type offers no device.
+#include "app/MainHostWindow.h"
+#include "app/AppSettings.h"
+#include "devices/AudioDeviceSettingsPanel.h"
+#include "devices/NullAudioDevice.h"
+#include "devices/NullAudioDeviceType.h"
+#include "devices/VirtualMidiBackend.h"
+#include "MainWindowRig.h"
+#include "ui/workspace/SettingsSidePanel.h"
+
+#include <cstdlib>
+
+namespace deduvave::test::device_settings_kept_test
+{
+
+namespace
+{
+    /** The application as it starts (the stored devices restored first) and quits, around one
+        settings folder that lives on between the runs as the user's does. */
+    struct Session
+    {
+        void start()
+        {
+            window = std::make_unique<MainHostWindow> (settings.settings);
+            window->setPermissions();
+            window->attachWorkspace();
+            window->setBounds (20, 20, 1200, 760);
+            window->setVisible (true);
+            EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+            deliverPendingMessages();
+        }
+
+        /** Quits as the application does; the settings are read from their file again at the next start. */
+        void quit()
+        {
+            window->tryToQuitApplication (false);
+            window.reset();
+            deliverPendingMessages();
+            settings.settings.closeFiles();
+        }
+
+        ~Session()
+        {
+            if (window != nullptr)
+                quit();
+        }
+
+        DeviceManager& devices()   { return window->getDeviceManager(); }
+
+        juce::File settingsFile() const
+        {
+            return settings.folder.getChildFile (juce::String (AppSettings::applicationName) + ".settings");
+        }
+
+        /** The "DEVICESETUP" record as the settings file on disk holds it now, or null. */
+        std::unique_ptr<juce::XmlElement> recordOnDisk() const
+        {
+            if (auto file = juce::parseXML (settingsFile()))
+                for (auto* value : file->getChildWithTagNameIterator ("VALUE"))
+                    if (value->getStringAttribute ("name") == "audioDeviceState" && value->getFirstChildElement() != nullptr)
+                        return std::make_unique<juce::XmlElement> (*value->getFirstChildElement());
+            return nullptr;
+        }
+
+        /** The gear in the title bar opens "Settings". */
+        SettingsSidePanel& openSettings()
+        {
+            auto& root = *window->getWorkspace();
+            auto& gear = root.getTitleBar().settingsButton;
+            UserInput::click (gear, gear.getLocalBounds().getCentre());
+            auto& panel = dynamic_cast<SettingsSidePanel&> (root.getSettingsPanel());
+            EXPECT_TRUE (pumpUntil ([&] { return panel.isPanelShowing() && panel.getX() == 0; }, 3000)) << panel.getBounds().toString();
+            deliverPendingMessages();
+            return panel;
+        }
+
+        /** Clicks the box open and takes the entry with that text from the list it shows. */
+        static bool choose (juce::Component& panel, const juce::String& boxName, const juce::String& entry)
+        {
+            auto* box = findNamed<juce::ComboBox> (panel, boxName);
+            if (box == nullptr || ! box->isShowing())
+                return false;
+            const juce::Component::SafePointer<juce::ComboBox> safeBox (box);
+            // A bare X server now and then closes a menu as it opens: the user opens it again.
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                if (safeBox == nullptr)
+                    return false;
+                UserInput::click (*safeBox, safeBox->getLocalBounds().getCentre());
+                if (clickShowingMenuItem (entry))
+                    break;
+                juce::PopupMenu::dismissAllActiveMenus();
+                deliverPendingMessages();
+            }
+            // The box tells its owner by a posted message; the manager's change message follows.
+            deliverPendingMessages();
+            deliverPendingMessages();
+            return safeBox == nullptr || safeBox->getText() == entry;
+        }
+
+        /** Ticks the port of that name in the panel's list. */
+        static void tick (DeviceSelectorComponent::MidiDeviceSelector& list, const juce::String& name)
+        {
+            const auto row = list.getItems().indexOf (name);
+            ASSERT_GE (row, 0) << name;
+            const auto h = list.getRowHeight();
+            UserInput::click (list, { h / 2, row * h + h / 2 });
+        }
+
+        template <typename Type>
+        static Type* findNamed (juce::Component& root, const juce::String& name)
+        {
+            for (auto* c : allOf<Type> (root))
+                if (c->getName() == name)
+                    return c;
+            return nullptr;
+        }
+
+        void screenshot (const juce::String& name)
+        {
+            pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000);
+            deliverPendingMessages();
+            EXPECT_TRUE (writePng (window->createComponentSnapshot (window->getLocalBounds()),
+                                   getPictureFolder().getChildFile ("device-settings-" + name + ".png")));
+        }
+
+        TempSettings settings;
+        std::unique_ptr<MainHostWindow> window;
+    };
+
+    /** Runs the device for a moment: true once it has called the graph's player. */
+    bool audioRuns (DeviceManager& devices)
+    {
+        const auto before = devices.getNumAudioCallbacks();
+        return pumpUntil ([&] { return devices.getNumAudioCallbacks() > before + 2; }, 5000);
+    }
+
+    /** Names the JACK server the process looks for while it lives, and gives the old name back. */
+    struct JackServerName
+    {
+        explicit JackServerName (const juce::String& name)
+        {
+            if (const char* old = std::getenv ("JACK_DEFAULT_SERVER"))
+                previous = old;
+            setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        }
+
+        ~JackServerName()
+        {
+            if (previous.has_value())
+                setenv ("JACK_DEFAULT_SERVER", previous->c_str(), 1);
+            else
+                unsetenv ("JACK_DEFAULT_SERVER");
+        }
+
+        std::optional<std::string> previous;
+    };
+}
+
+TEST (DesktopDeviceSettings, TheDeviceAndPortsChosenInTheSettingsPanelAreStoredAtOnceAndComeBackAtTheNextStart)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    auto backend = VirtualMidiBackend::getShared();
+    const auto keys = "Kept Keys " + juce::Uuid().toString().substring (0, 6);
+    const auto synth = "Kept Synth " + juce::Uuid().toString().substring (0, 6);
+    backend->createInput (keys);
+    backend->createOutput (synth);
+
+    {
+        Session user;
+        user.start();
+        auto& panel = user.openSettings();
+
+        // The silent device at 512 samples, and a keyboard and a sound module ticked.
+        ASSERT_TRUE (Session::choose (panel, "deviceTypeDropDown", NullAudioDeviceType::typeName));
+        ASSERT_EQ (user.devices().getCurrentAudioDeviceType(), NullAudioDeviceType::typeName);
+        ASSERT_TRUE (Session::choose (panel, "bufferSizeDropDown", AudioDeviceSettingsPanel::bufferSizeText (512, user.devices().getCurrentAudioDevice()->getCurrentSampleRate())));
+        ASSERT_EQ (user.devices().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);
+        auto& selector = panel.getDeviceSelector();
+        Session::tick (*selector.getMidiInputsList(), keys);
+        Session::tick (*selector.getMidiOutputsList(), synth);
+        ASSERT_TRUE (user.devices().isMidiInputEnabled (keys) && user.devices().isMidiOutputEnabled (synth));
+        user.screenshot ("1-chosen-in-the-panel");
+
+        // On disk at once, before any quit: a program that dies keeps them too.
+        const auto record = user.recordOnDisk();
+        ASSERT_NE (record, nullptr) << user.settingsFile().loadFileAsString();
+        EXPECT_EQ (record->getStringAttribute ("deviceType"), NullAudioDeviceType::typeName);
+        EXPECT_EQ (record->getStringAttribute ("audioOutputDeviceName"), NullAudioDevice::deviceName);
+        EXPECT_EQ (record->getIntAttribute ("audioDeviceBufferSize"), 512);
+        juce::StringArray ports;
+        for (auto* child : record->getChildIterator())
+            ports.add (child->getTagName() + " " + child->getStringAttribute ("name"));
+        EXPECT_TRUE (ports.contains ("MIDIINPUT " + keys) && ports.contains ("MIDIOUTPUT " + synth)) << ports.joinIntoString (", ");
+
+        user.quit();
+        user.start();
+        EXPECT_EQ (user.devices().getCurrentAudioDeviceType(), NullAudioDeviceType::typeName);
+        ASSERT_NE (user.devices().getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (user.devices().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);
+        EXPECT_TRUE (user.devices().isMidiInputEnabled (keys));
+        EXPECT_TRUE (user.devices().isMidiOutputEnabled (synth));
+        user.openSettings();
+        user.screenshot ("2-after-restart");
+
+        // Unticked in the panel, the port stays off at the next start.
+        Session::tick (*user.openSettings().getDeviceSelector().getMidiInputsList(), keys);
+        ASSERT_FALSE (user.devices().isMidiInputEnabled (keys));
+        user.quit();
+        user.start();
+        EXPECT_FALSE (user.devices().isMidiInputEnabled (keys));
+        EXPECT_TRUE (user.devices().isMidiOutputEnabled (synth));
+    }
+
+    backend->removeInput (keys);
+    backend->removeOutput (synth);
+}
+
+TEST (DesktopDeviceSettings, AStoredTypeWithoutADeviceFallsBackToOneThatRuns)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    const bool jackRuns = std::getenv ("DEDUVAVE_TEST_JACK") != nullptr;
+    struct Case { const char* name; const char* record; const char* typeWhenJackRuns; };
+    const Case cases[] {
+        { "JACK, empty names",      R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="" audioInputDeviceName=""/>)", "JACK" },
+        { "JACK, no names at all",  R"(<DEVICESETUP deviceType="JACK"/>)",                                                   "JACK" },
+        { "ALSA, empty names",      R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="" audioInputDeviceName=""/>)", nullptr },
+        { "unknown type, no names", R"(<DEVICESETUP deviceType="Gone" audioOutputDeviceName=""/>)",                          nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Session user;
+
+        // The settings file as an earlier run left it, written by hand.
+        ASSERT_TRUE (user.settingsFile().replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                                                        "  <VALUE name=\"audioDeviceState\">") + c.record
+                                                          + "</VALUE>\n</PROPERTIES>\n"));
+        user.start();
+
+        ASSERT_NE (user.devices().getCurrentAudioDevice(), nullptr) << "no device opened";
+        EXPECT_TRUE (audioRuns (user.devices())) << "the device does not call the graph";
+        if (jackRuns && c.typeWhenJackRuns != nullptr)
+        {
+            EXPECT_EQ (user.devices().getCurrentAudioDeviceType(), c.typeWhenJackRuns) << "the stored type's device runs now";
+        }
+
+        // The record stays as stored: the fallback is no choice of the user's.
+        const auto record = user.recordOnDisk();
+        ASSERT_NE (record, nullptr);
+        EXPECT_TRUE (record->isEquivalentTo (juce::parseXML (c.record).get(), false)) << record->toString();
+    }
+}
+
+TEST (DesktopDeviceSettings, ATypeWithoutADeviceSaysWhyInThePanel)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    const JackServerName absentServer ("deduvave-no-such-server-" + juce::Uuid().toString().substring (0, 8));
+    Session user;
+    user.start();
+    auto& panel = user.openSettings();
+
+    struct Case { const char* type; juce::String says; };
+    const Case cases[] {
+        { "JACK",                        "The JACK server is not running" },
+        { "ALSA",                        "No ALSA device was found" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        ASSERT_TRUE (Session::choose (panel, "deviceTypeDropDown", c.type));
+        ASSERT_EQ (user.devices().getCurrentAudioDeviceType(), c.type);
+
+        auto* type = user.devices().getCurrentDeviceTypeObject();
+        ASSERT_NE (type, nullptr);
+        if (! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty())
+            continue;   // this machine has such a device
+
+        // Chosen, the type tells in an alert why nothing opened, and the panel keeps saying it.
+        if (pumpUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }, 2000))
+        {
+            auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            EXPECT_TRUE (alert->getDescription().contains (c.says)) << alert->getDescription();
+            for (auto* button : allOf<juce::TextButton> (*alert))
+                if (button->getButtonText() == "OK")
+                    UserInput::clickCentre (*button);
+            ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        }
+
+        auto* reason = Session::findNamed<juce::Label> (panel, "noDeviceLabel");
+        ASSERT_NE (reason, nullptr) << "the panel does not say why";
+        EXPECT_TRUE (reason->isShowing());
+        EXPECT_EQ (reason->getText(), c.says);
+        EXPECT_TRUE (panel.getLocalBounds().contains (panel.getLocalArea (reason, reason->getLocalBounds()))) << "cut off";
+        user.screenshot (juce::String ("no-device-") + c.type);
+    }
+}
+
+} // namespace deduvave::test::device_settings_kept_test
