@@ -103,8 +103,10 @@ public:
     static constexpr std::uint64_t maxLoopRounds = 1u << 21;
 
     /** Processor time of its thread one evaluation may take, loops within loops and all; the
-        script is halted past it. */
-    static constexpr int evaluationAllowanceMs = 50;
+        script is halted past it. Far more than an audio block lasts, since the page faults of a
+        machine short of memory count too: a script that runs this long is broken, and is
+        stopped for good after one stall. */
+    static constexpr int evaluationAllowanceMs = 250;
 
     /** Heap one compile may take (the script's vectors, and what the language builds for its
         statements); a script that needs more does not compile. */

@@ -79,7 +79,7 @@ TEST (ExpressionBlockState, HostileScriptsInAProjectAreStoppedAndSaySo)
 {
     struct Case { const char* file; const char* status; bool compiles; };
     const Case cases[] {
-        { "hang-audio-thread-expression-nested-loops-app.ndg", "ran for more than 50 ms in one evaluation and was stopped", true },
+        { "hang-audio-thread-expression-nested-loops-app.ndg", "ran for more than 250 ms in one evaluation and was stopped", true },
         { "oom-audio-thread-expression-string-doubling-app.ndg", "grew past 256 KB in one evaluation and it was stopped", true },
         { "abort-at-load-script-vector-2e9.ndg", "The script needs more memory than a script may have (64 MB)", false },
     };

@@ -145,7 +145,7 @@ TEST (ScriptedBlocks, ARunawayOrGrowingScriptIsHaltedWithAMessageAndTheAudioGoes
     struct Hostile { const char* text; const char* status; };
     const Hostile scripts[] {
         // Each loop stays within its own bound; together they would run for days.
-        { "for (var p := 0; p < 1e6; p += 1) { for (var q := 0; q < 1e6; q += 1) { ga += 1 } }; ", "ran for more than 50 ms" },
+        { "for (var p := 0; p < 1e6; p += 1) { for (var q := 0; q < 1e6; q += 1) { ga += 1 } }; ", "ran for more than 250 ms" },
         // A text that doubles: 2^41 bytes by the end.
         { "var w := 'ab'; for (var p := 0; p < 40; p += 1) { w := w + w }; ", "grew past 256 KB" },
     };
