@@ -163,6 +163,7 @@ TEST_F (CyanLook, AWideProgressBarFillsAlongItsLengthOthersSpinAndZeroPercentIsH
     double unknownValue = 0.0;
     juce::ProgressBar unknownBar (unknownValue);
     unknownBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff0000ff));
+    unknownBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff0000ff));   // the arc turns with time
     unknownBar.setSize (200, 20);
     juce::Image unknown (juce::Image::ARGB, 200, 20, true);
     {
