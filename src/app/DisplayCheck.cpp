@@ -1,6 +1,7 @@
 #include "app/DisplayCheck.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <cstdlib>
 #include <utility>
 
@@ -44,6 +45,36 @@ bool DisplayCheck::hasSystemTray()
         const auto selection = "_NET_SYSTEM_TRAY_S" + juce::String (DefaultScreen (display));
         const auto atom = XInternAtom (display, selection.toRawUTF8(), True);
         return atom != None && XGetSelectionOwner (display, atom) != None;
+    });
+}
+
+bool DisplayCheck::prepareTrayIconWindow (void* nativeWindow, int minimumSize)
+{
+    if (nativeWindow == nullptr)
+        return false;
+
+    return withDisplay ([nativeWindow, minimumSize] (Display* display)
+    {
+        const auto window = (Window) (juce::pointer_sized_uint) nativeWindow;
+
+        // XEmbed: protocol version 0, mapped. A tray host that finds no such property may
+        // leave the icon unmapped, or give it no width.
+        const auto info = XInternAtom (display, "_XEMBED_INFO", False);
+        const long values[] { 0, 1 };
+        XChangeProperty (display, window, info, info, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (values), 2);
+
+        if (auto* hints = XAllocSizeHints())
+        {
+            hints->flags = PMinSize | PBaseSize;
+            hints->min_width = hints->min_height = minimumSize;
+            hints->base_width = hints->base_height = minimumSize;
+            XSetWMNormalHints (display, window, hints);
+            XFree (hints);
+        }
+
+        XSync (display, False);
+        return true;
     });
 }
 

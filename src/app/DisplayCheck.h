@@ -36,6 +36,10 @@ public:
         bring a hidden window back. */
     static bool hasSystemTray();
 
+    /** Marks a window as an icon for an XEmbed status area: it asks to be shown once docked
+        and to be no smaller than the size given. False when the display cannot be reached. */
+    static bool prepareTrayIconWindow (void* nativeWindow, int minimumSize);
+
     /** The one line said when there is none, with the way to run without a screen. */
     static juce::String missingDisplayMessage();
 };

@@ -9,6 +9,7 @@
 #include "app/StartupProject.h"
 #include "app/UpdateCheck.h"
 #include "ui/workspace/WindowPlacement.h"
+#include "ui/structure/ProcessingBlockComponent.h"
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
@@ -413,6 +414,17 @@ void MainHostWindow::joinPluginWindows (PluginWindows& windows)
             return;
         canvasRef->unselectNodeConnections (id);
         canvasRef->updateComponents (-1);
+    };
+
+    // A new editor window opens beside its block, or over the middle of this window.
+    windows.findBlockOnScreen = [canvasRef = juce::Component::SafePointer<StructurePanel> (getCanvas())] (GraphNodeID id)
+    {
+        auto* block = canvasRef != nullptr ? canvasRef->findMadeBlock (id) : nullptr;
+        return block != nullptr && block->isShowing() ? block->getScreenBounds() : juce::Rectangle<int>();
+    };
+    windows.findMainWindowOnScreen = [self = juce::Component::SafePointer<MainHostWindow> (this)]
+    {
+        return self != nullptr && self->isShowing() ? self->getScreenBounds() : juce::Rectangle<int>();
     };
 }
 

@@ -1,4 +1,5 @@
 #include "app/MainHostWindowTaskbar.h"
+#include "app/DisplayCheck.h"
 
 namespace deduvave
 {
@@ -6,7 +7,11 @@ namespace deduvave
 MainHostWindow::TaskbarComponent::TaskbarComponent (MainHostWindow& w)
     : window (w)
 {
+    // Sized and marked before it asks to dock: a window without a size docks one pixel wide,
+    // and XEmbed hosts look for the window's embedding info when it arrives.
+    setSize (iconSize, iconSize);
     addToDesktop (0);
+    DisplayCheck::prepareTrayIconWindow (getWindowHandle(), iconSize);
     const auto icon = createIconImage (64);
     setIconImage (icon, icon);
     setIconTooltip (MainHostWindow::getApplicationName());
@@ -43,10 +48,10 @@ void MainHostWindow::TaskbarComponent::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    setVisible (true);
+    showMainWindow (true);
 }
 
-void MainHostWindow::TaskbarComponent::setVisible (bool shouldBeVisible)
+void MainHostWindow::TaskbarComponent::showMainWindow (bool shouldBeVisible)
 {
     if (shouldBeVisible)
     {
@@ -65,6 +70,11 @@ void MainHostWindow::TaskbarComponent::timerCallback()
 {
     stopTimer();
 
+    // A pop-up menu closes itself at once while the program is not in front, and a click on
+    // a status icon does not bring it there.
+    if (auto* peer = getPeer())
+        peer->grabFocus();
+
     juce::PopupMenu menu;
     menu.addItem (showItem, "Show");
     menu.addItem (hideItem, "Hide");
@@ -80,8 +90,8 @@ void MainHostWindow::TaskbarComponent::menuInvocationCallback (int result, Taskb
 
     switch (result)
     {
-        case showItem:     component->setVisible (true); break;
-        case hideItem:     component->setVisible (false); break;
+        case showItem:     component->showMainWindow (true); break;
+        case hideItem:     component->showMainWindow (false); break;
         case minimiseItem: component->window.setMinimised (true); break;
         case quitItem:     component->window.requestQuit(); break;
         default: break;

@@ -16,8 +16,12 @@ public:
     ~TaskbarComponent() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
-    /** Shows (un-minimised, in front) or minimises and hides the main window. */
-    void setVisible (bool shouldBeVisible) override;
+    /** Shows (un-minimised, in front) or minimises and hides the main window. Not the
+        component's own visibility: the icon's window shows itself through that when it docks. */
+    void showMainWindow (bool shouldBeVisible);
+
+    /** The icon's side before the status area sizes it. */
+    static constexpr int iconSize = 24;
 
     enum MenuItems { showItem = 1, hideItem = 2, minimiseItem = 3, quitItem = 4 };
     static void menuInvocationCallback (int result, TaskbarComponent* component);

@@ -93,15 +93,15 @@ void GraphHolderDocument::runDeferredWindowStep (NodeID nodeId, const juce::Stri
     {
         if (auto* window = getOrCreateWindowFor (node, type))
         {
-            auto& random = juce::Random::getSystemRandom();
+            // A place not stored is the one the window chose when it opened.
             const auto readOr = [node] (const juce::String& key, std::function<int()> fallback)
             {
                 const auto value = node->getProperty (key, juce::var());
                 return value.isVoid() ? fallback() : parseInt (value.toString());
             };
 
-            const auto x = readOr (WindowKeys::lastX (type), [&] { return random.nextInt (500); });
-            const auto y = readOr (WindowKeys::lastY (type), [&] { return random.nextInt (500); });
+            const auto x = readOr (WindowKeys::lastX (type), [window] { return window->getX(); });
+            const auto y = readOr (WindowKeys::lastY (type), [window] { return window->getY(); });
             const auto w = readOr (WindowKeys::lastW (type), [window] { return window->getWidth(); });
             const auto h = readOr (WindowKeys::lastH (type), [window] { return window->getHeight(); });
             window->setBounds (x, y, w, h);

@@ -206,10 +206,38 @@ void CustomLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& compone
 }
 
 //==============================================================================
-void CustomLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int, int,
-                                         double, const juce::String& textToShow)
+void CustomLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
+                                         double progress, const juce::String& textToShow)
 {
-    drawCircularProgressBar (g, bar, textToShow);
+    // A wide bar whose progress is known fills along its length (a spinner in a strip that low
+    // is cut down to two specks); a square one, or one of unknown progress, spins.
+    if (width > 2 * height && progress >= 0.0 && progress <= 1.0)
+        drawLinearProgressBar (g, bar, width, height, progress, textToShow);
+    else
+        drawCircularProgressBar (g, bar, textToShow);
+}
+
+void CustomLookAndFeel::drawLinearProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
+                                               double progress, const juce::String& text)
+{
+    const auto area = juce::Rectangle<int> (width, height).toFloat().reduced (0.5f);
+    const auto corner = juce::jmin (4.0f, area.getHeight() * 0.5f);
+    const auto background = bar.findColour (juce::ProgressBar::backgroundColourId);
+    const auto foreground = bar.findColour (juce::ProgressBar::foregroundColourId);
+
+    g.setColour (background);
+    g.fillRoundedRectangle (area, corner);
+    g.setColour (foreground);
+    g.fillRoundedRectangle (area.withWidth (area.getWidth() * (float) progress), corner);
+    g.setColour (foreground.withAlpha (0.8f));
+    g.drawRoundedRectangle (area, corner, 1.0f);
+
+    if (text.isNotEmpty() && text != "0%")
+    {
+        g.setColour (juce::Colour::contrasting (background, foreground));
+        g.setFont (juce::Font ((float) height * 0.6f).withStyle (juce::Font::bold));
+        g.drawText (text, area, juce::Justification::centred, false);
+    }
 }
 
 void CustomLookAndFeel::drawCircularProgressBar (juce::Graphics& g, juce::ProgressBar& bar, const juce::String& text)

@@ -64,6 +64,8 @@ public:
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
                           double progress, const juce::String& textToShow) override;
     void drawCircularProgressBar (juce::Graphics&, juce::ProgressBar&, const juce::String& text);
+    void drawLinearProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
+                                double progress, const juce::String& text);
 
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;

@@ -8,6 +8,7 @@
 #include "ui/workspace/WorkspaceRig.h"
 #include "ui/workspace/PresetsListModel.h"
 #include "ui/structure/RenameDialog.h"
+#include "support/ComponentSearch.h"
 
 namespace deduvave::test
 {
@@ -368,6 +369,38 @@ TEST (DesktopFirstSession, PresetsTempoAndTabsComeBackAfterSaveQuitAndReopen)
     EXPECT_EQ (user.root().getTitleBar().transportBar.tempoLabel.getText(), "128");
     EXPECT_EQ (user.window->getDocument()->presets.elements[0]->graphXml.toString(), verseContent);
     user.screenshot ("9-reopened");
+}
+
+TEST (DesktopFirstSession, EveryRightClickOnABrowserRowOpensItsMenu)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    FirstSession user;
+    auto& list = user.browser().blockList;
+    ASSERT_TRUE (pumpUntil ([&] { return list.isShowing() && list.getNumRows() >= 4; }, 3000));
+    const auto menuShows = [] { return findShowingMenuItem ("Recreate thumbnail") != nullptr && findShowingMenuItem ("Remove plugin") != nullptr; };
+
+    // Rows not yet chosen and the one just chosen, each right-clicked as a first try: quickly,
+    // or held a moment as a hand does (and as a busy program sees a quick click).
+    struct Click { int row; int heldMs; };
+    for (const auto c : { Click { 0, 0 }, Click { 2, 400 }, Click { 1, 0 }, Click { 1, 400 }, Click { 3, 400 }, Click { 0, 400 }, Click { 2, 0 } })
+    {
+        const auto row = c.row;
+        SCOPED_TRACE ("row " + juce::String (row) + ", held " + juce::String (c.heldMs) + " ms");
+        list.scrollToEnsureRowIsOnscreen (row);
+        const auto at = list.getRowPosition (row, true).getCentre();
+        UserInput::press (list, at, juce::ModifierKeys::rightButtonModifier);
+        pumpMessages (c.heldMs);   // the button held down
+        UserInput::release (list, at);
+        deliverPendingMessages();
+        EXPECT_TRUE (pumpUntil (menuShows, 3000)) << "no menu opened";
+        EXPECT_EQ (list.getSelectedRow (0), row) << "the row clicked is the row chosen";
+        if (auto* menu = juce::Component::getCurrentlyModalComponent())
+            menu->exitModalState (0);
+        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000));
+        deliverPendingMessages();
+    }
 }
 
 } // namespace deduvave::test

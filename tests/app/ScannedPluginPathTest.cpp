@@ -63,7 +63,7 @@ TEST (DesktopScannedPlugin, AScannedPluginIsInTheBlocksMenuAndPlaysFromTheCanvas
     window.loadPlugins();   // the start-up's known list: blocks and ports, nothing hosted yet
     deliverPendingMessages();
     juce::StringArray path;
-    ASSERT_EQ (findScannedItem (window.getMenuForIndex (2, {}), "ZamAutoSat", path), 0);
+    ASSERT_EQ (findScannedItem (window.getMenuForIndex (2, {}), "ZamAutoSat (VST3)", path), 0);
 
     // ctrl+P: "Available Plugins"; its options menu starts the VST3 scan of the chosen folder.
     EXPECT_TRUE (rig.key (MainWindowRig::ctrl ('p')));
@@ -89,7 +89,7 @@ TEST (DesktopScannedPlugin, AScannedPluginIsInTheBlocksMenuAndPlaysFromTheCanvas
 
     // The Blocks menu offers it under "External" and its maker, the block picker lists it.
     path.clear();
-    const auto itemId = findScannedItem (window.getMenuForIndex (2, {}), "ZamAutoSat", path);
+    const auto itemId = findScannedItem (window.getMenuForIndex (2, {}), "ZamAutoSat (VST3)", path);
     ASSERT_NE (itemId, 0) << "not in the Blocks menu";
     ASSERT_GE (path.size(), 2);
     EXPECT_EQ (path[0], "External");

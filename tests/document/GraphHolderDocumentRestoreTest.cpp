@@ -254,8 +254,7 @@ TEST (GraphHolderDocumentRestore, DeferredWindowStepOpensClosesAndSkipsNodesThat
     EXPECT_EQ (f.windows.calls[1].type, (int) Normal);
 
     auto* window = f.windows.windows.getLast();
-    EXPECT_TRUE (juce::isPositiveAndBelow (window->getX(), 500));
-    EXPECT_TRUE (juce::isPositiveAndBelow (window->getY(), 500));
+    EXPECT_EQ (window->getPosition(), juce::Point<int>()) << "no stored place: the window keeps the one it opened at";
     EXPECT_EQ (window->getWidth(), 300);   // no stored size: the window keeps its own
 }
 

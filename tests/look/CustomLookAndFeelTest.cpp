@@ -116,30 +116,64 @@ TEST_F (CyanLook, TickBoxIsASquareOutlineAndTheTickFillsInside)
     EXPECT_EQ (countPixels (on, [] (juce::Colour c) { return c.getRed() > 100; }, { 16, 0, 100, 20 }), 0);
 }
 
-TEST_F (CyanLook, ProgressBarIsAlwaysASpinnerAndHidesZeroPercent)
+TEST_F (CyanLook, AWideProgressBarFillsAlongItsLengthOthersSpinAndZeroPercentIsHidden)
 {
-    double progress = 0.0;
-    juce::ProgressBar bar (progress);
-    bar.setSize (200, 20);
-    bar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff0000ff));
-    bar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff0000ff));
-    bar.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff00ff00));
-    bar.setLookAndFeel (&look);
-    bar.setPercentageDisplay (true);
+    const auto isRed  = [] (juce::Colour c) { return c.getRed() > 200 && c.getBlue() < 50; };
+    const auto isBlue = [] (juce::Colour c) { return c.getBlue() > 200 && c.getRed() < 50; };
+    const auto isText = [] (juce::Colour c) { return c.getAlpha() > 0 && ! (c.getBlue() > 200 && c.getRed() < 50) && ! (c.getRed() > 200 && c.getBlue() < 50); };
 
-    // e = 32: the square (86, -4, 28, 28); the ring passes x = 86 and x = 114 at the centre line.
-    auto zero = snapshot (bar);
-    EXPECT_GT (zero.getPixelAt (86, 10).getBlue(), 100);
-    EXPECT_GT (zero.getPixelAt (113, 10).getBlue(), 100);
-    EXPECT_EQ (zero.getPixelAt (20, 10).getAlpha(), 0);      // a horizontal bar would cover this
-    EXPECT_EQ (zero.getPixelAt (180, 10).getAlpha(), 0);
-    EXPECT_EQ (countPixels (zero, [] (juce::Colour c) { return c.getGreen() > 100; }), 0);   // "0%" is not drawn
+    // A bar showing that value (with its percentage), as the scan's progress window shows one.
+    const auto picture = [this] (double value, int w, int h)
+    {
+        juce::ProgressBar bar (value);
+        bar.setSize (w, h);
+        bar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff0000ff));
+        bar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xffff0000));
+        bar.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff00ff00));
+        bar.setLookAndFeel (&look);
+        bar.setPercentageDisplay (true);
+        auto image = snapshot (bar);
+        bar.setLookAndFeel (nullptr);
+        return image;
+    };
 
-    bar.setTextToDisplay ("50%");
-    auto half = snapshot (bar);
-    EXPECT_GT (countPixels (half, [] (juce::Colour c) { return c.getGreen() > 100; }, { 86, 0, 28, 20 }), 0);
-    EXPECT_EQ (countPixels (half, [] (juce::Colour c) { return c.getAlpha() > 0; }, { 0, 0, 80, 20 }), 0);
-    bar.setLookAndFeel (nullptr);
+    // Known progress on a wide bar: filled up to its share, the percentage on it ("0%" not).
+    struct Case { double value; int filledUpTo; };
+    for (auto c : { Case { 0.0, 0 }, Case { 0.1, 20 }, Case { 0.4, 80 }, Case { 1.0, 200 } })
+    {
+        SCOPED_TRACE (c.value);
+        const auto image = picture (c.value, 200, 20);
+        for (int x = 5; x < 195; x += 10)
+            if (x < c.filledUpTo - 3 || x > c.filledUpTo + 3)
+                EXPECT_TRUE (x < c.filledUpTo ? isRed (image.getPixelAt (x, 3)) : isBlue (image.getPixelAt (x, 3))) << "x " << x;
+        if (c.value == 0.0)
+            EXPECT_EQ (countPixels (image, isText, { 4, 4, 192, 12 }), 0) << "\"0%\" is not drawn";
+        else
+            EXPECT_GT (countPixels (image, isText, { 60, 4, 80, 12 }), 0) << "the percentage shows";
+    }
+
+    // A bar about as tall as wide spins: a ring with the text inside, nothing in the corners.
+    const auto square = picture (0.5, 40, 40);
+    EXPECT_EQ (square.getPixelAt (1, 1).getAlpha(), 0) << "a ring, not a filled box";
+    EXPECT_GT (countPixels (square, [] (juce::Colour c) { return c.getGreen() > 100; }, { 8, 8, 24, 24 }), 0) << "the text inside it";
+    EXPECT_GT (countPixels (square, isBlue), 0);
+
+    // So does a wide one whose progress is not known. e = 32: the square (86, -4, 28, 28); the
+    // ring passes x = 86 and x = 114 on the centre line.
+    double unknownValue = 0.0;
+    juce::ProgressBar unknownBar (unknownValue);
+    unknownBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff0000ff));
+    unknownBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff0000ff));   // the arc turns with time
+    unknownBar.setSize (200, 20);
+    juce::Image unknown (juce::Image::ARGB, 200, 20, true);
+    {
+        juce::Graphics g (unknown);
+        look.drawProgressBar (g, unknownBar, 200, 20, -1.0, {});
+    }
+    EXPECT_GT (unknown.getPixelAt (86, 10).getBlue(), 100);
+    EXPECT_GT (unknown.getPixelAt (113, 10).getBlue(), 100);
+    EXPECT_EQ (unknown.getPixelAt (20, 10).getAlpha(), 0) << "nothing along the length";
+    EXPECT_EQ (unknown.getPixelAt (180, 10).getAlpha(), 0);
 }
 
 TEST_F (CyanLook, TooltipPlacementInEachQuarter)

@@ -87,6 +87,7 @@ public:
         juce::Point<int> popoutPosition { 60, 60 };
         bool isPoppedOut = false, windowsOnTop = false, liveMode = false;
         float codeFontHeight = -1.0f;
+        juce::File scriptFile;   // last opened or saved through the editor; not saved with the block
     };
     EditorView& getEditorView() noexcept { return view; }
     /** The "ShowMenu" property: the window's menu bar and tabs. */

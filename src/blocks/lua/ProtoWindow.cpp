@@ -321,6 +321,7 @@ void ProtoWindow::loadScriptFrom (const juce::File& file)
 
     document.newTransaction();
     document.replaceAllContent (text);
+    block.getEditorView().scriptFile = file;
     setActivePanel (0);
 
     // A file from elsewhere waits in the editor for the user's Compile. The bundled examples (the
@@ -360,7 +361,25 @@ bool ProtoWindow::saveScriptTo (const juce::File& file)
         if (showAlert != nullptr)
             showAlert ("Save As failed", message);
     }
+    else
+    {
+        block.getEditorView().scriptFile = file;
+    }
     return written;
+}
+
+juce::File ProtoWindow::getSaveAsProposal() const
+{
+    const auto& known = block.getEditorView().scriptFile;
+    auto file = known != juce::File() ? known
+                                      : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                            .getChildFile (juce::File::createLegalFileName (block.getName()) + ".lua");
+
+    // A chooser started on a folder that is not there proposes the folder's name as the file.
+    auto folder = file.getParentDirectory();
+    while (! folder.isDirectory() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+    return folder.getChildFile (file.getFileName());
 }
 
 //==============================================================================
@@ -664,7 +683,7 @@ bool ProtoWindow::perform (const InvocationInfo& info)
                                   });
             break;
         case saveScriptAs:
-            chooser = std::make_unique<juce::FileChooser> ("Save", documents, "*.lua");
+            chooser = std::make_unique<juce::FileChooser> ("Save", getSaveAsProposal(), "*.lua");
             chooser->launchAsync (juce::FileBrowserComponent::saveMode | chooserFlags,
                                   [safe = juce::Component::SafePointer<ProtoWindow> (this)] (const juce::FileChooser& c)
                                   {

@@ -77,6 +77,10 @@ public:
     /** Writes the code to the file (CR LF line ends); a failure is said in the log and in an
         alert. Returns whether it was written. */
     bool saveScriptTo (const juce::File& file);
+    /** What Save As proposes: the file the script was last opened from or saved to, else the
+        block's name as a ".lua" file in the documents folder; in either case in the nearest
+        folder that exists. */
+    juce::File getSaveAsProposal() const;
     /** Applies a theme file to the code editor. A missing file changes nothing; one that
         cannot be read changes nothing and the log says why. */
     void readTheme (const juce::File& file);

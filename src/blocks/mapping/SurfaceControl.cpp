@@ -37,6 +37,60 @@ namespace
 
         juce::Component::SafePointer<SurfaceControl> control;
     };
+
+    /** The slider of a fader or knob. A fader is played as a knob is: a drag moves its value
+        from where it stood (up or right raising it, the bar's length for the whole range)
+        rather than jumping to the pointer, and a click without a drag sets the value the
+        pointer stands at. Its value box only shows the value: a click never opens it. */
+    class SurfaceSlider final : public juce::Slider
+    {
+    public:
+        SurfaceSlider()
+        {
+            setSliderSnapsToMousePosition (false);
+        }
+
+        void mouseUp (const juce::MouseEvent& e) override
+        {
+            juce::Slider::mouseUp (e);
+            if (isBar() && isEnabled() && e.mouseWasClicked() && ! e.mods.isPopupMenu())
+                setValue (valueAt (e.getEventRelativeTo (this).position), juce::sendNotificationSync);
+        }
+
+        /** The base slider remakes its value box on every colour change, and the colours
+            follow the value: the box under the pointer went at each step of a drag, and each
+            step then counted as a new press. The box there takes the colours instead. */
+        void colourChanged() override
+        {
+            for (auto* child : getChildren())
+                if (auto* box = dynamic_cast<juce::Label*> (child))
+                {
+                    box->setColour (juce::Label::textColourId, findColour (juce::Slider::textBoxTextColourId));
+                    box->setColour (juce::Label::backgroundColourId, findColour (juce::Slider::textBoxBackgroundColourId));
+                    box->setColour (juce::Label::outlineColourId, findColour (juce::Slider::textBoxOutlineColourId));
+                }
+            repaint();
+        }
+
+        void resized() override
+        {
+            juce::Slider::resized();
+            if (isBar())
+            {
+                const auto track = getLookAndFeel().getSliderLayout (*this).sliderBounds;
+                setMouseDragSensitivity (juce::jmax (1, isHorizontal() ? track.getWidth() : track.getHeight()));
+            }
+        }
+
+    private:
+        double valueAt (juce::Point<float> p)
+        {
+            const auto track = getLookAndFeel().getSliderLayout (*this).sliderBounds.toFloat();
+            const auto along = isHorizontal() ? (p.x - track.getX()) / juce::jmax (1.0f, track.getWidth())
+                                              : 1.0f - (p.y - track.getY()) / juce::jmax (1.0f, track.getHeight());
+            return snapValue (proportionOfLengthToValue (juce::jlimit (0.0, 1.0, (double) along)), notDragging);
+        }
+    };
 }
 
 SurfaceControl::SurfaceControl (const LayoutItem& item, juce::ComponentDragger& d)
@@ -46,10 +100,10 @@ SurfaceControl::SurfaceControl (const LayoutItem& item, juce::ComponentDragger& 
 
     if (item.t == LayoutItem::fader || item.t == LayoutItem::knob)
     {
-        slider = std::make_unique<juce::Slider>();
+        slider = std::make_unique<SurfaceSlider>();
         slider->setWantsKeyboardFocus (true);
         applyRange();
-        slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 20);
+        slider->setTextBoxStyle (juce::Slider::TextBoxBelow, true, 60, 20);
         if (item.t == LayoutItem::knob)
         {
             slider->setSliderStyle (juce::Slider::RotaryHorizontalDrag);
@@ -147,7 +201,7 @@ void SurfaceControl::setShowValue (bool show)
 {
     showValue = show;
     if (slider != nullptr)
-        slider->setTextBoxStyle (show ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox, false, 60, 20);
+        slider->setTextBoxStyle (show ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox, true, 60, 20);
 }
 
 void SurfaceControl::setColour (juce::Colour c)

@@ -98,13 +98,15 @@ juce::PopupMenu BlocksMenu::build (bool listDevices, bool insideMacro) const
         if (type.pluginFormatName == "Internal" || type.pluginFormatName == "I/O")
             continue;
 
-        auto found = std::find_if (makers.begin(), makers.end(), [&] (auto& m) { return m.first == type.manufacturerName; });
+        // A plug-in installed in two formats shows twice: the format tells the items apart.
+        const auto maker = type.manufacturerName.trim().isNotEmpty() ? type.manufacturerName : getUnknownMakerName();
+        auto found = std::find_if (makers.begin(), makers.end(), [&] (auto& m) { return m.first == maker; });
         if (found == makers.end())
         {
-            makers.emplace_back (type.manufacturerName, juce::PopupMenu());
+            makers.emplace_back (maker, juce::PopupMenu());
             found = std::prev (makers.end());
         }
-        found->second.addItem (itemBase + types.size() + j, type.name);
+        found->second.addItem (itemBase + types.size() + j, getExternalItemText (type));
     }
 
     std::stable_sort (makers.begin(), makers.end(), [] (auto& a, auto& b) { return lessByCodePoint (a.first, b.first); });
@@ -114,6 +116,11 @@ juce::PopupMenu BlocksMenu::build (bool listDevices, bool insideMacro) const
         external.addSubMenu (maker, items);
     menu.addSubMenu ("External", external);
     return menu;
+}
+
+juce::String BlocksMenu::getExternalItemText (const juce::PluginDescription& type)
+{
+    return type.pluginFormatName.isNotEmpty() ? type.name + " (" + type.pluginFormatName + ")" : type.name;
 }
 
 juce::PluginDescription BlocksMenu::describeItem (int itemId) const

@@ -7,7 +7,8 @@ namespace deduvave
 {
 
 /** The menu of every block type, grouped by category and sorted by name, the device nodes in
-    their own submenus, and the hosted plug-ins under "External" by manufacturer: the main
+    their own submenus, and the hosted plug-ins under "External" by manufacturer (each shown
+    with its format, so a plug-in installed as LV2 and VST3 can be told apart): the main
     window's Blocks menu and the empty canvas's right-click menu are both this one menu.
 
     It keeps the lists it was built from, so an item always stands for the type it showed,
@@ -35,6 +36,11 @@ public:
 
     /** Stable sort by name, code point by code point with case ("ADSR" before "Abs"). */
     static void sortByName (juce::Array<juce::PluginDescription>& types);
+
+    /** A hosted plug-in's item under "External": its name and, beside it, its format. */
+    static juce::String getExternalItemText (const juce::PluginDescription& type);
+    /** The group under "External" of plug-ins that name no maker. */
+    static juce::String getUnknownMakerName()   { return "Unknown maker"; }
 
     /** The submenu names in menu order (the Core submenu nests five more). */
     static const juce::StringArray& getTopLevelNames();

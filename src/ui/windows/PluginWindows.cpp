@@ -161,12 +161,6 @@ PluginWindow* PluginWindows::getOrCreatePluginWindow (GraphNode& node, PluginGUI
 
     auto window = std::make_unique<PluginWindow> (*this, GraphNode::Ptr (&node), type);
 
-    // Both defaults are drawn every time, whether or not the node remembers a place.
-    auto& random = juce::Random::getSystemRandom();
-    const auto total = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-    const auto defaultX = juce::jmin (random.nextInt (500), (int) ((double) total.getWidth() - (double) window->getWidth()));
-    const auto defaultY = juce::jmin (random.nextInt (500), (int) ((double) total.getHeight() - (double) window->getHeight()));
-
     const auto readInt = [&node] (const juce::String& key, int fallback)
     {
         const auto value = node.getProperty (key, juce::var());
@@ -175,8 +169,8 @@ PluginWindow* PluginWindows::getOrCreatePluginWindow (GraphNode& node, PluginGUI
 
     const auto rememberedX = ! node.getProperty (WindowKeys::lastX (type), juce::var()).isVoid();
     const auto rememberedY = ! node.getProperty (WindowKeys::lastY (type), juce::var()).isVoid();
-    const auto x = readInt (WindowKeys::lastX (type), defaultX);
-    const auto y = readInt (WindowKeys::lastY (type), defaultY);
+    auto x = readInt (WindowKeys::lastX (type), 0);
+    auto y = readInt (WindowKeys::lastY (type), 0);
     auto w = readInt (WindowKeys::lastW (type), 0);
     auto h = readInt (WindowKeys::lastH (type), 0);
 
@@ -200,10 +194,21 @@ PluginWindow* PluginWindows::getOrCreatePluginWindow (GraphNode& node, PluginGUI
 
     if (w < 1) w = window->getWidth();
     if (h < 1) h = window->getHeight();
-    window->setBounds (x, y, w, h);
 
-    // The default place was drawn before the editor gave the window its size: a first window
-    // is kept on the screen, so that the foot of a tall editor is not out of reach.
+    // A place not remembered is chosen once the editor has given the window its size; it is
+    // kept on the screen, so that the foot of a tall editor is not out of reach.
+    if (! rememberedX || ! rememberedY)
+    {
+        juce::BorderSize<int> frame;
+        if (auto* peer = window->getPeer())
+            if (const auto size = peer->getFrameSizeIfPresent())
+                frame = *size;
+        const auto place = firstPlaceFor (node, frame.addedTo (juce::Rectangle<int> (w, h)));
+        if (! rememberedX) x = place.x + frame.getLeft();
+        if (! rememberedY) y = place.y + frame.getTop();
+    }
+
+    window->setBounds (x, y, w, h);
     keepOnScreen (*window, ! rememberedX, ! rememberedY);
 
     node.setProperty (WindowKeys::open (type), true, false);
@@ -211,6 +216,28 @@ PluginWindow* PluginWindows::getOrCreatePluginWindow (GraphNode& node, PluginGUI
     window->toFront (true);
     window->addActionListener (&document);
     return windows.add (window.release());
+}
+
+juce::Point<int> PluginWindows::firstPlaceFor (GraphNode& node, juce::Rectangle<int> outer) const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto block = findBlockOnScreen != nullptr ? findBlockOnScreen (node.nodeID) : juce::Rectangle<int>();
+    const auto main = findMainWindowOnScreen != nullptr ? findMainWindowOnScreen() : juce::Rectangle<int>();
+    const auto* display = displays.getDisplayForRect (! block.isEmpty() ? block : ! main.isEmpty() ? main : outer);
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    const auto area = display != nullptr ? display->userArea : outer;
+
+    if (! block.isEmpty())
+    {
+        // Beside the block, on the side with room for it; the block stays in sight.
+        constexpr int gap = 12;
+        const auto right = block.getRight() + gap, left = block.getX() - gap - outer.getWidth();
+        const auto x = right + outer.getWidth() <= area.getRight() || left < area.getX() ? right : left;
+        return { x, block.getY() };
+    }
+
+    return outer.withCentre ((! main.isEmpty() ? main : area).getCentre()).getPosition();
 }
 
 juce::AudioProcessorEditor* PluginWindows::getOrCreateEditorFor (GraphNode& node, PluginGUIType type)

@@ -64,6 +64,12 @@ public:
         canvas can rebuild the node's pins. */
     std::function<void (GraphNodeID)> onBusesChanged;
 
+    /** Where the node's block shows on the screen (empty when it does not show), and where
+        the main window is: a window without a remembered place opens beside its block, else
+        centred on the main window, else centred on the screen; always wholly on the screen. */
+    std::function<juce::Rectangle<int> (GraphNodeID)> findBlockOnScreen;
+    std::function<juce::Rectangle<int>()> findMainWindowOnScreen;
+
     /** The main window's command that opens the audio and MIDI devices dialog. */
     static constexpr juce::CommandID devicesCommandId = 0x30200;
 
@@ -77,6 +83,10 @@ private:
         PluginGUIType type;
         std::unique_ptr<juce::Component> editor;
     };
+
+    /** Where a window of that outer size (frame included) opens when its node remembers no
+        place for it. */
+    juce::Point<int> firstPlaceFor (GraphNode& node, juce::Rectangle<int> outer) const;
 
     /** True (and the devices dialog asked for) when the node is an audio or MIDI device node. */
     bool openDevicesInstead (GraphNode& node);

@@ -6,6 +6,7 @@
 #include "ui/structure/TouchInput.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace deduvave
 {
@@ -277,10 +278,19 @@ void PluginListBoxModel::mouseDown (const juce::MouseEvent& e)
             longPress.begin();
         }
     }
-    else if (e.mods.isPopupMenu() && pressOnSelectedRow)
+    else
     {
-        showPopupMenu();
+        menuOnRelease = e.mods.isPopupMenu() && pressOnSelectedRow;
     }
+}
+
+void PluginListBoxModel::mouseUp (const juce::MouseEvent&)
+{
+    // The menu opens on the release: one opened on the press was closed again by the pop-up's
+    // own checks when the window manager gave the window the focus only after the press, or
+    // when the release came late, so the first right click often showed nothing.
+    if (std::exchange (menuOnRelease, false) && list.isShowing())
+        showPopupMenu();
 }
 
 void PluginListBoxModel::mouseDrag (const juce::MouseEvent&)

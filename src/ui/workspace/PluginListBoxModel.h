@@ -64,6 +64,8 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    /** A right click on the selected row opens its menu when the button comes up. */
+    void mouseUp (const juce::MouseEvent&) override;
 
     /** The menu of the first selected row, as shown (null without a selection). */
     std::unique_ptr<juce::PopupMenu> createPopupMenu() const;
@@ -106,7 +108,7 @@ private:
     juce::Array<juce::PluginDescription> rows;
     juce::HashMap<juce::String, juce::Image> thumbnails;
     juce::Array<int> rowTypeIndex;
-    bool pressOnSelectedRow = false, draggedSincePress = false, firstRebuildPending = true;
+    bool pressOnSelectedRow = false, draggedSincePress = false, firstRebuildPending = true, menuOnRelease = false;
     int hoverRow = -1;
     std::unique_ptr<juce::PopupMenu> menu;
     LongPress longPress { [this] { if (! draggedSincePress) showPopupMenu(); } };

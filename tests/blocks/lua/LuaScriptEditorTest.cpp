@@ -685,6 +685,79 @@ TEST (DesktopLuaScriptEditor, KeysComeFromPrefsAndAUsersCopyRebindsThem)
     }
 }
 
+/** The file the Save As chooser proposes when it comes, null when none came; it is closed. */
+juce::File proposedBySaveAs (ProtoWindow& w)
+{
+    if (! w.getCommandManager().invokeDirectly (ProtoWindow::saveScriptAs, false)
+         || ! pumpUntil ([] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }, 5000))
+        return {};
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    juce::File proposed;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (child))
+                proposed = browser->getSelectedFile (0);
+            find (*child);
+        }
+    };
+    find (*dialog);
+    dialog->exitModalState (0);
+    pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
+    return proposed;
+}
+
+/** Points the home folder (and with it the documents folder) elsewhere while it lives. */
+struct HomeFolder
+{
+    explicit HomeFolder (const juce::File& home) : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+    ~HomeFolder() { setenv ("HOME", previous.toRawUTF8(), 1); }
+    const juce::String previous;
+};
+
+TEST (DesktopLuaScriptEditor, SaveAsProposesTheScriptsNameInAFolderThatExists)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    LuaWindowFixture f;
+    const auto home = f.settings.folder.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const HomeFolder homeFolder (home);
+    ASSERT_FALSE (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).isDirectory()) << "a home without Documents";
+
+    auto& editor = f.open();
+    editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor.setVisible (true);
+    auto& w = f.window();
+    const auto scripts = home.getChildFile ("scripts");
+    ASSERT_TRUE (scripts.getChildFile ("old").createDirectory());
+    scripts.getChildFile ("old/tune.lua").replaceWithText ("a = 1");
+    scripts.getChildFile ("kept.lua").replaceWithText ("b = 2");
+
+    struct Step { const char* what; std::function<void()> before; juce::File proposed; };
+    const Step steps[] {
+        { "a new script, no Documents folder", [] {}, home.getChildFile (f.block().getName() + ".lua") },
+        { "opened from a file", [&] { w.loadScriptFrom (scripts.getChildFile ("kept.lua")); }, scripts.getChildFile ("kept.lua") },
+        { "opened from a folder since removed",
+          [&] { w.loadScriptFrom (scripts.getChildFile ("old/tune.lua")); scripts.getChildFile ("old").deleteRecursively(); },
+          scripts.getChildFile ("tune.lua") },
+        { "saved under a new name", [&] { ASSERT_TRUE (w.saveScriptTo (home.getChildFile ("mine.lua"))); }, home.getChildFile ("mine.lua") },
+    };
+    for (auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        s.before();
+        const auto proposed = proposedBySaveAs (w);
+        EXPECT_EQ (proposed.getFullPathName(), s.proposed.getFullPathName());
+        EXPECT_TRUE (proposed.getParentDirectory().isDirectory());
+    }
+}
+
 // An open script window costs nothing while nothing changes: its timer runs only while a look is
 // pending. What changes still shows, with no step by hand: a print and a parameter from the
 // audio thread, an edit in live mode.

@@ -330,6 +330,77 @@ TEST (DesktopMIDIControllerEditor, InEditModeAPressSelectsInsteadOfPlaying)
     EXPECT_EQ (r.sent(), (std::vector<std::vector<juce::uint8>> { { 0xb0, 3, 100 } })) << "in play mode the same press plays";
 }
 
+TEST (DesktopMIDIControllerEditor, InPlayModeAFaderFollowsThePointerAndAClickSetsIt)
+{
+    // A fader one pixel per step tall (its bar fills it) and a knob beside it.
+    auto fader = control (LayoutItem::fader, 11, 0, 7, 94);
+    fader.x = 20; fader.y = 20; fader.w = 40; fader.h = 127;
+    auto knob = control (LayoutItem::knob, 11, 0, 8, 64);
+    knob.x = 100; knob.y = 20; knob.w = 80; knob.h = 80;
+
+    ControllerEditorRig r;
+    r.block().setItems ({ fader, knob });
+    r.block().setSurfaceSize (640, 220);
+    r.editor = std::make_unique<MIDIControllerEditor> (r.block());
+    r.show();
+    auto& faderControl = *r.editor->getControls()[0];
+    auto& knobControl = *r.editor->getControls()[1];
+    const auto pixelValue = [&faderControl] (int y)   // the value the fader stands for at a height
+    {
+        return juce::jlimit (0, 127, juce::roundToInt (127.0 * (1.0 - y / (double) faderControl.getHeight())));
+    };
+    const auto editingValueBox = [] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+            if (auto* box = dynamic_cast<juce::Label*> (child); box != nullptr && box->isBeingEdited())
+                return true;
+        for (auto* child : c.getChildren())
+            if (auto* slider = dynamic_cast<juce::Slider*> (child))
+                for (auto* inner : slider->getChildren())
+                    if (auto* box = dynamic_cast<juce::Label*> (inner); box != nullptr && box->isBeingEdited())
+                        return true;
+        return false;
+    };
+
+    // A click sets the value the pointer stands at; a drag moves the value from where it was,
+    // up raising it, one step a pixel (the fader is as tall as its range), never past its ends.
+    struct Gesture { const char* what; int fromY, toY; };
+    const Gesture gestures[] {
+        { "a click near the top", 30, 30 },
+        { "a click near the bottom", 110, 110 },
+        { "a drag up 50 px", 100, 50 },
+        { "a drag down 40 px", 40, 80 },
+        { "a drag up past the top", 120, -30 },
+        { "a drag down past the bottom", 10, 200 },
+        { "a drag up 20 px from the bottom", 60, 40 },
+    };
+    for (auto& g : gestures)
+    {
+        SCOPED_TRACE (g.what);
+        const auto before = faderControl.getValue();
+        UserInput::drag (faderControl, { 20, g.fromY }, { 20, g.toY });
+        deliverPendingMessages();
+        const auto value = faderControl.getValue();
+        if (g.fromY == g.toY)
+            EXPECT_EQ (value, pixelValue (g.toY));
+        else   // within a step of it: the pixels of the press and the drag are whole
+            EXPECT_NEAR (value, juce::jlimit (0, 127, before + (g.fromY - g.toY)), 1);
+        EXPECT_FALSE (editingValueBox (faderControl)) << "playing never opens the value box";
+        const auto sent = r.sent();
+        ASSERT_FALSE (sent.empty());
+        EXPECT_EQ (sent.back(), (std::vector<juce::uint8> { 0xb0, 7, (juce::uint8) value })) << "the value shown is the value sent";
+    }
+
+    // The knob turns up when dragged to the right, down to the left.
+    const auto before = knobControl.getValue();
+    UserInput::drag (knobControl, { 40, 40 }, { 90, 40 });
+    EXPECT_GT (knobControl.getValue(), before);
+    const auto up = knobControl.getValue();
+    UserInput::drag (knobControl, { 40, 40 }, { 10, 40 });
+    EXPECT_LT (knobControl.getValue(), up);
+    EXPECT_FALSE (editingValueBox (knobControl));
+}
+
 TEST (MIDIControllerEditor, ThePropertyRowEditsTheSelectedControlWithinRange)
 {
     ControllerEditorRig r;

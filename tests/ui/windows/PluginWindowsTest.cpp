@@ -111,7 +111,7 @@ TEST (PluginWindows, EveryNodeOpensInAWindowOfEachKindThatKeepsItsKeysAndClosesB
     }
 }
 
-TEST (PluginWindows, AFirstWindowOpensNearTheTopLeftAtItsEditorsSizeAndOnTopAsTheSettingSays)
+TEST (PluginWindows, AFirstWindowOpensCentredAtItsEditorsSizeAndOnTopAsTheSettingSays)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
@@ -127,10 +127,10 @@ TEST (PluginWindows, AFirstWindowOpensNearTheTopLeftAtItsEditorsSizeAndOnTopAsTh
         auto& node = *rig.addProcessor (std::make_unique<EditorTestProcessor> (juce::StringArray { "A" }, true)).first;
         auto* window = rig.windows->getOrCreatePluginWindow (node, Normal);
         ASSERT_NE (window, nullptr);
-        EXPECT_GE (window->getX(), 0);
-        EXPECT_LT (window->getX(), 500);
-        EXPECT_GE (window->getY(), 0);
-        EXPECT_LT (window->getY(), 500);
+        // Neither a block nor a main window to open beside: the middle of the screen.
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_LE (std::abs (window->getBounds().getCentreX() - screen.getCentreX()), 1) << window->getBounds().toString();
+        EXPECT_LE (std::abs (window->getBounds().getCentreY() - screen.getCentreY()), 1) << window->getBounds().toString();
         EXPECT_EQ (window->getContentComponent()->getBounds().getWidth(), 320);
         EXPECT_EQ (window->getContentComponent()->getBounds().getHeight(), 180);
         EXPECT_EQ (window->isAlwaysOnTop(), c.onTop) << (c.setting != nullptr ? c.setting : "no setting");
@@ -152,7 +152,7 @@ TEST (PluginWindows, AFirstWindowOfATallEditorOpensWhollyOnTheScreenARememberedP
     ASSERT_NE (display, nullptr);
     const auto area = display->userArea;
 
-    // Its random place lies within 500 pixels of the corner: the editor's foot would often
+    // Placed before the editor gave the window its size, the foot of a tall editor would
     // fall below the screen.
     PluginWindowRig rig;
     for (int i = 0; i < 8; ++i)
