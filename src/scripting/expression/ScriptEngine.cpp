@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include <sys/stat.h>
@@ -282,6 +283,9 @@ struct ScriptCompiler::Impl
     void addPlain (const char* name, double (*f) (double))            { symbols.add_function (name, f); }
     void addPlain (const char* name, double (*f) (double, double))    { symbols.add_function (name, f); }
 
+    // Before the table that refers to them, so that they outlive it.
+    std::map<std::string, std::unique_ptr<exprtk::vector_view<T>>> movableVectors;
+
     exprtk::symbol_table<T> symbols;
     exprtk::parser<T> parser;
     LoopGuard guard;
@@ -319,6 +323,14 @@ ScriptCompiler::ScriptCompiler (const ScriptBindings& b)
                 break;
             case ScriptBindings::Kind::text:
                 s.add_stringvar (name, *e.text);
+                break;
+            case ScriptBindings::Kind::movableVector:
+                if (e.size > 0)
+                {
+                    auto& view = i.movableVectors[name];
+                    view = std::make_unique<exprtk::vector_view<T>> (e.data, e.size);
+                    s.add_vector (name, *view);
+                }
                 break;
         }
     }
@@ -378,6 +390,12 @@ ScriptCompiler::ScriptCompiler (const ScriptBindings& b)
 }
 
 ScriptCompiler::~ScriptCompiler() = default;
+
+void ScriptCompiler::moveVector (const juce::String& name, double* data)
+{
+    if (const auto found = impl->movableVectors.find (name.toStdString()); found != impl->movableVectors.end())
+        found->second->rebase (data);
+}
 
 ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
 {
