@@ -74,8 +74,8 @@ void GraphHolderDocument::setNodePosition (NodeID nodeId, juce::Point<int> posit
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     if (auto* node = graph.getNodeForId (nodeId))
     {
-        node->setProperty (NodeProperties::xAsInt, juce::jmax (0, position.x), false);
-        node->setProperty (NodeProperties::yAsInt, juce::jmax (0, position.y), false);
+        node->setProperty (NodeProperties::xAsInt, juce::jlimit (0, NodeProperties::maxPosition, position.x), false);
+        node->setProperty (NodeProperties::yAsInt, juce::jlimit (0, NodeProperties::maxPosition, position.y), false);
     }
 }
 

@@ -565,6 +565,7 @@ void ProjectReader::addConnectionsFrom (const ProjectElements& elements, const U
     int waiting = 0;
     const auto links = TeleportLinks::wanted (teleports);
     const std::set<GraphConnection> linkSet (links.begin(), links.end());
+    const AudioProcessorGraph::RestoringWires restoring (graph);
 
     elements.forEach ("CONNECTION", [&] (const juce::XmlElement& e)
     {

@@ -251,6 +251,7 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
             graph.removeConnection (c);
 
     std::vector<bool> done (wantedSorted.size(), false);
+    const AudioProcessorGraph::RestoringWires restoring (graph);
 
     for (const auto& c : wanted)
     {

@@ -129,6 +129,7 @@ void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, c
 {
     // Made once: every block of a project being opened is placed.
     static const juce::String xAsInt { NodeProperties::xAsInt }, yAsInt { NodeProperties::yAsInt };
+    constexpr auto limit = (double) NodeProperties::maxPosition;   // where the canvas can draw it
 
     const auto place = [&] (const char* fraction, const juce::String& pixels, const char* panelSize)
     {
@@ -137,12 +138,12 @@ void setNodePositionFromXml (GraphNode& node, const juce::XmlElement& element, c
             const auto f = readDouble (element, fraction, 0.0);
             const auto size = (double) (int) documentProperties.getWithDefault (panelSize, 0);
             node.setProperty (fraction, f, false);
-            node.setProperty (pixels, (int) juce::jlimit (-1.0e9, 1.0e9, f * size), false);
+            node.setProperty (pixels, (int) juce::jlimit (-limit, limit, f * size), false);
         }
         else
         {
             // Whole numbers stay integers, so a position reads back as it was written.
-            const auto value = juce::jlimit (-1.0e9, 1.0e9, readDouble (element, pixels, 0.0));
+            const auto value = juce::jlimit (-limit, limit, readDouble (element, pixels, 0.0));
             node.setProperty (pixels, value == std::floor (value) ? juce::var ((int) value) : juce::var (value), false);
         }
     };

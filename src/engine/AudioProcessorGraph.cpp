@@ -27,10 +27,13 @@ namespace
         return pin.port < (isInput ? pins.inputsOfKind (pin.type) : pins.outputsOfKind (pin.type));
     }
 
-    const GraphNode::Connection* findRecord (const std::vector<GraphNode::Connection>& list, const GraphNode* other, int otherChannel)
+    /** The far node's record of the same wire: matched on both channels, as one pin may have
+        wires to two pins of the same node, each with its own visible ends. */
+    const GraphNode::Connection* findRecord (const std::vector<GraphNode::Connection>& list, const GraphNode* other,
+                                             int otherChannel, int thisChannel)
     {
         for (auto& r : list)
-            if (r.otherNode == other && r.otherChannel == otherChannel)
+            if (r.sameWireAs (other, otherChannel, thisChannel))
                 return &r;
         return nullptr;
     }
@@ -413,16 +416,17 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
                 size_t same = 1;
 
                 while (i + same < wires.size() && wires[i + same].source == w.source && wires[i + same].dest == w.dest
-                       && wires[i + same].sourceChannel == w.sourceChannel && wires[i + same].destChannel == w.destChannel)
+                       && wires[i + same].sourceChannel == w.sourceChannel && wires[i + same].destChannel == w.destChannel
+                       && wires[i + same].restored == w.restored)
                     ++same;
 
-                GraphWiringNotifier::notifyConnected (*w.source, w.sourceChannel, *w.dest, w.destChannel, (int) same);
+                GraphWiringNotifier::notifyConnected (*w.source, w.sourceChannel, *w.dest, w.destChannel, (int) same, w.restored);
                 i += same;
             }
         });
     }
 
-    openConnectBatch->push_back ({ source, dest, c.source.channelIndex, c.destination.channelIndex });
+    openConnectBatch->push_back ({ source, dest, c.source.channelIndex, c.destination.channelIndex, restoringWires > 0 });
     return true;
 }
 
@@ -599,7 +603,7 @@ void AudioProcessorGraph::getNodeConnections (Node& node, std::vector<Connection
         Connection c ({ idOf (r.otherNode), r.otherChannel, r.visibleOtherNode, r.visibleOtherChannel },
                       { node.nodeID, r.thisChannel });
 
-        if (auto* back = findRecord (r.otherNode->outputs, &node, r.thisChannel))
+        if (auto* back = findRecord (r.otherNode->outputs, &node, r.thisChannel, r.otherChannel))
         {
             c.destination.visibleNodeID = back->visibleOtherNode;
             c.destination.visibleChannelIndex = back->visibleOtherChannel;
@@ -613,7 +617,7 @@ void AudioProcessorGraph::getNodeConnections (Node& node, std::vector<Connection
     {
         Connection c ({ node.nodeID, r.thisChannel }, { idOf (r.otherNode), r.otherChannel, r.visibleOtherNode, r.visibleOtherChannel });
 
-        if (auto* back = findRecord (r.otherNode->inputs, &node, r.thisChannel))
+        if (auto* back = findRecord (r.otherNode->inputs, &node, r.thisChannel, r.otherChannel))
         {
             c.source.visibleNodeID = back->visibleOtherNode;
             c.source.visibleChannelIndex = back->visibleOtherChannel;

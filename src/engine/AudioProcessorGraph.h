@@ -92,6 +92,20 @@ public:
         wires of channels switched off are, and carries audio once the device offers it. */
     bool addConnection (const Connection& connection);
 
+    /** While one lives, the wires added bring back wires a project, an undo or a paste holds:
+        their blocks are told of them as restored (InternalPlugin::onPortRestored), so a pin whose
+        kind follows its wires keeps the kind the block's state gave it. Message thread. */
+    class RestoringWires
+    {
+    public:
+        explicit RestoringWires (AudioProcessorGraph& g) : graph (g)   { ++graph.restoringWires; }
+        ~RestoringWires()                                              { --graph.restoringWires; }
+
+    private:
+        AudioProcessorGraph& graph;
+        JUCE_DECLARE_NON_COPYABLE (RestoringWires)
+    };
+
     /** Whether the end names a channel its audio device node lacks now but keeps wires of
         (AudioGraphIOProcessor::keepsWiresOfAbsentPin): the wire waits for the device. */
     static bool waitsForDeviceChannel (const Node& node, int channel, bool isInput);
@@ -274,8 +288,10 @@ private:
     {
         Node::Ptr source, dest;
         int sourceChannel, destChannel;
+        bool restored;
     };
     std::shared_ptr<std::vector<MadeWire>> openConnectBatch;
+    int restoringWires = 0;   // RestoringWires in scope
 
     // Wires whose removal was asked since the last posted step, in the order asked: one post
     // takes them all (a post per wire made deleting thousands of wires slow in the message

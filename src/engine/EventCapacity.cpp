@@ -9,12 +9,14 @@ namespace
 
     /** Counts refusals of one kind against a place (the thread's current target, if any), lists
         the place for its reporter, and adds them to the process total. */
-    void count (int num, EventCapacity::Counter EventCapacity::Counters::* kind, EventCapacity::Counters* counters) noexcept
+    void count (int num, EventCapacity::Counter EventCapacity::Counters::* kind, EventCapacity::Counters* counters,
+                bool inTotal = true) noexcept
     {
         if (num <= 0)
             return;
 
-        totalRefused.fetch_add ((std::uint64_t) num, std::memory_order_relaxed);
+        if (inTotal)
+            totalRefused.fetch_add ((std::uint64_t) num, std::memory_order_relaxed);
 
         if (counters == nullptr)
             return;
@@ -34,6 +36,11 @@ void EventCapacity::refuse (int numEvents) noexcept
 void EventCapacity::refuseHandOvers (int numMessages) noexcept
 {
     count (numMessages, &Counters::handOvers, Target::current);
+}
+
+void EventCapacity::refuseNotANumber() noexcept
+{
+    count (1, &Counters::notNumbers, Target::current, false);
 }
 
 std::uint64_t EventCapacity::getTotalRefused() noexcept

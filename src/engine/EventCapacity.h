@@ -112,6 +112,10 @@ public:
     /** The same for messages a hand-over queue refused (counted when its block next runs). */
     static void refuseHandOvers (int numMessages) noexcept;
 
+    /** Counts a value that was not a number, not sent, against this thread's current target
+        (not in the process total: no room would have taken it). */
+    static void refuseNotANumber() noexcept;
+
     /** Every refusal in this process so far. Any thread. */
     static std::uint64_t getTotalRefused() noexcept;
 
@@ -119,11 +123,13 @@ public:
     class RefusedPlaces;
 
     /** What one place (a node, or the graph between nodes) refused: events beyond a buffer's
-        room, and messages its hand-over queues had no room for. Raised on the audio thread. */
+        room, messages its hand-over queues had no room for, and values that were not numbers.
+        Raised on the audio thread. */
     struct Counters
     {
         Counter events { 0 };
         Counter handOvers { 0 };
+        Counter notNumbers { 0 };   // values that were not numbers, never sent
 
         // Where a rise of either count lists the place, for the one who reports it (none: null),
         // and what it is listed by.

@@ -203,6 +203,7 @@ namespace
         c.deviceIntake = io != nullptr ? (std::uint32_t) io->getMessageQueue().getNumRefused() : 0u;
         c.eventRoom = counters.events.load (std::memory_order_relaxed);
         c.handOvers = counters.handOvers.load (std::memory_order_relaxed);
+        c.notNumbers = counters.notNumbers.load (std::memory_order_relaxed);
         return c;
     }
 }
@@ -214,6 +215,7 @@ GraphNode::RefusalCounts GraphNode::getRefusalCounts() const noexcept
     c.deviceIntake -= refusalsAtReset.deviceIntake;
     c.eventRoom -= refusalsAtReset.eventRoom;
     c.handOvers -= refusalsAtReset.handOvers;
+    c.notNumbers -= refusalsAtReset.notNumbers;
     return c;
 }
 

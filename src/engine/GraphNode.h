@@ -210,9 +210,13 @@ public:
         std::uint32_t deviceIntake = 0;   // a device node's queue was full (or a SysEx too long)
         std::uint32_t eventRoom = 0;      // more events in a block than a buffer holds
         std::uint32_t handOvers = 0;      // the block's queue from the editor or presets was full
+        std::uint32_t notNumbers = 0;     // values the block computed that were not numbers, not sent
 
-        std::uint32_t total() const noexcept                     { return deviceIntake + eventRoom + handOvers; }
-        bool operator== (const RefusalCounts& o) const noexcept  { return deviceIntake == o.deviceIntake && eventRoom == o.eventRoom && handOvers == o.handOvers; }
+        std::uint32_t total() const noexcept                     { return deviceIntake + eventRoom + handOvers + notNumbers; }
+        bool operator== (const RefusalCounts& o) const noexcept
+        {
+            return deviceIntake == o.deviceIntake && eventRoom == o.eventRoom && handOvers == o.handOvers && notNumbers == o.notNumbers;
+        }
         bool operator!= (const RefusalCounts& o) const noexcept  { return ! operator== (o); }
     };
 

@@ -101,12 +101,13 @@ void GraphWiringNotifier::IdleWalks::walk (GraphNode& from, bool isDest, bool co
         idle = ! GraphWiringNotifier::walk (from, connected);
 }
 
-void GraphWiringNotifier::notifyConnected (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, int count)
+void GraphWiringNotifier::notifyConnected (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, int count,
+                                           bool restored)
 {
     IdleWalks walks;
 
     for (int i = 0; i < count; ++i)
-        connectOne (source, sourceChannel, dest, destChannel, walks);
+        connectOne (source, sourceChannel, dest, destChannel, restored, walks);
 }
 
 void GraphWiringNotifier::notifyDisconnected (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, int count)
@@ -117,15 +118,24 @@ void GraphWiringNotifier::notifyDisconnected (GraphNode& source, int sourceChann
         disconnectOne (source, sourceChannel, dest, destChannel, walks);
 }
 
-void GraphWiringNotifier::connectOne (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, IdleWalks& walks)
+void GraphWiringNotifier::connectOne (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, bool restored,
+                                      IdleWalks& walks)
 {
     auto* s = source.getInternalPlugin();
     auto* d = dest.getInternalPlugin();
     const auto sp = PinAddress::of (sourceChannel);
     const auto dp = PinAddress::of (destChannel);
 
+    const auto tell = [restored] (InternalPlugin& block, PinAddress pin, bool isInput)
+    {
+        if (restored)
+            block.onPortRestored (pin.port, isInput, pin.type);
+        else
+            block.onPortConnected (pin.port, isInput, pin.type);
+    };
+
     if (s != nullptr)
-        s->onPortConnected (sp.port, false, sp.type);
+        tell (*s, sp, false);
 
     if (d == nullptr)
     {
@@ -133,7 +143,7 @@ void GraphWiringNotifier::connectOne (GraphNode& source, int sourceChannel, Grap
         return;
     }
 
-    d->onPortConnected (dp.port, true, dp.type);
+    tell (*d, dp, true);
     d->updatePortConnectionStatus (dp.port, true, dp.type, true, s != nullptr ? s->isActive() : true);
 
     const auto destActive = d->isActive();

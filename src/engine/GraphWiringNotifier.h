@@ -18,8 +18,10 @@ namespace deduvave
 class GraphWiringNotifier
 {
 public:
-    /** The hooks for `count` identical wires just made from source channel to dest channel. */
-    static void notifyConnected (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, int count = 1);
+    /** The hooks for `count` identical wires just made from source channel to dest channel;
+        `restored` when they bring back wires a project or an undo held (onPortRestored). */
+    static void notifyConnected (GraphNode& source, int sourceChannel, GraphNode& dest, int destChannel, int count = 1,
+                                 bool restored = false);
 
     /** The hooks for `count` identical wires about to be removed (their records still exist, so
         walks see them). */
@@ -36,7 +38,7 @@ private:
         void walk (GraphNode& from, bool isDest, bool connected);
     };
 
-    static void connectOne (GraphNode&, int, GraphNode&, int, IdleWalks&);
+    static void connectOne (GraphNode&, int, GraphNode&, int, bool, IdleWalks&);
     static void disconnectOne (GraphNode&, int, GraphNode&, int, IdleWalks&);
 };
 

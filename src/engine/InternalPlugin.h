@@ -173,6 +173,11 @@ public:
     // Connections (message thread). index is the pin's index within its kind.
     virtual void onPortConnected (int index, bool isInput, SignalType type);
 
+    /** A wire brought back with the block (a project opened, an undo, a paste): the block's
+        state already says what its pins are. The same as onPortConnected unless a block's pins
+        follow the wires made to them. */
+    virtual void onPortRestored (int index, bool isInput, SignalType type)   { onPortConnected (index, isInput, type); }
+
     /** Uncounts a wire (never below 0). When the last wire of a value input goes, the block
         gets a 0-valued event on that input in its next run and runs once even if inactive. */
     virtual void onPortDisconnected (int index, bool isInput, SignalType type);

@@ -19,6 +19,12 @@ namespace NodeProperties
     inline constexpr const char* xAsInt         = "xAsInt";          // position on the canvas
     inline constexpr const char* yAsInt         = "yAsInt";
     inline constexpr const char* signalType     = "SignalType";      // kind of a Send's or Receive's pins
+
+    /** The farthest a block stands from the canvas's origin, either way, in pixels. The canvas
+        grows to hold its blocks, and the library draws in coordinates of 24 bits and a fraction
+        (edge tables): a million pixels a side leaves room for the wires' bounds, half as large
+        again, and is more than any screen shows. */
+    inline constexpr int maxPosition = 1000000;
 }
 
 } // namespace deduvave

@@ -69,6 +69,18 @@ juce::StringArray RefusalLog::check (const juce::String& who, const EventCapacit
             break;
     }
 
+    switch (notNumbers.look (counters.notNumbers, dropped))
+    {
+        case Run::Change::started:
+            lines.add (who + " computed values that were not numbers (a 0 divided by 0, say): it sends nothing for them");
+            break;
+        case Run::Change::ended:
+            lines.add (who + " stopped computing values that were not numbers; " + juce::String (dropped) + " were not sent");
+            break;
+        case Run::Change::none:
+            break;
+    }
+
     return lines;
 }
 

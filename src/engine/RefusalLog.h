@@ -9,9 +9,9 @@ namespace deduvave
 
 /** Turns the refusal counts that the audio thread raises into log lines, polled on the message
     thread: one line when a run of refusals starts, one with the run's total at the first look
-    that finds no new refusal. A flood of refusals never floods the log. The two kinds of a
-    place (EventCapacity::Counters: events beyond a buffer's room, and messages its hand-over
-    queues refused) run apart. Message thread. */
+    that finds no new refusal. A flood of refusals never floods the log. The kinds of a place
+    (EventCapacity::Counters: events beyond a buffer's room, messages its hand-over queues
+    refused, values that were not numbers) run apart. Message thread. */
 class RefusalLog
 {
 public:
@@ -19,7 +19,7 @@ public:
         place ("Block \"MIDI Transpose\""), the line says the rest. */
     juce::String check (const juce::String& who, const EventCapacity::Counter& counter);
 
-    /** Looks at both kinds of a place's counters: the lines to log now (none, one or two). */
+    /** Looks at every kind of a place's counters: the lines to log now (none, one or more). */
     juce::StringArray check (const juce::String& who, const EventCapacity::Counters& counters);
 
     /** Whether check() could have a line to give or a count to note: when not, it need not be
@@ -27,10 +27,11 @@ public:
     bool mayReport (const EventCapacity::Counter& counter) const noexcept   { return events.mayReport (counter); }
     bool mayReport (const EventCapacity::Counters& counters) const noexcept
     {
-        return events.mayReport (counters.events) || handOvers.mayReport (counters.handOvers);
+        return events.mayReport (counters.events) || handOvers.mayReport (counters.handOvers)
+            || notNumbers.mayReport (counters.notNumbers);
     }
 
-    bool isInRun() const noexcept   { return events.inRun || handOvers.inRun; }
+    bool isInRun() const noexcept   { return events.inRun || handOvers.inRun || notNumbers.inRun; }
 
 private:
     struct Run
@@ -48,7 +49,7 @@ private:
         bool inRun = false;
     };
 
-    Run events, handOvers;
+    Run events, handOvers, notNumbers;
 };
 
 } // namespace deduvave

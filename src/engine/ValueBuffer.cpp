@@ -11,6 +11,11 @@
 namespace deduvave
 {
 
+void ValueBuffer::refuseNotANumber() noexcept
+{
+    EventCapacity::refuseNotANumber();
+}
+
 ValueBuffer::ValueBuffer (int initialCapacityDoubles)
 {
     ensureCapacity (initialCapacityDoubles);

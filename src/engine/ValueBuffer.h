@@ -50,8 +50,18 @@ public:
         addEventAnywhere (payload, time);
     }
 
-    /** Convenience form of addEvent() for a double value. */
-    void addEvent (double value, double time)   { addEvent (&value, time); }
+    /** Convenience form of addEvent() for a double value. A value that is not a number is no
+        event: it is refused and counted against the block being processed (EventCapacity). */
+    void addEvent (double value, double time)
+    {
+        if (value != value)
+        {
+            refuseNotANumber();
+            return;
+        }
+
+        addEvent (&value, time);
+    }
 
     /** Removes the events of the block window: those with startSample - 1 < time <= startSample
         + numSamples - 1, and any event whose time is NaN. Events before and after stay in order.
@@ -91,6 +101,7 @@ public:
     int getReservedCapacity() const noexcept         { return reserved; }
 
 private:
+    static void refuseNotANumber() noexcept;
     bool reallocate (int newCapacity) noexcept;
     void addEventAnywhere (const void* payload, double time);
     int findInsertionPoint (double time) const noexcept;

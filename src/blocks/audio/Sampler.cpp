@@ -58,21 +58,51 @@ void Sampler::prepareToPlay (double sampleRate, int maximumBlockSize)
     deviceRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     interpolator.reset();
     workBuffer.setSize (1, juce::jmax (1, maximumBlockSize));
-    const auto capacity = (int) (maxRecordSeconds * deviceRate);
-    recordBuffer.setSize (1, capacity);
-    reversedRecordBuffer.setSize (1, capacity);
-    recordBuffer.clear();
-    reversedRecordBuffer.clear();
     recordedCount = 0;
     reversedRecordStale = false;
     position = 0;
     sounds.settle();
+
+    // What was recorded at another rate is discarded.
+    recordingRate = 0.0;
+    recordings.publish (nullptr);
+    recording = recordings.settle();
+    makeRecordingRoom();
+    recording = recordings.settle();
+}
+
+void Sampler::makeRecordingRoom()
+{
+    // 30 seconds twice over (11.5 MB at 48 kHz) for each Sampler of a project: only for one
+    // that can record, so that a project of many Samplers takes what it uses.
+    constexpr int recordPin = 2 + recordInput;   // after the two audio inputs
+    if (! isWired (recordPin, true) || recordingRate == deviceRate)
+        return;
+
+    try
+    {
+        auto room = std::make_unique<Recording>();
+        const auto capacity = (int) (maxRecordSeconds * deviceRate);
+        room->forward.setSize (1, capacity);
+        room->reversed.setSize (1, capacity);
+        room->forward.clear();
+        room->reversed.clear();
+        room->rate = deviceRate;
+        recordings.publish (std::move (room));
+        recordingRate = deviceRate;
+    }
+    catch (const std::bad_alloc&)
+    {
+        setStatus ("There is not enough memory to record: the Sampler records nothing");
+    }
 }
 
 void Sampler::onPortConnected (int index, bool isInput, SignalType type)
 {
     SoundBlock::onPortConnected (index, isInput, type);
     modulationConnected = isWired (0, true);
+    if (isInput && type == valueSignal && index == recordInput)
+        makeRecordingRoom();
 }
 
 void Sampler::onPortDisconnected (int index, bool isInput, SignalType type)
@@ -152,16 +182,19 @@ Sampler::Source Sampler::selectSource (const Sound* sound) noexcept
 
     if (internalSource.load (std::memory_order_relaxed))
     {
+        if (recording == nullptr)
+            return {};
+
         if (backwards && reversedRecordStale)
         {
             // Reversed only when needed, in the buffer made for it.
-            auto* dest = reversedRecordBuffer.getWritePointer (0);
-            const auto* src = recordBuffer.getReadPointer (0);
+            auto* dest = recording->reversed.getWritePointer (0);
+            const auto* src = recording->forward.getReadPointer (0);
             for (juce::int64 i = 0; i < recordedCount; ++i)
                 dest[i] = src[recordedCount - 1 - i];
             reversedRecordStale = false;
         }
-        return { (backwards ? reversedRecordBuffer : recordBuffer).getReadPointer (0), recordedCount, deviceRate };
+        return { (backwards ? recording->reversed : recording->forward).getReadPointer (0), recordedCount, deviceRate };
     }
 
     if (sound == nullptr)
@@ -197,7 +230,11 @@ double Sampler::positionSeconds (const Source& source) const noexcept
 
 void Sampler::record (const juce::AudioBuffer<float>& audio) noexcept
 {
+    if (recording == nullptr)
+        return;
+
     // Capped: what does not fit is not recorded.
+    auto& recordBuffer = recording->forward;
     const auto room = (juce::int64) recordBuffer.getNumSamples() - recordedCount;
     const int n = (int) juce::jmin ((juce::int64) audio.getNumSamples(), room);
     if (n <= 0)
@@ -250,6 +287,14 @@ void Sampler::process (juce::AudioBuffer<float>& audio, ValueBuffers& values)
 {
     auto& out = *values.getUnchecked (0);
     const auto* sound = sounds.acquire();
+
+    // Room to record in, made when the Record input was wired: a recording starts afresh in it.
+    if (auto* room = recordings.acquire(); room != recording)
+    {
+        recording = room;
+        recordedCount = 0;
+        reversedRecordStale = false;
+    }
 
     // Record start and recording: the last Record value decides.
     if (hasEvents (recordInput) && lastValue (recordInput) > 0.0)

@@ -13,8 +13,9 @@ namespace deduvave
     first audio input; it reports its position on a value output.
 
     A sound plays at its true pitch whatever its sample rate; the play position always stays
-    inside the sound; the recording is capped and its buffers are made when the block is
-    prepared, never while it records. */
+    inside the sound; the recording is capped, and its buffers are made on the message thread
+    once the Record input is wired (a Sampler that cannot record holds none), never while it
+    records. */
 class Sampler final : public BlockType<Sampler, SoundBlock>
 {
 public:
@@ -64,10 +65,20 @@ private:
     void start (const Source& source) noexcept;
     void recomputeSpeed (double pitch) noexcept;
     void record (const juce::AudioBuffer<float>& audio) noexcept;
+    void makeRecordingRoom();
     void play (juce::AudioBuffer<float>& audio, const Source& source) noexcept;
     double positionSeconds (const Source& source) const noexcept;
 
+    /** What the block records into, at the device rate, and its reversed copy. */
+    struct Recording
+    {
+        juce::AudioBuffer<float> forward, reversed;
+        double rate = 0.0;
+    };
+
     AudioThreadSlot<Sound> sounds;
+    AudioThreadSlot<Recording> recordings;
+    double recordingRate = 0.0;   // the message thread's: the rate of the room it made, 0 for none
     juce::Value soundSource, loop, reverse, stopOnGateOff;
 
     // Settings the message thread writes and the audio thread reads.
@@ -78,7 +89,8 @@ private:
 
     // The audio thread's.
     juce::LagrangeInterpolator interpolator;
-    juce::AudioBuffer<float> workBuffer, recordBuffer, reversedRecordBuffer;
+    juce::AudioBuffer<float> workBuffer;
+    Recording* recording = nullptr;   // the one recorded into now, or none
     juce::int64 recordedCount = 0, position = 0;
     bool reversedRecordStale = false, playing = false;
     double speedRatio = 1.0, deviceRate = 44100.0;

@@ -44,8 +44,11 @@ void MIDIScript::run (MidiBuffers& midi) noexcept
             data2 = length > 2 ? event.data[2] : 0;
             const auto shown = juce::jmin (length, rawLength);
             rawSize = shown;
-            for (int k = 0; k < shown; ++k)
-                raw[(size_t) k] = event.data[k];
+            if (auto* raw = ownRawNumbers())
+                for (int k = 0; k < shown; ++k)
+                    raw[(size_t) k] = event.data[k];
+            for (int k = 0; k < juce::jmin (shown, (int) rawHead.size()); ++k)
+                rawHead[(size_t) k] = event.data[k];
             sendTime = event.samplePosition;
             time = passTime;   // the script may have written it
             script->evaluate();

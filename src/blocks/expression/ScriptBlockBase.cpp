@@ -13,7 +13,6 @@ ScriptBlockBase::ScriptBlockBase (const juce::String& typeName, int midiIns, int
                                   juce::StringArray inputLabels, juce::StringArray outputLabels, bool isMidiScript)
     : ScriptedBlock (typeName, midiIns, midiOuts, valueIns, valueOuts, std::move (inputNames), std::move (outputNames),
                      std::move (inputLabels), std::move (outputLabels)),
-      raw ((size_t) rawLength, 0.0),
       localVectors ((size_t) numLocalVectors, std::vector<double> ((size_t) localVectorLength, 0.0)),
       midiScript (isMidiScript),
       creationTime (juce::Time::getMillisecondCounterHiRes())
@@ -23,6 +22,53 @@ ScriptBlockBase::ScriptBlockBase (const juce::String& typeName, int midiIns, int
 }
 
 ScriptBlockBase::~ScriptBlockBase() = default;
+
+namespace
+{
+    /** What "raw" names for a block that holds none: no script it compiled names it, so no
+        script reads or writes these. Made on first use, once for the process. */
+    double* sharedUnusedRaw()
+    {
+        static const std::unique_ptr<double[]> numbers (new double[(size_t) ScriptBlockBase::rawLength]());
+        return numbers.get();
+    }
+}
+
+bool ScriptBlockBase::namesRaw (const juce::String& text)
+{
+    const auto isNamePart = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_'; };
+
+    for (int at = text.indexOfIgnoreCase ("raw"); at >= 0; at = text.indexOfIgnoreCase (at + 1, "raw"))
+        if ((at == 0 || ! isNamePart (text[at - 1])) && ! isNamePart (text[at + 3]))
+            return true;
+
+    return false;
+}
+
+void ScriptBlockBase::makeOwnRaw()
+{
+    if (ownRawStorage != nullptr)
+        return;
+
+    try
+    {
+        ownRawStorage.reset (new double[(size_t) rawLength]());
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The script runs, on the numbers no other script names: better than no script.
+        juce::Logger::writeToLog ("Block \"" + getName() + "\": no memory for the script's \"raw\"");
+        return;
+    }
+
+    std::copy (rawHead.begin(), rawHead.end(), ownRawStorage.get());
+
+    // No script compiled so far names it: those to come find the block's own.
+    if (compiler != nullptr)
+        compiler->moveVector ("raw", ownRawStorage.get());
+
+    ownRaw.store (ownRawStorage.get(), std::memory_order_release);
+}
 
 ScriptBindings ScriptBlockBase::makeBindings (GVariables& globals)
 {
@@ -45,7 +91,7 @@ ScriptBindings ScriptBlockBase::makeBindings (GVariables& globals)
     for (size_t i = 0; i < localVectors.size(); ++i)
         b.vector ("vec" + juce::String ((int) i + 1), localVectors[i].data(), localVectors[i].size());
     b.number ("rawSize", &rawSize);
-    b.vector ("raw", raw.data(), raw.size());
+    b.movableVector ("raw", ownRawStorage != nullptr ? ownRawStorage.get() : sharedUnusedRaw(), (std::size_t) rawLength);
 
     const char* const localNames[] { "a", "b", "c", "i", "j", "k", "x", "y", "z" };
     for (size_t k = 0; k < locals.size(); ++k)
@@ -70,6 +116,8 @@ void ScriptBlockBase::compilerReady()
 ScriptedBlock::Compiled ScriptBlockBase::setScriptText (const juce::String& text)
 {
     scriptText = text;
+    if (namesRaw (text))
+        makeOwnRaw();
     const auto result = compile (text, slot);
     // Before the block has its globals nothing is compiled yet: that is no error.
     compileErrorFlag.store (hasCompiler() && ! result.ok && ! result.blank, std::memory_order_release);
@@ -227,7 +275,10 @@ void ScriptBlockBase::publishPanel() noexcept
     p.bpm = bpm;    p.bar = bar;        p.beat = beat;    p.rawSize = rawSize;
     p.locals = locals;
     p.rawLength = (int) juce::jmin ((double) ScriptPanelSnapshot::rawShown, juce::jmax (0.0, rawSize));
-    std::copy (raw.begin(), raw.begin() + ScriptPanelSnapshot::rawShown, p.raw.begin());
+    if (const auto* own = ownRawNumbers())
+        std::copy (own, own + ScriptPanelSnapshot::rawShown, p.raw.begin());
+    else
+        p.raw = rawHead;
     const auto textLength = juce::jmin (str.size(), (size_t) ScriptPanelSnapshot::textShown);
     std::copy (str.begin(), str.begin() + (std::ptrdiff_t) textLength, p.text.begin());
     p.text[textLength] = 0;

@@ -47,6 +47,13 @@ public:
                      juce::StringArray inputLabels, juce::StringArray outputLabels, bool isMidiScript);
     ~ScriptBlockBase() override;
 
+    /** Whether a script of the block named "raw", so that the block holds its 1,048,576
+        numbers. Message thread. */
+    bool holdsOwnRaw() const noexcept   { return ownRawStorage != nullptr; }
+
+    /** Whether a text names "raw" (the language ignores letter case). */
+    static bool namesRaw (const juce::String& text);
+
     bool hasEditor() const override   { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
@@ -101,8 +108,12 @@ protected:
     double time = 0, status = 0, data1 = 0, data2 = 0, bpm = 0, bar = 0, beat = 0, rawSize = 0;
     std::array<double, 9> locals {};   // a, b, c, i, j, k, x, y, z
     std::array<double, 8> inputs {};   // in1 to in8 (the Script block)
-    std::vector<double> raw;
     std::vector<std::vector<double>> localVectors;
+
+    /** "raw" as the audio thread writes a message into it: the block's own numbers once a
+        script named it, else null (the message's first bytes go to rawHead alone). */
+    double* ownRawNumbers() const noexcept   { return ownRaw.load (std::memory_order_acquire); }
+    std::array<double, ScriptPanelSnapshot::rawShown> rawHead {};   // what the panel shows of a raw not held
     std::string str;
 
 private:
@@ -116,6 +127,13 @@ private:
     std::optional<MidiBufferWriter> midiWriter;
     int midiRoom = 0;                                        // the target's capacity in bytes
     int lastSendPosition = std::numeric_limits<int>::min();
+
+    /** Makes the block's own "raw" (8 MB), for a script that names it: a block whose scripts
+        never do holds none. Message thread, before such a script is compiled. */
+    void makeOwnRaw();
+
+    std::unique_ptr<double[]> ownRawStorage;
+    std::atomic<double*> ownRaw { nullptr };
 
     const bool midiScript;
     juce::String scriptText;

@@ -13,7 +13,7 @@ namespace deduvave
     unchanged, input and output sharing one buffer. The graph joins every Send to every Receive
     of the same "displayName" and kind with hidden wires (TeleportLinks).
 
-    The pins are universal: the first wire of another kind switches both pins to its kind
+    The pins are universal: a wire of another kind made to them switches both pins to its kind
     (onPortConnected sets "SignalType"; the change asks for a pin change with "refreshPorts",
     and the pin-change action rebuilds the pins, then sends "postRefreshPorts"). Pin changes run
     on the message thread with processing suspended (PinKindChange), or on a restore. */
@@ -34,6 +34,8 @@ public:
     bool isCompactViewDefault() override    { return true; }
 
     void onPortConnected (int index, bool isInput, SignalType type) override;
+    /** Counted only: the saved "SignalType" holds, whatever kind a restored wire has here. */
+    void onPortRestored (int index, bool isInput, SignalType type) override   { InternalPlugin::onPortConnected (index, isInput, type); }
     void onPropertySet (const juce::String& name, const juce::var& value) override;
 
     /** The kind that "SignalType" names. */

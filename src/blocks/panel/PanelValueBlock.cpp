@@ -89,6 +89,10 @@ void PanelValueBlock::queueFromMessageThread (double value) noexcept
 
 void PanelValueBlock::receive (double value) noexcept
 {
+    // Never taken into "Value": a value that is not a number is no value.
+    if (std::isnan (value))
+        return;
+
     const auto c = clamp (value);
     const bool changed = c != getCurrentValue() || std::isnan (c);
 

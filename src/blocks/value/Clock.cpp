@@ -227,8 +227,13 @@ void Clock::applyInput (int valueInput, juce::AudioParameterFloat& parameter)
     if (staged.getNumEvents() == 0)
         return;
 
+    // Never taken into a setting: a value that is not a number is no tempo or frequency.
+    const auto received = staged.getValue (staged.getNumEvents() - 1);
+    if (std::isnan (received))
+        return;
+
     // Compared after clamping, so an out-of-range input repeated every pass writes nothing.
-    const auto value = parameter.getNormalisableRange().snapToLegalValue ((float) staged.getValue (staged.getNumEvents() - 1));
+    const auto value = parameter.getNormalisableRange().snapToLegalValue ((float) received);
     if (value != parameter.get())
     {
         const juce::ScopedValueSetter<bool> fromInput (writingFromInput, true);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include <sys/stat.h>
@@ -352,6 +353,9 @@ struct ScriptCompiler::Impl
 
     // Kept running while the block lives, not started and stopped with each script it compiles.
     ScriptWatchdog::Holder watchdog;
+    // Before the table that refers to them, so that they outlive it.
+    std::map<std::string, std::unique_ptr<exprtk::vector_view<T>>> movableVectors;
+
     exprtk::symbol_table<T> symbols;
     // Made anew after a compile that ran out of memory, which may leave it halfway through.
     std::unique_ptr<exprtk::parser<T>> parser = std::make_unique<exprtk::parser<T>>();
@@ -390,6 +394,14 @@ ScriptCompiler::ScriptCompiler (const ScriptBindings& b)
                 break;
             case ScriptBindings::Kind::text:
                 s.add_stringvar (name, *e.text);
+                break;
+            case ScriptBindings::Kind::movableVector:
+                if (e.size > 0)
+                {
+                    auto& view = i.movableVectors[name];
+                    view = std::make_unique<exprtk::vector_view<T>> (e.data, e.size);
+                    s.add_vector (name, *view);
+                }
                 break;
         }
     }
@@ -449,6 +461,12 @@ ScriptCompiler::ScriptCompiler (const ScriptBindings& b)
 }
 
 ScriptCompiler::~ScriptCompiler() = default;
+
+void ScriptCompiler::moveVector (const juce::String& name, double* data)
+{
+    if (const auto found = impl->movableVectors.find (name.toStdString()); found != impl->movableVectors.end())
+        found->second->rebase (data);
+}
 
 ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
 {

@@ -45,8 +45,13 @@ struct ScriptBindings
     void number (const juce::String& name, double* address)                   { entries.push_back ({ Kind::number, name, address, 0, nullptr }); }
     void vector (const juce::String& name, double* data, std::size_t size)    { entries.push_back ({ Kind::vector, name, data, size, nullptr }); }
     void text (const juce::String& name, std::string* address)                { entries.push_back ({ Kind::text, name, nullptr, 0, address }); }
+    /** A vector whose numbers ScriptCompiler::moveVector() may move elsewhere of the same size. */
+    void movableVector (const juce::String& name, double* data, std::size_t size)
+    {
+        entries.push_back ({ Kind::movableVector, name, data, size, nullptr });
+    }
 
-    enum class Kind { number, vector, text };
+    enum class Kind { number, vector, text, movableVector };
     struct Entry { Kind kind; juce::String name; double* data; std::size_t size; std::string* text; };
     std::vector<Entry> entries;
 };
@@ -129,6 +134,11 @@ public:
 
     /** Compiles a text. Leaves every script compiled before untouched. */
     Outcome compile (const juce::String& text);
+
+    /** The scripts compiled from now on find a movable vector's numbers here (as many as it
+        was bound with). Only while no script compiled so far names it: those read it where
+        it was. */
+    void moveVector (const juce::String& name, double* data);
 
     /** How many evaluations stopped a runaway loop so far (any thread). */
     int getLoopStops() const noexcept;

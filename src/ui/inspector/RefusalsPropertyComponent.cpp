@@ -19,7 +19,8 @@ RefusalsPropertyComponent::RefusalsPropertyComponent (GraphNode& nodeToShow)
     text.setBorderSize ({ 0, 3, 0, 3 });
     text.setMinimumHorizontalScale (0.7f);
     text.setTooltip ("Events this block could not take: from its device (intake), beyond a buffer's room in one "
-                     "block (room), or from its editor and presets while its queue was full (hand-over). "
+                     "block (room), or from its editor and presets while its queue was full (hand-over); "
+                     "values it computed that were not numbers, which it does not send (not a number). "
                      "The log has a line for each run of refusals.");
     addAndMakeVisible (text);
 
@@ -51,6 +52,9 @@ juce::String RefusalsPropertyComponent::describe (const GraphNode::RefusalCounts
 
     if (hasHandOvers)
         parts.add ("hand-over " + juce::String (counts.handOvers));
+
+    if (counts.notNumbers > 0)
+        parts.add ("not a number " + juce::String (counts.notNumbers));
 
     return parts.joinIntoString (juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")));
 }

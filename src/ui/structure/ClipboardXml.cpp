@@ -163,6 +163,8 @@ ClipboardXml::Pasted ClipboardXml::paste (GraphHolderDocument& document, const j
         return found != ids.end() ? found->second : NodeID();
     };
 
+    const AudioProcessorGraph::RestoringWires restoring (graph);
+
     for (auto* e : element.getChildIterator())
     {
         if (! e->getTagName().equalsIgnoreCase ("CONNECTION"))

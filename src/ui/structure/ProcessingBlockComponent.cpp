@@ -37,8 +37,10 @@ juce::Point<int> ProcessingBlockComponent::readNodePosition (GraphNode& node)
     static const juce::String xKey (NodeProperties::xAsInt), yKey (NodeProperties::yAsInt);
     const auto read = [&node] (const juce::String& key)
     {
+        // Whoever set it (a block state, the inspector), a block stands where the canvas can draw it.
         const auto value = readNodeProperty (node, key, 0);
-        return value.isString() ? ProjectXmlValues::parseInt (value.toString()) : (int) value;
+        const auto position = value.isString() ? ProjectXmlValues::parseInt (value.toString()) : (int) value;
+        return juce::jlimit (-NodeProperties::maxPosition, NodeProperties::maxPosition, position);
     };
     return { read (xKey), read (yKey) };
 }

@@ -331,7 +331,12 @@ void StructurePanel::resized()
     // larger; they stay when it shrinks (the canvas clips them).
     if (getWidth() > wireBounds.getWidth() || getHeight() > wireBounds.getHeight())
     {
-        wireBounds = { juce::jmax (getWidth(), wireBounds.getWidth() * 3 / 2), juce::jmax (getHeight(), wireBounds.getHeight() * 3 / 2) };
+        const auto grown = [] (int now, int before)
+        {
+            // In 64 bits: half as large again as a canvas of the largest size still fits an int.
+            return (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(), juce::jmax ((juce::int64) now, (juce::int64) before * 3 / 2));
+        };
+        wireBounds = { grown (getWidth(), wireBounds.getWidth()), grown (getHeight(), wireBounds.getHeight()) };
         for (auto* wire : wires)
             wire->setBounds (wireBounds);
     }

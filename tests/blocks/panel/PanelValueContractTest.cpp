@@ -91,13 +91,13 @@ TEST (PanelValueBlocks, InputEventsLeaveClampedAtTheStepTimesAndAWireHearsTheVal
         {
             FamilyRig rig (type, s);
             // The rig's wire on the output asks for the current value: 0, first in the first pass.
-            // Every input event gives one output event, changed or not; a NaN passes unchanged.
+            // Every input event gives one output event, changed or not; a value that is not a
+            // number is no event: nothing sends one.
             rig.sendValues (0, { { s.samples (0.25), 200.0 }, { s.samples (0.5), 5.0 }, { s.samples (0.5), 5.0 },
                                  { s.samples (0.75), -3.0 }, { s.samples (0.9), std::nan ("") } });
             rig.render (s.samples (1.0));
-            const auto nan = std::nan ("");
             EXPECT_EVENTS (rig.stepped ({ { 0, 0.0 }, { s.samples (0.25), 127.0 }, { s.samples (0.5), 5.0 },
-                                          { s.samples (0.5), 5.0 }, { s.samples (0.75), 0.0 }, { s.samples (0.9), nan } }),
+                                          { s.samples (0.5), 5.0 }, { s.samples (0.75), 0.0 } }),
                            rig.valueOut (0)) << type;
         }
     });

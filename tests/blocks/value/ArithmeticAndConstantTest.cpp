@@ -62,7 +62,7 @@ TEST (TwoInputArithmetic, AltClicksRepeatTheNewestResultAfterTheEventResults)
         EXPECT_EVENTS (rig.stepped (expected), rig.valueOut (0));
 
         TwoInputs idle (s, "Divide", {}, 1);
-        EXPECT_EVENTS (idle.stepped ({ { 0, std::nan ("") } }), idle.valueOut (0));   // 0 / 0
+        EXPECT_EVENTS (idle.stepped ({}), idle.valueOut (0));   // 0 / 0 is not a number: not sent
         TwoInputs multiply (s, "Multiply", {}, 2);
         EXPECT_EVENTS (multiply.stepped ({ { 0, 0 }, { 0, 0 } }), multiply.valueOut (0));
     });

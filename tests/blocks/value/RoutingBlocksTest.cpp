@@ -173,7 +173,8 @@ TEST (ConditionalGate, PassesWhileTheControlsAreApproximatelyEqual)
             { "-5 against -5.000000000001", -5.0, -5.000000000001, false },
             { "-5 against -5", -5.0, -5.0, true },
             { "3 against 3", 3.0, 3.0, true },
-            { "NaN", std::nan (""), 0.0, false },
+            // Their difference is not a number: no comparison holds.
+            { "+inf against +inf", std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), false },
         };
         for (const auto& c : cases)
         {

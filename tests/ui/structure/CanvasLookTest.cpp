@@ -2,6 +2,8 @@
 #include "ui/structure/CanvasImageCache.h"
 #include "look/ColourContrast.h"
 #include "engine/MacroPins.h"
+#include "engine/NodeProperties.h"
+#include "ui/structure/EditsFixture.h"
 
 namespace deduvave::test::canvas_look_test
 {
@@ -531,6 +533,60 @@ TEST (CanvasLook, FastRubberBandsOverManyWiredBlocksHideNoBlock)
             writePng (rig.snapshot(), getPictureFolder().getChildFile ("canvas-rubber-band-hidden.png"));
             break;
         }
+    }
+}
+
+} // namespace deduvave::test::canvas_look_test
+
+namespace deduvave::test::canvas_look_test
+{
+
+// A block a project places at the largest coordinate an int holds once made a canvas of a
+// billion pixels: growing the wires' bounds with it overflowed, and the library's edge tables
+// could not draw there. The block stands at the farthest place the canvas can draw, and is drawn.
+TEST (CanvasLook, ABlockPlacedFarBeyondTheScreenStandsWhereTheCanvasCanDrawIt)
+{
+    struct Case { const char* name; const char* x; const char* y; juce::Point<int> at; };
+    const Case cases[] {
+        { "far right", "2147483647", "100", { NodeProperties::maxPosition, 100 } },
+        { "far down", "96", "2147483647", { 96, NodeProperties::maxPosition } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CanvasRig rig (600, 400);
+        const auto text = "<FILTERGRAPH>" + EditsFixture::handFilter ("MIDI Transposer Up", 1, 0, 64, 64)
+                        + EditsFixture::handFilter ("MIDI Transposer Down", 2, 0).replace ("xAsInt=\"0\" yAsInt=\"0\"",
+                              "xAsInt=\"" + juce::String (c.x) + "\" yAsInt=\"" + juce::String (c.y) + "\"")
+                        + "<CONNECTION srcFilter=\"1\" srcChannel=\"4096\" dstFilter=\"2\" dstChannel=\"4096\"/></FILTERGRAPH>";
+        ASSERT_TRUE (rig.open (*rig.doc, rig.writeFile ("far.ndg", text)).wasOk());
+        rig.settle();
+        rig.canvas->updateComponents (-1);
+        rig.settle();
+
+        const auto far = GraphNodeID (2);
+        ASSERT_NE (rig.block (far), nullptr);
+        EXPECT_EQ (rig.doc->getNodePosition (far), c.at);
+        EXPECT_LE (rig.canvas->getWidth(), 2 * NodeProperties::maxPosition);
+        EXPECT_LE (rig.canvas->getHeight(), 2 * NodeProperties::maxPosition);
+
+        ASSERT_EQ (rig.canvas->getWires().size(), 1);
+        EXPECT_TRUE (rig.canvas->getWires()[0]->getBounds().contains (rig.canvas->getLocalBounds()));
+
+        // Scrolled to it, the window shows it drawn, as a fresh drawing does.
+        auto& view = rig.canvas->getViewport();
+        const auto shown = rig.canvas->getLocalArea (rig.block (far), rig.block (far)->getLocalBounds());
+        view.setViewPosition (shown.getPosition() - juce::Point<int> (50, 50));
+        const auto image = drawnAfresh (rig);
+        const auto blockInView = shown.translated (-view.getViewPositionX(), -view.getViewPositionY()).getIntersection (image.getBounds());
+        ASSERT_FALSE (blockInView.isEmpty());
+        const auto background = view.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+        int drawn = 0;
+        for (int y = blockInView.getY(); y < blockInView.getBottom(); ++y)
+            for (int x = blockInView.getX(); x < blockInView.getRight(); ++x)
+                drawn += image.getPixelAt (x, y) != background ? 1 : 0;
+        EXPECT_GT (drawn, blockInView.getWidth() * blockInView.getHeight() / 2);
     }
 }
 
