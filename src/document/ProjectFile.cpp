@@ -875,11 +875,6 @@ juce::Result checkText (const char* text, size_t numBytes, size_t maxRunBytes) n
     return check.result();
 }
 
-bool isSafeToParse (const char* text, size_t numBytes) noexcept
-{
-    return checkText (text, numBytes, numBytes).wasOk();
-}
-
 size_t maxTextBytes() noexcept
 {
     // A block state's text: its byte count, a dot, 6 bits a character; and some room.
