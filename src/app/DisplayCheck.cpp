@@ -33,11 +33,6 @@ namespace
     }
 }
 
-bool DisplayCheck::isAvailable()
-{
-    return withDisplay ([] (Display*) { return true; });
-}
-
 bool DisplayCheck::hasSystemTray()
 {
     return withDisplay ([] (Display* display)

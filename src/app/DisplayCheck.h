@@ -10,9 +10,6 @@ namespace deduvave
 class DisplayCheck
 {
 public:
-    /** True when DISPLAY names an X server that accepts a connection. */
-    static bool isAvailable();
-
     /** A connection to the display, held open while the application opens its own. An X
         server whose last client leaves resets itself, and the next client waits for that
         (a fifth of a second and more on a busy machine running xvfb-run): so the check's

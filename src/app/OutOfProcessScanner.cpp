@@ -16,12 +16,6 @@ juce::StringArray OutOfProcessScanner::defaultChildCommand()
     return { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName() };
 }
 
-void OutOfProcessScanner::setChildCommand (const juce::StringArray& command)
-{
-    const juce::ScopedLock sl (lock);
-    childCommand = command;
-}
-
 void OutOfProcessScanner::setSearchPath (const juce::String& formatName, const juce::FileSearchPath& path)
 {
     const juce::ScopedLock sl (lock);

@@ -30,8 +30,7 @@ public:
     /** The folders of the format's current scan (LV2 finds its URIs among them). */
     void setSearchPath (const juce::String& formatName, const juce::FileSearchPath& path);
 
-    /** The program and first arguments that start a child: this executable by default. */
-    void setChildCommand (const juce::StringArray& command);
+    /** The program and first arguments that start a child: this executable. */
     static juce::StringArray defaultChildCommand();
 
     /** Files whose test was cut short by an exit request, since the last call; clears the record. */

@@ -298,7 +298,11 @@ void add_routing (MainHostWindow* window, std::uint32_t sourceNode, std::int32_t
         return;
     if (onMessageThread())
         return now (window, [=] (MainHostWindow& w) { addRoutingNow (w, sourceNode, sourcePin, destNode, destPin); });
-    Request request { Kind::addRouting, nullptr, sourceNode, destNode, sourcePin, destPin };
+    Request request { Kind::addRouting };
+    request.node = sourceNode;
+    request.otherNode = destNode;
+    request.first = sourcePin;
+    request.second = destPin;
     handOver (window, request);
 }
 
@@ -308,7 +312,11 @@ void remove_routing (MainHostWindow* window, std::uint32_t sourceNode, std::int3
         return;
     if (onMessageThread())
         return now (window, [=] (MainHostWindow& w) { removeRoutingNow (w, sourceNode, sourcePin, destNode, destPin); });
-    Request request { Kind::removeRouting, nullptr, sourceNode, destNode, sourcePin, destPin };
+    Request request { Kind::removeRouting };
+    request.node = sourceNode;
+    request.otherNode = destNode;
+    request.first = sourcePin;
+    request.second = destPin;
     handOver (window, request);
 }
 

@@ -34,7 +34,11 @@ namespace
         const auto* past = XmlScan::skipSpace (p, end, passedInstruction);
         return past != nullptr ? past : end;
     }
+}
 
+// In the walks' namespace, not the unnamed one: a walk an ArrivingText keeps holds these.
+namespace walks
+{
     /** The attribute names a walk has met: on the start tag being read, and the distinct ones
         of the whole text (the parser pools every one for the program's life), counted up to
         one past their caps. A tag's names join the distinct ones only once the tag is read
@@ -74,6 +78,11 @@ namespace
             return (int) distinct.size() <= maxAttributeNames;
         }
     };
+}
+
+namespace
+{
+    using walks::AttributeNames;
 
     /** From just after a start tag's '<' to just past the tag, the way the parser reads it.
         Whether the element opens (the parser will read children into it) goes to opens. */
@@ -864,11 +873,6 @@ juce::Result checkText (const char* text, size_t numBytes, size_t maxRunBytes) n
     walks::TextCheck check (text, numBytes, maxRunBytes);
     check.advanceTo (text + numBytes);
     return check.result();
-}
-
-bool isSafeToParse (const char* text, size_t numBytes) noexcept
-{
-    return checkText (text, numBytes, numBytes).wasOk();
 }
 
 size_t maxTextBytes() noexcept

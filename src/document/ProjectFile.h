@@ -39,9 +39,6 @@ namespace ProjectFile
         ("it ..."). */
     juce::Result checkText (const char* text, size_t numBytes, size_t maxRunBytes) noexcept;
 
-    /** checkText without a bound on runs. */
-    bool isSafeToParse (const char* text, size_t numBytes) noexcept;
-
     /** The longest text a project element may hold: a block state of the largest size. Beyond
         it the parser would only take long over what the loader refuses anyway. */
     size_t maxTextBytes() noexcept;

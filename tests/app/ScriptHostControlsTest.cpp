@@ -144,6 +144,27 @@ TEST (ScriptHostControls, AScriptBuildsAndWiresBlocksThroughTheFfi)
     EXPECT_TRUE (rig.isWired (constant, valueIn, rig.script, valueIn + 1));
 }
 
+// Off the message thread a wire is handed over and made later: the same wire as on it.
+TEST (ScriptHostControls, AWireAskedForFromAnotherThreadIsMadeAndRemovedLaterOnTheMessageThread)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    HostControlsRig rig;
+    const auto other = rig.addBlock ("LUA Script", { 500, 300 });
+    ASSERT_NE (other, 0u);
+    const auto from = rig.pinIndex (rig.script, midiIn, false);
+    const auto to = rig.pinIndex (other, midiIn, true);
+
+    std::thread adder ([&] { add_routing (rig.w(), rig.script, from, other, to); });
+    adder.join();
+    EXPECT_FALSE (rig.isWired (rig.script, midiIn, other, midiIn)) << "wired inside the call";
+    EXPECT_TRUE (pumpUntil ([&] { return rig.isWired (rig.script, midiIn, other, midiIn); }));
+
+    std::thread remover ([&] { remove_routing (rig.w(), rig.script, from, other, to); });
+    remover.join();
+    EXPECT_TRUE (pumpUntil ([&] { return ! rig.isWired (rig.script, midiIn, other, midiIn); }));
+}
+
 TEST (ScriptHostControls, AScriptReadsAndSetsPropertiesAndTheSettingArrivesOnTheMessageThreadLater)
 {
     if (! hasDisplay())

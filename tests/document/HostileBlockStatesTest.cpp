@@ -13,7 +13,7 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
-namespace
+namespace hostile_block_states_test
 {
 struct HostileState
 {
@@ -72,7 +72,6 @@ const HostileState hostileStates[] = {
 void PrintTo (const HostileState& row, std::ostream* os)   { *os << row.state; }
 
 class HostileBlockStates : public ::testing::TestWithParam<HostileState> {};
-}
 
 TEST_P (HostileBlockStates, OpenWithTheHostileNumberReplacedSendNoNaNAndReopenTheSame)
 {
@@ -97,8 +96,8 @@ TEST_P (HostileBlockStates, OpenWithTheHostileNumberReplacedSendNoNaNAndReopenTh
     if (row.reported != nullptr)
         EXPECT_TRUE (doc.getLastLoadProblems().contains (row.reported)) << doc.getLastLoadProblems().joinIntoString ("\n");
 
-    for (int i = 0; i < block->getNumParameters(); ++i)
-        EXPECT_TRUE (std::isfinite (block->getParameter (i))) << block->getParameterName (i);
+    for (auto* parameter : block->getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (64);
 
     // Saved and reopened, the block reads what it read the first time.
     const auto resaved = f.folder.getChildFile ("resaved.ndg");
@@ -119,3 +118,5 @@ TEST_P (HostileBlockStates, OpenWithTheHostileNumberReplacedSendNoNaNAndReopenTh
 
 INSTANTIATE_TEST_SUITE_P (Rows, HostileBlockStates, ::testing::ValuesIn (hostileStates),
                           [] (const auto& info) { return juce::String (info.param.type).removeCharacters (" ").toStdString() + "_" + std::to_string (info.index); });
+
+} // namespace hostile_block_states_test

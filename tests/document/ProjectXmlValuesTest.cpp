@@ -75,7 +75,7 @@ TEST (ProjectXmlValues, StateTextDecodesToTheLibrarysBytesWhateverItHolds)
     const Case cases[] {
         { "3.ABCD", true }, { "3.ABC", true }, { "3.AB", false }, { "0.", true }, { "0.ABCD", true }, { "1.zzzz", true },
         { "2.ABCDEFGHIJ", true }, { "  4.ABCDEF", true }, { "4.AB CD\nEF\tGH", true }, { "4.A,B-C/D:E@F[G`H", true },
-        { "2.\xc3\xa9A\xe2\x99\xabB", true }, { "+3.ABCD", true }, { "-0.ABCD", true }, { "3..ABCD", true },
+        { "2.\xc3\xa9" "A\xe2\x99\xab" "B", true }, { "+3.ABCD", true }, { "-0.ABCD", true }, { "3..ABCD", true },
         { "3.AB.CD", true }, { "3x.ABCD", true }, { "12.++++++++++++++++", true }, { "6.0123456789+.", true },
         { "5.{|}~ABCDEFGH", true }, { "1..", true }, { "7.ABCDEFGHIJKLMN", true },
         { "3.A", false }, { "3.", false }, { "-3.ABCD", false }, { "no dot", false } };

@@ -14,7 +14,7 @@ using namespace deduvave;
 using test::TestBlock;
 using test::TestBlockIO;
 
-namespace
+namespace internal_plugin_test
 {
     // Global pin numbers of the test block: audio 0, MIDI 1-2, values 3-4, both directions.
     constexpr int midiPinA = 1, valuePinA = 3, valuePinB = 4;
@@ -64,7 +64,6 @@ namespace
         TestBlock block;
         TestBlockIO io;
     };
-}
 
 TEST (InternalPlugin, ConstructorFormsSizeTheInternalBuffers)
 {
@@ -661,3 +660,5 @@ TEST_F (Frame, ConnectionHooksOnTheMessageThreadRaceTheFrameSafely)
     for (auto& e : block.receivedOnB)
         ASSERT_EQ (e.value, 0.0);
 }
+
+} // namespace internal_plugin_test

@@ -9,7 +9,7 @@
 namespace deduvave
 {
 
-namespace
+namespace custom_look_and_feel_test
 {
     struct CyanLook : public ::testing::Test
     {
@@ -52,7 +52,6 @@ namespace
                 n += pred (image.getPixelAt (x, y)) ? 1 : 0;
         return n;
     }
-}
 
 //==============================================================================
 TEST_F (CyanLook, TextButtonStatesPickFillAndTextColours)
@@ -522,5 +521,7 @@ TEST (FileBrowserRows, SizeAndDateAreReadableOnEveryTheme)
         list.setLookAndFeel (nullptr);
     }
 }
+
+} // namespace custom_look_and_feel_test
 
 } // namespace deduvave

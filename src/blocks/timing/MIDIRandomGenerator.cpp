@@ -97,7 +97,8 @@ void MIDIRandomGenerator::fire (const juce::MidiMessageMetadata* trigger, int nu
         if (! EventCapacity::admits (out, length))
             return;
 
-        MidiBufferWriter::append (out, bytes, length, position);
+        // Bounded by what bytes holds, as every kind put here is.
+        MidiBufferWriter::append (out, bytes, juce::jmin (length, (int) std::size (bytes)), position);
     };
 
     static constexpr int kinds[7][2] { { 0x90, 3 }, { 0x80, 3 }, { 0xb0, 3 }, { 0xc0, 2 }, { 0xd0, 2 }, { 0xa0, 3 }, { 0xe0, 3 } };

@@ -6,7 +6,8 @@
 namespace deduvave
 {
 
-namespace
+// Named, not unnamed: the editor, a class of the block's own, holds one.
+namespace sysex_editor
 {
     /** The text field: backspace right after a byte first hops over the byte's space. */
     class HexField final : public juce::TextEditor
@@ -179,7 +180,7 @@ private:
     }
 
     MIDISysEx& block;
-    HexField field;
+    sysex_editor::HexField field;
     juce::ComboBox library;
     juce::TextButton loadButton { "Load" }, saveButton { "Save" }, deleteButton { "Delete" },
                      sendButton { "Send" }, importButton { "Import" }, exportButton { "Export" };

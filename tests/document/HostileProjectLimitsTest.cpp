@@ -19,7 +19,7 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
-namespace hostile_files_third_test
+namespace hostile_project_limits_test
 {
 
 namespace
@@ -123,7 +123,7 @@ std::string attributes (int count, const std::string& prefix = "a")
 }
 
 //==============================================================================
-TEST (HostileFilesThird, LargeShapesOpenInSecondsAndComeBackTheSameSavedTwice)
+TEST (HostileProjectLimits, LargeShapesOpenInSecondsAndComeBackTheSameSavedTwice)
 {
     DocumentFixture f;
     const std::vector<Shape> shapes {
@@ -207,7 +207,7 @@ TEST (HostileFilesThird, LargeShapesOpenInSecondsAndComeBackTheSameSavedTwice)
 // Each attribute of a block becomes a property found by a walk over all the others, and every
 // attribute name of the file goes into the library's one sorted pool of names: beyond the caps a
 // file is refused before it is parsed.
-TEST (HostileFilesThird, ManyAttributeNamesOpenOrAreRefusedInSeconds)
+TEST (HostileProjectLimits, ManyAttributeNamesOpenOrAreRefusedInSeconds)
 {
     DocumentFixture f;
     const std::vector<Shape> shapes {
@@ -247,7 +247,7 @@ TEST (HostileFilesThird, ManyAttributeNamesOpenOrAreRefusedInSeconds)
     }
 }
 
-TEST (HostileFilesThird, AttributesUpToTheCapsOpenAndOneMoreIsRefusedWithTheReason)
+TEST (HostileProjectLimits, AttributesUpToTheCapsOpenAndOneMoreIsRefusedWithTheReason)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -282,7 +282,7 @@ TEST (HostileFilesThird, AttributesUpToTheCapsOpenAndOneMoreIsRefusedWithTheReas
 
 // The program adds keys of its own to a block's element as it saves it: a block read from an
 // element of as many attributes as a file may hold takes fewer, and the saved file opens.
-TEST (HostileFilesThird, ABlockOfTheMostAttributesSavesToAFileThatOpens)
+TEST (HostileProjectLimits, ABlockOfTheMostAttributesSavesToAFileThatOpens)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -303,7 +303,7 @@ TEST (HostileFilesThird, ABlockOfTheMostAttributesSavesToAFileThatOpens)
 // A block in a loop of macros, in a macro the project does not hold or in a block that is no
 // macro would be on no level of the canvas: nobody could reach it, and it may be making sound.
 // An open and a restore in place (an undo, a preset) place it at the top level alike.
-TEST (HostileFilesThird, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
+TEST (HostileProjectLimits, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -361,7 +361,7 @@ TEST (HostileFilesThird, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
 
 // Text nested deep in a project was saved indented a level at a time, so 1 MB of it was saved as
 // some 250 MB, and a little more as a project larger than any project may be.
-TEST (HostileFilesThird, DeeplyNestedTextSavesToAProjectThatOpens)
+TEST (HostileProjectLimits, DeeplyNestedTextSavesToAProjectThatOpens)
 {
     DocumentFixture f;
     const auto nested = [] (int count)
@@ -390,7 +390,7 @@ TEST (HostileFilesThird, DeeplyNestedTextSavesToAProjectThatOpens)
 // A file dropped on the canvas (or on the block list) goes to the plug-in formats to scan, in
 // the program's own process: a pipe named like a plug-in must never be opened as a library
 // (that open would wait for a writer for ever).
-TEST (HostileFilesThird, APipeDroppedAsAPlugInIsNeverWaitedOn)
+TEST (HostileProjectLimits, APipeDroppedAsAPlugInIsNeverWaitedOn)
 {
     DocumentFixture f;
     f.formats.addFormat (new juce::VST3PluginFormat());
@@ -426,4 +426,4 @@ TEST (HostileFilesThird, APipeDroppedAsAPlugInIsNeverWaitedOn)
     }
 }
 
-} // namespace hostile_files_third_test
+} // namespace hostile_project_limits_test

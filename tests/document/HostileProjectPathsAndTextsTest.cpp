@@ -23,7 +23,7 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
-namespace hostile_files_afresh_test
+namespace hostile_project_paths_and_texts_test
 {
 
 namespace
@@ -93,7 +93,7 @@ struct SavedAndReopened
 }
 
 //==============================================================================
-TEST (HostileFilesAfresh, ProjectPathsThatAreNoRegularFileAreRefusedAtOnceAndTheOpenProjectStays)
+TEST (HostileProjectPathsAndTexts, ProjectPathsThatAreNoRegularFileAreRefusedAtOnceAndTheOpenProjectStays)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -130,7 +130,7 @@ TEST (HostileFilesAfresh, ProjectPathsThatAreNoRegularFileAreRefusedAtOnceAndThe
     }
 }
 
-TEST (HostileFilesAfresh, BlocksInsideAMacroNamingPipesFoldersAndDevicesSaySoInAFileWithAMarkAndCrLf)
+TEST (HostileProjectPathsAndTexts, BlocksInsideAMacroNamingPipesFoldersAndDevicesSaySoInAFileWithAMarkAndCrLf)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -213,7 +213,7 @@ TEST (HostileFilesAfresh, BlocksInsideAMacroNamingPipesFoldersAndDevicesSaySoInA
     EXPECT_EQ (r.after, r.before);
 }
 
-TEST (HostileFilesAfresh, TextsJustOverTheCapInOtherPlacesAreRefusedBeforeParsing)
+TEST (HostileProjectPathsAndTexts, TextsJustOverTheCapInOtherPlacesAreRefusedBeforeParsing)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -281,7 +281,7 @@ TEST (HostileFilesAfresh, TextsJustOverTheCapInOtherPlacesAreRefusedBeforeParsin
     file.deleteFile();
 }
 
-TEST (HostileFilesAfresh, ProblemsOfEveryKindAreListedUpToTheCapAndAllCounted)
+TEST (HostileProjectPathsAndTexts, ProblemsOfEveryKindAreListedUpToTheCapAndAllCounted)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -318,7 +318,7 @@ TEST (HostileFilesAfresh, ProblemsOfEveryKindAreListedUpToTheCapAndAllCounted)
     EXPECT_TRUE (doc.getGraph().getConnections().empty());
 }
 
-TEST (HostileFilesAfresh, HiddenWiresThatSurviveTheOpenAreOnesTheCanvasKeeps)
+TEST (HostileProjectPathsAndTexts, HiddenWiresThatSurviveTheOpenAreOnesTheCanvasKeeps)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -365,7 +365,7 @@ TEST (HostileFilesAfresh, HiddenWiresThatSurviveTheOpenAreOnesTheCanvasKeeps)
     EXPECT_EQ (DocumentFixture::graphText (doc), graphOpened);
 }
 
-TEST (HostileFilesAfresh, OtherShapesOfTheFilesThatChangedComeBackAsTheyWereOpen)
+TEST (HostileProjectPathsAndTexts, OtherShapesOfTheFilesThatChangedComeBackAsTheyWereOpen)
 {
     const auto clock = [] (int uid, const juce::String& attributes, const juce::String& settings)
     {
@@ -439,7 +439,7 @@ TEST (HostileFilesAfresh, OtherShapesOfTheFilesThatChangedComeBackAsTheyWereOpen
     }
 }
 
-TEST (HostileFilesAfresh, MacroFilesThatAreNoRegularFileOrTooLargeAreRefusedAtOnce)
+TEST (HostileProjectPathsAndTexts, MacroFilesThatAreNoRegularFileOrTooLargeAreRefusedAtOnce)
 {
     DocumentFixture f;
     const auto big = f.folder.getChildFile ("big.ndm");
@@ -469,7 +469,7 @@ TEST (HostileFilesAfresh, MacroFilesThatAreNoRegularFileOrTooLargeAreRefusedAtOn
 //==============================================================================
 // Faults found here in files others mend: each test shows its fault and passes once it is mended.
 
-TEST (HostileFilesAfresh, AHiddenWireBetweenBlocksThatAreNeitherSendNorReceiveIsTheSameForTheOpenAndTheCanvas)
+TEST (HostileProjectPathsAndTexts, AHiddenWireBetweenBlocksThatAreNeitherSendNorReceiveIsTheSameForTheOpenAndTheCanvas)
 {
     // Once the project has a Send or a Receive, the canvas's first showing takes away every
     // hidden wire that is no link: the open leaves it out as well, and lists it, so the project
@@ -492,7 +492,7 @@ TEST (HostileFilesAfresh, AHiddenWireBetweenBlocksThatAreNeitherSendNorReceiveIs
     EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[MIDI Transposer Up], [MIDI Transposer Up], [Send], [Receive]");
 }
 
-TEST (HostileFilesAfresh, WiresOfAKindAPinCannotTakeAreListedWhenLeftOut)
+TEST (HostileProjectPathsAndTexts, WiresOfAKindAPinCannotTakeAreListedWhenLeftOut)
 {
     // A pin check counting a block's pins of every kind together lets these through, and the
     // graph refuses each: the open lists every one it leaves out.
@@ -514,7 +514,7 @@ TEST (HostileFilesAfresh, WiresOfAKindAPinCannotTakeAreListedWhenLeftOut)
     EXPECT_EQ (doc.getLastLoadProblems().size(), 5) << problemsOf (doc);
 }
 
-TEST (HostileFilesAfresh, AFolderNamedAsAProjectOrAMIDIFileIsCalledAFolder)
+TEST (HostileProjectPathsAndTexts, AFolderNamedAsAProjectOrAMIDIFileIsCalledAFolder)
 {
     DocumentFixture f;
     auto& doc = *f.doc;
@@ -534,7 +534,7 @@ TEST (HostileFilesAfresh, AFolderNamedAsAProjectOrAMIDIFileIsCalledAFolder)
     EXPECT_EQ (player->getProblem(), "The MIDI file \"" + folder.getFullPathName() + "\" is a folder, not a file that can be read.");
 }
 
-TEST (HostileFilesAfresh, AClockWhoseStateHasABrokenByteInAnAttributeNameComesBackAsItWasOpen)
+TEST (HostileProjectPathsAndTexts, AClockWhoseStateHasABrokenByteInAnAttributeNameComesBackAsItWasOpen)
 {
     // Found by the project fuzz: a byte that is no UTF-8 in the name "frequency" of a Clock's
     // state. The state is refused; the defaults kept (whose tempo and frequency disagree) must
@@ -560,4 +560,4 @@ TEST (HostileFilesAfresh, AClockWhoseStateHasABrokenByteInAnAttributeNameComesBa
     EXPECT_EQ (r.after, r.before);
 }
 
-} // namespace hostile_files_afresh_test
+} // namespace hostile_project_paths_and_texts_test

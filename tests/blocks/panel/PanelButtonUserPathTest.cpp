@@ -16,7 +16,7 @@
 
 namespace deduvave::test
 {
-namespace moreuserpath
+namespace panel_button_user_path_test
 {
 
 void renderPanelBlocks (AudioProcessorGraph& graph, int count)
@@ -135,5 +135,5 @@ TEST (DesktopPanelUserPath, APanelOfOneOfEachOfTheSixControls)
     editors.clear();
 }
 
-} // namespace moreuserpath
+} // namespace panel_button_user_path_test
 } // namespace deduvave::test
