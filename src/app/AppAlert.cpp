@@ -33,7 +33,8 @@ void placeOnScreen (juce::Component& window, juce::Component* owner)
     if (display == nullptr)
         return;
 
-    const auto frame = window.getPeer() != nullptr ? window.getPeer()->getFrameSize() : juce::BorderSize<int>();
+    const auto* peer = window.getPeer();
+    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent().value_or (juce::BorderSize<int>()) : juce::BorderSize<int>();
     auto outer = frame.addedTo (window.getScreenBounds());
     outer.setCentre (ownerArea.isEmpty() ? display->userArea.getCentre() : ownerArea.getCentre());
     const auto& area = display->userArea;
