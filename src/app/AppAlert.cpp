@@ -34,7 +34,10 @@ void placeOnScreen (juce::Component& window, juce::Component* owner)
         return;
 
     const auto* peer = window.getPeer();
-    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent().value_or (juce::BorderSize<int>()) : juce::BorderSize<int>();
+    juce::BorderSize<int> frame;
+    if (peer != nullptr)
+        if (const auto known = peer->getFrameSizeIfPresent())
+            frame = *known;
     auto outer = frame.addedTo (window.getScreenBounds());
     outer.setCentre (ownerArea.isEmpty() ? display->userArea.getCentre() : ownerArea.getCentre());
     const auto& area = display->userArea;
