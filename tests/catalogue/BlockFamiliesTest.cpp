@@ -5,6 +5,7 @@
 #include "engine/InternalPlugin.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -106,8 +107,15 @@ TEST (BuiltTypes, DocsListEveryBuiltTypeWithItsHelp)
         return;
     }
 
+    const auto isUnlisted = [] (const juce::String& name)
+    {
+        const auto& unlisted = BlockCatalogue::getUnlistedRows();
+        return std::any_of (unlisted.begin(), unlisted.end(), [&] (auto& row) { return name == row.typeName; });
+    };
+
     for (const auto& name : builtNames)
-        EXPECT_TRUE (listed.contains ("| " + escapedForTable (name) + " |")) << "docs/blocks.md lacks \"" << name << "\"";
+        if (! isUnlisted (name))
+            EXPECT_TRUE (listed.contains ("| " + escapedForTable (name) + " |")) << "docs/blocks.md lacks \"" << name << "\"";
     EXPECT_EQ (listed, expected) << "docs/blocks.md's block list differs from the catalogue; "
                                     "DEDUVAVE_WRITE_DOCS=1 writes it anew";
 }
