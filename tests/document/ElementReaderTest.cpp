@@ -216,11 +216,11 @@ TEST (ElementReader, DamagedFilesReadAsTheParserReadsThem)
             for (int edits = 1 + random.nextInt (4); --edits >= 0;)
                 text.insert ((size_t) random.nextInt ((int) text.size()), syntax[(size_t) random.nextInt ((int) syntax.size())]);
 
-        // Now and then an attribute given twice in a block's tag, which the reader must leave
-        // to the parser: so that path is walked whatever the random edits happen to make.
+        // Now and then an attribute name beyond ASCII in a block's tag, which the reader must
+        // leave to the parser: so that path is walked whatever the random edits happen to make.
         if (i % 20 == 1)
-            if (const auto tag = text.find ("<FILTER"); tag != std::string::npos)
-                text.insert (tag + 7, " x=\"1\" x=\"2\"");
+            if (const auto tag = text.find ("<FILTER "); tag != std::string::npos)
+                text.insert (tag + 7, " \xc3\xa9t\xc3\xa9=\"1\"");
 
         ASSERT_EQ (compareReaders (text, reader, tally), juce::String()) << "file " << i;
     }
