@@ -210,17 +210,19 @@ TEST (ElementReader, DamagedFilesReadAsTheParserReadsThem)
     {
         auto text = seeds[(size_t) i % seeds.size()];
 
-        if (i % 2 == 0)
+        if (i % 20 == 1)
+        {
+            // Now and then an intact file with an attribute named beyond ASCII in a block's tag,
+            // which the reader must leave to the parser: that path is walked whatever the random
+            // edits happen to make.
+            if (const auto tag = text.find ("<FILTER "); tag != std::string::npos)
+                text.insert (tag + 7, " \xc3\xa9t\xc3\xa9=\"1\"");
+        }
+        else if (i % 2 == 0)
             text = mutator.mutate (text);
         else
             for (int edits = 1 + random.nextInt (4); --edits >= 0;)
                 text.insert ((size_t) random.nextInt ((int) text.size()), syntax[(size_t) random.nextInt ((int) syntax.size())]);
-
-        // Now and then an attribute given twice in a block's tag, which the reader must leave
-        // to the parser: so that path is walked whatever the random edits happen to make.
-        if (i % 20 == 1)
-            if (const auto tag = text.find ("<FILTER"); tag != std::string::npos)
-                text.insert (tag + 7, " x=\"1\" x=\"2\"");
 
         ASSERT_EQ (compareReaders (text, reader, tally), juce::String()) << "file " << i;
     }
