@@ -4,6 +4,7 @@
 
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 #include "document/DocumentFixture.h"
+#include "document/ScriptTrustFiles.h"
 #include "document/ProjectTrust.h"
 #include "engine/FileLimits.h"
 #include "engine/ThreadChecks.h"
@@ -67,32 +68,6 @@ juce::String trustTestProject (const char* data = "from elsewhere", const char* 
          + "</FILTERGRAPH>";
 }
 
-LuaRizeviderJuceAudioProcessor* trustTestLuaBlock (GraphHolderDocument& doc)
-{
-    for (auto* node : doc.getGraph().getNodes())
-        if (auto* lua = dynamic_cast<LuaRizeviderJuceAudioProcessor*> (node->getProcessor()))
-            return lua;
-    return nullptr;
-}
-
-/** The level the block writes on its left channel over silence. */
-float trustTestLevel (LuaRizeviderJuceAudioProcessor& block)
-{
-    block.setPlayConfigDetails (2, 2, 48000.0, 64);
-    block.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> audio (2, 64);
-    audio.clear();
-    juce::MidiBuffer midi;
-    ValueBuffer in0 (64), in1 (64), out0 (64), out1 (64);
-    MidiBuffers midiBuffers { &midi, &midi };
-    ValueBuffers values { &in0, &in1, &out0, &out1 };
-    {
-        const ScopedAudioThread audioThread;
-        block.processBlock (audio, midiBuffers, values);
-    }
-    return audio.getSample (0, 63);
-}
-
 struct TrustFixture : DocumentFixture
 {
     TrustFixture()
@@ -115,12 +90,12 @@ TEST (ProjectTrust, AForeignProjectHoldsItsScriptsUntilTheUserTrustsIt)
     const auto file = f.writeFile ("foreign.ndg", trustTestProject());
     ASSERT_TRUE (f.open (*f.doc, file).wasOk());
 
-    auto* block = trustTestLuaBlock (*f.doc);
+    auto* block = script_trust::firstLuaBlock (*f.doc);
     ASSERT_NE (block, nullptr);
     EXPECT_EQ (block->getLink().getCode(), trustScript);
     EXPECT_FALSE (block->getLink().isCompiled());
     EXPECT_TRUE (block->statusText().startsWith ("not running")) << block->statusText();
-    EXPECT_EQ (trustTestLevel (*block), 0.0f);    // passes through: the script does not run
+    EXPECT_EQ (script_trust::level (*block), 0.0f);    // passes through: the script does not run
     EXPECT_EQ (f.asked, juce::StringArray ({ "foreign.ndg" }));
 
     // Saving while it holds does not make the file trusted; the saved data stays with the block.
@@ -134,7 +109,7 @@ TEST (ProjectTrust, AForeignProjectHoldsItsScriptsUntilTheUserTrustsIt)
     EXPECT_TRUE (block->getLink().isCompiled()) << block->getLink().getLog();
     EXPECT_EQ (block->statusText(), "running");
     EXPECT_EQ (block->getLink().callSaveData(), "from elsewhere");
-    EXPECT_EQ (trustTestLevel (*block), 0.25f);
+    EXPECT_EQ (script_trust::level (*block), 0.25f);
     EXPECT_TRUE (trustedNow (f.settings.getUserSettings(), file));
 
     // Trusted now: it opens running and nobody is asked.
@@ -142,8 +117,8 @@ TEST (ProjectTrust, AForeignProjectHoldsItsScriptsUntilTheUserTrustsIt)
     juce::StringArray askedAgain;
     again->askToTrustScripts = [&] (const juce::String& name, std::function<void (bool)>) { askedAgain.add (name); };
     ASSERT_TRUE (f.open (*again, file).wasOk());
-    ASSERT_NE (trustTestLuaBlock (*again), nullptr);
-    EXPECT_TRUE (trustTestLuaBlock (*again)->getLink().isCompiled());
+    ASSERT_NE (script_trust::firstLuaBlock (*again), nullptr);
+    EXPECT_TRUE (script_trust::firstLuaBlock (*again)->getLink().isCompiled());
     EXPECT_TRUE (askedAgain.isEmpty());
 }
 
@@ -153,7 +128,7 @@ TEST (ProjectTrust, RefusedChangedAndSavedHereFiles)
     const auto file = f.writeFile ("foreign.ndg", trustTestProject());
     ASSERT_TRUE (f.open (*f.doc, file).wasOk());
     f.pendingAnswer (false);
-    auto* block = trustTestLuaBlock (*f.doc);
+    auto* block = script_trust::firstLuaBlock (*f.doc);
     ASSERT_NE (block, nullptr);
     EXPECT_FALSE (block->getLink().isCompiled());
     EXPECT_TRUE (block->isScriptHeld());
@@ -168,21 +143,21 @@ TEST (ProjectTrust, RefusedChangedAndSavedHereFiles)
     f.asked.clear();
     ASSERT_TRUE (f.open (*f.doc, file).wasOk());
     EXPECT_EQ (f.asked.size(), 1);
-    ASSERT_NE (trustTestLuaBlock (*f.doc), nullptr);
-    EXPECT_FALSE (trustTestLuaBlock (*f.doc)->getLink().isCompiled());
+    ASSERT_NE (script_trust::firstLuaBlock (*f.doc), nullptr);
+    EXPECT_FALSE (script_trust::firstLuaBlock (*f.doc)->getLink().isCompiled());
 
     // An answer that arrives after another project opened is dropped.
     auto lateAnswer = f.pendingAnswer;
     ASSERT_TRUE (f.open (*f.doc, f.writeFile ("other.ndg", trustTestProject())).wasOk());
     lateAnswer (true);
-    ASSERT_NE (trustTestLuaBlock (*f.doc), nullptr);
-    EXPECT_FALSE (trustTestLuaBlock (*f.doc)->getLink().isCompiled());
+    ASSERT_NE (script_trust::firstLuaBlock (*f.doc), nullptr);
+    EXPECT_FALSE (script_trust::firstLuaBlock (*f.doc)->getLink().isCompiled());
 
     // A block made in a new project, saved here: the file opens with its script running.
     f.doc->startNewProject();
     const auto element = juce::parseXML (trustTestProject());
     ASSERT_NE (f.doc->createNodeFromXmlForNode (*element->getFirstChildElement(), false, false, {}), nullptr);
-    ASSERT_TRUE (trustTestLuaBlock (*f.doc)->getLink().isCompiled());
+    ASSERT_TRUE (script_trust::firstLuaBlock (*f.doc)->getLink().isCompiled());
     const auto saved = f.folder.getChildFile ("made here.ndg");
     ASSERT_TRUE (f.doc->saveDocument (saved).wasOk());
     f.asked.clear();
@@ -190,8 +165,8 @@ TEST (ProjectTrust, RefusedChangedAndSavedHereFiles)
     reopened->askToTrustScripts = f.doc->askToTrustScripts;
     ASSERT_TRUE (f.open (*reopened, saved).wasOk());
     EXPECT_TRUE (f.asked.isEmpty());
-    ASSERT_NE (trustTestLuaBlock (*reopened), nullptr);
-    EXPECT_TRUE (trustTestLuaBlock (*reopened)->getLink().isCompiled());
+    ASSERT_NE (script_trust::firstLuaBlock (*reopened), nullptr);
+    EXPECT_TRUE (script_trust::firstLuaBlock (*reopened)->getLink().isCompiled());
 }
 
 TEST (ProjectTrust, TheListKeepsOneEntryPerPathAndSurvivesDamage)
@@ -281,8 +256,8 @@ TEST (ProjectTrust, AFileThatIsRefusedLeavesTheOpenProjectTrustedAndAPipeIsNever
     {
         EXPECT_TRUE (f.open (*f.doc, refused).failed()) << refused.getFileName();
         EXPECT_TRUE (f.doc->areScriptsTrusted()) << refused.getFileName();
-        ASSERT_NE (trustTestLuaBlock (*f.doc), nullptr);
-        EXPECT_TRUE (trustTestLuaBlock (*f.doc)->getLink().isCompiled());
+        ASSERT_NE (script_trust::firstLuaBlock (*f.doc), nullptr);
+        EXPECT_TRUE (script_trust::firstLuaBlock (*f.doc)->getLink().isCompiled());
     }
     EXPECT_TRUE (f.asked.isEmpty());
 }
@@ -293,7 +268,7 @@ TEST (ProjectTrust, AnUndoInAForeignProjectKeepsTheUsersOwnScriptsRunningAndTheF
     const auto foreignScript = juce::String (trustScript).replace ("0.25", "0.125");
     TrustFixture f;
     ASSERT_TRUE (f.open (*f.doc, f.writeFile ("foreign.ndg", trustTestProject ("x", foreignScript.toRawUTF8()))).wasOk());
-    auto* foreign = trustTestLuaBlock (*f.doc);
+    auto* foreign = script_trust::firstLuaBlock (*f.doc);
     ASSERT_NE (foreign, nullptr);
     ASSERT_FALSE (foreign->getLink().isCompiled());
 
@@ -314,7 +289,7 @@ TEST (ProjectTrust, AnUndoInAForeignProjectKeepsTheUsersOwnScriptsRunningAndTheF
     ASSERT_NE (own, nullptr);
     EXPECT_EQ (own->getLink().getCode(), ownScript);
     EXPECT_TRUE (own->getLink().isCompiled()) << own->statusText();
-    EXPECT_EQ (trustTestLevel (*own), 0.5f);
+    EXPECT_EQ (script_trust::level (*own), 0.5f);
 
     foreign = nullptr;
     for (auto* node : f.doc->getGraph().getNodes())

@@ -76,6 +76,13 @@ inline std::vector<LuaRizeviderJuceAudioProcessor*> luaBlocks (GraphHolderDocume
     return found;
 }
 
+/** The project's first Lua block, in graph order; null when it has none. */
+inline LuaRizeviderJuceAudioProcessor* firstLuaBlock (GraphHolderDocument& doc)
+{
+    const auto found = luaBlocks (doc);
+    return found.empty() ? nullptr : found.front();
+}
+
 /** The level the block writes on its left channel over silence: 0 when its script does not run. */
 inline float level (LuaRizeviderJuceAudioProcessor& block)
 {

@@ -5,6 +5,7 @@
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessorEditor.h"
 #include "document/DocumentFixture.h"
+#include "document/ScriptTrustFiles.h"
 #include "engine/ThreadChecks.h"
 #include "engine/ValueBuffer.h"
 #include "look/LookTestSupport.h"
@@ -52,32 +53,6 @@ juce::String librariesProject (const juce::String& script)
          + "</FILTERGRAPH>";
 }
 
-LuaRizeviderJuceAudioProcessor* librariesLuaBlock (GraphHolderDocument& doc)
-{
-    for (auto* node : doc.getGraph().getNodes())
-        if (auto* lua = dynamic_cast<LuaRizeviderJuceAudioProcessor*> (node->getProcessor()))
-            return lua;
-    return nullptr;
-}
-
-/** The level the block writes on its left channel over silence. */
-float librariesLevel (LuaRizeviderJuceAudioProcessor& block)
-{
-    block.setPlayConfigDetails (2, 2, 48000.0, 64);
-    block.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> audio (2, 64);
-    audio.clear();
-    juce::MidiBuffer midi;
-    ValueBuffer in0 (64), in1 (64), out0 (64), out1 (64);
-    MidiBuffers midiBuffers { &midi, &midi };
-    ValueBuffers values { &in0, &in1, &out0, &out1 };
-    {
-        const ScopedAudioThread audioThread;
-        block.processBlock (audio, midiBuffers, values);
-    }
-    return audio.getSample (0, 63);
-}
-
 /** A document that records the trust question instead of showing it, and a Lua folder of the
     test's own. */
 struct LibrariesFixture : DocumentFixture
@@ -123,18 +98,18 @@ TEST (LuaScriptLibraries, AScriptUsingFilesTheClockAndALibraryRunsOnceItsProject
     const auto file = f.writeFile ("from elsewhere.ndg", librariesProject (script));
     ASSERT_TRUE (f.open (*f.doc, file).wasOk());
 
-    auto* block = librariesLuaBlock (*f.doc);
+    auto* block = script_trust::firstLuaBlock (*f.doc);
     ASSERT_NE (block, nullptr);
     EXPECT_EQ (f.asked, juce::StringArray ({ "from elsewhere.ndg" }));
     EXPECT_FALSE (block->getLink().isCompiled());
     EXPECT_FALSE (stamp.exists()) << "the held script ran";
-    EXPECT_EQ (librariesLevel (*block), 0.0f);
+    EXPECT_EQ (script_trust::level (*block), 0.0f);
 
     const auto before = juce::Time::currentTimeMillis() / 1000;
     f.pendingAnswer (true);
     ASSERT_TRUE (block->getLink().isCompiled()) << block->getLink().getLog();
     EXPECT_EQ (block->statusText(), "running");
-    EXPECT_EQ (librariesLevel (*block), 0.375f);
+    EXPECT_EQ (script_trust::level (*block), 0.375f);
     ASSERT_TRUE (stamp.existsAsFile());
     const auto written = stamp.loadFileAsString().getLargeIntValue();
     EXPECT_GE (written, before);
@@ -152,7 +127,7 @@ TEST (DesktopLuaScriptLibraries, ALineTypedWhileTheScriptIsStoppedIsToldItWasNot
     LibrariesFixture f;
     const auto file = f.writeFile ("held.ndg", librariesProject ("function plugin_processBlock (n) end\n"));
     ASSERT_TRUE (f.open (*f.doc, file).wasOk());
-    auto* block = librariesLuaBlock (*f.doc);
+    auto* block = script_trust::firstLuaBlock (*f.doc);
     ASSERT_NE (block, nullptr);
     ASSERT_FALSE (block->getLink().isCompiled());
 
