@@ -7,8 +7,8 @@
 #include "look/ColourTheme.h"
 #include "ui/structure/CommandTable.h"
 #include "ui/structure/ProcessingBlockComponent.h"
-
-#include <map>
+#include "ui/workspace/UIRoot.h"
+#include "ui/workspace/WorkspaceCommandNames.h"
 
 namespace deduvave
 {
@@ -45,21 +45,6 @@ namespace
         return rows;
     }
 
-    /** The names of the workspace's commands in the menus, for when no workspace answers them. */
-    juce::String workspaceCommandName (juce::CommandID id)
-    {
-        static const std::map<juce::CommandID, const char*> names {
-            { 0x31200, "Run processing engine" }, { 0x39000, "Use grid" }, { 0x30600, "Show right side panel" },
-            { 0x32000, "Show left command bar" }, { 0x30400, "Close current tab" }, { 0x31800, "Add custom tab" },
-            { 0x33000, "Show structure" }, { 0x33100, "Show 2nd tab" }, { 0x33200, "Show 3rd tab" },
-            { 0x33300, "Show 4th tab" }, { 0x33400, "Show 5th tab" }, { 0x33500, "Show 6th tab" },
-            { 0x33600, "Show 7th tab" }, { 0x33700, "Show 8th tab" }, { 0x33800, "Show 9th tab" },
-            { 0x33900, "Show next tab" }, { 0x33910, "Show previous tab" },
-        };
-        const auto found = names.find (id);
-        return found != names.end() ? juce::String (found->second) : juce::String();
-    }
-
     /** The keys a menu shows beside a command. A key that is a bare character reads as that
         character (the menu would write "shortcut: '-'"); its other presses are the same key on
         other keyboard layouts, and are left out. */
@@ -77,7 +62,7 @@ namespace
     {
         if (commands.getCommandForID (id) == nullptr)
         {
-            menu.addItem (id, workspaceCommandName (id), false);
+            menu.addItem (id, WorkspaceCommandNames::nameOf (id), false);
             return;
         }
 
@@ -274,11 +259,11 @@ juce::PopupMenu MainHostWindow::getMenuForIndex (int topLevelMenuIndex, const ju
             add (pluginManagerCommand);
             add (devicesCommand);
             menu.addSeparator();
-            add (0x31200);   // "Run processing engine" (the workspace's)
+            add (UIRoot::runEngineCommand);
             add (doublePrecisionCommand);
             add (StructurePanel::allowMultipleWiresCommand);
             menu.addSeparator();
-            add (0x39000);   // "Use grid" (the workspace's)
+            add (UIRoot::useGridCommand);
             juce::PopupMenu orientation;
             addCommandItem (orientation, *cm, StructurePanel::verticalCommand);
             addCommandItem (orientation, *cm, StructurePanel::horizontalCommand);
@@ -294,16 +279,19 @@ juce::PopupMenu MainHostWindow::getMenuForIndex (int topLevelMenuIndex, const ju
             add (StructurePanel::showEditorAsWindowCommand);
             menu.addSeparator();
             add (splashOptionCommand);
-            add (0x30600);   // the workspace's side panel and command bar
-            add (0x32000);
+            add (UIRoot::showRightPanelCommand);
+            add (UIRoot::showCommandBarCommand);
             add (StructurePanel::showConnectorsCommand);
             add (StructurePanel::showPortsActivityCommand);
             menu.addSeparator();
-            add (0x30400);   // the workspace's tabs
-            add (0x31800);
+            add (UIRoot::closeTabCommand);
+            add (UIRoot::addCustomTabCommand);
             menu.addSeparator();
-            for (auto id : { 0x33000, 0x33100, 0x33200, 0x33300, 0x33400, 0x33500, 0x33600, 0x33700, 0x33800, 0x33900, 0x33910 })
+            add (UIRoot::showStructureCommand);
+            for (int id = UIRoot::showTab2Command; id <= UIRoot::showTab9Command; id += 0x100)
                 add (id);
+            add (UIRoot::showNextTabCommand);
+            add (UIRoot::showPreviousTabCommand);
             menu.addSeparator();
             add (alwaysOnTopCommand);
             add (pluginWindowsOnTopCommand);

@@ -4,6 +4,7 @@
 #include "ui/structure/CommandTable.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/workspace/MultiEditor.h"
+#include "ui/workspace/WorkspaceCommandNames.h"
 
 namespace deduvave
 {
@@ -64,6 +65,12 @@ juce::ApplicationCommandTarget* UIRoot::getNextCommandTarget()
 void UIRoot::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commandTable().getAllCommands (commands);
+}
+
+juce::String WorkspaceCommandNames::nameOf (juce::CommandID id)
+{
+    juce::ApplicationCommandInfo info (id);
+    return commandTable().fillInfo (id, info) ? info.shortName : juce::String();
 }
 
 void UIRoot::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& result)
