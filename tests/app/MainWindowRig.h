@@ -129,6 +129,27 @@ struct MainWindowRig
         return juce::KeyPress (letter, juce::ModifierKeys (juce::ModifierKeys::commandModifier | extra.getRawFlags()), 0);
     }
 
+    /** A chooser's file name box, typed into key by key, then Return twice (to the folder, then
+        the file). False when no chooser came. */
+    bool chooseThroughTheChooser (const juce::KeyPress& command, const juce::File& file)
+    {
+        key (command);
+        if (! pumpUntil ([&] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000))
+            return false;
+        auto boxes = allOf<juce::TextEditor> (*modalOfType<juce::FileChooserDialogBox>());
+        if (boxes.size() != 1)
+            return false;
+        auto& box = *boxes[0];
+        UserInput::click (box, box.getLocalBounds().getCentre());
+        box.selectAll();
+        UserInput::key (box, juce::KeyPress (juce::KeyPress::deleteKey));
+        for (auto c : file.getFullPathName())
+            UserInput::key (box, juce::KeyPress (0, {}, c));
+        UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
+        UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
+        return true;
+    }
+
     /** The modal component in front, when it is of that type (an alert, a dialog, a chooser). */
     template <typename Type>
     Type* modalOfType()

@@ -21,30 +21,6 @@
 namespace deduvave::test::open_refused_projects_test
 {
 
-/** Ctrl+O, the path typed into the chooser's file name box key by key, Return (which goes to
-    the file's folder and names it), Return again (which opens it). False when no chooser came. */
-bool openThroughTheChooser (MainWindowRig& rig, const juce::File& file)
-{
-    rig.key (MainWindowRig::ctrl ('o'));
-    if (! pumpUntil ([&] { return rig.modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000))
-        return false;
-
-    auto* chooser = rig.modalOfType<juce::FileChooserDialogBox>();
-    auto boxes = allOf<juce::TextEditor> (*chooser);
-    if (boxes.size() != 1)
-        return false;
-
-    auto& box = *boxes[0];
-    UserInput::click (box, box.getLocalBounds().getCentre());
-    box.selectAll();
-    UserInput::key (box, juce::KeyPress (juce::KeyPress::deleteKey));
-    for (auto c : file.getFullPathName())
-        UserInput::key (box, juce::KeyPress (0, {}, c));
-    UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
-    UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
-    return true;
-}
-
 /** Lets an open stuck on the pipe go after 20 s by opening it for writing, so a test of a
     program that waits on it fails instead of hanging. */
 struct PipeRelease
@@ -110,7 +86,7 @@ TEST (DesktopOpenRefusedProjects, APipeOrATextBeyondTheLimitIsRefusedAtOnceWithT
         SCOPED_TRACE (c.file.getFileName().toStdString());
         PipeRelease release (pipe);
         const auto started = std::chrono::steady_clock::now();
-        ASSERT_TRUE (openThroughTheChooser (rig, c.file)) << "no chooser with one file name box";
+        ASSERT_TRUE (rig.chooseThroughTheChooser (MainWindowRig::ctrl ('o'), c.file)) << "no chooser with one file name box";
         ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 30000)) << "no alert";
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
         std::cout << "[ OPEN     ] " << c.file.getFileName() << ": alert after " << seconds << " s" << std::endl;
@@ -149,7 +125,7 @@ TEST (DesktopOpenRefusedProjects, ThousandsOfWiresToMissingPinsOpenTheRestAndThe
     const auto file = rig.folder.getChildFile ("Wires.ndg");
     ASSERT_TRUE (file.replaceWithData (text.getData(), text.getDataSize()));
 
-    ASSERT_TRUE (openThroughTheChooser (rig, file));
+    ASSERT_TRUE (rig.chooseThroughTheChooser (MainWindowRig::ctrl ('o'), file));
     ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 30000)) << "no alert";
     auto* alert = currentAlert();
     EXPECT_EQ (alert->getName(), "Some blocks could not be opened");

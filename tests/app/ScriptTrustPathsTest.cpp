@@ -41,27 +41,6 @@ struct TrustRig : MainWindowRig
         return alert != nullptr && alert->getDescription().contains ("\"" + file.getFileName() + "\"");
     }
 
-    /** A chooser's file name box, typed into key by key, then Return twice (to the folder, then
-        the file). False when no chooser came. */
-    bool chooseThroughTheChooser (const juce::KeyPress& command, const juce::File& file)
-    {
-        key (command);
-        if (! pumpUntil ([&] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000))
-            return false;
-        auto boxes = allOf<juce::TextEditor> (*modalOfType<juce::FileChooserDialogBox>());
-        if (boxes.size() != 1)
-            return false;
-        auto& box = *boxes[0];
-        UserInput::click (box, box.getLocalBounds().getCentre());
-        box.selectAll();
-        UserInput::key (box, juce::KeyPress (juce::KeyPress::deleteKey));
-        for (auto c : file.getFullPathName())
-            UserInput::key (box, juce::KeyPress (0, {}, c));
-        UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
-        UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
-        return true;
-    }
-
     /** The file dragged over the canvas and dropped there, as the platform hands a drop to the window. */
     void drop (const juce::File& file, juce::Point<int> onCanvas)
     {

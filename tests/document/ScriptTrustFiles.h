@@ -22,13 +22,13 @@ inline juce::String scriptSetting (float level)
 
 /** A "LUA Script" state in its documented byte layout: parameters, script, saved data, view
     bytes, reserved bytes, then the block's XML. */
-inline juce::String luaState (const juce::String& script)
+inline juce::String luaState (const juce::String& script, const juce::String& savedData = "kept")
 {
     juce::MemoryOutputStream out;
     out.writeInt (127);
     for (int i = 0; i < 127; ++i)
         out.writeDouble (0.5);
-    for (const auto& text : { script, juce::String ("kept") })
+    for (const auto& text : { script, savedData })
     {
         const auto length = (int) text.getNumBytesAsUTF8();
         out.writeInt (length + 1);

@@ -21,35 +21,11 @@ namespace deduvave::test::lua_script_libraries_test
 namespace
 {
 
-/** A "LUA Script" state in its documented byte layout: parameters, script, saved data, view
-    bytes, reserved bytes, then the block's XML. */
-juce::String librariesLuaState (const juce::String& script)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (127);
-    for (int i = 0; i < 127; ++i)
-        out.writeDouble (0.5);
-    for (const auto& text : { script, juce::String() })
-    {
-        const auto length = (int) text.getNumBytesAsUTF8();
-        out.writeInt (length + 1);
-        out.write (text.toRawUTF8(), (size_t) length);
-        out.writeByte (0);
-    }
-    for (int k = 0; k < 4; ++k)
-        out.writeByte (1);
-    out.writeInt64 (0);
-    juce::MemoryBlock xml;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<PLUGINSETTINGSLUAScript><PROPERTIES ShowMenu=\"1\"/></PLUGINSETTINGSLUAScript>"), xml);
-    out.write (xml.getData(), xml.getSize());
-    return out.getMemoryBlock().toBase64Encoding();
-}
-
 juce::String librariesProject (const juce::String& script)
 {
     return "<FILTERGRAPH>"
          + DocumentFixture::blockFilter (1, "lua1", "LUA Script", "Core")
-               .replace ("</FILTER>", "<STATE>" + librariesLuaState (script) + "</STATE></FILTER>")
+               .replace ("</FILTER>", "<STATE>" + script_trust::luaState (script, {}) + "</STATE></FILTER>")
          + "</FILTERGRAPH>";
 }
 
