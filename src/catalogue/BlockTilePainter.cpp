@@ -1,4 +1,5 @@
 #include "catalogue/BlockTilePainter.h"
+#include "catalogue/BlockRoles.h"
 #include "look/IconFactory.h"
 
 namespace deduvave
@@ -45,13 +46,11 @@ juce::Colour BlockTilePainter::getStripColour (const juce::String& name, const j
     if (category == "MIDI Monitor")     return juce::Colour::fromString ("#ffF2E1AB");
     if (category == "External")         return juce::Colours::darkgrey;
 
-    // Macro ports and teleports are coloured as inputs or outputs by their names.
-    if (name == "Macro Input (MIDI)" || name == "Macro Input (Audio)" || name == "Macro Input (Value)"
-        || name == "Receive")
+    // Macro ports and teleports are coloured as inputs or outputs by their roles.
+    const auto role = BlockRoles::ofType (name);
+    if (takesFromElsewhere (role))
         return inputColour;
-
-    if (name == "Macro Output (MIDI)" || name == "Macro Output (Audio)" || name == "Macro Output (Value)"
-        || name == "Send")
+    if (givesToElsewhere (role))
         return outputColour;
 
     if (category == "Macro")      return juce::Colour::fromString ("#ff957dad");

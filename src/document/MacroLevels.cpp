@@ -2,6 +2,7 @@
 #include "document/LoadProblems.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/BlockLabel.h"
+#include "engine/GraphRole.h"
 #include "engine/NodeProperties.h"
 
 #include <algorithm>
@@ -27,8 +28,7 @@ namespace
 
 bool MacroLevels::isMacro (const GraphNode& node)
 {
-    const auto* processor = node.getProcessor();
-    return processor != nullptr && processor->getName() == "Macro";
+    return graphRoleOf (&node) == GraphRole::macro;
 }
 
 void MacroLevels::placeUnreachableAtTop (AudioProcessorGraph& graph, const juce::Array<GraphNode*>& members, LoadProblems& problems)

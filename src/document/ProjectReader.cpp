@@ -10,6 +10,7 @@
 #include "document/ProjectXmlValues.h"
 #include "engine/BlockLabel.h"
 #include "engine/BlockStateFormat.h"
+#include "engine/GraphRole.h"
 #include "engine/InternalPlugin.h"
 #include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
@@ -279,7 +280,7 @@ void ProjectReader::readNodeAttributes (GraphNode& node, const juce::XmlElement&
     node.setProperty (texts.compactView, readBool (element, texts.compactView, false), false);
     node.setProperty (texts.uuid, uuid, false);
 
-    if (node.getProcessor()->getName() == "Macro")
+    if (graphRoleOf (&node) == GraphRole::macro)
         for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
             node.setProperty (key, readInt (element, key, 0), false);
 }

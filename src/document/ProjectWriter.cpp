@@ -5,6 +5,7 @@
 #include "document/ProjectXmlValues.h"
 #include "engine/BlockRoom.h"
 #include "engine/BlockStateWriter.h"
+#include "engine/GraphRole.h"
 #include "engine/InternalPlugin.h"
 #include "engine/XmlTextWriter.h"
 #include "engine/NodeProperties.h"
@@ -336,7 +337,7 @@ namespace
         list.set (names.parentMacro, (juce::int64) (int) propertyOr (props, names.parentMacro, 0));
         list.set (names.uuid, propertyOr (props, names.uuid, juce::String()).toString());
 
-        if (instance.getName() == "Macro")
+        if (graphRoleOf (&instance) == GraphRole::macro)
             for (const auto& key : names.panel)
                 list.set (key, (juce::int64) (int) propertyOr (props, key, 0));
 

@@ -21,8 +21,9 @@ namespace deduvave
     The block's name comes from the constructor, its registration from
     BlockTypeRegistry::add<Block>(), and its description from getPluginDescription() below:
     the type name with the category and MIDI flags the type states (`typeCategory`,
-    `typeAcceptsMidi`, `typeProducesMidi`). A constant nobody states is "" (the MIDI flags
-    choose the category) or false; a family base states what holds for the whole family and a
+    `typeAcceptsMidi`, `typeProducesMidi`); its role in the graph's structure is the `typeRole`
+    it states (GraphRole: the macro family's types). A constant nobody states is "" (the MIDI
+    flags choose the category), false or GraphRole::none; a family base states what holds for the whole family and a
     type restates only what differs.
 
     The description is the type's, not the instance's: a block whose pins change kind keeps
@@ -33,6 +34,11 @@ namespace blockTypeDefaults
     struct Category { static constexpr const char* value = ""; };
     template <typename Block>
     struct Category<Block, std::void_t<decltype (Block::typeCategory)>> { static constexpr const char* value = Block::typeCategory; };
+
+    template <typename Block, typename = void>
+    struct Role { static constexpr GraphRole value = GraphRole::none; };
+    template <typename Block>
+    struct Role<Block, std::void_t<decltype (Block::typeRole)>> { static constexpr GraphRole value = Block::typeRole; };
 
     template <typename Block, typename = void>
     struct AcceptsMidi : std::false_type {};
@@ -60,6 +66,8 @@ public:
     }
 
     juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
+
+    GraphRole getGraphRole() const noexcept override { return blockTypeDefaults::Role<Block>::value; }
 
 protected:
     using Base::Base;

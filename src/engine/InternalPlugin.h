@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/EventCapacity.h"
+#include "engine/GraphRole.h"
 #include "engine/InternalPluginFrame.h"
 #include "engine/InternalPluginPins.h"
 #include "engine/ProcessorWithProperties.h"
@@ -248,6 +249,10 @@ public:
         computes nothing (a "Macro": the wires to its pins end on its port blocks). The render
         sequence leaves it out, with no buffers for its pins. */
     virtual bool standsInForOtherPins() const noexcept   { return false; }
+
+    /** What the block is to the graph's structure (a Macro, a port, a Send or Receive); the
+        macro family's types say, every other block has none. Any thread: a constant of the type. */
+    virtual GraphRole getGraphRole() const noexcept       { return GraphRole::none; }
 
     CustomActions& getCustomActions() noexcept { return *customActions; }
 

@@ -1,5 +1,6 @@
 #include "engine/TeleportLinks.h"
 
+#include "engine/GraphRole.h"
 #include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
 #include "engine/WireKey.h"
@@ -14,22 +15,19 @@ namespace deduvave
 
 namespace
 {
-    enum class Role { none, send, receive };
-
     struct Teleport
     {
         GraphNodeID id;
-        Role role;
+        GraphRole role;
         juce::String name;
         juce::var kind;
     };
 
-    Role roleOf (const juce::AudioProcessor* processor)
+    template <typename Source>
+    GraphRole roleOf (const Source* source)
     {
-        if (processor == nullptr)
-            return Role::none;
-        const auto name = processor->getName();
-        return name == "Send" ? Role::send : name == "Receive" ? Role::receive : Role::none;
+        const auto role = graphRoleOf (source);
+        return isTeleport (role) ? role : GraphRole::none;
     }
 
     GraphConnection link (const Teleport& from, const Teleport& to)
@@ -44,7 +42,7 @@ namespace
 
 bool TeleportLinks::isTeleport (const juce::AudioProcessor* processor)
 {
-    return roleOf (processor) != Role::none;
+    return roleOf (processor) != GraphRole::none;
 }
 
 std::vector<GraphConnection> TeleportLinks::wanted (const AudioProcessorGraph& graph)
@@ -66,8 +64,8 @@ std::vector<GraphConnection> TeleportLinks::links (const Nodes& nodes)
     std::vector<Teleport> teleports;
     for (auto* node : nodes)
     {
-        const auto role = roleOf (node->getProcessor());
-        if (role == Role::none)
+        const auto role = roleOf (node);
+        if (role == GraphRole::none)
             continue;
 
         auto properties = node->getProperties();
@@ -112,7 +110,7 @@ std::vector<GraphConnection> TeleportLinks::links (const Nodes& nodes)
             if (a.role == b.role || a.kind != b.kind || a.name != b.name)
                 continue;
 
-            links.push_back (a.role == Role::send ? link (a, b) : link (b, a));
+            links.push_back (a.role == GraphRole::send ? link (a, b) : link (b, a));
         }
     }
 

@@ -16,6 +16,7 @@ class Macro final : public BlockType<Macro, InternalPlugin>,
 public:
     static constexpr const char* typeName = "Macro";
     static constexpr const char* typeCategory = "Macro";
+    static constexpr GraphRole typeRole = GraphRole::macro;
 
     Macro();
 

@@ -18,6 +18,7 @@ class MacroPort final : public BlockType<MacroPort<Kind, IsInput>, InternalPlugi
 public:
     static constexpr const char* typeName = MacroPinTarget::portTypeName (Kind, IsInput);
     static constexpr const char* typeCategory = "Macro";
+    static constexpr GraphRole typeRole = IsInput ? GraphRole::macroInput : GraphRole::macroOutput;
     static constexpr bool typeAcceptsMidi = Kind == midiSignal;
     static constexpr bool typeProducesMidi = Kind == midiSignal;
     static constexpr SignalType kind = Kind;

@@ -57,6 +57,7 @@ class Teleport final : public BlockType<Teleport<IsSend>, TeleportBlock>
 {
 public:
     static constexpr const char* typeName = IsSend ? "Send" : "Receive";
+    static constexpr GraphRole typeRole = IsSend ? GraphRole::send : GraphRole::receive;
 
     Teleport() : BlockType<Teleport, TeleportBlock> (typeName) {}
 };

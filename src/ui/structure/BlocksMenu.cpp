@@ -1,4 +1,5 @@
 #include "ui/structure/BlocksMenu.h"
+#include "catalogue/BlockRoles.h"
 
 #include <algorithm>
 #include <map>
@@ -68,7 +69,7 @@ juce::PopupMenu BlocksMenu::build (bool listDevices, bool insideMacro) const
             continue;
 
         // Macro port blocks only make sense inside a macro.
-        const bool enabled = isDevice || type.category != "Macro" || type.name == "Macro" || insideMacro;
+        const bool enabled = isDevice || ! isMacroPort (BlockRoles::of (type)) || insideMacro;
         byCategory[type.category].addItem (itemBase + i, type.name, enabled);
     }
 

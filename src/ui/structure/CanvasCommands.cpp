@@ -1,6 +1,7 @@
 // The canvas's commands: names, keys, enabled and ticked states, and what each one does.
 #include "ui/structure/CanvasCommands.h"
 
+#include "engine/GraphRole.h"
 #include "ui/structure/CanvasSync.h"
 #include "ui/structure/CommandTable.h"
 #include "ui/structure/ConnectorComponent.h"
@@ -79,8 +80,7 @@ void CanvasCommands::getCommandInfo (juce::CommandID commandID, juce::Applicatio
         case StructurePanel::exportMacroCommand:
         {
             auto* block = canvas.selection.getNumSelected() == 1 ? dynamic_cast<ProcessingBlockComponent*> (canvas.selection.getSelectedItem (0)) : nullptr;
-            auto* node = block != nullptr ? block->getNode() : nullptr;
-            disabled = node == nullptr || node->getProcessor() == nullptr || node->getProcessor()->getName() != "Macro";
+            disabled = block == nullptr || graphRoleOf (block->getNode()) != GraphRole::macro;
             break;
         }
         case StructurePanel::pasteCommand:              disabled = ! canvas.edits.canPaste(); break;

@@ -2,6 +2,7 @@
 #include "ui/structure/CanvasSync.h"
 
 #include "devices/DeviceManager.h"
+#include "engine/GraphRole.h"
 #include "engine/NodeProperties.h"
 #include "engine/PinKindChange.h"
 #include "engine/TeleportLinks.h"
@@ -515,9 +516,7 @@ bool CanvasSync::canFollowOneByOne() const
             return false;
         if (block->isMacro())
             return true;
-        auto* processor = block->getBuiltForProcessor();
-        return block->getNode() != nullptr && processor != nullptr
-            && (processor->getName().startsWith ("Macro ") || processor->getName() == "Send" || processor->getName() == "Receive");
+        return block->getNode() != nullptr && isMacroFamily (block->getRole());
     };
 
     auto& graph = canvas.getGraph();
@@ -527,12 +526,8 @@ bool CanvasSync::canFollowOneByOne() const
             return false;
         if (auto* node = graph.getNodeForId (NodeID (id)))
         {
-            if (auto* processor = node->getProcessor())
-            {
-                const auto name = processor->getName();
-                if (name == "Macro" || name.startsWith ("Macro ") || name == "Send" || name == "Receive")
-                    return false;
-            }
+            if (isMacroFamily (graphRoleOf (node)))
+                return false;
             for (auto* links : { &node->outputs, &node->inputs })
                 for (auto& link : *links)
                     if (link.visibleOtherNode.isValid())
@@ -673,13 +668,11 @@ void CanvasSync::chooseWaiting (juce::Rectangle<int> area)
     for (auto* node : graph.getNodes())
     {
         const auto id = node->nodeID.uid;
-        auto* processor = node->getProcessor();
-        const auto name = processor != nullptr ? processor->getName() : juce::String();
         const bool onLevel = (int) ProcessingBlockComponent::readNodeProperty (*node, parentKey, 0) == level;
         const auto p = onLevel ? ProcessingBlockComponent::readNodePosition (*node) : juce::Point<int>();
         if (onLevel)
             positions.emplace (id, p);
-        if (findBlock (node->nodeID) != nullptr || name.startsWith ("Macro") || name == "Send" || name == "Receive")
+        if (findBlock (node->nodeID) != nullptr || isMacroFamily (graphRoleOf (node)))
             nearIds.insert (id);
         else if (onLevel && boxAt (p).intersects (area))   // another level is never shown until it is chosen
             nearIds.insert (id);

@@ -1,5 +1,6 @@
 #include "ui/structure/ClipboardXml.h"
 #include "document/ProjectXmlHelpers.h"
+#include "engine/GraphRole.h"
 #include "engine/MacroPins.h"
 #include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
@@ -16,12 +17,12 @@ namespace deduvave
 
 bool ClipboardXml::isMacro (const GraphNode* node)
 {
-    return node != nullptr && node->getProcessor() != nullptr && node->getProcessor()->getName() == "Macro";
+    return graphRoleOf (node) == GraphRole::macro;
 }
 
 bool ClipboardXml::isMacroPort (const GraphNode* node)
 {
-    return node != nullptr && node->getProcessor() != nullptr && node->getProcessor()->getName().startsWith ("Macro ");
+    return deduvave::isMacroPort (graphRoleOf (node));
 }
 
 GraphNodeID ClipboardXml::parentOf (const GraphNode& node)

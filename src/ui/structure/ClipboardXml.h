@@ -30,9 +30,9 @@ struct ClipboardXml
         wires to it reach the one there. Hosted plug-ins are made only when the document's policy allows. */
     static Pasted paste (GraphHolderDocument& document, const juce::XmlElement& element, NodeID macro);
 
-    /** The block's processor is named exactly "Macro". */
+    /** The block is a Macro (by its role). */
     static bool isMacro (const GraphNode* node);
-    /** A macro port block: its processor's name begins with "Macro ". */
+    /** A macro port block (by its role). */
     static bool isMacroPort (const GraphNode* node);
     /** The smallest rectangle holding the nodes' positions; empty at (0, 0) for none. */
     static juce::Rectangle<int> boundsOfPositions (const GraphHolderDocument& document, const juce::Array<NodeID>& nodes);

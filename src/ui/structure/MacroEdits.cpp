@@ -2,6 +2,7 @@
 #include "ui/structure/ClipboardXml.h"
 #include "engine/MacroPins.h"
 #include "catalogue/BlockCatalogue.h"
+#include "catalogue/BlockRoles.h"
 #include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
 
@@ -75,7 +76,7 @@ MacroEdits::Outcome MacroEdits::make (StructureEdits& edits, const juce::Array<N
     juce::String error;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 
-    if (auto* row = BlockCatalogue::findRow ("Macro"))
+    if (auto* row = BlockCatalogue::findRow (BlockRoles::typeNameOf (GraphRole::macro)))
     {
         const auto rate = graph.getSampleRate() > 0 ? graph.getSampleRate() : 44100.0;
         const auto blockSize = graph.getBlockSize() > 0 ? graph.getBlockSize() : 512;

@@ -46,7 +46,7 @@ juce::Point<int> ProcessingBlockComponent::readNodePosition (GraphNode& node)
 }
 
 //==============================================================================
-juce::Colour ProcessingBlockComponent::defaultColourFor (const juce::String& category, const juce::String& name)
+juce::Colour ProcessingBlockComponent::defaultColourFor (const juce::String& category, GraphRole role)
 {
     static const std::pair<const char*, juce::uint32> byCategory[] = {
         { "MIDI Input", 0xff4d6a75 }, { "MIDI Output", 0xffc65a3c }, { "Audio Input", 0xff4d6a75 },
@@ -59,9 +59,9 @@ juce::Colour ProcessingBlockComponent::defaultColourFor (const juce::String& cat
 
     if (category == "External")
         return juce::Colours::darkgrey;
-    if (name == "Macro Input (MIDI)" || name == "Macro Input (Audio)" || name == "Macro Input (Value)" || name == "Receive")
+    if (takesFromElsewhere (role))
         return juce::Colour (0xff4d6a75);
-    if (name == "Macro Output (MIDI)" || name == "Macro Output (Audio)" || name == "Macro Output (Value)" || name == "Send")
+    if (givesToElsewhere (role))
         return juce::Colour (0xffc65a3c);
     if (category == "Macro")
         return juce::Colour (0xff957dad);
@@ -99,7 +99,7 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
 
     nodeUuid = node->getProperty (NodeProperties::uuid, {}).toString();
     processor = node->getProcessor();
-    macro = processor->getName() == "Macro";
+    role = graphRoleOf (processor);
     auto* block = node->getInternalPlugin();
 
     if (block != nullptr)
@@ -122,7 +122,7 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
     if ((bypassParameter = processor->getBypassParameter()) != nullptr)
         bypassParameter->addListener (this);
 
-    const auto defaultColour = colourToText (defaultColourFor (description.category, processor->getName()));
+    const auto defaultColour = colourToText (defaultColourFor (description.category, role));
     blockColour = juce::Colour::fromString (node->getProperty (NodeProperties::dominantColour, defaultColour).toString());
     node->setProperty (NodeProperties::dominantColour, colourToText (blockColour), true);
     node->setProperty (NodeProperties::nameID, processor->getName() + " | " + juce::String (id.uid), true);
@@ -140,7 +140,7 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
     powerButton->addMouseListener (this, false);
     addAndMakeVisible (*powerButton);
 
-    if (processor->hasEditor() || ! processor->getParameters().isEmpty() || processor->getName() == "Macro")
+    if (processor->hasEditor() || ! processor->getParameters().isEmpty() || isMacro())
     {
         editButton = std::make_unique<FilterButton> ("E", blockColour, false, false, true, false);
         editButton->addListener (this);
@@ -309,10 +309,9 @@ void ProcessingBlockComponent::nameChanged()
     updatePinsPositions();
     canvas.updateComponents ((juce::int64) nodeId.uid);
 
-    const auto processorName = processor->getName();
-    if (processorName.startsWith ("Macro ") && parentMacro != nullptr)
+    if (isMacroPort (role) && parentMacro != nullptr)
         parentMacro->updateMacroPorts (true);
-    if (processorName == "Send" || processorName == "Receive")
+    if (isTeleport (role))
         canvas.updateTeleports();
 }
 

@@ -7,6 +7,7 @@
 
 #include "document/PluginGUIType.h"
 #include "engine/AudioProcessorGraph.h"
+#include "engine/GraphRole.h"
 #include "engine/PropertyComponentsExposer.h"
 #include "ui/structure/ComponentWithProperties.h"
 #include "ui/structure/LongPress.h"
@@ -85,15 +86,17 @@ public:
     static juce::var readNodeProperty (GraphNode& node, const juce::String& name, const juce::var& defaultValue);
     /** The node's position on the canvas, as the document stores it. */
     static juce::Point<int> readNodePosition (GraphNode& node);
-    /** Whether the block stands for a Macro (its processor's name, read at construction). */
-    bool isMacro() const noexcept                                 { return macro; }
+    /** What the block is to the graph's structure (its processor's role, read at construction). */
+    GraphRole getRole() const noexcept                            { return role; }
+    /** Whether the block stands for a Macro. */
+    bool isMacro() const noexcept                                 { return role == GraphRole::macro; }
 
     /** The node's bypass: its processor's bypass parameter when it has one, else its flag. */
     static bool isNodeBypassed (const GraphNode* node);
     /** The canonical text of a colour in "dominantColour": lower-case ARGB hex, no prefix. */
     static juce::String colourToText (juce::Colour colour);
-    /** The colour a block starts with, by its description's category and its processor's name. */
-    static juce::Colour defaultColourFor (const juce::String& category, const juce::String& processorName);
+    /** The colour a block starts with, by its description's category and its processor's role. */
+    static juce::Colour defaultColourFor (const juce::String& category, GraphRole role);
 
     //==============================================================================
     juce::String getDisplayName() const;
@@ -207,7 +210,7 @@ private:
     juce::String iconKey;
     bool hasIcon = false;
     bool compact = false;
-    bool macro = false;
+    GraphRole role = GraphRole::none;
     juce::PluginDescription description;
     juce::Path framePath, bodyPath;
     juce::Colour blockColour;

@@ -189,7 +189,7 @@ void ProcessingBlockComponent::setBypass (bool shouldBeBypassed)
         editButton->setBypassedLook (shouldBeBypassed);
     repaint();
 
-    if (processor != nullptr && processor->getName() == "Macro")
+    if (isMacro())
         for (auto* inner : canvas.getBlocks())
             if (inner->parentMacro == this)
                 inner->setBypass (shouldBeBypassed);
@@ -215,7 +215,7 @@ juce::PopupMenu ProcessingBlockComponent::buildPopupMenu (bool withMouseEvent) c
     if (processor == nullptr || getNode() == nullptr)
         return menu;
 
-    if (processor->getName() == "Macro")
+    if (isMacro())
         menu.addItem (exportItem, "Export to file");
 
     if (canShowEditor())
@@ -337,8 +337,7 @@ void ProcessingBlockComponent::setParentMacro (ProcessingBlockComponent* macro)
     if (macro == parentMacro)
         return;
 
-    if (macro != nullptr && processor != nullptr
-        && (processor->getName().startsWith ("Macro Input ") || processor->getName().startsWith ("Macro Output ")))
+    if (macro != nullptr && isMacroPort (role))
         macro->macroPortsChanged = true;
 
     parentMacro = macro;

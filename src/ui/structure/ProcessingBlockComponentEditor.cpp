@@ -84,7 +84,7 @@ void ProcessingBlockComponent::showEditor (bool windowPreferred, bool toggle)
 
     if (processor->hasEditor())
         showWindow (PluginGUIType::Normal, inWindow);
-    else if (processor->getName() == "Macro")
+    else if (isMacro())
         canvas.goInsideMacro (this);
     else if (! processor->getParameters().isEmpty())
         showWindow (PluginGUIType::Generic, inWindow);

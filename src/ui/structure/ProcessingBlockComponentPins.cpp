@@ -4,6 +4,7 @@
 #include "engine/MacroPinTarget.h"
 #include "document/GraphHolderDocument.h"
 #include "engine/AudioGraphIOProcessor.h"
+#include "engine/GraphRole.h"
 #include "engine/InternalPlugin.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/StructurePanel.h"
@@ -58,10 +59,10 @@ void ProcessingBlockComponent::updatePins()
         }
     }
 
-    const auto name = p->getName();
-    if (name.startsWith ("Macro Input ") || name == "Receive")
+    const auto role = graphRoleOf (p);
+    if (takesFromElsewhere (role))
         numAudioIns = numMidiIns = numValueIns = 0;
-    else if (name.startsWith ("Macro Output ") || name == "Send")
+    else if (givesToElsewhere (role))
         numAudioOuts = numMidiOuts = numValueOuts = 0;
 
     updateSize (false);
@@ -177,14 +178,20 @@ void ProcessingBlockComponent::updateMacroPorts (bool force)
         deletePins();
     }
 
-    struct Walk { const char* prefix; bool isInput; int base; int* count; };
+    // The ports make pins in this order: inputs, then outputs, each audio, MIDI, value.
+    struct Walk { GraphRole role; bool isInput; int base; int* count; };
     const Walk walks[] = {
-        { "Macro Input (Audio)",  true,  0,                 &numAudioIns },
-        { "Macro Input (MIDI)",   true,  (int) midiSignal,  &numMidiIns },
-        { "Macro Input (Value)",  true,  (int) valueSignal, &numValueIns },
-        { "Macro Output (Audio)", false, 0,                 &numAudioOuts },
-        { "Macro Output (MIDI)",  false, (int) midiSignal,  &numMidiOuts },
-        { "Macro Output (Value)", false, (int) valueSignal, &numValueOuts },
+        { GraphRole::macroInput,  true,  0,                 &numAudioIns },
+        { GraphRole::macroInput,  true,  (int) midiSignal,  &numMidiIns },
+        { GraphRole::macroInput,  true,  (int) valueSignal, &numValueIns },
+        { GraphRole::macroOutput, false, 0,                 &numAudioOuts },
+        { GraphRole::macroOutput, false, (int) midiSignal,  &numMidiOuts },
+        { GraphRole::macroOutput, false, (int) valueSignal, &numValueOuts },
+    };
+    // A port has one input and one output of its kind.
+    auto kindOf = [] (const InternalPlugin& port)
+    {
+        return port.getNumMidiOuts() > 0 ? (int) midiSignal : port.getNumAudioOuts() > 0 ? 0 : (int) valueSignal;
     };
 
     int inIndex = 1, outIndex = 1;
@@ -195,8 +202,8 @@ void ProcessingBlockComponent::updateMacroPorts (bool force)
             if (port->getParentMacro() != this)
                 continue;
             auto* portNode = port->getNode();
-            if (portNode == nullptr || portNode->getProcessor() == nullptr
-                || ! portNode->getProcessor()->getName().startsWith (walk.prefix))
+            auto* portBlock = portNode != nullptr ? portNode->getInternalPlugin() : nullptr;
+            if (portBlock == nullptr || portBlock->getGraphRole() != walk.role || kindOf (*portBlock) != walk.base)
                 continue;
 
             AudioProcessorGraph::NodeAndChannel end (port->getNodeId(), walk.base, nodeId, walk.base + (*walk.count)++);

@@ -1,5 +1,7 @@
 #include "ui/workspace/TabsComponent.h"
 
+#include "catalogue/BlockRoles.h"
+
 #include "ui/inspector/InternalPluginEditor.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/MultiEditor.h"
@@ -423,7 +425,7 @@ void TabsComponent::itemDropped (const SourceDetails& details)
             if (node->getProcessor() != nullptr && node->getProcessor()->getName().equalsIgnoreCase (type.descriptiveName))
                 return;
 
-    if (canvas.getCurrentMacroId().uid == 0 && type.name.startsWith ("Macro "))
+    if (canvas.getCurrentMacroId().uid == 0 && isMacroPort (BlockRoles::of (type)))
         return;
 
     auto* content = currentContent.getComponent();

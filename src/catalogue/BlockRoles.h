@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/GraphRole.h"
+
+namespace deduvave
+{
+
+/** The graph roles of the block types, by type name, for what knows a type before any block of
+    it exists (a description in a list, a tile, a drop): the roles the macro family's types
+    state, so that no layer above the catalogue compares a type's name. A block that exists is
+    asked itself (graphRoleOf). Pure functions of constants: any thread. */
+class BlockRoles
+{
+public:
+    /** The role of an internal block type; none for any other name. Exact comparison. */
+    static GraphRole ofType (const juce::String& typeName) noexcept;
+
+    /** The role of a described type: none unless it is one of the internal blocks. */
+    static GraphRole of (const juce::PluginDescription& description) noexcept;
+
+    /** The type name of the one type with a role that only one type has (macro, send,
+        receive); "" for none and for the ports, which are one type per kind. */
+    static juce::String typeNameOf (GraphRole role);
+};
+
+} // namespace deduvave
