@@ -4,6 +4,7 @@
 #include "engine/BlockStateFormat.h"
 #include "engine/CustomActions.h"
 #include "engine/EventCapacity.h"
+#include "engine/NodeProperties.h"
 #include "engine/PropertyListBuilder.h"
 #include "engine/ThreadChecks.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
@@ -23,7 +24,7 @@ const juce::String PanelButton::Names::faceStyle { "FaceStyle" };
 const juce::String PanelButton::Names::colour { "Colour" };
 const juce::String PanelButton::Names::showLabel { "ShowLabel" };
 const juce::String PanelButton::Names::showValue { "ShowValue" };
-const juce::String PanelButton::Names::displayName { "displayName" };
+const juce::String PanelButton::Names::displayName { NodeProperties::displayName };
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include "engine/BlockStateFormat.h"
 #include "engine/EventCapacity.h"
+#include "engine/NodeProperties.h"
 #include "engine/PropertyListBuilder.h"
 #include "engine/ThreadChecks.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
@@ -17,7 +18,7 @@ const juce::String PanelValueBlock::Names::max { "Max" };
 const juce::String PanelValueBlock::Names::step { "Step" };
 const juce::String PanelValueBlock::Names::showLabel { "ShowLabel" };
 const juce::String PanelValueBlock::Names::showValue { "ShowValue" };
-const juce::String PanelValueBlock::Names::displayName { "displayName" };
+const juce::String PanelValueBlock::Names::displayName { NodeProperties::displayName };
 
 namespace
 {
