@@ -5,10 +5,10 @@
 #include "engine/CustomActions.h"
 #include "engine/EventCapacity.h"
 #include "engine/NodeProperties.h"
-#include "engine/PropertyListBuilder.h"
 #include "engine/ThreadChecks.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <cmath>
 
@@ -263,7 +263,7 @@ void PanelButton::setStateInformation (const void* data, int sizeInBytes)
 void PanelButton::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
     appendBlockRows (builder, target != nullptr ? target : this);
-    PropertyComponentsUpdater::init (builder);
+    PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 void PanelButton::appendBlockRows (PropertyListBuilder& builder, WithProperties* rows)

@@ -3,9 +3,9 @@
 #include "engine/BlockStateFormat.h"
 #include "engine/EventCapacity.h"
 #include "engine/NodeProperties.h"
-#include "engine/PropertyListBuilder.h"
 #include "engine/ThreadChecks.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <cmath>
 
@@ -299,7 +299,7 @@ void PanelValueBlock::appendValueRows (PropertyListBuilder& builder, WithPropert
 void PanelValueBlock::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
     appendValueRows (builder, target != nullptr ? target : this);
-    PropertyComponentsUpdater::init (builder);
+    PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 //==============================================================================
