@@ -6,13 +6,13 @@
 
 #include "app/DeviceNodeBinder.h"
 #include "app/ExAudioPluginFormatManager.h"
+#include "app/HandOverFrameDriver.h"
 #include "app/PluginListWindow.h"
 #include "app/UnsavedChangesQuestion.h"
 #include "devices/DeviceManager.h"
 #include "ui/structure/BlocksMenu.h"
 #include "ui/windows/PluginWindows.h"
 #include "document/GraphHolderDocument.h"
-#include "engine/HandOverPoll.h"
 #include "look/DocumentWindow.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/UIRoot.h"
@@ -261,7 +261,7 @@ private:
 
     // What the audio thread leaves for the message thread is looked at on this window's
     // frames, which JUCE ticks anyway: no timer of its own while the window is on the desktop.
-    HandOverPoll::FrameDriver handOverFrames { *this };
+    HandOverFrameDriver handOverFrames { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainHostWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainHostWindow)

@@ -5,6 +5,7 @@
 #include "catalogue/BlockHelp.h"
 #include "catalogue/BlockTilePainter.h"
 #include "engine/InternalPlugin.h"
+#include "scripting/expression/WithScriptGlobals.h"
 
 namespace deduvave
 {
@@ -37,7 +38,9 @@ std::unique_ptr<juce::AudioPluginInstance> InternalPluginFormat::createInstance 
     if (block == nullptr)
         return nullptr;
 
-    block->setContext (appProperties, &globalVariables);
+    block->setContext (appProperties);
+    if (auto* reader = dynamic_cast<WithScriptGlobals*> (block.get()))
+        reader->setGlobalVariables (&globalVariables);
     block->setRateAndBufferSizeDetails (sampleRate, blockSize);
     return block;
 }

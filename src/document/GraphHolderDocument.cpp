@@ -41,18 +41,6 @@ GraphHolderDocument::GraphHolderDocument (juce::AudioPluginFormatManager& fm,
         });
     };
 
-    showAlert = [] (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
-    };
-
-    askToTrustScripts = [] (const juce::String& fileName, std::function<void (bool)> answer)
-    {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, trustQuestionTitle, trustQuestionText (fileName),
-                                            trustButtonText, keepStoppedButtonText, nullptr,
-                                            juce::ModalCallbackFunction::create ([answer] (int result) { answer (result != 0); }));
-    };
-
     juce::Random::getSystemRandom().setSeedRandomly();
     startNewProject();
     graph.addListener (this);
@@ -75,6 +63,28 @@ juce::String GraphHolderDocument::trustQuestionText (const juce::String& fileNam
            "Run them only if you trust where the file comes from.";
 }
 
+void GraphHolderDocument::alertUser (const juce::String& title, const juce::String& message)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    if (showAlert != nullptr)
+        showAlert (title, message);
+    else if (windowHost != nullptr)
+        windowHost->showAlert (title, message);
+    else
+        juce::Logger::writeToLog (title + ": " + message);
+}
+
+bool GraphHolderDocument::askUserToTrust (const juce::String& fileName, std::function<void (bool)> answer)
+{
+    if (askToTrustScripts != nullptr)
+        askToTrustScripts (fileName, std::move (answer));
+    else if (windowHost != nullptr)
+        windowHost->askToTrustScripts (fileName, std::move (answer));
+    else
+        return false;
+    return true;
+}
+
 juce::PropertySet* GraphHolderDocument::userSettings() const
 {
     return settings.getUserSettings();
@@ -93,16 +103,15 @@ juce::String GraphHolderDocument::getDocumentTitle()
 
 juce::Result GraphHolderDocument::loadFrom (const juce::File& file, bool showMessageOnFailure, bool showWaitCursor)
 {
-    if (! file.isDirectory())
-        return juce::FileBasedDocument::loadFrom (file, showMessageOnFailure, showWaitCursor);
+    // The library would say a folder does not exist: the project's own reading calls it a
+    // folder. The library's own message box is never used: the window host shows the failure.
+    const auto result = file.isDirectory() ? loadDocument (file)
+                                           : juce::FileBasedDocument::loadFrom (file, false, showWaitCursor);
 
-    // The library would say a folder does not exist: the project's own reading calls it a folder.
-    const auto result = loadDocument (file);
-
-    if (showMessageOnFailure)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Failed to open file..."),
-                                                TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + file.getFullPathName())
-                                                    + "\n\n" + result.getErrorMessage());
+    if (result.failed() && showMessageOnFailure)
+        alertUser (TRANS ("Failed to open file..."),
+                   TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + file.getFullPathName())
+                       + "\n\n" + result.getErrorMessage());
     return result;
 }
 
@@ -187,8 +196,8 @@ juce::Result GraphHolderDocument::writeProjectFile (const juce::File& file)
         return juce::Result::fail (written.getErrorMessage() + ": " + wrote.getErrorMessage());
 
     // Saved, but for what an open would have refused the file for: the user hears what.
-    if (written.wasOk() && ! leftOut.isEmpty() && showAlert != nullptr)
-        showAlert (TRANS ("Some of the project was left out of the file"), leftOut.joinIntoString ("\n"));
+    if (written.wasOk() && ! leftOut.isEmpty())
+        alertUser (TRANS ("Some of the project was left out of the file"), leftOut.joinIntoString ("\n"));
 
     // Saved here, so its scripts are ours; unless some are still held from a file nobody
     // trusted: saving must not turn that file into a trusted one.
@@ -225,11 +234,11 @@ void GraphHolderDocument::offerTrustForScriptsFrom (const juce::File& file, cons
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     const auto origin = scriptOrigin (file);
-    if (ScriptHold::numHeldFrom (origin) == 0 || askToTrustScripts == nullptr)
+    if (ScriptHold::numHeldFrom (origin) == 0)
         return;
 
     // Trusting the file trusts what was read from it; the project's own held scripts stay held.
-    askToTrustScripts (file.getFileName(), [weak = juce::WeakReference<GraphHolderDocument> (this), file, contentHash, origin] (bool trust)
+    askUserToTrust (file.getFileName(), [weak = juce::WeakReference<GraphHolderDocument> (this), file, contentHash, origin] (bool trust)
     {
         if (! trust || weak == nullptr)
             return;
@@ -250,8 +259,7 @@ void GraphHolderDocument::offerTrustForHeldScripts()
             weak->trustScripts();
     };
 
-    if (askToTrustScripts)
-        askToTrustScripts (getFile().getFileName(), std::move (answer));
+    askUserToTrust (getFile().getFileName(), std::move (answer));
 }
 
 std::unique_ptr<juce::XmlElement> GraphHolderDocument::createXml() const

@@ -155,12 +155,16 @@ public:
         ...", "bus layout refused: ..."). The file still opened as far as it could. */
     const juce::StringArray& getLastLoadProblems() const noexcept     { return loadProblems; }
 
-    /** How alerts are shown; tests replace it. Default: an asynchronous warning box. */
+    /** Shows a warning: through showAlert when set, else through the window host; with
+        neither, it goes to the log. */
+    void alertUser (const juce::String& title, const juce::String& message);
+
+    /** How alerts are shown when set (tests record them); unset, the window host shows them. */
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
 
     /** Asks once, after opening a project not made or trusted here whose blocks hold scripts,
-        whether to trust the file; the answer comes through the callback (later is fine). Tests
-        replace it. Default: an asynchronous OK/Cancel box. */
+        whether to trust the file; the answer comes through the callback (later is fine). When
+        unset, the window host asks; with neither, the scripts stay stopped. */
     std::function<void (const juce::String& fileName, std::function<void (bool trust)> answer)> askToTrustScripts;
 
     /** The question's words. */
@@ -249,6 +253,8 @@ private:
     std::unique_ptr<ProjectRestorer> restorer;
 
     juce::PropertySet* userSettings() const;
+    /** Asks through askToTrustScripts, else the window host; false when neither can ask. */
+    bool askUserToTrust (const juce::String& fileName, std::function<void (bool trust)> answer);
     juce::Result writeProjectFile (const juce::File& file);
     void readDocumentProperties (const juce::XmlElement& root);
     /** Document properties, tabs (the first "TABS" element, if any) and processing from the

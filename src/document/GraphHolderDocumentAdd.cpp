@@ -43,8 +43,7 @@ bool GraphHolderDocument::addFilterCallback (std::unique_ptr<juce::AudioPluginIn
 
     if (instance == nullptr)
     {
-        if (showAlert != nullptr)
-            showAlert (TRANS ("Couldn't create filter"), error);
+        alertUser (TRANS ("Couldn't create filter"), error);
 
         return false;
     }

@@ -174,7 +174,7 @@ void GraphHolderDocument::preloadPreset (const PresetsModel::PresetElement& pres
         if (! e->getTagName().equalsIgnoreCase ("FILTER"))
             continue;
 
-        const auto uuid = e->getStringAttribute ("uuid");
+        const auto uuid = e->getStringAttribute (NodeProperties::uuid);
         juce::PluginDescription description;
 
         if (uuid.isEmpty() || ! readPluginDescription (*e, description)

@@ -13,7 +13,8 @@ namespace deduvave
 
     The document decides when a window is to be reopened or closed (loading, restoring a
     preset or an undo snapshot, replacing the project); the windows themselves live behind
-    this seam, so the document can be tested without them. Message thread. */
+    this seam, so the document can be tested without them. Its warnings and its question
+    about a file's scripts go through here too. Message thread. */
 class PluginWindowHost
 {
 public:
@@ -51,6 +52,15 @@ public:
 
     /** The nodes of every open window, then of every docked editor, in their order. */
     virtual juce::Array<GraphNodeID> getNodesWithEditors() const                              { return {}; }
+
+    // What the document tells or asks the user: it opens no window of its own.
+
+    /** Shows a warning (a file that did not open, what a save left out, a block not made). */
+    virtual void showAlert (const juce::String& title, const juce::String& message) = 0;
+
+    /** Asks whether the scripts of the file named may run; the answer comes through the
+        callback, later or never (then they stay stopped). */
+    virtual void askToTrustScripts (const juce::String& fileName, std::function<void (bool trust)> answer) = 0;
 };
 
 } // namespace deduvave

@@ -207,8 +207,8 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
 
     applyState (*node->getProcessor());
 
-    readNodeAttributes (*node, element, element.hasAttribute ("uuid") ? element.getStringAttribute ("uuid")
-                                                                      : juce::Uuid().toString(), true);
+    readNodeAttributes (*node, element, element.hasAttribute (shared().uuid) ? element.getStringAttribute (shared().uuid)
+                                                                             : juce::Uuid().toString(), true);
     applyWindowKeys (*node, element, true);
     return node;
 }
@@ -541,7 +541,7 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
             const auto uuid = node->getProperty (shared().uuid, juce::String()).toString();
             uuids.push_back ({ (juce::uint64) uuid.hashCode64(), node.get() });
 
-            if (readInt (e, "parentMacro", 0) > 0)
+            if (readInt (e, shared().parentMacro, 0) > 0)
                 members.add (node.get());
 
             if (TeleportLinks::isTeleport (node->getProcessor()))

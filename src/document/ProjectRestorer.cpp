@@ -112,7 +112,7 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
 
         RestoreEntry entry;
         entry.element = e;
-        entry.uuid = e->getStringAttribute ("uuid");
+        entry.uuid = e->getStringAttribute (NodeProperties::uuid);
 
         auto* slot = entry.uuid.isNotEmpty() ? &byUuid[entry.uuid] : nullptr;
 

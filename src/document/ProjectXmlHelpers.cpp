@@ -96,8 +96,9 @@ bool isNodeKey (const juce::String& name)
     // Made once, looked up by hash: a project's open asks this for every attribute of every block.
     static const std::unordered_set<juce::String> keys = []
     {
-        std::unordered_set<juce::String> all { "uid", "uuid", "bypassed", "compactView", "parentMacro", "displayName", "Note",
-                                               "dominantColour", "x", "y", "xAsInt", "yAsInt", "panelX", "panelY", "panelWidth", "panelHeight" };
+        using namespace NodeProperties;
+        std::unordered_set<juce::String> all { "uid", uuid, bypassed, compactView, parentMacro, displayName, note, dominantColour,
+                                               "x", "y", xAsInt, yAsInt, "panelX", "panelY", "panelWidth", "panelHeight" };
 
         for (int t = 0; t < numPluginGUITypes; ++t)
         {

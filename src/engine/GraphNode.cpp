@@ -5,7 +5,6 @@
 #include "engine/BlockRoom.h"
 #include "engine/InternalPlugin.h"
 #include "engine/MidiBufferWriter.h"
-#include "engine/PropertyListBuilder.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -20,16 +19,14 @@ namespace
 }
 
 GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p)
-    : PropertyComponentsExposer ({}),
-      nodeID (id), editorType (type), processor (std::move (p))
+    : nodeID (id), editorType (type), processor (std::move (p))
 {
     jassert (processor != nullptr);
     holdProcessor (dynamic_cast<InternalPlugin*> (processor.get()));
 }
 
 GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p, InternalPlugin* block)
-    : PropertyComponentsExposer ({}),
-      nodeID (id), editorType (type), processor (std::move (p))
+    : nodeID (id), editorType (type), processor (std::move (p))
 {
     holdProcessor (block);
 }
@@ -171,27 +168,6 @@ void GraphNode::removePropertySubscriber (WithProperties* subscriber)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     propertySubscribers.removeAllInstancesOf (subscriber);
-}
-
-juce::String GraphNode::getExposerName() const
-{
-    // Made when the rows are shown, not kept by every node of a project.
-    return processor->getName() + " Processor";
-}
-
-GraphNode::RowsMaker GraphNode::rowsMaker = nullptr;
-
-void GraphNode::setRowsMaker (RowsMaker maker) noexcept
-{
-    rowsMaker = maker;
-}
-
-void GraphNode::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
-{
-    if (rowsMaker != nullptr)
-        rowsMaker (builder, target != nullptr ? *target : *this, *this);
-
-    init (builder);
 }
 
 //==============================================================================

@@ -9,7 +9,6 @@
 #include "engine/GraphConnection.h"
 #include "engine/NodeHotFlags.h"
 #include "engine/ProcessorWithProperties.h"
-#include "engine/PropertyComponentsExposer.h"
 #include "engine/RefusalLog.h"
 
 namespace deduvave
@@ -44,7 +43,6 @@ struct GraphPinCounts
     there by a retired render sequence). The activity values are written on the audio thread and
     read anywhere. Nodes are shared through counted references. */
 class GraphNode : public juce::ReferenceCountedObject,
-                  public PropertyComponentsExposer,
                   public WithProperties,
                   public PropertyComponentsUpdater,
                   private ProcessorWithProperties::Follower
@@ -117,18 +115,6 @@ public:
     /** Objects told (on the message thread, posted) of every property set through the node. Message thread. */
     void addPropertySubscriber (WithProperties* subscriber);
     void removePropertySubscriber (WithProperties* subscriber);
-
-    /** The node's inspector rows (name and ID, label, note, position and size, what it
-        refused), bound to the target, or to the node when it is null. The engine draws nothing: the rows come from the
-        maker the inspector layer installs (none installed, no rows). Message thread. */
-    void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
-    /** The processor's name + " Processor". */
-    juce::String getExposerName() const override;
-
-    /** Adds a node's inspector rows, bound to the target, to the builder. */
-    using RowsMaker = void (*) (PropertyListBuilder& builder, WithProperties& target, GraphNode& node);
-    /** Installs the maker of every node's rows; set once, before the first rows are built. */
-    static void setRowsMaker (RowsMaker maker) noexcept;
 
     // ---- playback ----
     /** Prepares the processor once; does nothing while already prepared. Message thread. */
@@ -260,7 +246,6 @@ private:
     ProcessorWithProperties* propertyStore = nullptr;
     juce::Array<WithProperties*> propertySubscribers;
 
-    static RowsMaker rowsMaker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphNode)
 };

@@ -68,6 +68,26 @@ namespace
         return found;
     }
 
+    /** Counts a window's frames in or out; the first in and the last out tell the listeners. */
+    void handOverPollChangeDrivers (int delta)
+    {
+        auto& s = handOverPollState();
+        bool started = false, stopped = false;
+        {
+            const juce::ScopedLock sl (s.lock);
+            jassert (s.drivers + delta >= 0);
+            s.drivers += delta;
+            started = delta > 0 && s.drivers == 1;
+            stopped = delta < 0 && s.drivers == 0;
+            handOverPollUpdateTimer (s);
+        }
+
+        if (started || stopped)
+            for (int i = s.frameListeners.size(); --i >= 0;)
+                if (auto* listener = s.frameListeners[i])
+                    listener->framesStartedOrStopped (started);
+    }
+
     void HandOverPollTimer::timerCallback()
     {
         const bool found = handOverPollRunClients();
@@ -174,67 +194,28 @@ juce::int64 HandOverPoll::getPollsSoFar() noexcept
 }
 
 //==============================================================================
-HandOverPoll::FrameDriver::FrameDriver (juce::Component& windowToUse)
-    : window (&windowToUse)
+void HandOverPoll::driverStarted()
 {
-    window->addComponentListener (this);
-    frames = std::make_unique<juce::VBlankAttachment> (window, []
-    {
-        handOverPollRunClients();
-
-        // By index: a listener may remove itself (or another) from its call.
-        auto& listeners = handOverPollState().frameListeners;
-        for (int i = listeners.size(); --i >= 0;)
-            if (auto* listener = listeners[i])
-                listener->frameArrived();
-    });
-    update();
+    JUCE_ASSERT_MESSAGE_THREAD
+    handOverPollChangeDrivers (1);
 }
 
-HandOverPoll::FrameDriver::~FrameDriver()
+void HandOverPoll::driverStopped()
 {
-    frames.reset();
-    if (window != nullptr)
-        window->removeComponentListener (this);
-    window = nullptr;
-    update();
+    JUCE_ASSERT_MESSAGE_THREAD
+    handOverPollChangeDrivers (-1);
 }
 
-void HandOverPoll::FrameDriver::componentParentHierarchyChanged (juce::Component&)
+void HandOverPoll::pollOnFrame()
 {
-    update();
-}
+    JUCE_ASSERT_MESSAGE_THREAD
+    handOverPollRunClients();
 
-void HandOverPoll::FrameDriver::componentBeingDeleted (juce::Component&)
-{
-    frames.reset();
-    window->removeComponentListener (this);
-    window = nullptr;
-    update();
-}
-
-void HandOverPoll::FrameDriver::update()
-{
-    // The window's frames tick only while it has a peer (is on the desktop).
-    const bool nowDriving = window != nullptr && frames != nullptr && window->getPeer() != nullptr;
-    if (nowDriving == driving)
-        return;
-
-    driving = nowDriving;
-    auto& s = handOverPollState();
-    bool started = false, stopped = false;
-    {
-        const juce::ScopedLock sl (s.lock);
-        s.drivers += driving ? 1 : -1;
-        started = driving && s.drivers == 1;
-        stopped = ! driving && s.drivers == 0;
-        handOverPollUpdateTimer (s);
-    }
-
-    if (started || stopped)
-        for (int i = s.frameListeners.size(); --i >= 0;)
-            if (auto* listener = s.frameListeners[i])
-                listener->framesStartedOrStopped (started);
+    // By index: a listener may remove itself (or another) from its call.
+    auto& listeners = handOverPollState().frameListeners;
+    for (int i = listeners.size(); --i >= 0;)
+        if (auto* listener = listeners[i])
+            listener->frameArrived();
 }
 
 } // namespace deduvave

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <memory>
 
 namespace deduvave
 {
@@ -16,10 +15,11 @@ namespace deduvave
     a few atomic loads.
 
     While a window is on the desktop, the poll runs on that window's display frames (the vblank
-    JUCE ticks for every window anyway), so it adds no wake-up of its own; with no window on the
-    desktop (tests, the start) a timer of its own runs it, every `fastMs` while clients find
-    work and every `restingMs` once they have found none for `quietPollsBeforeResting` polls.
-    That timer runs only while a client has something registered.
+    JUCE ticks for every window anyway, which the window's own layer hands on through
+    driverStarted(), pollOnFrame() and driverStopped()), so it adds no wake-up of its own; with
+    no window on the desktop (tests, the start) a timer of its own runs it, every `fastMs` while
+    clients find work and every `restingMs` once they have found none for
+    `quietPollsBeforeResting` polls. That timer runs only while a client has something registered.
 
     Clients are functions registered once for the program's life. Any thread may register,
     retain and release; polls run on the message thread. */
@@ -44,29 +44,12 @@ public:
     /** Runs every client now. Message thread. */
     static void pollNow();
 
-    /** Drives the poll from a window's display frames while the window is on the desktop;
-        the poll's own timer stops meanwhile. The driver notices the window going onto the
-        desktop and its deletion; JUCE tells nobody when a window merely leaves the desktop, so
-        a window that does so must lose its driver first. Message thread. */
-    class FrameDriver final : private juce::ComponentListener
-    {
-    public:
-        explicit FrameDriver (juce::Component& window);
-        ~FrameDriver() override;
-
-        bool isDriving() const noexcept { return driving; }
-
-    private:
-        void componentParentHierarchyChanged (juce::Component&) override;
-        void componentBeingDeleted (juce::Component&) override;
-        void update();
-
-        juce::Component* window;
-        std::unique_ptr<juce::VBlankAttachment> frames;
-        bool driving = false;
-
-        JUCE_DECLARE_NON_COPYABLE (FrameDriver)
-    };
+    /** What a window's frames tell the poll: a window started or stopped giving them (the
+        poll's own timer stops while any does), and a frame arrived (runs every client, then
+        tells the frame listeners). Message thread. */
+    static void driverStarted();
+    static void driverStopped();
+    static void pollOnFrame();
 
     /** Told of every frame while a window drives the poll, and of the driving starting and
         stopping, so that other message-thread polls can ride on the same frames instead of

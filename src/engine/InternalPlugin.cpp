@@ -99,8 +99,7 @@ InternalPlugin::InternalPlugin (const juce::String& nameToUse,
                                 juce::StringArray inLabels, juce::StringArray outLabels,
                                 const BusesProperties& buses)
     : juce::AudioPluginInstance (buses),
-      PropertyComponentsExposer (sharedText (nameToUse)),
-      name (PropertyComponentsExposer::getExposerName()),
+      name (sharedText (nameToUse)),
       inputPinNames (inNames), outputPinNames (outNames), inputPinLabels (inLabels), outputPinLabels (outLabels),
       pins (*this),
       room (BlockRoom::claim (this)),
@@ -160,16 +159,10 @@ InternalPlugin::~InternalPlugin()
 
 //==============================================================================
 bool InternalPlugin::isUniversal (int, bool)                         { return false; }
-void InternalPlugin::mainHostWindowHandleStateChanged (MainHostWindow*) {}
+void InternalPlugin::mainHostWindowHandleStateChanged (void*)        {}
 void InternalPlugin::onLoad()                                         {}
 bool InternalPlugin::isCompactViewDefault()                           { return false; }
 bool InternalPlugin::refreshActive()                                  { return false; }
-
-void InternalPlugin::setContext (juce::ApplicationProperties* settings, GVariables* globals) noexcept
-{
-    appProperties = settings;
-    globalVariables = globals;
-}
 
 void InternalPlugin::replaceCustomActions (std::unique_ptr<CustomActions> newActions)
 {

@@ -13,7 +13,6 @@
 #include "engine/InternalPluginFrame.h"
 #include "engine/InternalPluginPins.h"
 #include "engine/ProcessorWithProperties.h"
-#include "engine/PropertyComponentsExposer.h"
 #include "engine/SignalType.h"
 #include "engine/ValueBuffer.h"
 
@@ -21,9 +20,7 @@ namespace deduvave
 {
 
 class BlockRoom;
-class GVariables;
 class GraphNode;
-class MainHostWindow;
 
 /** Base class of every internal block.
 
@@ -40,8 +37,7 @@ class MainHostWindow;
     - pin activity and the active / one-shot flags are atomics: any thread may read them.
 */
 class InternalPlugin : public juce::AudioPluginInstance,
-                       public ProcessorWithProperties,
-                       public PropertyComponentsExposer
+                       public ProcessorWithProperties
 {
 public:
     class CustomActions;
@@ -231,13 +227,13 @@ public:
 
     //==============================================================================
     // Context and hooks.
-    /** The factory hands over the settings object and the script globals (not owned). */
-    void setContext (juce::ApplicationProperties* settings, GVariables* globals) noexcept;
+    /** The factory hands over the settings object (not owned). */
+    void setContext (juce::ApplicationProperties* settings) noexcept  { appProperties = settings; }
     juce::ApplicationProperties* getAppProperties() const noexcept  { return appProperties; }
-    GVariables* getGlobalVariables() const noexcept                 { return globalVariables; }
 
-    /** The canvas tells the block the main window; null at quit. */
-    virtual void mainHostWindowHandleStateChanged (MainHostWindow* window);
+    /** The canvas tells the block the main window, as the handle scripts hand back to the
+        application's calls (never read through here); null at quit. */
+    virtual void mainHostWindowHandleStateChanged (void* mainWindow);
 
     /** After a whole-graph preset has been loaded and the graph rebuilt. */
     virtual void onLoad();
@@ -389,7 +385,6 @@ private:
 
     GraphNode* owningNode = nullptr;                     // not owned: it owns the block
     int inputMidiRoom = internalMidiBufferBytes, inputValueRoom = internalValueBufferDoubles;
-    GVariables* globalVariables = nullptr;               // not owned
     juce::ApplicationProperties* appProperties = nullptr; // not owned
 
     // Last: its state line is the block's last, so a block type's own first members share the

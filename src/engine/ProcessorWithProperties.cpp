@@ -1,7 +1,6 @@
 #include "engine/ProcessorWithProperties.h"
 
 #include "engine/HandOverPoll.h"
-#include "engine/PropertyMonitor.h"
 #include "engine/ThreadChecks.h"
 
 #include <algorithm>

@@ -1,8 +1,5 @@
 #include "engine/PropertyComponentsUpdater.h"
 
-#include "engine/PropertyListBuilder.h"
-#include "engine/PropertyMonitor.h"
-
 namespace deduvave
 {
 
@@ -20,16 +17,16 @@ void PropertyComponentsUpdater::detachFromMonitors()
     monitors.clear();
 }
 
-void PropertyComponentsUpdater::init (PropertyListBuilder& builder)
+void PropertyComponentsUpdater::init (const juce::Array<Row*>& rows)
 {
     detachFromMonitors();
 
-    for (auto* row : builder)
+    for (auto* row : rows)
     {
-        if (auto* monitor = dynamic_cast<PropertyMonitor*> (row))
+        if (row != nullptr)
         {
-            monitors[monitor->getPropertyName()] = monitor;
-            monitor->addChangeListener (this);
+            monitors[row->getPropertyName()] = row;
+            row->addChangeListener (this);
         }
     }
 }
@@ -40,7 +37,7 @@ void PropertyComponentsUpdater::updatePropertyComponent (const juce::String& nam
         monitor->updateAsync();
 }
 
-PropertyMonitor* PropertyComponentsUpdater::getMonitor (const juce::String& name) const
+PropertyComponentsUpdater::Row* PropertyComponentsUpdater::getMonitor (const juce::String& name) const
 {
     auto found = monitors.find (name);
     return found != monitors.end() ? found->second : nullptr;

@@ -6,20 +6,32 @@
 namespace deduvave
 {
 
-class PropertyListBuilder;
-class PropertyMonitor;
-
-/** Keeps the inspector row (a PropertyMonitor) shown for each property name, so that a change
-    of a property refreshes its row. Message thread. */
+/** Keeps the inspector row shown for each property name, so that a change of a property
+    refreshes its row. The engine draws no row: it sees each through `Row`, which the
+    inspector's rows implement (ui/inspector/PropertyMonitor). Message thread. */
 class PropertyComponentsUpdater : public juce::ChangeListener
 {
 public:
+    /** An inspector row as the updater sees it: the property it shows, and a refresh that any
+        thread may ask for. A row tells its updaters of its destruction synchronously, through
+        its broadcaster. */
+    class Row : public juce::ChangeBroadcaster
+    {
+    public:
+        ~Row() override = default;
+
+        virtual const juce::String& getPropertyName() const noexcept = 0;
+
+        /** Refreshes the row now on the message thread; from another thread, later. */
+        virtual void updateAsync() = 0;
+    };
+
     PropertyComponentsUpdater() = default;
     ~PropertyComponentsUpdater() override;
 
-    /** Rebuilds the name-to-row map from a freshly filled builder; every createPropertyEditors()
+    /** Rebuilds the name-to-row map from freshly built rows; every createPropertyEditors()
         override calls it last. A later row with the same name replaces the earlier one. */
-    void init (PropertyListBuilder& builder);
+    void init (const juce::Array<Row*>& rows);
 
     /** Refreshes the row registered for the name, if any. */
     void updatePropertyComponent (const juce::String& name);
@@ -27,10 +39,10 @@ public:
     /** A row tells us synchronously from its destructor; drop it. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    PropertyMonitor* getMonitor (const juce::String& name) const;
+    Row* getMonitor (const juce::String& name) const;
 
 protected:
-    std::map<juce::String, PropertyMonitor*> monitors;   // rows are not owned
+    std::map<juce::String, Row*> monitors;   // rows are not owned
 
 private:
     void detachFromMonitors();

@@ -1,6 +1,7 @@
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/InternalPlugin.h"
+#include "scripting/expression/WithScriptGlobals.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -118,8 +119,19 @@ TEST_F (FormatFixture, BlocksKnowTheirContextBeforeBeingPrepared)
     EXPECT_EQ (b->getBlockSize(), 2048);
 
     EXPECT_EQ (a->getAppProperties(), &settings);
-    EXPECT_EQ (a->getGlobalVariables(), &format.getGlobalVariables());
-    EXPECT_EQ (b->getGlobalVariables(), a->getGlobalVariables());
+    EXPECT_EQ (b->getAppProperties(), &settings);
+
+    // The script globals go to the blocks that read them, the format's one store to each.
+    EXPECT_EQ (dynamic_cast<WithScriptGlobals*> (a.get()), nullptr);
+    for (auto* type : { "Expression", "Script", "MIDI Script", "Write Variable", "Read Variable" })
+    {
+        auto block = create (type);
+        ASSERT_NE (block, nullptr) << type;
+        EXPECT_EQ (block->getAppProperties(), &settings) << type;
+        auto* reader = dynamic_cast<WithScriptGlobals*> (block.get());
+        ASSERT_NE (reader, nullptr) << type;
+        EXPECT_EQ (reader->getGlobalVariables(), &format.getGlobalVariables()) << type;
+    }
 }
 
 TEST_F (FormatFixture, CategoryPlaysNoPartInWhichBlockIsBuilt)

@@ -167,5 +167,13 @@ TEST (DevicePace, DefaultStartUpAlwaysRunsADevice)
         EXPECT_EQ (dm.getCurrentAudioDeviceType(), "No audio hardware");
 }
 
+TEST (DevicePace, TheOneJackTypeIsOurOwn)
+{
+    // The library's JACK type is left out of the build: compiled in, it is code nothing creates,
+    // and a second "JACK" type without our handling of a server that does not answer.
+    const std::unique_ptr<juce::AudioIODeviceType> libraryJack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    EXPECT_EQ (libraryJack, nullptr);
+}
+
 } // namespace
 } // namespace deduvave::test

@@ -27,6 +27,8 @@ public:
     void removePluginEditor (GraphNodeID id) override              { calls.push_back ({ "remove", id.uid, -1 }); }
     bool closeAnyOpenPluginWindows (bool) override                 { calls.push_back ({ "closeAll", 0, -1 }); return false; }
     void closeNormalOrGenericWindowOf (GraphNodeID id) override    { calls.push_back ({ "closeNormalOrGeneric", id.uid, -1 }); }
+    void showAlert (const juce::String& title, const juce::String& message) override  { alerts.add (title + ": " + message); }
+    void askToTrustScripts (const juce::String& fileName, std::function<void (bool)>) override { trustAsked.add (fileName); }
 
     int count (const juce::String& what) const
     {
@@ -35,6 +37,7 @@ public:
 
     std::vector<Call> calls;
     juce::OwnedArray<juce::Component> windows;
+    juce::StringArray alerts, trustAsked;   // what reached the host, not the document's hooks
 };
 
 /** A document on a format manager with the block formats and a fake hosted format,

@@ -268,3 +268,35 @@ TEST (GraphHolderDocumentFile, SaveAsProposesAFolderThatExists)
         proposed.deleteFile();
     }
 }
+
+TEST (GraphHolderDocumentFile, AFailedOpenIsToldThroughTheWindowHostNeverInABoxOfTheDocumentsOwn)
+{
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    doc.showAlert = nullptr;   // nothing between the document and its host
+
+    struct Case { const char* name; juce::File file; const char* reason; };
+    const Case cases[] = {
+        { "no project", f.writeFile ("bad.ndg", "not a project"), "Not a valid Veduroz file" },
+        { "a folder", f.folder, "" },
+        { "missing", f.folder.getChildFile ("nowhere.ndg"), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        f.windows.alerts.clear();
+        const auto result = doc.loadFrom (c.file, true, false);
+        ASSERT_TRUE (result.failed()) << c.name;
+        ASSERT_EQ (f.windows.alerts.size(), 1) << c.name;
+        EXPECT_TRUE (f.windows.alerts[0].startsWith ("Failed to open file...: ")) << f.windows.alerts[0];
+        EXPECT_TRUE (f.windows.alerts[0].contains (c.file.getFullPathName())) << f.windows.alerts[0];
+        EXPECT_TRUE (f.windows.alerts[0].endsWith (result.getErrorMessage())) << f.windows.alerts[0];
+        EXPECT_TRUE (result.getErrorMessage().startsWith (c.reason)) << c.name;
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << c.name;
+    }
+
+    // Asked not to tell, it tells nobody.
+    f.windows.alerts.clear();
+    EXPECT_TRUE (doc.loadFrom (f.folder, false, false).failed());
+    EXPECT_TRUE (f.windows.alerts.isEmpty());
+}

@@ -340,3 +340,12 @@ TEST (ProjectTrust, ASaveIsRememberedByTheBytesItWroteAndAFailedSaveByNone)
     EXPECT_TRUE (trustedNow (settings, old));
     EXPECT_EQ (old.loadFileAsString(), "<FILTERGRAPH/>");
 }
+
+TEST (ProjectTrust, TheQuestionGoesThroughTheWindowHostWhenNobodyElseAsks)
+{
+    DocumentFixture f;
+    f.doc->askToTrustScripts = nullptr;
+    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("foreign.ndg", trustTestProject())).wasOk());
+    EXPECT_EQ (f.windows.trustAsked, juce::StringArray ({ "foreign.ndg" }));
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}

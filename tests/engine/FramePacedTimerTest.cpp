@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/HandOverFrameDriver.h"
 #include "engine/FramePacedTimer.h"
 #include "engine/HandOverPoll.h"
 #include "support/Display.h"
@@ -69,7 +70,7 @@ TEST (DesktopFramePacedTimer, AWindowsFramesPaceItWithNoTimerOfItsOwnAndItsTimer
 
     auto window = std::make_unique<juce::Component> ("frame-paced test window");
     window->setBounds (10, 10, 120, 80);
-    HandOverPoll::FrameDriver driver (*window);
+    HandOverFrameDriver driver (*window);
     window->addToDesktop (0);
     window->setVisible (true);
     ASSERT_TRUE (FramePacedTimer::isOnFrames());

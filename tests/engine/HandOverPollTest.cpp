@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/HandOverFrameDriver.h"
 #include "engine/HandOverPoll.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
@@ -70,7 +71,7 @@ TEST (DesktopHandOverPoll, AWindowOnTheDesktopRunsThePollOnItsFramesAndItsTimerS
     HandOverTestRecord record;
     auto window = std::make_unique<juce::Component> ("hand-over test window");
     window->setBounds (10, 10, 120, 80);
-    auto driver = std::make_unique<HandOverPoll::FrameDriver> (*window);
+    auto driver = std::make_unique<HandOverFrameDriver> (*window);
     EXPECT_FALSE (driver->isDriving()) << "not on the desktop yet";
     EXPECT_TRUE (HandOverPoll::isTimerRunning());
 
@@ -100,7 +101,7 @@ TEST (DesktopHandOverPoll, AWindowOnTheDesktopRunsThePollOnItsFramesAndItsTimerS
     juce::Component other ("hand-over second window");
     other.setBounds (10, 10, 120, 80);
     other.addToDesktop (0);
-    driver = std::make_unique<HandOverPoll::FrameDriver> (other);
+    driver = std::make_unique<HandOverFrameDriver> (other);
     EXPECT_TRUE (driver->isDriving());
     EXPECT_FALSE (HandOverPoll::isTimerRunning());
     driver.reset();

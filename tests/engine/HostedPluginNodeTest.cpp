@@ -2,11 +2,12 @@
 
 #include <thread>
 
-#include "engine/PropertyListBuilder.h"
-#include "engine/PropertyMonitor.h"
 #include "engine/RenderSequenceBuilder.h"
 #include "support/GraphHarness.h"
 #include "support/MessagePump.h"
+#include "ui/inspector/NodeInspectorRows.h"
+#include "ui/inspector/PropertyListBuilder.h"
+#include "ui/inspector/PropertyMonitor.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -183,7 +184,6 @@ TEST (HostedPluginNode, NodePropertiesAndPreparation)
     h.nodeOf (block).setProperty ("displayName", "Mine");
     EXPECT_EQ (block.getProperty ("displayName").toString(), "Mine");
     EXPECT_TRUE (h.nodeOf (block).getProperties().contains ("displayName"));
-    EXPECT_EQ (h.nodeOf (block).getExposerName(), "Pass Processor");
 
     h.prepare();
     h.nodeOf (plugin).prepare (44100.0, 256, &h.graph, juce::AudioProcessor::doublePrecision);
@@ -198,7 +198,7 @@ TEST (HostedPluginNode, InspectorRowsInOrder)
     H h;
     auto& plugin = h.add<FakeHostedPlugin>();
     PropertyListBuilder rows;
-    h.nodeOf (plugin).createPropertyEditors (rows, nullptr);
+    NodeInspectorRows::create (rows, h.nodeOf (plugin));
 
     juce::StringArray names;
     for (auto* row : rows)
@@ -239,7 +239,7 @@ TEST (HostedPluginNode, ABlocksNodeHandlesEachChangeOnceThroughTheBlock)
     PropertyListBuilder rows;
     auto* row = new NodeRow (&node, "Note");
     rows.add (row);
-    node.init (rows);
+    node.init (rows.getMonitors());
 
     struct Step { const char* what; std::function<void()> change; const char* note; int heard, refreshes; };
     const Step steps[] {

@@ -141,7 +141,6 @@ TEST (InternalPlugin, BlocksMadeWithTheSameTextsShareOneCopyOfEach)
 
     EXPECT_EQ (a.getName(), "Test Block");
     EXPECT_EQ (textOf (a.getName()), textOf (b.getName()));
-    EXPECT_EQ (textOf (a.getExposerName()), textOf (b.getName()));
 
     for (auto lists : { std::pair (&a.getInputPinNames(), &b.getInputPinNames()), std::pair (&a.getOutputPinLabels(), &b.getOutputPinLabels()) })
     {

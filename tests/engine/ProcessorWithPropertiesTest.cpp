@@ -7,8 +7,8 @@
 
 #include "ui/inspector/EditorWithProperties.h"
 #include "engine/ProcessorWithProperties.h"
-#include "engine/PropertyListBuilder.h"
-#include "engine/PropertyMonitor.h"
+#include "ui/inspector/PropertyListBuilder.h"
+#include "ui/inspector/PropertyMonitor.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 
@@ -391,7 +391,7 @@ TEST (ProcessorWithProperties, RowsAreRefreshedAndForgottenWhenDeleted)
     auto* row = new TestRow (&p, "width");
     builder.add (row);
     builder.add (new TestRow (&p, "height"));
-    p.init (builder);
+    p.init (builder.getMonitors());
     ASSERT_EQ (p.getMonitor ("width"), row);
 
     p.setProperty ("width", 10);

@@ -335,8 +335,9 @@ TEST (ReadableThemes, TheBlockEditorsTextsRead)
         {
             theme.settings.user().setValue ("exprSyntax", StartupDefaults::createDefaultExprSyntax().get());
             FamilyRig rig (type, {});
-            rig.block->setContext (&theme.settings.settings, &rig.format.getGlobalVariables());
+            rig.block->setContext (&theme.settings.settings);
             auto& block = rig.blockAs<ScriptBlockBase>();
+            block.setGlobalVariables (&rig.format.getGlobalVariables());
             ASSERT_TRUE (block.setScriptText ("// the special variables\nb := 2.5 * sin(x) + y;\nif (a > 1) { c := time + b; };\n"
                                               "str := 'text';\nz := b % 3;").ok) << block.getStatusText();
             std::unique_ptr<juce::AudioProcessorEditor> base (block.createEditor());

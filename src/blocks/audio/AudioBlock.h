@@ -3,6 +3,7 @@
 #include "engine/InternalPlugin.h"
 #include "engine/SignalType.h"
 #include "engine/ValueBuffer.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 
 #include <atomic>
 #include <functional>
@@ -16,7 +17,8 @@ namespace deduvave
 
     Threads: process() and the "audio thread" helpers run on the audio thread; the
     "message thread" helpers on the message thread. */
-class AudioBlock : public InternalPlugin
+class AudioBlock : public InternalPlugin,
+                   public PropertyComponentsExposer
 {
 public:
     struct Pins

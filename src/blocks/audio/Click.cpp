@@ -4,7 +4,7 @@
 
 #include "ui/inspector/ButtonPropertyComponent.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/TextPropertyComponent.h"
 
 namespace deduvave
@@ -93,7 +93,7 @@ void Click::createPropertyEditors (PropertyListBuilder& builder, WithProperties*
     builder.add (new ChoicePropertyComponent (clickSound, owner, "ClickSound", "Click sound", names, values));
     builder.add (new TextPropertyComponent (owner, "ClickSoundCustomPath", "Custom click", 4096, false, true));
     builder.add (new ButtonPropertyComponent (owner, "Play", "Play"));
-    init (builder);
+    init (builder.getMonitors());
 }
 
 } // namespace deduvave

@@ -1,7 +1,7 @@
 #include "blocks/audio/Gain.h"
 
 #include "ui/inspector/NumericalPropertyComponent.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <cmath>
 
@@ -97,7 +97,7 @@ void Gain::process (juce::AudioBuffer<float>& audio, ValueBuffers&)
 void Gain::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
     builder.add (new NumericalPropertyComponent (target != nullptr ? target : this, "Level", "Level", true));
-    init (builder);
+    init (builder.getMonitors());
 }
 
 } // namespace deduvave

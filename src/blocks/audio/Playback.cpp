@@ -1,7 +1,7 @@
 #include "blocks/audio/Playback.h"
 
 #include "ui/inspector/ButtonPropertyComponent.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/SliderPropertyComponent.h"
 #include "ui/inspector/TextPropertyComponent.h"
 
@@ -118,7 +118,7 @@ void Playback::createPropertyEditors (PropertyListBuilder& builder, WithProperti
     builder.add (new ButtonPropertyComponent (owner, "Play", "Play"));
     builder.add (new ButtonPropertyComponent (owner, "Stop", "Stop"));
     builder.add (new SliderPropertyComponent (owner, playFromName, "Start from", 0.0, 1.0, 0.0, false, true));
-    init (builder);
+    init (builder.getMonitors());
 }
 
 } // namespace deduvave

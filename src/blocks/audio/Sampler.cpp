@@ -5,7 +5,7 @@
 #include "ui/inspector/ButtonPropertyComponent.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/SliderPropertyComponent.h"
 #include "ui/inspector/TextPropertyComponent.h"
 
@@ -378,7 +378,7 @@ void Sampler::createPropertyEditors (PropertyListBuilder& builder, WithPropertie
     builder.add (new BooleanPropertyComponent (loop, owner, "Loop", "Loop"));
     builder.add (new BooleanPropertyComponent (reverse, owner, "Reverse", "Reverse"));
     builder.add (new BooleanPropertyComponent (stopOnGateOff, owner, "StopOnGateOff", "Gate stops"));
-    init (builder);
+    init (builder.getMonitors());
 }
 
 } // namespace deduvave

@@ -1,7 +1,7 @@
 #include "blocks/audio/WaveGen.h"
 
 #include "ui/inspector/ChoicePropertyComponent.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <cmath>
 
@@ -297,7 +297,7 @@ void WaveGen::createPropertyEditors (PropertyListBuilder& builder, WithPropertie
     builder.add (new ChoicePropertyComponent (freqType, owner, "FreqType", "FM Type", typeChoices, typeValues));
     builder.add (new ChoicePropertyComponent (ampType, owner, "AmpType", "AM Type", typeChoices, typeValues));
     builder.add (new ChoicePropertyComponent (dcType, owner, "DCType", "Width Type", typeChoices, typeValues));
-    init (builder);
+    init (builder.getMonitors());
 }
 
 } // namespace deduvave

@@ -4,6 +4,8 @@
 #include "engine/InternalPlugin.h"
 #include "engine/PendingCount.h"
 #include "scripting/expression/ScriptEngine.h"
+#include "scripting/expression/WithScriptGlobals.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 #include "ui/inspector/ShownValue.h"
 
 #include <atomic>
@@ -25,7 +27,9 @@ class GVariables;
 
     Threads: construction, context, compile, state, properties: message thread. The helpers
     marked "audio thread" belong to processBlockInternal. */
-class ScriptedBlock : public InternalPlugin
+class ScriptedBlock : public InternalPlugin,
+                      public PropertyComponentsExposer,
+                      public WithScriptGlobals
 {
 public:
     ScriptedBlock (const juce::String& typeName, int midiIns, int midiOuts, int valueIns, int valueOuts,

@@ -3,6 +3,8 @@
 #include "blocks/expression/ScriptedBlock.h"
 #include "engine/BlockType.h"
 #include "engine/PendingCount.h"
+#include "scripting/expression/WithScriptGlobals.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 
 namespace deduvave
 {
@@ -10,7 +12,9 @@ namespace deduvave
 /** What "Write Variable" and "Read Variable" share: the property "Variable" names a global
     ("ga" ... "gz", or "gvectors[n][m]"), resolved to its address on the message thread and
     handed to the audio thread atomically; an unknown name resolves to none. No script. */
-class VariableBlock : public InternalPlugin
+class VariableBlock : public InternalPlugin,
+                      public PropertyComponentsExposer,
+                      public WithScriptGlobals
 {
 public:
     VariableBlock (const juce::String& typeName, int valueIns, int valueOuts,

@@ -73,7 +73,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** The script's host controls act on this window (the cell `main_host_window` points at). */
-    void mainHostWindowHandleStateChanged (MainHostWindow* window) override { link.setMainWindow (window); }
+    void mainHostWindowHandleStateChanged (void* mainWindow) override  { link.setMainWindow (mainWindow); }
 
     /** The label's second line: "running", or why the script is stopped. */
     juce::String statusText() const;

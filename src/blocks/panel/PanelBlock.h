@@ -2,6 +2,7 @@
 
 #include "engine/BlockType.h"
 #include "engine/InternalPlugin.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 
 namespace deduvave
 {
@@ -14,7 +15,8 @@ namespace deduvave
     colour and face texts its properties hold.
 
     Threads: as InternalPlugin (construction, properties and editors on the message thread). */
-class PanelBlock : public InternalPlugin
+class PanelBlock : public InternalPlugin,
+                   public PropertyComponentsExposer
 {
 public:
     static constexpr const char* typeCategory = "Panel";

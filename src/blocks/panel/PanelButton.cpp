@@ -4,10 +4,11 @@
 #include "engine/BlockStateFormat.h"
 #include "engine/CustomActions.h"
 #include "engine/EventCapacity.h"
-#include "engine/PropertyListBuilder.h"
+#include "engine/NodeProperties.h"
 #include "engine/ThreadChecks.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ const juce::String PanelButton::Names::faceStyle { "FaceStyle" };
 const juce::String PanelButton::Names::colour { "Colour" };
 const juce::String PanelButton::Names::showLabel { "ShowLabel" };
 const juce::String PanelButton::Names::showValue { "ShowValue" };
-const juce::String PanelButton::Names::displayName { "displayName" };
+const juce::String PanelButton::Names::displayName { NodeProperties::displayName };
 
 namespace
 {
@@ -262,7 +263,7 @@ void PanelButton::setStateInformation (const void* data, int sizeInBytes)
 void PanelButton::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
     appendBlockRows (builder, target != nullptr ? target : this);
-    PropertyComponentsUpdater::init (builder);
+    PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 void PanelButton::appendBlockRows (PropertyListBuilder& builder, WithProperties* rows)

@@ -1,9 +1,9 @@
 #include "blocks/panel/PanelButtonEditor.h"
 
-#include "engine/PropertyListBuilder.h"
 #include "ui/inspector/BooleanPropertyComponent.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
 {
@@ -229,7 +229,7 @@ void PanelButtonEditor::createPropertyEditors (PropertyListBuilder& builder, Wit
     builder.add (new BooleanPropertyComponent (button.showLabel, this, N::showLabel, "Show label"));
     builder.add (new BooleanPropertyComponent (button.showValue, this, N::showValue, "Show value"));
     builder.add (new BooleanPropertyComponent (button.touchable, this, N::touchable, "Touchable"));
-    button.PropertyComponentsUpdater::init (builder);
+    button.PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 } // namespace deduvave

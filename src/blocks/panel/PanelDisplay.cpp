@@ -1,8 +1,8 @@
 #include "blocks/panel/PanelDisplay.h"
 #include "blocks/panel/PanelDisplayEditor.h"
 
-#include "engine/PropertyListBuilder.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/TextPropertyComponent.h"
 
 #include <cmath>
@@ -152,7 +152,7 @@ void PanelDisplay::appendBlockRows (PropertyListBuilder& builder, WithProperties
 void PanelDisplay::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
     appendBlockRows (builder, target != nullptr ? target : this);
-    PropertyComponentsUpdater::init (builder);
+    PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 } // namespace deduvave

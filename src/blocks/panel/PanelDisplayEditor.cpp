@@ -1,12 +1,12 @@
 #include "blocks/panel/PanelDisplayEditor.h"
 
-#include "engine/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
 #include "look/ColourContrast.h"
 #include "ui/inspector/BooleanPropertyComponent.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/SliderPropertyComponent.h"
 
 namespace deduvave
@@ -264,7 +264,7 @@ void PanelDisplayEditor::createPropertyEditors (PropertyListBuilder& builder, Wi
     builder.add (new BooleanPropertyComponent (display.showText, rows, DisplayNames::showText, "Show text"));
     builder.add (new BooleanPropertyComponent (display.showNote, rows, DisplayNames::showNote, "Show note"));
     builder.add (new BooleanPropertyComponent (display.showValue, rows, DisplayNames::showValue, "Show value"));
-    display.PropertyComponentsUpdater::init (builder);
+    display.PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 } // namespace deduvave

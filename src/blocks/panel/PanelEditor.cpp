@@ -1,5 +1,6 @@
 #include "blocks/panel/PanelEditor.h"
 
+#include "engine/NodeProperties.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 
 namespace deduvave
@@ -77,7 +78,7 @@ juce::String PanelEditor::labelText (const juce::String& name, bool showLabel, b
 
 juce::String PanelEditor::displayName()
 {
-    const auto name = getProperty ("displayName");
+    const auto name = getProperty (NodeProperties::displayName);
     return name.isVoid() ? panel.getName() : name.toString();
 }
 

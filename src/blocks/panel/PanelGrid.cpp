@@ -3,10 +3,10 @@
 #include "engine/BlockStateFormat.h"
 #include "engine/EventCapacity.h"
 
-#include "engine/PropertyListBuilder.h"
 #include "ui/inspector/ButtonPropertyComponent.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <cmath>
 
@@ -162,7 +162,7 @@ void PanelGrid::onPropertySet (const juce::String& name, const juce::var& value)
 void PanelGrid::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
     appendBlockRows (builder, target != nullptr ? target : this);
-    PropertyComponentsUpdater::init (builder);
+    PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 void PanelGrid::appendBlockRows (PropertyListBuilder& builder, WithProperties* rowsTarget)

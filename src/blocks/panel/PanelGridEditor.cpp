@@ -1,8 +1,8 @@
 #include "blocks/panel/PanelGridEditor.h"
 
-#include "engine/PropertyListBuilder.h"
 #include "ui/inspector/BooleanPropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
 {
@@ -335,7 +335,7 @@ void PanelGridEditor::createPropertyEditors (PropertyListBuilder& builder, WithP
     grid.appendBlockRows (builder, this);
     builder.add (new ColourButtonPropertyComponent (this, PanelGrid::Names::colour, "Colour", true, true));
     builder.add (new BooleanPropertyComponent (grid.mixedColours, this, PanelGrid::Names::mixedColours, "Mixed colours"));
-    grid.PropertyComponentsUpdater::init (builder);
+    grid.PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 } // namespace deduvave

@@ -3,12 +3,12 @@
 #include "blocks/panel/ImageKnob.h"
 #include "blocks/panel/KnobLookAndFeel.h"
 #include "engine/PictureFiles.h"
-#include "engine/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
 #include "ui/inspector/BooleanPropertyComponent.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/SliderPropertyComponent.h"
 #include "ui/inspector/TextPropertyComponent.h"
 

@@ -2,11 +2,11 @@
 
 #include "blocks/panel/ImageKnob.h"
 #include "blocks/panel/KnobLookAndFeel.h"
-#include "engine/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
 #include "ui/inspector/BooleanPropertyComponent.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/SliderPropertyComponent.h"
 
 namespace deduvave

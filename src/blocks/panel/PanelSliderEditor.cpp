@@ -1,8 +1,8 @@
 #include "blocks/panel/PanelSliderEditor.h"
 
-#include "engine/PropertyListBuilder.h"
 #include "ui/inspector/BooleanPropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
 {

@@ -2,9 +2,10 @@
 
 #include "engine/BlockStateFormat.h"
 #include "engine/EventCapacity.h"
-#include "engine/PropertyListBuilder.h"
+#include "engine/NodeProperties.h"
 #include "engine/ThreadChecks.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ const juce::String PanelValueBlock::Names::max { "Max" };
 const juce::String PanelValueBlock::Names::step { "Step" };
 const juce::String PanelValueBlock::Names::showLabel { "ShowLabel" };
 const juce::String PanelValueBlock::Names::showValue { "ShowValue" };
-const juce::String PanelValueBlock::Names::displayName { "displayName" };
+const juce::String PanelValueBlock::Names::displayName { NodeProperties::displayName };
 
 namespace
 {
@@ -298,7 +299,7 @@ void PanelValueBlock::appendValueRows (PropertyListBuilder& builder, WithPropert
 void PanelValueBlock::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
     appendValueRows (builder, target != nullptr ? target : this);
-    PropertyComponentsUpdater::init (builder);
+    PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #include "blocks/panel/PanelValueEditor.h"
 
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/Slider.h"
 
 namespace deduvave
@@ -139,7 +139,7 @@ void PanelValueEditor::createPropertyEditors (PropertyListBuilder& builder, With
 
     block.appendValueRows (builder, target);
     appendLookRows (builder, target);
-    block.PropertyComponentsUpdater::init (builder);
+    block.PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 } // namespace deduvave

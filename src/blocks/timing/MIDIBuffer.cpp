@@ -2,7 +2,7 @@
 
 #include "engine/EventCapacity.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
 {
@@ -41,7 +41,7 @@ void MIDIBuffer::createPropertyEditors (PropertyListBuilder& builder, WithProper
     builder.add (std::make_unique<ChoicePropertyComponent> (modeValue, target != nullptr ? target : this, "Mode", "Delay mode",
                                                             juce::StringArray { "Time [ms]", "Samples", "Blocks", "Trigger", "Trigger (queued)" },
                                                             juce::Array<juce::var> { 0, 1, 2, 4, 3 }));
-    init (builder);
+    init (builder.getMonitors());
 }
 
 int MIDIBuffer::holdSamples (int m, double delay, int numSamples, double sampleRate) noexcept

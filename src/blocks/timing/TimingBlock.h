@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/InternalPlugin.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 
 #include <optional>
 
@@ -13,7 +14,8 @@ namespace deduvave
 
     Threads: parameters are JUCE parameters holding atomic values, written on the message
     thread and read on the audio thread without a lock. process() runs on the audio thread. */
-class TimingBlock : public InternalPlugin
+class TimingBlock : public InternalPlugin,
+                    public PropertyComponentsExposer
 {
 public:
     /** The pins of a type: MIDI first, then value pins, in each direction. */

@@ -4,6 +4,7 @@
 #include "engine/InternalPlugin.h"
 #include "engine/SignalType.h"
 #include "engine/ValueBuffer.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,7 +19,8 @@ namespace deduvave
     at the step time and keeps wire counts that follow every wire at once.
     Thread contract: the "audio thread" helpers may only be called from process(); the
     "message thread" ones from the message thread. */
-class ValueBlock : public InternalPlugin
+class ValueBlock : public InternalPlugin,
+                   public PropertyComponentsExposer
 {
 public:
     /** The pin counts are the block's for good unless it rebuilds them (PinChangingBlock);

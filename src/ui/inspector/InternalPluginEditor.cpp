@@ -46,8 +46,7 @@ void InternalPluginEditor::createPropertyEditors (PropertyListBuilder& builder, 
         return;
     }
 
-    if (auto* blockRows = dynamic_cast<PropertyComponentsExposer*> (&processor))
-        blockRows->createPropertyEditors (builder, target);
+    PropertyComponentsExposer::addRowsOf (processor, builder, target);
 }
 
 } // namespace deduvave

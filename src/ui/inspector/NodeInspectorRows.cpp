@@ -1,9 +1,9 @@
 #include "ui/inspector/NodeInspectorRows.h"
 
 #include "engine/GraphNode.h"
-#include "engine/PropertyListBuilder.h"
 #include "engine/NodeProperties.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/RefusalsPropertyComponent.h"
 #include "ui/inspector/TextPropertyComponent.h"
 
@@ -27,10 +27,10 @@ void NodeInspectorRows::addRefusals (PropertyListBuilder& builder, GraphNode& no
     builder.add (std::make_unique<RefusalsPropertyComponent> (node));
 }
 
-bool NodeInspectorRows::install() noexcept
+void NodeInspectorRows::create (PropertyListBuilder& builder, GraphNode& node, WithProperties* target)
 {
-    GraphNode::setRowsMaker (&NodeInspectorRows::add);
-    return true;
+    add (builder, target != nullptr ? *target : node, node);
+    node.init (builder.getMonitors());
 }
 
 } // namespace deduvave

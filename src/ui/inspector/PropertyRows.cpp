@@ -37,7 +37,7 @@ void PropertyRows::button (const juce::String& name)
 
 void PropertyRows::finish()
 {
-    updater.init (rows);
+    updater.init (rows.getMonitors());
 }
 
 } // namespace deduvave

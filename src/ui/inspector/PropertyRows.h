@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/PropertyComponentsUpdater.h"
-#include "engine/PropertyListBuilder.h"
 #include "engine/WithProperties.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,14 +1,9 @@
 #include "ui/inspector/TextPropertyComponent.h"
 
-#include "ui/inspector/NodeInspectorRows.h"
 #include "ui/inspector/PropertyRowHeight.h"
 
 namespace deduvave
 {
-
-// The engine cannot build a node's rows, which are text rows: every program that has the text
-// row gets them, installed before main() runs.
-static const bool nodeRowsInstalled = NodeInspectorRows::install();
 
 TextPropertyComponent::TextPropertyComponent (WithProperties* targetToUse, const juce::String& name,
                                               const juce::String& label, int maximumCharacters,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/PropertyMonitor.h"
 #include "engine/WithProperties.h"
+#include "ui/inspector/PropertyMonitor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

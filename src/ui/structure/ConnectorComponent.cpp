@@ -1,6 +1,6 @@
 #include "ui/structure/ConnectorComponent.h"
 
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "look/ColourContrast.h"
 #include "ui/inspector/SliderPropertyComponent.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"

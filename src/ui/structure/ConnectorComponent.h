@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/AudioProcessorGraph.h"
-#include "engine/PropertyComponentsExposer.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 #include "ui/structure/ComponentWithProperties.h"
 #include "ui/structure/LongPress.h"
 #include "ui/structure/Selectable.h"

@@ -8,7 +8,7 @@
 #include "document/PluginGUIType.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/GraphRole.h"
-#include "engine/PropertyComponentsExposer.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 #include "ui/structure/ComponentWithProperties.h"
 #include "ui/structure/LongPress.h"
 #include "ui/structure/Selectable.h"

@@ -5,7 +5,7 @@
 #include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/inspector/NodeInspectorRows.h"
 #include "engine/InternalPlugin.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "engine/NodeProperties.h"
 #include "ui/inspector/TextPropertyComponent.h"
 #include "ui/structure/FilterButton.h"
@@ -384,8 +384,8 @@ void ProcessingBlockComponent::createPropertyEditors (PropertyListBuilder& build
     if (auto* node = getNode())
         NodeInspectorRows::addRefusals (builder, *node);
 
-    if (auto* exposer = dynamic_cast<PropertyComponentsExposer*> (getNode() != nullptr ? processor : nullptr))
-        exposer->createPropertyEditors (builder, nullptr);
+    if (getNode() != nullptr && processor != nullptr)
+        PropertyComponentsExposer::addRowsOf (*processor, builder, nullptr);
 }
 
 void ProcessingBlockComponent::internalSetProperty (const juce::String& name, const juce::var& value)

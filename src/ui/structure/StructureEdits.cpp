@@ -97,8 +97,7 @@ void StructureEdits::editFinished()
 
 void StructureEdits::report (const juce::String& title, const juce::String& message) const
 {
-    if (document.showAlert != nullptr)
-        document.showAlert (title, message);
+    document.alertUser (title, message);
 }
 
 //==============================================================================

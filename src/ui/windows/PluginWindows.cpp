@@ -290,6 +290,19 @@ juce::Array<GraphNodeID> PluginWindows::getNodesWithEditors() const
     return ids;
 }
 
+void PluginWindows::showAlert (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+void PluginWindows::askToTrustScripts (const juce::String& fileName, std::function<void (bool)> answer)
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, GraphHolderDocument::trustQuestionTitle,
+                                        GraphHolderDocument::trustQuestionText (fileName),
+                                        GraphHolderDocument::trustButtonText, GraphHolderDocument::keepStoppedButtonText, nullptr,
+                                        juce::ModalCallbackFunction::create ([answer] (int result) { answer (result != 0); }));
+}
+
 PluginEditor* PluginWindows::getOrCreateDockedEditor (GraphNode& node, PluginGUIType type)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;

@@ -40,6 +40,10 @@ public:
     bool hasNormalOrGenericWindow (GraphNodeID nodeId) const override;
     bool closeWindowKeepingEditor (GraphNodeID nodeId) override;
     juce::Array<GraphNodeID> getNodesWithEditors() const override;
+    /** An asynchronous warning box. */
+    void showAlert (const juce::String& title, const juce::String& message) override;
+    /** An asynchronous box: "Trust this file" or "Keep them stopped". */
+    void askToTrustScripts (const juce::String& fileName, std::function<void (bool trust)> answer) override;
 
     /** The node's window of that kind, a new one, or null (docked, no processor, device node). */
     PluginWindow* getOrCreatePluginWindow (GraphNode& node, PluginGUIType type);

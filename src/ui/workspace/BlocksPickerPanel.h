@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/PropertyComponentsExposer.h"
 #include "look/FocusCaretTextEditor.h"
 #include "look/ShapeButton.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 #include "ui/workspace/PluginListBoxModel.h"
 #include "ui/workspace/PresetsListModel.h"
 

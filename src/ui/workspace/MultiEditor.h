@@ -4,7 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/AudioProcessorGraph.h"
-#include "engine/PropertyComponentsExposer.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 #include "ui/structure/ComponentWithProperties.h"
 #include "ui/workspace/TabsComponent.h"
 

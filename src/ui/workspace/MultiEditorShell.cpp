@@ -3,7 +3,8 @@
 
 #include "ui/inspector/ButtonPropertyComponent.h"
 #include "ui/inspector/EditorWithProperties.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/NodeInspectorRows.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/UIRoot.h"
@@ -368,7 +369,7 @@ juce::var MultiEditor::Shell::internalGetProperty (const juce::String& name, con
 void MultiEditor::Shell::createPropertyEditors (PropertyListBuilder& builder, WithProperties*)
 {
     if (auto* node = getNode())
-        node->createPropertyEditors (builder, this);
+        NodeInspectorRows::create (builder, *node, this);
 
     builder.add (std::make_unique<ButtonPropertyComponent> (this, "BringToFront", "To front"));
     builder.add (std::make_unique<ButtonPropertyComponent> (this, "SendToBack", "To back"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PropertyComponentsExposer.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 #include "ui/workspace/PropertyGroupComponent.h"
 
 namespace deduvave

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

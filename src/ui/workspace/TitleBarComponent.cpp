@@ -1,5 +1,6 @@
 #include "ui/workspace/TitleBarComponent.h"
 
+#include "engine/NodeProperties.h"
 #include "look/IconFactory.h"
 
 #include <map>
@@ -166,7 +167,7 @@ void TitleBarComponent::refreshEditors()
         if (processor == nullptr || ! (processor->hasEditor() || ! processor->getParameters().isEmpty()))
             continue;
 
-        const auto name = node->getProperty ("displayName", processor->getName()).toString();
+        const auto name = node->getProperty (NodeProperties::displayName, processor->getName()).toString();
         const juce::String id ((int) node->nodeID.uid);
         captions[node->nodeID] = name + " | " + id;
 

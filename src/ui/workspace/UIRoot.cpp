@@ -3,6 +3,7 @@
 #include "ui/workspace/WindowPlacement.h"
 
 #include "engine/InternalPlugin.h"
+#include "engine/NodeProperties.h"
 #include "ui/inspector/InternalPluginEditor.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/RenameDialog.h"
@@ -420,7 +421,7 @@ void UIRoot::handleDockRequests()
         if (editor == nullptr)
             continue;
 
-        auto name = node->getProperty ("displayName", {}).toString();
+        auto name = node->getProperty (NodeProperties::displayName, {}).toString();
         if (name.isEmpty())
             name = node->getProcessor()->getName();
 

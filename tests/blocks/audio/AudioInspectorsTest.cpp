@@ -2,7 +2,7 @@
 // have no editor windows of their own). The picture is saved as build/look/audio_inspectors.png.
 #include "AudioGraph.h"
 
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/TextPropertyComponent.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
@@ -30,7 +30,7 @@ void expectSystemLook (juce::Component& c, const juce::String& what)
 Panel drawRows (InternalPlugin& block)
 {
     PropertyListBuilder rows;
-    block.createPropertyEditors (rows, nullptr);
+    PropertyComponentsExposer::addRowsOf (block, rows, nullptr);
     const int count = rows.size();
     juce::PropertyPanel panel;
     panel.addProperties (rows.releaseAll());
@@ -64,7 +64,7 @@ TEST (AudioInspectors, RowsOfEveryBlockWithSettingsDrawInTheSystemLook)
         // rows that write: the Gain's level typed, the Wave Gen's choice picked
         auto& gain = g.make ("Gain");
         PropertyListBuilder rows;
-        gain.createPropertyEditors (rows, nullptr);
+        PropertyComponentsExposer::addRowsOf (gain, rows, nullptr);
         auto* text = dynamic_cast<TextPropertyComponent*> (rows[0]);
         ASSERT_NE (text, nullptr);
         auto* label = text->getLabel();

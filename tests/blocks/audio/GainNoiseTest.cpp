@@ -2,7 +2,7 @@
 
 #include "blocks/audio/Gain.h"
 #include "blocks/audio/Noise.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave::test
 {

@@ -10,9 +10,9 @@
 #include "blocks/expression/Script.h"
 #include "blocks/expression/ScriptEditor.h"
 #include "blocks/expression/ScriptLibrary.h"
-#include "engine/PropertyListBuilder.h"
 #include "look/CustomLookAndFeel.h"
 #include "scripting/expression/GVariables.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/PropertyRowsTestSupport.h"
 #include "ui/inspector/TextPropertyComponent.h"
 
@@ -33,7 +33,7 @@ struct InspectorRows
     explicit InspectorRows (InternalPlugin& block)
     {
         PropertyListBuilder builder;
-        block.createPropertyEditors (builder, nullptr);
+        PropertyComponentsExposer::addRowsOf (block, builder, nullptr);
         for (int i = 0; i < builder.size(); ++i)
             rows.push_back (builder[i]);
         panel.addProperties (builder.releaseAll());
@@ -230,8 +230,9 @@ TEST (ScriptEditor, CompilesOnEveryEditAndShowsTheVariables)
     TempSettings settings;
     settings.user().setValue ("exprSyntax", StartupDefaults::createDefaultExprSyntax().get());
     FamilyRig rig ("MIDI Script", {});
-    rig.block->setContext (&settings.settings, &rig.format.getGlobalVariables());
+    rig.block->setContext (&settings.settings);
     auto& block = rig.blockAs<ScriptBlockBase>();
+    block.setGlobalVariables (&rig.format.getGlobalVariables());
     block.setScriptText ("a := -1; x := 2.7; str := 'hi'; send(status, data1, data2)");
 
     std::unique_ptr<juce::AudioProcessorEditor> base (block.createEditor());
@@ -280,8 +281,11 @@ TEST (ScriptEditor, SavesLoadsAndDeletesScriptsOfTheSharedLibrary)
     FamilyRig rig;
     auto& a = rig.make<Script> ("Script");
     auto& b = rig.make<Script> ("Script");
-    a.setContext (&settings.settings, &rig.format.getGlobalVariables());
-    b.setContext (&settings.settings, &rig.format.getGlobalVariables());
+    for (auto* block : { &a, &b })
+    {
+        block->setContext (&settings.settings);
+        block->setGlobalVariables (&rig.format.getGlobalVariables());
+    }
     std::unique_ptr<juce::AudioProcessorEditor> baseA (a.createEditor()), baseB (b.createEditor());
     auto& editorA = dynamic_cast<ScriptEditor&> (*baseA);
     auto& editorB = dynamic_cast<ScriptEditor&> (*baseB);

@@ -126,7 +126,8 @@ TEST (ExpressionBlockState, ScriptsReachFilesOnlyWhenTheUserAllowedIt)
         FamilyRig rig;
         auto instance = rig.format.createInstance ("Script", {}, 48000.0, 64);
         auto& block = dynamic_cast<Script&> (*instance);
-        block.setContext (&settings.settings, &rig.format.getGlobalVariables());
+        block.setContext (&settings.settings);
+        block.setGlobalVariables (&rig.format.getGlobalVariables());
 
         // As a project file would hand it over: the text arrives with the block's state.
         juce::XmlElement xml (block.getStateTag());

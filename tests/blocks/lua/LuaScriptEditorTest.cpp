@@ -421,7 +421,7 @@ TEST (LuaScriptEditor, CommandsSaveOpenNewLiveModeAndThemes)
     LuaWindowFixture f;
     const auto folder = f.settings.folder;
     f.settings.user().setValue (LuaFolders::userFolderKey, folder.getChildFile ("mine").getFullPathName());
-    f.block().setContext (&f.settings.settings, nullptr);
+    f.block().setContext (&f.settings.settings);
     f.open();
     auto& w = f.window();
     juce::StringArray alerts;
@@ -507,7 +507,7 @@ TEST (LuaScriptEditor, FilesThatCannotBeReadAreRefusedWithTheReason)
     const auto folder = f.settings.folder;
     // The user's key mappings, read as the window opens.
     f.settings.user().setValue (LuaFolders::userFolderKey, folder.getChildFile ("mine").getFullPathName());
-    f.block().setContext (&f.settings.settings, nullptr);
+    f.block().setContext (&f.settings.settings);
     ASSERT_TRUE (folder.getChildFile ("mine").createDirectory());
     const auto keys = makeFifo (folder.getChildFile ("mine").getChildFile (ProtoWindow::keyMappingsFileName));
     f.open();
@@ -639,7 +639,7 @@ TEST (DesktopLuaScriptEditor, KeysComeFromPrefsAndAUsersCopyRebindsThem)
         LuaWindowFixture f;
         const auto mine = f.settings.folder.getChildFile ("mine");
         f.settings.user().setValue (LuaFolders::userFolderKey, mine.getFullPathName());
-        f.block().setContext (&f.settings.settings, nullptr);
+        f.block().setContext (&f.settings.settings);
         const auto copy = mine.getChildFile (ProtoWindow::keyMappingsFileName);
         if (c.userCopy.isNotEmpty())
         {

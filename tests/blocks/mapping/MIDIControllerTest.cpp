@@ -199,7 +199,7 @@ TEST (MIDIControllerBlock, LayoutsLiveInTheLibraryAndTheLastOfANameWins)
                               "<Layouts><Layout LayoutName=\"A\" Width=\"700\"><LayoutItem t=\"1\"/></Layout>"
                               "<Layout LayoutName=\"A\"><LayoutItem t=\"2\"/><LayoutItem t=\"3\"/></Layout></Layouts>");
     MIDIController block;
-    block.setContext (&settings.settings, nullptr);
+    block.setContext (&settings.settings);
     auto& library = block.getLibrary();
     library.reload (&settings.settings);
     ASSERT_EQ (library.getNames(), juce::StringArray ("A"));
@@ -208,7 +208,7 @@ TEST (MIDIControllerBlock, LayoutsLiveInTheLibraryAndTheLastOfANameWins)
     EXPECT_EQ (library["A"].height, 200);
 
     MIDIController other;
-    other.setContext (&settings.settings, nullptr);
+    other.setContext (&settings.settings);
     Layout small;
     small.width = 640;
     other.getLibrary().save ("B", small, &settings.settings);
@@ -224,7 +224,7 @@ struct ControllerEditorRig
 {
     ControllerEditorRig() : rig ("MIDI Controller", RunSetup { 48000.0, 256 })
     {
-        block().setContext (&settings.settings, nullptr);
+        block().setContext (&settings.settings);
         editor = std::make_unique<MIDIControllerEditor> (block());
     }
 

@@ -27,7 +27,7 @@ struct MapEditorRig
 {
     MapEditorRig()
     {
-        block.setContext (&settings.settings, nullptr);
+        block.setContext (&settings.settings);
         editor = std::make_unique<MIDIMapEditor> (block);
     }
 
@@ -187,7 +187,7 @@ TEST (MIDIMapEditor, ThePresetBoxSavesLoadsAndDeletesByExactName)
     // A new editor reads the library again.
     rig.editor.reset();
     MIDIMap other;
-    other.setContext (&rig.settings.settings, nullptr);
+    other.setContext (&rig.settings.settings);
     MIDIMapEditor second (other);
     EXPECT_EQ (second.getPresetBox().getNumItems(), 1);
     EXPECT_EQ (second.getPresetBox().getItemText (0), "drums");

@@ -318,7 +318,7 @@ struct LibraryBlocks
         for (int i = 0; i < 2; ++i)
         {
             blocks.push_back (std::unique_ptr<MIDIMap> (dynamic_cast<MIDIMap*> (format.createInstance ("MIDI Map", {}, 48000.0, 64).release())));
-            blocks.back()->setContext (&settings.settings, nullptr);
+            blocks.back()->setContext (&settings.settings);
         }
     }
 

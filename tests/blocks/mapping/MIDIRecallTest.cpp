@@ -223,8 +223,8 @@ TEST (MIDIRecallBlock, PresetsOfTwoBlocksLiveSideBySideInTheLibrary)
     auto two = format.createInstance ("MIDI Store\\Recall", {}, 48000.0, 64);
     auto& a = dynamic_cast<MIDIRecall&> (*one);
     auto& b = dynamic_cast<MIDIRecall&> (*two);
-    a.setContext (&settings.settings, nullptr);
-    b.setContext (&settings.settings, nullptr);
+    a.setContext (&settings.settings);
+    b.setContext (&settings.settings);
     a.reloadPresets();
     b.reloadPresets();
 
@@ -338,7 +338,7 @@ struct RecallEditorRig
 {
     RecallEditorRig()
     {
-        block.setContext (&settings.settings, nullptr);
+        block.setContext (&settings.settings);
         editor = std::make_unique<MIDIRecallEditor> (block);
     }
 

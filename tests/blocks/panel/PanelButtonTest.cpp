@@ -9,7 +9,6 @@
 #include "document/DocumentFixture.h"
 #include "document/GraphHolderDocument.h"
 #include "engine/CustomActions.h"
-#include "engine/PropertyListBuilder.h"
 #include "engine/ThreadChecks.h"
 #include "look/LookTestSupport.h"
 #include "support/AllocationCounter.h"
@@ -17,6 +16,7 @@
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <thread>
 

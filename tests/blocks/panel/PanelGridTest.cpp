@@ -5,12 +5,12 @@
 #include "blocks/panel/PanelGrid.h"
 #include "blocks/panel/PanelGridEditor.h"
 #include "catalogue/BlockCatalogue.h"
-#include "engine/PropertyListBuilder.h"
 #include "look/LookTestSupport.h"
 #include "support/Display.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <set>
 

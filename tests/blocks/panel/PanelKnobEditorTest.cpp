@@ -5,7 +5,6 @@
 #include "blocks/panel/KnobLookAndFeel.h"
 #include "blocks/panel/PanelKnob.h"
 #include "blocks/panel/PanelKnobEditor.h"
-#include "engine/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
 #include "look/LookTestSupport.h"
 #include "support/Display.h"
@@ -13,6 +12,7 @@
 #include "support/MessagePump.h"
 #include "support/PictureHeaders.h"
 #include "support/UserInput.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

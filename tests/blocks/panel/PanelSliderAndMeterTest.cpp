@@ -6,11 +6,11 @@
 #include "blocks/panel/PanelMeterEditor.h"
 #include "blocks/panel/PanelSlider.h"
 #include "blocks/panel/PanelSliderEditor.h"
-#include "engine/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
 #include "look/LookTestSupport.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 #include <thread>
 

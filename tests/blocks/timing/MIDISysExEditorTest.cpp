@@ -88,8 +88,8 @@ TEST (MIDISysExEditor, TwoEditorsKeepEachOthersLibraryEntries)
 {
     TempSettings settings;
     TimingRig a ("MIDI SysEx Operator"), b ("MIDI SysEx Operator");
-    a.block->setContext (&settings.settings, nullptr);
-    b.block->setContext (&settings.settings, nullptr);
+    a.block->setContext (&settings.settings);
+    b.block->setContext (&settings.settings);
     std::unique_ptr<juce::AudioProcessorEditor> editorA (a.block->createEditor()), editorB (b.block->createEditor());
     auto& listA = *allOf<juce::ComboBox> (*editorA).front();
     auto& listB = *allOf<juce::ComboBox> (*editorB).front();

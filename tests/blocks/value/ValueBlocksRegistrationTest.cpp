@@ -5,7 +5,7 @@
 
 #include "blocks/value/Clock.h"
 #include "catalogue/BlockCatalogue.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/TextPropertyComponent.h"
 
 #include <map>
@@ -174,7 +174,7 @@ TEST (ValueBlocks, InspectorRows)
     {
         auto& block = g.make (name);
         PropertyListBuilder rows;
-        block.createPropertyEditors (rows, nullptr);
+        PropertyComponentsExposer::addRowsOf (block, rows, nullptr);
         const auto found = rowCounts.find (name);
         EXPECT_EQ (rows.size(), found != rowCounts.end() ? found->second : 0) << name;
     }
@@ -182,7 +182,7 @@ TEST (ValueBlocks, InspectorRows)
     // a row writes its property, and the block hears of it
     auto& random = g.make ("Random");
     PropertyListBuilder rows;
-    random.createPropertyEditors (rows, nullptr);
+    PropertyComponentsExposer::addRowsOf (random, rows, nullptr);
     auto* high = dynamic_cast<deduvave::TextPropertyComponent*> (rows[1]);
     ASSERT_NE (high, nullptr);
     auto* label = high->getLabel();

@@ -1,6 +1,7 @@
 // A script's repaints asked for from plugin_processBlock, on a real audio thread playing the graph:
 // nothing allocates or touches a component there, the message thread repaints on its next poll
 // what is still there, requests for one component unite, and what has no entry repaints the panel.
+#include "app/HandOverFrameDriver.h"
 #include "blocks/lua/CustomGuiPanel.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 #include "engine/HandOverPoll.h"
@@ -372,7 +373,7 @@ TEST (DesktopScriptRepaints, ThePanelOnTheDesktopRepaintsOnTheWindowsFrames)
     CustomGuiPanel panel (a.link);
     window.addAndMakeVisible (panel);
     panel.setBounds (window.getLocalBounds());
-    HandOverPoll::FrameDriver driver (window);
+    HandOverFrameDriver driver (window);
     window.addToDesktop (0);
     window.setVisible (true);
     ASSERT_TRUE (driver.isDriving());

@@ -12,7 +12,7 @@ namespace
 {
 
 /** A block with two inspector rows, bound to whichever target it is given. */
-struct RowsBlock : InternalPlugin
+struct RowsBlock : InternalPlugin, PropertyComponentsExposer
 {
     explicit RowsBlock (bool withRows = true)
         : InternalPlugin ("Rows Block", {}, {}, {}, {}, BusesProperties()), hasRows (withRows)
@@ -32,7 +32,7 @@ struct RowsBlock : InternalPlugin
             builder.add (new BooleanPropertyComponent (enabled, target, "enabled", "Enabled"));
         }
 
-        init (builder);
+        init (builder.getMonitors());
     }
 
     juce::Value enabled;

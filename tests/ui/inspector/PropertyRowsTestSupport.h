@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ProcessorWithProperties.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/TextPropertyComponent.h"
 #include "support/MessagePump.h"
 
@@ -26,7 +26,7 @@ struct RecordingTarget : ProcessorWithProperties
     }
 
     /** Registers the rows as the owner's monitors, as createPropertyEditors overrides do. */
-    void showRows (PropertyListBuilder& builder)   { init (builder); }
+    void showRows (PropertyListBuilder& builder)   { init (builder.getMonitors()); }
 
     std::vector<Call> calls;
 };

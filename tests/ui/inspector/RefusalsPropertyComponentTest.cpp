@@ -3,7 +3,7 @@
 #include "ui/inspector/NodeInspectorRows.h"
 #include "ui/inspector/RefusalsPropertyComponent.h"
 #include "engine/MidiIntake.h"
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
 #include "support/Display.h"
@@ -49,8 +49,8 @@ TEST (DesktopRefusalsPropertyComponent, RowsFollowARunningGraphAndResetWithTheBu
 
     // The rows as the inspector builds them for each node.
     PropertyListBuilder keysRows, floodRows;
-    h.nodeOf (keys).createPropertyEditors (keysRows, nullptr);
-    h.nodeOf (flood).createPropertyEditors (floodRows, nullptr);
+    NodeInspectorRows::create (keysRows, h.nodeOf (keys));
+    NodeInspectorRows::create (floodRows, h.nodeOf (flood));
     auto findRow = [] (PropertyListBuilder& rows) -> RefusalsPropertyComponent*
     {
         for (int i = 0; i < rows.size(); ++i)

@@ -1,4 +1,4 @@
-#include "engine/PropertyMonitor.h"
+#include "ui/inspector/PropertyMonitor.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave

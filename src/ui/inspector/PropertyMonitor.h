@@ -4,6 +4,8 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/PropertyComponentsUpdater.h"
+
 namespace deduvave
 {
 
@@ -16,7 +18,7 @@ class WithProperties;
     Destroying a monitor tells its listeners synchronously (so updaters drop it) and stops its
     timer. Message thread, except updateAsync(), which may be called from any thread. */
 class PropertyMonitor : public juce::Timer,
-                        public juce::ChangeBroadcaster
+                        public PropertyComponentsUpdater::Row
 {
 public:
     PropertyMonitor (WithProperties* target, const juce::String& propertyName);
@@ -30,9 +32,9 @@ public:
 
     /** Refreshes the row now on the message thread; from any other thread posts a job that
         does it later, skipped when the monitor has been destroyed by then. */
-    void updateAsync();
+    void updateAsync() override;
 
-    const juce::String& getPropertyName() const noexcept   { return propertyName; }
+    const juce::String& getPropertyName() const noexcept override   { return propertyName; }
     WithProperties* getTarget() const noexcept              { return target; }
 
 protected:

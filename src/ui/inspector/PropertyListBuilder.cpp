@@ -1,4 +1,4 @@
-#include "engine/PropertyListBuilder.h"
+#include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
 {
@@ -7,6 +7,15 @@ void PropertyListBuilder::add (juce::PropertyComponent* row)
 {
     if (row != nullptr)
         rows.add (row);
+}
+
+juce::Array<PropertyComponentsUpdater::Row*> PropertyListBuilder::getMonitors() const
+{
+    juce::Array<PropertyComponentsUpdater::Row*> monitors;
+    for (auto* row : rows)
+        if (auto* monitor = dynamic_cast<PropertyComponentsUpdater::Row*> (row))
+            monitors.add (monitor);
+    return monitors;
 }
 
 juce::Array<juce::PropertyComponent*> PropertyListBuilder::releaseAll()

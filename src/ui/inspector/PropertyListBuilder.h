@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
+#include "engine/PropertyComponentsUpdater.h"
+
 namespace deduvave
 {
 
@@ -23,6 +25,10 @@ public:
     juce::PropertyComponent* operator[] (int index) const noexcept { return rows[index]; }
     juce::PropertyComponent* const* begin() const noexcept     { return rows.begin(); }
     juce::PropertyComponent* const* end() const noexcept       { return rows.end(); }
+
+    /** The rows that show a property and refresh with it (PropertyMonitor), in order: what a
+        createPropertyEditors() override hands its updater last, `init (builder.getMonitors())`. */
+    juce::Array<PropertyComponentsUpdater::Row*> getMonitors() const;
 
     /** Hands every row to the caller (e.g. juce::PropertyPanel::addProperties, which owns them
         afterwards) and leaves the builder empty. */

@@ -1,4 +1,4 @@
-#include "engine/PropertyComponentsExposer.h"
+#include "ui/inspector/PropertyComponentsExposer.h"
 
 namespace deduvave
 {
@@ -12,6 +12,12 @@ PropertyComponentsExposer::~PropertyComponentsExposer() = default;
 
 void PropertyComponentsExposer::createPropertyEditors (PropertyListBuilder&, WithProperties*)
 {
+}
+
+void PropertyComponentsExposer::addRowsOf (juce::AudioProcessor& processor, PropertyListBuilder& builder, WithProperties* target)
+{
+    if (auto* exposer = dynamic_cast<PropertyComponentsExposer*> (&processor))
+        exposer->createPropertyEditors (builder, target);
 }
 
 } // namespace deduvave

@@ -1,0 +1,21 @@
+# Run by CTest (cmake -DENGINE_DIR=<src/engine> -P): fails, naming the file and the line, where
+# a file of the engine includes a GUI module of JUCE itself. The plug-in module the engine builds
+# on brings them along; the engine's own code draws nothing.
+file(GLOB files ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.cpp)
+if(NOT files)
+  message(FATAL_ERROR "No engine files in \"${ENGINE_DIR}\"")
+endif()
+
+set(found)
+foreach(file ${files})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]juce_gui_(basics|extra)/")
+  get_filename_component(name ${file} NAME)
+  foreach(line ${lines})
+    list(APPEND found "engine/${name}: ${line}")
+  endforeach()
+endforeach()
+
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "The engine includes a GUI module of JUCE:\n  ${text}")
+endif()
