@@ -24,7 +24,7 @@ juce::StringArray typeTableNow()
     const auto add = [&lines] (bool listed, const BlockCatalogueRow& row)
     {
         const auto d = BlockCatalogue::describe (row);
-        lines.add (typeTableLine (listed, d, BlockHelp::getHelp (d.name, d.category), IconFactory::getResourceName (d.name)));
+        lines.add (typeTableLine (listed, d, BlockHelp::getHelp (d.name, d.category), IconFactory::getResourceName (row.iconKey)));
     };
     for (auto& row : BlockCatalogue::getRows())          add (true, row);
     for (auto& row : BlockCatalogue::getUnlistedRows())  add (false, row);

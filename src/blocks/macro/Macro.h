@@ -16,6 +16,9 @@ class Macro final : public BlockType<Macro, InternalPlugin>,
 public:
     static constexpr const char* typeName = "Macro";
     static constexpr const char* typeCategory = "Macro";
+    static constexpr const char* typeHelp = "A macro block";
+    static constexpr const char* typeIcon = "macro";
+    static constexpr int typeListOrder = 430;
 
     Macro();
 
