@@ -1,39 +1,33 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <array>
+#include <vector>
+
+#include "engine/BlockTypeRegistry.h"
 
 namespace deduvave
 {
 
-/** The four values from which the description of an internal block type is made. */
-struct BlockCatalogueRow
-{
-    const char* typeName;
-    bool producesMidi;          // the block has MIDI outputs
-    bool acceptsMidi;           // the block has MIDI inputs
-    const char* categoryArgument;   // "" lets the category follow from the two MIDI flags
-};
+/** A type of the catalogue: what its class states of itself (engine/BlockType.h). */
+using BlockCatalogueRow = BlockTypeInfo;
 
 /** The catalogue of internal block types: the rows that the block browser, the Blocks menu
-    and the plug-in list offer, in their fixed order, plus the types the factory builds
-    without listing them.
+    and the plug-in list offer, in list order, plus the types the factory builds without
+    listing them. Made once from the families' registry (BlockFamilies), never written by hand.
 
-    Pure constant data and pure functions: safe to call from any thread. */
+    Read-only after its first use, which builds it: safe to call from any thread. */
 class BlockCatalogue
 {
 public:
-    static constexpr int numRows = 98;
-
-    /** The listed rows, in catalogue order. */
-    static const std::array<BlockCatalogueRow, numRows>& getRows() noexcept;
+    /** The listed rows, in list order. */
+    static const std::vector<BlockCatalogueRow>& getRows();
 
     /** Types the factory builds but the catalogue never lists ("MIDI->Gate"). */
-    static const std::array<BlockCatalogueRow, 1>& getUnlistedRows() noexcept;
+    static const std::vector<BlockCatalogueRow>& getUnlistedRows();
 
     /** The row of a type name, listed or not; null when the name is no internal block type.
         Exact, case-sensitive comparison. */
-    static const BlockCatalogueRow* findRow (const juce::String& typeName) noexcept;
+    static const BlockCatalogueRow* findRow (const juce::String& typeName);
 
     /** The description of an internal block type (InternalPlugin::getPluginDescription with
         the flags passed by meaning). An empty category argument lets the category follow from
@@ -42,7 +36,7 @@ public:
                                              bool acceptsMidi, const juce::String& categoryArgument);
     static juce::PluginDescription describe (const BlockCatalogueRow& row);
 
-    /** Appends the descriptions of the listed rows, in catalogue order. Neither clears, sorts
+    /** Appends the descriptions of the listed rows, in list order. Neither clears, sorts
         nor removes duplicates from the array. */
     static void appendAllTypes (juce::Array<juce::PluginDescription>& results);
 };

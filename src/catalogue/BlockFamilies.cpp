@@ -12,14 +12,13 @@
 #include "blocks/panel/PanelBlocks.h"
 #include "blocks/timing/TimingBlocks.h"
 #include "blocks/value/ValueBlocks.h"
-#include "catalogue/BlockCatalogue.h"
 
 namespace deduvave
 {
 
 BlockTypeRegistry BlockFamilies::makeRegistry()
 {
-    BlockTypeRegistry registry ([] (const juce::String& name) { return BlockCatalogue::findRow (name) != nullptr; });
+    BlockTypeRegistry registry;
     AudioBlocks::registerTypes (registry);
     CurveMonitorBlocks::registerTypes (registry);
     ExpressionBlocks::registerTypes (registry);

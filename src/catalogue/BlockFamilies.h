@@ -11,8 +11,8 @@ namespace deduvave
     A new family adds one line to each function here (see src/README.md). Message thread. */
 struct BlockFamilies
 {
-    /** A registry holding every family's types. It accepts only the catalogue's type names,
-        so a family registering a name the catalogue does not know is caught here. */
+    /** A registry holding every family's types: the source of the catalogue, the help and
+        the icons of the block types (BlockCatalogue). */
     static BlockTypeRegistry makeRegistry();
 
     /** Start-up: the looks that the families' editors share, in the application's theme. */

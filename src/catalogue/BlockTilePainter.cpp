@@ -1,5 +1,6 @@
 #include "catalogue/BlockTilePainter.h"
 #include "catalogue/BlockRoles.h"
+#include "catalogue/BlockCatalogue.h"
 #include "look/IconFactory.h"
 
 namespace deduvave
@@ -68,7 +69,8 @@ juce::String BlockTilePainter::getIconKey (const juce::String& name, const juce:
     if (category == "External")
         return "External";
 
-    return name;
+    const auto* row = BlockCatalogue::findRow (name);
+    return row != nullptr ? juce::String (row->iconKey) : juce::String();
 }
 
 void BlockTilePainter::paint (juce::Graphics& g, const juce::String& name, const juce::Rectangle<int>& bounds,

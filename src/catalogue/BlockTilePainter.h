@@ -25,7 +25,8 @@ public:
     /** The lower strip's colour: by category, by the macro and teleport block names, then by category again. */
     static juce::Colour getStripColour (const juce::String& name, const juce::String& category);
 
-    /** The icon key of a tile: the device category, "External", or the type name. */
+    /** The icon key of a tile: the device category, "External", or the block type's own
+        (empty for a type without a drawing). */
     static juce::String getIconKey (const juce::String& name, const juce::String& category);
 
     static juce::Font getFont();

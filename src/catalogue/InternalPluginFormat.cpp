@@ -45,11 +45,8 @@ std::unique_ptr<juce::AudioPluginInstance> InternalPluginFormat::createInstance 
     return block;
 }
 
-juce::String InternalPluginFormat::getCreationError (const juce::String& name, const juce::String&) const
+juce::String InternalPluginFormat::getCreationError (const juce::String&, const juce::String&) const
 {
-    if (BlockCatalogue::findRow (name) != nullptr && ! registry.contains (name))
-        return "The block type \"" + name + "\" is not available in this version yet";
-
     return invalidNameError;
 }
 
@@ -61,6 +58,12 @@ void InternalPluginFormat::getAllTypes (juce::Array<juce::PluginDescription>& re
 juce::String InternalPluginFormat::getHelp (juce::String name, juce::String category)
 {
     return BlockHelp::getHelp (name, category);
+}
+
+juce::String InternalPluginFormat::getIconKey (const juce::String& typeName)
+{
+    const auto* row = BlockCatalogue::findRow (typeName);
+    return row != nullptr ? juce::String (row->iconKey) : juce::String();
 }
 
 void InternalPluginFormat::paintNew (juce::Graphics& g, const juce::String& name, const juce::Rectangle<int>& bounds,

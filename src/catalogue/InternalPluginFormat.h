@@ -45,16 +45,19 @@ public:
                                                                        const juce::String& category,
                                                                        double sampleRate, int blockSize);
 
-    /** Why createInstance gave null for this name and category: "Invalid internal filter name"
-        for a name that is no block type, or a message naming a catalogued type that this build
-        cannot make yet. */
+    /** Why createInstance gave null for this name and category: "Invalid internal filter name",
+        as every catalogued type is built. */
     virtual juce::String getCreationError (const juce::String& name, const juce::String& category) const;
 
-    /** Appends the catalogue's 98 descriptions in catalogue order; never clears or sorts. */
+    /** Appends the descriptions of the catalogue's listed types in list order; never clears or sorts. */
     virtual void getAllTypes (juce::Array<juce::PluginDescription>& results);
 
     /** The tooltip help of a node from its description's name and category. Any thread. */
     static juce::String getHelp (juce::String name, juce::String category);
+
+    /** The key in look/IconFactory of a block type's drawing (its `typeIcon`); empty for a
+        type without one or a name that is no block type. Any thread. */
+    static juce::String getIconKey (const juce::String& typeName);
 
     /** Paints the block browser's tile of a type that has no editor thumbnail: centred in the
         bounds, or ending at their right edge. Message thread. */

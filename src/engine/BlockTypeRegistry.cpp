@@ -2,44 +2,68 @@
 
 #include "engine/InternalPlugin.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace deduvave
 {
 
-BlockTypeRegistry::BlockTypeRegistry (NameCheck check) noexcept
-    : acceptsName (check)
+void BlockTypeRegistry::add (const BlockTypeInfo& info)
 {
-}
+    const juce::String name (info.typeName);
 
-void BlockTypeRegistry::add (const char* typeName, Creator creator)
-{
-    const juce::String name (typeName);
+    const auto placeTaken = info.listOrder != BlockTypeInfo::unlisted
+                         && std::any_of (types.begin(), types.end(),
+                                         [&] (auto& entry) { return entry.second.listOrder == info.listOrder; });
 
-    if (creator == nullptr || (acceptsName != nullptr && ! acceptsName (name)) || creators.count (name) != 0)
+    if (name.isEmpty() || info.create == nullptr || types.count (name) != 0 || placeTaken)
     {
-        jassertfalse;   // a name the owner does not know, or registered twice
+        jassertfalse;   // a type without a name, registered twice, or listed in another's place
         return;
     }
 
-    creators.emplace (name, creator);
+    types.emplace (name, info);
 }
 
 bool BlockTypeRegistry::contains (const juce::String& typeName) const
 {
-    return creators.count (typeName) != 0;
+    return types.count (typeName) != 0;
+}
+
+const BlockTypeInfo* BlockTypeRegistry::find (const juce::String& typeName) const
+{
+    const auto found = types.find (typeName);
+    return found != types.end() ? &found->second : nullptr;
 }
 
 std::unique_ptr<InternalPlugin> BlockTypeRegistry::create (const juce::String& typeName) const
 {
-    const auto found = creators.find (typeName);
-    return found != creators.end() ? found->second() : nullptr;
+    const auto* info = find (typeName);
+    return info != nullptr ? info->create() : nullptr;
 }
 
 juce::StringArray BlockTypeRegistry::getTypeNames() const
 {
     juce::StringArray names;
-    for (auto& entry : creators)
+    for (auto& entry : types)
         names.add (entry.first);
     return names;
+}
+
+std::vector<BlockTypeInfo> BlockTypeRegistry::getTypesInListOrder() const
+{
+    std::vector<BlockTypeInfo> ordered;
+    ordered.reserve (types.size());
+    for (auto& entry : types)
+        ordered.push_back (entry.second);
+
+    // Unlisted types (order 0) go last; the map already sorted them by name.
+    std::stable_sort (ordered.begin(), ordered.end(), [] (const BlockTypeInfo& a, const BlockTypeInfo& b)
+    {
+        const auto key = [] (const BlockTypeInfo& t) { return t.listOrder == BlockTypeInfo::unlisted ? std::numeric_limits<int>::max() : t.listOrder; };
+        return key (a) < key (b);
+    });
+    return ordered;
 }
 
 } // namespace deduvave

@@ -3,44 +3,61 @@
 #include <juce_core/juce_core.h>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace deduvave
 {
 
 class InternalPlugin;
 
-/** The block types the factory can build, by exact type name.
-
-    Each block family registers its own types from its own folder, so that adding a family
-    never touches the factory. The registry knows no family and no catalogue: its owner says
-    which names it accepts. Filled on the message thread when the format is built; read-only
-    afterwards, so lookups are safe from any thread. */
-class BlockTypeRegistry
+/** Everything the program knows of a block type, stated by the type's own class (see
+    engine/BlockType.h) and gathered when the type registers: the catalogue, the help and the
+    block list are made from these, so a type is named in its class and nowhere else. */
+struct BlockTypeInfo
 {
-public:
     /** Builds a new block. The factory hands it its context (settings, script globals, rate)
         afterwards, before anything else uses it. */
     using Creator = std::unique_ptr<InternalPlugin> (*) ();
 
-    /** Whether a name may be registered at all (the catalogue's type names, for the factory). */
-    using NameCheck = bool (*) (const juce::String& typeName);
+    /** The list order of a type the factory builds for old projects but never offers. */
+    static constexpr int unlisted = 0;
 
-    /** A null check accepts every name (a family's own tests). */
-    explicit BlockTypeRegistry (NameCheck acceptsName = nullptr) noexcept;
+    const char* typeName = "";
+    bool producesMidi = false;           // the block has MIDI outputs
+    bool acceptsMidi = false;            // the block has MIDI inputs
+    const char* categoryArgument = "";   // "" lets the category follow from the two MIDI flags
+    const char* help = "";               // the one-line tooltip; may be empty
+    const char* iconKey = "";            // the key of its drawing in look/IconFactory; "" for none
+    int listOrder = unlisted;            // place in the block browser and the menus, ascending
+    Creator create = nullptr;
+};
 
-    /** Registers a type. A name the check refuses, or one registered twice, is a programming
-        error: it asserts and is ignored. */
-    void add (const char* typeName, Creator creator);
+/** The block types the factory can build, by exact type name.
 
-    /** Registers a block class by the type name it states (`Block::typeName`); its
+    Each block family registers its own types from its own folder, so that adding a family
+    never touches the factory. Filled on the message thread when the format is built; read-only
+    afterwards, so lookups are safe from any thread. */
+class BlockTypeRegistry
+{
+public:
+    using Creator = BlockTypeInfo::Creator;
+
+    /** Registers a type. A type without a name or a creator, a name registered twice, or a
+        list order another listed type holds is a programming error: it asserts and is ignored. */
+    void add (const BlockTypeInfo& info);
+
+    /** Registers a block class from what it states of itself (engine/BlockType.h); its
         constructor takes no argument. */
     template <typename Block>
     void add()
     {
-        add (Block::typeName, [] () -> std::unique_ptr<InternalPlugin> { return std::make_unique<Block>(); });
+        add (Block::getTypeInfo());
     }
 
     bool contains (const juce::String& typeName) const;
+
+    /** Null when no type of exactly this name is registered. */
+    const BlockTypeInfo* find (const juce::String& typeName) const;
 
     /** Null when no type of exactly this name is registered. */
     std::unique_ptr<InternalPlugin> create (const juce::String& typeName) const;
@@ -48,9 +65,11 @@ public:
     /** The registered names, sorted. */
     juce::StringArray getTypeNames() const;
 
+    /** The listed types in list order, then the unlisted ones by name. */
+    std::vector<BlockTypeInfo> getTypesInListOrder() const;
+
 private:
-    const NameCheck acceptsName;
-    std::map<juce::String, Creator> creators;
+    std::map<juce::String, BlockTypeInfo> types;
 };
 
 } // namespace deduvave

@@ -8,7 +8,7 @@ namespace deduvave
 {
 
 /** The one table of named icons: built-in SVG drawings found by exact, case-sensitive
-    keys (block type names, device categories, command and button names).
+    keys (the drawings of block types, device categories, command and button names).
 
     Filled lazily on first use; painting code draws the shared drawables in `icons`
     and never parses. Message thread only: the maps have no lock. */

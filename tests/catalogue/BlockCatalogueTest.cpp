@@ -184,16 +184,30 @@ TEST (BlockCatalogue, FindsUnlistedMidiToGateButNoNearMiss)
         EXPECT_EQ (BlockCatalogue::findRow (miss), nullptr) << miss;
 }
 
-TEST (BlockCatalogue, HelpKeysAreExactlyTheTypeNames)
+TEST (BlockCatalogue, EveryTypeNameFindsItsOwnRowAndHelp)
 {
-    std::set<juce::String> typeNames, helpKeys;
-    for (auto& row : BlockCatalogue::getRows())          typeNames.insert (row.typeName);
-    for (auto& row : BlockCatalogue::getUnlistedRows())  typeNames.insert (row.typeName);
-    for (auto& entry : BlockHelp::getEntries())
-        EXPECT_TRUE (helpKeys.insert (entry.typeName).second) << "duplicate key " << entry.typeName;
+    std::set<juce::String> typeNames;
+    for (auto* rows : { &BlockCatalogue::getRows(), &BlockCatalogue::getUnlistedRows() })
+        for (auto& row : *rows)
+        {
+            EXPECT_TRUE (typeNames.insert (row.typeName).second) << "duplicate " << row.typeName;
+            EXPECT_EQ (BlockCatalogue::findRow (row.typeName), &row) << row.typeName;
+            EXPECT_EQ (BlockHelp::getHelp (row.typeName, "External"), juce::String (row.help)) << row.typeName;
+        }
 
     EXPECT_EQ (typeNames.size(), 99u);
-    EXPECT_EQ (helpKeys, typeNames);
+}
+
+TEST (BlockCatalogue, ListedInAscendingPlacesAndOnlyMidiToGateUnlisted)
+{
+    const auto& rows = BlockCatalogue::getRows();
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LT (rows[i - 1].listOrder, rows[i].listOrder) << rows[i].typeName;
+    for (auto& row : rows)
+        EXPECT_NE (row.listOrder, BlockTypeInfo::unlisted) << row.typeName;
+
+    ASSERT_EQ (BlockCatalogue::getUnlistedRows().size(), 1u);
+    EXPECT_EQ (juce::String (BlockCatalogue::getUnlistedRows().front().typeName), "MIDI->Gate");
 }
 
 } // namespace

@@ -16,28 +16,52 @@ namespace
 
 std::unique_ptr<InternalPlugin> makeNothing() { return nullptr; }
 
-TEST (BlockFamilies, RegistryTakesOnlyCatalogueNamesAndEachOnce)
+BlockTypeInfo familiesTestType (const char* name, int listOrder)
+{
+    BlockTypeInfo info;
+    info.typeName = name;
+    info.listOrder = listOrder;
+    info.create = makeNothing;
+    return info;
+}
+
+// A type is named once and listed in a place of its own: a second registration of a name,
+// or of a place another type holds, is refused and the first stays.
+TEST (BlockFamilies, RegistryTakesEachNameAndEachListPlaceOnce)
 {
     auto registry = BlockFamilies::makeRegistry();
     const auto before = registry.getTypeNames();
-    ASSERT_TRUE (before.contains ("MIDI Ch Filter"));
+    const auto* filter = registry.find ("MIDI Ch Filter");
+    ASSERT_NE (filter, nullptr);
+    const auto filterPlace = filter->listOrder;
 
-    // A catalogued type no family builds yet, found rather than named, so that it stays one.
-    juce::String unbuilt;
-    for (const auto& row : BlockCatalogue::getRows())
-        if (! before.contains (row.typeName))
-            unbuilt = row.typeName;
-
-    registry.add ("MIDI Ch Filter ", makeNothing);   // no catalogue row: refused
-    registry.add ("Sine Wave", makeNothing);
-    registry.add ("MIDI Ch Filter", makeNothing);    // already there: the first stays
+    registry.add (familiesTestType ("MIDI Ch Filter", 15));              // the name again
+    registry.add (familiesTestType ("Sine Wave", filterPlace));           // another's place
+    registry.add (familiesTestType ("", 15));                             // no name
+    auto noCreator = familiesTestType ("Sine Wave", 15);
+    noCreator.create = nullptr;
+    registry.add (noCreator);
     EXPECT_EQ (registry.getTypeNames(), before);
     EXPECT_NE (registry.create ("MIDI Ch Filter"), nullptr);
+    EXPECT_EQ (registry.find ("MIDI Ch Filter")->listOrder, filterPlace);
 
-    if (unbuilt.isEmpty())
-        return;   // every catalogued type is built
-    registry.add (unbuilt.toRawUTF8(), makeNothing);  // catalogued, not built yet: taken
-    EXPECT_TRUE (registry.contains (unbuilt));
+    // A free place is taken, and any number of types may be unlisted.
+    registry.add (familiesTestType ("Sine Wave", filterPlace + 1));
+    registry.add (familiesTestType ("Ancient Wave", BlockTypeInfo::unlisted));
+    EXPECT_TRUE (registry.contains ("Sine Wave"));
+    EXPECT_TRUE (registry.contains ("Ancient Wave"));
+
+    const auto ordered = registry.getTypesInListOrder();
+    const auto indexOf = [&ordered] (const juce::String& name)
+    {
+        for (size_t i = 0; i < ordered.size(); ++i)
+            if (name == ordered[i].typeName)
+                return (int) i;
+        return -1;
+    };
+    EXPECT_EQ (indexOf ("Sine Wave"), indexOf ("MIDI Ch Filter") + 1);
+    EXPECT_EQ (indexOf ("MIDI->Gate"), (int) ordered.size() - 1) << "unlisted types last, by name";
+    EXPECT_EQ (indexOf ("Ancient Wave"), (int) ordered.size() - 2);
 }
 
 juce::String difference (const std::set<juce::String>& a, const std::set<juce::String>& b)

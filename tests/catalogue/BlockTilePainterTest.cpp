@@ -91,8 +91,13 @@ TEST (BlockTilePainter, IconKeyRules)
         EXPECT_EQ (BlockTilePainter::getIconKey ("Device (in)", category), category);
 
     EXPECT_EQ (BlockTilePainter::getIconKey ("Some Plugin", "External"), "External");
-    EXPECT_EQ (BlockTilePainter::getIconKey ("MIDI Clock", "MIDI Generator"), "MIDI Clock");
-    EXPECT_EQ (BlockTilePainter::getIconKey ("Gain", "Audio"), "Gain");
+    // A block type's tile shows the drawing its type names; one type's drawing may be another's.
+    EXPECT_EQ (BlockTilePainter::getIconKey ("MIDI Clock", "MIDI Generator"), "clock");
+    EXPECT_EQ (BlockTilePainter::getIconKey ("MIDI Merger 8x1", "MIDI Transformer"), "merger");
+    EXPECT_EQ (BlockTilePainter::getIconKey ("Conditional Gate", "Universal"), "gate");
+    EXPECT_EQ (BlockTilePainter::getIconKey ("Gain", "Audio"), "");
+    EXPECT_EQ (BlockTilePainter::getIconKey ("Clock", "Events"), "") << "the value clock has no drawing";
+    EXPECT_EQ (BlockTilePainter::getIconKey ("Undo", "Events"), "") << "an icon's key is no type";
 }
 
 TEST (BlockTilePainter, PaintsTwoPartsAGapTheNameAndTheIcon)
@@ -130,7 +135,7 @@ TEST (BlockTilePainter, PaintsTwoPartsAGapTheNameAndTheIcon)
     EXPECT_EQ (darkPixels (image, { left, 0, 4, 30 }), 0);
 
     // The shared drawable is left as it was.
-    EXPECT_TRUE (IconFactory::icons["MIDI Clock"]->getTransform().isIdentity());
+    EXPECT_TRUE (IconFactory::icons["clock"]->getTransform().isIdentity());
 }
 
 TEST (BlockTilePainter, NoIconForTypesWithoutOneAndExternalIconForPlugins)
@@ -168,7 +173,7 @@ TEST (BlockTilePainter, RowsTooSmallForATilePaintWithoutHarm)
     }
 
     const auto image = paintTile ("MIDI Clock", "MIDI Generator");
-    EXPECT_TRUE (IconFactory::icons["MIDI Clock"]->getTransform().isIdentity());
+    EXPECT_TRUE (IconFactory::icons["clock"]->getTransform().isIdentity());
     EXPECT_GT (image.getPixelAt (150, 38).getAlpha(), 0);
 }
 

@@ -9,21 +9,16 @@ namespace
 {
     // The table's keys, written out independently of the code under test.
     const char* const allKeys[] = {
-        "MIDI Keyboard", "MIDI Display", "MIDI Script", "Script", "MIDI Input", "Audio Input", "MIDI Output",
-        "Audio Output", "MIDI Notes Remap", "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1",
-        "MIDI Splitter 1x2", "MIDI Splitter 1x4", "MIDI Splitter 1x8", "MIDI Filter", "MIDI Clock",
-        "MIDI Transposer Up", "MIDI Transposer Down", "MIDI Expression", "Expression", "MIDI Random Generator",
-        "MIDI Send Message", "MIDI SysEx Operator", "MIDI Velocity Amplifier", "MIDI Ch Remap", "MIDI Ch Splitter",
-        "MIDI Delay", "MIDI Player", "MIDI Transport", "MIDI Monitor", "MIDI Curve", "MIDI Controller", "MIDI Zones",
-        "MIDI Notes Filter", "MIDI Ch Filter", "MIDI Map", "MIDI Program", "External", "Plugins", "Blocks",
-        "Settings", "Undo", "Redo", "Delete", "Switch 1->2", "Switch 2->1", "Auto Mixer 4m->1m", "Auto Mixer 4s->1s",
-        "Auto Mixer 8m->1m", "Auto Mixer 8s->1s", "Auto Mixer 16m->1m", "Auto Mixer 16s->1s", "Macro Input (Audio)",
-        "Macro Input (Value)", "Macro Input (MIDI)", "Macro Output (Audio)", "Macro Output (Value)",
-        "Macro Output (MIDI)", "Macro", "Toggle macro", "Gate", "Conditional Gate", "MIDI Patchbay 4x4",
-        "MIDI Patchbay 8x8", "MIDI Store\\Recall", "Send", "Receive", "Power", "Engine", "Edit", "Level up", "Copy",
-        "Cut", "Paste", "Compact view", "Compact view all", "Show editor as a tab", "Show editor as a window",
-        "Rename", "Add custom tab", "Close current tab", "Play", "Stop", "Plus", "Minus", "Locked", "Unlocked",
-        "Internal", "Effects", "Synths", "MIDI Panic", "Import", "Export"
+        "keyboard", "display", "script", "MIDI Input", "Audio Input", "MIDI Output", "Audio Output", "notes remap",
+        "merger", "splitter", "filter", "clock", "transpose up", "transpose down", "expression", "random",
+        "send message", "sysex", "velocity", "channel remap", "channel splitter", "delay", "player", "transport",
+        "monitor", "curve", "controller", "zones", "notes filter", "channel filter", "map", "program", "External",
+        "Plugins", "Blocks", "Settings", "Undo", "Redo", "Delete", "switch 1->2", "switch 2->1", "mixer",
+        "macro input", "macro output", "macro", "Toggle macro", "gate", "patchbay", "store and recall", "send",
+        "receive", "Power", "Engine", "Edit", "Level up", "Copy", "Cut", "Paste", "Compact view", "Compact view all",
+        "Show editor as a tab", "Show editor as a window", "Rename", "Add custom tab", "Close current tab", "Play",
+        "Stop", "Plus", "Minus", "Locked", "Unlocked", "Internal", "Effects", "Synths", "MIDI Panic", "Import",
+        "Export"
     };
 
     juce::String svgOf (const juce::String& key)
@@ -40,10 +35,10 @@ namespace
 
 TEST (IconFactory, EveryKeyOfTheTableResolves)
 {
-    EXPECT_EQ (std::size (allKeys), 94u);
-    EXPECT_EQ (IconFactory::getKeys().size(), 94);
+    EXPECT_EQ (std::size (allKeys), 77u);
+    EXPECT_EQ (IconFactory::getKeys().size(), 77);
     IconFactory::init();
-    EXPECT_EQ (IconFactory::icons.size(), 94u);
+    EXPECT_EQ (IconFactory::icons.size(), 77u);
 
     juce::StringArray drawings;
 
@@ -86,15 +81,11 @@ TEST (IconFactory, DrawingsAreBlackOnTransparentSvgExceptBlocks)
 
 TEST (IconFactory, KeysOfOneRowShareTheDrawing)
 {
+    // Block types share drawings by stating the same key; the table shares one between
+    // keys of other uses.
     const std::vector<std::vector<const char*>> rows = {
-        { "MIDI Merger 2x1", "MIDI Merger 4x1", "MIDI Merger 8x1" },
-        { "MIDI Splitter 1x2", "MIDI Splitter 1x4", "MIDI Splitter 1x8" },
-        { "Auto Mixer 4m->1m", "Auto Mixer 4s->1s", "Auto Mixer 8m->1m", "Auto Mixer 8s->1s", "Auto Mixer 16m->1m", "Auto Mixer 16s->1s" },
-        { "External", "Plugins" }, { "Power", "Engine" }, { "Macro", "Toggle macro" }, { "MIDI Script", "Script" },
-        { "MIDI Input", "Audio Input" }, { "MIDI Output", "Audio Output" }, { "MIDI Expression", "Expression" },
-        { "Gate", "Conditional Gate" }, { "MIDI Patchbay 4x4", "MIDI Patchbay 8x8" },
-        { "Macro Input (Audio)", "Macro Input (Value)", "Macro Input (MIDI)" },
-        { "Macro Output (Audio)", "Macro Output (Value)", "Macro Output (MIDI)" },
+        { "External", "Plugins" }, { "Power", "Engine" }, { "macro", "Toggle macro" },
+        { "MIDI Input", "Audio Input" }, { "MIDI Output", "Audio Output" },
     };
 
     for (auto& row : rows)
@@ -102,22 +93,23 @@ TEST (IconFactory, KeysOfOneRowShareTheDrawing)
             EXPECT_TRUE (sameDrawing (row.front(), key)) << key;
 
     for (auto [a, b] : { std::pair { "Play", "Stop" }, { "Locked", "Unlocked" }, { "Undo", "Redo" },
-                         { "Switch 1->2", "Switch 2->1" }, { "Macro", "Macro Input (MIDI)" }, { "Import", "Export" } })
+                         { "switch 1->2", "switch 2->1" }, { "macro", "macro input" }, { "Import", "Export" } })
         EXPECT_FALSE (sameDrawing (a, b)) << a << " / " << b;
 }
 
 TEST (IconFactory, KeysMatchExactly)
 {
-    for (auto* nearMiss : { "midi clock", "MIDI Clock ", " MIDI Clock", "MIDI  Clock", "MIDI Store/Recall", "Gain", "",
-                            "play", "Switch 1-2" })
+    // A block type's name is no key: the type names its drawing's key itself.
+    for (auto* nearMiss : { "Clock", "clock ", " clock", "MIDI Clock", "store recall", "MIDI Store\\Recall", "Gain", "",
+                            "play", "switch 1-2" })
     {
         EXPECT_TRUE (IconFactory::getPath (nearMiss).isEmpty()) << nearMiss;
         EXPECT_EQ (IconFactory::createIcon (nearMiss), nullptr) << nearMiss;
         EXPECT_EQ (IconFactory::icons.count (nearMiss), 0u) << nearMiss;
     }
 
-    EXPECT_FALSE (IconFactory::getPath ("MIDI Clock").isEmpty());
-    EXPECT_FALSE (IconFactory::getPath ("MIDI Store\\Recall").isEmpty());
+    EXPECT_FALSE (IconFactory::getPath ("clock").isEmpty());
+    EXPECT_FALSE (IconFactory::getPath ("store and recall").isEmpty());
     EXPECT_TRUE (IconFactory::getPath ("Gain").isUsingNonZeroWinding());
 }
 
@@ -177,7 +169,7 @@ TEST (IconFactory, IconsComeBackAfterTheQuitTimeRelease)
 
     EXPECT_EQ (IconFactory::getPath ("Play").toString(), before);
     EXPECT_TRUE (IconFactory::initialized);
-    EXPECT_EQ (IconFactory::icons.size(), 94u);
+    EXPECT_EQ (IconFactory::icons.size(), 77u);
 }
 
 TEST (IconFactory, IconsStayLegibleAtSixteenPixels)

@@ -14,6 +14,8 @@ class ADSR final : public BlockType<ADSR, AudioBlock>
 public:
     static constexpr const char* typeCategory = AudioBlock::dspCategory;
     static constexpr const char* typeName = "ADSR";
+    static constexpr const char* typeHelp = "ADSR envelope generator";
+    static constexpr int typeListOrder = 610;
     static constexpr double longestMs = 10000.0;
 
     enum State { idle = 0, attack, decay, sustain, release, retriggerFade };

@@ -19,6 +19,12 @@ public:
         NumInputs == 4  ? (Stereo ? "Auto Mixer 4s->1s" : "Auto Mixer 4m->1m")
       : NumInputs == 8  ? (Stereo ? "Auto Mixer 8s->1s" : "Auto Mixer 8m->1m")
                         : (Stereo ? "Auto Mixer 16s->1s" : "Auto Mixer 16m->1m");
+    static constexpr const char* typeHelp =
+        NumInputs == 4  ? (Stereo ? "An automatic stereo 4-to-1 audio mixer" : "An automatic mono 4-to-1 audio mixer")
+      : NumInputs == 8  ? (Stereo ? "An automatic stereo 8-to-1 audio mixer" : "An automatic mono 8-to-1 audio mixer")
+                        : (Stereo ? "An automatic stereo 16-to-1 audio mixer" : "An automatic mono 16-to-1 audio mixer");
+    static constexpr const char* typeIcon = "mixer";
+    static constexpr int typeListOrder = (NumInputs == 4 ? 490 : NumInputs == 8 ? 510 : 530) + (Stereo ? 10 : 0);
 
     AutoMixer();
 

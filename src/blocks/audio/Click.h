@@ -14,6 +14,8 @@ class Click final : public BlockType<Click, StreamingBlock>
 public:
     static constexpr const char* typeCategory = StreamingBlock::audioCategory;
     static constexpr const char* typeName = "Click";
+    static constexpr const char* typeHelp = "Plays back a click sound";
+    static constexpr int typeListOrder = 550;
 
     Click();
 

@@ -14,6 +14,8 @@ class Gain final : public BlockType<Gain, AudioBlock>
 public:
     static constexpr const char* typeCategory = AudioBlock::audioCategory;
     static constexpr const char* typeName = "Gain";
+    static constexpr const char* typeHelp = "Gainleveler with internal (mouse controlled) and external (incoming value events) level control.";
+    static constexpr int typeListOrder = 560;
     static constexpr double maxLevel = 10.0;
 
     Gain();

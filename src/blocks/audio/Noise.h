@@ -12,6 +12,8 @@ class Noise final : public BlockType<Noise, AudioBlock>
 public:
     static constexpr const char* typeCategory = AudioBlock::dspCategory;
     static constexpr const char* typeName = "Noise";
+    static constexpr const char* typeHelp = "Audio white noise generator";
+    static constexpr int typeListOrder = 590;
 
     Noise();
 

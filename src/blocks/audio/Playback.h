@@ -14,6 +14,8 @@ class Playback final : public BlockType<Playback, StreamingBlock>
 public:
     static constexpr const char* typeCategory = StreamingBlock::audioCategory;
     static constexpr const char* typeName = "Playback";
+    static constexpr const char* typeHelp = "Plays back a soundfile.";
+    static constexpr int typeListOrder = 570;
 
     Playback();
 

@@ -21,6 +21,8 @@ class Sampler final : public BlockType<Sampler, SoundBlock>
 public:
     static constexpr const char* typeCategory = SoundBlock::audioCategory;
     static constexpr const char* typeName = "Sampler";
+    static constexpr const char* typeHelp = "Plays back a soundfile or internal buffer at chosen pitch.";
+    static constexpr int typeListOrder = 580;
     static constexpr double maxRecordSeconds = 30.0;
 
     enum Input { recordInput = 0, gateInput, positionInput, pitchInput };

@@ -18,6 +18,8 @@ class WaveGen final : public BlockType<WaveGen, AudioBlock>
 public:
     static constexpr const char* typeCategory = AudioBlock::dspCategory;
     static constexpr const char* typeName = "Wave Gen";
+    static constexpr const char* typeHelp = "Waveform generator";
+    static constexpr int typeListOrder = 600;
 
     enum Input { frequency = 0, amplitude, fm, am, width, sync, phaseInput, numInputs };
 

@@ -30,6 +30,9 @@ class MidiCurve final : public BlockType<MidiCurve, ZidAudioProcessor>
 public:
     static constexpr const char* typeName = "MIDI Curve";
     static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
+    static constexpr const char* typeHelp = "It modifies the incoming MIDI notes velocity to fit given curve";
+    static constexpr const char* typeIcon = "curve";
+    static constexpr int typeListOrder = 40;
     static constexpr int numParameters = CurveShape::numParameters;
     static constexpr int numProgramSlots = 128;
 

@@ -32,6 +32,9 @@ public:
     static constexpr const char* typeName = "MIDI Monitor";
     static constexpr const char* typeCategory = "MIDI Monitor";
     static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
+    static constexpr const char* typeHelp = "Displays the incoming MIDI messages in a readable format";
+    static constexpr const char* typeIcon = "monitor";
+    static constexpr int typeListOrder = 350;
 
     enum Index
     {

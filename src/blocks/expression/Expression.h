@@ -21,6 +21,9 @@ class Expression final : public BlockType<Expression, TriggeredBlock<ScriptedBlo
 public:
     static constexpr const char* typeName = "Expression";
     static constexpr const char* typeCategory = eventsCategory;
+    static constexpr const char* typeHelp = "ExprTk expression is evaluated on incoming trigger message and the output is generated. Inputs can be used as in1, ..., in8 variables inside the expression script";
+    static constexpr const char* typeIcon = "expression";
+    static constexpr int typeListOrder = 740;
     static constexpr const char* defaultText = "in1+in2+in3+in4+in5+in6+in7+in8";
 
     Expression();

@@ -19,6 +19,9 @@ public:
     static constexpr const char* typeName = "MIDI Expression";
     static constexpr bool typeAcceptsMidi = true;
     static constexpr bool typeProducesMidi = true;
+    static constexpr const char* typeHelp = "Generates MIDI messages of various type whenever a trigger MIDI messages appears on the input port. 1st and 2nd data bytes are defined with exprtk syntax. A lot of functions are available e.g. pi, sin etc. Use x and y variables for first and second data byte value respectively. There are also additional t (for time) and rnd (for random number) functions available and a, b, c variables for custom use";
+    static constexpr const char* typeIcon = "expression";
+    static constexpr int typeListOrder = 60;
     static constexpr int numOutputs = 8;
 
     MIDIExpression();

@@ -15,6 +15,9 @@ public:
     static constexpr const char* typeName = "MIDI Script";
     static constexpr bool typeAcceptsMidi = true;
     static constexpr bool typeProducesMidi = true;
+    static constexpr const char* typeHelp = "It allows writing scripts using ExprTk syntax and functions. Scripts can be also saved and restored";
+    static constexpr const char* typeIcon = "script";
+    static constexpr int typeListOrder = 130;
 
     MIDIScript();
     ~MIDIScript() override;

@@ -18,6 +18,9 @@ public:
     static constexpr const char* typeName = "Script";
     static constexpr const char* typeCategory = eventsCategory;
     static constexpr bool typeProducesMidi = true;
+    static constexpr const char* typeHelp = "It allows writing scripts using ExprTk syntax and functions. Scripts can be also saved and restored. ExprTk script is evaluated on incoming trigger message and the output is generated. Inputs can be used as in1, ..., in8 variables inside the expression script";
+    static constexpr const char* typeIcon = "script";
+    static constexpr int typeListOrder = 860;
     static constexpr const char* defaultText = "in1+in2+in3+in4+in5+in6+in7+in8";
 
     Script();

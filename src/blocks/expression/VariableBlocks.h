@@ -51,6 +51,8 @@ class WriteVariable final : public BlockType<WriteVariable, VariableBlock>
 {
 public:
     static constexpr const char* typeName = "Write Variable";
+    static constexpr const char* typeHelp = "Writes into global variable";
+    static constexpr int typeListOrder = 760;
     WriteVariable();
 
     void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
@@ -79,6 +81,8 @@ class ReadVariable final : public BlockType<ReadVariable, VariableBlock>
 {
 public:
     static constexpr const char* typeName = "Read Variable";
+    static constexpr const char* typeHelp = "Reads global variable's value";
+    static constexpr int typeListOrder = 750;
     ReadVariable();
 
     void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

@@ -29,6 +29,8 @@ public:
     static constexpr const char* typeCategory = "Core";
     static constexpr bool typeAcceptsMidi = true;
     static constexpr bool typeProducesMidi = true;
+    static constexpr const char* typeHelp = "LUA MIDI and audio processor";
+    static constexpr int typeListOrder = 980;
     static constexpr int numParameters = LuaLink::numParameters;
 
     /** The script of a new block: passes everything through and says how to begin. */

@@ -17,6 +17,9 @@ public:
     static constexpr const char* typeName = "Macro";
     static constexpr const char* typeCategory = "Macro";
     static constexpr GraphRole typeRole = GraphRole::macro;
+    static constexpr const char* typeHelp = "A macro block";
+    static constexpr const char* typeIcon = "macro";
+    static constexpr int typeListOrder = 430;
 
     Macro();
 

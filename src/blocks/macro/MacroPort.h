@@ -21,6 +21,12 @@ public:
     static constexpr GraphRole typeRole = IsInput ? GraphRole::macroInput : GraphRole::macroOutput;
     static constexpr bool typeAcceptsMidi = Kind == midiSignal;
     static constexpr bool typeProducesMidi = Kind == midiSignal;
+    static constexpr const char* typeHelp =
+        Kind == midiSignal  ? (IsInput ? "A MIDI input port to be used with a macro"   : "A MIDI output port to be used with a macro")
+      : Kind == audioSignal ? (IsInput ? "An audio input port to be used with a macro" : "An audio output port to be used with a macro")
+                            : (IsInput ? "A value input port to be used with a macro"  : "A value output port to be used with a macro");
+    static constexpr const char* typeIcon = IsInput ? "macro input" : "macro output";
+    static constexpr int typeListOrder = (Kind == midiSignal ? 370 : Kind == audioSignal ? 390 : 410) + (IsInput ? 0 : 10);
     static constexpr SignalType kind = Kind;
     static constexpr bool isInputPort = IsInput;
 

@@ -58,6 +58,10 @@ class Teleport final : public BlockType<Teleport<IsSend>, TeleportBlock>
 public:
     static constexpr const char* typeName = IsSend ? "Send" : "Receive";
     static constexpr GraphRole typeRole = IsSend ? GraphRole::send : GraphRole::receive;
+    static constexpr const char* typeHelp = IsSend ? "It sends data to receiver(s) having same name as this block"
+                                                   : "Receives data from sender(s) having same name as this block";
+    static constexpr const char* typeIcon = IsSend ? "send" : "receive";
+    static constexpr int typeListOrder = IsSend ? 440 : 450;
 
     Teleport() : BlockType<Teleport, TeleportBlock> (typeName) {}
 };

@@ -27,6 +27,9 @@ class MIDIController final : public BlockType<MIDIController, MappingFamilyBlock
 public:
     static constexpr const char* typeName = "MIDI Controller";
     static constexpr const char* typeCategory = "MIDI Generator";
+    static constexpr const char* typeHelp = "It allows creating custom controllers surfaces containing faders, knobs and buttons to send a definable MIDI messages";
+    static constexpr const char* typeIcon = "controller";
+    static constexpr int typeListOrder = 240;
     static constexpr const char* libraryKey = "SavedLayouts";
 
     using Library = PresetLibrary<Layout>;

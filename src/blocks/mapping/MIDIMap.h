@@ -25,6 +25,9 @@ class MIDIMap final : public BlockType<MIDIMap, MappingFamilyBlock>
 {
 public:
     static constexpr const char* typeName = "MIDI Map";
+    static constexpr const char* typeHelp = "Maps the incoming MIDI Channel messages into different types and ranges";
+    static constexpr const char* typeIcon = "map";
+    static constexpr int typeListOrder = 80;
     static constexpr const char* libraryKey = "SAVEDMIDIMAPPRESETS";
 
     using MappingTuple = deduvave::MappingTuple;

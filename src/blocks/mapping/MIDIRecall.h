@@ -32,6 +32,9 @@ class MIDIRecall final : public BlockType<MIDIRecall, MappingFamilyBlock>,
 public:
     static constexpr const char* typeName = "MIDI Store\\Recall";
     static constexpr const char* typeCategory = "MIDI Generator";
+    static constexpr const char* typeHelp = "";
+    static constexpr const char* typeIcon = "store and recall";
+    static constexpr int typeListOrder = 320;
     static constexpr const char* libraryKey = "SAVEDMIDIRECALLPRESETS";
 
     /** Samples after a control change, a program change and each SysEx byte. */

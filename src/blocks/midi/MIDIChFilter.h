@@ -12,6 +12,9 @@ class MIDIChFilter final : public BlockType<MIDIChFilter, MidiOnlyBlock<1, 1>>
 {
 public:
     static constexpr const char* typeName = "MIDI Ch Filter";
+    static constexpr const char* typeHelp = "Passes through MIDI messages from active channels only";
+    static constexpr const char* typeIcon = "channel filter";
+    static constexpr int typeListOrder = 10;
     MIDIChFilter();
 
     bool hasEditor() const override { return true; }

@@ -12,6 +12,9 @@ class MIDIChModifier final : public BlockType<MIDIChModifier, MidiOnlyBlock<1, 1
 {
 public:
     static constexpr const char* typeName = "MIDI Ch Remap";
+    static constexpr const char* typeHelp = "Replaces incoming MIDI messages channel numbers as per the defined mapping";
+    static constexpr const char* typeIcon = "channel remap";
+    static constexpr int typeListOrder = 30;
     MIDIChModifier();
 
     bool hasEditor() const override { return true; }

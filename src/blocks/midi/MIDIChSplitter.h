@@ -11,6 +11,9 @@ class MIDIChSplitter final : public BlockType<MIDIChSplitter, MidiOnlyBlock<1, 1
 {
 public:
     static constexpr const char* typeName = "MIDI Ch Splitter";
+    static constexpr const char* typeHelp = "Distributes incoming MIDI messages by their MIDI channel numbers into appropriate output ports";
+    static constexpr const char* typeIcon = "channel splitter";
+    static constexpr int typeListOrder = 20;
     MIDIChSplitter();
 
 private:

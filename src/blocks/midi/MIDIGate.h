@@ -14,6 +14,9 @@ class MIDIGate final : public BlockType<MIDIGate, MidiOnlyBlock<1, 1>>
 public:
     static constexpr const char* typeName = "Gate";
     static constexpr const char* typeCategory = "MIDI Logic";
+    static constexpr const char* typeHelp = "Sends defined MIDI message when the 'Send' button is pressed or any message appears on the trigger input";
+    static constexpr const char* typeIcon = "gate";
+    static constexpr int typeListOrder = 480;
 
     MIDIGate();
 

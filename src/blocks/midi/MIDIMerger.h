@@ -16,6 +16,11 @@ public:
     static constexpr const char* typeName = NumInputs == 2 ? "MIDI Merger 2x1"
                                           : NumInputs == 4 ? "MIDI Merger 4x1"
                                                            : "MIDI Merger 8x1";
+    static constexpr const char* typeHelp = NumInputs == 2 ? "A 2-to-1 MIDI merging box"
+                                          : NumInputs == 4 ? "A 4-to-1 MIDI merging box"
+                                                           : "A 8-to-1 MIDI merging box";
+    static constexpr const char* typeIcon = "merger";
+    static constexpr int typeListOrder = NumInputs == 2 ? 90 : NumInputs == 4 ? 100 : 110;
     MIDIMerger();
 
 private:

@@ -12,6 +12,9 @@ class MIDINotesFilter final : public BlockType<MIDINotesFilter, MidiOnlyBlock<1,
 {
 public:
     static constexpr const char* typeName = "MIDI Notes Filter";
+    static constexpr const char* typeHelp = "Filters incoming MIDI Note (on/off) messages by notes ranges, definable per channel";
+    static constexpr const char* typeIcon = "notes filter";
+    static constexpr int typeListOrder = 120;
     MIDINotesFilter();
 
     bool hasEditor() const override { return true; }

@@ -17,6 +17,9 @@ class MIDIPatchbay final : public BlockType<MIDIPatchbay<N>, MidiOnlyBlock<N, N>
 {
 public:
     static constexpr const char* typeName = N == 4 ? "MIDI Patchbay 4x4" : "MIDI Patchbay 8x8";
+    static constexpr const char* typeHelp = N == 4 ? "A 4x4 MIDI patching box" : "An 8x8 MIDI patching box";
+    static constexpr const char* typeIcon = "patchbay";
+    static constexpr int typeListOrder = N == 4 ? 210 : 220;
 
     MIDIPatchbay();
 

@@ -14,6 +14,11 @@ public:
     static constexpr const char* typeName = NumOutputs == 2 ? "MIDI Splitter 1x2"
                                           : NumOutputs == 4 ? "MIDI Splitter 1x4"
                                                             : "MIDI Splitter 1x8";
+    static constexpr const char* typeHelp = NumOutputs == 2 ? "A 1-to-2 MIDI splitter box"
+                                          : NumOutputs == 4 ? "A 1-to-4 MIDI splitter box"
+                                                            : "A 1-to-8 MIDI splitter box";
+    static constexpr const char* typeIcon = "splitter";
+    static constexpr int typeListOrder = NumOutputs == 2 ? 140 : NumOutputs == 4 ? 150 : 160;
     MIDISplitter();
 
 private:

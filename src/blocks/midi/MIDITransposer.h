@@ -16,6 +16,11 @@ class MIDITransposer final : public BlockType<MIDITransposer<Direction>, MidiOnl
 public:
     static constexpr const char* typeName = Direction == TransposeDirection::up ? "MIDI Transposer Up"
                                                                                 : "MIDI Transposer Down";
+    static constexpr const char* typeHelp = Direction == TransposeDirection::up
+        ? "Transposes the incoming MIDI notes (on/off) up a given interval (up to 1 octave)"
+        : "Transposes the incoming MIDI notes (on/off) down a given interval (up to 1 octave)";
+    static constexpr const char* typeIcon = Direction == TransposeDirection::up ? "transpose up" : "transpose down";
+    static constexpr int typeListOrder = Direction == TransposeDirection::up ? 180 : 170;
     MIDITransposer();
 
 private:

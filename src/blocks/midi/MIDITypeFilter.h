@@ -13,6 +13,9 @@ class MIDITypeFilter final : public BlockType<MIDITypeFilter, MidiOnlyBlock<1, 1
 {
 public:
     static constexpr const char* typeName = "MIDI Filter";
+    static constexpr const char* typeHelp = "Acts as both filter and type router - it redirects incoming MIDI messages by their type into appropriate outputs, optionally filtering them by channel and data";
+    static constexpr const char* typeIcon = "filter";
+    static constexpr int typeListOrder = 70;
 
     enum Kind
     {

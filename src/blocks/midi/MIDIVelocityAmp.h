@@ -11,6 +11,9 @@ class MIDIVelocityAmp final : public BlockType<MIDIVelocityAmp, MidiOnlyBlock<1,
 {
 public:
     static constexpr const char* typeName = "MIDI Velocity Amplifier";
+    static constexpr const char* typeHelp = "Amplifies the incoming MIDI notes (on/off) by given factor";
+    static constexpr const char* typeIcon = "velocity";
+    static constexpr int typeListOrder = 190;
     MIDIVelocityAmp();
 
     bool hasEditor() const override { return true; }

@@ -13,6 +13,9 @@ class MIDIZones final : public BlockType<MIDIZones, MidiOnlyBlock<1, 1>>
 {
 public:
     static constexpr const char* typeName = "MIDI Zones";
+    static constexpr const char* typeHelp = "Maps the incoming MIDI Note (on/off) messages into MIDI channels based on note based on zones (notes ranges)";
+    static constexpr const char* typeIcon = "zones";
+    static constexpr int typeListOrder = 200;
     MIDIZones();
 
     bool hasEditor() const override { return true; }

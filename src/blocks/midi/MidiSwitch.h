@@ -23,6 +23,9 @@ public:
     static constexpr bool oneToTwo = SignalInputs == 1;
     static constexpr const char* typeName = oneToTwo ? "Switch 1->2" : "Switch 2->1";
     static constexpr const char* typeCategory = "MIDI Logic";
+    static constexpr const char* typeHelp = "";
+    static constexpr const char* typeIcon = oneToTwo ? "switch 1->2" : "switch 2->1";
+    static constexpr int typeListOrder = oneToTwo ? 460 : 470;
     static constexpr int controlInput = SignalInputs;
 
     MidiSwitch();

@@ -21,6 +21,8 @@ class PanelButton final : public BlockType<PanelButton, PanelBlock>
 {
 public:
     static constexpr const char* typeName = "Button";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 940;
 
     enum Mode { momentary = 0, latch = 1, toggle = 2 };
 

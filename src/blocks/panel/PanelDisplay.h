@@ -18,6 +18,8 @@ class PanelDisplay final : public BlockType<PanelDisplay, PanelBlock>
 {
 public:
     static constexpr const char* typeName = "Display";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 960;
 
     struct Names
     {

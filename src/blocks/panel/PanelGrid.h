@@ -21,6 +21,8 @@ class PanelGrid final : public BlockType<PanelGrid, PanelBlock>
 {
 public:
     static constexpr const char* typeName = "Grid";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 950;
     static constexpr int maxCells = 128;   // per side
     static constexpr int queueSlots = 64;
 

@@ -13,6 +13,8 @@ class PanelKnob final : public BlockType<PanelKnob, PanelValueBlock>
 {
 public:
     static constexpr const char* typeName = "Knob";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 930;
 
     /** The "FaceStyle" text that selects an image file ("From file"). */
     static constexpr const char* fromFileFace = "55ecce78-627b-11ec-90d6-0242ac120003";

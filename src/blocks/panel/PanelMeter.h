@@ -13,6 +13,8 @@ class PanelMeter final : public BlockType<PanelMeter, PanelValueBlock>
 {
 public:
     static constexpr const char* typeName = "Meter";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 970;
 
     PanelMeter();
     ~PanelMeter() override;

@@ -12,6 +12,8 @@ class PanelSlider final : public BlockType<PanelSlider, PanelValueBlock>
 {
 public:
     static constexpr const char* typeName = "Slider";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 920;
 
     PanelSlider();
     ~PanelSlider() override;

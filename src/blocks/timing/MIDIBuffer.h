@@ -22,6 +22,8 @@ class MIDIBuffer final : public BlockType<MIDIBuffer, TimingBlock>
 public:
     static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
     static constexpr const char* typeName = "MIDI Buffer";
+    static constexpr const char* typeHelp = "Puts incoming MIDI messages into local buffer delaying them by specified number of samples, incoming trigger messages, processing block calls or time";
+    static constexpr int typeListOrder = 340;
 
     enum Mode { timeMs = 0, samples = 1, blocks = 2, triggerQueued = 3, trigger = 4 };
 

@@ -21,6 +21,9 @@ class MIDIClock final : public BlockType<MIDIClock, TimingBlock>
 public:
     static constexpr bool typeProducesMidi = true;
     static constexpr const char* typeName = "MIDI Clock";
+    static constexpr const char* typeHelp = "Used to generate periodic MIDI clock (0xF8) realtime messages at given BPM and subdivision";
+    static constexpr const char* typeIcon = "clock";
+    static constexpr int typeListOrder = 230;
     MIDIClock();
 
     bool hasEditor() const override { return true; }

@@ -15,6 +15,9 @@ class MIDIDelay final : public BlockType<MIDIDelay, TimingBlock>
 public:
     static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
     static constexpr const char* typeName = "MIDI Delay";
+    static constexpr const char* typeHelp = "Delays all incoming MIDI messages by a number of milliseconds";
+    static constexpr const char* typeIcon = "delay";
+    static constexpr int typeListOrder = 50;
     MIDIDelay();
 
     bool hasEditor() const override { return true; }

@@ -26,6 +26,9 @@ public:
     static constexpr const char* typeName = "MIDI Keyboard";
     static constexpr const char* typeCategory = "MIDI Generator";
     static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
+    static constexpr const char* typeHelp = "A full keyboard with scalable/scrollable keys and Y-axis simulating dynamics. It also displays incoming MIDI Note On/Off messages";
+    static constexpr const char* typeIcon = "keyboard";
+    static constexpr int typeListOrder = 250;
 
     MIDIKeyboard();
     ~MIDIKeyboard() override;

@@ -12,6 +12,8 @@ class MIDINRPN final : public BlockType<MIDINRPN, TriggeredSender>
 {
 public:
     static constexpr const char* typeName = "MIDI (N)RPN";
+    static constexpr const char* typeHelp = "Sends defined MIDI message when the 'Send' button is pressed or any message appears on the trigger input";
+    static constexpr int typeListOrder = 330;
     MIDINRPN();
 
     juce::AudioProcessorEditor* createEditor() override;

@@ -29,6 +29,9 @@ public:
     static constexpr const char* typeName = "MIDI Player";
     static constexpr const char* typeCategory = "MIDI Generator";
     static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
+    static constexpr const char* typeHelp = "A MIDI file player with browser, transport buttons and position slider. Transport functions can be also controlled externally";
+    static constexpr const char* typeIcon = "player";
+    static constexpr int typeListOrder = 260;
 
     MIDIPlayer();
     ~MIDIPlayer() override;

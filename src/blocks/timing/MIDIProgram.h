@@ -12,6 +12,9 @@ class MIDIProgram final : public BlockType<MIDIProgram, TriggeredSender>
 {
 public:
     static constexpr const char* typeName = "MIDI Program";
+    static constexpr const char* typeHelp = "Sends defined Bank/Program change messages when the 'Send' button is pressed or any message appears on the trigger input";
+    static constexpr const char* typeIcon = "program";
+    static constexpr int typeListOrder = 270;
     MIDIProgram();
 
     juce::AudioProcessorEditor* createEditor() override;

@@ -20,6 +20,9 @@ public:
     static constexpr const char* typeCategory = "MIDI Generator";
     static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
     static constexpr const char* typeName = "MIDI Random Generator";
+    static constexpr const char* typeHelp = "Generates random MIDI messages. Messages can be sent in random intervals (with controllable probability) or when the incoming trigger message appears. Randomized can be type, channel and data";
+    static constexpr const char* typeIcon = "random";
+    static constexpr int typeListOrder = 280;
     MIDIRandomGenerator();
 
     /** Makes the draws repeatable (tests). Message thread, before processing. */

@@ -13,6 +13,9 @@ class MIDISendMessage final : public BlockType<MIDISendMessage, TriggeredSender>
 {
 public:
     static constexpr const char* typeName = "MIDI Send Message";
+    static constexpr const char* typeHelp = "Sends predefined MIDI message when the 'Send' button is pressed or any message appears on the trigger input or when the project/preset is loaded";
+    static constexpr const char* typeIcon = "send message";
+    static constexpr int typeListOrder = 290;
     MIDISendMessage();
 
     /** A custom message as bytes; size 0 when the text makes no valid message. */

@@ -26,6 +26,9 @@ public:
     static constexpr const char* typeName = "MIDI SysEx Operator";
     static constexpr const char* typeCategory = "MIDI Generator";
     static constexpr bool typeAcceptsMidi = true, typeProducesMidi = true;
+    static constexpr const char* typeHelp = "It reads incoming System Exclusive messages and displays them. The built-in editor allows editing and sending them further";
+    static constexpr const char* typeIcon = "sysex";
+    static constexpr int typeListOrder = 300;
 
     /** The most a list may hold. */
     static constexpr int maxMessages = 256, maxBytes = 16384;

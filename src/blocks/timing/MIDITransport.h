@@ -19,6 +19,9 @@ class MIDITransport final : public BlockType<MIDITransport, TimingBlock>
 public:
     static constexpr bool typeProducesMidi = true;
     static constexpr const char* typeName = "MIDI Transport";
+    static constexpr const char* typeHelp = "Send MIDI System Real-time messages controlling sequencer functions";
+    static constexpr const char* typeIcon = "transport";
+    static constexpr int typeListOrder = 310;
     MIDITransport();
 
     bool hasEditor() const override { return true; }

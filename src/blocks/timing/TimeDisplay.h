@@ -17,6 +17,8 @@ class TimeDisplay final : public BlockType<TimeDisplay, TimingBlock>
 public:
     static constexpr const char* typeCategory = "Panel";
     static constexpr const char* typeName = "Time Display";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 360;
     TimeDisplay();
 
     bool hasEditor() const override         { return true; }

@@ -17,6 +17,8 @@ class Accumulator final : public BlockType<Accumulator, ValueBlock>
 {
 public:
     static constexpr const char* typeName = "Accumulator";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 770;
     Accumulator();
 
     bool isCompactViewDefault() override { return true; }

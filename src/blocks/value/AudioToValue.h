@@ -14,6 +14,8 @@ class AudioToValue final : public BlockType<AudioToValue, ValueBlock>
 public:
     static constexpr const char* typeName = "Audio->Value";
     static constexpr const char* typeCategory = universalCategory;
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 680;
     enum Mode { audioRate = 0, customRate = 1, triggered = 2 };
 
     AudioToValue();

@@ -17,6 +17,8 @@ class Buffer final : public BlockType<Buffer, ValueBlock>
 {
 public:
     static constexpr const char* typeName = "Buffer";
+    static constexpr const char* typeHelp = "Puts incoming value events into local buffer delaying them by specified number of samples, incoming trigger messages, processing block calls or time";
+    static constexpr int typeListOrder = 880;
     enum Mode { timeMs = 0, samples = 1, blocks = 2, triggerQueued = 3, trigger = 4 };
 
     Buffer();

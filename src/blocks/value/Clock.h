@@ -18,6 +18,8 @@ class Clock final : public BlockType<Clock, ValueBlock>, private juce::AudioProc
 {
 public:
     static constexpr const char* typeName = "Clock";
+    static constexpr const char* typeHelp = "Used to generate periodic events with value of 1 at given BPM and subdivision or at specified frequency";
+    static constexpr int typeListOrder = 850;
     enum ParameterIndex { subdivisionIndex = 0, frequencyIndex, bpmIndex, masterClockIndex, numeratorIndex, denominatorIndex };
     static constexpr int customSubdivision = 8;
 

@@ -13,6 +13,8 @@ class Const final : public BlockType<Const, ValueBlock>
 {
 public:
     static constexpr const char* typeName = "Constant";
+    static constexpr const char* typeHelp = "Returns a constant numerical value event";
+    static constexpr int typeListOrder = 660;
     Const();
     ~Const() override;
 

@@ -11,6 +11,8 @@ class Distributor final : public BlockType<Distributor, PinChangingBlock>
 {
 public:
     static constexpr const char* typeName = "Distributor";
+    static constexpr const char* typeHelp = "1-to-n Distributor";
+    static constexpr int typeListOrder = 810;
     static constexpr int maxOutputs = 16;
 
     Distributor();

@@ -13,6 +13,8 @@ class Fun1 final : public BlockType<Fun1, PinChangingBlock>
 {
 public:
     static constexpr const char* typeName = "Fun1";
+    static constexpr const char* typeHelp = "Unary functional operator";
+    static constexpr int typeListOrder = 780;
     Fun1();
 
     bool isCompactViewDefault() override { return true; }

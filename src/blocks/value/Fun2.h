@@ -14,6 +14,8 @@ class Fun2 final : public BlockType<Fun2, PinChangingBlock>
 {
 public:
     static constexpr const char* typeName = "Fun2";
+    static constexpr const char* typeHelp = "Binary functional operator";
+    static constexpr int typeListOrder = 790;
     enum InputMode { bothValues = 0, valueThenAudio = 1, audioThenValue = 2, bothAudio = 3 };
 
     Fun2();

@@ -11,6 +11,9 @@ class Gate final : public BlockType<Gate, PinChangingBlock>
 {
 public:
     static constexpr const char* typeName = "Conditional Gate";
+    static constexpr const char* typeHelp = "Passes 'Signal Input' into the output only when control inputs are equal to each other";
+    static constexpr const char* typeIcon = "gate";
+    static constexpr int typeListOrder = 870;
     Gate();
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

@@ -13,6 +13,8 @@ class Geiger final : public BlockType<Geiger, ValueBlock>
 {
 public:
     static constexpr const char* typeName = "Geiger";
+    static constexpr const char* typeHelp = "Randomly generates momentary peaks";
+    static constexpr int typeListOrder = 890;
     Geiger();
 
     bool isCompactViewDefault() override { return true; }

@@ -17,6 +17,8 @@ class Iterator final : public BlockType<Iterator, ValueBlock>
 {
 public:
     static constexpr const char* typeName = "Iterator";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 690;
     Iterator();
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

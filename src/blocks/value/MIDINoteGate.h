@@ -11,6 +11,8 @@ class MIDINoteGate final : public BlockType<MIDINoteGate, ValueBlock>
 public:
     static constexpr const char* typeName = "MIDI Note Gate";
     static constexpr bool typeAcceptsMidi = true;
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 910;
     MIDINoteGate();
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

@@ -16,6 +16,8 @@ class MonitorDebugger final : public BlockType<MonitorDebugger, ValueBlock>, pri
 {
 public:
     static constexpr const char* typeName = "Monitor\\Debugger";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 900;
     MonitorDebugger();
     ~MonitorDebugger() override;
 

@@ -11,6 +11,8 @@ class PackMIDI final : public BlockType<PackMIDI, ValueBlock>
 public:
     static constexpr const char* typeName = "Pack MIDI";
     static constexpr bool typeProducesMidi = true;
+    static constexpr const char* typeHelp = "Allows building channel MIDI messages from values as [16*Status+Channel,Data1,Data2]. For Status, use decimal values: 8 for note off, 9 for note on, 10 (=0xA) for poly aftertouch, 11 (=0xB) for control change, 12 (=0xC) for program change messages etc.";
+    static constexpr int typeListOrder = 640;
     PackMIDI();
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;

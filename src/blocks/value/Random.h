@@ -12,6 +12,8 @@ class Random final : public BlockType<Random, ValueBlock>
 {
 public:
     static constexpr const char* typeName = "Random";
+    static constexpr const char* typeHelp = "Returns a random number";
+    static constexpr int typeListOrder = 840;
     Random();
 
     bool isCompactViewDefault() override { return true; }

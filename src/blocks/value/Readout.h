@@ -13,6 +13,8 @@ class Readout final : public BlockType<Readout, ValueBlock>
 {
 public:
     static constexpr const char* typeName = "Readout";
+    static constexpr const char* typeHelp = "Value Readout";
+    static constexpr int typeListOrder = 700;
     Readout();
 
     bool isCompactViewDefault() override { return true; }

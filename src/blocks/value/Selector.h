@@ -11,6 +11,8 @@ class Selector final : public BlockType<Selector, PinChangingBlock>
 {
 public:
     static constexpr const char* typeName = "Selector";
+    static constexpr const char* typeHelp = "n-to-1 selector";
+    static constexpr int typeListOrder = 800;
     static constexpr int maxInputs = 16;
 
     Selector();

@@ -14,6 +14,8 @@ class SmoothedValue final : public BlockType<SmoothedValue, PinChangingBlock>
 {
 public:
     static constexpr const char* typeName = "Smoother";
+    static constexpr const char* typeHelp = "Smooths value change";
+    static constexpr int typeListOrder = 830;
     SmoothedValue();
 
     bool isCompactViewDefault() override { return true; }

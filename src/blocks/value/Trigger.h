@@ -14,6 +14,8 @@ class Trigger : public BlockType<Trigger, ValueBlock>
 {
 public:
     static constexpr const char* typeName = "Trigger";
+    static constexpr const char* typeHelp = "Value trigger";
+    static constexpr int typeListOrder = 820;
     Trigger();
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
@@ -43,6 +45,8 @@ public:
     static constexpr const char* typeName = "MIDI Trigger";
     static constexpr bool typeAcceptsMidi = true;
     static constexpr bool typeProducesMidi = true;
+    static constexpr const char* typeHelp = "Returns a constant numerical value event. It can be triggered also by one of the input triggers";
+    static constexpr int typeListOrder = 670;
     MIDITrigger() : BlockType (typeName) {}
 };
 

@@ -39,6 +39,8 @@ class Sum final : public BlockType<Sum, TwoInputArithmetic>
 {
 public:
     static constexpr const char* typeName = "Add";
+    static constexpr const char* typeHelp = "Returns a sum of all value inputs";
+    static constexpr int typeListOrder = 630;
     Sum() : BlockType (typeName, Operation::add, "+") {}
 };
 
@@ -46,6 +48,8 @@ class Subtract final : public BlockType<Subtract, TwoInputArithmetic>
 {
 public:
     static constexpr const char* typeName = "Subtract";
+    static constexpr const char* typeHelp = "Returns result of subtracting the second input from the first one";
+    static constexpr int typeListOrder = 710;
     Subtract() : BlockType (typeName, Operation::subtract, "-") {}
 };
 
@@ -53,6 +57,8 @@ class Multiply final : public BlockType<Multiply, TwoInputArithmetic>
 {
 public:
     static constexpr const char* typeName = "Multiply";
+    static constexpr const char* typeHelp = "Multiplies values from the inputs";
+    static constexpr int typeListOrder = 730;
     Multiply() : BlockType (typeName, Operation::multiply, "*") {}
 };
 
@@ -60,6 +66,8 @@ class Divide final : public BlockType<Divide, TwoInputArithmetic>
 {
 public:
     static constexpr const char* typeName = "Divide";
+    static constexpr const char* typeHelp = "Divides first input value by the second one";
+    static constexpr int typeListOrder = 720;
     Divide() : BlockType (typeName, Operation::divide, "/") {}
 };
 

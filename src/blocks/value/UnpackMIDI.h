@@ -13,6 +13,8 @@ class UnpackMIDI : public BlockType<UnpackMIDI, ValueBlock>
 public:
     static constexpr const char* typeName = "Unpack MIDI";
     static constexpr bool typeAcceptsMidi = true;
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = 650;
     UnpackMIDI();
 
     void process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
@@ -39,6 +41,8 @@ class MIDIToGate final : public BlockType<MIDIToGate, UnpackMIDI>
 {
 public:
     static constexpr const char* typeName = "MIDI->Gate";
+    static constexpr const char* typeHelp = "";
+    static constexpr int typeListOrder = BlockTypeInfo::unlisted;
     MIDIToGate() : BlockType (typeName) {}
 };
 

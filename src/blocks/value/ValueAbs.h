@@ -10,6 +10,8 @@ class ValueAbs final : public BlockType<ValueAbs, ValueBlock>
 {
 public:
     static constexpr const char* typeName = "Abs";
+    static constexpr const char* typeHelp = "Absolute value";
+    static constexpr int typeListOrder = 620;
     ValueAbs();
 
     bool isCompactViewDefault() override { return true; }

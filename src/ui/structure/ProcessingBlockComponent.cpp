@@ -128,7 +128,7 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
     node->setProperty (NodeProperties::nameID, processor->getName() + " | " + juce::String (id.uid), true);
 
     iconKey = description.pluginFormatName == "I/O" ? description.category
-            : description.pluginFormatName == "Internal" ? description.name
+            : description.pluginFormatName == "Internal" ? InternalPluginFormat::getIconKey (description.name)
             : juce::String ("External");
     IconFactory::init();
     const auto found = IconFactory::icons.find (iconKey);
