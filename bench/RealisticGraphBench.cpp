@@ -502,7 +502,7 @@ struct Rig
 struct Expected { int blocks, events; long long midiOut, valuesShown; };
 constexpr Expected expected[] { { 500, 0, 0, 72 }, { 500, 1, 22869, 8645 }, { 500, 16, 391077, 135376 },
                                 { 500, 64, -1, -1 },   // 64: every event delivered, none refused (counts not pinned yet)
-                                { 1000, 0, -1, -1 }, { 1000, 16, -1, -1 } };
+                                { 1000, 0, 0, 72 }, { 1000, 16, 2710843, 437133 } };
 
 void realisticGraph (benchmark::State& state)
 {
@@ -524,6 +524,7 @@ void realisticGraph (benchmark::State& state)
     for (int i = 0; i < numCheckRenders; ++i)
         rig.render();
 
+    const auto checkedMidi = rig.sink->received, checkedValues = rig.tally->received;
     const auto known = std::find_if (std::begin (expected), std::end (expected), [events, blocks] (auto& e) { return e.events == events && e.blocks == blocks; });
     if (known == std::end (expected) || (known->midiOut >= 0 && (rig.sink->received != known->midiOut || rig.tally->received != known->valuesShown)))
     {
@@ -595,6 +596,8 @@ void realisticGraph (benchmark::State& state)
     state.counters["p99_us"] = p99;
     state.counters["median_pct_deadline"] = 100.0 * median / deadlineUs;
     state.counters["p99_pct_deadline"] = 100.0 * p99 / deadlineUs;
+    state.counters["checked_midi_out"] = (double) checkedMidi;   // what the counts above pin
+    state.counters["checked_values"] = (double) checkedValues;
     state.counters["midi_out_per_callback"] = midiPerCallback;
     state.counters["values_shown_per_callback"] = valuesPerCallback;
     state.counters["allocations"] = (double) (allocations.load() + mallocs.load());
