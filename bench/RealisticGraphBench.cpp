@@ -1,4 +1,4 @@
-// A musician's large setup: 500 blocks and 702 wires, made by name through the block formats as
+// A musician's large setup: 500 blocks and 702 wires (and the same grown to 1000 blocks), made by name through the block formats as
 // the canvas makes them, rendered through the graph (float) at 64 samples / 48 kHz (deadline
 // 1333.3 us) with pin activity on, as while the canvas shows it. Run it on one core:
 // `taskset -c 6 build-release/bench_RealisticGraphBench`.
@@ -67,7 +67,6 @@ using NodeID = AudioProcessorGraph::NodeID;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
 constexpr double deadlineUs = 1.0e6 * blockSize / sampleRate;
-constexpr int numBlocks = 500;
 constexpr int numRenders = 20000;          // timed callbacks per round
 constexpr int numWarmUpRenders = 64;       // the Constants' first values, the first ticks
 constexpr int numCheckRenders = 2048;      // callbacks whose outputs are compared with the known counts
@@ -93,7 +92,7 @@ using deduvave::bench::ValueTally;   // beside every Readout: counts the value e
 /** Builds the project through the document, by block name, with a fixed seed. */
 struct Builder
 {
-    explicit Builder (BenchProject& p) : project (p), graph (p.doc->getGraph()) {}
+    Builder (BenchProject& p, int blocks) : project (p), graph (p.doc->getGraph()), numBlocks (blocks) {}
 
     NodeID block (const juce::String& name, const juce::String& family, const juce::String& category = {})
     {
@@ -384,6 +383,7 @@ struct Builder
 
     BenchProject& project;
     AudioProcessorGraph& graph;
+    const int numBlocks;
     juce::Random rng { 500 };
     NodeID tally;
     int made = 0, wires = 0;
@@ -421,9 +421,9 @@ void queueEvents (AudioGraphIOProcessor& node, int input, long long index, int p
 
 struct Rig
 {
-    explicit Rig (int events)
+    Rig (int events, int blocks)
         : eventsPerCallback (events),
-          project ([this] (BenchProject& p) { builder = std::make_unique<Builder> (p); builder->build(); },
+          project ([this, blocks] (BenchProject& p) { builder = std::make_unique<Builder> (p, blocks); builder->build(); },
                    inputNames, outputNames),
           graph (project.doc->getGraph())
     {
@@ -499,13 +499,16 @@ struct Rig
 };
 
 /** What the project gives over the numCheckRenders callbacks after the warm-up, per case (0, 1, 16 events). */
-struct Expected { int events; long long midiOut, valuesShown; };
-constexpr Expected expected[] { { 0, 0, 72 }, { 1, 22869, 8645 }, { 16, 391077, 135376 }, { 64, -1, -1 } };   // 64: every event delivered, none refused (counts not pinned yet)
+struct Expected { int blocks, events; long long midiOut, valuesShown; };
+constexpr Expected expected[] { { 500, 0, 0, 72 }, { 500, 1, 22869, 8645 }, { 500, 16, 391077, 135376 },
+                                { 500, 64, -1, -1 },   // 64: every event delivered, none refused (counts not pinned yet)
+                                { 1000, 0, 0, 72 }, { 1000, 16, 2710843, 437133 } };
 
 void realisticGraph (benchmark::State& state)
 {
     const int events = (int) state.range (0);
-    Rig rig (events);
+    const int blocks = (int) state.range (1);
+    Rig rig (events, blocks);
 
     if (rig.builder->failure.isNotEmpty())
     {
@@ -521,7 +524,8 @@ void realisticGraph (benchmark::State& state)
     for (int i = 0; i < numCheckRenders; ++i)
         rig.render();
 
-    const auto known = std::find_if (std::begin (expected), std::end (expected), [events] (auto& e) { return e.events == events; });
+    const auto checkedMidi = rig.sink->received, checkedValues = rig.tally->received;
+    const auto known = std::find_if (std::begin (expected), std::end (expected), [events, blocks] (auto& e) { return e.events == events && e.blocks == blocks; });
     if (known == std::end (expected) || (known->midiOut >= 0 && (rig.sink->received != known->midiOut || rig.tally->received != known->valuesShown)))
     {
         const auto message = "the outputs differ from what this project gives: " + juce::String (rig.sink->received)
@@ -592,6 +596,8 @@ void realisticGraph (benchmark::State& state)
     state.counters["p99_us"] = p99;
     state.counters["median_pct_deadline"] = 100.0 * median / deadlineUs;
     state.counters["p99_pct_deadline"] = 100.0 * p99 / deadlineUs;
+    state.counters["checked_midi_out"] = (double) checkedMidi;   // what the counts above pin
+    state.counters["checked_values"] = (double) checkedValues;
     state.counters["midi_out_per_callback"] = midiPerCallback;
     state.counters["values_shown_per_callback"] = valuesPerCallback;
     state.counters["allocations"] = (double) (allocations.load() + mallocs.load());
@@ -603,14 +609,19 @@ void realisticGraph (benchmark::State& state)
 }
 }
 
-// Alternating rounds: 0, 1, 16 and 64 (16 at each input) events per callback, twice.
-BENCHMARK (realisticGraph)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:0/round:1");
-BENCHMARK (realisticGraph)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:1/round:1");
-BENCHMARK (realisticGraph)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:16/round:1");
-BENCHMARK (realisticGraph)->Arg (64)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:64/round:1");
-BENCHMARK (realisticGraph)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:0/round:2");
-BENCHMARK (realisticGraph)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:1/round:2");
-BENCHMARK (realisticGraph)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:16/round:2");
-BENCHMARK (realisticGraph)->Arg (64)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:64/round:2");
+// Alternating rounds: 0, 1, 16 and 64 (16 at each input) events per callback, twice; beside
+// 0 and 16, the same setup grown to 1000 blocks (its cost should grow no faster than its size).
+BENCHMARK (realisticGraph)->Args ({ 0, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:0/round:1");
+BENCHMARK (realisticGraph)->Args ({ 0, 1000 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/blocks:1000/events:0/round:1");
+BENCHMARK (realisticGraph)->Args ({ 1, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:1/round:1");
+BENCHMARK (realisticGraph)->Args ({ 16, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:16/round:1");
+BENCHMARK (realisticGraph)->Args ({ 16, 1000 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/blocks:1000/events:16/round:1");
+BENCHMARK (realisticGraph)->Args ({ 64, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:64/round:1");
+BENCHMARK (realisticGraph)->Args ({ 0, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:0/round:2");
+BENCHMARK (realisticGraph)->Args ({ 0, 1000 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/blocks:1000/events:0/round:2");
+BENCHMARK (realisticGraph)->Args ({ 1, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:1/round:2");
+BENCHMARK (realisticGraph)->Args ({ 16, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:16/round:2");
+BENCHMARK (realisticGraph)->Args ({ 16, 1000 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/blocks:1000/events:16/round:2");
+BENCHMARK (realisticGraph)->Args ({ 64, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:64/round:2");
 
 DEDUVAVE_BENCHMARK_MAIN()
