@@ -1,4 +1,5 @@
 #include "app/PluginHostApp.h"
+#include "support/Display.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -107,10 +108,15 @@ juce::File script (const char* name)
     return juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("scripts").getChildFile (name);
 }
 
+/** Whether the application can be started on an X display; where the run requires a display,
+    its absence fails the calling test as hasDisplay() does. */
 bool haveDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0;
+    const bool have = display != nullptr && *display != 0;
+    if (! have && deduvave::test::displayIsRequired())
+        ADD_FAILURE() << "no X display, though DEDUVAVE_REQUIRE_DISPLAY=1 says the run has one";
+    return have;
 }
 }
 

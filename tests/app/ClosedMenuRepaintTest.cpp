@@ -10,6 +10,25 @@
 namespace deduvave::test::closed_menu_repaint_test
 {
 
+namespace
+{
+    /** The share of that screen area where the screen differs from what the window paints. */
+    float staleShare (juce::Component& window, juce::Rectangle<int> screenArea)
+    {
+        const auto area = screenArea.getIntersection (window.getScreenBounds());
+        return differingShare (grabScreen (area), window.createComponentSnapshot (window.getLocalArea (nullptr, area)));
+    }
+
+    /** What the screen shows of the window once it shows what the window paints: on a loaded
+        machine the X server may take a while to show the first paint. */
+    juce::Image settledScreen (juce::Component& window)
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, window.getScreenBounds()) < 0.02f; }, 10000, 50))
+            << "the window never showed on the screen what it paints";
+        return grabScreen (window.getScreenBounds());
+    }
+}
+
 TEST (DesktopClosedMenu, WhatAClosedMenuCoveredIsDrawnAgainWithoutTheMouseMoving)
 {
     if (! hasDisplay())
@@ -22,10 +41,9 @@ TEST (DesktopClosedMenu, WhatAClosedMenuCoveredIsDrawnAgainWithoutTheMouseMoving
         ASSERT_TRUE (rig.openProject());
         auto& window = *rig.window;
         window.setLookAndFeel (&look);
-        pumpMessages (400);
 
         const auto shown = window.getScreenBounds();
-        const auto before = grabScreen (shown);
+        const auto before = settledScreen (window);
         ASSERT_TRUE (before.isValid()) << "the screen cannot be read back";
 
         // Each menu opens from the keyboard, shows on the screen, and closes with Escape; the
@@ -41,15 +59,14 @@ TEST (DesktopClosedMenu, WhatAClosedMenuCoveredIsDrawnAgainWithoutTheMouseMoving
             const auto part = covered - shown.getPosition();
             const auto beneath = before.getClippedImage (part);
 
-            EXPECT_TRUE (pumpUntil ([&] { return differingShare (grabScreen (covered), beneath) > 0.2f; }, 3000, 50))
+            EXPECT_TRUE (pumpUntil ([&] { return differingShare (grabScreen (covered), beneath) > 0.2f; }, 10000, 50))
                 << "the menu never showed on the screen";
 
             EXPECT_TRUE (UserInput::key (*popup, juce::KeyPress (juce::KeyPress::escapeKey)));
             EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-            pumpMessages (500);
 
-            const auto after = grabScreen (covered);
-            EXPECT_LT (differingShare (after, beneath), 0.02f) << "the closed menu is still drawn";
+            EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.02f; }, 5000, 50))
+                << "the closed menu is still drawn";
             if (letter == 'b')
                 EXPECT_TRUE (writePng (grabScreen (shown), getPictureFolder().getChildFile ("mainwindow-after-closed-menu.png")));
         }
@@ -66,9 +83,8 @@ TEST (DesktopClosedMenu, WhatAHiddenTooltipCoveredIsDrawnAgainWithoutTheMouseMov
     MainWindowRig rig;
     ASSERT_TRUE (rig.openProject());
     auto& window = *rig.window;
-    pumpMessages (400);
     const auto shown = window.getScreenBounds();
-    const auto before = grabScreen (shown);
+    const auto before = settledScreen (window);
     ASSERT_TRUE (before.isValid()) << "the screen cannot be read back";
 
     // The tip hides by its own timer, as when the mouse leaves what it describes.
@@ -78,13 +94,13 @@ TEST (DesktopClosedMenu, WhatAHiddenTooltipCoveredIsDrawnAgainWithoutTheMouseMov
     ASSERT_TRUE (pumpUntil ([&] { return tip.isShowing(); }));
     const auto covered = tip.getScreenBounds().getIntersection (shown);
     const auto beneath = before.getClippedImage (covered - shown.getPosition());
-    EXPECT_TRUE (pumpUntil ([&] { return differingShare (grabScreen (covered), beneath) > 0.2f; }, 3000, 50))
+    EXPECT_TRUE (pumpUntil ([&] { return differingShare (grabScreen (covered), beneath) > 0.2f; }, 10000, 50))
         << "the tip never showed on the screen";
 
     tip.hideTip();
-    pumpMessages (500);
     EXPECT_FALSE (tip.isVisible());
-    EXPECT_LT (differingShare (grabScreen (covered), beneath), 0.02f) << "the hidden tip is still drawn";
+    EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.02f; }, 5000, 50))
+        << "the hidden tip is still drawn";
 }
 
 namespace
@@ -102,12 +118,6 @@ namespace
         return nullptr;
     }
 
-    /** The share of that screen area where the screen differs from what the window paints. */
-    float staleShare (juce::Component& window, juce::Rectangle<int> screenArea)
-    {
-        const auto area = screenArea.getIntersection (window.getScreenBounds());
-        return differingShare (grabScreen (area), window.createComponentSnapshot (window.getLocalArea (nullptr, area)));
-    }
 }
 
 TEST (DesktopClosedMenu, WhatADragImageCoveredIsDrawnAgainWhenTheDragEnds)
@@ -164,12 +174,13 @@ TEST (DesktopClosedMenu, WhatADragImageCoveredIsDrawnAgainWhenTheDragEnds)
         UserInput::release (root, to);
         ASSERT_TRUE (pumpUntil ([&] { return ! root.isDragAndDropActive(); }));
         EXPECT_TRUE (pumpUntil ([&] { return rig.numBlocks() == before + (c.onCanvas ? 1 : 0); })) << rig.numBlocks();
-        pumpMessages (600);   // the image fades out or slides back, and goes
-
-        EXPECT_EQ (findDragImage(), nullptr);
-        EXPECT_LT (staleShare (window, covered), 0.03f) << "the drag image is still drawn where it was let go";
+        // The image fades out or slides back, and goes.
+        EXPECT_TRUE (pumpUntil ([] { return findDragImage() == nullptr; }, 5000)) << "the drag image stays";
+        EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.03f; }, 5000, 50))
+            << "the drag image is still drawn where it was let go";
         if (! c.onCanvas)
-            EXPECT_LT (staleShare (window, list.getScreenBounds()), 0.03f) << "the image that slid back is still drawn";
+            EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, list.getScreenBounds()) < 0.03f; }, 5000, 50))
+                << "the image that slid back is still drawn";
         EXPECT_TRUE (writePng (grabScreen (window.getScreenBounds()),
                                getPictureFolder().getChildFile (juce::String ("mainwindow-after-drag-") + c.name + ".png")));
     }

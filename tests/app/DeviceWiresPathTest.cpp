@@ -93,7 +93,15 @@ ShownDeviceWires lookAtDeviceWires (MainHostWindow& window)
     keeps a picture of the window under that name. */
 void expectDeviceWiresShown (MainHostWindow& window, const juce::String& picture, ShownDeviceWires expected)
 {
-    const auto shown = lookAtDeviceWires (window);
+    // The nodes hear of the device by a posted message, and a device may still be opening its
+    // channels (a JACK client registers its ports): what the canvas shows is awaited.
+    ShownDeviceWires shown;
+    pumpUntil ([&]
+    {
+        shown = lookAtDeviceWires (window);
+        return shown.inputPins == expected.inputPins && shown.outputPins == expected.outputPins
+            && shown.visibleWires == expected.visibleWires;
+    }, 10000);
     EXPECT_EQ (shown.inputPins, expected.inputPins) << picture;
     EXPECT_EQ (shown.outputPins, expected.outputPins) << picture;
     EXPECT_EQ (shown.visibleWires, expected.visibleWires) << picture;
@@ -161,7 +169,7 @@ TEST (DesktopDeviceWires, PinsFollowTheDeviceChannelsAndTheirWiresGoAndComeBack)
         ASSERT_TRUE (pumpUntil (findInputPairs, 3000));
         const auto tick = inputPairs->getRowHeight() / 2;
         UserInput::click (*inputPairs, { tick, tick });
-        ASSERT_TRUE (pumpUntil ([&] { return devices.getAudioDeviceSetup().inputChannels.isZero(); }));
+        ASSERT_TRUE (pumpUntil ([&] { return devices.getAudioDeviceSetup().inputChannels.isZero(); }, 10000));
         look ("2-inputs-off", { 0, 2, 3 });
         window.getWorkspace()->showSidePanel (true, true);
         ASSERT_TRUE (pumpUntil ([&] { return settingsPanel.getRight() <= 0; }, 3000));
@@ -187,7 +195,8 @@ TEST (DesktopDeviceWires, PinsFollowTheDeviceChannelsAndTheirWiresGoAndComeBack)
         setup.inputChannels.clear();
         ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), "");
         ASSERT_TRUE (window.openProject (project, false).wasOk());
-        const auto reopened = lookAtDeviceWires (window);
+        ShownDeviceWires reopened;
+        pumpUntil ([&] { reopened = lookAtDeviceWires (window); return reopened.inputPins == 0; }, 10000);
         EXPECT_EQ (reopened.inputPins, 0);
         EXPECT_EQ (reopened.wiresOffCanvas, 0);
         window.tryToQuitApplication (false);

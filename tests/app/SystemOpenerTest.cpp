@@ -15,7 +15,9 @@ namespace
         RecordingOpener()
         {
             folder.createDirectory();
-            script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record.getFullPathName() + "\"\n", false, false, "\n");
+            // Written aside and renamed: the record appears whole or not at all.
+            script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record.getFullPathName() + ".part\"\n"
+                                    "mv \"" + record.getFullPathName() + ".part\" \"" + record.getFullPathName() + "\"\n", false, false, "\n");
             script.setExecutePermission (true);
             SystemOpener::program = script.getFullPathName();
         }
@@ -26,9 +28,8 @@ namespace
         }
         juce::StringArray argumentsSeen()
         {
-            for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
+            for (int i = 0; i < 1000 && ! record.existsAsFile(); ++i)
                 juce::Thread::sleep (10);
-            juce::Thread::sleep (20);
             return juce::StringArray::fromLines (record.loadFileAsString().trimEnd());
         }
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("deduvave-opener-" + juce::Uuid().toString());

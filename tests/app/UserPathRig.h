@@ -9,6 +9,7 @@
 #include "ui/structure/EditsFixture.h"
 #include "ui/structure/CanvasRig.h"
 
+#include <atomic>
 #include <functional>
 #include <set>
 
@@ -169,19 +170,29 @@ struct UserPath
     /** Plays a note of that velocity on the keyboard and returns what reaches the sound module. */
     std::vector<juce::MidiMessage> playMessages (juce::uint8 velocity = 90)
     {
-        deliverPendingMessages();
         graph().rebuildNow();
+        deliverPendingMessages();   // the device nodes bound to the ports as the graph now stands
         backend->readOutput (synthName);
+
+        // The note is in the keyboard node's queue once a listener beside it has heard it and
+        // the delivery has ended (removing a listener waits for the delivery in progress).
+        struct Heard final : juce::MidiInputCallback
+        {
+            void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override { heard = true; }
+            std::atomic<bool> heard { false };
+        } probe;
+        auto& devices = window->getDeviceManager();
+        devices.addMidiInputCallback (keysName, &probe);
         backend->sendToInput (keysName, juce::MidiMessage::noteOn (1, 64, velocity));
-        juce::Thread::sleep (20);
+        EXPECT_TRUE (pumpUntil ([&] { return probe.heard.load(); }, 10000)) << "the keyboard's note never arrived";
+        devices.removeMidiInputCallback (keysName, &probe);
+
+        // A few blocks for whatever the note passes on its way; the sound module's port takes
+        // what the graph sends during the block itself.
         juce::AudioBuffer<float> audio (2, 256);
         juce::MidiBuffer midi;
         for (int i = 0; i < 4; ++i)
-        {
             GraphHarness::render (graph(), audio, midi);
-            juce::Thread::sleep (5);
-        }
-        juce::Thread::sleep (20);
         std::vector<juce::MidiMessage> received;
         for (auto& m : backend->readOutput (synthName))
             received.push_back (m);

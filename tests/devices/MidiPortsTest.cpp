@@ -1,6 +1,7 @@
 #include "FakeAudioDevices.h"
 #include "devices/AlsaMidiBackend.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -167,13 +168,16 @@ TEST_F (MidiPorts, ActiveSensingIsDroppedAndClockDelivered)
     dm.midiPorts->sendToInput ("Clock", juce::MidiMessage::midiClock());
     dm.midiPorts->sendToInput ("Clock", juce::MidiMessage (&activeSensing, 1));
     dm.midiPorts->sendToInput ("Clock", juce::MidiMessage::midiStart());
-    ASSERT_TRUE (waitFor (cb, 2));
-    juce::Thread::sleep (20);
+    dm.midiPorts->sendToInput ("Clock", juce::MidiMessage (&activeSensing, 1));
+    // The port delivers in order: once the stop is here, an active sensing let through would be too.
+    dm.midiPorts->sendToInput ("Clock", juce::MidiMessage::midiStop());
+    ASSERT_TRUE (waitFor (cb, 3));
 
     const auto got = cb.take();
-    ASSERT_EQ (got.size(), 2u);
+    ASSERT_EQ (got.size(), 3u);
     EXPECT_EQ (got[0].getRawData()[0], 0xf8);
     EXPECT_EQ (got[1].getRawData()[0], 0xfa);
+    EXPECT_EQ (got[2].getRawData()[0], 0xfc);
     dm.removeMidiInputCallback ("Clock", nullptr);
 }
 
@@ -187,14 +191,19 @@ TEST_F (MidiPorts, RemovingWithANullCallbackRemovesEveryCallbackOfThatNameOnly)
     dm.addMidiInputCallback ("Pads", &c);
 
     dm.removeMidiInputCallback ("Keys", nullptr);
+    // Added after the removal, so called after any callback the removal missed: once it has
+    // the note, so would they.
+    RecordingCallback later;
+    dm.addMidiInputCallback ("Keys", &later);
     dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::noteOn (1, 1, (juce::uint8) 1));
     dm.midiPorts->sendToInput ("Pads", juce::MidiMessage::noteOn (1, 2, (juce::uint8) 1));
+    ASSERT_TRUE (waitFor (later, 1));
     ASSERT_TRUE (waitFor (c, 1));
-    juce::Thread::sleep (20);
 
     EXPECT_EQ (a.size(), 0u);
     EXPECT_EQ (b.size(), 0u);
     EXPECT_EQ (c.size(), 1u);
+    dm.removeMidiInputCallback ("Keys", &later);
     dm.removeMidiInputCallback ("Pads", &c);
 }
 
@@ -266,7 +275,9 @@ TEST_F (MidiPorts, DisablingOutputsWhileTheAudioThreadSendsIsSafe)
 
     dm.setMidiOutputEnabled ("Drums", false, false);
     dm.midiPorts->readOutput ("Drums");
-    juce::Thread::sleep (5);   // the sender still holds the closed port for a while
+    // The sender still holds the closed port for a while: let it send through it many times.
+    const int sendsAtClose = sends.load();
+    EXPECT_TRUE (pumpUntil ([&] { return sends.load() > sendsAtClose + 100; }, 5000));
 
     stop = true;
     audio.join();
@@ -335,7 +346,16 @@ TEST_F (MidiPorts, ACallbackIsNeverCalledAfterItsRemovalReturns)
         removed.push_back (std::move (cb));
     }
 
-    juce::Thread::sleep (20);   // deliveries still queued must find nobody
+    // Deliveries still queued must find nobody: they all come before a note sent now.
+    RecordingCallback after;
+    dm.addMidiInputCallback ("Keys", &after);
+    dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1));
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        const std::lock_guard<std::mutex> sl (after.lock);
+        return std::any_of (after.messages.begin(), after.messages.end(), [] (auto& m) { return m.isNoteOn(); });
+    }, 10000));
+    dm.removeMidiInputCallback ("Keys", &after);
     stop = true;
     feeder.join();
 

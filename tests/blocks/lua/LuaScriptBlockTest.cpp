@@ -576,7 +576,9 @@ TEST (LuaBlocks, TheWatchdogRestsBesideAnIdleScriptBlockAndLooksWhileTheScriptRu
         SCOPED_TRACE (round);
         ASSERT_TRUE (waitForRest());
         const int wakes = watchdog->getWakes();
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        // A wake that should not come marks no moment to wait for: sixty of the ticks it would
+        // look at while awake pass, and none may wake it.
+        std::this_thread::sleep_for (std::chrono::milliseconds (60 * LuaWatchdog::tickMs));
         EXPECT_EQ (watchdog->getWakes(), wakes) << "woke while no script ran";
         EXPECT_TRUE (watchdog->isResting());
 

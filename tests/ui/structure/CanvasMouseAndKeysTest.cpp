@@ -7,6 +7,8 @@
 #include "ui/structure/TouchInput.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace deduvave::test::canvas_mouse_and_keys_test
 {
@@ -322,22 +324,31 @@ TEST (DesktopCanvasLongPress, HoldingStillOpensTheMenuMovingDoesNot)
         { "wire",         onWire },
     };
 
+    // A lifted finger closes menus a quarter of a second later: a timer of a longer delay
+    // started after the lift runs after that closing.
+    const auto letTheLiftedFingersClosingPass = []
+    {
+        auto passed = std::make_shared<std::atomic<bool>> (false);
+        juce::Timer::callAfterDelay (400, [passed] { *passed = true; });
+        return pumpUntil ([passed] { return passed->load(); }, 10000);
+    };
+
     auto* modal = juce::ModalComponentManager::getInstance();
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        // A lifted finger closes menus a moment later: let the last case's closing pass first,
-        // or it may close this case's menu before it is seen.
-        pumpMessages (400);
+        // The last case's closing passes first, or it may close this case's menu before it is seen.
+        ASSERT_TRUE (letTheLiftedFingersClosingPass());
         ASSERT_EQ (modal->getNumModalComponents(), 0);
         const auto at = c.at();
 
         const auto pressed = juce::Time::getMillisecondCounterHiRes();
         rig.press (at);
-        ASSERT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() > 0; }, 3000)) << "holding still opened no menu";
+        ASSERT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() > 0; }, 10000)) << "holding still opened no menu";
         EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - pressed, 700.0) << "the menu came before the long press";
         rig.release (at);
-        EXPECT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }, 3000)) << "lifting the finger left the menu open";
+        EXPECT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }, 10000)) << "lifting the finger left the menu open";
+        ASSERT_TRUE (letTheLiftedFingersClosingPass());
 
         rig.press (at);
         rig.dragTo (at + juce::Point<int> (0, 8));
