@@ -91,18 +91,52 @@ juce::String GraphHolderDocument::getDocumentTitle()
     return file.getFileNameWithoutExtension();
 }
 
+juce::String GraphHolderDocument::openFailureText (const juce::File& file, const juce::Result& result)
+{
+    return TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + file.getFullPathName())
+         + "\n\n" + result.getErrorMessage();
+}
+
 juce::Result GraphHolderDocument::loadFrom (const juce::File& file, bool showMessageOnFailure, bool showWaitCursor)
 {
-    if (! file.isDirectory())
-        return juce::FileBasedDocument::loadFrom (file, showMessageOnFailure, showWaitCursor);
+    const auto showFailure = [&] (const juce::Result& result)
+    {
+        if (showMessageOnFailure)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Failed to open file..."),
+                                                    openFailureText (file, result));
+        return result;
+    };
 
-    // The library would say a folder does not exist: the project's own reading calls it a folder.
-    const auto result = loadDocument (file);
+    if (file.isDirectory())
+        return showFailure (loadDocument (file));   // the library would say a folder does not exist
 
-    if (showMessageOnFailure)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Failed to open file..."),
-                                                TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + file.getFullPathName())
-                                                    + "\n\n" + result.getErrorMessage());
+    // What is open now, taken before the library names the new file.
+    ReplacedProject previous;
+    previous.file = getFile();
+    previous.changed = hasChangedSinceSaved();
+    previous.scriptsTrusted = scriptsTrusted;
+    previous.scriptsOrigin = scriptsOrigin;
+    const auto result = juce::FileBasedDocument::loadFrom (file, showMessageOnFailure, showWaitCursor);
+
+    if (result.failed())
+        return result;
+
+    // Kept whole until load() has built the new project: one that runs out of memory on the way
+    // gives way to it again.
+    try
+    {
+        previous.snapshot = createSnapshot();
+        previous.presets = presetsXml();
+        replaced = std::move (previous);
+    }
+    catch (const std::bad_alloc&)
+    {
+        projectElements.reset();
+        replaced.reset();
+        takeBackOpen (previous);
+        return showFailure (juce::Result::fail (needsMoreMemoryText));
+    }
+
     return result;
 }
 
@@ -117,8 +151,16 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
     const auto trustedHash = ProjectTrust (userSettings()).trustedHash (file);
     ContentHash hash;
 
-    projectElements = ProjectElements::read (file, problem, trustedHash.isEmpty() ? ProjectFile::PieceVisitor()
-                                                                                : [&hash] (const char* piece, size_t numBytes) { hash.add (piece, numBytes); });
+    try
+    {
+        projectElements = ProjectElements::read (file, problem, trustedHash.isEmpty() ? ProjectFile::PieceVisitor()
+                                                                                    : [&hash] (const char* piece, size_t numBytes) { hash.add (piece, numBytes); });
+    }
+    catch (const std::bad_alloc&)
+    {
+        projectElements.reset();
+        return juce::Result::fail (needsMoreMemoryText);
+    }
 
     // A refused file leaves the open project, and whether its scripts may run, as they were.
     if (projectElements == nullptr)
