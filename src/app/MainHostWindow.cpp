@@ -304,12 +304,17 @@ void MainHostWindow::setAudio()
 juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessageOnFailure)
 {
     // Parse first: a file that is no project leaves the open one (and its windows) alone.
-    const auto result = document->loadFrom (file, showMessageOnFailure, false);
+    auto result = document->loadFrom (file, showMessageOnFailure, false);
 
     if (result.wasOk())
     {
         workspace->preDocumentLoadUIRefresh();
-        document->load();
+        result = document->load();
+
+        // Out of memory: the project that was open is back, and is shown again as it was.
+        if (result.failed() && showMessageOnFailure)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Failed to open file..."),
+                                                    GraphHolderDocument::openFailureText (file, result));
         workspace->getStructurePanel().updateComponents (-1);
         workspace->postDocumentLoadUIRefresh();
 

@@ -101,17 +101,52 @@ juce::String GraphHolderDocument::getDocumentTitle()
     return file.getFileNameWithoutExtension();
 }
 
+juce::String GraphHolderDocument::openFailureText (const juce::File& file, const juce::Result& result)
+{
+    return TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + file.getFullPathName())
+         + "\n\n" + result.getErrorMessage();
+}
+
 juce::Result GraphHolderDocument::loadFrom (const juce::File& file, bool showMessageOnFailure, bool showWaitCursor)
 {
-    // The library would say a folder does not exist: the project's own reading calls it a
-    // folder. The library's own message box is never used: the window host shows the failure.
-    const auto result = file.isDirectory() ? loadDocument (file)
-                                           : juce::FileBasedDocument::loadFrom (file, false, showWaitCursor);
+    const auto showFailure = [&] (const juce::Result& result)
+    {
+        // The library's own message box is never used: the window host shows the failure.
+        if (showMessageOnFailure)
+            alertUser (TRANS ("Failed to open file..."), openFailureText (file, result));
+        return result;
+    };
 
-    if (result.failed() && showMessageOnFailure)
-        alertUser (TRANS ("Failed to open file..."),
-                   TRANS ("There was an error while trying to load the file: FLNM").replace ("FLNM", "\n" + file.getFullPathName())
-                       + "\n\n" + result.getErrorMessage());
+    if (file.isDirectory())
+        return showFailure (loadDocument (file));   // the library would say a folder does not exist
+
+    // What is open now, taken before the library names the new file.
+    ReplacedProject previous;
+    previous.file = getFile();
+    previous.changed = hasChangedSinceSaved();
+    previous.scriptsTrusted = scriptsTrusted;
+    previous.scriptsOrigin = scriptsOrigin;
+    const auto result = juce::FileBasedDocument::loadFrom (file, false, showWaitCursor);
+
+    if (result.failed())
+        return showFailure (result);
+
+    // Kept whole until load() has built the new project: one that runs out of memory on the way
+    // gives way to it again.
+    try
+    {
+        previous.snapshot = createSnapshot();
+        previous.presets = presetsXml();
+        replaced = std::move (previous);
+    }
+    catch (const std::bad_alloc&)
+    {
+        projectElements.reset();
+        replaced.reset();
+        takeBackOpen (previous);
+        return showFailure (juce::Result::fail (needsMoreMemoryText));
+    }
+
     return result;
 }
 
@@ -126,8 +161,16 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
     const auto trustedHash = ProjectTrust (userSettings()).trustedHash (file);
     ContentHash hash;
 
-    projectElements = ProjectElements::read (file, problem, trustedHash.isEmpty() ? ProjectFile::PieceVisitor()
-                                                                                : [&hash] (const char* piece, size_t numBytes) { hash.add (piece, numBytes); });
+    try
+    {
+        projectElements = ProjectElements::read (file, problem, trustedHash.isEmpty() ? ProjectFile::PieceVisitor()
+                                                                                    : [&hash] (const char* piece, size_t numBytes) { hash.add (piece, numBytes); });
+    }
+    catch (const std::bad_alloc&)
+    {
+        projectElements.reset();
+        return juce::Result::fail (needsMoreMemoryText);
+    }
 
     // A refused file leaves the open project, and whether its scripts may run, as they were.
     if (projectElements == nullptr)

@@ -91,8 +91,15 @@ public:
 
     //==============================================================================
     /** Rebuilds graph, properties, tabs and presets from the file that loadDocument
-        accepted; does nothing when there is none. */
-    void load();
+        accepted; does nothing when there is none. An open that runs out of memory as it builds
+        the blocks fails with needsMoreMemoryText: the project that was open (through loadFrom)
+        comes back as it was, with its file, presets and tabs, and plays on. */
+    juce::Result load();
+
+    /** Why an open failed that needs more memory than the machine has. */
+    static constexpr const char* needsMoreMemoryText = "The project needs more memory than there is";
+    /** What the user reads when a file could not be opened, as the library words it. */
+    static juce::String openFailureText (const juce::File& file, const juce::Result& result);
 
     /** Empties the project as "New" does: closes every window, clears the graph, forgets
         the file and the changed flag. Properties, tabs and the parsed file stay. */
@@ -227,6 +234,19 @@ private:
     juce::ApplicationProperties& settings;
     std::unique_ptr<ProjectElements> projectElements;   // what loadDocument read, until load()
 
+    /** The project that was open when loadFrom accepted another file, kept until load() has
+        built the new one. */
+    struct ReplacedProject
+    {
+        juce::File file;
+        bool changed = false;
+        bool scriptsTrusted = true;
+        juce::String scriptsOrigin;
+        std::shared_ptr<const ProjectSnapshot> snapshot;   // blocks, wires, tabs, properties
+        juce::XmlElement presets { "FilterPresets" };
+    };
+    std::optional<ReplacedProject> replaced;
+
     PluginWindowHost* windowHost = nullptr;
     HostedPluginPolicy pluginPolicy;
     bool scriptsTrusted = true;   // a new project is made here
@@ -257,6 +277,14 @@ private:
     bool askUserToTrust (const juce::String& fileName, std::function<void (bool trust)> answer);
     juce::Result writeProjectFile (const juce::File& file);
     void readDocumentProperties (const juce::XmlElement& root);
+    /** Empties the graph and builds the project of the elements into it, with the presets of
+        `presetsXml` (null: the elements' own). Throws std::bad_alloc when memory runs out. */
+    void buildFrom (const ProjectElements& elements, const juce::XmlElement* presetsXml);
+    /** The presets as a project file holds them. */
+    juce::XmlElement presetsXml() const;
+    /** After an open ran out of memory: the file, whether it changed, whether its scripts may
+        run and the recent projects as they were before the open. */
+    void takeBackOpen (const ReplacedProject& previous);
     /** Document properties, tabs (the first "TABS" element, if any) and processing from the
         root; then the change messages. */
     void finishRebuildFrom (const juce::XmlElement& root, const juce::XmlElement* tabs);

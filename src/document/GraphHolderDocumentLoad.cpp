@@ -6,12 +6,15 @@
 #include "document/ProjectReader.h"
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
+#include "document/ProjectSnapshot.h"
+#include "document/RecentProjects.h"
 #include "engine/NodeProperties.h"
 #include "engine/ScriptHold.h"
 #include "engine/ThreadChecks.h"
 
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace deduvave
 {
@@ -38,38 +41,125 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
 }
 
 //==============================================================================
-void GraphHolderDocument::load()
+juce::Result GraphHolderDocument::load()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
     if (projectElements == nullptr)
-        return;
+        return juce::Result::ok();
 
     // The file's elements are read one at a time as the graph is made, and the file is let go
     // once it is: a large project's XML costs more than its blocks.
-    const auto elements = std::move (projectElements);
-    const auto& root = elements->getRoot();
-    reader->problems.clear();
+    auto elements = std::move (projectElements);
+    auto previous = std::exchange (replaced, std::nullopt);
     ++projectGeneration;
 
     graph.suspendProcessing (true);
     closeAnyOpenPluginWindows (false);
+    bool outOfMemory = false;
+
+    try
+    {
+        buildFrom (*elements, nullptr);
+    }
+    catch (const std::bad_alloc&)
+    {
+        outOfMemory = true;
+    }
+
+    if (! outOfMemory)
+    {
+        offerTrustForHeldScripts();
+        return juce::Result::ok();
+    }
+
+    // What the new project took is given back before the one that was open is built again.
+    elements.reset();
+    graph.clear();
+    presets.elements.clear();
+    tabsXml = juce::XmlElement ("emptyNotInitializedTabsXml");
+
+    if (previous.has_value())
+    {
+        takeBackOpen (*previous);
+
+        try
+        {
+            juce::String problem;
+            const auto& text = previous->snapshot->getText();
+
+            if (auto again = ProjectElements::fromBytes (juce::MemoryBlock (text.data(), text.size()), problem))
+                buildFrom (*again, &previous->presets);
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Short even of what it had: an empty project, rather than half of one.
+            graph.clear();
+            presets.elements.clear();
+            presets.sendChangeMessage();
+        }
+    }
+
+    // What the rebuilt project reports was said when it opened.
+    reader->problems.clear();
+    loadProblems.clear();
+    juce::Logger::writeToLog (juce::String ("Open: ") + needsMoreMemoryText);
+    return juce::Result::fail (needsMoreMemoryText);
+}
+
+void GraphHolderDocument::buildFrom (const ProjectElements& elements, const juce::XmlElement* presetsInstead)
+{
+    const auto& root = elements.getRoot();
+    reader->problems.clear();
     graph.clear();
 
     for (auto* key : { "panelWidth", "panelHeight", "panelX", "panelY" })
         properties.set (key, readInt (root, key, 0));
 
-    {
-        std::optional<ScriptHold::Scope> hold;
-        if (! scriptsTrusted)
-            hold.emplace (scriptsOrigin);
+    std::optional<ScriptHold::Scope> hold;
+    if (! scriptsTrusted)
+        hold.emplace (scriptsOrigin);
 
-        reader->addNodesAndWires (*elements);
-        loadProblems = reader->problems.getLines();
-        finishRebuildFrom (root, elements->first ("TABS").get());
-        readPresets (elements->first ("FilterPresets").get());
+    reader->addNodesAndWires (elements);
+    loadProblems = reader->problems.getLines();
+    finishRebuildFrom (root, elements.first ("TABS").get());
+
+    if (presetsInstead != nullptr)
+        readPresets (presetsInstead);
+    else
+        readPresets (elements.first ("FilterPresets").get());
+}
+
+juce::XmlElement GraphHolderDocument::presetsXml() const
+{
+    juce::XmlElement xml ("FilterPresets");
+
+    for (auto* preset : presets.elements)
+    {
+        auto* p = xml.createNewChildElement ("FilterPreset");
+        p->setAttribute ("FilterPresetName", preset->name);
+        p->setAttribute ("WithPreload", boolText (preset->withPreload));
+        p->setAttribute ("WithStatePreload", boolText (preset->withStatePreload));
+        p->setAttribute ("Uuid", preset->uuid);
+        p->setAttribute ("PlayingStatus", preset->playingStatus);
+        p->addChildElement (new juce::XmlElement (preset->graphXml));
     }
-    offerTrustForHeldScripts();
+
+    return xml;
+}
+
+void GraphHolderDocument::takeBackOpen (const ReplacedProject& previous)
+{
+    const auto opened = getFile();
+    setFile (previous.file);
+    setChangedFlag (previous.changed);
+    scriptsTrusted = previous.scriptsTrusted;
+    scriptsOrigin = previous.scriptsOrigin;
+
+    // A file that did not open is no recent project.
+    if (const auto undo = std::exchange (recentUndo, std::nullopt); undo.has_value() && undo->file == opened)
+        if (auto* s = userSettings())
+            s->setValue (RecentProjects::settingsKey, undo->listBefore);
 }
 
 void GraphHolderDocument::finishRebuildFrom (const juce::XmlElement& root, const juce::XmlElement* tabs)

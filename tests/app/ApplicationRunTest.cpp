@@ -1,4 +1,5 @@
 #include "app/PluginHostApp.h"
+#include "document/DocumentFixture.h"
 #include "support/Display.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ struct AppRun
         const auto pidFile = home.getChildFile ("pid.txt");
 
         // The shell writes its pid and becomes the application (env and exec keep the pid).
-        juce::StringArray command { "/bin/sh", "-c", "echo $$ > \"$0\"; out=\"$1\"; shift; exec \"$@\" > \"$out\" 2>&1",
+        juce::StringArray command { "/bin/sh", "-c", "echo $$ > \"$0\"; " + shellLimits + "out=\"$1\"; shift; exec \"$@\" > \"$out\" 2>&1",
                                     pidFile.getFullPathName(), outputFile.getFullPathName(),
                                     "/usr/bin/env", "--default-signal=PIPE", "-u", "XDG_CONFIG_HOME" };   // not the tests' SIGPIPE
         for (auto& name : unset)
@@ -98,6 +99,7 @@ struct AppRun
     juce::File program = app;                 // what run() starts: the application or a script
     juce::StringArray unset;                  // variables taken from its environment
     juce::StringArray environment;            // "NAME=value" set in it
+    juce::String shellLimits;                 // "ulimit ...; " the shell sets before it starts the program
     juce::File example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
     juce::File settingsFile;
     juce::String output;
@@ -435,4 +437,129 @@ TEST (ApplicationRun, TheBlockPickerShowsAtStartUnlessTheUserClosedIt)
         ASSERT_TRUE (written.containsKey ("isRightPanelVisible")) << closedLastTime;
         EXPECT_EQ (written.getBoolValue ("isRightPanelVisible"), ! closedLastTime);
     }
+}
+
+// Projects a user may be sent that once froze the audio, aborted the program as it opened them
+// or took the machine's memory: under an address-space cap the program opens each (or refuses one
+// that needs more memory than there is), its audio callbacks keep coming, and it quits by itself.
+namespace hostile_projects
+{
+juce::String many (int count, const std::function<juce::String (int uid)>& block)
+{
+    juce::String text ("<FILTERGRAPH processingEnabled=\"1\">");
+    for (int uid = 1; uid <= count; ++uid)
+        text << block (uid);
+    return text + "</FILTERGRAPH>";
+}
+
+juce::String filter (int uid, const char* type, const char* category, const juce::String& stateXml, const juce::String& place = {})
+{
+    return test::DocumentFixture::blockFilter (uid, "u" + juce::String (uid), type, category, stateXml).replace ("<FILTER ", "<FILTER " + place + " ");
+}
+
+juce::String script (int uid, const juce::String& text)
+{
+    return filter (uid, "Script", "Events", "<PLUGINSETTINGSScript expressionText=\"" + text + "\"/>");
+}
+
+juce::String fixture (const char* name)
+{
+    return juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/fixtures").getChildFile (name).loadFileAsString();
+}
+
+/** Runs the program on the project under an address-space cap of `capKb` for 3 s after it
+    opened it. */
+void runsAndPlays (const juce::String& project, int capKb, bool mayBeRefused)
+{
+    AppRun r;
+    r.shellLimits = "ulimit -v " + juce::String (capKb) + "; ";
+    const auto file = r.home.getChildFile ("hostile.ndg");
+    ASSERT_TRUE (file.replaceWithText (project));
+
+    EXPECT_EQ (r.run ({ file.getFullPathName(), "--quit-after-ms=3000" }, 280000), 0) << r.output;
+
+    const auto after = [&r] (const char* words, const char* unit)
+    {
+        return r.output.fromFirstOccurrenceOf (words, false, false).upToFirstOccurrenceOf (unit, false, false).trim();
+    };
+    const auto refused = r.output.contains (juce::String ("Open: ") + GraphHolderDocument::needsMoreMemoryText);
+    EXPECT_TRUE (mayBeRefused || ! refused) << r.output;
+
+    // The callbacks from the first to the quit, 3 s after the open: at least half of what the
+    // device's rate and block size give in that time. The open ended after the last start-up
+    // line, or when the project was seen running (a loaded machine may take longer to compile a
+    // thousand scripts' graph than the 3 s).
+    const auto callbacks = after ("wires; audio device \"", " audio callbacks").fromLastOccurrenceOf ("\", ", false, false).getIntValue();
+    const auto rate = after ("Audio device: ", " Hz").fromLastOccurrenceOf (", ", false, false).getDoubleValue();
+    const auto blockSize = after (" Hz, ", " samples").getDoubleValue();
+    const auto first = after ("first audio callback after ", " ms").getDoubleValue();
+    const auto running = after ("project running after ", " ms").getDoubleValue();
+    const auto opened = running > 0.0 ? running
+                                      : after ("Start-up lines written at (ms): ", "\n").fromLastOccurrenceOf (", ", false, false).getDoubleValue();
+    EXPECT_TRUE (refused || r.output.contains ("hostile.ndg\", ")) << r.output;
+    ASSERT_GT (rate, 0.0) << r.output;
+    ASSERT_GT (blockSize, 0.0) << r.output;
+    ASSERT_GT (opened, 0.0) << r.output;
+    const auto expected = (opened + 3000.0 - first) / 1000.0 * rate / blockSize;
+    EXPECT_GE (callbacks, expected / 2) << r.output;
+}
+
+constexpr int sixGigabytes = 6 * 1024 * 1024;
+}
+
+TEST (ApplicationRun, HostileScriptsAndPlacesOpenAndPlayUnderASixGigabyteCap)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    using namespace hostile_projects;
+    struct Case { const char* name; juce::String project; };
+    const Case cases[] {
+        { "nested loops in an Expression", fixture ("hang-audio-thread-expression-nested-loops-app.ndg") },
+        { "a text doubling on the audio thread", fixture ("oom-audio-thread-expression-string-doubling-app.ndg") },
+        { "a script vector of two billion numbers", fixture ("abort-at-load-script-vector-2e9.ndg") },
+        { "blocks at the largest coordinates, wired", many (3, [] (int uid)
+          {
+              const juce::String places[] { "xAsInt=\"2147483647\" yAsInt=\"0\"", "xAsInt=\"0\" yAsInt=\"2147483647\"",
+                                            "xAsInt=\"-2147483648\" yAsInt=\"-2147483648\"" };
+              return filter (uid, "Constant", "Events", {}, places[uid - 1])
+                   + (uid > 1 ? "<CONNECTION srcFilter=\"" + juce::String (uid - 1) + "\" srcChannel=\"8192\" dstFilter=\"" + juce::String (uid)
+                                + "\" dstChannel=\"8192\"/>" : juce::String());
+          }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        runsAndPlays (c.project, sixGigabytes, false);
+    }
+}
+
+TEST (ApplicationRun, AThousandScriptBlocksOpenAndPlayUnderASixGigabyteCap)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    using namespace hostile_projects;
+    runsAndPlays (many (1000, [] (int uid) { return script (uid, "sendval(in1 * 2)"); }), sixGigabytes, false);
+}
+
+TEST (ApplicationRun, AThousandSamplersOpenAndPlayUnderASixGigabyteCap)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    using namespace hostile_projects;
+    runsAndPlays (many (1000, [] (int uid) { return filter (uid, "Sampler", "Audio", {}); }), sixGigabytes, false);
+}
+
+// 500 Scripts that each name raw would take 4 GB: under a cap of 3 GB some go without theirs,
+// or the open stops with its message; either way the program plays on.
+TEST (ApplicationRun, ScriptsNeedingMoreMemoryThanTheCapOpenOrAreRefusedAndThePlayingGoesOn)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    using namespace hostile_projects;
+    runsAndPlays (many (500, [] (int uid) { return script (uid, "raw[" + juce::String (uid) + "] := in1"); }), 3 * 1024 * 1024, true);
 }

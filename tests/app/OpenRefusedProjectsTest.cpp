@@ -8,6 +8,7 @@
 #include "document/LoadProblems.h"
 #include "document/ProjectFile.h"
 #include "document/DocumentFixture.h"
+#include "document/FakeHostedFormat.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,6 +146,44 @@ TEST (DesktopOpenRefusedProjects, ThousandsOfWiresToMissingPinsOpenTheRestAndThe
     EXPECT_EQ (rig.document().getFile(), file);
     ASSERT_TRUE (rig.answer ("OK"));
     rig.screenshot ("open-wires-after");
+}
+
+TEST (DesktopOpenRefusedProjects, AProjectNeedingMoreMemoryThanThereIsLeavesTheOpenOneAsItWas)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    ASSERT_TRUE (rig.openProject());
+    auto* fake = new FakeHostedFormat (rig.folder.getChildFile ("plugins"));
+    rig.window->getFormatManager().addFormat (fake);
+    const auto blocks = rig.numBlocks();
+    const auto title = rig.window->getName();
+    const auto before = DocumentFixture::graphText (rig.document());
+
+    // A plug-in whose state asks for four times the memory the fake machine has.
+    const auto needs = juce::String ("needs ") + juce::String ((juce::int64) FakeFormatInstance::machineBytes * 4);
+    const auto file = rig.folder.getChildFile ("Hungry.ndg");
+    ASSERT_TRUE (file.replaceWithText ("<FILTERGRAPH>" + filterOf ("Constant", 1) + "<FILTER uid=\"2\">"
+                                       + fake->describe ("Sampler Bank").createXml()->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine())
+                                       + "<STATE>" + juce::MemoryBlock (needs.toRawUTF8(), needs.getNumBytesAsUTF8()).toBase64Encoding()
+                                       + "</STATE></FILTER></FILTERGRAPH>"));
+
+    ASSERT_TRUE (openThroughTheChooser (rig, file));
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 30000)) << "no alert";
+    auto* alert = currentAlert();
+    EXPECT_EQ (alert->getName(), "Failed to open file...");
+    EXPECT_TRUE (alertMessage (*alert).endsWith (GraphHolderDocument::needsMoreMemoryText)) << alertMessage (*alert);
+    rig.screenshot ("open-needs-more-memory", alert);
+
+    EXPECT_EQ (rig.numBlocks(), blocks);
+    EXPECT_EQ (DocumentFixture::graphText (rig.document()), before);
+    EXPECT_EQ (rig.document().getFile(), rig.project);
+    EXPECT_EQ (rig.window->getName(), title);
+    EXPECT_EQ (fake->instancesAlive, 0);
+    ASSERT_TRUE (rig.answer ("OK"));
+    EXPECT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }));
+    rig.screenshot ("open-needs-more-memory-after");
 }
 
 } // namespace deduvave::test::open_refused_projects_test

@@ -64,11 +64,7 @@ juce::File DocumentFixture::writeFile (const juce::String& name, const juce::Str
 juce::Result DocumentFixture::open (GraphHolderDocument& d, const juce::File& file)
 {
     const auto result = d.loadFrom (file, false, false);
-
-    if (result.wasOk())
-        d.load();
-
-    return result;
+    return result.wasOk() ? d.load() : result;
 }
 
 juce::String DocumentFixture::stateText (const juce::String& xml)

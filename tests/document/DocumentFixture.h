@@ -54,6 +54,7 @@ struct DocumentFixture
 
     /** Prepares the document's graph as a device start would, so that it renders. */
     AudioProcessorGraph& prepareGraph (int numInputs, int numOutputs, double sampleRate, int blockSize);
+    /** Opens the file as the window does (loadFrom, then load()): the first failure, if any. */
     juce::Result open (GraphHolderDocument& doc, const juce::File& file);
 
     /** The text a project's "STATE" holds for a block state written by hand as XML. */

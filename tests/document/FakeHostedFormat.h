@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstring>
+#include <vector>
+
+#include "scripting/expression/ScriptHeapLimit.h"
 
 #include "support/ProcessorDefaults.h"
 
@@ -25,6 +28,8 @@ public:
     ~FakeFormatInstance() override { --live; }
 
     juce::String stateText { "default" };
+
+    static constexpr std::size_t machineBytes = 64 << 20;
 
     void fillInPluginDescription (juce::PluginDescription& d) const override { d = description; }
     const juce::String getName() const override { return description.name; }
@@ -60,12 +65,23 @@ public:
     void setStateInformation (const void* data, int size) override
     {
         stateText = juce::String::fromUTF8 (static_cast<const char*> (data), size);
+
+        // "needs N bytes" takes them as the state is read, on a machine of machineBytes (the
+        // heap limit stands for it): more throws std::bad_alloc, as a plug-in does whose state
+        // asks for more memory than there is.
+        if (stateText.startsWith ("needs "))
+        {
+            const ScriptHeapLimit machine (machineBytes);
+            room.resize ((size_t) stateText.fromFirstOccurrenceOf ("needs ", false, false).getLargeIntValue());
+        }
+
         const bool isText = stateText.getNumBytesAsUTF8() == (size_t) size && std::memcmp (stateText.toRawUTF8(), data, (size_t) size) == 0;
         givenBytes = isText ? juce::MemoryBlock() : juce::MemoryBlock (data, (size_t) size);
         givenBytesText = stateText;
     }
 
 private:
+    std::vector<char> room;
     juce::MemoryBlock givenBytes;
     juce::String givenBytesText;
     juce::PluginDescription description;

@@ -1,146 +1,37 @@
 #include "scripting/expression/ScriptWatchdog.h"
 
-#include <algorithm>
-#include <cerrno>
-
-#include <pthread.h>
-
 namespace deduvave
 {
 
-void ScriptWatchdog::Watch::begin (juce::int64 allowance) noexcept
-{
-    clockid_t clock;
-    if (pthread_getcpuclockid (pthread_self(), &clock) != 0)   // reads the thread's id: no call into the kernel
-        clock = CLOCK_MONOTONIC;
-    callerClock.store (clock, std::memory_order_relaxed);
-    allowanceNs.store (allowance, std::memory_order_relaxed);
-    // Ordered before the look at the watchdog's rest, as its rest is before its look here.
-    serial.store (serial.load (std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
-    if (dog != nullptr)
-        dog->evaluationBegan();
-}
-
-ScriptWatchdog::ScriptWatchdog() : juce::Thread ("Script watchdog")
-{
-    sem_init (&wake, 0, 0);
-    startThread (juce::Thread::Priority::low);
-}
+ScriptWatchdog::ScriptWatchdog() : Watchdog ("Script watchdog") {}
 
 ScriptWatchdog::~ScriptWatchdog()
 {
-    signalThreadShouldExit();
-    sem_post (&wake);
-    stopThread (1000);
-    sem_destroy (&wake);
+    stopWatching();
 }
 
 void ScriptWatchdog::add (Watch& watch, void (*stop) (void*), void* context)
 {
     const std::lock_guard<std::mutex> guard (mutex);
-    watch.dog = this;
     watch.stop = stop;
     watch.context = context;
-    watch.lastSeen = watch.serial.load (std::memory_order_acquire);
-    watch.firstSeenNs = 0;
-    watches.push_back (&watch);
+    addWatch (watch);
 }
 
 void ScriptWatchdog::remove (Watch& watch)
 {
     const std::lock_guard<std::mutex> guard (mutex);
-    watches.erase (std::remove (watches.begin(), watches.end(), &watch), watches.end());
+    removeWatch (watch);
 }
 
-void ScriptWatchdog::evaluationBegan() noexcept
+void ScriptWatchdog::overran (Watchdog::Watch& base, juce::uint32 serial)
 {
-    // Only the begin that finds the rest ends it: one post per rest, whatever evaluations follow.
-    if (resting.load (std::memory_order_seq_cst) && resting.exchange (false, std::memory_order_seq_cst))
-        sem_post (&wake);
-}
+    if (markOverrun (base, serial))
+        return;   // stopped already: its loops end at their next round
 
-void ScriptWatchdog::run()
-{
-    while (! threadShouldExit())
-    {
-        if (resting.load (std::memory_order_seq_cst))
-        {
-            while (sem_wait (&wake) != 0 && errno == EINTR) {}
-        }
-        else
-        {
-            timespec until {};
-            clock_gettime (CLOCK_MONOTONIC, &until);
-            until.tv_nsec += (long) tickMs * 1000000;
-            until.tv_sec += until.tv_nsec / 1000000000;
-            until.tv_nsec %= 1000000000;
-            while (sem_clockwait (&wake, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {}
-        }
-
-        if (threadShouldExit())
-            break;
-
-        if (look())
-            continue;
-
-        // Nothing to watch: rest. An evaluation that began before the rest was announced is
-        // seen here and the rest taken back; one that begins after it finds the rest and posts.
-        resting.store (true, std::memory_order_seq_cst);
-        if (anyEvaluationSinceLastLook())
-            resting.exchange (false, std::memory_order_seq_cst);   // when a begin took it first, its post wakes us at once
-    }
-}
-
-bool ScriptWatchdog::anyEvaluationSinceLastLook()
-{
-    const std::lock_guard<std::mutex> guard (mutex);
-    for (auto* watch : watches)
-        if (watch->serial.load (std::memory_order_seq_cst) != watch->lastSeen)
-            return true;
-    return false;
-}
-
-namespace
-{
-    juce::int64 processorTimeNs (clockid_t clock) noexcept
-    {
-        timespec t {};
-        if (clock_gettime (clock, &t) != 0)
-            return 0;   // the thread has gone: its evaluation ended with it
-        return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec;
-    }
-}
-
-bool ScriptWatchdog::look()
-{
-    const std::lock_guard<std::mutex> guard (mutex);
-    bool watching = false;
-    for (auto* watch : watches)
-    {
-        const auto serial = watch->serial.load (std::memory_order_acquire);
-        watching = watching || (serial & 1u) != 0 || serial != watch->lastSeen;
-
-        if ((serial & 1u) == 0 || serial != watch->lastSeen)
-        {
-            // idle, or an evaluation that began since the last look: it has run less than a tick
-            watch->lastSeen = serial;
-            if ((serial & 1u) != 0)
-                watch->firstSeenNs = processorTimeNs (watch->callerClock.load (std::memory_order_relaxed));
-            continue;
-        }
-
-        if (watch->overrun.load (std::memory_order_relaxed) == serial)
-            continue;   // stopped already: its loops end at their next round
-
-        const auto ran = processorTimeNs (watch->callerClock.load (std::memory_order_relaxed)) - watch->firstSeenNs;
-        if (ran < watch->allowanceNs.load (std::memory_order_relaxed))
-            continue;
-
-        watch->overrun.store (serial, std::memory_order_release);
-        watch->stop (watch->context);
-        stops.fetch_add (1, std::memory_order_relaxed);
-    }
-    return watching;
+    auto& watch = static_cast<Watch&> (base);   // only this watchdog's own are added
+    watch.stop (watch.context);
+    stops.fetch_add (1, std::memory_order_relaxed);
 }
 
 } // namespace deduvave
