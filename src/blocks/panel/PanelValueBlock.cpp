@@ -289,15 +289,15 @@ void PanelValueBlock::altDrag (juce::Point<int> pressPoint, juce::Point<int> poi
 }
 
 //==============================================================================
-void PanelValueBlock::appendValueRows (PropertyListBuilder& builder, WithProperties* target)
-{
-    for (const auto* name : { &Names::value, &Names::min, &Names::max, &Names::step })
-        builder.add (new NumericalPropertyComponent (target, *name, *name));
-}
-
 void PanelValueBlock::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    appendValueRows (builder, target != nullptr ? target : this);
+    if (target == nullptr)
+        target = this;
+
+    for (const auto* name : { &Names::value, &Names::min, &Names::max, &Names::step })
+        builder.add (new NumericalPropertyComponent (target, *name, *name));
+
+    appendLookRows (builder, target);
     PropertyComponentsUpdater::init (builder);
 }
 
