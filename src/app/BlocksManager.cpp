@@ -375,7 +375,8 @@ void BlocksManager::scanFor (juce::AudioPluginFormat& format)
     scanner->start();
 }
 
-void BlocksManager::scanFinished (const juce::StringArray& failedFiles, const juce::StringArray& crashedFiles)
+void BlocksManager::scanFinished (const juce::StringArray& failedFiles, const juce::StringArray& crashedFiles,
+                                  const juce::StringArray& withoutThumbnail)
 {
     auto shortNames = [] (const juce::StringArray& files)
     {
@@ -402,6 +403,11 @@ void BlocksManager::scanFinished (const juce::StringArray& failedFiles, const ju
         message << (message.isEmpty() ? "" : "\n\n")
                 << TRANS ("The following files crashed or stopped answering while they were tested, and are now blacklisted")
                 << ":\n\n" << shortNames (crashedFiles);
+
+    if (! withoutThumbnail.isEmpty())
+        message << (message.isEmpty() ? "" : "\n\n")
+                << TRANS ("No thumbnail was made for these plug-ins")
+                << ":\n\n" << withoutThumbnail.joinIntoString ("\n");
 
     if (message.isNotEmpty())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("Scan complete"), message, "OK", this);

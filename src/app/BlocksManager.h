@@ -49,8 +49,10 @@ public:
 
     /** Starts a scan of the format, ending any scan that runs. */
     void scanFor (juce::AudioPluginFormat& format);
-    /** Ends the scan and names the files that failed to load or crashed. */
-    void scanFinished (const juce::StringArray& failedFiles, const juce::StringArray& crashedFiles);
+    /** Ends the scan and names the files that failed to load or crashed, and the plug-ins a
+        thumbnail scan made no thumbnail for with the reason ("<name>: <reason>" lines). */
+    void scanFinished (const juce::StringArray& failedFiles, const juce::StringArray& crashedFiles,
+                       const juce::StringArray& withoutThumbnail = {});
 
     /** Whether the row names a type whose file or folder exists. */
     static bool canShowFolderForPlugin (const juce::KnownPluginList& list, int row);

@@ -30,6 +30,14 @@ juce::StringArray OutOfProcessScanner::takeAbandonedFiles()
     return files;
 }
 
+juce::StringArray OutOfProcessScanner::takeThumbnailSkips()
+{
+    const juce::ScopedLock sl (lock);
+    auto lines = thumbnailSkips;
+    thumbnailSkips.clear();
+    return lines;
+}
+
 bool OutOfProcessScanner::findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
                                               const juce::String& fileOrIdentifier)
 {
@@ -76,7 +84,12 @@ bool OutOfProcessScanner::findPluginTypesFor (juce::AudioPluginFormat& format, j
     if (state != SpawnedProcess::State::exited || child.getExitCode() != 0)
         return false;   // crashed, or brought its process down otherwise
 
-    return PluginScanChild::readResults (resultFile.getFile(), result);
+    juce::StringArray skips;
+    const bool read = PluginScanChild::readResults (resultFile.getFile(), result, skips);
+
+    const juce::ScopedLock sl (lock);
+    thumbnailSkips.addArray (skips);
+    return read;
 }
 
 } // namespace deduvave

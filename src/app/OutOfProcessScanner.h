@@ -36,13 +36,17 @@ public:
     /** Files whose test was cut short by an exit request, since the last call; clears the record. */
     juce::StringArray takeAbandonedFiles();
 
+    /** The plug-ins a thumbnail scan made no thumbnail for, as lines "<name>: <reason>", since
+        the last call; clears the record. */
+    juce::StringArray takeThumbnailSkips();
+
 private:
     juce::CriticalSection lock;
     Snapshots& snapshots;
     std::atomic<int> timeoutMs { 60000 };
     juce::StringPairArray searchPaths;
     juce::StringArray childCommand;
-    juce::StringArray abandoned;
+    juce::StringArray abandoned, thumbnailSkips;
 };
 
 } // namespace deduvave

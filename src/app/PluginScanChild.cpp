@@ -13,6 +13,7 @@ namespace deduvave::PluginScanChild
 namespace
 {
     constexpr const char* resultTag = "SCANRESULT";
+    constexpr const char* skipTag = "NOTHUMBNAIL";
     const juce::String none ("-");
 
     std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name, Snapshots* snapshots)
@@ -74,6 +75,10 @@ namespace
         for (auto* type : found)
             result.addChildElement (type->createXml().release());
 
+        if (auto* skips = dynamic_cast<ThumbnailSkips*> (format.get()))
+            for (auto& line : skips->takeSkips())
+                result.createNewChildElement (skipTag)->setAttribute ("text", line);
+
         const bool written = result.writeTo (resultFile);
 
         if (withThumbnails)
@@ -110,7 +115,8 @@ std::optional<int> runIfAsked (int argc, const char* const* argv)
     return scan (arguments);
 }
 
-bool readResults (const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& results)
+bool readResults (const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& results,
+                  juce::StringArray& thumbnailSkips)
 {
     const auto xml = juce::parseXML (resultFile);
     if (xml == nullptr || ! xml->hasTagName (resultTag))
@@ -118,6 +124,12 @@ bool readResults (const juce::File& resultFile, juce::OwnedArray<juce::PluginDes
 
     for (auto* child : xml->getChildIterator())
     {
+        if (child->hasTagName (skipTag))
+        {
+            thumbnailSkips.add (child->getStringAttribute ("text"));
+            continue;
+        }
+
         auto type = std::make_unique<juce::PluginDescription>();
         if (type->loadFromXml (*child))
             results.add (type.release());

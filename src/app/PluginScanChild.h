@@ -13,7 +13,7 @@ namespace deduvave
     The child is started with
         <executable> --deduvave-scan-plugin <format> <file or identifier> <result file> <search path> <thumbnails folder>
     ("-" for no search path or no thumbnails); it writes the types found as XML to the result
-    file and exits with 0. */
+    file, with the types it made no thumbnail for and why, and exits with 0. */
 namespace PluginScanChild
 {
     inline constexpr const char* flag = "--deduvave-scan-plugin";
@@ -27,8 +27,10 @@ namespace PluginScanChild
         any JUCE initialisation); its exit code, or nothing for an ordinary start. */
     std::optional<int> runIfAsked (int argc, const char* const* argv);
 
-    /** Reads a result file into the array; false when it is missing or not a result. */
-    bool readResults (const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& results);
+    /** Reads a result file into the array, and the lines "<name>: <reason>" of the types the
+        child made no thumbnail for into `thumbnailSkips`; false when it is missing or not a result. */
+    bool readResults (const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& results,
+                      juce::StringArray& thumbnailSkips);
 
     /** The formats the child can scan. */
     bool canScan (const juce::String& formatName);

@@ -286,10 +286,14 @@ void PluginScanner::finish()
 
     // The worker has ended: what it made is ours again.
     auto failed = directoryScanner != nullptr ? directoryScanner->getFailedFiles() : juce::StringArray();
+    juce::StringArray withoutThumbnail;
 
     if (outOfProcess != nullptr)
+    {
         for (auto& file : outOfProcess->takeAbandonedFiles())
             failed.removeString (file);
+        withoutThumbnail = outOfProcess->takeThumbnailSkips();
+    }
 
     juce::StringArray crashed;
     {
@@ -297,7 +301,7 @@ void PluginScanner::finish()
         crashed = crashedFiles;
     }
 
-    owner.scanFinished (failed, crashed);   // deletes this
+    owner.scanFinished (failed, crashed, withoutThumbnail);   // deletes this
 }
 
 } // namespace deduvave

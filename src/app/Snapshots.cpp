@@ -62,6 +62,16 @@ struct Snapshots::Capture
     std::unique_ptr<juce::AudioProcessorEditor> editor;   // message thread only
     void* nativeHandle = nullptr;                          // set on the message thread before the job starts
 
+    // Why no thumbnail came: each written before the flag the caller reads it after, the
+    // editor's on the message thread before editorGone, the file's by the job before fileDone.
+    juce::String failure, fileFailure;
+
+    void fail (const juce::String& why)
+    {
+        if (failure.isEmpty())
+            failure = why;
+    }
+
     std::atomic<bool> editorGone { false }, fileDone { false }, abandon { false };
 };
 
@@ -92,8 +102,10 @@ public:
                 { c->editor.reset(); c->editorGone = true; }
         });
 
-        if (! isImageEmpty (image))
-            writeThumbnail (image, capture->file);
+        if (isImageEmpty (image))
+            capture->fileFailure = stopping() ? "the scan was cancelled" : "its editor showed nothing but a blank picture";
+        else if (! writeThumbnail (image, capture->file))
+            capture->fileFailure = "the picture could not be written to " + capture->file.getFullPathName();
 
         // A capture that gave up on a blank picture still ends the wait.
         capture->fileDone = true;
@@ -206,12 +218,12 @@ void Snapshots::createSnapshot (juce::Component& component, const juce::String& 
     writeThumbnail (image, folder.getChildFile (fileNameForComponent (name, kind)));
 }
 
-void Snapshots::createSnapshot (juce::AudioPluginInstance& instance, bool waitForFile)
+juce::Result Snapshots::createSnapshot (juce::AudioPluginInstance& instance, bool waitForFile)
 {
     if (ThreadChecks::isMessageThread())
     {
         jassertfalse;   // it would wait for itself
-        return;
+        return juce::Result::fail ("no editor is captured on the message thread");
     }
 
     auto capture = std::make_shared<Capture>();
@@ -220,8 +232,9 @@ void Snapshots::createSnapshot (juce::AudioPluginInstance& instance, bool waitFo
     capture->waitForFile = waitForFile;
 
     const auto folder = getThumbnailsFolder();
-    capture->file = folder == juce::File() ? juce::File()
-                                           : folder.getChildFile (fileNameForPlugin (instance.getPluginDescription()));
+    if (folder == juce::File())
+        return juce::Result::fail ("no thumbnails folder is set");
+    capture->file = folder.getChildFile (fileNameForPlugin (instance.getPluginDescription()));
 
     auto token = std::weak_ptr<bool> (alive);
     juce::MessageManager::callAsync ([token, this, capture]
@@ -229,7 +242,7 @@ void Snapshots::createSnapshot (juce::AudioPluginInstance& instance, bool waitFo
         if (token.lock() != nullptr)
             startCapture (capture);
         else
-            { capture->editorGone = true; capture->fileDone = true; }
+            { capture->fail ("the scan was cancelled"); capture->editorGone = true; capture->fileDone = true; }
     });
 
     // The caller's exit request cuts the retries short; the editor must still go before the
@@ -245,6 +258,12 @@ void Snapshots::createSnapshot (juce::AudioPluginInstance& instance, bool waitFo
         juce::Thread::yield();
         juce::Thread::sleep (captureIntervalMs);
     }
+
+    if (capture->failure.isNotEmpty())
+        return juce::Result::fail (capture->failure);
+    if (waitForFile && capture->fileFailure.isNotEmpty())
+        return juce::Result::fail (capture->fileFailure);
+    return juce::Result::ok();
 }
 
 void Snapshots::startCapture (std::shared_ptr<Capture> capture)
@@ -253,6 +272,7 @@ void Snapshots::startCapture (std::shared_ptr<Capture> capture)
 
     if (capture->abandon || captureWindow == nullptr)
     {
+        capture->fail (capture->abandon ? "the scan was cancelled" : "there is no window to capture its editor in");
         capture->editorGone = true;
         capture->fileDone = true;
         return;
@@ -262,6 +282,7 @@ void Snapshots::startCapture (std::shared_ptr<Capture> capture)
 
     if (capture->editor == nullptr)
     {
+        capture->fail ("its editor could not be opened");
         capture->editorGone = true;
         capture->fileDone = true;
         return;
@@ -275,6 +296,7 @@ void Snapshots::startCapture (std::shared_ptr<Capture> capture)
     if (capture->editor->getWidth() <= 0 || capture->editor->getHeight() <= 0)
     {
         // Nothing to capture: no thumbnail, and the editor goes at once.
+        capture->fail ("its editor has no size");
         capture->fileDone = true;
         finishCapture (capture);
         return;

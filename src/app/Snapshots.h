@@ -53,8 +53,11 @@ public:
         is not blank (up to about 10 s) and writes its thumbnail. Returns once the editor is
         gone again and, with waitForFile, once the file is written or the capture gave up.
         The instance must stay alive until this returns. Never from the message thread: it
-        would wait for itself, so there it asserts and does nothing. */
-    void createSnapshot (juce::AudioPluginInstance& instance, bool waitForFile);
+        would wait for itself, so there it asserts and does nothing.
+
+        Fails, saying why, when no thumbnail was or will be written; a blank capture and a file
+        that cannot be written are known only with waitForFile. */
+    juce::Result createSnapshot (juce::AudioPluginInstance& instance, bool waitForFile);
 
     /** The thumbnail of a type (its identifier-string file first, else its "Internal-" file),
         or a null image. Message thread. */

@@ -9,6 +9,12 @@
 #include "ui/workspace/PresetsListModel.h"
 #include "ui/structure/RenameDialog.h"
 #include "support/ComponentSearch.h"
+#include "support/FramingWindowManager.h"
+#include "support/ScreenPixels.h"
+#include "devices/NullAudioDeviceType.h"
+#include "ui/inspector/TextPropertyComponent.h"
+#include "ui/workspace/PropertiesComp.h"
+#include "ui/workspace/SettingsSidePanel.h"
 
 namespace deduvave::test
 {
@@ -27,8 +33,9 @@ namespace
             start();
         }
 
-        /** The application's start-up steps, then the window shown. */
-        void start()
+        /** The application's start-up steps, then the window shown; with openLastProject, the
+            newest recent project opened after, as the application's last step does. */
+        void start (bool openLastProject = false)
         {
             window = std::make_unique<MainHostWindow> (settings.settings);
             windows = std::make_unique<PluginWindows> (*window->getDocument(), settings.settings, &window->getCommandManager());
@@ -40,6 +47,8 @@ namespace
             window->setBounds (20, 20, 1200, 760);
             window->setVisible (true);
             EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+            if (openLastProject)
+                window->loadLastProject ({});
             root().restoreSidePanel();
             deliverPendingMessages();
         }
@@ -66,6 +75,31 @@ namespace
         StructurePanel& canvas()          { return root().getStructurePanel(); }
         BlocksPickerPanel& browser()      { return root().getBlocksPicker(); }
         AudioProcessorGraph& graph()      { return window->getDocument()->getGraph(); }
+
+        /** Clicks the panel's box of that name open and takes the entry from the list it shows. */
+        static bool choose (juce::Component& panel, const juce::String& boxName, const juce::String& entry)
+        {
+            juce::ComboBox* box = nullptr;
+            for (auto* c : allOf<juce::ComboBox> (panel))
+                if (c->getName() == boxName && c->isShowing())
+                    box = c;
+            if (box == nullptr)
+                return false;
+            const juce::Component::SafePointer<juce::ComboBox> safeBox (box);
+            // A bare X server now and then closes a menu as it opens: the user opens it again.
+            for (int attempt = 0; attempt < 3 && safeBox != nullptr; ++attempt)
+            {
+                UserInput::click (*safeBox, safeBox->getLocalBounds().getCentre());
+                if (clickShowingMenuItem (entry))
+                    break;
+                juce::PopupMenu::dismissAllActiveMenus();
+                deliverPendingMessages();
+            }
+            // The box tells its owner by a posted message; the manager's change message follows.
+            deliverPendingMessages();
+            deliverPendingMessages();
+            return safeBox == nullptr || safeBox->getText() == entry;
+        }
 
         /** Ticks the port of that name in the "Settings" panel's list. */
         void tick (DeviceSelectorComponent::MidiDeviceSelector& list, const juce::String& name)
@@ -369,6 +403,174 @@ TEST (DesktopFirstSession, PresetsTempoAndTabsComeBackAfterSaveQuitAndReopen)
     EXPECT_EQ (user.root().getTitleBar().transportBar.tempoLabel.getText(), "128");
     EXPECT_EQ (user.window->getDocument()->presets.elements[0]->graphXml.toString(), verseContent);
     user.screenshot ("9-reopened");
+}
+
+/** A first evening under a window manager, from an empty start: the silent device and two
+    MIDI ports chosen in the "Settings" panel, a patch wired by mouse from the keys through a
+    transposer to the sound module, the transposer's label edited on the "Properties" page, the
+    tempo typed, the window sized, saved with ctrl+S under a name typed into the chooser, quit;
+    started again, everything is as it was left, and the patch still plays. */
+TEST (DesktopFirstSession, AFirstEveningIsKeptWholeAcrossSaveQuitAndRestart)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    FramingWindowManager manager;
+    if (! manager.running)
+        GTEST_SKIP() << "no window manager to frame the window (openbox)";
+
+    FirstSession user;
+    ASSERT_TRUE (FramingWindowManager::frames (*user.window));
+    const auto project = user.settings.folder.getChildFile ("First evening.ndg");
+
+    // Devices: the gear opens "Settings"; the silent device, the keys and the sound module.
+    auto& gear = user.root().getTitleBar().settingsButton;
+    UserInput::clickCentre (gear);
+    auto& settingsPanel = dynamic_cast<SettingsSidePanel&> (user.root().getSettingsPanel());
+    ASSERT_TRUE (pumpUntil ([&] { return settingsPanel.isPanelShowing() && settingsPanel.getX() == 0
+                                         && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000));
+    ASSERT_TRUE (FirstSession::choose (settingsPanel, "deviceTypeDropDown", NullAudioDeviceType::typeName));
+    auto& devices = user.window->getDeviceManager();
+    ASSERT_EQ (devices.getCurrentAudioDeviceType(), NullAudioDeviceType::typeName);
+    user.tick (*settingsPanel.getDeviceSelector().getMidiInputsList(), user.keysName);
+    user.tick (*settingsPanel.getDeviceSelector().getMidiOutputsList(), user.synthName);
+    ASSERT_TRUE (devices.isMidiInputEnabled (user.keysName) && devices.isMidiOutputEnabled (user.synthName));
+    user.screenshot ("evening-1-devices");
+
+    // The patch: the ports' nodes and a transposer dragged in from the browser, wired by mouse.
+    auto& browserPanel = user.root().getRightSidePanel();
+    if (! browserPanel.isPanelShowing())
+        UserInput::clickCentre (user.root().getTitleBar().blocksButton);
+    ASSERT_TRUE (pumpUntil ([&] { return browserPanel.isPanelShowing() && browserPanel.getRight() == browserPanel.getParentWidth()
+                                         && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000));
+    UserInput::clickCentre (user.browser().blocksModeButton);
+    user.search ("First");
+    const auto keys = user.dragOntoCanvas (user.keysName, { 300, 80 });
+    const auto synth = user.dragOntoCanvas (user.synthName, { 300, 420 });
+    user.search ("transposer up");
+    const auto transposer = user.dragOntoCanvas ("MIDI Transposer Up", { 340, 240 });
+    ASSERT_TRUE (keys.isValid() && synth.isValid() && transposer.isValid());
+    auto& canvas = user.canvas();
+    UserInput::drag (canvas, pinPressPoint (canvas, keys, firstMidiPin, false), pinPressPoint (canvas, transposer, firstMidiPin, true));
+    UserInput::drag (canvas, pinPressPoint (canvas, transposer, firstMidiPin + 11, false), pinPressPoint (canvas, synth, firstMidiPin, true));
+    deliverPendingMessages();
+    ASSERT_EQ (user.graph().getConnections().size(), 2u);
+
+    // Properties: the transposer clicked, its label typed on the "Properties" page.
+    auto* transposerBlock = canvas.findBlock (transposer);
+    ASSERT_NE (transposerBlock, nullptr);
+    UserInput::click (*transposerBlock, { transposerBlock->getWidth() / 2, 7 });
+    UserInput::clickCentre (user.browser().propertiesModeButton);
+    TextPropertyComponent* labelRow = nullptr;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        if (auto* page = dynamic_cast<PropertiesComp*> (user.browser().getEditorComponent()); page != nullptr && page->isShowing())
+            for (auto* r : page->group.getRows())
+                if (r->getName() == "Label")
+                    labelRow = dynamic_cast<TextPropertyComponent*> (r);
+        return labelRow != nullptr;
+    }, 3000)) << "the page does not show the clicked block";
+    auto* label = labelRow->getLabel();
+    UserInput::clickCentre (*label);
+    ASSERT_NE (label->getCurrentTextEditor(), nullptr);
+    label->getCurrentTextEditor()->selectAll();
+    user.typeInto (*label->getCurrentTextEditor(), "Octave up", true);
+    ASSERT_TRUE (pumpUntil ([&] { return canvas.findBlock (transposer)->getDisplayName() == "Octave up"; }));
+
+    // The tempo, typed in the title bar.
+    auto& transport = user.root().getTitleBar().transportBar;
+    UserInput::doubleClick (transport.tempoLabel, transport.tempoLabel.getLocalBounds().getCentre());
+    auto* tempoBox = transport.tempoLabel.getCurrentTextEditor();
+    ASSERT_NE (tempoBox, nullptr);
+    tempoBox->selectAll();
+    user.typeInto (*tempoBox, "97", true);
+    ASSERT_EQ ((double) user.window->getDocument()->properties["bpm"], 97.0);
+
+    // The window sized as the user wants it.
+    user.window->setBounds (60, 50, 1120, 700);
+    FramingWindowManager::settle (*user.window);
+    const auto placed = user.window->getBounds();
+
+    // It plays: a note on the keys comes out an octave up.
+    const auto playsTransposed = [&user]
+    {
+        user.backend->readOutput (user.synthName);
+        if (! user.backend->sendToInput (user.keysName, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)))
+            return false;
+        const auto received = user.backend->waitForOutput (user.synthName, 1, 3000);
+        return received.size() == 1 && received[0].isNoteOn() && received[0].getNoteNumber() == 72;
+    };
+    EXPECT_TRUE (playsTransposed());
+    // The whole graph, blocks with their properties and wires, without the view's scroll places.
+    const auto graphNow = [&user]
+    {
+        auto xml = juce::parseXML (comparableProject (*user.window->getDocument(), false));
+        for (auto* filter : xml->getChildWithTagNameIterator ("FILTER"))
+            for (auto* key : { "panelX", "panelY", "panelWidth", "panelHeight" })
+                filter->removeAttribute (key);
+        return xml->toString();
+    };
+    const auto graphBefore = graphNow();
+    juce::StringArray wiresBefore;
+    for (auto& c : user.graph().getConnections())
+        wiresBefore.add (juce::String (c.source.nodeID.uid) + ":" + juce::String (c.source.channelIndex) + ">"
+                         + juce::String (c.destination.nodeID.uid) + ":" + juce::String (c.destination.channelIndex));
+    wiresBefore.sort (false);
+    user.screenshot ("evening-2-patched");
+
+    // ctrl+S: the untitled project asks for a name, typed into the chooser, and "Save".
+    UserInput::key (user.root(), juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0));
+    juce::FileChooserDialogBox* chooser = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+                                  return chooser != nullptr; }, 5000)) << "no file chooser for the untitled project";
+    juce::TextEditor* nameBox = nullptr;
+    for (auto* box : allOf<juce::TextEditor> (*chooser))
+        if (box->isShowing() && ! box->isReadOnly())
+            nameBox = box;
+    ASSERT_NE (nameBox, nullptr);
+    UserInput::click (*nameBox, nameBox->getLocalBounds().getCentre());
+    nameBox->selectAll();
+    user.typeInto (*nameBox, project.getFullPathName(), false);
+    for (auto* button : allOf<juce::TextButton> (*chooser))
+        if (button->getButtonText() == "Save")
+            UserInput::clickCentre (*button);
+    ASSERT_TRUE (pumpUntil ([&] { return project.existsAsFile() && ! user.window->getDocument()->hasChangedSinceSaved(); }, 5000))
+        << "not saved";
+    user.quit();
+    user.settings.settings.closeFiles();   // read again from their file at the next start
+
+    // Started again: the last project opens with everything the evening left.
+    user.start (true);
+    ASSERT_TRUE (FramingWindowManager::frames (*user.window));
+    FramingWindowManager::settle (*user.window);
+    ASSERT_EQ (user.window->getDocument()->getFile(), project);
+    auto& devicesAgain = user.window->getDeviceManager();
+    EXPECT_EQ (devicesAgain.getCurrentAudioDeviceType(), NullAudioDeviceType::typeName);
+    EXPECT_TRUE (devicesAgain.isMidiInputEnabled (user.keysName));
+    EXPECT_TRUE (devicesAgain.isMidiOutputEnabled (user.synthName));
+    for (const auto id : { keys, transposer, synth })
+        EXPECT_TRUE (user.graph().getNodeForId (id) != nullptr && user.canvas().findBlock (id) != nullptr) << "block " << (int) id.uid << " is gone";
+    juce::StringArray wiresAfter;
+    for (auto& c : user.graph().getConnections())
+        wiresAfter.add (juce::String (c.source.nodeID.uid) + ":" + juce::String (c.source.channelIndex) + ">"
+                        + juce::String (c.destination.nodeID.uid) + ":" + juce::String (c.destination.channelIndex));
+    wiresAfter.sort (false);
+    EXPECT_EQ (wiresAfter, wiresBefore);
+    auto* node = user.graph().getNodeForId (transposer);
+    ASSERT_NE (node, nullptr);
+    EXPECT_EQ (node->getProperty ("displayName", {}).toString(), "Octave up");
+    ASSERT_NE (user.canvas().findBlock (transposer), nullptr);
+    EXPECT_EQ (user.canvas().findBlock (transposer)->getDisplayName(), "Octave up");
+    EXPECT_EQ (user.root().getTitleBar().transportBar.tempoLabel.getText(), "97");
+    EXPECT_EQ ((double) user.window->getDocument()->properties["bpm"], 97.0);
+    EXPECT_EQ (user.window->getBounds(), placed);
+    EXPECT_FALSE (user.window->getDocument()->hasChangedSinceSaved()) << "opening it made a change to ask about";
+    EXPECT_EQ (graphNow(), graphBefore);
+    EXPECT_TRUE (playsTransposed()) << "the restarted patch does not play";
+    user.screenshot ("evening-3-restarted");
+    pumpMessages (100);   // the screen's next repaint
+    EXPECT_TRUE (writePng (grabScreen (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea),
+                           getPictureFolder().getChildFile ("first-session-evening-3-screen.png")));
 }
 
 TEST (DesktopFirstSession, EveryRightClickOnABrowserRowOpensItsMenu)

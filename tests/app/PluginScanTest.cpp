@@ -228,6 +228,50 @@ TEST (DesktopPluginScan, ThumbnailScanCapturesTheEditorAndCancelInTheChooserEnds
     EXPECT_FALSE (thumbnail.existsAsFile());
 }
 
+TEST (DesktopPluginScan, ThumbnailScanNamesThePluginsItMadeNoThumbnailForAndWhy)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    if (! juce::File ("/usr/lib/lv2/eg-amp.lv2").isDirectory() || ! juce::File ("/usr/lib/lv2/ZamComp.lv2").isDirectory())
+        GTEST_SKIP() << "lv2-examples or zam-plugins is not installed";
+
+    // The installed LV2 plug-ins (LV2 finds every bundle it knows of, whatever folder is
+    // chosen): among them an amplifier without an editor of its own and a compressor with one.
+    PluginManagerRig rig;
+    rig.open();
+
+    auto& scanner = startScan (rig, "Scan & create thumbnails for new or updated LV2 plug-ins");
+    ASSERT_NE (scanner.getFolderList(), nullptr);
+    scanner.getFolderList()->setPath (juce::FileSearchPath ("/usr/lib/lv2"));
+    UserInput::clickCentre (*buttonNamed (*scanner.getPathChooser(), "Scan"));
+    ASSERT_TRUE (waitForScanEnd (rig, 240000));
+    ASSERT_GE (typesOfFormat (rig.list, "LV2"), 2);
+
+    // The end names each plug-in that got no thumbnail, with the reason; none is passed over
+    // without a word, and one that got its thumbnail is not named.
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000)) << "the scan said nothing";
+    EXPECT_EQ (currentAlert()->getName(), "Scan complete");
+    const auto message = alertMessage (*currentAlert());
+    EXPECT_TRUE (message.contains ("No thumbnail was made for these plug-ins:\n\n")) << message;
+    EXPECT_TRUE (message.contains ("\nSimple Amplifier: it has no editor")) << message;
+    for (const auto& type : rig.list.getTypes())
+    {
+        const bool hasThumbnail = rig.dataFolder.getChildFile (Snapshots::fileNameForPlugin (type)).existsAsFile();
+        EXPECT_NE (hasThumbnail, message.contains ("\n" + type.name + ": ")) << type.name << (hasThumbnail ? " has a thumbnail" : " has none");
+    }
+    int compressors = 0;
+    for (const auto& type : rig.list.getTypes())
+        if (type.name == "ZamComp")
+        {
+            ++compressors;
+            EXPECT_TRUE (rig.dataFolder.getChildFile (Snapshots::fileNameForPlugin (type)).existsAsFile()) << "the compressor got no thumbnail";
+        }
+    EXPECT_EQ (compressors, 1);
+    EXPECT_TRUE (writePng (currentAlert()->createComponentSnapshot (currentAlert()->getLocalBounds()),
+                           getPictureFolder().getChildFile ("plugin-scan-no-thumbnail.png")));
+    currentAlert()->exitModalState (0);
+}
+
 TEST (PluginScanner, UnsuitableFolders)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);

@@ -2,11 +2,13 @@
 // user clicks on the canvas, block or wire, and edits it; no panel hides the tab bar.
 #include "MainWindowRig.h"
 #include "document/DocumentFixture.h"
+#include "support/ScreenPixels.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
 #include "ui/inspector/SliderPropertyComponent.h"
 #include "ui/inspector/TextPropertyComponent.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
+#include "ui/windows/PluginWindows.h"
 #include "ui/workspace/PropertiesComp.h"
 #include "ui/workspace/UIRoot.h"
 
@@ -93,6 +95,18 @@ namespace
                     return node->nodeID;
             ADD_FAILURE() << "no " << type;
             return {};
+        }
+
+        /** Scrolls the page, as the user does with its scroll bar, until the row shows whole. */
+        void scrollTo (juce::PropertyComponent& r)
+        {
+            auto* viewport = r.findParentComponentOfClass<juce::Viewport>();
+            ASSERT_NE (viewport, nullptr);
+            const auto top = viewport->getViewedComponent()->getLocalPoint (&r, juce::Point<int>()).y;
+            viewport->setViewPosition (0, juce::jmax (0, top - viewport->getViewHeight() / 2));
+            deliverPendingMessages();
+            ASSERT_TRUE (viewport->getLocalBounds().contains (viewport->getLocalArea (&r, r.getLocalBounds())))
+                << "the row does not come into view";
         }
 
         /** Types into the text box that has the keyboard, key by key, Return last. */
@@ -219,6 +233,110 @@ TEST (DesktopPropertiesPage, ReachesSettingsOnlyTheInspectorHas)
             return false;
         })) << "the block shows no MIDI input";
         rig.screenshot (juce::String ("properties-") + c.type);
+    }
+}
+
+/** The panel blocks' looks, with the pictures of the assets store, chosen on the page for a
+    block clicked on the canvas: the block's open editor window draws the new look. */
+TEST (DesktopPropertiesPage, APanelBlocksLookChosenThereIsDrawnByItsEditor)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    PropertiesRig rig;
+    rig.joinPluginWindows();
+    const auto file = rig.folder.getChildFile ("Panel.ndg");
+    ASSERT_TRUE (file.replaceWithText ("<FILTERGRAPH>"
+                                       + DocumentFixture::blockFilter (1, "k1", "Knob", "Panel").replace ("<FILTER ", "<FILTER xAsInt=\"64\" yAsInt=\"64\" ")
+                                       + DocumentFixture::blockFilter (2, "d2", "Display", "Panel").replace ("<FILTER ", "<FILTER xAsInt=\"250\" yAsInt=\"64\" ")
+                                       + DocumentFixture::blockFilter (3, "g3", "Grid", "Panel").replace ("<FILTER ", "<FILTER xAsInt=\"430\" yAsInt=\"64\" ")
+                                       + "</FILTERGRAPH>"));
+    ASSERT_TRUE (rig.window->openProject (file, false).wasOk());
+    rig.canvas().updateComponents (-1);
+    ASSERT_TRUE (rig.openSidePanel());
+    UserInput::clickCentre (rig.panel().propertiesModeButton);
+
+    // A choice row takes the entry of that text from the list it opens; a toggle row is clicked.
+    const auto choose = [] (juce::PropertyComponent& r, const juce::String& entry)
+    {
+        auto* choice = dynamic_cast<ChoicePropertyComponent*> (&r);
+        ASSERT_NE (choice, nullptr);
+        auto& combo = choice->getComboBox();
+        int id = 0;
+        for (int i = 0; i < combo.getNumItems(); ++i)
+            if (combo.getItemText (i) == entry)
+                id = combo.getItemId (i);
+        ASSERT_NE (id, 0) << "the row offers no " << entry;
+        UserInput::clickCentre (combo);
+        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; })) << "no list opened";
+        juce::Component::getCurrentlyModalComponent()->exitModalState (id);
+    };
+    const auto toggle = [] (juce::PropertyComponent& r)
+    {
+        auto buttons = allOf<juce::ToggleButton> (r);
+        ASSERT_EQ (buttons.size(), 1u);
+        UserInput::clickCentre (*buttons.front());
+    };
+
+    struct Case
+    {
+        int uid;
+        const char* type;
+        const char* row;
+        const char* entry;            // empty: a toggle
+        const char* property;
+        juce::String expected;        // the property's text afterwards
+    };
+    const Case cases[] {
+        { 1, "Knob",    "Face style",    "Std red", "FaceStyle",    "592b11a8cd67409fa7a7c9f34de20374" },
+        { 2, "Display", "Image",         "Metal 1", "Image",        "e99c4a20c3ce4f30a74b53a7c4167b37" },
+        { 3, "Grid",    "Mixed colours", "",        "MixedColours", "1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        const GraphNodeID id ((juce::uint32) c.uid);
+        auto* node = rig.document().getGraph().getNodeForId (id);
+        ASSERT_NE (node, nullptr);
+
+        // The block's editor opened by a double click, moved clear of the side panel.
+        auto* block = rig.canvas().findBlock (id);
+        ASSERT_NE (block, nullptr);
+        UserInput::doubleClick (rig.canvas(), block->getBounds().getCentre().withY (block->getY() + 7));
+        PluginWindow* editorWindow = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { editorWindow = rig.pluginWindows->findWindow (id, PluginGUIType::Normal);
+                                      return editorWindow != nullptr && editorWindow->isShowing(); })) << "no editor window";
+        editorWindow->setTopLeftPosition (80, 430);
+        ASSERT_TRUE (pumpUntil ([&] { return editorWindow->getScreenPosition() == juce::Point<int> (80, 430); }));
+        pumpMessages (200);   // the editor's first paint
+        const auto area = editorWindow->getScreenBounds();
+        const auto before = grabScreen (area);
+        ASSERT_TRUE (before.isValid());
+
+        // Clicked on the canvas: the page offers the look; chosen there, the block keeps it.
+        rig.clickBlock (id);
+        EXPECT_TRUE (pumpUntil ([&] { return rig.textOf ("Name | ID").startsWith (c.type); })) << rig.textOf ("Name | ID");
+        auto* r = rig.row (c.row);
+        ASSERT_NE (r, nullptr) << "the page does not show " << c.row << ": " << rowNames (rig.page());
+        rig.scrollTo (*r);
+        if (juce::String (c.entry).isNotEmpty())
+            choose (*r, c.entry);
+        else
+            toggle (*r);
+        EXPECT_TRUE (pumpUntil ([&] { return node->getProcessor()->getName() == c.type
+                                              && dynamic_cast<WithProperties*> (node->getProcessor())->getProperty (c.property).toString() == c.expected; }))
+            << dynamic_cast<WithProperties*> (node->getProcessor())->getProperty (c.property).toString();
+
+        // The editor window, as the screen shows it, draws the new look.
+        EXPECT_TRUE (pumpUntil ([&] { return differingShare (grabScreen (area), before) > 0.2f; }, 3000, 50))
+            << "the editor still shows its old look (" << differingShare (grabScreen (area), before) << " differs)";
+        rig.screenshot (juce::String ("properties-look-") + c.type);
+        pumpMessages (100);   // the screen's next repaint
+        EXPECT_TRUE (writePng (grabScreen (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea),
+                               getPictureFolder().getChildFile (juce::String ("properties-look-screen-") + c.type + ".png")));
+        editorWindow->closeButtonPressed();
+        deliverPendingMessages();
     }
 }
 

@@ -99,12 +99,14 @@ struct CaptureRig
 };
 
 /** Runs the capture on a worker, as a scan does, pumping the message thread meanwhile. */
-void captureFromWorker (Snapshots& snapshots, juce::AudioPluginInstance& instance, bool waitForFile)
+juce::Result captureFromWorker (Snapshots& snapshots, juce::AudioPluginInstance& instance, bool waitForFile)
 {
     std::atomic<bool> done { false };
-    std::thread worker ([&] { snapshots.createSnapshot (instance, waitForFile); done = true; });
+    auto result = juce::Result::ok();
+    std::thread worker ([&] { result = snapshots.createSnapshot (instance, waitForFile); done = true; });
     EXPECT_TRUE (pumpUntil ([&] { return done.load(); }, 20000)) << "the capture never ended its wait";
     worker.join();
+    return result;
 }
 }
 
@@ -304,6 +306,44 @@ TEST (DesktopSnapshots, ABlankEditorGivesNoFileAndStillEndsTheWait)
 
     pumpMessages (100);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST (DesktopSnapshots, ACaptureThatMakesNoThumbnailSaysWhy)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    struct Case
+    {
+        const char* name;
+        bool paints;
+        int width;
+        bool withFolder;
+        const char* says;   // null: a thumbnail is written
+    };
+    const Case cases[] {
+        { "paints",         true,  300, true,  nullptr },
+        { "paints nothing", false, 300, true,  "its editor showed nothing but a blank picture" },
+        { "has no size",    true,  0,   true,  "its editor has no size" },
+        { "no folder",      true,  300, false, "no thumbnails folder is set" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CaptureRig rig;
+        rig.snapshots.setCaptureRetries (8);
+        if (! c.withFolder)
+            rig.snapshots.setThumbnailsFolder ({});
+
+        EditorInstance instance (c.name, c.paints, c.width, 200);
+        const auto result = captureFromWorker (rig.snapshots, instance, true);
+        EXPECT_EQ (result.failed(), c.says != nullptr) << result.getErrorMessage();
+        if (c.says != nullptr)
+            EXPECT_EQ (result.getErrorMessage(), c.says);
+        EXPECT_EQ (rig.temp.folder.getNumberOfChildFiles (juce::File::findFiles), c.says == nullptr ? 1 : 0);
+        EXPECT_EQ (instance.getActiveEditor(), nullptr);
+    }
 }
 
 } // namespace snapshots_test

@@ -1,6 +1,6 @@
 #include "blocks/panel/PanelBlock.h"
 
-#include "look/AssetsStore.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
 
 namespace deduvave
 {
@@ -44,6 +44,27 @@ juce::String PanelBlock::defaultFace()
 bool PanelBlock::isFace (const juce::String& text, const juce::String& face)
 {
     return text == face || AssetsStore::sameUuid (text, face);
+}
+
+juce::PropertyComponent* PanelBlock::imageRow (juce::Value& bound, WithProperties* target, const juce::String& propertyName,
+                                               const juce::String& label, AssetsStore::ImageUsage usage,
+                                               const juce::StringArray& moreNames, const juce::Array<juce::var>& moreValues)
+{
+    juce::StringArray names;
+    juce::Array<juce::var> uuids;
+    if (auto* store = AssetsStore::getInstance())
+    {
+        names = store->getNames (usage);
+        uuids = store->getUuids (usage);
+    }
+    names.add ("Default");
+    uuids.add (defaultFace());
+    names.addArray (moreNames);
+    uuids.addArray (moreValues);
+
+    return new ChoicePropertyComponent (bound, target, propertyName, label, names, uuids,
+                                        [] (const juce::var& listed, const juce::var& held)
+                                        { return isFace (held.toString(), listed.toString()); });
 }
 
 } // namespace deduvave

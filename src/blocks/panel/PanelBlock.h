@@ -2,6 +2,7 @@
 
 #include "engine/BlockType.h"
 #include "engine/InternalPlugin.h"
+#include "look/AssetsStore.h"
 #include "ui/inspector/PropertyComponentsExposer.h"
 
 namespace deduvave
@@ -53,6 +54,13 @@ public:
         store reads them ("{592B11A8-CD67-...}" is "592b11a8cd67..."), since projects are also
         written by hand. */
     static bool isFace (const juce::String& text, const juce::String& face);
+
+    /** The row choosing a picture of the assets store by its uuid text: the store's images of that
+        usage, "Default" (the drawn look), then the given extra choices. A text naming a listed
+        uuid in another case or spelling shows as it; any other is shown and kept as it is. */
+    static juce::PropertyComponent* imageRow (juce::Value& bound, WithProperties* target, const juce::String& propertyName,
+                                              const juce::String& label, AssetsStore::ImageUsage usage,
+                                              const juce::StringArray& moreNames = {}, const juce::Array<juce::var>& moreValues = {});
 
 private:
     const int valueInCount, valueOutCount;

@@ -4,11 +4,13 @@
 #include "engine/BlockStateFormat.h"
 #include "engine/CustomActions.h"
 #include "engine/EventCapacity.h"
-#include "engine/NodeProperties.h"
-#include "engine/ThreadChecks.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
 #include "ui/inspector/PropertyListBuilder.h"
+#include "engine/ThreadChecks.h"
+#include "engine/NodeProperties.h"
+#include "ui/inspector/BooleanPropertyComponent.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/NumericalPropertyComponent.h"
 
 #include <cmath>
 
@@ -262,17 +264,19 @@ void PanelButton::setStateInformation (const void* data, int sizeInBytes)
 //==============================================================================
 void PanelButton::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    appendBlockRows (builder, target != nullptr ? target : this);
-    PropertyComponentsUpdater::init (builder.getMonitors());
-}
-
-void PanelButton::appendBlockRows (PropertyListBuilder& builder, WithProperties* rows)
-{
+    auto* rows = target != nullptr ? target : this;
     for (const auto* name : { &Names::value, &Names::low, &Names::high })
         builder.add (new NumericalPropertyComponent (rows, *name, *name, true));
 
     builder.add (new ChoicePropertyComponent (mode, rows, Names::mode, Names::mode,
                                               { "Momentary", "Latch", "Toggle" }, { 0, 1, 2 }));
+
+    builder.add (imageRow (faceStyle, rows, Names::faceStyle, "Face style", AssetsStore::SwitchFace));
+    builder.add (new ColourButtonPropertyComponent (rows, Names::colour, "Colour", true, true));
+    builder.add (new BooleanPropertyComponent (showLabel, rows, Names::showLabel, "Show label"));
+    builder.add (new BooleanPropertyComponent (showValue, rows, Names::showValue, "Show value"));
+    builder.add (new BooleanPropertyComponent (touchable, rows, Names::touchable, "Touchable"));
+    PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 } // namespace deduvave

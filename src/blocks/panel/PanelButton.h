@@ -55,9 +55,9 @@ public:
 
     void setProperty (const juce::String& name, const juce::var& value, bool notify = true) override;
     void onPropertySet (const juce::String& name, const juce::var& value) override;
+    /** "Value", "Low", "High", "Mode", then the look rows (face, colour, label, value, whether
+        touchable): the same rows whether the editor or the Properties page shows them. */
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
-    /** "Value", "Low", "High" and "Mode", editing through `rows`. */
-    void appendBlockRows (PropertyListBuilder& builder, WithProperties* rows);
 
     /** Restores a saved Low/High pair as it was, whatever order the replay would take. */
     void setStateInformation (const void* data, int sizeInBytes) override;

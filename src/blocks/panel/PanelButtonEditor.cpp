@@ -1,8 +1,5 @@
 #include "blocks/panel/PanelButtonEditor.h"
 
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
@@ -221,15 +218,7 @@ void PanelButtonEditor::onPropertySet (const juce::String& name, const juce::var
 
 void PanelButtonEditor::createPropertyEditors (PropertyListBuilder& builder, WithProperties*)
 {
-    button.appendBlockRows (builder, this);
-
-    using N = PanelButton::Names;
-    builder.add (imageRow (button.faceStyle, this, N::faceStyle, "Face style", AssetsStore::SwitchFace));
-    builder.add (new ColourButtonPropertyComponent (this, N::colour, "Colour", true, true));
-    builder.add (new BooleanPropertyComponent (button.showLabel, this, N::showLabel, "Show label"));
-    builder.add (new BooleanPropertyComponent (button.showValue, this, N::showValue, "Show value"));
-    builder.add (new BooleanPropertyComponent (button.touchable, this, N::touchable, "Touchable"));
-    button.PropertyComponentsUpdater::init (builder.getMonitors());
+    button.createPropertyEditors (builder, this);
 }
 
 } // namespace deduvave

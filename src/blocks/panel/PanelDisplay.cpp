@@ -1,8 +1,12 @@
 #include "blocks/panel/PanelDisplay.h"
 #include "blocks/panel/PanelDisplayEditor.h"
 
-#include "ui/inspector/NumericalPropertyComponent.h"
 #include "ui/inspector/PropertyListBuilder.h"
+#include "ui/inspector/BooleanPropertyComponent.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/SliderPropertyComponent.h"
 #include "ui/inspector/TextPropertyComponent.h"
 
 #include <cmath>
@@ -143,15 +147,24 @@ void PanelDisplay::onPropertySet (const juce::String& name, const juce::var& v)
     }
 }
 
-void PanelDisplay::appendBlockRows (PropertyListBuilder& builder, WithProperties* rows)
-{
-    builder.add (new TextPropertyComponent (rows, Names::text, Names::text, 128, false, true));
-    builder.add (new NumericalPropertyComponent (rows, Names::value, Names::value, false));
-}
-
 void PanelDisplay::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    appendBlockRows (builder, target != nullptr ? target : this);
+    auto* rows = target != nullptr ? target : this;
+    builder.add (new TextPropertyComponent (rows, Names::text, Names::text, 128, false, true));
+    builder.add (new NumericalPropertyComponent (rows, Names::value, Names::value, false));
+
+    builder.add (imageRow (image, rows, Names::image, "Image", AssetsStore::Background));
+    builder.add (new ChoicePropertyComponent (imageFill, rows, Names::imageFill, "Img fitting",
+                                              { "Centered", "Stretch", "Tile", "Fill" }, { 0, 1, 2, 3 }));
+    builder.add (new SliderPropertyComponent (rows, Names::imageOpacity, "Img opacity", 0.0, 1.0, 0.0, false, true));
+    builder.add (new SliderPropertyComponent (rows, Names::tileScale, "Tile scale", 0.01, 4.0, (double) 0.01f, false, false));
+    builder.add (new ColourButtonPropertyComponent (rows, Names::colour, "Back Colour", true, true));
+    builder.add (new ColourButtonPropertyComponent (rows, Names::maskColour, "Mask colour", true, true));
+    builder.add (new ColourButtonPropertyComponent (rows, Names::textColour, "Text colour", true, true));
+    builder.add (new NumericalPropertyComponent (rows, Names::fontSize, "Font size", true));
+    builder.add (new BooleanPropertyComponent (showText, rows, Names::showText, "Show text"));
+    builder.add (new BooleanPropertyComponent (showNote, rows, Names::showNote, "Show note"));
+    builder.add (new BooleanPropertyComponent (showValue, rows, Names::showValue, "Show value"));
     PropertyComponentsUpdater::init (builder.getMonitors());
 }
 

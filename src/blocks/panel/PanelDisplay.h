@@ -47,9 +47,9 @@ public:
     void onPortDisconnected (int index, bool isInput, SignalType type) override;
 
     void onPropertySet (const juce::String& name, const juce::var& value) override;
+    /** "Text", the read-only "Value", then the look rows (the picture, its fitting, colours,
+        font size, what shows): the same rows whether the editor or the Properties page shows them. */
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
-    /** "Text" and the read-only "Value", editing through `rows`. */
-    void appendBlockRows (PropertyListBuilder& builder, WithProperties* rows);
 
     juce::AudioProcessorEditor* createEditor() override;
 

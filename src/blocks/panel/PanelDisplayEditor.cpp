@@ -2,12 +2,6 @@
 
 #include "look/AssetsStore.h"
 #include "look/ColourContrast.h"
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/SliderPropertyComponent.h"
 
 namespace deduvave
 {
@@ -249,22 +243,7 @@ void PanelDisplayEditor::resized()
 //==============================================================================
 void PanelDisplayEditor::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    auto* rows = target != nullptr ? target : this;
-    display.appendBlockRows (builder, rows);
-
-    builder.add (imageRow (display.image, rows, DisplayNames::image, "Image", AssetsStore::Background));
-    builder.add (new ChoicePropertyComponent (display.imageFill, rows, DisplayNames::imageFill, "Img fitting",
-                                              { "Centered", "Stretch", "Tile", "Fill" }, { 0, 1, 2, 3 }));
-    builder.add (new SliderPropertyComponent (rows, DisplayNames::imageOpacity, "Img opacity", 0.0, 1.0, 0.0, false, true));
-    builder.add (new SliderPropertyComponent (rows, DisplayNames::tileScale, "Tile scale", 0.01, 4.0, (double) 0.01f, false, false));
-    builder.add (new ColourButtonPropertyComponent (rows, DisplayNames::colour, "Back Colour", true, true));
-    builder.add (new ColourButtonPropertyComponent (rows, DisplayNames::maskColour, "Mask colour", true, true));
-    builder.add (new ColourButtonPropertyComponent (rows, DisplayNames::textColour, "Text colour", true, true));
-    builder.add (new NumericalPropertyComponent (rows, DisplayNames::fontSize, "Font size", true));
-    builder.add (new BooleanPropertyComponent (display.showText, rows, DisplayNames::showText, "Show text"));
-    builder.add (new BooleanPropertyComponent (display.showNote, rows, DisplayNames::showNote, "Show note"));
-    builder.add (new BooleanPropertyComponent (display.showValue, rows, DisplayNames::showValue, "Show value"));
-    display.PropertyComponentsUpdater::init (builder.getMonitors());
+    display.createPropertyEditors (builder, target != nullptr ? target : this);
 }
 
 } // namespace deduvave

@@ -1,7 +1,6 @@
 #include "blocks/panel/PanelEditor.h"
 
 #include "engine/NodeProperties.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
 
 namespace deduvave
 {
@@ -36,27 +35,6 @@ void PanelEditor::finishCreation (int width, int height, const juce::String& mai
         takeColour (colour);
         setProperty (mainColourProperty, PanelBlock::colourText (colour), true);
     }
-}
-
-juce::PropertyComponent* PanelEditor::imageRow (juce::Value& bound, WithProperties* target, const juce::String& propertyName,
-                                                const juce::String& label, AssetsStore::ImageUsage usage,
-                                                const juce::StringArray& moreNames, const juce::Array<juce::var>& moreValues)
-{
-    juce::StringArray names;
-    juce::Array<juce::var> uuids;
-    if (auto* store = AssetsStore::getInstance())
-    {
-        names = store->getNames (usage);
-        uuids = store->getUuids (usage);
-    }
-    names.add ("Default");
-    uuids.add (PanelBlock::defaultFace());
-    names.addArray (moreNames);
-    uuids.addArray (moreValues);
-
-    return new ChoicePropertyComponent (bound, target, propertyName, label, names, uuids,
-                                        [] (const juce::var& listed, const juce::var& held)
-                                        { return PanelBlock::isFace (held.toString(), listed.toString()); });
 }
 
 juce::Colour PanelEditor::darkOf (juce::Colour c) noexcept

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "blocks/panel/PanelBlock.h"
-#include "look/AssetsStore.h"
 #include "ui/inspector/InternalPluginEditor.h"
 
 #include <functional>
@@ -42,13 +41,6 @@ protected:
 
     /** The colour at a third of its brightness, alpha kept: the unlit face of a button or cell. */
     static juce::Colour darkOf (juce::Colour colour) noexcept;
-
-    /** The row choosing a picture of the assets store by its uuid text: the store's images of that
-        usage, "Default" (the drawn look), then the given extra choices. A text naming a listed
-        uuid in another case or spelling shows as it; any other is shown and kept as it is. */
-    static juce::PropertyComponent* imageRow (juce::Value& bound, WithProperties* target, const juce::String& propertyName,
-                                              const juce::String& label, AssetsStore::ImageUsage usage,
-                                              const juce::StringArray& moreNames = {}, const juce::Array<juce::var>& moreValues = {});
 
     /** The block's display name: the node's "displayName", or the block's name outside a graph. */
     juce::String displayName();

@@ -3,10 +3,12 @@
 #include "engine/BlockStateFormat.h"
 #include "engine/EventCapacity.h"
 
+#include "ui/inspector/PropertyListBuilder.h"
+#include "ui/inspector/BooleanPropertyComponent.h"
 #include "ui/inspector/ButtonPropertyComponent.h"
 #include "ui/inspector/ChoicePropertyComponent.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/inspector/NumericalPropertyComponent.h"
-#include "ui/inspector/PropertyListBuilder.h"
 
 #include <cmath>
 
@@ -161,17 +163,15 @@ void PanelGrid::onPropertySet (const juce::String& name, const juce::var& value)
 
 void PanelGrid::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    appendBlockRows (builder, target != nullptr ? target : this);
-    PropertyComponentsUpdater::init (builder.getMonitors());
-}
-
-void PanelGrid::appendBlockRows (PropertyListBuilder& builder, WithProperties* rowsTarget)
-{
+    auto* rowsTarget = target != nullptr ? target : this;
     for (const auto* n : { &Names::rows, &Names::columns, &Names::low, &Names::high })
         builder.add (new NumericalPropertyComponent (rowsTarget, *n, *n, true));
     builder.add (new ChoicePropertyComponent (mode, rowsTarget, Names::mode, Names::mode, { "Latch", "Toggle" }, { false, true }));
     builder.add (new ChoicePropertyComponent (mono, rowsTarget, Names::mono, Names::mono, { "Disabled", "Enabled" }, { false, true }));
     builder.add (new ButtonPropertyComponent (rowsTarget, Names::reset, "Reset"));
+    builder.add (new ColourButtonPropertyComponent (rowsTarget, Names::colour, "Colour", true, true));
+    builder.add (new BooleanPropertyComponent (mixedColours, rowsTarget, Names::mixedColours, "Mixed colours"));
+    PropertyComponentsUpdater::init (builder.getMonitors());
 }
 
 } // namespace deduvave

@@ -57,9 +57,9 @@ public:
     void processBlockInternal (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&) override;
 
     void onPropertySet (const juce::String& name, const juce::var& value) override;
+    /** Sizes, Low, High, Mode, Mono, the "Reset" button, then the look rows "Colour" and
+        "Mixed colours": the same rows whether the editor or the Properties page shows them. */
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
-    /** The block's rows through `rows`: sizes, Low, High, Mode, Mono and the "Reset" button. */
-    void appendBlockRows (PropertyListBuilder& builder, WithProperties* rows);
     bool isCompactViewDefault() override   { return false; }
 
     juce::AudioProcessorEditor* createEditor() override;

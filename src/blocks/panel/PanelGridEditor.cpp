@@ -1,7 +1,5 @@
 #include "blocks/panel/PanelGridEditor.h"
 
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
@@ -332,10 +330,8 @@ void PanelGridEditor::onPropertySet (const juce::String& name, const juce::var&)
 
 void PanelGridEditor::createPropertyEditors (PropertyListBuilder& builder, WithProperties*)
 {
-    grid.appendBlockRows (builder, this);
-    builder.add (new ColourButtonPropertyComponent (this, PanelGrid::Names::colour, "Colour", true, true));
-    builder.add (new BooleanPropertyComponent (grid.mixedColours, this, PanelGrid::Names::mixedColours, "Mixed colours"));
-    grid.PropertyComponentsUpdater::init (builder.getMonitors());
+    // Through the editor, so that "Reset" reaches the editor's cells.
+    grid.createPropertyEditors (builder, this);
 }
 
 } // namespace deduvave

@@ -1,5 +1,12 @@
 #include "blocks/panel/PanelKnob.h"
 #include "blocks/panel/PanelKnobEditor.h"
+#include "ui/inspector/PropertyListBuilder.h"
+#include "ui/inspector/BooleanPropertyComponent.h"
+#include "ui/inspector/ChoicePropertyComponent.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/NumericalPropertyComponent.h"
+#include "ui/inspector/SliderPropertyComponent.h"
+#include "ui/inspector/TextPropertyComponent.h"
 
 namespace deduvave
 {
@@ -30,6 +37,25 @@ PanelKnob::PanelKnob()
 }
 
 PanelKnob::~PanelKnob() = default;
+
+void PanelKnob::appendLookRows (PropertyListBuilder& builder, WithProperties* target)
+{
+    builder.add (imageRow (faceStyle, target, "FaceStyle", "Face style", AssetsStore::KnobFace,
+                           { "From file" }, { juce::String (fromFileFace) }));
+    builder.add (new SliderPropertyComponent (target, "ImageOpacity", "Face opacity", 0.0, 1.0, 0.0, false, true));
+    builder.add (new TextPropertyComponent (target, "CustomImagePath", "Image path", 4096, false, true));
+    builder.add (new ChoicePropertyComponent (customImageOrientation, target, "CustomImageOrientation", "Orientation",
+                                              { "Vertical", "Horizontal" }, { 0, 1 }));
+    builder.add (new NumericalPropertyComponent (target, "CustomImageFramesNumber", "Frames #"));
+    builder.add (new ColourButtonPropertyComponent (target, "KnobColour", "Knob colour", true, true));
+    builder.add (new ColourButtonPropertyComponent (target, "MaskColour", "Mask colour", true, true));
+    builder.add (new ColourButtonPropertyComponent (target, "BackColour", "Back colour", true, true));
+    builder.add (new BooleanPropertyComponent (showLabel, target, "ShowLabel", "Show label"));
+    builder.add (new BooleanPropertyComponent (showValue, target, "ShowValue", "Show value"));
+    builder.add (new BooleanPropertyComponent (touchable, target, "Touchable", "Touchable"));
+    builder.add (new ChoicePropertyComponent (dragStyle, target, "DragStyle", "Drag style",
+                                              { "Horizontal", "Vertical", "Mixed", "Rotary" }, { 5, 6, 7, 4 }));
+}
 
 juce::AudioProcessorEditor* PanelKnob::createEditor()
 {

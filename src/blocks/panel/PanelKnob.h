@@ -31,6 +31,8 @@ public:
     juce::Value showLabel, showValue, touchable, dragStyle, faceStyle, customImageOrientation;
 
 private:
+    void appendLookRows (PropertyListBuilder& builder, WithProperties* target) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelKnob)
 };
 

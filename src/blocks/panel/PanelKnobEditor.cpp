@@ -3,14 +3,8 @@
 #include "blocks/panel/ImageKnob.h"
 #include "blocks/panel/KnobLookAndFeel.h"
 #include "engine/PictureFiles.h"
-#include "look/AssetsStore.h"
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
 #include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/SliderPropertyComponent.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "look/AssetsStore.h"
 
 namespace deduvave
 {
@@ -174,25 +168,6 @@ void PanelKnobEditor::resized()
     const auto style = control->getSliderStyle();
     if (style == juce::Slider::LinearBar || style == juce::Slider::LinearBarVertical)
         control->setSliderStyle (getWidth() > getHeight() ? juce::Slider::LinearBar : juce::Slider::LinearBarVertical);
-}
-
-void PanelKnobEditor::appendLookRows (PropertyListBuilder& builder, WithProperties* target)
-{
-    builder.add (imageRow (knob.faceStyle, target, "FaceStyle", "Face style", AssetsStore::KnobFace,
-                           { "From file" }, { juce::String (PanelKnob::fromFileFace) }));
-    builder.add (new SliderPropertyComponent (target, "ImageOpacity", "Face opacity", 0.0, 1.0, 0.0, false, true));
-    builder.add (new TextPropertyComponent (target, "CustomImagePath", "Image path", 4096, false, true));
-    builder.add (new ChoicePropertyComponent (knob.customImageOrientation, target, "CustomImageOrientation", "Orientation",
-                                              { "Vertical", "Horizontal" }, { 0, 1 }));
-    builder.add (new NumericalPropertyComponent (target, "CustomImageFramesNumber", "Frames #"));
-    builder.add (new ColourButtonPropertyComponent (target, "KnobColour", "Knob colour", true, true));
-    builder.add (new ColourButtonPropertyComponent (target, "MaskColour", "Mask colour", true, true));
-    builder.add (new ColourButtonPropertyComponent (target, "BackColour", "Back colour", true, true));
-    builder.add (new BooleanPropertyComponent (knob.showLabel, target, "ShowLabel", "Show label"));
-    builder.add (new BooleanPropertyComponent (knob.showValue, target, "ShowValue", "Show value"));
-    builder.add (new BooleanPropertyComponent (knob.touchable, target, "Touchable", "Touchable"));
-    builder.add (new ChoicePropertyComponent (knob.dragStyle, target, "DragStyle", "Drag style",
-                                              { "Horizontal", "Vertical", "Mixed", "Rotary" }, { 5, 6, 7, 4 }));
 }
 
 } // namespace deduvave

@@ -1,5 +1,9 @@
 #include "blocks/panel/PanelMeter.h"
 #include "blocks/panel/PanelMeterEditor.h"
+#include "ui/inspector/PropertyListBuilder.h"
+#include "ui/inspector/BooleanPropertyComponent.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/SliderPropertyComponent.h"
 
 namespace deduvave
 {
@@ -20,6 +24,16 @@ PanelMeter::PanelMeter()
 }
 
 PanelMeter::~PanelMeter() = default;
+
+void PanelMeter::appendLookRows (PropertyListBuilder& builder, WithProperties* target)
+{
+    builder.add (imageRow (faceStyle, target, "FaceStyle", "Face style", AssetsStore::MeterFace));
+    builder.add (new SliderPropertyComponent (target, "ImageOpacity", "Face opacity", 0.0, 1.0, 0.0, false, true));
+    builder.add (new ColourButtonPropertyComponent (target, "MainColour", "Main colour", true, true));
+    builder.add (new ColourButtonPropertyComponent (target, "BackColour", "Back colour", true, true));
+    builder.add (new BooleanPropertyComponent (showLabel, target, "ShowLabel", "Show label"));
+    builder.add (new BooleanPropertyComponent (showValue, target, "ShowValue", "Show value"));
+}
 
 juce::AudioProcessorEditor* PanelMeter::createEditor()
 {

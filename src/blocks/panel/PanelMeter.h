@@ -27,6 +27,8 @@ public:
     juce::Value showLabel, showValue, faceStyle;
 
 private:
+    void appendLookRows (PropertyListBuilder& builder, WithProperties* target) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelMeter)
 };
 

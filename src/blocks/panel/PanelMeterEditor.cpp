@@ -2,12 +2,8 @@
 
 #include "blocks/panel/ImageKnob.h"
 #include "blocks/panel/KnobLookAndFeel.h"
-#include "look/AssetsStore.h"
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/SliderPropertyComponent.h"
+#include "look/AssetsStore.h"
 
 namespace deduvave
 {
@@ -115,16 +111,6 @@ void PanelMeterEditor::resized()
 
     control->setBounds (getLocalBounds());
     control->setSliderStyle (getWidth() > getHeight() ? juce::Slider::LinearBar : juce::Slider::LinearBarVertical);
-}
-
-void PanelMeterEditor::appendLookRows (PropertyListBuilder& builder, WithProperties* target)
-{
-    builder.add (imageRow (meter.faceStyle, target, "FaceStyle", "Face style", AssetsStore::MeterFace));
-    builder.add (new SliderPropertyComponent (target, "ImageOpacity", "Face opacity", 0.0, 1.0, 0.0, false, true));
-    builder.add (new ColourButtonPropertyComponent (target, "MainColour", "Main colour", true, true));
-    builder.add (new ColourButtonPropertyComponent (target, "BackColour", "Back colour", true, true));
-    builder.add (new BooleanPropertyComponent (meter.showLabel, target, "ShowLabel", "Show label"));
-    builder.add (new BooleanPropertyComponent (meter.showValue, target, "ShowValue", "Show value"));
 }
 
 } // namespace deduvave

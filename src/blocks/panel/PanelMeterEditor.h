@@ -27,7 +27,6 @@ public:
 
 private:
     void applyLook (const juce::String& name, const juce::var& value) override;
-    void appendLookRows (PropertyListBuilder& builder, WithProperties* target) override;
 
     void rebuildFace (const juce::String& face);
     std::unique_ptr<juce::Slider> makeBar();

@@ -1,5 +1,8 @@
 #include "blocks/panel/PanelSlider.h"
 #include "blocks/panel/PanelSliderEditor.h"
+#include "ui/inspector/PropertyListBuilder.h"
+#include "ui/inspector/BooleanPropertyComponent.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
 
 namespace deduvave
 {
@@ -16,6 +19,13 @@ PanelSlider::PanelSlider()
 }
 
 PanelSlider::~PanelSlider() = default;
+
+void PanelSlider::appendLookRows (PropertyListBuilder& builder, WithProperties* target)
+{
+    builder.add (new ColourButtonPropertyComponent (target, "Colour", "Colour", true, true));
+    builder.add (new BooleanPropertyComponent (showLabel, target, "ShowLabel", "Show label"));
+    builder.add (new BooleanPropertyComponent (showValue, target, "ShowValue", "Show value"));
+}
 
 juce::AudioProcessorEditor* PanelSlider::createEditor()
 {

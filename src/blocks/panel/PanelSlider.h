@@ -29,6 +29,8 @@ public:
     juce::Value showLabel, showValue;
 
 private:
+    void appendLookRows (PropertyListBuilder& builder, WithProperties* target) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelSlider)
 };
 

@@ -1,7 +1,5 @@
 #include "blocks/panel/PanelSliderEditor.h"
 
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
 #include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
@@ -57,13 +55,6 @@ void PanelSliderEditor::resized()
         control->setSliderStyle (juce::Slider::LinearBar);
     else if (style == juce::Slider::LinearBar && getHeight() >= getWidth())
         control->setSliderStyle (juce::Slider::LinearBarVertical);
-}
-
-void PanelSliderEditor::appendLookRows (PropertyListBuilder& builder, WithProperties* target)
-{
-    builder.add (new ColourButtonPropertyComponent (target, "Colour", "Colour", true, true));
-    builder.add (new BooleanPropertyComponent (slider.showLabel, target, "ShowLabel", "Show label"));
-    builder.add (new BooleanPropertyComponent (slider.showValue, target, "ShowValue", "Show value"));
 }
 
 } // namespace deduvave

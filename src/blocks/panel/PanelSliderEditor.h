@@ -20,7 +20,6 @@ public:
 
 private:
     void applyLook (const juce::String& name, const juce::var& value) override;
-    void appendLookRows (PropertyListBuilder& builder, WithProperties* target) override;
     juce::String labelSeparator() const override;
 
     PanelSlider& slider;

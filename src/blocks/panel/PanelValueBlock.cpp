@@ -2,10 +2,10 @@
 
 #include "engine/BlockStateFormat.h"
 #include "engine/EventCapacity.h"
-#include "engine/NodeProperties.h"
-#include "engine/ThreadChecks.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
 #include "ui/inspector/PropertyListBuilder.h"
+#include "engine/ThreadChecks.h"
+#include "engine/NodeProperties.h"
+#include "ui/inspector/NumericalPropertyComponent.h"
 
 #include <cmath>
 
@@ -290,15 +290,15 @@ void PanelValueBlock::altDrag (juce::Point<int> pressPoint, juce::Point<int> poi
 }
 
 //==============================================================================
-void PanelValueBlock::appendValueRows (PropertyListBuilder& builder, WithProperties* target)
-{
-    for (const auto* name : { &Names::value, &Names::min, &Names::max, &Names::step })
-        builder.add (new NumericalPropertyComponent (target, *name, *name));
-}
-
 void PanelValueBlock::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    appendValueRows (builder, target != nullptr ? target : this);
+    if (target == nullptr)
+        target = this;
+
+    for (const auto* name : { &Names::value, &Names::min, &Names::max, &Names::step })
+        builder.add (new NumericalPropertyComponent (target, *name, *name));
+
+    appendLookRows (builder, target);
     PropertyComponentsUpdater::init (builder.getMonitors());
 }
 

@@ -59,9 +59,9 @@ public:
     /** The value contract's handler; types with more properties call it first. */
     void onPropertySet (const juce::String& name, const juce::var& value) override;
 
-    /** The four value rows "Value", "Min", "Max", "Step". */
+    /** The four value rows "Value", "Min", "Max", "Step", then the type's look rows: the same
+        rows whether the editor or the Properties page shows them. */
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
-    void appendValueRows (PropertyListBuilder& builder, WithProperties* target);
 
     void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) override;
     void processBlockInternal (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&) override;
@@ -73,6 +73,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
 protected:
+    /** A type's look rows, after the value rows, bound to `target`. */
+    virtual void appendLookRows (PropertyListBuilder&, WithProperties*) {}
+
     /** Sets "Max", "Min", "Step", "Value" to their defaults, unnotified (the types' first four). */
     void setContractDefaults (int defaultStep);
 

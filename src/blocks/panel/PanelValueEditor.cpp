@@ -134,12 +134,7 @@ void PanelValueEditor::sliderValueChanged (juce::Slider* slider)
 
 void PanelValueEditor::createPropertyEditors (PropertyListBuilder& builder, WithProperties* target)
 {
-    if (target == nullptr)
-        target = this;
-
-    block.appendValueRows (builder, target);
-    appendLookRows (builder, target);
-    block.PropertyComponentsUpdater::init (builder.getMonitors());
+    block.createPropertyEditors (builder, target != nullptr ? target : this);
 }
 
 } // namespace deduvave

@@ -32,13 +32,12 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
-    /** The block's rows through `target`, then the type's look rows, then the block's updater. */
+    /** The block's rows, look rows included, through `target` (this editor when null). */
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
 
 protected:
     /** A type's own property names; the control is repainted after every name. */
     virtual void applyLook (const juce::String& name, const juce::var& value) {}
-    virtual void appendLookRows (PropertyListBuilder& builder, WithProperties* target) {}
     virtual juce::String labelSeparator() const { return "\n"; }
 
     /** Replaces the control (the old one is deleted), behind the label, listened to when the

@@ -98,7 +98,8 @@ TEST (PanelButton, MadeByNameWithItsPinsAndProperties)
     juce::StringArray names;
     for (auto* row : rows)
         names.add (row->getName());
-    EXPECT_EQ (names, juce::StringArray ({ "Value", "Low", "High", "Mode" }));
+    // The look too: the Properties page shows the block's rows, as the editor does.
+    EXPECT_EQ (names, juce::StringArray ({ "Value", "Low", "High", "Mode", "Face style", "Colour", "Show label", "Show value", "Touchable" }));
     EXPECT_EQ (button->getCustomActions().labelHook(), "0");
 }
 

@@ -68,7 +68,9 @@ TEST (PanelDisplay, MadeByNameWithItsPinAndProperties)
     juce::StringArray names;
     for (auto* row : rows)
         names.add (row->getName());
-    EXPECT_EQ (names, juce::StringArray ({ "Text", "Value" }));
+    // The look too: the Properties page shows the block's rows, as the editor does.
+    EXPECT_EQ (names, juce::StringArray ({ "Text", "Value", "Image", "Img fitting", "Img opacity", "Tile scale", "Back Colour",
+                                           "Mask colour", "Text colour", "Font size", "Show text", "Show note", "Show value" }));
 }
 
 TEST (PanelDisplay, ShowsTheLastValueHeldAndZeroWhenTheWireGoes)
