@@ -7,9 +7,15 @@
 #include "engine/InternalPlugin.h"
 #include "engine/NodeProperties.h"
 #include "look/IconFactory.h"
+#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "ui/inspector/NodeInspectorRows.h"
+#include "ui/inspector/PropertyListBuilder.h"
+#include "ui/inspector/TextPropertyComponent.h"
+#include "ui/structure/BlockOutline.h"
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/StructurePanel.h"
+#include "ui/structure/TouchInput.h"
 
 namespace deduvave
 {
@@ -23,6 +29,18 @@ namespace
         return std::ceil (font.getStringWidthFloat (text));
     }
 
+    InternalPlugin::CustomActions* actionsOf (GraphNode* node)
+    {
+        auto* block = node != nullptr ? node->getInternalPlugin() : nullptr;
+        return block != nullptr ? &block->getCustomActions() : nullptr;
+    }
+
+    int snapAxis (int v)
+    {
+        const int grid = StructurePanel::gridSize, band = StructurePanel::snapDistance;
+        const int line = (int) std::floor ((v + band) / (double) grid) * grid;   // nearest line below v + 8
+        return v >= line - band && v < line + band ? line : v;
+    }
 }
 
 juce::var ProcessingBlockComponent::readNodeProperty (GraphNode& node, const juce::String& name, const juce::var& defaultValue)
@@ -90,7 +108,8 @@ bool ProcessingBlockComponent::isNodeBypassed (const GraphNode* node)
 //==============================================================================
 ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id)
     : PropertyComponentsExposer ("ProcessingBlockComponent"),
-      canvas (c), document (&c.getDocument()), nodeId (id)
+      canvas (c), document (&c.getDocument()), nodeId (id),
+      pinLayout (*this, c, id), menu (*this), editorOpener (*this)
 {
     auto* node = getNode();
     jassert (node != nullptr);
@@ -214,7 +233,6 @@ ProcessingBlockComponent::~ProcessingBlockComponent()
         }
         document->removeActionListener (this);
     }
-    deletePins();
 }
 
 GraphNode* ProcessingBlockComponent::getNode() const
@@ -327,7 +345,7 @@ bool ProcessingBlockComponent::updateSize (bool keepWidth)
 
     const int textW = (int) textWidthOf (labelFont, nameLabel.getText());
     const int in = hasInputs() ? 1 : 0, out = hasOutputs() ? 1 : 0;
-    const int ins = numAudioIns + numMidiIns + numValueIns, outs = numAudioOuts + numMidiOuts + numValueOuts;
+    const int ins = pinLayout.getNumIns(), outs = pinLayout.getNumOuts();
     const int numPins = ins + outs;
 
     int w = 0, h = 0;
@@ -433,72 +451,10 @@ void ProcessingBlockComponent::placeIcon()
 
 void ProcessingBlockComponent::updateShape()
 {
-    framePath.clear();
-    bodyPath.clear();
-
-    const float W = (float) getWidth(), H = (float) getHeight();
-    const bool vertical = canvas.getOrientation() == 0;
-    const float in = hasInputs() ? 1.0f : 0.0f, out = hasOutputs() ? 1.0f : 0.0f;
-
-    if (vertical && ! compact)
-    {
-        const float r = juce::jmin ((W - 30.0f) / 2.0f, 4.0f);
-        framePath.startNewSubPath (29.0f, 1.0f);
-        framePath.lineTo (W - 1.0f - r, 1.0f);
-        framePath.cubicTo (W - 1.0f - 0.45f * r, 1.0f, W - 1.0f, 2.8f, W - 1.0f, 5.0f);
-        framePath.lineTo (W - 1.0f, 69.0f);
-        framePath.lineTo (29.0f, 69.0f);
-        framePath.closeSubPath();
-
-        framePath.startNewSubPath (1.0f, 5.0f);
-        framePath.cubicTo (1.0f, 2.8f, 2.8f, 1.0f, 5.0f, 1.0f);
-        framePath.lineTo (29.0f, 1.0f);
-        framePath.lineTo (29.0f, 28.0f);
-        framePath.lineTo (1.0f, 28.0f);
-        framePath.closeSubPath();
-
-        if (editButton == nullptr)
-        {
-            bodyPath.startNewSubPath (1.0f, 56.0f);
-            bodyPath.lineTo (28.0f, 56.0f);
-            bodyPath.lineTo (28.0f, 83.0f);
-            bodyPath.lineTo (5.0f, 83.0f);
-            bodyPath.cubicTo (2.8f, 83.0f, 1.0f, 81.2f, 1.0f, 79.0f);
-            bodyPath.closeSubPath();
-        }
-
-        bodyPath.startNewSubPath (29.0f, 70.0f);
-        bodyPath.lineTo (W - 1.0f, 70.0f);
-        bodyPath.lineTo (W - 1.0f, 79.0f);
-        bodyPath.cubicTo (W - 1.0f, 81.2f, W - 1.0f - 0.45f * r, 83.0f, W - 1.0f - r, 83.0f);
-        bodyPath.lineTo (29.0f, 83.0f);
-        bodyPath.closeSubPath();
-    }
-    else if (vertical)
-    {
-        const float a = H - 3.0f, t = 2.0f * a / 3.0f - 1.0f;
-        framePath.addRoundedRectangle (1.0f, 1.0f, W - 2.0f, t, 4.0f, 4.0f, true, true, false, false);
-        bodyPath.addRoundedRectangle (1.0f, t + 1.0f, W - 2.0f, a / 3.0f - 2.0f, 4.0f, 4.0f, false, false, true, true);
-    }
-    else
-    {
-        const float strip = compact ? 7.0f : 14.0f;       // width of a pin column's marker strip
-        const float bar = compact ? 8.0f : 12.0f;         // width of the coloured side bar
-        const float top = compact ? 10.0f : 14.0f;        // height of the name strip
-        auto addRect = [] (juce::Path& p, float x, float y, float w, float h)
-        {
-            p.addRectangle (juce::Rectangle<float> (x, y, w, h).withWidth (std::abs (w)).withX (w < 0 ? x + w : x));
-        };
-        addRect (framePath, strip * in, 0.0f, W - strip * in - strip * out, top);
-        // The lower part ends at the component's bottom edge: drawn past it, a moved block
-        // would leave a trail, since only its bounds are repainted.
-        const float lower = H - top - 1.0f;
-        addRect (framePath, (strip + bar) * in, top + 1.0f, W - (strip + bar) * (in + out), lower);
-        if (in > 0)
-            addRect (bodyPath, strip, top + 1.0f, bar, lower);
-        if (out > 0)
-            addRect (bodyPath, W - strip - bar, top + 1.0f, bar, lower);
-    }
+    auto outline = BlockOutline::make (getWidth(), getHeight(), canvas.getOrientation() == 0, compact,
+                                       hasInputs(), hasOutputs(), editButton != nullptr);
+    framePath = std::move (outline.frame);
+    bodyPath = std::move (outline.body);
     repaint();
 }
 
@@ -580,7 +536,7 @@ void ProcessingBlockComponent::update (bool)
     // prepared): a pin the device no longer has goes, one it gained comes. First, since
     // whether the block has inputs moves it.
     if (auto* io = node != nullptr ? node->getIOProcessor() : nullptr)
-        if (io->getTotalNumInputChannels() != numAudioIns || io->getTotalNumOutputChannels() != numAudioOuts)
+        if (io->getTotalNumInputChannels() != pinLayout.getNumAudioIns() || io->getTotalNumOutputChannels() != pinLayout.getNumAudioOuts())
             updatePins();
 
     const auto p = node != nullptr ? readNodePosition (*node) : juce::Point<int>();
@@ -598,6 +554,289 @@ juce::String ProcessingBlockComponent::getTooltip()
             text << "\n\nNote: " << note;
     }
     return text;
+}
+
+//==============================================================================
+// Pins, menu and editor: their own classes do the work.
+
+void ProcessingBlockComponent::updatePins()                  { pinLayout.update(); }
+void ProcessingBlockComponent::updatePinsPositions()         { pinLayout.place(); }
+
+juce::Point<float> ProcessingBlockComponent::getPinPos (int channelIndex, bool isInput) const
+{
+    return pinLayout.endPoint (channelIndex, isInput);
+}
+
+void ProcessingBlockComponent::updateMacroPorts (bool force)
+{
+    if (! macroPortsChanged && ! force)
+        return;
+    if (! pinLayout.takeMacroPorts())
+        return;
+
+    macroPortsChanged = false;
+    updateSize (false);
+    updatePinsPositions();
+}
+
+juce::PopupMenu ProcessingBlockComponent::buildPopupMenu (bool withMouseEvent) const   { return menu.build (withMouseEvent); }
+void ProcessingBlockComponent::showPopupMenu (const juce::MouseEvent* e)                 { menu.show (e); }
+void ProcessingBlockComponent::handleMenuResult (int result, const juce::MouseEvent* e) { menu.handleResult (result, e); }
+void ProcessingBlockComponent::renameBlock()                                            { menu.rename(); }
+void ProcessingBlockComponent::editNote()                                               { menu.editNote(); }
+
+void ProcessingBlockComponent::showWindow (PluginGUIType kind, bool inWindow)  { editorOpener.showWindow (kind, inWindow); }
+void ProcessingBlockComponent::showEditor (bool windowPreferred, bool toggle)  { editorOpener.showEditor (windowPreferred, toggle); }
+void ProcessingBlockComponent::detachEditorToWindow()                         { editorOpener.detachEditorToWindow(); }
+
+//==============================================================================
+juce::Point<int> ProcessingBlockComponent::snapToGrid (juce::Point<int> p, bool blockHasInputs)
+{
+    const int offset = blockHasInputs ? 14 : 0;
+    return { snapAxis (p.x + offset) - offset, snapAxis (p.y) };
+}
+
+//==============================================================================
+void ProcessingBlockComponent::mouseDown (const juce::MouseEvent& e)
+{
+    auto* actions = actionsOf (getNode());
+    if (actions != nullptr && e.mods.isAltDown() && actions->mouseDownHook)
+    {
+        actions->mouseDownHook (e);
+        return;
+    }
+
+    if (! isSelected() && isVisible())
+    {
+        canvas.updateComponents ((juce::int64) nodeId.uid);
+        canvas.getSelection().selectOnly (this);
+        canvas.showProperties (*this);
+    }
+
+    for (auto* block : canvas.getBlocks())
+        if (block->isSelected())
+            block->dragStart = document->getNodePosition (block->nodeId);
+
+    if (TouchInput::isOnTouchDevice())
+    {
+        longPress.begin();
+        return;
+    }
+    if (e.mods.isPopupMenu())
+        showPopupMenu (&e);
+}
+
+void ProcessingBlockComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* actions = actionsOf (getNode());
+    if (actions != nullptr && e.mods.isAltDown() && actions->dragHook)
+    {
+        actions->dragHook (e);
+        return;
+    }
+
+    const int distance = juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition));
+    if (distance == 0)
+        return;
+    if (TouchInput::isOnTouchDevice() && distance > 5)
+        longPress.cancel();
+    if (e.mods.isPopupMenu())
+        return;
+
+    const bool snap = canvas.isUsingGrid() != e.mods.isShiftDown();
+    const auto offset = e.getEventRelativeTo (&canvas).getOffsetFromDragStart();
+    bool first = true;
+
+    for (auto* block : canvas.getBlocks())
+    {
+        if (! block->isSelected())
+            continue;
+
+        auto p = block->dragStart + offset;
+        if (snap)
+            p = snapToGrid (p, block->hasInputs());
+        document->setNodePosition (block->nodeId, p);
+        canvas.updateComponents ((juce::int64) block->nodeId.uid);
+
+        if (first)
+        {
+            first = false;
+            if (p.x > canvas.getWidth() - 21)
+                canvas.setSize (canvas.getWidth() + 10, canvas.getHeight());
+            if (p.y > canvas.getHeight() - 21)
+                canvas.setSize (canvas.getWidth(), canvas.getHeight() + 10);
+            auto& viewport = canvas.getViewport();
+            const auto inViewport = viewport.getLocalPoint (this, e.getPosition());
+            viewport.autoScroll (inViewport.x, inViewport.y, 21, 10);
+        }
+    }
+}
+
+void ProcessingBlockComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (TouchInput::isOnTouchDevice())
+    {
+        longPress.cancel();
+        juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
+    }
+
+    if (e.mouseWasDraggedSinceMouseDown())
+    {
+        document->changed();
+        canvas.shrinkPanel();
+        return;
+    }
+
+    if (e.getNumberOfClicks() != 2)
+        return;
+
+    if (auto* actions = actionsOf (getNode()))
+    {
+        if (e.mods.isAltDown())
+        {
+            if (actions->altDoubleClickHook)
+                actions->altDoubleClickHook (e);
+            return;
+        }
+        if (actions->doubleClickHook)
+        {
+            actions->doubleClickHook (e);
+            return;
+        }
+    }
+
+    if (processor != nullptr && getNode() != nullptr && processor->hasEditor())
+        showEditor (true, true);
+    else
+        menu.rename();
+}
+
+void ProcessingBlockComponent::mouseEnter (const juce::MouseEvent&) { repaint(); }
+void ProcessingBlockComponent::mouseExit (const juce::MouseEvent&)  { repaint(); }
+
+//==============================================================================
+void ProcessingBlockComponent::buttonClicked (juce::Button* button)
+{
+    if (button == powerButton.get())
+    {
+        if (auto* node = getNode())
+            setBypass (! isNodeBypassed (node));
+        else
+            powerButton->setToggleState (false, juce::dontSendNotification);
+        repaint();
+    }
+    else if (button == editButton.get())
+    {
+        showEditor (true, false);
+    }
+}
+
+void ProcessingBlockComponent::setBypass (bool shouldBeBypassed)
+{
+    auto* node = getNode();
+    if (node == nullptr)
+        return;
+
+    node->setBypassed (shouldBeBypassed);
+    node->setProperty (NodeProperties::bypassed, shouldBeBypassed, true);
+    powerButton->setToggleState (shouldBeBypassed, juce::dontSendNotification);
+    powerButton->setBypassedLook (shouldBeBypassed);
+    if (editButton != nullptr)
+        editButton->setBypassedLook (shouldBeBypassed);
+    repaint();
+
+    if (isMacro())
+        for (auto* inner : canvas.getBlocks())
+            if (inner->parentMacro == this)
+                inner->setBypass (shouldBeBypassed);
+}
+
+//==============================================================================
+void ProcessingBlockComponent::setParentMacro (ProcessingBlockComponent* macro)
+{
+    if (macro == parentMacro)
+        return;
+
+    if (macro != nullptr && isMacroPort (role))
+        macro->macroPortsChanged = true;
+
+    parentMacro = macro;
+    if (auto* node = getNode())
+        node->setProperty (NodeProperties::parentMacro, macro != nullptr ? (int) macro->nodeId.uid : 0, true);
+}
+
+void ProcessingBlockComponent::refreshLabel()
+{
+    auto* node = getNode();
+    auto* block = node != nullptr ? node->getInternalPlugin() : nullptr;
+    if (block == nullptr)
+        return;
+
+    labelFont.setStyleFlags (block->isActive() ? juce::Font::bold : juce::Font::italic);
+    nameLabel.setFont (labelFont);
+
+    auto& actions = block->getCustomActions();
+    if (! actions.labelHook)
+        return;
+    nameLabel.setText (labelTextFor (getDisplayName(), false), juce::dontSendNotification);
+    if (updateSize (true))
+        updatePinsPositions();
+}
+
+void ProcessingBlockComponent::actionListenerCallback (const juce::String& message)
+{
+    if (message == "refreshLabel")
+        refreshLabel();
+    else if (message.startsWith ("attach_"))
+        editorOpener.handleAttach (message);
+    else if (message == "refreshPorts" || message == "postRefreshPorts")
+        pinLayout.followPinChange (message);
+}
+
+//==============================================================================
+void ProcessingBlockComponent::createPropertyEditors (PropertyListBuilder& builder, WithProperties*)
+{
+    builder.add (std::make_unique<TextPropertyComponent> (this, NodeProperties::nameID, "Name | ID", 64, false, false));
+    builder.add (std::make_unique<TextPropertyComponent> (this, NodeProperties::displayName, "Label", 64, false, true));
+    builder.add (std::make_unique<TextPropertyComponent> (this, NodeProperties::note, "Note", 64000, true, true));
+    builder.add (std::make_unique<ColourButtonPropertyComponent> (this, NodeProperties::dominantColour, "Colour"));
+
+    if (auto* node = getNode())
+        NodeInspectorRows::addRefusals (builder, *node);
+
+    if (getNode() != nullptr && processor != nullptr)
+        PropertyComponentsExposer::addRowsOf (*processor, builder, nullptr);
+}
+
+void ProcessingBlockComponent::internalSetProperty (const juce::String& name, const juce::var& value)
+{
+    if (auto* node = getNode())
+        node->setProperty (name, value, true);
+}
+
+juce::var ProcessingBlockComponent::internalGetProperty (const juce::String& name, const juce::var&) const
+{
+    if (auto* node = getNode())
+        return node->getProperty (name, {});
+    return {};
+}
+
+void ProcessingBlockComponent::onPropertySet (const juce::String& name, const juce::var& value)
+{
+    if (name == NodeProperties::dominantColour)
+    {
+        blockColour = juce::Colour::fromString (value.toString());
+        if (auto* node = getNode())
+            node->setProperty (NodeProperties::dominantColour, colourToText (blockColour), true);
+        repaint();
+        powerButton->setColour (blockColour);
+        if (editButton != nullptr)
+            editButton->setColour (blockColour);
+    }
+    else if (name == NodeProperties::displayName)
+    {
+        setDisplayName (value.toString(), true);
+    }
 }
 
 } // namespace deduvave

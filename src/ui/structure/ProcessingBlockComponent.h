@@ -1,7 +1,5 @@
 #pragma once
 
-#include <unordered_map>
-
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,6 +7,9 @@
 #include "engine/AudioProcessorGraph.h"
 #include "engine/GraphRole.h"
 #include "ui/inspector/PropertyComponentsExposer.h"
+#include "ui/structure/BlockEditorOpener.h"
+#include "ui/structure/BlockMenu.h"
+#include "ui/structure/BlockPins.h"
 #include "ui/structure/ComponentWithProperties.h"
 #include "ui/structure/LongPress.h"
 #include "ui/structure/Selectable.h"
@@ -28,7 +29,10 @@ class StructurePanel;
 
     Everything that runs later (menu choices, prompts, posted messages) holds the component
     through a SafePointer and finds the node again by id, so it does nothing once either is gone.
-    Message thread. */
+
+    Its jobs have classes of their own, which it owns and its methods hand to: the pins
+    (BlockPins), the context menu and its prompts (BlockMenu), where the editor shows
+    (BlockEditorOpener); its outline is a BlockOutline. Message thread. */
 class ProcessingBlockComponent : public juce::Button::Listener,
                                  public juce::TooltipClient,
                                  public juce::AudioProcessorParameter::Listener,
@@ -73,10 +77,10 @@ public:
     void setParentMacro (ProcessingBlockComponent* macro);
     bool haveMacroPortsChanged() const noexcept                   { return macroPortsChanged; }
 
-    const juce::OwnedArray<PinComponent>& getPins() const noexcept  { return pins; }
+    const juce::OwnedArray<PinComponent>& getPins() const noexcept  { return pinLayout.getPins(); }
     bool isCompact() const noexcept                               { return compact; }
-    bool hasInputs() const noexcept   { return numAudioIns + numMidiIns + numValueIns > 0; }
-    bool hasOutputs() const noexcept  { return numAudioOuts + numMidiOuts + numValueOuts > 0; }
+    bool hasInputs() const noexcept   { return pinLayout.getNumIns() > 0; }
+    bool hasOutputs() const noexcept  { return pinLayout.getNumOuts() > 0; }
     /** How far the component's left edge lies right of its node position. */
     int getPositionOffset() const;
 
@@ -175,26 +179,19 @@ private:
     void repaintWhereDrawn();
     juce::Rectangle<int> drawnBounds;
 
-    void buildPins();
-    void deletePins();
     void makeIcon();
     void placeIcon();
     void refreshLabel();
-    void refreshPorts (const juce::String& message);
-    void handleAttach (const juce::String& message);
     juce::Colour getIconColour() const;
     juce::String labelTextFor (const juce::String& displayName, bool atConstruction) const;
-    bool canShowEditor() const;
 
     StructurePanel& canvas;
     GraphHolderDocument* document;
     NodeID nodeId;
-    juce::OwnedArray<PinComponent> pins;
-    /** The pins by side and key, for the wire ends: a Macro block may have thousands of pins,
-        each with a wire. Built when first asked after the pins changed. */
-    mutable std::unordered_map<int, const PinComponent*> pinsByKey[2];   // [isInput]
-    mutable bool pinsIndexed = false;
-    int numMidiIns = 0, numMidiOuts = 0, numAudioIns = 0, numAudioOuts = 0, numValueIns = 0, numValueOuts = 0;
+    // The jobs of the block: its pins, its menu, its editor's place.
+    BlockPins pinLayout;
+    BlockMenu menu;
+    BlockEditorOpener editorOpener;
     juce::String nodeUuid;
     juce::Label nameLabel;
     juce::AudioProcessor* processor = nullptr;
@@ -205,7 +202,6 @@ private:
     bool macroPortsChanged = false;
     juce::Point<int> dragStart;
     juce::Font labelFont { 13.0f, juce::Font::bold };
-    std::unique_ptr<juce::PopupMenu> popupMenu;
     std::unique_ptr<juce::Drawable> icon;
     juce::String iconKey;
     bool hasIcon = false;

@@ -1,44 +1,70 @@
-// Which pins a block shows, where they sit, and where wires end on them.
-#include "ui/structure/ProcessingBlockComponent.h"
+#include "ui/structure/BlockPins.h"
 
-#include "engine/MacroPinTarget.h"
-#include "document/GraphHolderDocument.h"
 #include "engine/AudioGraphIOProcessor.h"
 #include "engine/GraphRole.h"
 #include "engine/InternalPlugin.h"
+#include "engine/MacroPinTarget.h"
+#include "engine/PinKindChange.h"
 #include "ui/structure/PinComponent.h"
+#include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
 
 namespace deduvave
 {
 
-void ProcessingBlockComponent::deletePins()
+namespace
+{
+    /** The kind of a macro port block: it has one input and one output of it. */
+    SignalType portKindOf (const InternalPlugin& port)
+    {
+        return port.getNumMidiOuts() > 0 ? midiSignal : port.getNumAudioOuts() > 0 ? audioSignal : valueSignal;
+    }
+}
+
+BlockPins::BlockPins (ProcessingBlockComponent& b, StructurePanel& c, NodeID id)
+    : block (b), canvas (c), nodeId (id)
+{
+}
+
+BlockPins::~BlockPins()
+{
+    clear();
+}
+
+void BlockPins::clear()
 {
     pinsIndexed = false;
 
     for (int i = pins.size(); --i >= 0;)
     {
-        removeChildComponent (pins.getUnchecked (i));
+        block.removeChildComponent (pins.getUnchecked (i));
         pins.remove (i);
     }
 }
 
-void ProcessingBlockComponent::updatePins()
+void BlockPins::add (AudioProcessorGraph::NodeAndChannel end, bool isInput, int index, bool universal)
+{
+    auto* pin = pins.add (new PinComponent (canvas, std::move (end), isInput, index, universal));
+    pinsIndexed = false;
+    block.addAndMakeVisible (pin);
+}
+
+void BlockPins::update()
 {
     const juce::ScopedLock lock (canvas.getComponentLock());
 
-    auto* node = getNode();
+    auto* node = block.getNode();
     if (node == nullptr || node->getProcessor() == nullptr)
         return;   // the canvas drops this component at its next synchronisation
 
     auto* p = node->getProcessor();
     const int before[] = { numAudioIns, numAudioOuts, numMidiIns, numMidiOuts, numValueIns, numValueOuts };
 
-    if (auto* block = node->getInternalPlugin())
+    if (auto* internal = node->getInternalPlugin())
     {
-        numAudioIns = block->getNumAudioIns();    numMidiIns = block->getNumMidiIns();
-        numAudioOuts = block->getNumAudioOuts();  numMidiOuts = block->getNumMidiOuts();
-        numValueIns = block->getNumValueIns();    numValueOuts = block->getNumValueOuts();
+        numAudioIns = internal->getNumAudioIns();    numMidiIns = internal->getNumMidiIns();
+        numAudioOuts = internal->getNumAudioOuts();  numMidiOuts = internal->getNumMidiOuts();
+        numValueIns = internal->getNumValueIns();    numValueOuts = internal->getNumValueOuts();
     }
     else
     {
@@ -59,39 +85,33 @@ void ProcessingBlockComponent::updatePins()
         }
     }
 
-    const auto role = graphRoleOf (p);
+    const auto role = graphRoleOf (node);
     if (takesFromElsewhere (role))
         numAudioIns = numMidiIns = numValueIns = 0;
     else if (givesToElsewhere (role))
         numAudioOuts = numMidiOuts = numValueOuts = 0;
 
-    updateSize (false);
+    block.updateSize (false);
 
     const int after[] = { numAudioIns, numAudioOuts, numMidiIns, numMidiOuts, numValueIns, numValueOuts };
     if (! std::equal (std::begin (before), std::end (before), std::begin (after)))
     {
-        deletePins();
-        buildPins();
+        clear();
+        build();
     }
-    updatePinsPositions();
+    place();
 }
 
-void ProcessingBlockComponent::buildPins()
+void BlockPins::build()
 {
-    auto* node = getNode();
-    auto add = [this] (AudioProcessorGraph::NodeAndChannel end, bool isInput, int index, bool universal)
-    {
-        auto* pin = pins.add (new PinComponent (canvas, std::move (end), isInput, index, universal));
-        pinsIndexed = false;
-        addAndMakeVisible (pin);
-    };
+    auto* node = block.getNode();
 
-    if (auto* block = node->getInternalPlugin())
+    if (auto* internal = node->getInternalPlugin())
     {
         for (const bool isInput : { true, false })
         {
-            const auto& names = isInput ? block->getInputPinNames() : block->getOutputPinNames();
-            const auto& shortNames = isInput ? block->getInputPinLabels() : block->getOutputPinLabels();
+            const auto& names = isInput ? internal->getInputPinNames() : internal->getOutputPinNames();
+            const auto& shortNames = isInput ? internal->getInputPinLabels() : internal->getOutputPinLabels();
             auto endAt = [&] (int channel, int index)
             {
                 AudioProcessorGraph::NodeAndChannel end (nodeId, channel, {}, 0);
@@ -100,7 +120,7 @@ void ProcessingBlockComponent::buildPins()
                 return end;
             };
 
-            const auto& keys = isInput ? block->getInputPinKeys() : block->getOutputPinKeys();
+            const auto& keys = isInput ? internal->getInputPinKeys() : internal->getOutputPinKeys();
             if (! keys.isEmpty())
             {
                 int audio = 0, midi = 0, value = 0;
@@ -121,7 +141,7 @@ void ProcessingBlockComponent::buildPins()
             auto addRun = [&] (int first, int count)
             {
                 for (int k = 0; k < count; ++k, ++index)
-                    add (endAt (first + k, index), isInput, index, block->isUniversal (index, isInput));
+                    add (endAt (first + k, index), isInput, index, internal->isUniversal (index, isInput));
             };
             addRun (0, audio);
             addRun ((int) midiSignal, midi);
@@ -164,54 +184,48 @@ void ProcessingBlockComponent::buildPins()
     }
 }
 
-void ProcessingBlockComponent::updateMacroPorts (bool force)
+bool BlockPins::takeMacroPorts()
 {
-    auto* node = getNode();
+    auto* node = block.getNode();
     auto* macro = node != nullptr ? dynamic_cast<MacroPinTarget*> (node->getProcessor()) : nullptr;
-    if (macro == nullptr || (! macroPortsChanged && ! force))
-        return;
+    if (macro == nullptr)
+        return false;
 
-    macroPortsChanged = false;
     numAudioIns = numAudioOuts = numMidiIns = numMidiOuts = numValueIns = numValueOuts = 0;
     {
         const juce::ScopedLock lock (canvas.getComponentLock());
-        deletePins();
+        clear();
     }
 
     // The ports make pins in this order: inputs, then outputs, each audio, MIDI, value.
-    struct Walk { GraphRole role; bool isInput; int base; int* count; };
+    struct Walk { GraphRole role; SignalType kind; int* count; };
     const Walk walks[] = {
-        { GraphRole::macroInput,  true,  0,                 &numAudioIns },
-        { GraphRole::macroInput,  true,  (int) midiSignal,  &numMidiIns },
-        { GraphRole::macroInput,  true,  (int) valueSignal, &numValueIns },
-        { GraphRole::macroOutput, false, 0,                 &numAudioOuts },
-        { GraphRole::macroOutput, false, (int) midiSignal,  &numMidiOuts },
-        { GraphRole::macroOutput, false, (int) valueSignal, &numValueOuts },
-    };
-    // A port has one input and one output of its kind.
-    auto kindOf = [] (const InternalPlugin& port)
-    {
-        return port.getNumMidiOuts() > 0 ? (int) midiSignal : port.getNumAudioOuts() > 0 ? 0 : (int) valueSignal;
+        { GraphRole::macroInput,  audioSignal, &numAudioIns },
+        { GraphRole::macroInput,  midiSignal,  &numMidiIns },
+        { GraphRole::macroInput,  valueSignal, &numValueIns },
+        { GraphRole::macroOutput, audioSignal, &numAudioOuts },
+        { GraphRole::macroOutput, midiSignal,  &numMidiOuts },
+        { GraphRole::macroOutput, valueSignal, &numValueOuts },
     };
 
     int inIndex = 1, outIndex = 1;
     for (const auto& walk : walks)
     {
+        const bool isInput = walk.role == GraphRole::macroInput;
+        const auto base = (int) walk.kind;
         for (auto* port : canvas.getBlocks())
         {
-            if (port->getParentMacro() != this)
+            if (port->getParentMacro() != &block)
                 continue;
             auto* portNode = port->getNode();
             auto* portBlock = portNode != nullptr ? portNode->getInternalPlugin() : nullptr;
-            if (portBlock == nullptr || portBlock->getGraphRole() != walk.role || kindOf (*portBlock) != walk.base)
+            if (portBlock == nullptr || portBlock->getGraphRole() != walk.role || portKindOf (*portBlock) != walk.kind)
                 continue;
 
-            AudioProcessorGraph::NodeAndChannel end (port->getNodeId(), walk.base, nodeId, walk.base + (*walk.count)++);
+            AudioProcessorGraph::NodeAndChannel end (port->getNodeId(), base, nodeId, base + (*walk.count)++);
             end.pinName = end.pinLabel = port->getDisplayName();
-            auto& index = walk.isInput ? inIndex : outIndex;
-            auto* pin = pins.add (new PinComponent (canvas, std::move (end), walk.isInput, index++, false));
-            pinsIndexed = false;
-            addAndMakeVisible (pin);
+            auto& index = isInput ? inIndex : outIndex;
+            add (std::move (end), isInput, index++, false);
         }
     }
 
@@ -219,21 +233,20 @@ void ProcessingBlockComponent::updateMacroPorts (bool force)
     counts.audioIns = numAudioIns;   counts.midiIns = numMidiIns;   counts.valueIns = numValueIns;
     counts.audioOuts = numAudioOuts; counts.midiOuts = numMidiOuts; counts.valueOuts = numValueOuts;
     macro->setPinCounts (counts);
-
-    updateSize (false);
-    updatePinsPositions();
+    return true;
 }
 
-void ProcessingBlockComponent::updatePinsPositions()
+void BlockPins::place()
 {
-    auto* node = getNode();
+    auto* node = block.getNode();
     if (node == nullptr || node->getProcessor() == nullptr)
         return;
 
-    const int W = getWidth(), H = getHeight();
-    const int N = numAudioIns + numAudioOuts + numMidiIns + numMidiOuts + numValueIns + numValueOuts;
-    const int I = numAudioIns + numMidiIns + numValueIns;
-    const int O = numAudioOuts + numMidiOuts + numValueOuts;
+    const bool compact = block.isCompact();
+    const int W = block.getWidth(), H = block.getHeight();
+    const int N = getNumIns() + getNumOuts();
+    const int I = getNumIns();
+    const int O = getNumOuts();
 
     int i = 0, ins = 0, outs = 0;
     for (auto* pin : pins)
@@ -268,7 +281,7 @@ void ProcessingBlockComponent::updatePinsPositions()
     }
 }
 
-juce::Point<float> ProcessingBlockComponent::getPinPos (int key, bool isInput) const
+juce::Point<float> BlockPins::endPoint (int key, bool isInput) const
 {
     if (! pinsIndexed)
     {
@@ -291,11 +304,30 @@ juce::Point<float> ProcessingBlockComponent::getPinPos (int key, bool isInput) c
     juce::Point<int> p;
     if (canvas.getOrientation() == 0)
         p = { r.getX() + r.getWidth() / 2, r.getBottom() };
-    else if (! compact)
+    else if (! block.isCompact())
         p = { isInput ? r.getX() + 11 : r.getRight() - 11, r.getY() + r.getHeight() / 2 + 1 };
     else
         p = { isInput ? r.getX() + 6 : r.getRight() - 6, r.getY() + r.getHeight() / 2 };
-    return (p + getPosition()).toFloat();
+    return (p + block.getPosition()).toFloat();
+}
+
+void BlockPins::followPinChange (const juce::String& message)
+{
+    auto* node = block.getNode();
+    auto* internal = node != nullptr ? node->getInternalPlugin() : nullptr;
+    if (internal == nullptr || ! internal->getCustomActions().portsHook)
+        return;
+
+    // The graph side (suspension shared by every pin change, wires that no longer fit,
+    // send/receive links, render rebuild) is the engine's, once for the pin changes under way
+    // together; the canvas follows the pins.
+    PinKindChange::handleMessage (canvas.getGraph(), nodeId, message);
+
+    if (message == "postRefreshPorts" && block.getNode() != nullptr)
+    {
+        update();
+        canvas.updateComponents ((juce::int64) nodeId.uid);
+    }
 }
 
 } // namespace deduvave

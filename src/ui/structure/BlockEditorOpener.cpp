@@ -1,13 +1,9 @@
-// Where a block's editor shows: in a window, or docked in a tab of the workspace.
-//
-// The block decides; the document makes the windows and the docked editors, and the workspace
-// docks an editor when it hears the canvas's change message with the node in the document's
-// list of tab requests.
-#include "ui/structure/ProcessingBlockComponent.h"
+#include "ui/structure/BlockEditorOpener.h"
 
 #include "document/GraphHolderDocument.h"
 #include "engine/InternalPlugin.h"
 #include "ui/structure/EditorTabs.h"
+#include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
 
 namespace deduvave
@@ -22,15 +18,22 @@ namespace
     }
 }
 
-void ProcessingBlockComponent::showWindow (PluginGUIType kind, bool inWindow)
+BlockEditorOpener::BlockEditorOpener (ProcessingBlockComponent& b)
+    : block (b)
 {
-    auto* node = getNode();
+}
+
+void BlockEditorOpener::showWindow (PluginGUIType kind, bool inWindow)
+{
+    auto* node = block.getNode();
     if (node == nullptr)
         return;
 
+    auto& canvas = block.getCanvas();
+    auto& document = canvas.getDocument();
     if (inWindow)
     {
-        if (auto* window = document->getOrCreateWindowFor (node, kind))
+        if (auto* window = document.getOrCreateWindowFor (node, kind))
         {
             window->toFront (true);
             return;
@@ -38,23 +41,27 @@ void ProcessingBlockComponent::showWindow (PluginGUIType kind, bool inWindow)
         // None while the editor of that kind is docked: its tab is shown instead.
     }
 
-    if (canvas.getEditorTabs() != nullptr && document->getOrCreateEditorFor (node, kind) != nullptr)
+    if (canvas.getEditorTabs() != nullptr && document.getOrCreateEditorFor (node, kind) != nullptr)
     {
-        document->tabEditorRequests.add (nodeId);
+        document.tabEditorRequests.add (block.getNodeId());
         canvas.sendChangeMessage();
         return;
     }
 
-    if (auto* window = document->getOrCreateWindowFor (node, kind))
+    if (auto* window = document.getOrCreateWindowFor (node, kind))
         window->toFront (true);
 }
 
-void ProcessingBlockComponent::showEditor (bool windowPreferred, bool toggle)
+void BlockEditorOpener::showEditor (bool windowPreferred, bool toggle)
 {
-    auto* node = getNode();
+    auto* node = block.getNode();
+    auto* processor = block.getBuiltForProcessor();
     if (node == nullptr || processor == nullptr || node->getProcessor() != processor)
         return;
 
+    auto& canvas = block.getCanvas();
+    auto& document = canvas.getDocument();
+    const auto nodeId = block.getNodeId();
     auto* tabs = canvas.getEditorTabs();
     const bool inPlainTab = tabs != nullptr && tabs->findEditorTab (nodeId) > 0;
     const bool inMultiEditor = tabs != nullptr && tabs->containsMultiEditorTabFor (nodeId);
@@ -62,13 +69,13 @@ void ProcessingBlockComponent::showEditor (bool windowPreferred, bool toggle)
 
     if (! windowPreferred)
     {
-        if (hasNormalOrGenericWindow (*document, nodeId))
+        if (hasNormalOrGenericWindow (document, nodeId))
         {
             if (inPlainTab)
                 return;
 
             // The window gives its editor up, and it docks.
-            document->getPluginWindowHost()->closeWindowKeepingEditor (nodeId);
+            document.getPluginWindowHost()->closeWindowKeepingEditor (nodeId);
             return showEditor (false, true);
         }
 
@@ -84,53 +91,58 @@ void ProcessingBlockComponent::showEditor (bool windowPreferred, bool toggle)
 
     if (processor->hasEditor())
         showWindow (PluginGUIType::Normal, inWindow);
-    else if (isMacro())
-        canvas.goInsideMacro (this);
+    else if (block.isMacro())
+        canvas.goInsideMacro (&block);
     else if (! processor->getParameters().isEmpty())
         showWindow (PluginGUIType::Generic, inWindow);
 }
 
-void ProcessingBlockComponent::detachEditorToWindow()
+void BlockEditorOpener::detachEditorToWindow()
 {
+    auto& canvas = block.getCanvas();
+    auto& document = canvas.getDocument();
+    const auto nodeId = block.getNodeId();
     auto* tabs = canvas.getEditorTabs();
 
     if (tabs != nullptr && tabs->containsMultiEditorTabFor (nodeId))
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Cannot detach GUI to window",
                                                 "There are some custom tabs containing this plugin's GUI - remove them first and try again please.",
-                                                "OK", this);
+                                                "OK", &block);
         return;
     }
 
-    if (hasNormalOrGenericWindow (*document, nodeId))
+    if (hasNormalOrGenericWindow (document, nodeId))
         return;
 
-    auto* host = document->getPluginWindowHost();
-    if (getNode() == nullptr || host == nullptr || host->findDockedEditor (nodeId) == nullptr || tabs == nullptr)
+    auto* host = document.getPluginWindowHost();
+    if (block.getNode() == nullptr || host == nullptr || host->findDockedEditor (nodeId) == nullptr || tabs == nullptr)
         return;
 
     const auto tab = tabs->findEditorTab (nodeId);
     if (tab < 1)
         return;
 
-    const juce::Component::SafePointer<ProcessingBlockComponent> self (this);
+    const juce::Component::SafePointer<ProcessingBlockComponent> self (&block);
     tabs->closeTab (tab, false);
-    document->removePluginEditor (nodeId);
+    document.removePluginEditor (nodeId);
 
     if (self != nullptr)
         showEditor (true, true);
 }
 
-void ProcessingBlockComponent::handleAttach (const juce::String& message)
+void BlockEditorOpener::handleAttach (const juce::String& message)
 {
+    const auto nodeId = block.getNodeId();
     const auto digits = message.substring (7);
     if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 10)
         return;
-    if ((juce::uint32) digits.getLargeIntValue() != nodeId.uid || getNode() == nullptr)
+    if ((juce::uint32) digits.getLargeIntValue() != nodeId.uid || block.getNode() == nullptr)
         return;
 
+    auto& canvas = block.getCanvas();
     auto* tabs = canvas.getEditorTabs();
-    auto* host = document->getPluginWindowHost();
+    auto* host = canvas.getDocument().getPluginWindowHost();
     if (tabs == nullptr || host == nullptr || tabs->findEditorTab (nodeId) > 0)
         return;
 
