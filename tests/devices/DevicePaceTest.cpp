@@ -45,8 +45,8 @@ struct PaceCounter final : public juce::AudioIODeviceCallback
     callback, and checks the callbacks and the player's transport against the device's own rate and
     block size. Neither runs faster than the device's clock. They may fall behind it on a loaded
     machine (the suite runs many tests at once, and a JACK server here has no real-time
-    scheduling), so the lower bound only proves the device keeps running at its own pace
-    rather than stalling. */
+    scheduling), so their pace has no lower bound: a second's worth of callbacks is awaited,
+    which proves the device keeps running rather than stalling. */
 void expectCallbacksAtTheDevicePace (DeviceManager& dm)
 {
     auto* device = dm.getCurrentAudioDevice();
@@ -66,10 +66,14 @@ void expectCallbacksAtTheDevicePace (DeviceManager& dm)
     const auto samplesNow = [&] { return player.getPosition()->getTimeInSamples().orFallback (0); };
     ASSERT_TRUE (pumpUntil ([&] { return samplesNow() > 0; }, 10000)) << "the player never ran";
 
+    // The time the callbacks took shows the device never runs faster than its clock.
+    const auto rate = device->getCurrentSampleRate();
+    const auto block = device->getCurrentBufferSizeSamples();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto startCalls = counter.numCalls.load();
     const auto startSamples = samplesNow();
-    pumpMessages (1000);
+    EXPECT_TRUE (pumpUntil ([&] { return counter.numCalls.load() - startCalls >= (int) (rate / block); }, 30000))
+        << "the device stalled";
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
     const auto calls = counter.numCalls.load() - startCalls;
     const auto samples = (double) (samplesNow() - startSamples);
@@ -78,13 +82,11 @@ void expectCallbacksAtTheDevicePace (DeviceManager& dm)
     dm.removeAudioCallback (&player);
     player.setProcessor (nullptr);
 
-    const auto rate = device->getCurrentSampleRate();
-    const auto block = device->getCurrentBufferSizeSamples();
     const auto expected = seconds * rate / block;
     EXPECT_LE (calls, expected * 1.15 + 2) << "over " << seconds << " s";
-    EXPECT_GE (calls, expected * 0.5 - 2) << "over " << seconds << " s";
     EXPECT_LE (samples, (expected * 1.15 + 2) * block) << "the player's transport, over " << seconds << " s";
-    EXPECT_GE (samples, (expected * 0.5 - 2) * block) << "the player's transport, over " << seconds << " s";
+    // The player's transport moves one block with each of the device's callbacks.
+    EXPECT_GE (samples, (calls - 2) * block) << "the player's transport, over " << seconds << " s";
     EXPECT_EQ (counter.wrongSizes.load(), 0);
     EXPECT_EQ (counter.expectedBlock, block);
 }

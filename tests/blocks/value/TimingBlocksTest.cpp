@@ -332,12 +332,11 @@ TEST (Clock, EditorControlsWriteTheParameters)
     EXPECT_EQ (e.getMasterClockButton().getToggleState(), rig.clock.getMasterClockParameter().get());
     EXPECT_NEAR (e.getBpmSlider().getValue(), 100.0, 1.0e-3);
 
-    // two clicks of the button a moment apart (the first one's flash, a tenth of a second, lies
-    // between them): the tempo moves towards the tapped one
+    // two clicks of the button: the tempo moves towards the tapped one (the tempo a given pause
+    // taps is TapTempo's to check; a pause waited for here would only slow the test)
     const auto before = rig.clock.getBpmParameter().get();
     e.getTapTempoButton().triggerClick();
     deliverPendingMessages();   // the click is a posted message: the first tap lands now
-    ASSERT_TRUE (pumpUntil ([&] { return ! e.getTapTempoButton().isDown(); }));
     EXPECT_EQ (rig.clock.getBpmParameter().get(), before) << "one tap alone sets no tempo";
     e.getTapTempoButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return rig.clock.getBpmParameter().get() != before; }));

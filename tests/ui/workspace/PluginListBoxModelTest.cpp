@@ -366,9 +366,10 @@ TEST (PluginListBoxModel, RecreateThumbnailRunsInTheBackground)
     rig.rebuild();
     ASSERT_FALSE (rig.model->getThumbnail (withEditor).isValid());
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // The capture runs on the message thread's timer: one still running when the menu action
+    // returns was not waited for, however long the action took on a loaded machine.
     rig.model->handleMenuResult (PluginListBoxModel::recreateThumbnailItem, 0);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0) << "the menu action waited for the capture";
+    EXPECT_TRUE (rig.model->isCapturing()) << "the menu action waited for the capture";
 
     ASSERT_TRUE (pumpUntil ([&rig] { return ! rig.model->isCapturing(); }, 15000));
     EXPECT_TRUE (ThumbnailFiles::fileFor (rig.folder, withEditor).existsAsFile()) << withEditor.name;
