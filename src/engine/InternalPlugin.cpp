@@ -1,5 +1,6 @@
 #include "engine/InternalPlugin.h"
 #include "engine/BlockRoom.h"
+#include "engine/BoundedCache.h"
 #include "engine/BlockStateFormat.h"
 #include "engine/BlockStateWriter.h"
 #include "engine/AudioProcessorGraph.h"
@@ -8,7 +9,6 @@
 
 
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <unordered_map>
 
 #include "engine/ThreadChecks.h"
 
@@ -18,79 +18,6 @@ namespace deduvave
 namespace
 {
     int clampPinCount (int n) noexcept { return juce::jlimit (0, InternalPlugin::maxGlobalPins, n); }
-
-    /** Values made once for each key and shared by every caller after: types' texts,
-        descriptions and state tags, asked for by every block of a project. Bounded: past the
-        limit a value is made for each call. Any thread. */
-    template <typename Key, typename Value, typename Hash = std::hash<Key>>
-    class BoundedCache
-    {
-    public:
-        template <typename Make>
-        Value get (const Key& key, Make&& make)
-        {
-            {
-                const juce::SpinLock::ScopedLockType sl (lock);
-                if (const auto found = values.find (key); found != values.end())
-                    return found->second;
-            }
-
-            auto value = make();
-            const juce::SpinLock::ScopedLockType sl (lock);
-
-            if (values.size() < maxValues)
-                return values.emplace (key, std::move (value)).first->second;
-
-            return value;
-        }
-
-    private:
-        static constexpr size_t maxValues = 4096;
-        juce::SpinLock lock;
-        std::unordered_map<Key, Value, Hash> values;
-    };
-
-    /** One copy of each text blocks are made with (type names, pin names and labels), shared by
-        every block made with it: a juce::String made from a literal for each block is a heap
-        piece for each block, which a project of thousands of blocks then reaches and frees one
-        by one. */
-    juce::String sharedText (const juce::String& text)
-    {
-        static BoundedCache<juce::String, juce::String> texts;
-        return texts.get (text, [&] { return text; });
-    }
-
-    struct TextsHash
-    {
-        size_t operator() (const juce::StringArray& texts) const noexcept
-        {
-            auto hash = (juce::uint64) texts.size();
-            for (auto& text : texts)
-                hash = hash * 0x100000001b3ull ^ (juce::uint64) text.hashCode64();
-            return (size_t) hash;
-        }
-    };
-}
-
-InternalPlugin::PinTexts::PinTexts()
-{
-    static const auto none = std::make_shared<const juce::StringArray>();
-    list = none;
-}
-
-InternalPlugin::PinTexts& InternalPlugin::PinTexts::operator= (const juce::StringArray& texts)
-{
-    static BoundedCache<juce::StringArray, std::shared_ptr<const juce::StringArray>, TextsHash> lists;
-
-    list = lists.get (texts, [&]
-    {
-        auto shared = texts;
-        for (auto& text : shared)
-            text = sharedText (text);
-        return std::make_shared<const juce::StringArray> (std::move (shared));
-    });
-
-    return *this;
 }
 
 //==============================================================================
@@ -98,8 +25,8 @@ InternalPlugin::InternalPlugin (const juce::String& nameToUse,
                                 juce::StringArray inNames, juce::StringArray outNames,
                                 juce::StringArray inLabels, juce::StringArray outLabels,
                                 const BusesProperties& buses)
-    : juce::AudioPluginInstance (buses),
-      name (sharedText (nameToUse)),
+    : BlockLibraryAnswers (buses),
+      name (PinTexts::sharedText (nameToUse)),
       inputPinNames (inNames), outputPinNames (outNames), inputPinLabels (inLabels), outputPinLabels (outLabels),
       pins (*this),
       room (BlockRoom::claim (this)),
@@ -130,11 +57,7 @@ InternalPlugin::InternalPlugin (const juce::String& nameToUse, int midiIns, int 
                                 const BusesProperties& buses)
     : InternalPlugin (nameToUse, std::move (inNames), std::move (outNames), std::move (inLabels), std::move (outLabels), buses)
 {
-    for (int i = 0; i < clampPinCount (midiIns); ++i)
-    {
-        auto* buffer = internalMidiBuffers.add (new juce::MidiBuffer());
-        buffer->ensureSize ((size_t) internalMidiBufferBytes);
-    }
+    addMidiInputs (clampPinCount (midiIns));
 }
 
 InternalPlugin::InternalPlugin (const juce::String& nameToUse, int midiIns, int midiOuts, int valueIns, int /*valueOuts*/,
@@ -144,10 +67,7 @@ InternalPlugin::InternalPlugin (const juce::String& nameToUse, int midiIns, int 
     : InternalPlugin (nameToUse, midiIns, midiOuts, std::move (inNames), std::move (outNames), std::move (inLabels), std::move (outLabels), buses)
 {
     const int n = clampPinCount (valueIns);
-    for (int i = 0; i < n; ++i)
-        internalValueBuffers.add (new ValueBuffer (internalValueBufferDoubles));
-
-    lastValues.insertMultiple (0, 0.0, n);
+    addValueInputs (n);
     frame.makePendingZeroSlots (n);
 }
 
@@ -222,19 +142,6 @@ void InternalPlugin::processBlockInternal (juce::AudioBuffer<double>&, MidiBuffe
 void InternalPlugin::clearBuffers (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { frame.clearAll (a, m, &v); }
 void InternalPlugin::clearBuffers (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v) { frame.clearAll (a, m, &v); }
 
-void InternalPlugin::reserveInputRoom (int bytes, int doubles)
-{
-    DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
-    inputMidiRoom = std::max (inputMidiRoom, bytes);
-    inputValueRoom = std::max (inputValueRoom, doubles);
-
-    for (auto* buffer : internalMidiBuffers)
-        buffer->ensureSize ((size_t) inputMidiRoom);
-
-    for (auto* buffer : internalValueBuffers)
-        buffer->ensureCapacity (inputValueRoom);
-}
-
 void InternalPlugin::takeInputs (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { frame.intake (a, m, v); }
 void InternalPlugin::takeInputs (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v) { frame.intake (a, m, v); }
 
@@ -290,70 +197,7 @@ void InternalPlugin::updatePortConnectionStatus (int index, bool isInput, Signal
 }
 
 //==============================================================================
-// Descriptions and buses
-
-namespace
-{
-    juce::PluginDescription describe (const juce::String& typeName, bool hasMidiIn, bool hasMidiOut, const juce::String& category)
-    {
-        juce::PluginDescription d;
-        d.name = typeName;
-        d.descriptiveName = typeName;
-        d.fileOrIdentifier = typeName;
-        d.pluginFormatName = "Internal";
-
-        if (category.isNotEmpty())
-            d.category = category;
-        else if (hasMidiIn && hasMidiOut)
-            d.category = "MIDI Transformer";
-        else if (hasMidiIn)
-            d.category = "MIDI Monitor";
-        else if (hasMidiOut)
-            d.category = "MIDI Generator";
-        else
-            d.category = "Core";
-
-        d.manufacturerName = "Deduvave";
-        d.version = "1.5.3";
-        d.uniqueId = d.deprecatedUid = (typeName + category).hashCode();
-        d.isInstrument = hasMidiIn && hasMidiOut;
-        d.numInputChannels = 0;
-        d.numOutputChannels = 0;
-        d.lastFileModTime = juce::Time();
-        d.lastInfoUpdateTime = juce::Time();
-        d.hasSharedContainer = false;
-        return d;
-    }
-}
-
-juce::PluginDescription InternalPlugin::getPluginDescription (const juce::String& typeName, bool hasMidiIn,
-                                                              bool hasMidiOut, const juce::String& category)
-{
-    // A save asks every block for it: made once for each type.
-    struct Type
-    {
-        juce::String name, category;
-        bool midiIn, midiOut;
-
-        bool operator== (const Type& other) const noexcept
-        {
-            return midiIn == other.midiIn && midiOut == other.midiOut && name == other.name && category == other.category;
-        }
-    };
-
-    struct TypeHash
-    {
-        size_t operator() (const Type& t) const noexcept
-        {
-            const std::hash<juce::String> hash;
-            return hash (t.name) * 31 + hash (t.category) * 4 + (t.midiIn ? 2 : 0) + (t.midiOut ? 1 : 0);
-        }
-    };
-
-    static BoundedCache<Type, juce::PluginDescription, TypeHash> descriptions;
-    return descriptions.get ({ typeName, category, hasMidiIn, hasMidiOut },
-                             [&] { return describe (typeName, hasMidiIn, hasMidiOut, category); });
-}
+// Descriptions
 
 juce::PluginDescription InternalPlugin::getPluginDescriptionX() const
 {
@@ -363,17 +207,6 @@ juce::PluginDescription InternalPlugin::getPluginDescriptionX() const
 void InternalPlugin::fillInPluginDescription (juce::PluginDescription& description) const
 {
     description = getPluginDescriptionX();
-}
-
-bool InternalPlugin::canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties)
-{
-    if (! isAdding)
-        return true;
-
-    outProperties.busName = juce::String (isInput ? "Input " : "Output ") + juce::String (getBusCount (isInput) + 1);
-    outProperties.defaultLayout = juce::AudioChannelSet::mono();
-    outProperties.isActivatedByDefault = true;
-    return true;
 }
 
 //==============================================================================

@@ -8,10 +8,13 @@
 #include <memory>
 #include <new>
 
+#include "engine/BlockInputBuffers.h"
+#include "engine/BlockLibraryAnswers.h"
 #include "engine/EventCapacity.h"
 #include "engine/GraphRole.h"
 #include "engine/InternalPluginFrame.h"
 #include "engine/InternalPluginPins.h"
+#include "engine/PinTexts.h"
 #include "engine/ProcessorWithProperties.h"
 #include "engine/SignalType.h"
 #include "engine/ValueBuffer.h"
@@ -28,7 +31,9 @@ class GraphNode;
     pins), named and labelled per position, numbered globally in the order audio, MIDI, value
     (or by their pin keys when the block has them). The graph drives it through the processing
     frame (processBlock with MIDI and value arrays), which keeps pin activity, skips inactive
-    blocks and calls processBlockInternal(), the hook block types override.
+    blocks and calls processBlockInternal(), the hook block types override. What the plug-in
+    library asks of every block is answered in BlockLibraryAnswers; the internal input buffers
+    are BlockInputBuffers'.
 
     Threads:
     - construction, connection hooks, custom actions, state: message thread;
@@ -36,8 +41,9 @@ class GraphNode;
       mark, one thread-local read a block); the frame never allocates and never locks;
     - pin activity and the active / one-shot flags are atomics: any thread may read them.
 */
-class InternalPlugin : public juce::AudioPluginInstance,
-                       public ProcessorWithProperties
+class InternalPlugin : public BlockLibraryAnswers,
+                       public ProcessorWithProperties,
+                       public BlockInputBuffers
 {
 public:
     class CustomActions;
@@ -258,10 +264,9 @@ public:
 
     //==============================================================================
     // Descriptions.
+    /** The block's own description (BlockLibraryAnswers::getPluginDescription of its name and
+        MIDI pins); block types with a category of their own override it. */
     virtual juce::PluginDescription getPluginDescriptionX() const;
-    static juce::PluginDescription getPluginDescription (const juce::String& name, bool hasMidiIn,
-                                                         bool hasMidiOut, const juce::String& category);
-    using juce::AudioPluginInstance::getPluginDescription;
     void fillInPluginDescription (juce::PluginDescription& description) const override;
 
     //==============================================================================
@@ -291,39 +296,11 @@ public:
     static juce::String stateTagFor (const juce::String& blockName);
 
     //==============================================================================
-    // Library operations.
+    // Library operations the block's pins answer (the rest: BlockLibraryAnswers).
     const juce::String getName() const override                  { return name; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override                  { return 0.0; }
     bool acceptsMidi() const override                             { return getNumMidiIns() > 0; }
     bool producesMidi() const override                            { return getNumMidiOuts() > 0; }
-    juce::AudioProcessorEditor* createEditor() override           { return nullptr; }
-    bool hasEditor() const override                               { return false; }
-    int getNumPrograms() override                                 { return 0; }
-    int getCurrentProgram() override                              { return 0; }
-    void setCurrentProgram (int) override                         {}
-    const juce::String getProgramName (int) override              { return {}; }
-    void changeProgramName (int, const juce::String&) override    {}
-    bool canAddBus (bool) const override                          { return true; }
-    bool canRemoveBus (bool) const override                       { return true; }
-    bool canApplyBusCountChange (bool isInput, bool isAdding, BusProperties& outProperties) override;
-
-    //==============================================================================
-    // Internal input buffers and last values, for block types and tests. The frame owns them
-    // while the graph runs: touch them on the audio thread only (or with processing stopped).
-    int getNumInternalMidiBuffers() const noexcept                { return internalMidiBuffers.size(); }
-    int getNumInternalValueBuffers() const noexcept               { return internalValueBuffers.size(); }
-    juce::MidiBuffer* getInternalMidiBuffer (int i) const noexcept { return internalMidiBuffers[i]; }
-    ValueBuffer* getInternalValueBuffer (int i) const noexcept    { return internalValueBuffers[i]; }
-    const juce::Array<double>& getLastValues() const noexcept     { return lastValues; }
-
-    /** The room of the internal input buffers: MIDI bytes and value doubles per input. */
-    int getInputMidiRoom() const noexcept                          { return inputMidiRoom; }
-    int getInputValueRoom() const noexcept                         { return inputValueRoom; }
-    /** Grows the internal input buffers to hold at least this much; never shrinks them. Message
-        thread, with the block not running (the graph holds it first). */
-    void reserveInputRoom (int midiBytes, int valueDoubles);
 
 protected:
     /** Adds a parameter (in creation order: its index is its position) and returns it. */
@@ -340,31 +317,10 @@ protected:
         audio, then MIDI, then values. Message thread; the frame reads a copy of its own. */
     void setPinKeys (const juce::StringArray& inputKeys, const juce::StringArray& outputKeys);
 
-    /** A list of pin names or labels, read as a juce::StringArray: one copy of each distinct
-        list, shared by every block that has it (a copy of its own was a heap piece or two for
-        every block of a project). Message thread. */
-    class PinTexts
-    {
-    public:
-        PinTexts();
-        PinTexts (const juce::StringArray& texts)   { *this = texts; }
-        PinTexts& operator= (const juce::StringArray& texts);
-
-        const juce::StringArray& get() const noexcept             { return *list; }
-        operator const juce::StringArray&() const noexcept        { return *list; }
-
-    private:
-        std::shared_ptr<const juce::StringArray> list;
-    };
-
     juce::String name;
     PinTexts inputPinNames, outputPinNames, inputPinLabels, outputPinLabels;
 
     int numMidiIns = 0, numMidiOuts = 0, numAudioIns = 0, numAudioOuts = 0, numValueIns = 0, numValueOuts = 0;
-
-    juce::OwnedArray<juce::MidiBuffer> internalMidiBuffers;
-    juce::OwnedArray<ValueBuffer> internalValueBuffers;
-    juce::Array<double> lastValues;
 
 private:
     friend class InternalPluginFrame;   // the frame fills the internal buffers and last values
@@ -384,7 +340,6 @@ private:
     std::atomic<std::uint32_t> wiredMidiOutputs { 0 };
 
     GraphNode* owningNode = nullptr;                     // not owned: it owns the block
-    int inputMidiRoom = internalMidiBufferBytes, inputValueRoom = internalValueBufferDoubles;
     juce::ApplicationProperties* appProperties = nullptr; // not owned
 
     // Last: its state line is the block's last, so a block type's own first members share the

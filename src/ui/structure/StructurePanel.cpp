@@ -1,13 +1,12 @@
 #include "ui/structure/StructurePanel.h"
 
-#include "catalogue/BlockCatalogue.h"
 #include "devices/DeviceManager.h"
 #include "engine/InternalPlugin.h"
-#include "look/ColourContrast.h"
 #include "ui/structure/CanvasImageCache.h"
 #include "engine/TeleportLinks.h"
 #include "ui/structure/CanvasCommands.h"
 #include "ui/structure/CanvasSync.h"
+#include "ui/structure/CanvasViewport.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
@@ -17,51 +16,11 @@
 namespace deduvave
 {
 
-//==============================================================================
-void StructurePanel::Grid::paint (juce::Graphics& g)
-{
-    juce::Colour base = juce::Colours::transparentBlack;
-    if (auto* lf = dynamic_cast<juce::LookAndFeel_V4*> (&getLookAndFeel()))
-        base = lf->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground);
-
-    g.setColour (base.contrasting (0.777f).withSaturation (0.333f).withAlpha ((juce::uint8) 0x66));
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    for (int x = gridSize; x < getWidth(); x += gridSize)
-        g.fillRect (juce::Rectangle<float> ((float) x, 0.0f, 0.25f, h));
-    for (int y = gridSize; y < getHeight(); y += gridSize)
-        g.fillRect (juce::Rectangle<float> (0.0f, (float) y, w, 0.25f));
-}
-
-void StructurePanel::PanelViewport::resized()
-{
-    if (auto* canvas = dynamic_cast<StructurePanel*> (getViewedComponent()))
-    {
-        canvas->resizeKeepingWhatIsDrawn (juce::jmax (getWidth(), canvas->getWidth()), juce::jmax (getHeight(), canvas->getHeight()));
-        if (! canvas->blocks.isEmpty())   // (not getBlocks(): blocks waiting to be made keep waiting)
-            canvas->shrinkPanel();
-    }
-    else if (auto* viewed = getViewedComponent())
-    {
-        viewed->setBounds (viewed->getX(), viewed->getY(),
-                           juce::jmax (getWidth(), viewed->getWidth()), juce::jmax (getHeight(), viewed->getHeight()));
-    }
-    juce::Viewport::resized();
-}
-
-void StructurePanel::PanelViewport::visibleAreaChanged (const juce::Rectangle<int>& area)
-{
-    if (auto* canvas = dynamic_cast<StructurePanel*> (getViewedComponent()))
-    {
-        canvas->setLevelProperty ("panelX", area.getX());
-        canvas->setLevelProperty ("panelY", area.getY());
-        canvas->canvasSync->viewMoved();
-    }
-}
 
 //==============================================================================
 StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList& known, juce::PropertySet* userSettings)
     : document (doc),
-      viewport (std::make_unique<PanelViewport>()),
+      viewport (std::make_unique<CanvasViewport>()),
       knownPlugins (known),
       settings (userSettings),
       selection (*this),
@@ -82,16 +41,7 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
     grid.setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (true);
 
-    addAndMakeVisible (macroLevelLabel);
-    macroLevelLabel.setInterceptsMouseClicks (false, false);
-    macroLevelLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    // A faint white as the canvas's own mark, as faint as still reads on this theme's canvas.
-    const auto canvasColour = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId).withAlpha (1.0f);
-    macroLevelLabel.setColour (juce::Label::textColourId,
-                               ColourContrast::readableOn (canvasColour.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x4c)),
-                                                           canvasColour, ColourContrast::smallTextColourContrast));
-    macroLevelLabel.setText ("Top", juce::dontSendNotification);
-    macroLevelLabel.setFont (juce::Font (12.0f));
+    addAndMakeVisible (shownLevel.getLabel());
 
     juce::Component::SafePointer<StructurePanel> self (this);
     edits.onLevelChanged = [self] { if (self != nullptr) self->showEditedLevel(); };
@@ -130,7 +80,6 @@ StructurePanel::~StructurePanel()
     document.removeChangeListener (this);
     selection.deselectAll();
     deleteAllComponents();
-    popupMenu.reset();
 }
 
 juce::Viewport& StructurePanel::getViewport() noexcept   { return *viewport; }
@@ -342,26 +291,15 @@ void StructurePanel::resized()
     }
     if (auto* dragged = getDraggedWire())
         dragged->setBounds (getLocalBounds());
-    macroLevelLabel.setBounds (0, 4, getWidth(), 12);
-    setLevelProperty ("panelWidth", getWidth());
-    setLevelProperty ("panelHeight", getHeight());
+    shownLevel.getLabel().setBounds (0, 4, getWidth(), 12);
+    shownLevel.setProperty ("panelWidth", getWidth());
+    shownLevel.setProperty ("panelHeight", getHeight());
     edits.setCanvasSize ({ getWidth(), getHeight() });
-}
-
-juce::Rectangle<int> StructurePanel::rubberBandArea() const
-{
-    return juce::Rectangle<float> (rubberBandStart, rubberBandEnd).getSmallestIntegerContainer().expanded (2);
 }
 
 void StructurePanel::paint (juce::Graphics& g)
 {
-    if (! rubberBandActive)
-        return;
-    const auto band = juce::Rectangle<float> (rubberBandStart, rubberBandEnd);
-    g.setColour (juce::Colours::whitesmoke.withAlpha ((juce::uint8) 0xbf));
-    g.drawRoundedRectangle (band, 4.0f, 1.5f);
-    g.setColour (juce::Colours::whitesmoke.withAlpha ((juce::uint8) 0x26));
-    g.fillRoundedRectangle (band, 4.0f);
+    rubberBand.paint (g);
 }
 
 void StructurePanel::shrinkPanel()
@@ -422,9 +360,9 @@ void StructurePanel::mouseDown (const juce::MouseEvent& e)
     edits.setSelection ({});
 
     if (e.mods.isPopupMenu())
-        showPopupMenu (lastMouseDown);
+        blockMenu.show (lastMouseDown);
     else
-        rubberBandStart = e.position;
+        rubberBand.startAt (e.position);
 
     sendChangeMessage();
 }
@@ -436,60 +374,13 @@ void StructurePanel::mouseDrag (const juce::MouseEvent& e)
     if (e.mods.isPopupMenu() || e.getDistanceFromDragStart() == 0)
         return;
 
-    const auto before = rubberBandArea();
-    rubberBandActive = true;
-    rubberBandEnd = e.position;
-    updateRubberBandSelection();
-    repaint (before.getUnion (rubberBandArea()));
-}
-
-void StructurePanel::updateRubberBandSelection()
-{
-    if (blocks.isEmpty())
-        return;
-
-    const auto s = rubberBandStart.toInt(), t = rubberBandEnd.toInt();
-    const juce::Rectangle<int> band (juce::jmin (s.x, t.x), juce::jmin (s.y, t.y), std::abs (s.x - t.x), std::abs (s.y - t.y));
-    auto inBand = [&band] (const ProcessingBlockComponent& b)
-    {
-        return b.isVisible() && ! band.isEmpty() && b.getWidth() > 0 && b.getHeight() > 0 && band.intersects (b.getBounds());
-    };
-
-    bool changed = false;
-    if (selection.getNumSelected() > 0)
-        for (auto* block : blocks)
-            if (block->isSelected() && ! inBand (*block))
-            {
-                selection.deselect (block);
-                changed = true;
-            }
-
-    // The blocks the band reaches join as one change: a band over thousands of blocks asks
-    // the side panel once, not once a block.
-    std::vector<Selectable*> reached;
-    for (auto* block : blocks)
-    {
-        if (! block->isSelected())
-        {
-            if (inBand (*block))
-                reached.push_back (block);
-        }
-        else
-        {
-            selection.addWiresOf (block);
-        }
-    }
-    if (! reached.empty())
-    {
-        selection.addAllToSelection (reached);
-        changed = true;
-    }
-
-    if (changed)
+    const auto before = rubberBand.getArea();
+    if (rubberBand.stretchTo (e.position))
     {
         reportSelection();
         tellMenusChanged();
     }
+    repaint (before.getUnion (rubberBand.getArea()));
 }
 
 void StructurePanel::mouseUp (const juce::MouseEvent& e)
@@ -499,10 +390,10 @@ void StructurePanel::mouseUp (const juce::MouseEvent& e)
         longPress.cancel();
         juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
     }
-    if (rubberBandActive)
+    if (rubberBand.isActive())
     {
-        rubberBandActive = false;
-        repaint (rubberBandArea());
+        rubberBand.finish();
+        repaint (rubberBand.getArea());
     }
     if (e.getNumberOfClicks() == 2)
         goUp();
@@ -525,63 +416,6 @@ bool StructurePanel::keyPressed (const juce::KeyPress& key)
     if (! nodes.isEmpty())
         edits.moveBlocks (nodes, delta);
     return true;
-}
-
-//==============================================================================
-const BlocksMenu& StructurePanel::getBlocksMenu()
-{
-    // The main window's once it is built (at the end of start-up), else one of the canvas's own.
-    if (sharedBlocksMenu != nullptr && ! sharedBlocksMenu->getTypes().isEmpty())
-        return *sharedBlocksMenu;
-    if (ownBlocksMenu.getTypes().isEmpty())
-        rebuildOwnBlocksMenu();
-    return ownBlocksMenu;
-}
-
-void StructurePanel::rebuildOwnBlocksMenu()
-{
-    juce::Array<juce::PluginDescription> catalogue;
-    BlockCatalogue::appendAllTypes (catalogue);
-    ownBlocksMenu.rebuild (catalogue, knownPlugins.getTypes(), false);
-}
-
-const juce::Array<juce::PluginDescription>& StructurePanel::getBuiltInDescriptions()
-{
-    return getBlocksMenu().getTypes();
-}
-
-juce::PluginDescription StructurePanel::descriptionForMenuResult (int result)
-{
-    return getBlocksMenu().describeItem (result);
-}
-
-void StructurePanel::showPopupMenu (juce::Point<int> point)
-{
-    // The Blocks menu of the menu bar, item for item: one menu, one meaning for each item.
-    // The macro port blocks are offered on the level shown now, not on the one the menu was
-    // built for.
-    const auto* shown = &getBlocksMenu();
-    if (shown == &ownBlocksMenu)
-        rebuildOwnBlocksMenu();
-    popupMenu = std::make_unique<juce::PopupMenu> (shown->getMenu (getCurrentMacroId().isValid()));
-    popupMenu->addItem (importMacroItem, "Import macro from file");
-
-    // An item stands for what the menu shown was built from; the canvas's own menu goes with the
-    // canvas, which the callback checks first.
-    juce::Component::SafePointer<StructurePanel> self (this);
-    popupMenu->showMenuAsync (juce::PopupMenu::Options(), [self, point, shown] (int result)
-    {
-        if (self == nullptr || result == 0)
-            return;
-        if (result == importMacroItem)
-            self->importModule();
-        else if (result > 0)
-        {
-            const auto description = shown->describeItem (result);
-            if (description.name.isNotEmpty())
-                self->addPluginAction (point, description);
-        }
-    });
 }
 
 void StructurePanel::exportModule()

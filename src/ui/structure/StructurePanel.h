@@ -9,9 +9,14 @@
 
 #include "document/GraphHolderDocument.h"
 #include "engine/SettlingTimer.h"
+#include "ui/structure/BlockGestures.h"
 #include "ui/structure/BlocksMenu.h"
+#include "ui/structure/CanvasBlockMenu.h"
+#include "ui/structure/CanvasGrid.h"
 #include "ui/structure/LongPress.h"
+#include "ui/structure/RubberBand.h"
 #include "ui/structure/SelectedSet.h"
+#include "ui/structure/ShownLevel.h"
 #include "ui/structure/StructureEdits.h"
 
 namespace deduvave
@@ -19,6 +24,7 @@ namespace deduvave
 
 class CanvasCommands;
 class CanvasSync;
+class CanvasViewport;
 class ConnectorComponent;
 class EditorTabs;
 class MainHostWindow;
@@ -49,7 +55,7 @@ public:
     static constexpr int gridSize = 32;          // grid lines and the arrow-key step
     static constexpr int snapDistance = 8;       // a dragged block snaps within this of a line
     static constexpr int blockMenuBase = BlocksMenu::itemBase;
-    static constexpr int importMacroItem = -1;
+    static constexpr int importMacroItem = CanvasBlockMenu::importMacroItem;
 
     /** The canvas's commands, in the order getAllCommands lists them. */
     enum CommandIDs
@@ -174,12 +180,8 @@ public:
     /** Shows the parent level; nothing at the top level. */
     void goUp();
     /** The breadcrumb: "Top", then the names of the Macro blocks down to the shown one. */
-    void updateMacroLevelLabel();
-    juce::String getMacroLevelText() const                     { return macroLevelLabel.getText(); }
-    /** The property set of the shown level (a Macro node's or the document's) for the
-        geometry keys "panelX", "panelY", "panelWidth", "panelHeight". */
-    void setLevelProperty (const juce::String& key, const juce::var& value);
-    juce::var getLevelProperty (const juce::String& key) const;
+    void updateMacroLevelLabel()                               { shownLevel.updateLabel(); }
+    juce::String getMacroLevelText() const                     { return shownLevel.getLabelText(); }
 
     //==============================================================================
     // Selection
@@ -219,14 +221,13 @@ public:
     /** The main window's Blocks menu, which the empty canvas offers too; it must outlive the
         canvas. Null, or not built yet: the canvas makes one of its own from the catalogue and
         the known plug-ins (no device nodes, which only the main window knows). */
-    void setBlocksMenu (const BlocksMenu* mainWindowMenu) noexcept   { sharedBlocksMenu = mainWindowMenu; }
-    void showPopupMenu (juce::Point<int> point);
+    void setBlocksMenu (const BlocksMenu* mainWindowMenu) noexcept   { blockMenu.setShared (mainWindowMenu); }
     /** The block menu last shown on the empty canvas (null before the first). */
-    const juce::PopupMenu* getShownBlockMenu() const noexcept  { return popupMenu.get(); }
+    const juce::PopupMenu* getShownBlockMenu() const noexcept  { return blockMenu.getShown(); }
     /** The block types the block menu offers, in the order of its item ids. */
-    const juce::Array<juce::PluginDescription>& getBuiltInDescriptions();
+    const juce::Array<juce::PluginDescription>& getBuiltInDescriptions()  { return blockMenu.getTypes(); }
     /** The description a block-menu result stands for (empty when none). */
-    juce::PluginDescription descriptionForMenuResult (int result);
+    juce::PluginDescription descriptionForMenuResult (int result)         { return blockMenu.describe (result); }
 
     //==============================================================================
     // Activity display and processing
@@ -252,23 +253,10 @@ public:
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    bool isRubberBandActive() const noexcept                   { return rubberBandActive; }
+    bool isRubberBandActive() const noexcept                   { return rubberBand.isActive(); }
     juce::Point<int> getLastMouseDownPoint() const noexcept    { return lastMouseDown; }
 
 private:
-    class Grid : public juce::Component
-    {
-    public:
-        void paint (juce::Graphics& g) override;
-    };
-
-    class PanelViewport : public juce::Viewport
-    {
-    public:
-        void resized() override;
-        void visibleAreaChanged (const juce::Rectangle<int>& area) override;
-    };
-
     void stopActivityDisplay();
     /** Lights and puts out the pins' activity; true when any pin changed or is still lit. */
     bool refreshActivity();
@@ -289,14 +277,8 @@ private:
     friend class CanvasSync;
     friend class CanvasCommands;
     friend class SelectedSet;
-
-    // what the wire drag asks of the wires shown
-    friend class WireDrag;
-    /** Takes one of the canvas's wires out of its lists and hands it over; null for any other component. */
-    std::unique_ptr<ConnectorComponent> takeWire (ConnectorComponent* wire);
-    /** Whether a wire shows that connection. */
-    bool showsWire (const Connection& c) const;
-    void addWire (ConnectorComponent* wire);
+    friend class WireDrag;         // takes wires from and gives them to the synchronisation
+    friend class CanvasViewport;   // sizes the canvas and keeps where the view is
 
     /** Deletes every block and wire at once (the canvas closing, another project opening). */
     void deleteAllComponents();
@@ -304,26 +286,15 @@ private:
     /** A new size for the canvas, at the same place: what its image holds stays drawn. */
     void resizeKeepingWhatIsDrawn (int width, int height);
 
-    // rubber band
-    void updateRubberBandSelection();
-
     // what the canvas does when the edits change the level or the selection
     void showEditedLevel();
     void showEditedSelection();
 
-    /** Makes one undo step of each mouse move of blocks. */
-    struct BlockGestures : public juce::MouseListener
-    {
-        explicit BlockGestures (StructureEdits& e) : edits (e) {}
-        void mouseDown (const juce::MouseEvent& e) override;
-        void mouseUp (const juce::MouseEvent& e) override;
-        StructureEdits& edits;
-    };
-
-    Grid grid;
+    CanvasGrid grid;
     GraphHolderDocument& document;
     juce::UndoManager undoManager;
     StructureEdits edits { document, undoManager };
+    ShownLevel shownLevel { document, edits };
     BlockGestures blockGestures { edits };
     bool allowMultipleWires = false;
     juce::CriticalSection componentLock;
@@ -332,30 +303,23 @@ private:
     juce::ChangeListener* propertiesPanel = nullptr;
     int orientationCache = 0;
     bool showConnectors = true;
-    std::unique_ptr<PanelViewport> viewport;
+    std::unique_ptr<CanvasViewport> viewport;
     juce::KnownPluginList& knownPlugins;
     juce::PropertySet* settings;
     SelectedSet selection;
-    bool rubberBandActive = false;
     int coveredOnRight = 0, coveredOnLeft = 0;
-    juce::Point<float> rubberBandStart, rubberBandEnd;
-    juce::Rectangle<int> rubberBandArea() const;
     juce::OwnedArray<ProcessingBlockComponent> blocks;
     juce::OwnedArray<ConnectorComponent> wires;
+    RubberBand rubberBand { blocks, selection };
     // Far beyond any canvas a project makes (the canvas clips its wires), and grown should one
     // get larger: resizing a wire asks the window system a question, a round trip.
     juce::Rectangle<int> wireBounds { 1 << 22, 1 << 22 };
     std::unique_ptr<WireDrag> wireDrag;   // its wire goes before the other wires
     std::unique_ptr<CanvasSync> canvasSync;
     std::unique_ptr<CanvasCommands> canvasCommands;
-    std::unique_ptr<juce::PopupMenu> popupMenu;
-    juce::Label macroLevelLabel;
+    CanvasBlockMenu blockMenu { *this };
     juce::Point<int> lastMouseDown, longPressPoint;
-    LongPress longPress { [this] { showPopupMenu (longPressPoint); } };
-    const BlocksMenu* sharedBlocksMenu = nullptr;
-    BlocksMenu ownBlocksMenu;   // without the main window's
-    const BlocksMenu& getBlocksMenu();
-    void rebuildOwnBlocksMenu();
+    LongPress longPress { [this] { blockMenu.show (longPressPoint); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StructurePanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StructurePanel)

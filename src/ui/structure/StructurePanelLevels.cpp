@@ -1,4 +1,4 @@
-// Macro levels: which level the canvas shows, its breadcrumb and its own geometry.
+// Macro levels: which level the canvas shows (its breadcrumb and geometry: ShownLevel).
 #include "ui/structure/StructurePanel.h"
 
 #include "ui/structure/ProcessingBlockComponent.h"
@@ -12,34 +12,12 @@ ProcessingBlockComponent* StructurePanel::getCurrentMacro() const
     return getCurrentMacroId().isValid() ? findMadeBlock (getCurrentMacroId()) : nullptr;
 }
 
-void StructurePanel::setLevelProperty (const juce::String& key, const juce::var& value)
-{
-    if (getCurrentMacroId().isValid())
-    {
-        if (auto* node = document.getGraph().getNodeForId (getCurrentMacroId()))
-            node->setProperty (key, value, false);
-        return;
-    }
-    document.properties.set (key, value);
-}
-
-juce::var StructurePanel::getLevelProperty (const juce::String& key) const
-{
-    if (getCurrentMacroId().isValid())
-    {
-        if (auto* node = document.getGraph().getNodeForId (getCurrentMacroId()))
-            return node->getProperty (key, 0);
-        return 0;
-    }
-    return document.properties.getWithDefault (key, 0);
-}
-
 void StructurePanel::setBoundsFromProperties()
 {
-    const int x = (int) getLevelProperty ("panelX");
-    const int y = (int) getLevelProperty ("panelY");
-    const int storedW = (int) getLevelProperty ("panelWidth");
-    const int storedH = (int) getLevelProperty ("panelHeight");
+    const int x = (int) shownLevel.getProperty ("panelX");
+    const int y = (int) shownLevel.getProperty ("panelY");
+    const int storedW = (int) shownLevel.getProperty ("panelWidth");
+    const int storedH = (int) shownLevel.getProperty ("panelHeight");
     setBounds (-x, -y, storedW >= 1 ? storedW : getWidth(), storedH >= 1 ? storedH : getHeight());
 }
 
@@ -70,11 +48,6 @@ void StructurePanel::showEditedLevel()
     updateComponents (-1);
     tellMenusChanged();
     updateMacroLevelLabel();
-}
-
-void StructurePanel::updateMacroLevelLabel()
-{
-    macroLevelLabel.setText (edits.getLevelLabel(), juce::dontSendNotification);
 }
 
 } // namespace deduvave

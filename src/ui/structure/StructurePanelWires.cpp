@@ -20,21 +20,6 @@ void StructurePanel::dragConnector (const juce::MouseEvent& e)          { wireDr
 void StructurePanel::endDraggingConnector (const juce::MouseEvent& e)   { wireDrag->end (e); }
 ConnectorComponent* StructurePanel::getDraggedWire() const noexcept     { return wireDrag->getWire(); }
 
-std::unique_ptr<ConnectorComponent> StructurePanel::takeWire (ConnectorComponent* wire)
-{
-    return canvasSync->takeWire (wire);
-}
-
-bool StructurePanel::showsWire (const Connection& c) const
-{
-    return canvasSync->findWire (c) != nullptr;
-}
-
-void StructurePanel::addWire (ConnectorComponent* wire)
-{
-    canvasSync->addWire (wire);
-}
-
 //==============================================================================
 // Edits: each goes through the edits object, one undo step.
 void StructurePanel::addConnectionAction (const Connection& connection)     { edits.addConnection (connection); }
@@ -92,17 +77,6 @@ void StructurePanel::showEditedSelection()
             selection.addToSelection (wire);
     }
     tellMenusChanged();
-}
-
-void StructurePanel::BlockGestures::mouseDown (const juce::MouseEvent& e)
-{
-    if (! e.mods.isPopupMenu())
-        edits.beginGesture();
-}
-
-void StructurePanel::BlockGestures::mouseUp (const juce::MouseEvent&)
-{
-    edits.endGesture();
 }
 
 void StructurePanel::postEdit (std::function<void (StructurePanel&)> edit)

@@ -2,6 +2,7 @@
 
 #include "engine/NodeProperties.h"
 #include "look/ColourContrast.h"
+#include "ui/structure/CanvasSync.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
@@ -33,7 +34,7 @@ void WireDrag::begin (NodeAndChannel source, NodeAndChannel destination,
                       bool sourceUniversal, bool destinationUniversal, const juce::MouseEvent& e)
 {
     auto* picked = dynamic_cast<ConnectorComponent*> (e.eventComponent);
-    if (auto pickedUp = canvas.takeWire (picked))
+    if (auto pickedUp = canvas.canvasSync->takeWire (picked))
         pickedUp.release();   // owned by the drag from here on
 
     if (wire.get() != picked)
@@ -199,7 +200,7 @@ void WireDrag::end (const juce::MouseEvent& e)
     kept.destination = c.destination;
     kept.isMutable = c.isMutable;
     const auto dropped = kept;
-    if (canvas.showsWire (dropped))
+    if (canvas.canvasSync->findWire (dropped) != nullptr)
         wire.reset();   // the pins are joined already: that wire shows the connection
     else
     {
@@ -208,7 +209,7 @@ void WireDrag::end (const juce::MouseEvent& e)
         auto* placed = wire.release();
         canvas.removeChildComponent (placed);
         canvas.addChildComponent (placed, 1);
-        canvas.addWire (placed);
+        canvas.canvasSync->addWire (placed);
     }
     canvas.addConnectionAction (dropped);
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "engine/EventCapacity.h"
+#include "engine/ValueBuffer.h"
+
+namespace deduvave
+{
+
+/** A block's internal input buffers: one MIDI buffer per MIDI input and, for blocks with
+    values, one value buffer and the last value per value input. The frame moves each block's
+    input events into them; block types read them in their processing hook.
+
+    Threads: the frame owns the buffers while the graph runs, so touch them on the audio thread
+    only (or with processing stopped); they are made and grown on the message thread. */
+class BlockInputBuffers
+{
+public:
+    int getNumInternalMidiBuffers() const noexcept                 { return internalMidiBuffers.size(); }
+    int getNumInternalValueBuffers() const noexcept                { return internalValueBuffers.size(); }
+    juce::MidiBuffer* getInternalMidiBuffer (int i) const noexcept { return internalMidiBuffers[i]; }
+    ValueBuffer* getInternalValueBuffer (int i) const noexcept     { return internalValueBuffers[i]; }
+    const juce::Array<double>& getLastValues() const noexcept      { return lastValues; }
+
+    /** The room of the internal input buffers: MIDI bytes and value doubles per input. */
+    int getInputMidiRoom() const noexcept                          { return inputMidiRoom; }
+    int getInputValueRoom() const noexcept                         { return inputValueRoom; }
+
+    /** Grows the internal input buffers to hold at least this much; never shrinks them. Message
+        thread, with the block not running (the graph holds it first). */
+    void reserveInputRoom (int midiBytes, int valueDoubles);
+
+protected:
+    BlockInputBuffers() = default;
+
+    /** Adds the buffers of this many MIDI inputs, or value inputs (a last value of 0 each), with
+        the room reserved so far. Construction only. */
+    void addMidiInputs (int count);
+    void addValueInputs (int count);
+
+    juce::OwnedArray<juce::MidiBuffer> internalMidiBuffers;
+    juce::OwnedArray<ValueBuffer> internalValueBuffers;
+    juce::Array<double> lastValues;
+
+private:
+    friend class InternalPluginFrame;   // the frame moves the events in, up to the room
+
+    int inputMidiRoom = EventCapacity::midiBytes, inputValueRoom = EventCapacity::valueDoubles;
+
+    JUCE_DECLARE_NON_COPYABLE (BlockInputBuffers)
+};
+
+} // namespace deduvave
