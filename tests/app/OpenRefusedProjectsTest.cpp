@@ -169,7 +169,7 @@ TEST (DesktopOpenRefusedProjects, AProjectNeedingMoreMemoryThanThereIsLeavesTheO
                                        + "<STATE>" + juce::MemoryBlock (needs.toRawUTF8(), needs.getNumBytesAsUTF8()).toBase64Encoding()
                                        + "</STATE></FILTER></FILTERGRAPH>"));
 
-    ASSERT_TRUE (openThroughTheChooser (rig, file));
+    ASSERT_TRUE (rig.chooseThroughTheChooser (MainWindowRig::ctrl ('o'), file));
     ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 30000)) << "no alert";
     auto* alert = currentAlert();
     EXPECT_EQ (alert->getName(), "Failed to open file...");
