@@ -75,6 +75,12 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
     document->getPlayer().setProcessor (&document->getGraph());
     document->addChangeListener (this);
 
+    // Told over this window, whether or not the editor windows have joined the document yet.
+    document->showAlert = [this] (const juce::String& title, const juce::String& message)
+    {
+        AppAlert::showMessage (title, message, juce::MessageBoxIconType::WarningIcon, this);
+    };
+
     // Asked over this window, never over an editor that happens to be in front.
     document->askToTrustScripts = [this] (const juce::String& fileName, std::function<void (bool)> answer)
     {
@@ -313,8 +319,8 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
 
         // Out of memory: the project that was open is back, and is shown again as it was.
         if (result.failed() && showMessageOnFailure)
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Failed to open file..."),
-                                                    GraphHolderDocument::openFailureText (file, result));
+            AppAlert::showMessage (TRANS ("Failed to open file..."), GraphHolderDocument::openFailureText (file, result),
+                                   juce::MessageBoxIconType::WarningIcon, this);
         workspace->getStructurePanel().updateComponents (-1);
         workspace->postDocumentLoadUIRefresh();
 
