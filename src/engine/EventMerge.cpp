@@ -24,6 +24,28 @@ namespace
         return d;
     }
 
+    /** The end of the run of events timed at or before `time`. */
+    const juce::uint8* runUpTo (const juce::uint8* d, const juce::uint8* end, int time) noexcept
+    {
+        while (d < end && timeAt (d) <= time)
+            d += sizeAt (d);
+        return d;
+    }
+
+    /** The end of the run of events timed before `time`. */
+    const juce::uint8* runBefore (const juce::uint8* d, const juce::uint8* end, int time) noexcept
+    {
+        while (d < end && timeAt (d) < time)
+            d += sizeAt (d);
+        return d;
+    }
+
+    /** A value event's time for ordering: a NaN time (allowed in a destination, where it sorts first) as the earliest. */
+    double sortTime (double t) noexcept
+    {
+        return std::isnan (t) ? -std::numeric_limits<double>::infinity() : t;
+    }
+
     /** First event at or after `limit` (the end of the window). */
     const juce::uint8* findLimit (const juce::uint8* d, const juce::uint8* end, int limit) noexcept
     {
@@ -97,8 +119,11 @@ void EventMerge::copyWindow (juce::MidiBuffer& dest, const juce::MidiBuffer& sou
 void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const juce::MidiBuffer* const* sources,
                         int numSources, int numSamples) noexcept
 {
+    // Only what carries events takes part: most merges then have one or two.
     cursors.clear();
-    cursors.push_back ({ dest.data.begin(), dest.data.end(), 0 });
+
+    if (! dest.data.isEmpty())
+        cursors.push_back ({ dest.data.begin(), dest.data.end(), 0 });
 
     for (int i = 0; i < numSources; ++i)
     {
@@ -110,11 +135,24 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
             cursors.push_back ({ first, last, i + 1 });
     }
 
-    if (cursors.size() == 1)
+    if (cursors.empty() || (cursors.size() == 1 && cursors.front().index == 0))
         return;
 
-    scratch.data.clearQuick();
     const auto room = EventCapacity::capacityOf (dest);   // the scratch buffer holds the largest room; what fits the destination is kept
+
+    if (cursors.size() == 1)
+    {
+        appendRun (dest, cursors.front().pos, cursors.front().end, room);   // into an empty destination
+        return;
+    }
+
+    if (cursors.size() == 2)
+    {
+        mergeTwo (dest, scratch, cursors[0], cursors[1], room);
+        return;
+    }
+
+    scratch.data.clearQuick();
 
     // Min-heap on (time, source index): ties keep the destination's events first, then source order.
     auto later = [] (const Cursor& a, const Cursor& b)
@@ -123,7 +161,6 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
         return ta != tb ? ta > tb : a.index > b.index;
     };
 
-    cursors.erase (std::remove_if (cursors.begin(), cursors.end(), [] (const Cursor& c) { return c.pos >= c.end; }), cursors.end());
     std::make_heap (cursors.begin(), cursors.end(), later);
 
     while (! cursors.empty())
@@ -146,6 +183,74 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
     // audio thread again. Copied, every buffer settles at its own working size.
     dest.data.clearQuick();
     dest.data.addArray (scratch.data.begin(), scratch.data.size());
+}
+
+void EventMerge::appendRun (juce::MidiBuffer& dest, const juce::uint8* from, const juce::uint8* to, int room) noexcept
+{
+    const auto bytes = (int) (to - from);
+
+    if (bytes <= 0)
+        return;
+
+    if (dest.data.size() + bytes <= room || EventCapacity::mayGrow())
+    {
+        dest.data.addArray (from, bytes);
+        return;
+    }
+
+    // Past the room: event by event, each that still fits kept, the others refused.
+    for (auto* d = from; d < to; d += sizeAt (d))
+        if (EventCapacity::admits (dest, sizeAt (d) - headerSize, room))
+            dest.data.addArray (d, sizeAt (d));
+}
+
+/*  Two sources, `a` before `b` on equal times, in runs: each run of one that lies before the
+    other's next event is copied whole. When all of `a` lies at or before the start of `b` (the
+    sources do not interleave) that is one append; when `a` is the destination itself, that
+    append is all there is to do. */
+void EventMerge::mergeTwo (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, Cursor a, Cursor b, int room) noexcept
+{
+    const auto* aRun = runUpTo (a.pos, a.end, timeAt (b.pos));
+    const bool intoScratch = a.index == 0;
+
+    if (intoScratch && aRun == a.end)
+    {
+        appendRun (dest, b.pos, b.end, room);
+        return;
+    }
+
+    // The destination's events are read while the merge is written: then it goes through the scratch buffer.
+    auto& out = intoScratch ? scratch : dest;
+
+    if (intoScratch)
+        scratch.data.clearQuick();
+
+    appendRun (out, a.pos, aRun, room);
+    a.pos = aRun;
+
+    while (a.pos < a.end)
+    {
+        const auto* bRun = runBefore (b.pos, b.end, timeAt (a.pos));
+        appendRun (out, b.pos, bRun, room);
+        b.pos = bRun;
+
+        if (b.pos == b.end)
+            break;
+
+        aRun = runUpTo (a.pos, a.end, timeAt (b.pos));
+        appendRun (out, a.pos, aRun, room);
+        a.pos = aRun;
+    }
+
+    appendRun (out, a.pos, a.end, room);
+    appendRun (out, b.pos, b.end, room);
+
+    if (intoScratch)
+    {
+        // Copied back, as after the heap merge.
+        dest.data.clearQuick();
+        dest.data.addArray (scratch.data.begin(), scratch.data.size());
+    }
 }
 
 void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuffer* const* sources,
@@ -180,17 +285,44 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
     if (valueCursors.empty() || (valueCursors.size() == 1 && valueCursors.front().source == 0))
         return;
 
+    auto eventsOf = [&] (const ValueCursor& c) { return bufferOf (c.source)->getData() + 2 * c.k; };
+
+    if (valueCursors.size() == 1)
+    {
+        const auto& c = valueCursors.front();
+        dest.appendEvents (eventsOf (c), c.end - c.k);   // into an empty destination
+        return;
+    }
+
+    if (valueCursors.size() == 2)
+    {
+        const auto& a = valueCursors[0];
+        const auto& b = valueCursors[1];
+        const auto* bEvents = eventsOf (b);
+
+        // The destination first and everything it holds at or before the source's first event: appended.
+        if (a.source == 0 && sortTime (dest.getTime (dest.getNumEvents() - 1)) <= sortTime (bEvents[0]))
+        {
+            dest.appendEvents (bEvents, b.end - b.k);
+            return;
+        }
+
+        auto& out = a.source == 0 ? scratch : dest;
+        out.clearQuick();
+        mergeTwo (out, eventsOf (a), a.end - a.k, bEvents, b.end - b.k);
+
+        if (a.source == 0)
+            dest.copyFrom (scratch);   // copied back, as below
+        return;
+    }
+
     scratch.clearQuick();
 
     auto later = [&] (const ValueCursor& a, const ValueCursor& b)
     {
         // A NaN time (allowed in a destination, where it sorts first) orders as the earliest.
-        auto timeOf = [&] (const ValueCursor& c)
-        {
-            const auto t = bufferOf (c.source)->getTime (c.k);
-            return std::isnan (t) ? -std::numeric_limits<double>::infinity() : t;
-        };
-        const auto ta = timeOf (a), tb = timeOf (b);
+        const auto ta = sortTime (bufferOf (a.source)->getTime (a.k));
+        const auto tb = sortTime (bufferOf (b.source)->getTime (b.k));
         return ta != tb ? ta > tb : a.source > b.source;
     };
 
@@ -211,6 +343,34 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
 
     // Copied back, not swapped, as for MIDI: each pool buffer keeps the room it was made with.
     dest.copyFrom (scratch);
+}
+
+/*  The same two-way merge in runs for value events (time, value pairs), `a` first on equal
+    times, appended to `out`. */
+void EventMerge::mergeTwo (ValueBuffer& out, const double* a, int numA, const double* b, int numB) noexcept
+{
+    int i = 0, j = 0;
+
+    while (i < numA)
+    {
+        int run = j;
+        for (const auto t = sortTime (a[2 * i]); run < numB && sortTime (b[2 * run]) < t;)
+            ++run;
+        out.appendEvents (b + 2 * j, run - j);
+        j = run;
+
+        if (j == numB)
+            break;
+
+        run = i;
+        for (const auto t = sortTime (b[2 * j]); run < numA && sortTime (a[2 * run]) <= t;)
+            ++run;
+        out.appendEvents (a + 2 * i, run - i);
+        i = run;
+    }
+
+    out.appendEvents (a + 2 * i, numA - i);
+    out.appendEvents (b + 2 * j, numB - j);
 }
 
 } // namespace deduvave

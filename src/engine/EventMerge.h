@@ -13,6 +13,8 @@ namespace deduvave
     juce::MidiBuffer::addEvent() searches from the front for every insert, so building a merged
     block of k sources event by event costs O(k^2 m^2). These helpers write events in time order by
     appending to the buffer's storage instead: a merge of k sources with N events costs O(N log k).
+    Most merges have at most two buffers carrying events: those go in runs, each run copied whole
+    (one append where they do not interleave), without the heap.
     They rely on the event layout of JUCE 7's MidiBuffer (int32 position, uint16 size, bytes),
     which the graph's tests check through the public iterator. On the audio thread nothing grows:
     what would not fit into a destination's block capacity (EventCapacity) is refused and counted.
@@ -35,7 +37,9 @@ public:
 
     /** Merges into `dest` the events of each source with 0 <= position < numSamples (all of them
         when numSamples is negative), in time order; on equal times `dest`'s events come first,
-        then the sources' in list order. `scratch` must be pre-sized like `dest`; the two swap storage. */
+        then the sources' in list order. Linear where two buffers carry events (the usual merge),
+        a plain append where they do not interleave; a heap only for three or more. `scratch` must
+        be pre-sized like `dest` (it holds the merge while `dest`'s own events are read). */
     void merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const juce::MidiBuffer* const* sources,
                 int numSources, int numSamples) noexcept;
 
@@ -55,6 +59,10 @@ private:
     {
         int k, end, source;
     };
+
+    static void appendRun (juce::MidiBuffer& dest, const juce::uint8* from, const juce::uint8* to, int room) noexcept;
+    static void mergeTwo (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, Cursor a, Cursor b, int room) noexcept;
+    static void mergeTwo (ValueBuffer& out, const double* a, int numA, const double* b, int numB) noexcept;
 
     std::vector<Cursor> cursors;
     std::vector<ValueCursor> valueCursors;

@@ -116,6 +116,30 @@ void ValueBuffer::copyFrom (const ValueBuffer& other)
     used = taken;
 }
 
+void ValueBuffer::appendEvents (const double* events, int numEvents)
+{
+    if (numEvents <= 0)
+        return;
+
+    int taken = 2 * numEvents;
+
+    if (allocated < used + taken)
+    {
+        const auto grown = (long long) used + taken + (used + taken) / 2 + 8;
+        if (! (EventCapacity::mayGrow() && reallocate ((int) std::min<long long> (grown & ~7LL, 0x7ffffff8LL)) && allocated >= used + taken))
+        {
+            // The earliest that fit stay; the rest are refused.
+            const int room = std::max (0, (allocated - used) & ~1);
+            EventCapacity::refuse ((taken - room) / 2);
+            taken = room;
+        }
+    }
+
+    if (taken > 0)
+        std::memcpy (data + used, events, sizeof (double) * (size_t) taken);
+    used += taken;
+}
+
 void ValueBuffer::addEventsFrom (const ValueBuffer& other)
 {
     if (other.used == 0)

@@ -86,6 +86,11 @@ public:
         adds what fits and refuses the rest. */
     void addEventsFrom (const ValueBuffer& other);
 
+    /** Appends numEvents events (time, value pairs) behind every event here, in the order given:
+        the caller keeps the times in order. Grows off the audio thread when they do not fit; on
+        it, adds what fits and refuses the rest. */
+    void appendEvents (const double* events, int numEvents);
+
     /** Copies the events of another buffer, reusing this buffer's storage when it fits; on the
         audio thread the earliest events that fit, the rest refused. */
     void copyFrom (const ValueBuffer& other);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/EventCapacity.h"
 #include "engine/EventMerge.h"
+#include "engine/ThreadChecks.h"
+
+#include <algorithm>
 
 using namespace deduvave;
 
@@ -112,4 +116,140 @@ TEST (EventMerge, ValueMergeMatchesAddingEachEvent)
     merger.merge (dest, scratch, sources, 2, 256);
     EXPECT_EQ (contents (dest), contents (expected));
     EXPECT_EQ (dest.getNumEvents(), 6);
+}
+
+namespace
+{
+    using Times = std::vector<int>;
+
+    /** A merge case: the destination's events and each source's, as times (notes number them). */
+    struct MergeCase
+    {
+        const char* name;
+        Times dest;
+        std::vector<Times> sources;
+    };
+
+    const MergeCase mergeCases[] {
+        { "two sources interleaved",                     {},         { { 10, 50, 200 }, { 20, 50, 100 } } },
+        { "source after the destination",                { 1, 5 },   { { 5, 9, 200 } } },
+        { "source before the destination",               { 100, 200 }, { { 1, 50 } } },
+        { "source tied to the destination's first",      { 100, 200 }, { { 1, 100 } } },
+        { "destination interleaved with a source",       { 3, 30, 300 }, { { 0, 30, 31, 255 } } },
+        { "first source wholly before the second",       {},         { { 0, 7, 7 }, { 7, 8, 255 } } },
+        { "second source wholly before the first",       {},         { { 40, 41 }, { 0, 39 } } },
+        { "equal times throughout keep source order",    { 5, 5 },   { { 5, 5 }, { 5 } } },
+        { "empty sources beside two that carry",         {},         { {}, { 3, 4 }, {}, { 1, 9 }, {} } },
+        { "one source into an empty destination",        {},         { {}, { 0, 255 } } },
+        { "nothing but the destination",                 { 7 },      { {}, {} } },
+        { "all empty",                                   {},         { {}, {} } },
+        { "outside the window dropped from sources",     { 300 },    { { -4, 0, 256, 400 }, { 255, 256 } } },
+        { "three sources by the heap",                   { 2, 60 },  { { 1, 60, 61 }, { 0, 60 }, { 60, 255 } } },
+    };
+
+    /** Notes number the events: source s's k-th is 20 * (s + 1) + k, the destination's k. */
+    juce::MidiBuffer midiOf (const Times& times, int source)
+    {
+        juce::MidiBuffer b;
+        for (size_t k = 0; k < times.size(); ++k)
+            b.addEvent (juce::MidiMessage::noteOn (1, 20 * (source + 1) + (int) k, 0.5f), times[k]);
+        return b;
+    }
+
+    ValueBuffer valuesOf (const Times& times, int source)
+    {
+        ValueBuffer b (64);
+        for (size_t k = 0; k < times.size(); ++k)
+            b.addEvent ((double) (20 * (source + 1) + (int) k), (double) times[k] + 0.25);
+        return b;
+    }
+}
+
+// Every shape of merge (none, one or two buffers carrying events, interleaved or not, ties,
+// three and more) gives what adding the destination's events and then each source's, in wire
+// order, gives: time order, ties in that order, sources cut to the block.
+TEST (EventMerge, EveryShapeOfMergeMatchesAddingTheSourcesInWireOrder)
+{
+    constexpr int n = 256;
+
+    for (const auto& c : mergeCases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<juce::MidiBuffer> midi;
+        std::vector<ValueBuffer> values;
+        for (size_t s = 0; s < c.sources.size(); ++s)
+        {
+            midi.push_back (midiOf (c.sources[s], (int) s));
+            values.push_back (valuesOf (c.sources[s], (int) s));
+        }
+
+        std::vector<const juce::MidiBuffer*> midiSources;
+        std::vector<const ValueBuffer*> valueSources;
+        auto expectedMidi = midiOf (c.dest, -1);
+        auto expectedValues = valuesOf (c.dest, -1);
+        for (size_t s = 0; s < c.sources.size(); ++s)
+        {
+            midiSources.push_back (&midi[s]);
+            valueSources.push_back (&values[s]);
+            expectedMidi.addEvents (midi[s], 0, n, 0);
+            for (int k = 0; k < values[s].getNumEvents(); ++k)
+                if (values[s].getTime (k) >= 0.0 && values[s].getTime (k) < n)
+                    expectedValues.addEvent (values[s].getValue (k), values[s].getTime (k));
+        }
+
+        EventMerge merger ((int) c.sources.size() + 1);
+        auto dest = midiOf (c.dest, -1);
+        juce::MidiBuffer scratch;
+        merger.merge (dest, scratch, midiSources.data(), (int) midiSources.size(), n);
+        EXPECT_EQ (contents (dest), contents (expectedMidi));
+
+        auto valueDest = valuesOf (c.dest, -1);
+        ValueBuffer valueScratch (64);
+        merger.merge (valueDest, valueScratch, valueSources.data(), (int) valueSources.size(), n);
+        EXPECT_EQ (contents (valueDest), contents (expectedValues));
+    }
+}
+
+// On the audio thread a merge keeps, in time order, what fits the destination's room and
+// refuses and counts the rest, whichever way it merges.
+TEST (EventMerge, OnTheAudioThreadEveryShapeKeepsWhatFitsAndCountsTheRest)
+{
+    constexpr int n = 256, eventBytes = EventCapacity::midiHeaderBytes + 3;
+
+    for (const auto& c : mergeCases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<juce::MidiBuffer> midi;
+        for (size_t s = 0; s < c.sources.size(); ++s)
+            midi.push_back (midiOf (c.sources[s], (int) s));
+        std::vector<const juce::MidiBuffer*> sources;
+        auto merged = midiOf (c.dest, -1);
+        for (auto& m : midi)
+        {
+            sources.push_back (&m);
+            merged.addEvents (m, 0, n, 0);
+        }
+
+        // Room for the destination's events and two more.
+        const int keep = std::min (merged.getNumEvents(), (int) c.dest.size() + 2);
+        std::vector<juce::MidiBuffer> pool (1);
+        pool[0] = midiOf (c.dest, -1);
+        pool[0].ensureSize (4096);
+        const int rooms[] = { keep * eventBytes };
+        juce::MidiBuffer scratch;
+        scratch.ensureSize (4096);
+        EventMerge merger ((int) c.sources.size() + 1);
+
+        const auto refusedBefore = EventCapacity::getTotalRefused();
+        {
+            const ScopedAudioThread audioThread;
+            const EventCapacity::PoolRooms poolRooms (pool.data(), 1, rooms);
+            merger.merge (pool[0], scratch, sources.data(), (int) sources.size(), n);
+        }
+
+        auto expected = contents (merged);
+        expected.resize ((size_t) keep);
+        EXPECT_EQ (contents (pool[0]), expected);
+        EXPECT_EQ (EventCapacity::getTotalRefused() - refusedBefore, (std::uint64_t) (merged.getNumEvents() - keep));
+    }
 }
