@@ -79,10 +79,13 @@ inline juce::TextButton* buttonNamed (juce::AlertWindow& alert, const juce::Stri
     return nullptr;
 }
 
-/** The alert's message (JUCE keeps it as "title. message" in the accessible description). */
+/** The alert's message: JUCE's own boxes keep it as "title. message" in the accessible
+    description, the application's (AppAlert) as the description itself. */
 inline juce::String alertMessage (const juce::AlertWindow& alert)
 {
-    return alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false);
+    const auto description = alert.getDescription();
+    const auto prefix = alert.getName() + ". ";
+    return description.startsWith (prefix) ? description.substring (prefix.length()) : description;
 }
 
 } // namespace deduvave::test
