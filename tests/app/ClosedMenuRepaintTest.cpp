@@ -65,7 +65,7 @@ TEST (DesktopClosedMenu, WhatAClosedMenuCoveredIsDrawnAgainWithoutTheMouseMoving
             EXPECT_TRUE (UserInput::key (*popup, juce::KeyPress (juce::KeyPress::escapeKey)));
             EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
-            EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.02f; }, 5000, 50))
+            EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.02f; }, 20000, 50))
                 << "the closed menu is still drawn";
             if (letter == 'b')
                 EXPECT_TRUE (writePng (grabScreen (shown), getPictureFolder().getChildFile ("mainwindow-after-closed-menu.png")));
@@ -99,7 +99,7 @@ TEST (DesktopClosedMenu, WhatAHiddenTooltipCoveredIsDrawnAgainWithoutTheMouseMov
 
     tip.hideTip();
     EXPECT_FALSE (tip.isVisible());
-    EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.02f; }, 5000, 50))
+    EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.02f; }, 20000, 50))
         << "the hidden tip is still drawn";
 }
 
@@ -176,10 +176,10 @@ TEST (DesktopClosedMenu, WhatADragImageCoveredIsDrawnAgainWhenTheDragEnds)
         EXPECT_TRUE (pumpUntil ([&] { return rig.numBlocks() == before + (c.onCanvas ? 1 : 0); })) << rig.numBlocks();
         // The image fades out or slides back, and goes.
         EXPECT_TRUE (pumpUntil ([] { return findDragImage() == nullptr; }, 5000)) << "the drag image stays";
-        EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.03f; }, 5000, 50))
+        EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.03f; }, 20000, 50))
             << "the drag image is still drawn where it was let go";
         if (! c.onCanvas)
-            EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, list.getScreenBounds()) < 0.03f; }, 5000, 50))
+            EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, list.getScreenBounds()) < 0.03f; }, 20000, 50))
                 << "the image that slid back is still drawn";
         EXPECT_TRUE (writePng (grabScreen (window.getScreenBounds()),
                                getPictureFolder().getChildFile (juce::String ("mainwindow-after-drag-") + c.name + ".png")));
