@@ -49,7 +49,7 @@ struct BenchProject
     }
 
     /** Adds a "MIDI Merger 4x1" as the canvas does; its id, 0 when it could not be made. */
-    GraphNodeID addMerger (juce::Point<int> position)
+    NodeID addMerger (juce::Point<int> position)
     {
         if (merger.name.isEmpty())
             merger = describe ("MIDI Merger 4x1");
@@ -59,7 +59,7 @@ struct BenchProject
 
     /** Adds a block of the type (or the device node) the formats list under that name and, when
         given, that category; its id, 0 when there is no such type or it could not be made. */
-    GraphNodeID addBlock (const juce::String& name, juce::Point<int> position, const juce::String& category = {})
+    NodeID addBlock (const juce::String& name, juce::Point<int> position, const juce::String& category = {})
     {
         return add (describe (name, category), position);
     }
@@ -77,10 +77,10 @@ struct BenchProject
         return {};
     }
 
-    GraphNodeID add (const juce::PluginDescription& description, juce::Point<int> position)
+    NodeID add (const juce::PluginDescription& description, juce::Point<int> position)
     {
         juce::String error;
-        GraphNodeID id;
+        NodeID id;
         if (description.name.isNotEmpty())
             doc->addFilterCallback (formats.createPluginInstance (description, 48000.0, 256, error), error, position, id);
         return id;
@@ -113,7 +113,7 @@ struct BenchProject
     /** N "MIDI Merger 4x1" blocks, each feeding two inputs of every later one: N (N - 1) wires. */
     void addDenseMergers (int numBlocks)
     {
-        juce::Array<GraphNodeID> ids;
+        juce::Array<NodeID> ids;
         for (int i = 0; i < numBlocks; ++i)
             ids.add (addMerger ({ (i % 20) * 120, (i / 20) * 80 }));
 
@@ -144,7 +144,7 @@ struct BenchProject
     // first three, i + 3), so N blocks carry 2N wires.
     void build (int numBlocks)
     {
-        juce::Array<GraphNodeID> ids;
+        juce::Array<NodeID> ids;
         for (int i = 0; i < numBlocks; ++i)
             ids.add (addMerger ({ (i % 20) * 120, (i / 20) * 80 }));
 

@@ -176,7 +176,7 @@ void canvasSyncOneEdit (benchmark::State& state, bool fullWalk)
     {
         state.PauseTiming();
         juce::String error;
-        GraphNodeID added;
+        NodeID added;
         bench.project.doc->addFilterCallback (bench.project.formats.createPluginInstance (bench.merger, 48000.0, 256, error),
                                               error, { 40, 40 }, added);
         graph.addConnection (GraphConnection ({ first, 4096 }, { added, 4096 + 3 }));

@@ -52,7 +52,7 @@ struct RecallRig
         counts.add (project.doc->getGraph().getNumNodes());
 
         auto& graph = project.doc->getGraph();
-        juce::Array<GraphNodeID> mergers;
+        juce::Array<NodeID> mergers;
         for (auto* n : graph.getNodes())
             if (n->getProcessor()->getName() == "MIDI Merger 4x1")
                 mergers.add (n->nodeID);

@@ -62,7 +62,6 @@ namespace
 {
 using namespace deduvave;
 using deduvave::bench::BenchProject;
-using NodeID = AudioProcessorGraph::NodeID;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;

@@ -97,9 +97,9 @@ struct Session
     AudioProcessorGraph& graph()       { return doc->getGraph(); }
 
     /** Every node's id. */
-    juce::Array<GraphNodeID> allBlocks()
+    juce::Array<NodeID> allBlocks()
     {
-        juce::Array<GraphNodeID> ids;
+        juce::Array<NodeID> ids;
         for (auto* n : graph().getNodes())
             ids.add (n->nodeID);
         return ids;

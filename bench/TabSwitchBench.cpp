@@ -103,7 +103,7 @@ struct TabRig
         }
     }
 
-    juce::Array<GraphNodeID> editors;
+    juce::Array<NodeID> editors;
     BenchProject project;
     DeviceManager devices;
     juce::KnownPluginList known;

@@ -419,7 +419,7 @@ void MainHostWindow::joinPluginWindows (PluginWindows& windows)
 
     // A bus change cost the node its wires: the canvas drops them from the selection and
     // rebuilds the node's pins.
-    windows.onBusesChanged = [canvasRef = juce::Component::SafePointer<StructurePanel> (getCanvas())] (GraphNodeID id)
+    windows.onBusesChanged = [canvasRef = juce::Component::SafePointer<StructurePanel> (getCanvas())] (NodeID id)
     {
         if (canvasRef == nullptr)
             return;
@@ -428,7 +428,7 @@ void MainHostWindow::joinPluginWindows (PluginWindows& windows)
     };
 
     // A new editor window opens beside its block, or over the middle of this window.
-    windows.findBlockOnScreen = [canvasRef = juce::Component::SafePointer<StructurePanel> (getCanvas())] (GraphNodeID id)
+    windows.findBlockOnScreen = [canvasRef = juce::Component::SafePointer<StructurePanel> (getCanvas())] (NodeID id)
     {
         auto* block = canvasRef != nullptr ? canvasRef->findMadeBlock (id) : nullptr;
         return block != nullptr && block->isShowing() ? block->getScreenBounds() : juce::Rectangle<int>();

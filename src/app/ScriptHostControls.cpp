@@ -81,7 +81,7 @@ namespace
         const auto dest = channelOfPin (*canvas, destNode, destPin);
         if (! source.has_value() || ! dest.has_value())
             return std::nullopt;
-        return GraphConnection ({ GraphNodeID (sourceNode), *source }, { GraphNodeID (destNode), *dest });
+        return GraphConnection ({ NodeID (sourceNode), *source }, { NodeID (destNode), *dest });
     }
 
     void refreshTitleBar (Window& window)
@@ -105,7 +105,7 @@ namespace
     {
         // As the canvas deletes a block: one undo step, its editor tabs closed first.
         if (auto* canvas = w.getCanvas())
-            canvas->getEdits().deleteBlocks ({ GraphNodeID (nodeId) });
+            canvas->getEdits().deleteBlocks ({ NodeID (nodeId) });
     }
 
     void deleteSelectedNow (Window& w)
@@ -136,7 +136,7 @@ namespace
 
     void setPropertyNow (Window& w, std::uint32_t nodeId, const juce::String& key, const juce::String& text)
     {
-        if (auto* node = w.getDocument()->getGraph().getNodeForId (GraphNodeID (nodeId)))
+        if (auto* node = w.getDocument()->getGraph().getNodeForId (NodeID (nodeId)))
             node->setProperty (key, text, true);
     }
 
@@ -166,7 +166,7 @@ namespace
     void showEditorNow (Window& w, std::uint32_t nodeId, bool asTab)
     {
         if (auto* canvas = w.getCanvas())
-            if (auto* block = canvas->findBlock (GraphNodeID (nodeId)))
+            if (auto* block = canvas->findBlock (NodeID (nodeId)))
                 block->showEditor (! asTab, true);
     }
 
@@ -334,7 +334,7 @@ const char* get_block_property (MainHostWindow* window, std::uint32_t nodeId, co
     if (window == nullptr || ! onMessageThread() || window->getDocument() == nullptr)
         return "";
     lastResult.clear();
-    if (auto* node = window->getDocument()->getGraph().getNodeForId (GraphNodeID (nodeId)))
+    if (auto* node = window->getDocument()->getGraph().getNodeForId (NodeID (nodeId)))
         lastResult = node->getProperty (textOf (name), {}).toString().toStdString();
     return lastResult.c_str();
 }

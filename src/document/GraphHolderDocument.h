@@ -40,8 +40,6 @@ class GraphHolderDocument : public juce::FileBasedDocument,
                             public juce::ActionBroadcaster
 {
 public:
-    using NodeID = GraphNodeID;
-
     /** The graph presets kept in the project. */
     class PresetsModel : public juce::ChangeBroadcaster
     {

@@ -22,7 +22,7 @@ namespace deduvave
 using namespace ProjectXmlValues;
 using namespace ProjectXmlHelpers;
 
-GraphHolderDocument::NodeID GraphHolderDocument::createNodeFromXml (const juce::XmlElement& element, bool offline,
+NodeID GraphHolderDocument::createNodeFromXml (const juce::XmlElement& element, bool offline,
                                                                     bool ownedByPreset, const juce::String& presetUuid)
 {
     const auto node = createNodeFromXmlForNode (element, offline, ownedByPreset, presetUuid);

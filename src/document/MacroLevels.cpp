@@ -48,7 +48,7 @@ void MacroLevels::placeUnreachableAtTop (AudioProcessorGraph& graph, const juce:
         if (parent == 0)
             continue;
 
-        if (auto* holder = graph.getNodeForId (GraphNodeID (parent)); holder == nullptr)
+        if (auto* holder = graph.getNodeForId (NodeID (parent)); holder == nullptr)
             placeAtTop (*node, "macro " + juce::String (parent) + ", which the project does not hold");
         else if (! isMacro (*holder))
             placeAtTop (*node, labelOf (*holder) + ", which is no macro");
@@ -78,7 +78,7 @@ void MacroLevels::placeUnreachableAtTop (AudioProcessorGraph& graph, const juce:
 
             path.push_back (node);
             const auto parent = parentOf (*node);
-            node = parent != 0 ? graph.getNodeForId (GraphNodeID (parent)) : nullptr;
+            node = parent != 0 ? graph.getNodeForId (NodeID (parent)) : nullptr;
         }
     }
 }

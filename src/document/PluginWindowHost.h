@@ -26,13 +26,13 @@ public:
     virtual juce::Component* getOrCreateWindowFor (GraphNode& node, PluginGUIType type) = 0;
 
     /** Closes the node's docked editor or window of kind "Normal" or "Generic". */
-    virtual void removePluginEditor (GraphNodeID nodeId) = 0;
+    virtual void removePluginEditor (NodeID nodeId) = 0;
 
     /** Closes every docked editor and window; true when at least one was open. */
     virtual bool closeAnyOpenPluginWindows (bool flag) = 0;
 
     /** Presses the close button of the node's first open window of kind "Normal" or "Generic". */
-    virtual void closeNormalOrGenericWindowOf (GraphNodeID nodeId) = 0;
+    virtual void closeNormalOrGenericWindowOf (NodeID nodeId) = 0;
 
     // Docking into the workspace's tabs. A host without tabs docks nothing.
 
@@ -41,17 +41,17 @@ public:
     virtual juce::AudioProcessorEditor* getOrCreateEditorFor (GraphNode&, PluginGUIType)     { return nullptr; }
 
     /** The node's docked editor of kind "Normal" or "Generic"; null when it has none. */
-    virtual juce::AudioProcessorEditor* findDockedEditor (GraphNodeID) const                 { return nullptr; }
+    virtual juce::AudioProcessorEditor* findDockedEditor (NodeID) const                 { return nullptr; }
 
     /** Whether the node has an open window of kind "Normal" or "Generic". */
-    virtual bool hasNormalOrGenericWindow (GraphNodeID) const                                 { return false; }
+    virtual bool hasNormalOrGenericWindow (NodeID) const                                 { return false; }
 
     /** Closes the node's first open window of kind "Normal" or "Generic" but keeps its editor
         for a tab; false when there is no such window. */
-    virtual bool closeWindowKeepingEditor (GraphNodeID)                                       { return false; }
+    virtual bool closeWindowKeepingEditor (NodeID)                                       { return false; }
 
     /** The nodes of every open window, then of every docked editor, in their order. */
-    virtual juce::Array<GraphNodeID> getNodesWithEditors() const                              { return {}; }
+    virtual juce::Array<NodeID> getNodesWithEditors() const                              { return {}; }
 
     // What the document tells or asks the user: it opens no window of its own.
 

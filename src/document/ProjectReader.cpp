@@ -70,7 +70,7 @@ namespace
     }
 
     /** The node's id as its "uid" text: the file's own text when it already reads so. */
-    juce::String uidText (GraphNodeID id, const juce::String& fileText)
+    juce::String uidText (NodeID id, const juce::String& fileText)
     {
         char digits[16] {};
         std::to_chars (digits, digits + sizeof (digits) - 1, id.uid);
@@ -169,7 +169,7 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
     }
 
     const auto editorKind = editorKindFor (*instance);
-    const auto requestedId = GraphNodeID ((juce::uint32) juce::jmax (0, readInt (element, "uid", 0)));
+    const auto requestedId = NodeID ((juce::uint32) juce::jmax (0, readInt (element, "uid", 0)));
     const auto* stateElement = firstChildIgnoringCase (element, "STATE");
     const auto applyState = [this, stateElement, &element] (juce::AudioProcessor& processor)
     {
@@ -378,7 +378,7 @@ std::optional<GraphConnection> ProjectReader::readWire (const juce::XmlElement& 
     // A wire joins pins of one kind, and a node has no pins of a kind beyond its count of them;
     // a mutable wire may join two kinds, so any pin of the side will do for it. The audio
     // device nodes keep the wires of channels the device lacks now: they wait for it.
-    const auto couldHave = [this, anyKind = c->isMutable] (GraphNodeID id, int channel, bool isInput)
+    const auto couldHave = [this, anyKind = c->isMutable] (NodeID id, int channel, bool isInput)
     {
         auto* node = graph.getNodeForId (id);
 

@@ -44,7 +44,7 @@ namespace
 
         auto* source = graph.getNodeForId (c.source.nodeID);
         auto* dest = graph.getNodeForId (c.destination.nodeID);
-        const auto existing = [&graph] (GraphNodeID id) { return graph.getNodeForId (id) != nullptr ? id : GraphNodeID(); };
+        const auto existing = [&graph] (NodeID id) { return graph.getNodeForId (id) != nullptr ? id : NodeID(); };
         const auto visibleSource = existing (c.source.visibleNodeID);
         const auto visibleDest = existing (c.destination.visibleNodeID);
 
@@ -159,7 +159,7 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
     //    unless a live node has it, a new node gets the element's "uid" when it is free.
     //    The element's wires and macro memberships name nodes by "uid"; they are mapped to
     //    the node each element became, so no ID from the element ever lands on a stranger.
-    std::vector<std::pair<juce::uint32, GraphNodeID>> fileUids;   // in document order: a uid given twice names the first
+    std::vector<std::pair<juce::uint32, NodeID>> fileUids;   // in document order: a uid given twice names the first
     fileUids.reserve (entries.size());
     juce::Array<GraphNode*> touched;
     touched.ensureStorageAllocated ((int) entries.size());

@@ -27,7 +27,7 @@ public:
 
     /** A kept node's element says whether its window of the kind is open: the document opens
         or closes it once the restore is over. */
-    std::function<void (GraphNodeID, const juce::String& uuid, PluginGUIType)> windowKeysChanged;
+    std::function<void (NodeID, const juce::String& uuid, PluginGUIType)> windowKeysChanged;
 
     /** The nodes and wires of the element, with presetUuid naming the preset whose pool
         gives its own instances back (empty: none). */

@@ -883,14 +883,14 @@ void ProjectWriter::writeSnapshot (juce::OutputStream& out, const WireFilter& ke
     xml.finish();
 }
 
-std::unique_ptr<juce::XmlElement> ProjectWriter::createXml (const juce::Array<GraphNodeID>& nodeIds) const
+std::unique_ptr<juce::XmlElement> ProjectWriter::createXml (const juce::Array<NodeID>& nodeIds) const
 {
     std::set<juce::uint32> listed;
     for (auto id : nodeIds)
         listed.insert (id.uid);
 
-    const auto isListed = [&] (GraphNodeID id) { return listed.count (id.uid) > 0; };
-    const auto isListedOrNone = [&] (GraphNodeID id) { return id.uid == 0 || isListed (id); };
+    const auto isListed = [&] (NodeID id) { return listed.count (id.uid) > 0; };
+    const auto isListedOrNone = [&] (NodeID id) { return id.uid == 0 || isListed (id); };
 
     Scratch scratch;
     scratch.attributes.set (Names::get().processingEnabled, ! graph.isSuspended());

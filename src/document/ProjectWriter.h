@@ -48,7 +48,7 @@ public:
     void writeSnapshot (juce::OutputStream& out, const WireFilter& keep) const;
 
     /** The selection form: the listed nodes and the wires among them. */
-    std::unique_ptr<juce::XmlElement> createXml (const juce::Array<GraphNodeID>& nodeIds) const;
+    std::unique_ptr<juce::XmlElement> createXml (const juce::Array<NodeID>& nodeIds) const;
 
     /** One node as a "FILTER" element; null for a node without a plug-in instance. */
     static std::unique_ptr<juce::XmlElement> createNodeXml (GraphNode& node);

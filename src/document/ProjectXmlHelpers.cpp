@@ -164,7 +164,7 @@ UidMap::UidMap (std::vector<Entry> entries) : table (std::move (entries))
         table.erase (table.begin());
 }
 
-const GraphNodeID* UidMap::find (juce::uint32 uid) const noexcept
+const NodeID* UidMap::find (juce::uint32 uid) const noexcept
 {
     const auto found = std::lower_bound (table.begin(), table.end(), uid, [] (const Entry& e, juce::uint32 u) { return e.first < u; });
     return found != table.end() && found->first == uid ? &found->second : nullptr;
@@ -172,7 +172,7 @@ const GraphNodeID* UidMap::find (juce::uint32 uid) const noexcept
 
 std::optional<GraphConnection> readConnection (const juce::XmlElement& e, const UidMap& idsByUid)
 {
-    const auto lookUp = [&] (const char* attribute) -> std::optional<GraphNodeID>
+    const auto lookUp = [&] (const char* attribute) -> std::optional<NodeID>
     {
         if (const auto* id = idsByUid.find ((juce::uint32) juce::jmax (0, readInt (e, attribute, 0))))
             return *id;
@@ -186,9 +186,9 @@ std::optional<GraphConnection> readConnection (const juce::XmlElement& e, const 
     if (! source || ! destination)
         return std::nullopt;
 
-    GraphConnection c ({ *source, readInt (e, "srcChannel", 0), lookUp ("VsrcFilter").value_or (GraphNodeID()),
+    GraphConnection c ({ *source, readInt (e, "srcChannel", 0), lookUp ("VsrcFilter").value_or (NodeID()),
                          readInt (e, "VsrcChannel", 0) },
-                       { *destination, readInt (e, "dstChannel", 0), lookUp ("VdstFilter").value_or (GraphNodeID()),
+                       { *destination, readInt (e, "dstChannel", 0), lookUp ("VdstFilter").value_or (NodeID()),
                          readInt (e, "VdstChannel", 0) });
     c.colour = colourFromText (e.getStringAttribute ("colour"));
     c.tension = readInt (e, "tension", 0);

@@ -24,7 +24,7 @@ namespace ProjectXmlHelpers
     class UidMap
     {
     public:
-        using Entry = std::pair<juce::uint32, GraphNodeID>;
+        using Entry = std::pair<juce::uint32, NodeID>;
 
         UidMap() = default;
 
@@ -33,7 +33,7 @@ namespace ProjectXmlHelpers
         explicit UidMap (std::vector<Entry> entries);
 
         /** The ID of the node the file calls `uid`; null when it names none. */
-        const GraphNodeID* find (juce::uint32 uid) const noexcept;
+        const NodeID* find (juce::uint32 uid) const noexcept;
 
     private:
         std::vector<Entry> table;   // by uid

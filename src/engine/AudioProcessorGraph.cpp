@@ -76,7 +76,7 @@ bool AudioProcessorGraph::isIdInUse (NodeID id) const
     return getNodeForId (id) != nullptr;
 }
 
-AudioProcessorGraph::NodeID AudioProcessorGraph::nextFreeId()
+NodeID AudioProcessorGraph::nextFreeId()
 {
     do
         highestNodeID = NodeID (highestNodeID.uid + 1);
@@ -222,7 +222,7 @@ AudioProcessorGraph::Node::Ptr AudioProcessorGraph::addNode (std::unique_ptr<juc
     return node;
 }
 
-AudioProcessorGraph::NodeID AudioProcessorGraph::adoptNode (Node::Ptr node)
+NodeID AudioProcessorGraph::adoptNode (Node::Ptr node)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 

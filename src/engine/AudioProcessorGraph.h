@@ -48,7 +48,7 @@ class AudioProcessorGraph : public juce::AudioProcessor,
                             private FramePacedTimer
 {
 public:
-    using NodeID = GraphNodeID;
+    using NodeID = deduvave::NodeID;
     using Node = GraphNode;
     using NodeAndChannel = GraphNodeAndChannel;
     using Connection = GraphConnection;

@@ -7,14 +7,14 @@ namespace deduvave
 {
 
 /** Identity of a node within its graph. 0 asks the graph for the next free identifier. */
-struct GraphNodeID
+struct NodeID
 {
-    constexpr GraphNodeID() = default;
-    constexpr explicit GraphNodeID (juce::uint32 id) noexcept : uid (id) {}
+    constexpr NodeID() = default;
+    constexpr explicit NodeID (juce::uint32 id) noexcept : uid (id) {}
 
-    constexpr bool operator== (const GraphNodeID& other) const noexcept  { return uid == other.uid; }
-    constexpr bool operator!= (const GraphNodeID& other) const noexcept  { return uid != other.uid; }
-    constexpr bool operator<  (const GraphNodeID& other) const noexcept  { return uid <  other.uid; }
+    constexpr bool operator== (const NodeID& other) const noexcept  { return uid == other.uid; }
+    constexpr bool operator!= (const NodeID& other) const noexcept  { return uid != other.uid; }
+    constexpr bool operator<  (const NodeID& other) const noexcept  { return uid <  other.uid; }
     constexpr bool isValid() const noexcept                              { return uid != 0; }
 
     juce::uint32 uid = 0;
@@ -38,14 +38,14 @@ struct PinAddress
     fills while dragging; the graph never stores or compares them. */
 struct GraphNodeAndChannel
 {
-    GraphNodeID nodeID;
+    NodeID nodeID;
     int channelIndex = 0;
-    GraphNodeID visibleNodeID;
+    NodeID visibleNodeID;
     int visibleChannelIndex = -1;
     juce::String pinName, pinLabel;
 
     GraphNodeAndChannel() = default;
-    GraphNodeAndChannel (GraphNodeID node, int channel, GraphNodeID visibleNode = {}, int visibleChannel = -1)
+    GraphNodeAndChannel (NodeID node, int channel, NodeID visibleNode = {}, int visibleChannel = -1)
         : nodeID (node), channelIndex (channel), visibleNodeID (visibleNode), visibleChannelIndex (visibleChannel) {}
 
     bool isMIDI() const noexcept    { return signalTypeOf (channelIndex) == midiSignal; }

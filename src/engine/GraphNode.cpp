@@ -18,20 +18,20 @@ namespace
     }
 }
 
-GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p)
+GraphNode::GraphNode (NodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p)
     : nodeID (id), editorType (type), processor (std::move (p))
 {
     jassert (processor != nullptr);
     holdProcessor (dynamic_cast<InternalPlugin*> (processor.get()));
 }
 
-GraphNode::GraphNode (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p, InternalPlugin* block)
+GraphNode::GraphNode (NodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p, InternalPlugin* block)
     : nodeID (id), editorType (type), processor (std::move (p))
 {
     holdProcessor (block);
 }
 
-GraphNode::Ptr GraphNode::make (GraphNodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p)
+GraphNode::Ptr GraphNode::make (NodeID id, GraphEditorType type, std::unique_ptr<juce::AudioProcessor> p)
 {
     jassert (p != nullptr);
     // A cast across the processor's bases is a walk of its type's tree: one for a block.

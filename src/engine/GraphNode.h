@@ -57,7 +57,7 @@ public:
         GraphNode* otherNode = nullptr;        // not counted: the far node keeps a record back to us
         int otherChannel = 0;
         int thisChannel = 0;
-        GraphNodeID visibleOtherNode;          // by ID: the node the canvas shows may go while the wire stays
+        NodeID visibleOtherNode;          // by ID: the node the canvas shows may go while the wire stays
         int visibleOtherChannel = -1;
         juce::uint32 colour = 0xffffffff;
         int tension = 0;
@@ -72,17 +72,17 @@ public:
     };
 
     /** Takes ownership of the processor. Message thread. */
-    GraphNode (GraphNodeID id, GraphEditorType editorType, std::unique_ptr<juce::AudioProcessor> processor);
+    GraphNode (NodeID id, GraphEditorType editorType, std::unique_ptr<juce::AudioProcessor> processor);
     ~GraphNode() override;
 
     /** The same, with a block's node made in the room behind the block (BlockRoom): one
         allocation for both, freed once. Message thread. */
-    static Ptr make (GraphNodeID id, GraphEditorType editorType, std::unique_ptr<juce::AudioProcessor> processor);
+    static Ptr make (NodeID id, GraphEditorType editorType, std::unique_ptr<juce::AudioProcessor> processor);
 
     static void* operator new (std::size_t size);
     static void operator delete (void* node) noexcept;
 
-    GraphNodeID nodeID;
+    NodeID nodeID;
     const GraphEditorType editorType;
 
     juce::AudioProcessor* getProcessor() const noexcept           { return processor.get(); }
@@ -215,7 +215,7 @@ private:
     struct InRoom {};
     static void* operator new (std::size_t, void* slot, InRoom) noexcept   { return slot; }
     static void operator delete (void* node, void*, InRoom) noexcept;
-    GraphNode (GraphNodeID, GraphEditorType, std::unique_ptr<juce::AudioProcessor>, InternalPlugin* block);
+    GraphNode (NodeID, GraphEditorType, std::unique_ptr<juce::AudioProcessor>, InternalPlugin* block);
     void holdProcessor (InternalPlugin* block);
 
     void moveInboundMidi (juce::MidiBuffer* const* buffers, int numBuffers) noexcept;

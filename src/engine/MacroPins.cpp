@@ -28,13 +28,13 @@ namespace
         { MacroPinTarget::portTypeName (valueSignal, false), valueSignal, false },
     };
 
-    MacroPinTarget* macroOf (AudioProcessorGraph& graph, GraphNodeID id)
+    MacroPinTarget* macroOf (AudioProcessorGraph& graph, NodeID id)
     {
         auto* node = graph.getNodeForId (id);
         return node != nullptr ? dynamic_cast<MacroPinTarget*> (node->getProcessor()) : nullptr;
     }
 
-    std::vector<MacroPins::Pin> pinsOf (AudioProcessorGraph& graph, GraphNodeID macro, MacroPinTarget::PinCounts& counts)
+    std::vector<MacroPins::Pin> pinsOf (AudioProcessorGraph& graph, NodeID macro, MacroPinTarget::PinCounts& counts)
     {
         // The macro's blocks in the order of their node IDs. A block keeps its ID for life
         // (through a save and reopen, an undo and a redo), and a new one gets a higher one;
@@ -74,7 +74,7 @@ namespace
     }
 }
 
-std::vector<MacroPins::Pin> MacroPins::update (AudioProcessorGraph& graph, GraphNodeID macro)
+std::vector<MacroPins::Pin> MacroPins::update (AudioProcessorGraph& graph, NodeID macro)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
@@ -102,7 +102,7 @@ std::vector<MacroPins::Pin> MacroPins::update (AudioProcessorGraph& graph, Graph
     return pins;
 }
 
-std::optional<GraphNodeAndChannel> MacroPins::endFor (AudioProcessorGraph& graph, GraphNodeID macro,
+std::optional<GraphNodeAndChannel> MacroPins::endFor (AudioProcessorGraph& graph, NodeID macro,
                                                       int visibleChannel, bool isInput)
 {
     MacroPinTarget::PinCounts counts;

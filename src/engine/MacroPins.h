@@ -31,11 +31,11 @@ struct MacroPins
     /** The Macro block's pins from the ports inside it, which also become the Macro block's pin
         counts (with processing suspended and the render sequence rebuilt when they change).
         Empty when the node is no Macro block. */
-    static std::vector<Pin> update (AudioProcessorGraph& graph, GraphNodeID macro);
+    static std::vector<Pin> update (AudioProcessorGraph& graph, NodeID macro);
 
     /** The port block's pin that a Macro pin (by visible channel, on one side) stands for, for
         the wire the canvas makes to that pin; none when the macro has no such pin. */
-    static std::optional<GraphNodeAndChannel> endFor (AudioProcessorGraph& graph, GraphNodeID macro,
+    static std::optional<GraphNodeAndChannel> endFor (AudioProcessorGraph& graph, NodeID macro,
                                                       int visibleChannel, bool isInput);
 };
 

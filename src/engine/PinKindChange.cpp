@@ -55,7 +55,7 @@ bool PinKindChange::isBatched (const AudioProcessorGraph& graph)
 namespace
 {
     /** Ends one (or every) change the node holds. */
-    void endChanges (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId, bool everyOne)
+    void endChanges (AudioProcessorGraph& graph, NodeID nodeId, bool everyOne)
     {
         auto& all = suspensionsByGraph();
         const auto found = all.find (&graph);
@@ -130,7 +130,7 @@ namespace
 
 namespace
 {
-    bool isUnderWay (const AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId)
+    bool isUnderWay (const AudioProcessorGraph& graph, NodeID nodeId)
     {
         const auto& all = suspensionsByGraph();
         const auto found = all.find (&graph);
@@ -138,7 +138,7 @@ namespace
     }
 }
 
-void PinKindChange::nodeRemoved (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId)
+void PinKindChange::nodeRemoved (AudioProcessorGraph& graph, NodeID nodeId)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     endChanges (graph, nodeId, true);
@@ -170,7 +170,7 @@ PinKindChange::Batch::~Batch()
     }
 }
 
-bool PinKindChange::handleMessage (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID nodeId, const juce::String& message)
+bool PinKindChange::handleMessage (AudioProcessorGraph& graph, NodeID nodeId, const juce::String& message)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 

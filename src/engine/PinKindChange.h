@@ -23,10 +23,10 @@ struct PinKindChange
 {
     /** Handles one action message of the block of a node. Returns true when the message
         was one of the two and the node's block has a pin-change action. */
-    static bool handleMessage (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID node, const juce::String& message);
+    static bool handleMessage (AudioProcessorGraph& graph, NodeID node, const juce::String& message);
 
     /** Ends every change the node had under way; the graph calls it when the node leaves. */
-    static void nodeRemoved (AudioProcessorGraph& graph, AudioProcessorGraph::NodeID node);
+    static void nodeRemoved (AudioProcessorGraph& graph, NodeID node);
 
     /** Forgets a graph that is being deleted (its changes end with it); its destructor calls it. */
     static void graphDeleted (const AudioProcessorGraph& graph);

@@ -17,7 +17,7 @@ namespace
 {
     struct Teleport
     {
-        GraphNodeID id;
+        NodeID id;
         GraphRole role;
         juce::String name;
         juce::var kind;

@@ -37,7 +37,7 @@ namespace
             return hit == &c || c.isParentOf (hit);
         }
 
-        GraphNodeID nodeNamed (const juce::String& name)
+        NodeID nodeNamed (const juce::String& name)
         {
             for (auto* node : document().getGraph().getNodes())
                 if (node->getProcessor()->getName() == name)
@@ -60,7 +60,7 @@ namespace
         }
 
         /** Picks the node's row in the title bar's editor list with the mouse, then "Add". */
-        bool addFrameFromTheList (GraphNodeID id)
+        bool addFrameFromTheList (NodeID id)
         {
             auto& box = bar().editorsBox;
             juce::String row;
@@ -94,7 +94,7 @@ namespace
         }
 
         /** The values of the block's parameters. */
-        juce::Array<float> parameterValues (GraphNodeID id)
+        juce::Array<float> parameterValues (NodeID id)
         {
             juce::Array<float> values;
             for (auto* p : document().getGraph().getNodeForId (id)->getProcessor()->getParameters())

@@ -35,13 +35,13 @@ struct BinderFixture
         test::pumpMessages (10);
     }
 
-    GraphNodeID addDevice (const juce::String& name, const juce::String& category)
+    NodeID addDevice (const juce::String& name, const juce::String& category)
     {
         auto node = graph.addNode (io.createInstance (name, category, 48000.0, 256));
         return node->nodeID;
     }
 
-    GraphNodeID bindKeysToSynthBesidePads();
+    NodeID bindKeysToSynthBesidePads();
 
     /** How long a note that must come through may take: the port's own thread hands it to the
         node, and on a loaded machine that thread may wait far longer than a few blocks. */
@@ -114,7 +114,7 @@ TEST (DeviceNodeBinder, AggregatedNodesUseEveryEnabledPort)
 namespace
 {
 /** "Keys" wired to "Synth", bound, with a second input "Pads" enabled; the keys' node. */
-GraphNodeID BinderFixture::bindKeysToSynthBesidePads()
+NodeID BinderFixture::bindKeysToSynthBesidePads()
 {
     backend->createInput ("Pads");
     devices.setMidiInputEnabled ("Pads", true);
@@ -152,7 +152,7 @@ TEST (DeviceNodeBinder, AGraphChangeRegistersOnlyTheDifferences)
     BinderFixture f;
     const auto keys = f.bindKeysToSynthBesidePads();
 
-    GraphNodeID pass, pads, all;
+    NodeID pass, pads, all;
     struct Step { const char* what; std::function<void()> change; int added, removed; };
     const std::vector<Step> steps {
         { "a block added",            [&] { pass = f.graph.addNode (std::make_unique<test::PassBlock>())->nodeID; }, 0, 0 },
@@ -202,7 +202,7 @@ TEST (DeviceNodeBinder, NotesPlayedDuringGraphChangesAllArrive)
     std::vector<juce::MidiMessage> received;
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;
-    GraphNodeID pass, pads;
+    NodeID pass, pads;
     int changes = 0;
     const auto end = juce::Time::getMillisecondCounter() + 5000;
 

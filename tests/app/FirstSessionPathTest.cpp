@@ -124,7 +124,7 @@ namespace
 
         /** Drags the browser's row of that name onto the canvas at the point; returns the new
             node, invalid when none came. */
-        GraphNodeID dragOntoCanvas (const juce::String& name, juce::Point<int> onCanvas)
+        NodeID dragOntoCanvas (const juce::String& name, juce::Point<int> onCanvas)
         {
             const auto& rows = browser().blockListModel->getRows();
             int row = -1;
@@ -163,7 +163,7 @@ namespace
                 UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
         }
 
-        GraphNodeID nodeNamed (const juce::String& name)
+        NodeID nodeNamed (const juce::String& name)
         {
             for (auto* node : graph().getNodes())
                 if (node->getProcessor()->getName() == name)
@@ -275,7 +275,7 @@ TEST (DesktopFirstSession, PortsEnabledInTheSettingsPanelReachTheCanvasAndPlayTr
 
     // Wired by mouse: keys into the transposer, its "Octave" output into the synth.
     auto& canvas = user.canvas();
-    const auto pressPoint = [&] (GraphNodeID id, int channel, bool isInput) { return pinPressPoint (canvas, id, channel, isInput); };
+    const auto pressPoint = [&] (NodeID id, int channel, bool isInput) { return pinPressPoint (canvas, id, channel, isInput); };
     UserInput::drag (canvas, pressPoint (keys, firstMidiPin, false), pressPoint (transposer, firstMidiPin, true));
     UserInput::drag (canvas, pressPoint (transposer, firstMidiPin + 11, false), pressPoint (synth, firstMidiPin, true));
     deliverPendingMessages();

@@ -34,7 +34,7 @@ namespace
     const Case cases[] = { { "bare server", false }, { "window manager", true } };
 
     /** The editor window of the node, of whichever kind is open. */
-    PluginWindow* windowOf (PluginWindows& windows, GraphNodeID id)
+    PluginWindow* windowOf (PluginWindows& windows, NodeID id)
     {
         for (int i = 0; i < windows.getNumWindows(); ++i)
             if (auto* w = windows.getWindow (i); w != nullptr && w->getNode().nodeID == id)
@@ -76,12 +76,12 @@ TEST (DesktopLeftAreas, AClosedEditorWindowLeavesNothingOnTheCanvas)
         ASSERT_TRUE (screenShows (main, main.getScreenBounds())) << "the main window never showed";
 
         // The block's edit button opens its editor in a window, here over the canvas.
-        auto* block = rig.canvas().findBlock (GraphNodeID (1));
+        auto* block = rig.canvas().findBlock (NodeID (1));
         ASSERT_NE (block, nullptr);
         ASSERT_NE (block->getEditButton(), nullptr);
         UserInput::clickCentre (*block->getEditButton());
         PluginWindow* editor = nullptr;
-        ASSERT_TRUE (pumpUntil ([&] { editor = windowOf (*rig.pluginWindows, GraphNodeID (1)); return editor != nullptr && editor->isShowing(); }))
+        ASSERT_TRUE (pumpUntil ([&] { editor = windowOf (*rig.pluginWindows, NodeID (1)); return editor != nullptr && editor->isShowing(); }))
             << "no editor window";
         const auto canvasArea = rig.canvas().getViewport().getScreenBounds();
         editor->setTopLeftPosition (canvasArea.getCentre() - juce::Point<int> (editor->getWidth() / 2, editor->getHeight() / 2));
@@ -92,7 +92,7 @@ TEST (DesktopLeftAreas, AClosedEditorWindowLeavesNothingOnTheCanvas)
         // Closed by its close button: the canvas beneath shows again, the mouse left still.
         ASSERT_NE (editor->getCloseButton(), nullptr);
         UserInput::clickCentre (*editor->getCloseButton());
-        ASSERT_TRUE (pumpUntil ([&] { return windowOf (*rig.pluginWindows, GraphNodeID (1)) == nullptr; }));
+        ASSERT_TRUE (pumpUntil ([&] { return windowOf (*rig.pluginWindows, NodeID (1)) == nullptr; }));
         EXPECT_TRUE (screenShows (main, covered)) << "the closed editor is still drawn: " << staleShare (main, covered);
         picture (main, juce::String ("left-areas-closed-editor-") + (c.withManager ? "manager" : "bare"));
     }

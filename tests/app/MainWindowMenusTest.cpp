@@ -372,7 +372,7 @@ TEST (DesktopMainMenus, TheMacroPortBlocksAreOfferedOnAMacroLevelOnly)
     ASSERT_TRUE (pumpUntil ([&] { return rig.numBlocks() == before + 1; }));
     canvas.updateComponents (-1);
     deliverPendingMessages();
-    GraphNodeID macro;
+    NodeID macro;
     for (auto* block : canvas.getBlocks())
         if (block->isMacro())
             macro = block->getNodeId();

@@ -40,20 +40,20 @@ struct HostControlsRig : MainWindowRig
         deliverPendingMessages();
         for (auto id : idsOf (type))
             if (std::find (before.begin(), before.end(), id) == before.end())
-                return pumpUntil ([&] { return canvas().findBlock (GraphNodeID (id)) != nullptr; }) ? id : 0;
+                return pumpUntil ([&] { return canvas().findBlock (NodeID (id)) != nullptr; }) ? id : 0;
         ADD_FAILURE() << "no new " << type;
         return 0;
     }
 
     LuaRizeviderJuceAudioProcessor& lua()
     {
-        return *dynamic_cast<LuaRizeviderJuceAudioProcessor*> (graph().getNodeForId (GraphNodeID (script))->getProcessor());
+        return *dynamic_cast<LuaRizeviderJuceAudioProcessor*> (graph().getNodeForId (NodeID (script))->getProcessor());
     }
 
     /** The place of a pin in the canvas's pin list of the block. */
     int pinIndex (juce::uint32 id, int channel, bool isInput)
     {
-        const auto& pins = canvas().findBlock (GraphNodeID (id))->getPins();
+        const auto& pins = canvas().findBlock (NodeID (id))->getPins();
         for (int i = 0; i < pins.size(); ++i)
             if (pins[i]->isInput == isInput && pins[i]->pin.channelIndex == channel)
                 return i;
@@ -61,11 +61,11 @@ struct HostControlsRig : MainWindowRig
         return -1;
     }
 
-    int numPins (juce::uint32 id)   { return canvas().findBlock (GraphNodeID (id))->getPins().size(); }
+    int numPins (juce::uint32 id)   { return canvas().findBlock (NodeID (id))->getPins().size(); }
 
     bool isWired (juce::uint32 from, int fromChannel, juce::uint32 to, int toChannel)
     {
-        return graph().isConnected (GraphConnection ({ GraphNodeID (from), fromChannel }, { GraphNodeID (to), toChannel }));
+        return graph().isConnected (GraphConnection ({ NodeID (from), fromChannel }, { NodeID (to), toChannel }));
     }
 
     /** Runs `code` inside the script's own function `act`, called on the message thread as the
@@ -120,7 +120,7 @@ TEST (ScriptHostControls, AScriptBuildsAndWiresBlocksThroughTheFfi)
     const auto constants = rig.idsOf ("Constant");
     ASSERT_EQ (constants.size(), before + 2);
     const auto constant = constants.back();
-    ASSERT_TRUE (pumpUntil ([&] { return rig.canvas().findBlock (GraphNodeID (constant)) != nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&] { return rig.canvas().findBlock (NodeID (constant)) != nullptr; }));
 
     const auto from = rig.pinIndex (constant, valueIn, false);
     const auto to = rig.pinIndex (rig.script, valueIn + 1, true);
@@ -189,9 +189,9 @@ TEST (ScriptHostControls, AScriptDeletingItsOwnBlockFinishesItsCallFirst)
     const auto id = juce::String (rig.script);
     rig.run ("host.delete_block (W, " + id + "); last = 'still here'");
     EXPECT_EQ (rig.result(), "still here");
-    EXPECT_NE (rig.graph().getNodeForId (GraphNodeID (rig.script)), nullptr);
+    EXPECT_NE (rig.graph().getNodeForId (NodeID (rig.script)), nullptr);
     deliverPendingMessages();
-    EXPECT_EQ (rig.graph().getNodeForId (GraphNodeID (rig.script)), nullptr);
+    EXPECT_EQ (rig.graph().getNodeForId (NodeID (rig.script)), nullptr);
 }
 
 // A block asks for its deletion away from the message thread while the graph plays: its script
@@ -210,7 +210,7 @@ TEST (ScriptHostControls, ABlockDeletedFromAnotherThreadGoesLaterOnTheMessageThr
         auto* device = rig.window->getDeviceManager().getCurrentAudioDevice();
         ASSERT_TRUE (device != nullptr && device->isPlaying()) << "the graph is not playing";
         auto& workspace = *rig.window->getWorkspace();
-        const GraphNodeID id (rig.script);
+        const NodeID id (rig.script);
         rig.canvas().findBlock (id)->showEditor (false, true);
         deliverPendingMessages();
         ASSERT_GE (workspace.findEditorTab (id), 0);
@@ -263,13 +263,13 @@ TEST (ScriptHostControls, APresetAskedForOnTheAudioThreadIsRecalledLaterOnTheMes
     ASSERT_NE (constant, 0u);
 
     ASSERT_TRUE (rig.callOnceOnTheAudioThread ("host.load_preset_by_index (W, 1)")) << rig.result();
-    EXPECT_NE (rig.graph().getNodeForId (GraphNodeID (constant)), nullptr) << "recalled inside the call";
+    EXPECT_NE (rig.graph().getNodeForId (NodeID (constant)), nullptr) << "recalled inside the call";
     EXPECT_EQ (recall.getCurrentPreset(), nullptr);
 
     ASSERT_TRUE (pumpUntil ([&] { return recall.getCurrentPreset() != nullptr && ! recall.isWaitingForRebuild(); }, 5000));
     deliverPendingMessages();
     EXPECT_EQ (recall.getCurrentPreset()->name, "Before");
-    EXPECT_EQ (rig.graph().getNodeForId (GraphNodeID (constant)), nullptr) << "the graph is not the preset's";
+    EXPECT_EQ (rig.graph().getNodeForId (NodeID (constant)), nullptr) << "the graph is not the preset's";
     EXPECT_EQ (rig.canvas().getBlocks().size(), rig.numBlocks());
 }
 
@@ -471,9 +471,9 @@ TEST (ScriptHostControls, APropertyTextStaysReadableUntilTheNextCallAndALateSett
 
     // set, then the block goes before the message thread applies it: nothing, no crash
     set_block_property (rig.w(), other, "ShowMenu", "0");
-    rig.graph().removeNode (GraphNodeID (other));
+    rig.graph().removeNode (NodeID (other));
     deliverPendingMessages();
-    EXPECT_EQ (rig.graph().getNodeForId (GraphNodeID (other)), nullptr);
+    EXPECT_EQ (rig.graph().getNodeForId (NodeID (other)), nullptr);
 
     // off the message thread there is nothing to read
     const char* elsewhere = nullptr;

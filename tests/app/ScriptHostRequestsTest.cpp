@@ -32,7 +32,7 @@ struct RequestsRig : MainWindowRig
             if (std::find (before.begin(), before.end(), id) == before.end())
                 script = id;
         EXPECT_NE (script, 0u);
-        EXPECT_TRUE (pumpUntil ([this] { return canvas().findBlock (GraphNodeID (script)) != nullptr; }));
+        EXPECT_TRUE (pumpUntil ([this] { return canvas().findBlock (NodeID (script)) != nullptr; }));
 
         window->getDeviceManager().removeAudioCallback (&document().getPlayer());
         auto& graph = document().getGraph();
@@ -67,7 +67,7 @@ struct RequestsRig : MainWindowRig
 
     LuaRizeviderJuceAudioProcessor& lua()
     {
-        return *dynamic_cast<LuaRizeviderJuceAudioProcessor*> (document().getGraph().getNodeForId (GraphNodeID (script))->getProcessor());
+        return *dynamic_cast<LuaRizeviderJuceAudioProcessor*> (document().getGraph().getNodeForId (NodeID (script))->getProcessor());
     }
 
     /** A script whose first plugin_processBlock runs `calls` (`W` is the window, `ID` the block). */
@@ -176,7 +176,7 @@ TEST (ScriptHostRequests, AWindowClosedBeforeThePickUpIsNeverTouchedNorItsSucces
     EXPECT_EQ (requests.getDroppedForGoneWindow(), dropped + 3);
     EXPECT_FALSE (ScriptHostRequests::pickUp()) << "records left";
     EXPECT_EQ (next.script, oldScript);
-    EXPECT_NE (next.document().getGraph().getNodeForId (GraphNodeID (next.script)), nullptr);
+    EXPECT_NE (next.document().getGraph().getNodeForId (NodeID (next.script)), nullptr);
     EXPECT_NE ((double) next.document().properties["bpm"], 91.0);
 }
 

@@ -177,7 +177,7 @@ TEST (DesktopScriptTrust, AMacroExportedHereImportsRunningWithoutAQuestion)
     ASSERT_TRUE (rig.answer (GraphHolderDocument::trustButtonText));
     ASSERT_EQ (levels (rig.document()), std::vector<float> ({ 0.4375f }));
 
-    GraphNodeID macroId;
+    NodeID macroId;
     for (auto* node : rig.document().getGraph().getNodes())
         if (node->getProcessor()->getName() == "Macro")
             macroId = node->nodeID;

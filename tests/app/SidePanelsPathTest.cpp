@@ -65,7 +65,7 @@ namespace
         }
 
         /** A press on the block's title row takes the block. */
-        void clickBlock (GraphNodeID id)
+        void clickBlock (NodeID id)
         {
             auto* block = canvas().findBlock (id);
             ASSERT_NE (block, nullptr);
@@ -88,7 +88,7 @@ namespace
             return {};
         }
 
-        GraphNodeID nodeNamed (const juce::String& type)
+        NodeID nodeNamed (const juce::String& type)
         {
             for (auto* node : document().getGraph().getNodes())
                 if (node->getProcessor()->getName() == type)
@@ -209,7 +209,7 @@ TEST (DesktopPropertiesPage, ReachesSettingsOnlyTheInspectorHas)
     for (const auto& c : { Case { 1, "Distributor" }, Case { 2, "Conditional Gate" } })
     {
         SCOPED_TRACE (c.type);
-        const GraphNodeID id ((juce::uint32) c.uid);
+        const NodeID id ((juce::uint32) c.uid);
         rig.clickBlock (id);
         auto* kind = dynamic_cast<ChoicePropertyComponent*> (rig.row ("SignalType"));
         ASSERT_NE (kind, nullptr) << "the page does not show the block's pin kind " << rowNames (rig.page());
@@ -296,7 +296,7 @@ TEST (DesktopPropertiesPage, APanelBlocksLookChosenThereIsDrawnByItsEditor)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.type);
-        const GraphNodeID id ((juce::uint32) c.uid);
+        const NodeID id ((juce::uint32) c.uid);
         auto* node = rig.document().getGraph().getNodeForId (id);
         ASSERT_NE (node, nullptr);
 

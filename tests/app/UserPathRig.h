@@ -18,7 +18,7 @@ namespace deduvave::test
 
 /** Where the user presses a pin on the canvas: on its part inside the block (a pin sits on
     the block's edge). */
-inline juce::Point<int> pinPressPoint (StructurePanel& canvas, GraphNodeID id, int channel, bool isInput)
+inline juce::Point<int> pinPressPoint (StructurePanel& canvas, NodeID id, int channel, bool isInput)
 {
     if (auto* block = canvas.findBlock (id))
         for (auto* p : block->getPins())
@@ -86,7 +86,7 @@ struct UserPath
     GraphHolderDocument& document()   { return *window->getDocument(); }
     AudioProcessorGraph& graph()      { return document().getGraph(); }
 
-    GraphNodeID nodeNamed (const juce::String& name, int skip = 0)
+    NodeID nodeNamed (const juce::String& name, int skip = 0)
     {
         for (auto* node : graph().getNodes())
             if (node->getProcessor()->getName() == name && skip-- == 0)
@@ -95,10 +95,10 @@ struct UserPath
     }
 
     /** Where the user presses a pin: on its part inside the block (it sits on the block's edge). */
-    juce::Point<int> pinPoint (GraphNodeID id, int channel, bool isInput)  { return pinPressPoint (*canvas(), id, channel, isInput); }
+    juce::Point<int> pinPoint (NodeID id, int channel, bool isInput)  { return pinPressPoint (*canvas(), id, channel, isInput); }
 
     /** A point on the block's title row, where a press takes the block (below it lie pins). */
-    juce::Point<int> blockTitle (GraphNodeID id)
+    juce::Point<int> blockTitle (NodeID id)
     {
         auto* block = canvas()->findBlock (id);
         return block != nullptr ? block->getBounds().getCentre().withY (block->getY() + 7) : juce::Point<int>();
@@ -108,7 +108,7 @@ struct UserPath
     /** Right-clicks the empty canvas at `where` and picks the type from the block menu; returns
         the new block once the canvas shows it (invalid when none came). `whileOpen` sees the
         open menu first (a screenshot of it). */
-    GraphNodeID addFromBlockMenu (const juce::String& type, juce::Point<int> where,
+    NodeID addFromBlockMenu (const juce::String& type, juce::Point<int> where,
                                   const std::function<void (juce::Component& menu)>& whileOpen = {})
     {
         std::set<juce::uint32> before;
@@ -119,7 +119,7 @@ struct UserPath
             for (auto* node : graph().getNodes())
                 if (node->getProcessor()->getName() == type && before.count (node->nodeID.uid) == 0)
                     return node->nodeID;
-            return GraphNodeID {};
+            return NodeID {};
         };
 
         auto* panel = canvas();
@@ -152,7 +152,7 @@ struct UserPath
         if (itemId == 0 || ! pumpUntil ([&] { return added().isValid(); }))
             return {};
         const auto id = added();
-        return pumpUntil ([&] { return panel->findBlock (id) != nullptr; }) ? id : GraphNodeID {};
+        return pumpUntil ([&] { return panel->findBlock (id) != nullptr; }) ? id : NodeID {};
     }
 
     bool key (const juce::KeyPress& k)   { const bool used = UserInput::key (*canvas(), k); deliverPendingMessages(); return used; }

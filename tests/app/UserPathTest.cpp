@@ -51,7 +51,7 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
     // 1. The example's transposer goes: click it, press Delete.
     const auto oldTransposer = user.nodeNamed ("MIDI Transposer Up");
     UserInput::click (*canvas, user.blockTitle (oldTransposer));
-    EXPECT_EQ (canvas->getSelectedNodes(), juce::Array<GraphNodeID> { oldTransposer });
+    EXPECT_EQ (canvas->getSelectedNodes(), juce::Array<NodeID> { oldTransposer });
     user.key (juce::KeyPress (juce::KeyPress::deleteKey));
     ASSERT_EQ (graph.getNodeForId (oldTransposer), nullptr);
     EXPECT_EQ (user.play(), (std::multiset<int> { 64 }));
@@ -96,7 +96,7 @@ TEST (DesktopUserPath, FromTheExampleProjectToASavedEditedProject)
     EXPECT_LE ((dragged - startPlace - juce::Point<int> (64, 96)).getDistanceFromOrigin(), (float) StructurePanel::snapDistance * 1.5f)
         << "the block follows the mouse, snapping to the grid near a line";
     stepDone ("moved by mouse");
-    EXPECT_EQ (canvas->getSelectedNodes(), juce::Array<GraphNodeID> { transposer });
+    EXPECT_EQ (canvas->getSelectedNodes(), juce::Array<NodeID> { transposer });
     user.key (juce::KeyPress (juce::KeyPress::rightKey));
     EXPECT_EQ (user.document().getNodePosition (transposer), dragged + juce::Point<int> (StructurePanel::gridSize, 0));
     stepDone ("moved by key");
@@ -192,7 +192,7 @@ TEST (DesktopUserPath, ABlockDeletedAndSavedInOnePassIsSavedWithoutItsWires)
     user.graph().getNodeConnections (*user.graph().getNodeForId (transposer), itsWires);
     ASSERT_FALSE (itsWires.empty());
     UserInput::click (*canvas, user.blockTitle (transposer));
-    ASSERT_EQ (canvas->getSelectedNodes(), juce::Array<GraphNodeID> { transposer });
+    ASSERT_EQ (canvas->getSelectedNodes(), juce::Array<NodeID> { transposer });
 
     auto* peer = canvas->getPeer();
     ASSERT_NE (peer, nullptr);

@@ -44,7 +44,7 @@ namespace
         TabsComponent& tabs()           { return root().getTabs(); }
         AudioProcessorGraph& graph()    { return window->getDocument()->getGraph(); }
 
-        GraphNodeID nodeNamed (const juce::String& name)
+        NodeID nodeNamed (const juce::String& name)
         {
             for (auto* node : graph().getNodes())
                 if (node->getProcessor()->getName() == name)
@@ -53,13 +53,13 @@ namespace
             return {};
         }
 
-        juce::Point<int> blockTitle (GraphNodeID id)
+        juce::Point<int> blockTitle (NodeID id)
         {
             auto* block = canvas().findBlock (id);
             return block != nullptr ? juce::Point<int> (block->getWidth() / 2, 7) : juce::Point<int>();
         }
 
-        void clickBlock (GraphNodeID id)
+        void clickBlock (NodeID id)
         {
             ASSERT_EQ (tabs().getCurrentTabIndex(), 0);
             UserInput::click (*canvas().findBlock (id), blockTitle (id));
@@ -143,7 +143,7 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
         auto* multi = user.tabs().getCurrentMultiEditor();
         ASSERT_NE (multi, nullptr);
 
-        const std::pair<GraphNodeID, juce::Point<int>> copies[] = { { filter, { 200, 160 } }, { velocity, { 620, 200 } } };
+        const std::pair<NodeID, juce::Point<int>> copies[] = { { filter, { 200, 160 } }, { velocity, { 620, 200 } } };
         for (auto [id, where] : copies)
         {
             user.key (ctrl ('1'));

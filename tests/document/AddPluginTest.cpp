@@ -5,7 +5,7 @@ using namespace deduvave::test;
 
 namespace
 {
-using ID = GraphHolderDocument::NodeID;
+using ID = NodeID;
 
 juce::PluginDescription unknownInternal()
 {

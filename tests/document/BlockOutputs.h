@@ -30,7 +30,7 @@ inline SentByBlock runWithEveryPinWired (AudioProcessorGraph& graph, GraphNode& 
     auto& to = *sink;
     const auto sourceId = graph.addNode (std::move (source))->nodeID;
     const auto sinkId = graph.addNode (std::move (sink))->nodeID;
-    const auto wire = [&graph] (GraphNodeID a, int pinA, GraphNodeID b, int pinB)
+    const auto wire = [&graph] (NodeID a, int pinA, NodeID b, int pinB)
     {
         EXPECT_TRUE (graph.addConnection (GraphConnection ({ a, pinA }, { b, pinB })));
     };

@@ -37,7 +37,7 @@ std::vector<std::pair<juce::String, ProjectMutator::Bytes>> oneBlockProjects (Do
     {
         auto doc = f.makeDocument();
         juce::String error;
-        GraphNodeID id;
+        NodeID id;
 
         // The catalogue lists some types this version does not make yet.
         auto instance = f.formats.createPluginInstance (type, 44100.0, 256, error);

@@ -24,9 +24,9 @@ public:
         return window;
     }
 
-    void removePluginEditor (GraphNodeID id) override              { calls.push_back ({ "remove", id.uid, -1 }); }
+    void removePluginEditor (NodeID id) override              { calls.push_back ({ "remove", id.uid, -1 }); }
     bool closeAnyOpenPluginWindows (bool) override                 { calls.push_back ({ "closeAll", 0, -1 }); return false; }
-    void closeNormalOrGenericWindowOf (GraphNodeID id) override    { calls.push_back ({ "closeNormalOrGeneric", id.uid, -1 }); }
+    void closeNormalOrGenericWindowOf (NodeID id) override    { calls.push_back ({ "closeNormalOrGeneric", id.uid, -1 }); }
     void showAlert (const juce::String& title, const juce::String& message) override  { alerts.add (title + ": " + message); }
     void askToTrustScripts (const juce::String& fileName, std::function<void (bool)>) override { trustAsked.add (fileName); }
 

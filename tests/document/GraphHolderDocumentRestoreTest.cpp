@@ -108,7 +108,7 @@ TEST (GraphHolderDocumentRestore, BlocksLeavingTogetherAreAnnouncedOnce)
     ASSERT_TRUE (f.open (*f.doc, f.writeFile ("r.ndg", "<FILTERGRAPH>" + blocks + "</FILTERGRAPH>")).wasOk());
     ASSERT_EQ (f.doc->getGraph().getNumNodes(), 200);
 
-    juce::Array<GraphNodeID> ids;
+    juce::Array<NodeID> ids;
     for (auto* node : f.doc->getGraph().getNodes())
         if (node->getProperty ("uuid", juce::String()).toString() != "u7")
             ids.add (node->nodeID);
@@ -189,7 +189,7 @@ TEST (GraphHolderDocumentRestore, FileIdsNeverCollideWithLiveNodes)
     EXPECT_EQ (wires[0].destination.nodeID, idOfB);
 
     // Later allocations stay clear of every id.
-    GraphHolderDocument::NodeID added;
+    NodeID added;
     f.doc->addFilterCallback (std::make_unique<FakeFormatInstance> (f.fake->describe ("Z"), f.fake->instancesAlive), {}, {}, added);
     f.expectUniqueIds();
     EXPECT_NE (f.doc->getGraph().getNodeForId (added), nullptr);

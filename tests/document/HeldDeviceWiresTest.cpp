@@ -219,7 +219,7 @@ TEST (HeldDeviceWires, PresetsAndUndoKeepTheWaitingWires)
         // An undo step: the snapshot taken before an edit is restored.
         const auto snapshot = f.doc->createXml();
         EXPECT_EQ (wiresOf (*snapshot), expected);
-        f.doc->getGraph().removeConnection ({ { GraphNodeID (1), 1 }, { GraphNodeID (3), 0 } });
+        f.doc->getGraph().removeConnection ({ { NodeID (1), 1 }, { NodeID (3), 0 } });
         pumpMessages (5);
         f.doc->restoreFromXmlPreserving (*snapshot, {});
         rig.settle();
@@ -267,13 +267,13 @@ TEST (HeldDeviceWires, OnlyAudioChannelsOfTheDeviceNodesWait)
 
     // Nor does the graph take such a wire from an edit; the interface's channels it does.
     auto& graph = f.doc->getGraph();
-    EXPECT_FALSE (graph.addConnection ({ { GraphNodeID (2), 0 }, { GraphNodeID (2), 0 } }));
-    EXPECT_FALSE (graph.addConnection ({ { GraphNodeID (1), 0 }, { GraphNodeID (2), 3 } }));
-    EXPECT_FALSE (graph.addConnection ({ { GraphNodeID (3), 3 }, { GraphNodeID (2), 0 } }));
-    EXPECT_FALSE (graph.canConnect (graph.getNodeForId (GraphNodeID (1)), 7, graph.getNodeForId (GraphNodeID (3)), 7));
-    EXPECT_TRUE (graph.addConnection ({ { GraphNodeID (1), 7 }, { GraphNodeID (3), 7 } }));
-    EXPECT_TRUE (graph.waitsForDeviceChannel ({ { GraphNodeID (1), 7 }, { GraphNodeID (3), 7 } }));
-    EXPECT_FALSE (graph.waitsForDeviceChannel ({ { GraphNodeID (1), 1 }, { GraphNodeID (3), 0 } }));
+    EXPECT_FALSE (graph.addConnection ({ { NodeID (2), 0 }, { NodeID (2), 0 } }));
+    EXPECT_FALSE (graph.addConnection ({ { NodeID (1), 0 }, { NodeID (2), 3 } }));
+    EXPECT_FALSE (graph.addConnection ({ { NodeID (3), 3 }, { NodeID (2), 0 } }));
+    EXPECT_FALSE (graph.canConnect (graph.getNodeForId (NodeID (1)), 7, graph.getNodeForId (NodeID (3)), 7));
+    EXPECT_TRUE (graph.addConnection ({ { NodeID (1), 7 }, { NodeID (3), 7 } }));
+    EXPECT_TRUE (graph.waitsForDeviceChannel ({ { NodeID (1), 7 }, { NodeID (3), 7 } }));
+    EXPECT_FALSE (graph.waitsForDeviceChannel ({ { NodeID (1), 1 }, { NodeID (3), 0 } }));
 }
 
 /** MIDI device nodes of ports this machine does not have: the nodes and their wires survive

@@ -334,7 +334,7 @@ TEST (HostileProjectLimits, BlocksInMacrosNoLevelShowsArePlacedAtTheTopLevel)
     {
         for (const auto& [uid, level] : levels)
         {
-            auto* node = doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid));
+            auto* node = doc.getGraph().getNodeForId (NodeID ((juce::uint32) uid));
             ASSERT_NE (node, nullptr) << after << ": " << uid;
             EXPECT_EQ ((int) ProcessingBlockComponent::readNodeProperty (*node, NodeProperties::parentMacro, -1), level) << after << ": " << uid;
         }

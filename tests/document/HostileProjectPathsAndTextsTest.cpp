@@ -175,7 +175,7 @@ TEST (HostileProjectPathsAndTexts, BlocksInsideAMacroNamingPipesFoldersAndDevice
     EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[Macro], [MIDI Player], [MIDI Player], [Sampler], [Playback], [Click], [Constant], [MIDI Player]")
         << problemsOf (doc);
 
-    const auto processorOf = [&] (int uid) { return doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid))->getProcessor(); };
+    const auto processorOf = [&] (int uid) { return doc.getGraph().getNodeForId (NodeID ((juce::uint32) uid))->getProcessor(); };
     const auto says = [] (const juce::String& kind, const juce::String& path, const juce::String& what)
     {
         return "The " + kind + " \"" + juce::File (path).getFullPathName() + "\" is " + what + ", not a file that can be read";

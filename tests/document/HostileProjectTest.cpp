@@ -193,7 +193,7 @@ TEST (HostileProject, RealPluginsKeepTheirMainBusesAndRun)
             ASSERT_TRUE (f.open (*doc, f.writeFile ("zam.ndg", project (blockFilter (f, "Audio Input", 2) + filter
                                                                           + blockFilter (f, "Audio Output", 3)
                                                                           + wire (2, 0, 1, 0) + wire (1, 0, 3, 0)))).wasOk());
-            auto* node = graph.getNodeForId (GraphNodeID (1));
+            auto* node = graph.getNodeForId (NodeID (1));
             ASSERT_NE (node, nullptr) << name << ": " << problemsOf (*doc);
             EXPECT_TRUE (problemsOf (*doc).contains ("Bus layout refused")) << name << ": " << problemsOf (*doc);
             EXPECT_FALSE (node->getProcessor()->getBusesLayout().getMainOutputChannelSet().isDisabled()) << name;
@@ -282,12 +282,12 @@ TEST (HostileProject, DamagedStatesNeverReachAStateReader)
         const auto text = project (blockFilter (f, "MIDI Velocity Amplifier", 1, stateElement (c.state))
                                    + f.fakeFilter ("A", 2, "a").replace ("</FILTER>", stateElement (damaged (0, "\xe2")) + "</FILTER>"));
         ASSERT_TRUE (f.open (doc, f.writeFile ("state.ndg", text)).wasOk()) << c.name;
-        auto* node = doc.getGraph().getNodeForId (GraphNodeID (1));
+        auto* node = doc.getGraph().getNodeForId (NodeID (1));
         ASSERT_NE (node, nullptr) << c.name << ": " << problemsOf (doc);
         EXPECT_NEAR (node->getProcessor()->getParameters()[0]->getValue(), c.applied ? 0.3f : defaultValue, 0.005f) << c.name;
         EXPECT_EQ (problemsOf (doc).contains ("MIDI Velocity Amplifier: damaged state"), ! c.applied) << c.name << ": " << problemsOf (doc);
 
-        auto* hosted = dynamic_cast<FakeFormatInstance*> (doc.getGraph().getNodeForId (GraphNodeID (2))->getProcessor());
+        auto* hosted = dynamic_cast<FakeFormatInstance*> (doc.getGraph().getNodeForId (NodeID (2))->getProcessor());
         ASSERT_NE (hosted, nullptr);
         EXPECT_EQ (hosted->stateText, "default") << c.name;
         EXPECT_TRUE (problemsOf (doc).contains ("A: damaged state")) << c.name << ": " << problemsOf (doc);
@@ -329,16 +329,16 @@ TEST (HostileProject, DuplicateWiresAreDroppedOnLoad)
     deliverPendingMessages();
 
     EXPECT_EQ (doc.getGraph().getConnections().size(), 3u);
-    EXPECT_EQ (doc.getGraph().getNodeForId (GraphNodeID (2))->inputs.size(), 2u);   // each wire once, not 40,001 records
+    EXPECT_EQ (doc.getGraph().getNodeForId (NodeID (2))->inputs.size(), 2u);   // each wire once, not 40,001 records
     EXPECT_TRUE (doc.getLastLoadProblems().isEmpty()) << problemsOf (doc);
 
     // The graph still takes duplicates from elsewhere, and its wiring hooks stay correct.
     auto& graph = doc.getGraph();
     for (int i = 0; i < 2000; ++i)
-        ASSERT_TRUE (graph.addConnection (GraphConnection ({ GraphNodeID (1), 4096 }, { GraphNodeID (2), 4096 })));
+        ASSERT_TRUE (graph.addConnection (GraphConnection ({ NodeID (1), 4096 }, { NodeID (2), 4096 })));
 
     deliverPendingMessages();
-    EXPECT_EQ (graph.getNodeForId (GraphNodeID (2))->inputs.size(), 2002u);
+    EXPECT_EQ (graph.getNodeForId (NodeID (2))->inputs.size(), 2002u);
 }
 
 TEST (HostileProject, SaveAndReopenGivesTheSameGraph)

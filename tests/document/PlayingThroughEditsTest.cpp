@@ -93,12 +93,12 @@ struct CheckingCallback : juce::AudioIODeviceCallback
     chosen, nor is any wire touching them. */
 struct RandomEditor
 {
-    RandomEditor (DocumentFixture& f, juce::Array<GraphNodeID> chainNodes) : fixture (f), chain (std::move (chainNodes)) {}
+    RandomEditor (DocumentFixture& f, juce::Array<NodeID> chainNodes) : fixture (f), chain (std::move (chainNodes)) {}
 
-    GraphNodeID add (const juce::String& type)
+    NodeID add (const juce::String& type)
     {
         juce::String error;
-        GraphNodeID id;
+        NodeID id;
         fixture.doc->addFilterCallback (fixture.formats.createPluginInstance (blockTypeNamed (fixture.formats, type), editRate, editBlockSize, error),
                                         error, { random.nextInt (1000), random.nextInt (1000) }, id);
         return id;
@@ -189,7 +189,7 @@ struct RandomEditor
     AudioProcessorGraph& graph() { return fixture.doc->getGraph(); }
 
     DocumentFixture& fixture;
-    const juce::Array<GraphNodeID> chain;
+    const juce::Array<NodeID> chain;
     juce::Random random { 20261214 };
     std::unique_ptr<juce::XmlElement> snapshot;
     juce::OwnedArray<juce::XmlElement> presets;

@@ -161,7 +161,7 @@ TEST (ProjectElements, TheExampleAndEveryBlockTypeReadOneAtATimeAsTheWholeParseD
         for (const auto& type : types)
         {
             juce::String error;
-            GraphNodeID id;
+            NodeID id;
 
             if (auto instance = f.formats.createPluginInstance (type, 44100.0, 256, error))
                 if (doc->addFilterCallback (std::move (instance), error, { 20 * placed, 30 * placed }, id))

@@ -101,7 +101,7 @@ Bytes everyKindProject (DocumentFixture& f)
             types.add (*d);
     }
 
-    juce::Array<GraphNodeID> made;
+    juce::Array<NodeID> made;
 
     for (const auto& type : types)
     {
@@ -109,7 +109,7 @@ Bytes everyKindProject (DocumentFixture& f)
 
         if (auto instance = f.formats.createPluginInstance (type, 44100.0, 256, error))
         {
-            GraphNodeID id;
+            NodeID id;
 
             if (doc->addFilterCallback (std::move (instance), error, { 20 * made.size(), 30 * made.size() }, id))
                 made.add (id);

@@ -273,7 +273,7 @@ TEST (ProjectTrust, AnUndoInAForeignProjectKeepsTheUsersOwnScriptsRunningAndTheF
     ASSERT_FALSE (foreign->getLink().isCompiled());
 
     // The user adds a script block of their own and compiles a script of their own in it.
-    GraphNodeID added;
+    NodeID added;
     juce::String error;
     ASSERT_TRUE (f.doc->addFilterCallback (std::make_unique<LuaRizeviderJuceAudioProcessor>(), error, { 300, 10 }, added)) << error;
     auto* own = dynamic_cast<LuaRizeviderJuceAudioProcessor*> (f.doc->getGraph().getNodeForId (added)->getProcessor());

@@ -55,10 +55,10 @@ struct SendReceiveRig : DocumentFixture
         deliverPendingMessages();
     }
 
-    GraphNodeID add (const juce::String& type)
+    NodeID add (const juce::String& type)
     {
         juce::String error;
-        GraphNodeID id;
+        NodeID id;
         doc->addFilterCallback (formats.createPluginInstance (blockTypeNamed (formats, type), 48000.0, 64, error), error, { 100, 100 }, id);
         EXPECT_TRUE (id.isValid()) << type;
         return id;
@@ -110,7 +110,7 @@ struct SendReceiveRig : DocumentFixture
     AudioProcessorGraph& graph = doc->getGraph();
     juce::KnownPluginList known;
     std::unique_ptr<StructurePanel> canvas;
-    GraphNodeID in, send, receive, out;
+    NodeID in, send, receive, out;
 };
 
 }

@@ -89,11 +89,11 @@ TEST (RoundTrip, ASavedProjectReloadsEqualAndProcessesExactlyLikeTheOriginal)
         juce::String error;
         auto instance = f.formats.createPluginInstance (d, sampleRate, blockSize, error);
         EXPECT_NE (instance, nullptr) << d.name << ": " << error;
-        GraphHolderDocument::NodeID id;
+        NodeID id;
         EXPECT_TRUE (doc.addFilterCallback (std::move (instance), error, { x, y }, id));
         return id;
     };
-    const auto wire = [&] (GraphNodeID s, int sc, GraphNodeID d, int dc)
+    const auto wire = [&] (NodeID s, int sc, NodeID d, int dc)
     {
         GraphConnection c ({ s, sc }, { d, dc });
         c.colour = 0xff112233;
@@ -101,7 +101,7 @@ TEST (RoundTrip, ASavedProjectReloadsEqualAndProcessesExactlyLikeTheOriginal)
         EXPECT_TRUE (graph.addConnection (c)) << s.uid << ":" << sc << " -> " << d.uid << ":" << dc;
     };
 
-    const auto stereo = [&] (GraphNodeID s, GraphNodeID d)
+    const auto stereo = [&] (NodeID s, NodeID d)
     {
         wire (s, 0, d, 0);
         wire (s, 1, d, 1);

@@ -188,7 +188,7 @@ TEST (SaveWithinCaps, AStateOrAProjectTooLargeForAFileIsNeverWrittenAsOneTheOpen
 
     const auto addFake = [&] (const juce::String& name, juce::int64 stateBytes)
     {
-        GraphNodeID id;
+        NodeID id;
         auto instance = std::make_unique<FakeFormatInstance> (f.fake->describe (name), f.fake->instancesAlive);
         instance->stateText = juce::String::repeatedString ("s", (int) stateBytes);
         EXPECT_TRUE (doc.addFilterCallback (std::move (instance), {}, { 10, 10 }, id));

@@ -60,7 +60,7 @@ TEST (SavedBytes, AHostedPluginsDescriptionIsWrittenAsTheLibraryWritesIt)
 
     for (const auto& d : cases)
     {
-        GraphNodeID id;
+        NodeID id;
         ASSERT_TRUE (f.doc->addFilterCallback (std::make_unique<FakeFormatInstance> (d, f.fake->instancesAlive), {}, { 10, 10 }, id));
     }
 

@@ -26,7 +26,7 @@ struct SelectionFixture : DocumentFixture
             + "<TABS/></FILTERGRAPH>")).wasOk());
     }
 
-    using Ids = juce::Array<GraphHolderDocument::NodeID>;
+    using Ids = juce::Array<NodeID>;
 };
 }
 
@@ -44,7 +44,7 @@ TEST (SelectionXml, EmptyListGivesOnlyProcessingEnabled)
 TEST (SelectionXml, ListedNodesInGraphOrderAndOnlyWiresAmongThem)
 {
     SelectionFixture f;
-    using ID = GraphHolderDocument::NodeID;
+    using ID = NodeID;
     auto xml = f.doc->createXml (SelectionFixture::Ids ({ ID (2), ID (1), ID (42) }));
 
     EXPECT_EQ (xml->getNumAttributes(), 1);

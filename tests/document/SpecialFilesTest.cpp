@@ -79,7 +79,7 @@ TEST (SpecialFiles, BlocksNamingAPipeOrADeviceSaySoAndTheRestOfTheProjectOpens)
     ASSERT_TRUE (f.open (doc, f.writeFile ("blocks.ndg", text)).wasOk()) << doc.getLastLoadProblems().joinIntoString ("\n");
     EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[MIDI Player], [MIDI Player], [Sampler], [Playback], [Click], [Click], [A], [MIDI Player]");
 
-    const auto processorOf = [&] (int uid) { return doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid))->getProcessor(); };
+    const auto processorOf = [&] (int uid) { return doc.getGraph().getNodeForId (NodeID ((juce::uint32) uid))->getProcessor(); };
     const auto pipeText = [] (const juce::String& kind, const juce::String& path)
     {
         return "The " + kind + " \"" + juce::File (path).getFullPathName() + "\" is a pipe, not a file that can be read";
@@ -199,7 +199,7 @@ TEST (SpecialFiles, ASoundClaimingHoursInAProjectIsRefusedByItsSamplerAndTheRest
     ASSERT_TRUE (f.open (doc, f.writeFile ("claims.ndg", text)).wasOk()) << doc.getLastLoadProblems().joinIntoString ("\n");
     EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[Sampler], [Sampler], [Playback], [A]");
 
-    const auto blockOf = [&] (int uid) { return doc.getGraph().getNodeForId (GraphNodeID ((juce::uint32) uid))->getProcessor(); };
+    const auto blockOf = [&] (int uid) { return doc.getGraph().getNodeForId (NodeID ((juce::uint32) uid))->getProcessor(); };
     auto* refused = dynamic_cast<Sampler*> (blockOf (1));
     auto* held = dynamic_cast<Sampler*> (blockOf (2));
     auto* streamed = dynamic_cast<SoundBlock*> (blockOf (3));

@@ -30,7 +30,7 @@ TEST (BlockRoom, ABlockMadeWithNewHoldsItsActionsAndItsNodeAndAnyOtherWayItsOwnP
         ASSERT_NE (raw->getRoom(), nullptr);
         EXPECT_TRUE (behind (*raw, &raw->getCustomActions()));
 
-        auto node = GraphNode::make (GraphNodeID (1), {}, std::move (block));
+        auto node = GraphNode::make (NodeID (1), {}, std::move (block));
         EXPECT_TRUE (behind (*raw, node.get()));
         EXPECT_EQ (node->getInternalPlugin(), raw);
         EXPECT_EQ (&node->getPropertyStore(), raw);
@@ -47,7 +47,7 @@ TEST (BlockRoom, ABlockMadeWithNewHoldsItsActionsAndItsNodeAndAnyOtherWayItsOwnP
         raw->replaceCustomActions (std::make_unique<InternalPlugin::CustomActions> (*raw));
         EXPECT_FALSE (behind (*raw, &raw->getCustomActions()));
 
-        GraphNode::Ptr node (new GraphNode (GraphNodeID (2), {}, std::move (block)));
+        GraphNode::Ptr node (new GraphNode (NodeID (2), {}, std::move (block)));
         EXPECT_FALSE (behind (*raw, node.get()));
         EXPECT_EQ (node->getInternalPlugin(), raw);
     }

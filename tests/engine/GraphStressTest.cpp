@@ -35,7 +35,7 @@ TEST (GraphStress, EditsWhileTheAudioThreadRenders)
     });
 
     std::mt19937 random (7);
-    std::vector<AudioProcessorGraph::NodeID> added;
+    std::vector<NodeID> added;
     const auto end = juce::Time::getMillisecondCounter() + 600;
 
     while (juce::Time::getMillisecondCounter() < end)

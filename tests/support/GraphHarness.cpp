@@ -26,7 +26,7 @@ AudioGraphIOProcessor& GraphHarness::addDevice (int kind, const juce::String& de
     return add<AudioGraphIOProcessor> (kind, deviceName);
 }
 
-AudioProcessorGraph::NodeID GraphHarness::idOf (const juce::AudioProcessor& processor) const
+NodeID GraphHarness::idOf (const juce::AudioProcessor& processor) const
 {
     return nodeOf (processor).nodeID;
 }

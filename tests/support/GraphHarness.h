@@ -60,7 +60,7 @@ public:
     /** Adds a device node of a kind (AudioGraphIOProcessor::IODeviceType). */
     AudioGraphIOProcessor& addDevice (int kind, const juce::String& deviceName = {});
 
-    AudioProcessorGraph::NodeID idOf (const juce::AudioProcessor& processor) const;
+    NodeID idOf (const juce::AudioProcessor& processor) const;
     AudioProcessorGraph::Node& nodeOf (const juce::AudioProcessor& processor) const;
 
     /** Adds a wire; false when the graph refuses it. */

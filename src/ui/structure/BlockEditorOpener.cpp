@@ -11,7 +11,7 @@ namespace deduvave
 
 namespace
 {
-    bool hasNormalOrGenericWindow (GraphHolderDocument& document, GraphNodeID id)
+    bool hasNormalOrGenericWindow (GraphHolderDocument& document, NodeID id)
     {
         auto* host = document.getPluginWindowHost();
         return host != nullptr && host->hasNormalOrGenericWindow (id);

@@ -20,8 +20,6 @@ class StructurePanel;
 class BlockPins
 {
 public:
-    using NodeID = AudioProcessorGraph::NodeID;
-
     BlockPins (ProcessingBlockComponent& block, StructurePanel& canvas, NodeID nodeId);
     ~BlockPins();
 

@@ -33,7 +33,6 @@ class StructurePanel;
 class CanvasSync
 {
 public:
-    using NodeID = AudioProcessorGraph::NodeID;
     using Connection = AudioProcessorGraph::Connection;
 
     explicit CanvasSync (StructurePanel& canvas);

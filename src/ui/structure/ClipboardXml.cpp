@@ -25,7 +25,7 @@ bool ClipboardXml::isMacroPort (const GraphNode* node)
     return deduvave::isMacroPort (graphRoleOf (node));
 }
 
-GraphNodeID ClipboardXml::parentOf (const GraphNode& node)
+NodeID ClipboardXml::parentOf (const GraphNode& node)
 {
     const auto value = const_cast<GraphNode&> (node).getProperty (NodeProperties::parentMacro, 0);
     return NodeID ((juce::uint32) juce::jmax (0, value.toString().getIntValue()));
@@ -41,7 +41,7 @@ juce::Rectangle<int> ClipboardXml::boundsOfPositions (const GraphHolderDocument&
     return juce::Rectangle<int>::findAreaContainingPoints (points.data(), (int) points.size());
 }
 
-juce::Array<GraphNodeID> ClipboardXml::withContents (const AudioProcessorGraph& graph, const juce::Array<NodeID>& nodes)
+juce::Array<NodeID> ClipboardXml::withContents (const AudioProcessorGraph& graph, const juce::Array<NodeID>& nodes)
 {
     juce::Array<NodeID> result;
     std::unordered_set<juce::uint32> seen;   // a file may make a macro its own member
@@ -101,7 +101,7 @@ juce::Array<GraphNodeID> ClipboardXml::withContents (const AudioProcessorGraph& 
     return result;
 }
 
-GraphNodeID ClipboardXml::deviceNodeFor (const AudioProcessorGraph& graph, const juce::XmlElement& filter)
+NodeID ClipboardXml::deviceNodeFor (const AudioProcessorGraph& graph, const juce::XmlElement& filter)
 {
     juce::PluginDescription description;
 

@@ -10,7 +10,6 @@ namespace deduvave
     element with new node IDs and uuids. Message thread. */
 struct ClipboardXml
 {
-    using NodeID = GraphNodeID;
 
     /** Each listed node followed at once by the blocks inside it when it is a Macro block
         (depth first, in the graph's node order); every node once. */

@@ -177,7 +177,7 @@ void ConnectorComponent::setConnection (const Connection& newConnection)
     setProperty ("Colour", colour, true);
 }
 
-bool ConnectorComponent::touches (AudioProcessorGraph::NodeID nodeId) const noexcept
+bool ConnectorComponent::touches (NodeID nodeId) const noexcept
 {
     const auto& c = connection;
     const auto shownSource = c.source.visibleNodeID.isValid() ? c.source.visibleNodeID : c.source.nodeID;

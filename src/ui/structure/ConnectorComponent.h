@@ -75,7 +75,7 @@ public:
     juce::Point<float> getEnd() const noexcept                 { return end; }
     /** Whether the wire is drawn to that block: its shown source or shown destination (the
         visible node when set, else the real one) is the block's node. */
-    bool touches (AudioProcessorGraph::NodeID nodeId) const noexcept;
+    bool touches (NodeID nodeId) const noexcept;
     /** How far apart two colours look, 0 (alike) to 1 (black and white). */
     static float distanceBetween (juce::Colour a, juce::Colour b);
     /** What lies behind the wires: the look's window background. */

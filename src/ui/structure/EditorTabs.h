@@ -14,10 +14,10 @@ public:
 
     /** The tab index (1 and above) of the plain editor tab showing the node's editor; -1 when
         no plain tab shows it. */
-    virtual int findEditorTab (AudioProcessorGraph::NodeID nodeId) const = 0;
+    virtual int findEditorTab (NodeID nodeId) const = 0;
 
     /** Whether any multi-editor tab frames the node's editor. */
-    virtual bool containsMultiEditorTabFor (AudioProcessorGraph::NodeID nodeId) const = 0;
+    virtual bool containsMultiEditorTabFor (NodeID nodeId) const = 0;
 
     /** Closes a tab (never the structure tab); -1 is the current one. With release, editors no
         other tab shows are given back to the document. */

@@ -14,8 +14,8 @@ namespace deduvave
 namespace
 {
     // The ends of a wire as the canvas draws them.
-    GraphNodeID shownSource (const GraphConnection& c) { return c.source.visibleNodeID.isValid() ? c.source.visibleNodeID : c.source.nodeID; }
-    GraphNodeID shownDest (const GraphConnection& c)   { return c.destination.visibleNodeID.isValid() ? c.destination.visibleNodeID : c.destination.nodeID; }
+    NodeID shownSource (const GraphConnection& c) { return c.source.visibleNodeID.isValid() ? c.source.visibleNodeID : c.source.nodeID; }
+    NodeID shownDest (const GraphConnection& c)   { return c.destination.visibleNodeID.isValid() ? c.destination.visibleNodeID : c.destination.nodeID; }
 }
 
 MacroEdits::Outcome MacroEdits::dissolve (StructureEdits& edits, NodeID macro)

@@ -11,7 +11,6 @@ namespace deduvave
     the blocks whose "parentMacro" holds its node ID. Message thread. */
 struct MacroEdits
 {
-    using NodeID = GraphNodeID;
 
     struct Outcome
     {

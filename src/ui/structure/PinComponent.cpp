@@ -237,7 +237,7 @@ void PinComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isLeftButtonDown())
     {
-        const NodeAndChannel loose (GraphNodeID(), 0, GraphNodeID(), -1);
+        const NodeAndChannel loose (NodeID(), 0, NodeID(), -1);
         const auto source = isInput ? loose : pin;
         const auto destination = isInput ? pin : loose;
 

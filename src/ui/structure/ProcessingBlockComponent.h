@@ -43,8 +43,6 @@ class ProcessingBlockComponent : public juce::Button::Listener,
                                  public ComponentWithProperties
 {
 public:
-    using NodeID = AudioProcessorGraph::NodeID;
-
     /** The node must exist in the canvas's graph. */
     ProcessingBlockComponent (StructurePanel& canvas, NodeID nodeId);
     ~ProcessingBlockComponent() override;

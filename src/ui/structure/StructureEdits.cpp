@@ -61,7 +61,7 @@ juce::String StructureEdits::getLevelLabel() const
     return "Top" + text;
 }
 
-GraphNodeID StructureEdits::getParentMacroOf (NodeID id) const
+NodeID StructureEdits::getParentMacroOf (NodeID id) const
 {
     if (auto* node = document.getGraph().getNodeForId (id))
         return ClipboardXml::parentOf (*node);

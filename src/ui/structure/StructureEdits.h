@@ -25,8 +25,6 @@ namespace deduvave
 class StructureEdits
 {
 public:
-    using NodeID = GraphNodeID;
-
     /** Both must outlive this object. */
     StructureEdits (GraphHolderDocument& document, juce::UndoManager& undoManager);
     ~StructureEdits();

@@ -153,7 +153,7 @@ const juce::OwnedArray<ConnectorComponent>& StructurePanel::getWires() const
     return wires;
 }
 
-juce::Array<StructurePanel::NodeID> StructurePanel::getSelectedNodes() const
+juce::Array<NodeID> StructurePanel::getSelectedNodes() const
 {
     juce::Array<NodeID> ids;
     for (auto* item : selection)

@@ -48,7 +48,6 @@ class StructurePanel : public juce::Component,
                        public juce::ApplicationCommandTarget
 {
 public:
-    using NodeID = AudioProcessorGraph::NodeID;
     using Connection = AudioProcessorGraph::Connection;
     using NodeAndChannel = AudioProcessorGraph::NodeAndChannel;
 

@@ -12,7 +12,7 @@ namespace
         if (level < 0)
             level = (juce::int64) edits.getCurrentMacro().uid;
         else
-            edits.showLevel (GraphNodeID ((juce::uint32) level));
+            edits.showLevel (NodeID ((juce::uint32) level));
     }
 }
 

@@ -25,7 +25,7 @@ public:
     {
         AudioProcessorGraph* graph = nullptr;
         /** Told after a change removed the node's wires, so the canvas can rebuild its pins. */
-        std::function<void (GraphNodeID)> busesChanged;
+        std::function<void (NodeID)> busesChanged;
     };
 
     FilterIOConfigurationWindow (juce::AudioProcessor& processor, GraphAccess access);
@@ -101,7 +101,7 @@ private:
     juce::Label title { "title" };
     std::unique_ptr<InputOutputConfig> inConfig, outConfig;
     juce::WeakReference<AudioProcessorGraph> graph;
-    std::function<void (GraphNodeID)> busesChanged;
+    std::function<void (NodeID)> busesChanged;
     double lastSampleRate = 0.0;
     int lastBlockSize = 0;
 

@@ -46,7 +46,7 @@ PluginWindows::~PluginWindows()
 }
 
 //==============================================================================
-PluginWindow* PluginWindows::findWindow (GraphNodeID nodeId, PluginGUIType type) const
+PluginWindow* PluginWindows::findWindow (NodeID nodeId, PluginGUIType type) const
 {
     for (auto* w : windows)
         if (w->getNode().nodeID == nodeId && w->getType() == type)
@@ -55,7 +55,7 @@ PluginWindow* PluginWindows::findWindow (GraphNodeID nodeId, PluginGUIType type)
     return nullptr;
 }
 
-PluginEditor* PluginWindows::findDockedEditor (GraphNodeID nodeId, PluginGUIType type) const
+PluginEditor* PluginWindows::findDockedEditor (NodeID nodeId, PluginGUIType type) const
 {
     for (auto* e : docked)
         if (e->node->nodeID == nodeId && e->type == type)
@@ -124,7 +124,7 @@ std::unique_ptr<juce::Component> PluginWindows::createEditorFor (GraphNode& node
         {
             FilterIOConfigurationWindow::GraphAccess access;
             access.graph = &document.getGraph();
-            access.busesChanged = [this] (GraphNodeID id)
+            access.busesChanged = [this] (NodeID id)
             {
                 if (onBusesChanged)
                     onBusesChanged (id);
@@ -246,7 +246,7 @@ juce::AudioProcessorEditor* PluginWindows::getOrCreateEditorFor (GraphNode& node
     return record != nullptr ? record->editor : nullptr;
 }
 
-juce::AudioProcessorEditor* PluginWindows::findDockedEditor (GraphNodeID nodeId) const
+juce::AudioProcessorEditor* PluginWindows::findDockedEditor (NodeID nodeId) const
 {
     for (auto* e : docked)
         if (e->node->nodeID == nodeId && isNormalOrGeneric (e->type))
@@ -255,7 +255,7 @@ juce::AudioProcessorEditor* PluginWindows::findDockedEditor (GraphNodeID nodeId)
     return nullptr;
 }
 
-bool PluginWindows::hasNormalOrGenericWindow (GraphNodeID nodeId) const
+bool PluginWindows::hasNormalOrGenericWindow (NodeID nodeId) const
 {
     for (auto* w : windows)
         if (w->getNode().nodeID == nodeId && isNormalOrGeneric (w->getType()))
@@ -264,7 +264,7 @@ bool PluginWindows::hasNormalOrGenericWindow (GraphNodeID nodeId) const
     return false;
 }
 
-bool PluginWindows::closeWindowKeepingEditor (GraphNodeID nodeId)
+bool PluginWindows::closeWindowKeepingEditor (NodeID nodeId)
 {
     for (auto* w : windows)
     {
@@ -278,9 +278,9 @@ bool PluginWindows::closeWindowKeepingEditor (GraphNodeID nodeId)
     return false;
 }
 
-juce::Array<GraphNodeID> PluginWindows::getNodesWithEditors() const
+juce::Array<NodeID> PluginWindows::getNodesWithEditors() const
 {
-    juce::Array<GraphNodeID> ids;
+    juce::Array<NodeID> ids;
 
     for (auto* w : windows)
         ids.add (w->getNode().nodeID);
@@ -323,7 +323,7 @@ PluginEditor* PluginWindows::getOrCreateDockedEditor (GraphNode& node, PluginGUI
     return docked.add (new PluginEditor (&node, type, processorEditor));
 }
 
-PluginEditor* PluginWindows::dockWindowOf (GraphNodeID nodeId)
+PluginEditor* PluginWindows::dockWindowOf (NodeID nodeId)
 {
     for (auto* e : docked)
         if (e->node->nodeID == nodeId)
@@ -363,14 +363,14 @@ void PluginWindows::deleteDocked (int index)
     }
 }
 
-void PluginWindows::deleteDetachedOf (GraphNodeID nodeId)
+void PluginWindows::deleteDetachedOf (NodeID nodeId)
 {
     detached.erase (std::remove_if (detached.begin(), detached.end(),
                                     [nodeId] (const DetachedEditor& d) { return d.node->nodeID == nodeId; }),
                     detached.end());
 }
 
-void PluginWindows::removePluginEditor (GraphNodeID nodeId)
+void PluginWindows::removePluginEditor (NodeID nodeId)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     deleteDetachedOf (nodeId);
@@ -387,7 +387,7 @@ void PluginWindows::removePluginEditor (GraphNodeID nodeId)
     closeNormalOrGenericWindowOf (nodeId);
 }
 
-void PluginWindows::closeNormalOrGenericWindowOf (GraphNodeID nodeId)
+void PluginWindows::closeNormalOrGenericWindowOf (NodeID nodeId)
 {
     for (auto* w : windows)
     {

@@ -31,15 +31,15 @@ public:
 
     // PluginWindowHost
     juce::Component* getOrCreateWindowFor (GraphNode& node, PluginGUIType type) override;
-    void removePluginEditor (GraphNodeID nodeId) override;
+    void removePluginEditor (NodeID nodeId) override;
     bool closeAnyOpenPluginWindows (bool flag) override;
-    void closeNormalOrGenericWindowOf (GraphNodeID nodeId) override;
+    void closeNormalOrGenericWindowOf (NodeID nodeId) override;
 
     juce::AudioProcessorEditor* getOrCreateEditorFor (GraphNode& node, PluginGUIType type) override;
-    juce::AudioProcessorEditor* findDockedEditor (GraphNodeID nodeId) const override;
-    bool hasNormalOrGenericWindow (GraphNodeID nodeId) const override;
-    bool closeWindowKeepingEditor (GraphNodeID nodeId) override;
-    juce::Array<GraphNodeID> getNodesWithEditors() const override;
+    juce::AudioProcessorEditor* findDockedEditor (NodeID nodeId) const override;
+    bool hasNormalOrGenericWindow (NodeID nodeId) const override;
+    bool closeWindowKeepingEditor (NodeID nodeId) override;
+    juce::Array<NodeID> getNodesWithEditors() const override;
     /** An asynchronous warning box. */
     void showAlert (const juce::String& title, const juce::String& message) override;
     /** An asynchronous box: "Trust this file" or "Keep them stopped". */
@@ -54,10 +54,10 @@ public:
     /** What the attach button leads to: the node's first "Normal" or "Generic" window closes
         and its editor, the same component, becomes a docked editor. Null when the node already
         has a docked editor or no such window. */
-    PluginEditor* dockWindowOf (GraphNodeID nodeId);
+    PluginEditor* dockWindowOf (NodeID nodeId);
 
-    PluginWindow* findWindow (GraphNodeID nodeId, PluginGUIType type) const;
-    PluginEditor* findDockedEditor (GraphNodeID nodeId, PluginGUIType type) const;
+    PluginWindow* findWindow (NodeID nodeId, PluginGUIType type) const;
+    PluginEditor* findDockedEditor (NodeID nodeId, PluginGUIType type) const;
     int getNumWindows() const noexcept                      { return windows.size(); }
     PluginWindow* getWindow (int index) const noexcept      { return windows[index]; }
     int getNumDockedEditors() const noexcept                { return docked.size(); }
@@ -66,12 +66,12 @@ public:
 
     /** Told when the bus layout window changed a node's buses (and removed its wires), so the
         canvas can rebuild the node's pins. */
-    std::function<void (GraphNodeID)> onBusesChanged;
+    std::function<void (NodeID)> onBusesChanged;
 
     /** Where the node's block shows on the screen (empty when it does not show), and where
         the main window is: a window without a remembered place opens beside its block, else
         centred on the main window, else centred on the screen; always wholly on the screen. */
-    std::function<juce::Rectangle<int> (GraphNodeID)> findBlockOnScreen;
+    std::function<juce::Rectangle<int> (NodeID)> findBlockOnScreen;
     std::function<juce::Rectangle<int>()> findMainWindowOnScreen;
 
     /** The main window's command that opens the audio and MIDI devices dialog. */
@@ -97,7 +97,7 @@ private:
     std::unique_ptr<juce::Component> createEditorFor (GraphNode& node, PluginGUIType type, ProgramAudioProcessorEditor::Form form);
     std::unique_ptr<juce::Component> takeDetached (GraphNode& node, PluginGUIType type);
     void deleteDocked (int index);
-    void deleteDetachedOf (GraphNodeID nodeId);
+    void deleteDetachedOf (NodeID nodeId);
 
     GraphHolderDocument& document;
     juce::ApplicationProperties& settings;

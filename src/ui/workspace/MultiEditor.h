@@ -29,8 +29,6 @@ class MultiEditor : public juce::Component,
                     public juce::Timer
 {
 public:
-    using NodeID = AudioProcessorGraph::NodeID;
-
     /** edit: frames shown and arranged, ordinary editors hidden; use: editors shown and played. */
     enum Mode { edit = 0, use = 1 };
 

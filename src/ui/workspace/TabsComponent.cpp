@@ -102,7 +102,7 @@ juce::Rectangle<int> TabsComponent::getContentArea() const
     return { 0, 0, getWidth(), juce::jmax (0, getHeight() - tabBarDepth) };
 }
 
-TabsComponent::NodeID TabsComponent::getTabNode (int index) const
+NodeID TabsComponent::getTabNode (int index) const
 {
     return juce::isPositiveAndBelow (index - 1, tabNodes.size()) ? tabNodes[index - 1] : NodeID();
 }

@@ -28,8 +28,6 @@ class TabsComponent : public juce::Component,
                       public juce::DragAndDropTarget
 {
 public:
-    using NodeID = AudioProcessorGraph::NodeID;
-
     enum TabContentType { structure = 0, editor = 1, multiEditor = 2 };
 
     /** The limits an editor had when it was attached to the tab area. */

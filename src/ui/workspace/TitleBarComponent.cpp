@@ -140,7 +140,7 @@ void TitleBarComponent::buttonClicked (juce::Button* button)
             const auto r1 = random.nextFloat();
             const auto r2 = random.nextFloat();
             const auto* area = getParentComponent() != nullptr ? getParentComponent() : this;
-            addEditorToTab (GraphNodeID ((juce::uint32) text.upToFirstOccurrenceOf (":", false, false).getLargeIntValue()),
+            addEditorToTab (NodeID ((juce::uint32) text.upToFirstOccurrenceOf (":", false, false).getLargeIntValue()),
                             { juce::roundToInt ((float) area->getWidth() * (0.4f + 0.2f * r1)),
                               juce::roundToInt ((float) area->getHeight() * (0.4f + 0.2f * r2)) });
             refreshEditors();
@@ -159,7 +159,7 @@ void TitleBarComponent::refreshEditors()
     editorsBox.clear();
 
     const auto multi = mode == TabContentType::multiEditor;
-    std::map<GraphNodeID, juce::String> available, shown, captions;
+    std::map<NodeID, juce::String> available, shown, captions;
 
     for (auto* node : document.getGraph().getNodes())
     {

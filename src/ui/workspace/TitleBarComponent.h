@@ -80,14 +80,14 @@ public:
     std::function<void()> showDeviceSettings;                   ///< "Settings"
     std::function<void()> showPluginManager;                    ///< "Plugins"
     std::function<void (bool editMode)> setMultiEditorEditMode; ///< the lock: on = edit
-    std::function<void (GraphNodeID, juce::Point<int>)> addEditorToTab;
+    std::function<void (NodeID, juce::Point<int>)> addEditorToTab;
     std::function<void()> removeSelectedEditorFromTab;
     /** Whether the current multi-editor tab shows the node's editor (a frame or an open window). */
-    std::function<bool (GraphNodeID)> isEditorShown;
+    std::function<bool (NodeID)> isEditorShown;
     /** Gives a multi-editor frame its caption ("" when its node is not listed). */
-    std::function<void (GraphNodeID, const juce::String&)> setFrameCaption;
+    std::function<void (NodeID, const juce::String&)> setFrameCaption;
     /** The node ids of the frames of the current multi-editor tab. */
-    std::function<juce::Array<GraphNodeID>()> getFrameNodes;
+    std::function<juce::Array<NodeID>()> getFrameNodes;
     /** Tells the command bar whether processing runs. */
     std::function<void (bool running)> processingStateChanged;
 

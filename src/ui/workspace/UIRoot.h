@@ -42,8 +42,6 @@ class UIRoot : public juce::Component,
                public EditorTabs
 {
 public:
-    using NodeID = AudioProcessorGraph::NodeID;
-
     /** The workspace's commands, in the order getAllCommands lists them. */
     enum CommandIDs
     {

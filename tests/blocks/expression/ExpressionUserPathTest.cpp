@@ -10,7 +10,7 @@ namespace deduvave::test
 namespace
 {
 
-ScriptEditor* findScriptEditor (PluginWindows& windows, GraphNodeID node)
+ScriptEditor* findScriptEditor (PluginWindows& windows, NodeID node)
 {
     auto* window = windows.findWindow (node, PluginGUIType::Normal);
     if (window == nullptr)

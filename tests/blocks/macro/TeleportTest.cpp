@@ -182,8 +182,8 @@ TEST (Teleports, AHiddenWireBetweenLinkedEndsThatIsNotShapedAsALinkIsMadeAgain)
         auto& receive = g.teleport ("Receive", "A");
         auto& other = g.add<SinkBlock> (0, 1, 0);
 
-        GraphConnection odd ({ g.idOf (send), midiSignal, c.visibleSource ? g.idOf (other) : GraphNodeID(), c.visibleSource ? (int) midiSignal : -1 },
-                             { g.idOf (receive), midiSignal, c.visibleDestination ? g.idOf (other) : GraphNodeID(), c.visibleDestination ? (int) midiSignal : -1 });
+        GraphConnection odd ({ g.idOf (send), midiSignal, c.visibleSource ? g.idOf (other) : NodeID(), c.visibleSource ? (int) midiSignal : -1 },
+                             { g.idOf (receive), midiSignal, c.visibleDestination ? g.idOf (other) : NodeID(), c.visibleDestination ? (int) midiSignal : -1 });
         odd.hidden = true;
         odd.colour = c.colour;
         odd.tension = c.tension;

@@ -60,7 +60,7 @@ TEST (MidiRoutingState, AHandWrittenProjectBringsBackSettingsKindsLinksAndMacroM
     ASSERT_TRUE (f.open (*f.doc, f.writeFile ("routing.ndg", project)).wasOk());
     auto& graph = f.doc->getGraph();
     ASSERT_EQ (graph.getNumNodes(), 7);
-    const auto block = [&] (juce::uint32 uid) { return graph.getNodeForId (GraphNodeID (uid))->getInternalPlugin(); };
+    const auto block = [&] (juce::uint32 uid) { return graph.getNodeForId (NodeID (uid))->getInternalPlugin(); };
 
     const auto parameter = [] (InternalPlugin* b, const juce::String& id)
     {
@@ -88,8 +88,8 @@ TEST (MidiRoutingState, AHandWrittenProjectBringsBackSettingsKindsLinksAndMacroM
     EXPECT_TRUE (wires[0].hidden);
     EXPECT_EQ (TeleportLinks::update (graph), 1) << "the saved link is the link the blocks call for";
 
-    EXPECT_EQ ((int) graph.getNodeForId (GraphNodeID (5))->getProperty ("parentMacro"), 4);
-    EXPECT_EQ ((int) graph.getNodeForId (GraphNodeID (4))->getProperty ("panelWidth"), 300);
+    EXPECT_EQ ((int) graph.getNodeForId (NodeID (5))->getProperty ("parentMacro"), 4);
+    EXPECT_EQ ((int) graph.getNodeForId (NodeID (4))->getProperty ("panelWidth"), 300);
 }
 
 } // namespace

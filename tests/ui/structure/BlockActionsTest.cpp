@@ -16,16 +16,16 @@ namespace
     {
         ActionsRig() : CanvasRig (900, 640) {}
 
-        GraphNodeID addTestBlock (int x, int y)
+        NodeID addTestBlock (int x, int y)
         {
             juce::String error;
-            GraphNodeID id;
+            NodeID id;
             EXPECT_TRUE (doc->addFilterCallback (std::make_unique<TestBlock>(), error, { x, y }, id)) << error;
             sync();
             return id;
         }
 
-        GraphNodeID addBlock (const juce::String& type, int x, int y, int parentMacro = 0)
+        NodeID addBlock (const juce::String& type, int x, int y, int parentMacro = 0)
         {
             const auto id = add (type, x, y, parentMacro);
             sync();
@@ -36,9 +36,9 @@ namespace
 
         /** A point on the block's own body: the top-left square (the pins cover the name area
             below its first 15 pixels in the vertical full view). */
-        juce::Point<int> bodyPoint (GraphNodeID id) const   { return block (id)->getPosition() + juce::Point<int> (10, 8); }
+        juce::Point<int> bodyPoint (NodeID id) const   { return block (id)->getPosition() + juce::Point<int> (10, 8); }
 
-        GraphNode* node (GraphNodeID id) const   { return doc->getGraph().getNodeForId (id); }
+        GraphNode* node (NodeID id) const   { return doc->getGraph().getNodeForId (id); }
 
         /** Types text into the focused editor as keys, as a user does. */
         static void type (juce::Component& target, const juce::String& text)
@@ -162,7 +162,7 @@ TEST (BlockActions, BypassKeepsPropertyButtonsAndNodeInStep)
     const auto deep = rig.addBlock ("Gain", 300, 400, (int) nested.uid);
     rig.sync();
 
-    auto bypassedEverywhere = [&] (GraphNodeID id, bool expected)
+    auto bypassedEverywhere = [&] (NodeID id, bool expected)
     {
         auto* b = rig.block (id);
         EXPECT_EQ (ProcessingBlockComponent::isNodeBypassed (rig.node (id)), expected) << id.uid;

@@ -20,17 +20,17 @@ namespace
             doc->properties.set ("orientation", orientation);
         }
 
-        GraphNodeID addProcessor (std::unique_ptr<juce::AudioPluginInstance> p, int x, int y)
+        NodeID addProcessor (std::unique_ptr<juce::AudioPluginInstance> p, int x, int y)
         {
             juce::String error;
-            GraphNodeID id;
+            NodeID id;
             EXPECT_TRUE (doc->addFilterCallback (std::move (p), error, { x, y }, id)) << error;
             settle();
             canvas->updateComponents (-1);
             return id;
         }
 
-        GraphNodeID addBlock (const juce::String& type, int x, int y, int parentMacro = 0)
+        NodeID addBlock (const juce::String& type, int x, int y, int parentMacro = 0)
         {
             const auto id = add (type, x, y, parentMacro);
             settle();
@@ -39,7 +39,7 @@ namespace
         }
 
         struct PinInfo { int channel; int index; bool isInput; };
-        std::vector<PinInfo> pinsOf (GraphNodeID id) const
+        std::vector<PinInfo> pinsOf (NodeID id) const
         {
             std::vector<PinInfo> out;
             for (auto* p : block (id)->getPins())

@@ -22,13 +22,13 @@ TEST (BlockLook, EveryFamilyInBothOrientationsAndViews)
         {
             CanvasRig rig (1240, 760);
             rig.doc->properties.set ("orientation", orientation);
-            std::vector<GraphNodeID> ids;
+            std::vector<NodeID> ids;
             for (auto* type : types)
                 ids.push_back (rig.add (type, 0, 0));
 
             int live = 0;
             juce::String error;
-            GraphNodeID hosted, device;
+            NodeID hosted, device;
             ASSERT_TRUE (rig.doc->addFilterCallback (std::make_unique<FakeFormatInstance> (rig.fake->describe ("Reverb"), live), error, {}, hosted));
             ASSERT_TRUE (rig.doc->addFilterCallback (std::make_unique<AudioGraphIOProcessor> (AudioGraphIOProcessor::midiInputNode, "Keyboard"), error, {}, device));
             ids.push_back (hosted);

@@ -10,7 +10,7 @@ namespace
     constexpr int midi0 = (int) midiSignal;
     constexpr int value0 = (int) valueSignal;
 
-    bool waitForKind (CanvasRig& rig, GraphNodeID id, int channel, bool isInput)
+    bool waitForKind (CanvasRig& rig, NodeID id, int channel, bool isInput)
     {
         return pumpUntil ([&] { rig.canvas->updateComponents (-1); return rig.pin (id, channel, isInput) != nullptr; });
     }
@@ -62,7 +62,7 @@ TEST (BlockPinRefresh, ManyPinChangesTogetherEachKeepTheirLinksAndWiresRight)
 {
     CanvasRig rig;
     auto& graph = rig.doc->getGraph();
-    std::vector<GraphNodeID> sends, receives;
+    std::vector<NodeID> sends, receives;
     for (int i = 0; i < 4; ++i)
     {
         sends.push_back (rig.add ("Send", 64 + 100 * i, 64));

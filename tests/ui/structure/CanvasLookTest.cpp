@@ -51,7 +51,7 @@ TEST (CanvasLook, BlocksAndWiresInBothOrientations)
         rig.settle();
 
         const juce::uint32 colours[] = { 0xffe0a030, 0xff40c0e0, 0xff80e060 };
-        auto colourWire = [&] (GraphNodeID a, int ca, GraphNodeID b, int cb, juce::uint32 colour)
+        auto colourWire = [&] (NodeID a, int ca, NodeID b, int cb, juce::uint32 colour)
         {
             auto* w = rig.wire (a, ca, b, cb);
             ASSERT_NE (w, nullptr);
@@ -424,7 +424,7 @@ namespace
 TEST (CanvasLook, ADenseCanvasLooksAsTheLibrarysDashedStrokesDrawIt)
 {
     CanvasRig rig (1000, 700);
-    juce::Array<GraphNodeID> mergers;
+    juce::Array<NodeID> mergers;
     for (int i = 0; i < 14; ++i)
         mergers.add (rig.add ("MIDI Merger 4x1", 40 + (i % 5) * 190, 40 + (i / 5) * 220));
     for (int i = 0; i < mergers.size(); ++i)
@@ -475,7 +475,7 @@ TEST (CanvasLook, FastRubberBandsOverManyWiredBlocksHideNoBlock)
     if (! rig.showInWindow())
         GTEST_SKIP() << "no display";
 
-    juce::Array<GraphNodeID> ids;
+    juce::Array<NodeID> ids;
     for (int row = 0; row < 5; ++row)
         for (int column = 0; column < 6; ++column)
             ids.add (rig.add (row % 2 == 0 ? "MIDI Transposer Up" : "MIDI Transposer Down", 32 + column * 144, 32 + row * 112));
@@ -565,7 +565,7 @@ TEST (CanvasLook, ABlockPlacedFarBeyondTheScreenStandsWhereTheCanvasCanDrawIt)
         rig.canvas->updateComponents (-1);
         rig.settle();
 
-        const auto far = GraphNodeID (2);
+        const auto far = NodeID (2);
         ASSERT_NE (rig.block (far), nullptr);
         EXPECT_EQ (rig.doc->getNodePosition (far), c.at);
         EXPECT_LE (rig.canvas->getWidth(), 2 * NodeProperties::maxPosition);

@@ -33,7 +33,7 @@ TEST (CanvasMouse, RubberBandSelectsTheBlocksItOverlapsWithTheirWires)
     // From empty canvas left of the blocks to a point inside block b.
     rig.drag ({ 20, 30 }, rig.blockCentre (b));
     EXPECT_FALSE (rig.canvas->isRubberBandActive());
-    EXPECT_EQ (rig.canvas->getSelectedNodes(), (juce::Array<GraphNodeID> { a, b }));
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), (juce::Array<NodeID> { a, b }));
     EXPECT_EQ (rig.canvas->getSelectedConnections().size(), 2) << "both wires touch a selected block";
 
     // A press on the empty canvas clears it; a band without width selects nothing.
@@ -60,8 +60,8 @@ TEST (CanvasMouse, ABandOverTheWholeLevelThenDeleteTakesEveryBlockWithTheMacrosC
     // The band takes the blocks of the level shown with their wire, none inside the macro.
     rig.drag ({ 8, 8 }, { 780, 580 });
     auto selected = rig.canvas->getSelectedNodes();
-    std::sort (selected.begin(), selected.end(), [] (GraphNodeID x, GraphNodeID y) { return x.uid < y.uid; });
-    EXPECT_EQ (selected, (juce::Array<GraphNodeID> { a, b, macro }));
+    std::sort (selected.begin(), selected.end(), [] (NodeID x, NodeID y) { return x.uid < y.uid; });
+    EXPECT_EQ (selected, (juce::Array<NodeID> { a, b, macro }));
     EXPECT_EQ (rig.canvas->getSelectedConnections().size(), 1);
 
     // Delete takes the nested macro too, in one step that one undo reverses.
@@ -93,11 +93,11 @@ TEST (CanvasMouse, TheBandCatchesOnlyTheShownLevelAndADoubleClickOnEmptyCanvasLe
     // Inside the macro the band finds the inner block; a double click on empty canvas leaves.
     rig.canvas->goInsideMacro (rig.block (macro));
     rig.drag ({ 20, 20 }, { 300, 300 });
-    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { inner });
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<NodeID> { inner });
     rig.doubleClick ({ 600, 500 });
     EXPECT_EQ (rig.canvas->getCurrentMacro(), nullptr);
     EXPECT_EQ (rig.canvas->getMacroLevelText(), "Top");
-    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { macro }) << "the macro just left is selected";
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<NodeID> { macro }) << "the macro just left is selected";
 
     rig.doubleClick ({ 600, 500 });   // at the top: nothing changes
     EXPECT_EQ (rig.canvas->getMacroLevelText(), "Top");
@@ -193,7 +193,7 @@ TEST (CanvasKeys, AClickOnABlockSelectsItAndTheArrowKeysThenMoveIt)
     const auto title = rig.block (a)->getPosition() + juce::Point<int> (10, 8);
     rig.press (title);
     rig.release (title);
-    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { a });
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<NodeID> { a });
 
     auto* peer = rig.window->getPeer();
     rig.window->toFront (true);

@@ -86,19 +86,19 @@ struct CanvasRig : DocumentFixture
     }
 
     /** Adds a block of the named type at the position, as the document does; returns its id. */
-    GraphNodeID add (const juce::String& type, int x, int y, int parentMacro = 0)
+    NodeID add (const juce::String& type, int x, int y, int parentMacro = 0)
     {
         juce::String error;
         auto instance = formats.createPluginInstance (blockTypeNamed (formats, type), 44100.0, 256, error);
         EXPECT_NE (instance, nullptr) << type << ": " << error;
-        GraphNodeID id;
+        NodeID id;
         EXPECT_TRUE (doc->addFilterCallback (std::move (instance), error, { x, y }, id));
         if (parentMacro != 0)
             doc->getGraph().getNodeForId (id)->setProperty ("parentMacro", parentMacro, false);
         return id;
     }
 
-    bool connect (GraphNodeID a, int outChannel, GraphNodeID b, int inChannel, bool hidden = false)
+    bool connect (NodeID a, int outChannel, NodeID b, int inChannel, bool hidden = false)
     {
         GraphConnection c ({ a, outChannel }, { b, inChannel });
         c.hidden = hidden;
@@ -108,9 +108,9 @@ struct CanvasRig : DocumentFixture
     /** Lets the graph's change message reach the canvas. */
     void settle()                                  { deliverPendingMessages(); deliverPendingMessages(); }
 
-    ProcessingBlockComponent* block (GraphNodeID id) const  { return canvas->findBlock (id); }
+    ProcessingBlockComponent* block (NodeID id) const  { return canvas->findBlock (id); }
 
-    ConnectorComponent* wire (GraphNodeID a, int outChannel, GraphNodeID b, int inChannel) const
+    ConnectorComponent* wire (NodeID a, int outChannel, NodeID b, int inChannel) const
     {
         for (auto* w : canvas->getWires())
         {
@@ -122,7 +122,7 @@ struct CanvasRig : DocumentFixture
         return nullptr;
     }
 
-    PinComponent* pin (GraphNodeID id, int channel, bool isInput) const
+    PinComponent* pin (NodeID id, int channel, bool isInput) const
     {
         if (auto* b = block (id))
             for (auto* p : b->getPins())
@@ -132,21 +132,21 @@ struct CanvasRig : DocumentFixture
     }
 
     /** The middle of a pin, in canvas coordinates. */
-    juce::Point<int> pinCentre (GraphNodeID id, int channel, bool isInput) const
+    juce::Point<int> pinCentre (NodeID id, int channel, bool isInput) const
     {
         auto* p = pin (id, channel, isInput);
         EXPECT_NE (p, nullptr);
         return p == nullptr ? juce::Point<int>() : canvas->getLocalPoint (p, p->getLocalBounds().getCentre());
     }
 
-    juce::Point<int> blockCentre (GraphNodeID id) const
+    juce::Point<int> blockCentre (NodeID id) const
     {
         auto* b = block (id);
         return b == nullptr ? juce::Point<int>() : b->getBounds().getCentre();
     }
 
     /** A point on the block's title row, where a press takes the block (below it lie pins). */
-    juce::Point<int> blockTitle (GraphNodeID id) const
+    juce::Point<int> blockTitle (NodeID id) const
     {
         auto* b = block (id);
         return b == nullptr ? juce::Point<int>() : b->getBounds().getCentre().withY (b->getY() + 7);

@@ -122,7 +122,7 @@ TEST (CanvasSync, MacroLevelsShowTheirOwnBlocksAndWires)
     rig.doc->getGraph().getNodeForId (macro)->setProperty ("displayName", "Chords", false);
     rig.settle();
 
-    auto shown = [&rig] (std::initializer_list<GraphNodeID> ids)
+    auto shown = [&rig] (std::initializer_list<NodeID> ids)
     {
         for (auto* b : rig.canvas->getBlocks())
         {
@@ -150,7 +150,7 @@ TEST (CanvasSync, MacroLevelsShowTheirOwnBlocksAndWires)
     rig.canvas->goUp();
     shown ({ outside, macro });
     EXPECT_EQ (rig.canvas->getMacroLevelText(), "Top");
-    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { macro });
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<NodeID> { macro });
 
     // A level whose Macro block went returns the canvas to the top.
     rig.canvas->goInsideMacro (rig.block (macro));
@@ -266,7 +266,7 @@ TEST (CanvasSync, AnOpenedProjectsSendsAndReceivesAreLinkedInOneGoAndFollowARena
         ++uid;
         text += DocumentFixture::blockFilter (uid, "t" + juce::String (uid), type, "Teleport")
                     .replace ("<FILTER ", "<FILTER displayName=\"" + juce::String (label) + "\" SignalType=\"" + juce::String (kind) + "\" ");
-        return GraphNodeID ((juce::uint32) uid);
+        return NodeID ((juce::uint32) uid);
     };
 
     for (int i = 0; i < perLabel; ++i)
@@ -404,7 +404,7 @@ namespace
                 && canvas->getWires().size() == (int) graph.getConnections().size();
         }
 
-        juce::Array<GraphNodeID> ids;
+        juce::Array<NodeID> ids;
     };
 }
 
@@ -412,7 +412,7 @@ TEST (CanvasLargeProject, AGraphEditIsShownForTheNodesItTouchedAsTheFullWalkShow
 {
     LargeCanvasRig rig (24, 6, { 160, 128 });
     auto& graph = rig.doc->getGraph();
-    GraphNodeID added;
+    NodeID added;
 
     struct Edit { const char* what; std::function<void()> make; };
     const Edit edits[] = {
@@ -467,7 +467,7 @@ TEST (CanvasLargeProject, ManyBlocksAndWiresLeavingTogetherLeaveTheOthersInTheir
     const auto childrenBefore = rig.canvas->getChildren();
 
     std::set<juce::Component*> going;
-    juce::Array<GraphNodeID> staying;
+    juce::Array<NodeID> staying;
     for (int i = 0; i < rig.ids.size(); ++i)
     {
         if (i % 3 == 0)
@@ -559,7 +559,7 @@ TEST (CanvasLargeProject, OffScreenBlocksExistAppearWhenScrolledToAndKeepTheirSe
     // The far block, now in sight, takes a click; the picture shows it where it lies.
     rig.press (rig.blockTitle (far));
     rig.release (rig.blockTitle (far));
-    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { far });
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<NodeID> { far });
     const auto shot = rig.snapshot();
     const auto centre = rig.block (far)->getBounds().getCentre() - view.getViewPosition();
     EXPECT_NE (shot.getPixelAt (centre.x, centre.y), shot.getPixelAt (shot.getWidth() - 2, shot.getHeight() - 2));
@@ -696,7 +696,7 @@ namespace
             return { blocks, wires };
         }
 
-        juce::Array<GraphNodeID> ids;
+        juce::Array<NodeID> ids;
     };
 }
 
@@ -804,7 +804,7 @@ TEST (CanvasFirstShowing, ASelectionMadeBeforeTheRestCameSurvivesScrolling)
     scrollTo (farCorner);
     rig.press (rig.blockTitle (last));
     rig.release (rig.blockTitle (last));
-    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { last });
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<NodeID> { last });
     scrollTo ({});
     EXPECT_FALSE (view.getViewArea().intersects (rig.block (last)->getBounds()));
     EXPECT_TRUE (rig.block (last)->isSelected());
@@ -922,7 +922,7 @@ TEST (CanvasLargeProject, AHugeMacroLevelAndDenseWiresShowEveryPinAndWireAtItsPi
 
     // The top level: the Macro shows a pin per port, every wire is there, shown, and ends at
     // the pins of the blocks that show its ends; each wire spans the canvas.
-    auto* macro = rig.block (GraphNodeID (1));
+    auto* macro = rig.block (NodeID (1));
     ASSERT_NE (macro, nullptr);
     EXPECT_EQ (macro->getPins().size(), numPorts);
     ASSERT_EQ (rig.canvas->getWires().size(), numWires);

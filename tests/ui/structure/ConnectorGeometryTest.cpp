@@ -36,7 +36,7 @@ struct WireRig : CanvasRig
         ASSERT_NEAR (w->getStart().getDistanceFrom (w->getEnd()), (float) distance, 0.5f);
     }
 
-    GraphNodeID a, b;
+    NodeID a, b;
     ConnectorComponent* w = nullptr;
 };
 
@@ -93,8 +93,8 @@ TEST (ConnectorGeometry, KindsAndOrientationsShapeTheWire)
         { -1, 5000, (int) midiSignal },   // a negative channel counts by the other end
     };
     for (auto& k : kinds)
-        EXPECT_EQ (ConnectorComponent::kindOfChannels (GraphConnection ({ GraphNodeID (1), k.sourceChannel },
-                                                                          { GraphNodeID (2), k.destinationChannel })),
+        EXPECT_EQ (ConnectorComponent::kindOfChannels (GraphConnection ({ NodeID (1), k.sourceChannel },
+                                                                          { NodeID (2), k.destinationChannel })),
                    k.kind);
 
     WireRig rig;

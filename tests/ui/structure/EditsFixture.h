@@ -66,7 +66,7 @@ inline juce::String comparableProject (GraphHolderDocument& doc, bool withProjec
 /** A document with the block formats, an undo manager and the edits the canvas would call. */
 struct EditsFixture : DocumentFixture
 {
-    using ID = GraphNodeID;
+    using ID = NodeID;
 
     juce::UndoManager undo;
     StructureEdits edits { *doc, undo };

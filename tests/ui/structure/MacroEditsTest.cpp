@@ -5,7 +5,7 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
-using ID = GraphNodeID;
+using ID = NodeID;
 
 namespace
 {

@@ -108,8 +108,8 @@ TEST (MainWindowCanvas, ABusChangeInAnEditorWindowDropsTheNodesWiresFromTheCanva
         for (auto& each : canvas->getBuiltInDescriptions())
             if (each.name == name)
                 d = each;
-        GraphNodeID id;
-        canvas->getEdits().addBlock (d, at, [&id] (GraphNodeID added) { id = added; });
+        NodeID id;
+        canvas->getEdits().addBlock (d, at, [&id] (NodeID added) { id = added; });
         EXPECT_TRUE (pumpUntil ([&] { return id.isValid(); })) << name;
         return id;
     };

@@ -16,17 +16,17 @@ namespace
 
     struct PinRig : CanvasRig
     {
-        GraphNodeID addProcessor (std::unique_ptr<juce::AudioPluginInstance> p)
+        NodeID addProcessor (std::unique_ptr<juce::AudioPluginInstance> p)
         {
             juce::String error;
-            GraphNodeID id;
+            NodeID id;
             EXPECT_TRUE (doc->addFilterCallback (std::move (p), error, { 64, 64 }, id)) << error;
             settle();
             canvas->updateComponents (-1);
             return id;
         }
 
-        GraphNode* node (GraphNodeID id) const   { return doc->getGraph().getNodeForId (id); }
+        GraphNode* node (NodeID id) const   { return doc->getGraph().getNodeForId (id); }
 
         /** Answers an open prompt with a text and OK, as a user does. */
         static void answerPrompt (const juce::String& text)
@@ -47,7 +47,7 @@ TEST (PinComponent, DefaultLabelsKeysAndTooltips)
     int live = 0;
     const auto hosted = rig.addProcessor (std::make_unique<FakeFormatInstance> (rig.fake->describe ("Hosted"), live));
 
-    struct Case { GraphNodeID node; int channel; bool isInput; const char* label; const char* prefix; const char* tooltip; };
+    struct Case { NodeID node; int channel; bool isInput; const char* label; const char* prefix; const char* tooltip; };
     const Case cases[] = {
         { test,   0,          true,  "A",        "InPin.0.",  "Audio Input: 1 | Audio" },
         { test,   midi0,      true,  "MA",       "InPin.1.",  "MIDI Input: 1 | Midi A" },

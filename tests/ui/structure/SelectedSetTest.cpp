@@ -40,7 +40,7 @@ TEST (SelectedSet, ABlockTakesItsWiresAlongAlsoOnesDrawnOntoAMacro)
     selection.deselect (rig.block (b));
     EXPECT_FALSE (ab->isSelected());
     EXPECT_TRUE (rig.block (a)->isSelected());
-    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { a });
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<NodeID> { a });
 
     // A deleted wire component leaves the selection first.
     selection.selectOnly (ab);

@@ -32,7 +32,7 @@ namespace
         bool ticked (juce::CommandID id)   { return (info (id).flags & juce::ApplicationCommandInfo::isTicked) != 0; }
         bool run (juce::CommandID id)      { const bool done = commands.invokeDirectly (id, false); settle(); return done; }
 
-        void select (std::initializer_list<GraphNodeID> ids)
+        void select (std::initializer_list<NodeID> ids)
         {
             canvas->getSelection().deselectAll();
             for (auto id : ids)
@@ -40,7 +40,7 @@ namespace
         }
 
         /** An up transposer wired into a down transposer below it. */
-        std::pair<GraphNodeID, GraphNodeID> addWiredPair()
+        std::pair<NodeID, NodeID> addWiredPair()
         {
             const auto up = add ("MIDI Transposer Up", 64, 64);
             const auto down = add ("MIDI Transposer Down", 64, 300);
@@ -297,7 +297,7 @@ TEST (StructureCommands, AllCompactRenameAndParentLevel)
     EXPECT_TRUE (rig.enabled (P::showParentLevelCommand));
     ASSERT_TRUE (rig.run (P::showParentLevelCommand));
     EXPECT_FALSE (rig.canvas->getCurrentMacroId().isValid());
-    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<GraphNodeID> { macro });
+    EXPECT_EQ (rig.canvas->getSelectedNodes(), juce::Array<NodeID> { macro });
 }
 
 } // namespace deduvave::test

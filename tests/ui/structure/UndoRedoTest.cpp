@@ -5,7 +5,7 @@
 using namespace deduvave;
 using namespace deduvave::test;
 
-using ID = GraphNodeID;
+using ID = NodeID;
 
 // Every step of the sequence is undone and redone; after each the project (nodes with their
 // IDs, uuids and properties, and the wires) is exactly the one before that step.
@@ -204,8 +204,8 @@ TEST (StructureUndoRedo, BypassMovePropertyAndDeviceDuplicates)
 
     // A block dropped into an editor tab lands somewhere in the middle 60 % of the canvas.
     f.edits.setCanvasSize ({ 1000, 500 });
-    GraphNodeID dropped;
-    f.edits.addBlockAtRandomPlace (blockTypeNamed (f.formats, "MIDI Transposer Up"), [&] (GraphNodeID id) { dropped = id; });
+    NodeID dropped;
+    f.edits.addBlockAtRandomPlace (blockTypeNamed (f.formats, "MIDI Transposer Up"), [&] (NodeID id) { dropped = id; });
     ASSERT_TRUE (pumpUntil ([&] { return dropped.isValid(); }));
     EXPECT_TRUE (juce::Rectangle<int> (300, 150, 601, 301).contains (f.doc->getNodePosition (dropped)))
         << f.doc->getNodePosition (dropped).toString();
@@ -229,7 +229,7 @@ TEST (StructureUndoRedo, UndoBeforeTheBlockArrivedDropsIt)
     EditsFixture f;
     const auto before = f.project();
     int added = 0;
-    f.edits.addBlock (blockTypeNamed (f.formats, "MIDI Transposer Up"), { 10, 10 }, [&] (GraphNodeID) { ++added; });
+    f.edits.addBlock (blockTypeNamed (f.formats, "MIDI Transposer Up"), { 10, 10 }, [&] (NodeID) { ++added; });
     ASSERT_EQ (f.graph().getNumNodes(), 0) << "the block came at once: nothing to check";
     f.undo.undo();
 

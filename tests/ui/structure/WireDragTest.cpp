@@ -8,7 +8,7 @@ namespace
     constexpr int midi0 = (int) midiSignal;
 
     /** The first pin of a kind on a side, as the block lays it out. */
-    PinComponent* firstPinOfKind (CanvasRig& rig, GraphNodeID id, SignalType kind, bool isInput)
+    PinComponent* firstPinOfKind (CanvasRig& rig, NodeID id, SignalType kind, bool isInput)
     {
         if (auto* b = rig.block (id))
             for (auto* p : b->getPins())
@@ -35,7 +35,7 @@ struct WireDragRig : CanvasRig
         settle();
     }
 
-    GraphNodeID up, down, constant, send;
+    NodeID up, down, constant, send;
 };
 
 TEST (WireDrag, DropsFollowTheConnectionRules)

@@ -36,7 +36,7 @@ struct WiredRig : PluginWindowRig
         auto& graph = f.doc->getGraph();
         EXPECT_TRUE (graph.addConnection ({ { other->nodeID, 0 }, { node->nodeID, 0 } }));
         EXPECT_TRUE (graph.addConnection ({ { node->nodeID, 1 }, { other->nodeID, 1 } }));
-        windows->onBusesChanged = [this] (GraphNodeID id) { changedNodes.add (id.uid); };
+        windows->onBusesChanged = [this] (NodeID id) { changedNodes.add (id.uid); };
     }
 
     FilterIOConfigurationWindow& open()

@@ -47,7 +47,7 @@ struct PluginWindowRig
         juce::String error;
         auto instance = f.formats.createPluginInstance (description, 48000.0, 256, error);
         EXPECT_NE (instance, nullptr) << description.name << ": " << error;
-        GraphHolderDocument::NodeID id;
+        NodeID id;
         EXPECT_TRUE (f.doc->addFilterCallback (std::move (instance), error, position, id));
         return *f.doc->getGraph().getNodeForId (id);
     }

@@ -288,7 +288,7 @@ TEST (PluginWindows, AHandWrittenProjectOpensItsWindowsWhereTheFileSays)
     ASSERT_TRUE (rig.f.open (*rig.f.doc, rig.f.writeFile ("hand.ndg", text)).wasOk());
     pumpMessages (30);
 
-    auto* node = rig.f.doc->getGraph().getNodeForId (GraphNodeID (4));
+    auto* node = rig.f.doc->getGraph().getNodeForId (NodeID (4));
     ASSERT_NE (node, nullptr);
     ASSERT_EQ (rig.windows->getNumWindows(), 1);
     auto* window = rig.windows->findWindow (node->nodeID, Generic);

@@ -19,7 +19,7 @@ namespace
             deliverPendingMessages();
         }
 
-        MultiEditor::Shell& shell (GraphNodeID id)   { return *multi->findShell (id); }
+        MultiEditor::Shell& shell (NodeID id)   { return *multi->findShell (id); }
 
         /** Lets go of every key: a plain click on empty space (the pointer keeps the keys of
             the last press until another press), then no modifiers at all. */
@@ -31,7 +31,7 @@ namespace
         }
 
         WorkspaceRig& rig;
-        GraphNodeID a, b;
+        NodeID a, b;
         MultiEditor* multi = nullptr;
     };
 }
@@ -73,7 +73,7 @@ TEST (DesktopMultiEditor, FramesEditorsAndSwitchesBetweenEditAndUse)
     UserInput::click (second, { 5, 5 });
     EXPECT_TRUE (second.isSelected());
     EXPECT_FALSE (first.isSelected());
-    EXPECT_EQ (rig.canvas().getSelectedNodes(), juce::Array<GraphNodeID> { tab.b });
+    EXPECT_EQ (rig.canvas().getSelectedNodes(), juce::Array<NodeID> { tab.b });
     EXPECT_GT (rig.tabs().getIndexOfChildComponent (&second), rig.tabs().getIndexOfChildComponent (&first));
 
     // A press on empty space deselects it.
@@ -92,7 +92,7 @@ TEST (DesktopMultiEditor, FramesEditorsAndSwitchesBetweenEditAndUse)
     EXPECT_TRUE (hit == editorB || editorB->isParentOf (hit)) << (hit != nullptr ? hit->getName() : "nothing");
     // A click inside an editor selects its block on the canvas within one timer period.
     UserInput::click (*editorB, { 3, 3 });
-    EXPECT_TRUE (pumpUntil ([&] { return rig.canvas().getSelectedNodes() == juce::Array<GraphNodeID> { tab.b }; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return rig.canvas().getSelectedNodes() == juce::Array<NodeID> { tab.b }; }, 2000));
     // Paste is not offered in use mode, nor is a frame moved.
     juce::ApplicationCommandInfo paste (MultiEditor::pasteCommand);
     multi.getCommandInfo (MultiEditor::pasteCommand, paste);
@@ -297,7 +297,7 @@ TEST (DesktopMultiEditor, TheTitleBarListsTheEditorsOfATabJustSwitchedTo)
     const auto a = rig.add ("MIDI Ch Filter", 100, 100);
     const auto b = rig.add ("MIDI Velocity Amplifier", 300, 100);
     auto& bar = rig.root->getTitleBar();
-    const auto caption = [&rig] (GraphNodeID id)
+    const auto caption = [&rig] (NodeID id)
     {
         auto* node = rig.f.doc->getGraph().getNodeForId (id);
         return node->getProperty ("displayName", node->getProcessor()->getName()).toString() + " | " + juce::String ((int) id.uid);

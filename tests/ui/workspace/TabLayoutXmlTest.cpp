@@ -90,7 +90,7 @@ TEST (TabLayout, AHandWrittenLayoutComesBackAndIsWrittenAsItWas)
     // written all the same (they used to be dropped from the next save).
     EXPECT_EQ (tabs.getTabContentComponent (1), nullptr);
     EXPECT_EQ (tabs.getTabContentComponent (3), nullptr);
-    EXPECT_EQ (rig.docked (GraphNodeID (4)), nullptr);
+    EXPECT_EQ (rig.docked (NodeID (4)), nullptr);
 
     auto written = tabs.createXml();
     EXPECT_EQ (withoutZOrder (*written), expectedLayout);
@@ -111,7 +111,7 @@ TEST (TabLayout, AHandWrittenLayoutComesBackAndIsWrittenAsItWas)
     tabs.setCurrentTabIndex (3);
     auto* later = dynamic_cast<juce::AudioProcessorEditor*> (tabs.getCurrentContentComponent());
     ASSERT_NE (later, nullptr);
-    EXPECT_EQ (later, rig.docked (GraphNodeID (4)));
+    EXPECT_EQ (later, rig.docked (NodeID (4)));
     EXPECT_EQ (later->getWidth() > 0 && later->getHeight() > 0, true);
     written = tabs.createXml();
     EXPECT_EQ (written->getIntAttribute ("currentTabIndex"), 3);

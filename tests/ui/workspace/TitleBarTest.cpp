@@ -292,10 +292,10 @@ TEST (TitleBar, EditorListGroupsAvailableAndShownEditors)
         + DocumentFixture::blockFilter (5, "t", "MIDI Transposer Up", "MIDI Transformer")
         + "</FILTERGRAPH>")).wasOk());
     auto& b = rig.bar;
-    std::map<GraphNodeID, juce::String> captions;
-    b.isEditorShown = [] (GraphNodeID id) { return id == GraphNodeID (12); };
-    b.getFrameNodes = [] { return juce::Array<GraphNodeID> { GraphNodeID (12), GraphNodeID (99) }; };
-    b.setFrameCaption = [&captions] (GraphNodeID id, const juce::String& c) { captions[id] = c; };
+    std::map<NodeID, juce::String> captions;
+    b.isEditorShown = [] (NodeID id) { return id == NodeID (12); };
+    b.getFrameNodes = [] { return juce::Array<NodeID> { NodeID (12), NodeID (99) }; };
+    b.setFrameCaption = [&captions] (NodeID id, const juce::String& c) { captions[id] = c; };
 
     b.setMode (TabContentType::structure);
     b.refreshEditors();
@@ -310,18 +310,18 @@ TEST (TitleBar, EditorListGroupsAvailableAndShownEditors)
     EXPECT_EQ (items.size(), 2) << "the transposer has no editor and no parameters: " << items.joinIntoString ("|");
     EXPECT_TRUE (items[0].startsWith ("3: ")) << items.joinIntoString ("|");
     EXPECT_TRUE (items[1].startsWith ("12: ") && items[1].endsWith (" (shown)")) << items.joinIntoString ("|");
-    EXPECT_TRUE (captions[GraphNodeID (12)].endsWith (" | 12"));
-    EXPECT_EQ (captions[GraphNodeID (99)], "");
+    EXPECT_TRUE (captions[NodeID (12)].endsWith (" | 12"));
+    EXPECT_EQ (captions[NodeID (99)], "");
 
     // "Add" with a choice docks that node; with none it does nothing.
-    juce::Array<GraphNodeID> added;
-    b.addEditorToTab = [&added] (GraphNodeID id, juce::Point<int>) { added.add (id); };
+    juce::Array<NodeID> added;
+    b.addEditorToTab = [&added] (NodeID id, juce::Point<int>) { added.add (id); };
     b.setSize (900, 30);
     b.buttonClicked (&b.addEditorButton);
     EXPECT_TRUE (added.isEmpty());
     b.editorsBox.setSelectedItemIndex (0, juce::dontSendNotification);
     b.buttonClicked (&b.addEditorButton);
-    EXPECT_EQ (added, juce::Array<GraphNodeID> { GraphNodeID (3) });
+    EXPECT_EQ (added, juce::Array<NodeID> { NodeID (3) });
 }
 
 } // namespace deduvave::test

@@ -68,12 +68,12 @@ struct WorkspaceRig
         return shown;
     }
 
-    GraphNodeID add (const juce::String& type, int x = 100, int y = 100)
+    NodeID add (const juce::String& type, int x = 100, int y = 100)
     {
         juce::String error;
         auto instance = f.formats.createPluginInstance (blockTypeNamed (f.formats, type), 44100.0, 256, error);
         EXPECT_NE (instance, nullptr) << type << ": " << error;
-        GraphNodeID id;
+        NodeID id;
         EXPECT_TRUE (f.doc->addFilterCallback (std::move (instance), error, { x, y }, id));
         canvas().updateComponents (-1);
         return id;
@@ -81,11 +81,11 @@ struct WorkspaceRig
 
     StructurePanel& canvas()                  { return root->getStructurePanel(); }
     TabsComponent& tabs()                     { return root->getTabs(); }
-    ProcessingBlockComponent* block (GraphNodeID id)  { return canvas().findBlock (id); }
-    juce::AudioProcessorEditor* docked (GraphNodeID id) const  { return windows->findDockedEditor (id); }
+    ProcessingBlockComponent* block (NodeID id)  { return canvas().findBlock (id); }
+    juce::AudioProcessorEditor* docked (NodeID id) const  { return windows->findDockedEditor (id); }
 
     /** Asks for the block's editor as a tab, as its menu does, and lets the workspace dock it. */
-    void showAsTab (GraphNodeID id)
+    void showAsTab (NodeID id)
     {
         block (id)->showEditor (false, true);
         deliverPendingMessages();

@@ -57,7 +57,7 @@ TEST (DesktopWorkspaceTabs, AnEditorTabKeepsItsEditorWhileOtherTabsShowAndTheCom
     {
         juce::String error;
         auto instance = rig.f.formats.createPluginInstance (rig.f.fake->describe ("Hosted"), 44100.0, 256, error);
-        GraphNodeID id;
+        NodeID id;
         EXPECT_TRUE (rig.f.doc->addFilterCallback (std::move (instance), error, { 300, 100 }, id));
         rig.canvas().updateComponents (-1);
         return id;
