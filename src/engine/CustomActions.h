@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 
+#include "engine/BlockGesture.h"
 #include "engine/InternalPlugin.h"
 
 namespace deduvave
@@ -50,10 +51,13 @@ public:
     /** Sends an action message to the canvas item (delivered asynchronously). */
     void sendActionNow (const juce::String& message) { sendActionMessage (message); }
 
-    std::function<void (const juce::MouseEvent&)> doubleClickHook;
-    std::function<void (const juce::MouseEvent&)> altDoubleClickHook;
-    std::function<void (const juce::MouseEvent&)> dragHook;
-    std::function<void (const juce::MouseEvent&)> mouseDownHook;
+    /** The canvas's gestures on the block's item (a press and a drag with Alt held, a
+        double-click with and without it); an empty hook leaves the gesture to the canvas. */
+    using GestureHook = std::function<void (const BlockGesture&)>;
+    GestureHook doubleClickHook;
+    GestureHook altDoubleClickHook;
+    GestureHook dragHook;
+    GestureHook mouseDownHook;
     std::function<juce::String()> labelHook;
 
     /** Rebuilds the pins for the block's settings; returns "" or the key of the pin that took

@@ -52,8 +52,8 @@ bool AudioBlock::setActiveFlag (bool shouldBeActive) noexcept
 }
 
 void AudioBlock::installActions (std::function<juce::String()> label, bool showNameInLabel,
-                                 std::function<void (const juce::MouseEvent&)> altPress,
-                                 std::function<void (const juce::MouseEvent&)> altDrag)
+                                 CustomActions::GestureHook altPress,
+                                 CustomActions::GestureHook altDrag)
 {
     // Into the block's own actions, made with it (not a second object made and dropped).
     auto& actions = getCustomActions();

@@ -80,8 +80,8 @@ protected:
 
     /** Installs custom actions with a label, and Alt-press / Alt-drag hooks when given. */
     void installActions (std::function<juce::String()> label, bool showNameInLabel,
-                         std::function<void (const juce::MouseEvent&)> altPress = {},
-                         std::function<void (const juce::MouseEvent&)> altDrag = {});
+                         CustomActions::GestureHook altPress = {},
+                         CustomActions::GestureHook altDrag = {});
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioBlock)

@@ -15,11 +15,11 @@ Gain::Gain()
                                    .withOutput ("Output 1", juce::AudioChannelSet::mono(), true))
 {
     installActions ([this] { return juce::String (getLevel()); }, true,
-                    [this] (const juce::MouseEvent&) { dragStartLevel = getLevel(); },
-                    [this] (const juce::MouseEvent& e)
+                    [this] (const BlockGesture&) { dragStartLevel = getLevel(); },
+                    [this] (const BlockGesture& g)
                     {
-                        const int dx = e.getPosition().x - juce::roundToInt (e.mouseDownPosition.x);
-                        const int dy = juce::roundToInt (e.mouseDownPosition.y) - e.getPosition().y;
+                        const int dx = g.position.x - g.pressPosition.x;
+                        const int dy = g.pressPosition.y - g.position.y;
                         const int d = std::abs (dx) > std::abs (dy) ? dx : dy;
                         setLevel (dragStartLevel + 0.01 * d);
                     });

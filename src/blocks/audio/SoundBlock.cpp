@@ -14,7 +14,7 @@ SoundBlock::SoundBlock (const juce::String& typeName, Pins pins,
       fetchesWeb (fetchesWebAddresses)
 {
     formats.registerBasicFormats();
-    installActions ([this] { return getStatus(); }, true, [this] (const juce::MouseEvent&) { addPlayRequest(); });
+    installActions ([this] { return getStatus(); }, true, [this] (const BlockGesture&) { addPlayRequest(); });
 }
 
 bool SoundBlock::refreshActive()

@@ -138,7 +138,7 @@ void TriggeredEvaluation::install()
 {
     auto actions = std::make_unique<InternalPlugin::CustomActions> (owner);
     actions->labelHook = [this] { return juce::String (shown.latest()); };
-    actions->mouseDownHook = [this] (const juce::MouseEvent&) { pending.add(); };
+    actions->mouseDownHook = [this] (const BlockGesture&) { pending.add(); };
     owner.replaceCustomActions (std::move (actions));
 
     owner.setProperty ("Value", 0, false);

@@ -59,7 +59,7 @@ namespace
         auto actions = std::make_unique<InternalPlugin::CustomActions> (block);
         actions->labelWithName = false;
         actions->labelHook = std::move (label);
-        actions->mouseDownHook = [fn = std::move (altClick)] (const juce::MouseEvent&) { fn(); };
+        actions->mouseDownHook = [fn = std::move (altClick)] (const BlockGesture&) { fn(); };
         block.replaceCustomActions (std::move (actions));
     }
 }

@@ -38,7 +38,7 @@ namespace
             : CustomActions (button)
         {
             labelHook = [&button] { return button.getProperty (PanelButton::Names::value).toString(); };
-            mouseDownHook = [&button] (const juce::MouseEvent&) { button.altPress(); };
+            mouseDownHook = [&button] (const BlockGesture&) { button.altPress(); };
         }
     };
 

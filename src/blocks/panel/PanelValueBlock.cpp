@@ -310,11 +310,8 @@ PanelValueBlock::ThisCustomActions::ThisCustomActions (PanelValueBlock& block, b
 
     if (withAltHooks)
     {
-        dragHook = [&block] (const juce::MouseEvent& e)
-        {
-            block.altDrag (e.getMouseDownPosition(), e.getPosition());
-        };
-        mouseDownHook = [&block] (const juce::MouseEvent&) { block.altPress(); };
+        dragHook = [&block] (const BlockGesture& g) { block.altDrag (g.pressPosition, g.position); };
+        mouseDownHook = [&block] (const BlockGesture&) { block.altPress(); };
     }
 }
 

@@ -27,11 +27,8 @@ Const::Const()
     ValueBlockActions::install (*this, ValueBlockActions::Hooks()
         .withLabel ([this] { return juce::String (currentValue); }, false)
         .withAltClick ([this] { altPressed(); })
-        .withAltDrag ([this] (const juce::MouseEvent& e)
-                      {
-                          altDragged (e.mouseDownPosition.roundToInt(), e.getPosition());
-                      })
-        .withDoubleClick ([this] (const juce::MouseEvent& e) { showPrompt (e.eventComponent); }));
+        .withAltDrag ([this] (const BlockGesture& g) { altDragged (g.pressPosition, g.position); })
+        .withDoubleClick ([this] (const BlockGesture& g) { showPrompt (g.itemScreenArea); }));
 
     setProperty (valueProperty(), 0, false);
 }
@@ -102,12 +99,16 @@ void Const::applyPromptText (const juce::String& text)
     setValue (juce::CharacterFunctions::readDoubleValue (p), true);
 }
 
-void Const::showPrompt (juce::Component* owner)
+void Const::showPrompt (juce::Rectangle<int> over)
 {
-    auto* window = new juce::AlertWindow ("Set constant value", {}, juce::MessageBoxIconType::NoIcon, owner);
+    auto* window = new juce::AlertWindow ("Set constant value", {}, juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("Value", juce::String (currentValue), "Value");
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // Centred over the block, as the library centres a window around its owner, on its screen.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (over); display != nullptr && ! over.isEmpty())
+        window->setBounds (window->getBounds().withCentre (over.getCentre()).constrainedWithin (display->userArea.reduced (12)));
 
     delete prompt.getComponent();
     prompt = window;

@@ -43,8 +43,9 @@ public:
     /** A confirmed prompt: the text's leading number (0 when there is none), always sent. */
     void applyPromptText (const juce::String& text);
 
-    /** Opens the "Set constant value" prompt over the given component. */
-    void showPrompt (juce::Component* owner);
+    /** Opens the "Set constant value" prompt over the given area of the screen (the block's
+        item); an empty area centres it as a window without an owner. */
+    void showPrompt (juce::Rectangle<int> over);
 
     /** Values refused because the queue was full (the audio thread had not run). Only the
         newest of them is sent, after what was queued before it. */

@@ -13,12 +13,14 @@ struct ValueBlockActions
 {
     struct Hooks
     {
+        using GestureHook = InternalPlugin::CustomActions::GestureHook;
+
         std::function<juce::String()> label;
         bool showNameInLabel = true;
-        std::function<void (const juce::MouseEvent&)> altClick;
-        std::function<void (const juce::MouseEvent&)> altDrag;
-        std::function<void (const juce::MouseEvent&)> doubleClick;
-        std::function<void (const juce::MouseEvent&)> altDoubleClick;
+        GestureHook altClick;
+        GestureHook altDrag;
+        GestureHook doubleClick;
+        GestureHook altDoubleClick;
         std::function<juce::String (const juce::String&)> refreshPorts;
 
         Hooks withLabel (std::function<juce::String()> fn, bool showName) &&
@@ -32,17 +34,17 @@ struct ValueBlockActions
         // again took a heap piece for every block.
         template <typename Fn>
         Hooks withAltClick (Fn fn) &&                                              { altClick = withoutEvent (std::move (fn)); return std::move (*this); }
-        Hooks withAltDrag (std::function<void (const juce::MouseEvent&)> fn) &&    { altDrag = std::move (fn); return std::move (*this); }
-        Hooks withDoubleClick (std::function<void (const juce::MouseEvent&)> fn) && { doubleClick = std::move (fn); return std::move (*this); }
+        Hooks withAltDrag (GestureHook fn) &&                                      { altDrag = std::move (fn); return std::move (*this); }
+        Hooks withDoubleClick (GestureHook fn) &&                                  { doubleClick = std::move (fn); return std::move (*this); }
         template <typename Fn>
         Hooks withAltDoubleClick (Fn fn) &&                                        { altDoubleClick = withoutEvent (std::move (fn)); return std::move (*this); }
         Hooks withRefreshPorts (std::function<juce::String (const juce::String&)> fn) && { refreshPorts = std::move (fn); return std::move (*this); }
 
     private:
         template <typename Fn>
-        static std::function<void (const juce::MouseEvent&)> withoutEvent (Fn fn)
+        static GestureHook withoutEvent (Fn fn)
         {
-            return [fn = std::move (fn)] (const juce::MouseEvent&) { fn(); };
+            return [fn = std::move (fn)] (const BlockGesture&) { fn(); };
         }
     };
 

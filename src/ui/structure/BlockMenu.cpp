@@ -3,6 +3,7 @@
 #include "document/GraphHolderDocument.h"
 #include "engine/InternalPlugin.h"
 #include "engine/NodeProperties.h"
+#include "ui/structure/BlockGestureOf.h"
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/RenameDialog.h"
@@ -128,7 +129,7 @@ void BlockMenu::handleResult (int result, const juce::MouseEvent* e)
         case B::showProgramsItem:   block.showWindow (PluginGUIType::Programs, true); break;
         case B::configureItem:
             if (auto* actions = actionsOf (node); actions != nullptr && actions->doubleClickHook && e != nullptr)
-                actions->doubleClickHook (*e);
+                actions->doubleClickHook (blockGestureOf (*e));
             break;
         case B::configureIOItem:
             if (auto* window = document.getOrCreateWindowFor (node, PluginGUIType::IO))

@@ -11,6 +11,7 @@
 #include "ui/inspector/NodeInspectorRows.h"
 #include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/TextPropertyComponent.h"
+#include "ui/structure/BlockGestureOf.h"
 #include "ui/structure/BlockOutline.h"
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/PinComponent.h"
@@ -602,7 +603,7 @@ void ProcessingBlockComponent::mouseDown (const juce::MouseEvent& e)
     auto* actions = actionsOf (getNode());
     if (actions != nullptr && e.mods.isAltDown() && actions->mouseDownHook)
     {
-        actions->mouseDownHook (e);
+        actions->mouseDownHook (blockGestureOf (e));
         return;
     }
 
@@ -631,7 +632,7 @@ void ProcessingBlockComponent::mouseDrag (const juce::MouseEvent& e)
     auto* actions = actionsOf (getNode());
     if (actions != nullptr && e.mods.isAltDown() && actions->dragHook)
     {
-        actions->dragHook (e);
+        actions->dragHook (blockGestureOf (e));
         return;
     }
 
@@ -695,12 +696,12 @@ void ProcessingBlockComponent::mouseUp (const juce::MouseEvent& e)
         if (e.mods.isAltDown())
         {
             if (actions->altDoubleClickHook)
-                actions->altDoubleClickHook (e);
+                actions->altDoubleClickHook (blockGestureOf (e));
             return;
         }
         if (actions->doubleClickHook)
         {
-            actions->doubleClickHook (e);
+            actions->doubleClickHook (blockGestureOf (e));
             return;
         }
     }

@@ -3,6 +3,7 @@
 #include "blocks/audio/Gain.h"
 #include "blocks/audio/Noise.h"
 #include "ui/inspector/PropertyListBuilder.h"
+#include "ui/structure/BlockGestureOf.h"
 
 namespace deduvave::test
 {
@@ -120,8 +121,8 @@ TEST (Gain, AltDragChangesTheLevelByAHundredthPerPixelAlongTheLongerAxis)
     for (const auto& c : { Case { 0, -50, 1.5 }, Case { 50, -20, 1.5 }, Case { -30, 10, 0.7 }, Case { 0, -1500, 10.0 } })
     {
         gain.setLevel (1.0);
-        actions.mouseDownHook (event ({ 200.0f, 200.0f }));
-        actions.dragHook (event ({ 200.0f + c.dx, 200.0f + c.dy }));
+        actions.mouseDownHook (blockGestureOf (event ({ 200.0f, 200.0f })));
+        actions.dragHook (blockGestureOf (event ({ 200.0f + c.dx, 200.0f + c.dy })));
         deliverPendingMessages();
         EXPECT_NEAR (gain.getLevel(), c.level, 1e-9) << c.dx << ", " << c.dy;
     }

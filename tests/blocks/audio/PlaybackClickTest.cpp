@@ -6,6 +6,7 @@
 #include "blocks/audio/ClickSounds.h"
 #include "blocks/audio/Playback.h"
 #include "support/AllocationCounter.h"
+#include "ui/structure/BlockGestureOf.h"
 
 #include <thread>
 
@@ -47,8 +48,8 @@ TEST (Playback, PlayStopAndSetPositionFollowTheirInputs)
     EXPECT_FALSE (rig.playback.getStream()->isPlaying());
 
     // an Alt-click reports 0.0 and plays from "Start from"
-    rig.playback.getCustomActions().mouseDownHook (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {},
-        juce::ModifierKeys::altModifier, 1.0f, 0, 0, 0, 0, nullptr, nullptr, {}, {}, {}, 1, false));
+    rig.playback.getCustomActions().mouseDownHook (blockGestureOf (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {},
+        juce::ModifierKeys::altModifier, 1.0f, 0, 0, 0, 0, nullptr, nullptr, {}, {}, {}, 1, false)));
     const auto before = rig.sink.values[0].size();
     rig.g.run (1);
     ASSERT_GE (rig.sink.values[0].size(), before + 2);

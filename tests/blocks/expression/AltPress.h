@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/InternalPlugin.h"
+#include "ui/structure/BlockGestureOf.h"
 
 namespace deduvave::test
 {
@@ -12,7 +13,7 @@ inline void altPress (InternalPlugin& block)
     const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::altModifier,
                                   0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, juce::Time(), {}, juce::Time(), 1, false);
     ASSERT_TRUE ((bool) block.getCustomActions().mouseDownHook);
-    block.getCustomActions().mouseDownHook (press);
+    block.getCustomActions().mouseDownHook (blockGestureOf (press));
 }
 
 } // namespace deduvave::test

@@ -17,6 +17,7 @@
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
 #include "ui/inspector/PropertyListBuilder.h"
+#include "ui/structure/BlockGestureOf.h"
 
 #include <thread>
 
@@ -186,8 +187,8 @@ TEST (PanelButton, ANewWireHearsTheValueAndAltPressGivesHighThenLow)
     {
         SCOPED_TRACE (mode);
         ButtonRig b (RunSetup { 48000.0, 64, false, 1 }, mode);
-        b.button.getCustomActions().mouseDownHook (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::altModifier,
-                                                                   0.0f, 0.0f, 0.0f, 0.0f, 0.0f, nullptr, nullptr, juce::Time(), {}, juce::Time(), 1, false));
+        b.button.getCustomActions().mouseDownHook (blockGestureOf (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::altModifier,
+                                                                   0.0f, 0.0f, 0.0f, 0.0f, 0.0f, nullptr, nullptr, juce::Time(), {}, juce::Time(), 1, false)));
         b.rig.render (64);
         EXPECT_EQ (valuesOf (b.rig.valueOut (0)), std::vector<double> { 127.0 });
         b.rig.clearRecorded();

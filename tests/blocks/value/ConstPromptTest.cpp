@@ -37,7 +37,7 @@ TEST_F (ConstPrompt, ConfirmedTextSetsAndSendsTheValueCancelChangesNothing)
     Const constant;
     constant.setValue (2.5, false);
 
-    constant.showPrompt (&owner);
+    constant.showPrompt (owner.getScreenBounds());
     pumpMessages (30);
     auto* prompt = findPrompt();
     ASSERT_NE (prompt, nullptr);
@@ -48,7 +48,7 @@ TEST_F (ConstPrompt, ConfirmedTextSetsAndSendsTheValueCancelChangesNothing)
     ASSERT_TRUE (pumpUntil ([] { return findPrompt() == nullptr; }));
     EXPECT_EQ (constant.getValue(), 7.25);
 
-    constant.showPrompt (&owner);
+    constant.showPrompt (owner.getScreenBounds());
     pumpMessages (30);
     prompt = findPrompt();
     ASSERT_NE (prompt, nullptr);
@@ -61,7 +61,7 @@ TEST_F (ConstPrompt, ConfirmedTextSetsAndSendsTheValueCancelChangesNothing)
 TEST_F (ConstPrompt, ABlockDeletedWhileItsPromptIsOpenTakesThePromptWithIt)
 {
     auto constant = std::make_unique<Const>();
-    constant->showPrompt (&owner);
+    constant->showPrompt (owner.getScreenBounds());
     pumpMessages (30);
     ASSERT_NE (findPrompt(), nullptr);
 
@@ -73,8 +73,8 @@ TEST_F (ConstPrompt, ABlockDeletedWhileItsPromptIsOpenTakesThePromptWithIt)
 TEST_F (ConstPrompt, ASecondPromptReplacesTheFirst)
 {
     Const constant;
-    constant.showPrompt (&owner);
-    constant.showPrompt (&owner);
+    constant.showPrompt (owner.getScreenBounds());
+    constant.showPrompt (owner.getScreenBounds());
     pumpMessages (30);
     auto* prompt = findPrompt();
     ASSERT_NE (prompt, nullptr);

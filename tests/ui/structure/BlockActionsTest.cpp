@@ -137,7 +137,7 @@ TEST (BlockActions, MenuItemsFollowWhatTheBlockOffers)
     // "Configure" needs the block's double-click action and a menu opened by the mouse.
     auto& actions = rig.node (test)->getInternalPlugin()->getCustomActions();
     int configured = 0;
-    actions.doubleClickHook = [&configured] (const juce::MouseEvent&) { ++configured; };
+    actions.doubleClickHook = [&configured] (const BlockGesture&) { ++configured; };
     EXPECT_TRUE (rig.menuTexts (rig.block (test)->buildPopupMenu (true)).contains ("Configure"));
     EXPECT_FALSE (rig.menuTexts (rig.block (test)->buildPopupMenu (false)).contains ("Configure")) << "long press";
     actions.doubleClickHook = nullptr;
@@ -238,7 +238,7 @@ TEST (DesktopBlockActions, DoubleClickRunsTheBlocksActionOrRenames)
 
     int hookCalls = 0;
     auto& actions = rig.node (id)->getInternalPlugin()->getCustomActions();
-    actions.doubleClickHook = [&hookCalls] (const juce::MouseEvent&) { ++hookCalls; };
+    actions.doubleClickHook = [&hookCalls] (const BlockGesture&) { ++hookCalls; };
     const auto centre = rig.bodyPoint (id);
     UserInput::doubleClick (*rig.canvas, centre);
     EXPECT_EQ (hookCalls, 1);
@@ -251,6 +251,36 @@ TEST (DesktopBlockActions, DoubleClickRunsTheBlocksActionOrRenames)
     prompt = RenameDialog::getInstanceWithoutCreating();
     ASSERT_NE (prompt, nullptr);
     EXPECT_TRUE (pumpUntil ([prompt] { return prompt->getWindow() != nullptr; }));
+}
+
+/** A block's own double-click action gets where the block is: a Constant's value prompt opens
+    centred over the block the user double-clicked. */
+TEST (DesktopBlockActions, DoubleClickOnAConstantOpensItsPromptOverTheBlock)
+{
+    ActionsRig rig;
+    const auto id = rig.addBlock ("Constant", 320, 256);
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    const auto findPrompt = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                return w;
+        return (juce::AlertWindow*) nullptr;
+    };
+    struct Closer
+    {
+        std::function<juce::AlertWindow*()> find;
+        ~Closer() { if (auto* w = find()) w->exitModalState (0); deliverPendingMessages(); }
+    } closer { findPrompt };
+
+    UserInput::doubleClick (*rig.canvas, rig.bodyPoint (id));
+    ASSERT_TRUE (pumpUntil ([&] { return findPrompt() != nullptr && findPrompt()->isShowing(); }));
+    auto* prompt = findPrompt();
+    EXPECT_EQ (prompt->getName(), "Set constant value");
+    EXPECT_EQ (prompt->getScreenBounds().getCentre(), rig.block (id)->getScreenBounds().getCentre());
 }
 
 /** The edit button opens the parameter window through the document, or enters a Macro. */
