@@ -1,4 +1,6 @@
 #include "engine/BlockStateFormat.h"
+#include "engine/BlockStateWriter.h"
+#include "engine/BoundedCache.h"
 #include "engine/XmlAttributes.h"
 
 #include <cmath>
@@ -24,6 +26,12 @@ namespace
 }
 
 juce::String BlockStateFormat::tagFor (const juce::String& blockName)
+{
+    static BoundedCache<juce::String, juce::String> tags;
+    return tags.get (blockName, [&] { return makeTag (blockName); });
+}
+
+juce::String BlockStateFormat::makeTag (const juce::String& blockName)
 {
     auto tag = "PLUGINSETTINGS" + blockName.removeCharacters (" -><()\\/");
 
@@ -90,6 +98,57 @@ std::unique_ptr<juce::XmlElement> BlockStateFormat::parse (const void* data, int
         return {};
 
     return element;
+}
+
+std::unique_ptr<juce::XmlElement> BlockStateFormat::parseTagged (const void* data, int sizeInBytes, const juce::String& tag)
+{
+    auto element = parse (data, sizeInBytes);
+
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (tag))
+        return {};
+
+    return element;
+}
+
+void BlockStateFormat::writeBlob (juce::AudioProcessor& processor, ProcessorWithProperties& properties, juce::StringRef tag,
+                                  const std::function<void (const AttributeAdder&)>& addOwnAttributes, juce::MemoryBlock& destination)
+{
+    // The bytes copyXmlToBinary gives for the element write() and the block type's attributes
+    // make (the attributes in the order set, then the one child).
+    BlockStateWriter state;
+    state.startElement (tag);
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (const auto id = withId->getParameterID(); juce::XmlElement::isValidXmlName (id))
+                state.attributeAsText (id, juce::var ((double) parameter->getValue()));
+
+    addOwnAttributes ([&state] (juce::StringRef name, const juce::String& value) { state.attribute (name, value); });
+
+    state.startElement ("PROPERTIES");
+
+    // Copied into the thread's list, reused from block to block (a save copies every block's):
+    // nothing here asks for another block's state while it is in use.
+    thread_local std::vector<juce::NamedValueSet::NamedValue> snapshot;
+    properties.copyProperties (snapshot);
+
+    for (const auto& property : snapshot)
+    {
+        // As the element form: a void value is a property taken away, and a name XML cannot
+        // hold would make the whole state unreadable.
+        if (property.value.isVoid())
+            continue;
+
+        if (juce::XmlElement::isValidXmlName (property.name))
+            state.attributeAsText (property.name, property.value);
+        else
+            jassertfalse;
+    }
+
+    snapshot.clear();   // the values' references go now, not with the thread
+    state.endElement();
+    state.endElement();
+    state.copyTo (destination);
 }
 
 void BlockStateFormat::read (juce::AudioProcessor& processor, ProcessorWithProperties& properties, const juce::XmlElement& element)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
 #include <memory>
 
 namespace deduvave
@@ -18,15 +19,30 @@ class BlockStateFormat
 {
 public:
     /** "PLUGINSETTINGS" + the block name without " -><()\\/"; any character XML does not
-        allow in a tag becomes '_'. */
+        allow in a tag becomes '_'. Made once per name (asked for every block each open and save). */
     static juce::String tagFor (const juce::String& blockName);
 
-    /** Adds the parameter attributes and the "PROPERTIES" child to an element the caller made. */
+    /** Adds the parameter attributes and the "PROPERTIES" child to an element the caller made
+        (block types whose state holds elements of their own). */
     static void write (juce::AudioProcessor& processor, ProcessorWithProperties& properties, juce::XmlElement& element);
+
+    /** Takes one attribute a block type adds to its state element. */
+    using AttributeAdder = std::function<void (juce::StringRef name, const juce::String& value)>;
+
+    /** The whole state as a blob: the bytes copyXmlToBinary() gives for an element of the tag
+        with the parameter attributes, then the attributes `addOwnAttributes` hands to the adder
+        it gets, then the "PROPERTIES" child, written as text without building the element (a
+        save of many blocks makes no element per block). */
+    static void writeBlob (juce::AudioProcessor& processor, ProcessorWithProperties& properties, juce::StringRef tag,
+                           const std::function<void (const AttributeAdder&)>& addOwnAttributes, juce::MemoryBlock& destination);
 
     /** Parses a blob written by copyXmlToBinary(); null when it is cut off, damaged or not
         such a blob. */
     static std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes);
+
+    /** parse(), and null as well when the element's tag is not `tag` (letter case aside): a
+        state another block type wrote. */
+    static std::unique_ptr<juce::XmlElement> parseTagged (const void* data, int sizeInBytes, const juce::String& tag);
 
     /** Restores parameters (each one is set and notified, kept when the element lacks it) and
         properties (notifying) from an element of the right tag. */
@@ -77,6 +93,9 @@ public:
 
     /** refused() for a whole number read outside low..high (or no number at all). */
     static void refusedOutside (const juce::String& name, const juce::var& value, int kept, int low, int high);
+
+private:
+    static juce::String makeTag (const juce::String& blockName);
 };
 
 } // namespace deduvave

@@ -1,12 +1,8 @@
 #include "engine/InternalPlugin.h"
 #include "engine/BlockRoom.h"
-#include "engine/BoundedCache.h"
-#include "engine/BlockStateFormat.h"
-#include "engine/BlockStateWriter.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/GraphNode.h"
 #include "engine/PinKindChange.h"
-
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -212,79 +208,21 @@ void InternalPlugin::fillInPluginDescription (juce::PluginDescription& descripti
 //==============================================================================
 // State
 
-juce::String InternalPlugin::stateTagFor (const juce::String& blockName)
-{
-    // Asked for every block each open and save.
-    static BoundedCache<juce::String, juce::String> tags;
-    return tags.get (blockName, [&] { return BlockStateFormat::tagFor (blockName); });
-}
-
-juce::String InternalPlugin::getStateTag() const
-{
-    return stateTagFor (name);
-}
-
-void InternalPlugin::addStateInformation (juce::XmlElement& element)
-{
-    BlockStateFormat::write (*this, *this, element);
-}
-
-std::unique_ptr<juce::XmlElement> InternalPlugin::parseStateBlob (const void* data, int sizeInBytes)
-{
-    return BlockStateFormat::parse (data, sizeInBytes);
-}
-
 void InternalPlugin::addStateAttributes (const StateAttributeAdder&) {}
 
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
 {
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
-
-    // The bytes copyXmlToBinary gives for the element addStateInformation() and
-    // addStateAttributes() make (the attributes in the order set, then the one child).
-    BlockStateWriter state;
-    state.startElement (getStateTag());
-
-    for (auto* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            if (const auto id = withId->getParameterID(); juce::XmlElement::isValidXmlName (id))
-                state.attributeAsText (id, juce::var ((double) parameter->getValue()));
-
-    addStateAttributes ([&state] (juce::StringRef name, const juce::String& value) { state.attribute (name, value); });
-
-    state.startElement ("PROPERTIES");
-
-    // Copied into the thread's list, reused from block to block (a save copies every block's):
-    // nothing here asks for another block's state while it is in use.
-    thread_local std::vector<juce::NamedValueSet::NamedValue> snapshot;
-    copyProperties (snapshot);
-
-    for (const auto& property : snapshot)
-    {
-        // As the element form: a void value is a property taken away, and a name XML cannot
-        // hold would make the whole state unreadable.
-        if (property.value.isVoid())
-            continue;
-
-        if (juce::XmlElement::isValidXmlName (property.name))
-            state.attributeAsText (property.name, property.value);
-        else
-            jassertfalse;
-    }
-
-    snapshot.clear();   // the values' references go now, not with the thread
-    state.endElement();
-    state.endElement();
-    state.copyTo (destData);
+    BlockStateFormat::writeBlob (*this, *this, getStateTag(), [this] (const StateAttributeAdder& add) { addStateAttributes (add); },
+                                 destData);
 }
 
 void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
-    const auto element = parseStateBlob (data, sizeInBytes);
 
     // A blob that does not parse, or that another block type wrote, changes nothing.
-    if (element != nullptr && element->getTagName().equalsIgnoreCase (getStateTag()))
+    if (const auto element = BlockStateFormat::parseTagged (data, sizeInBytes, getStateTag()))
         BlockStateFormat::read (*this, *this, *element);
 
     // Blocks whose pins follow their properties rebuild them now, whatever was read.

@@ -10,6 +10,7 @@
 
 #include "engine/BlockInputBuffers.h"
 #include "engine/BlockLibraryAnswers.h"
+#include "engine/BlockStateFormat.h"
 #include "engine/EventCapacity.h"
 #include "engine/GraphRole.h"
 #include "engine/InternalPluginFrame.h"
@@ -270,30 +271,21 @@ public:
     void fillInPluginDescription (juce::PluginDescription& description) const override;
 
     //==============================================================================
-    // State.
-    /** The state element (tag, parameters, the type's own attributes, "PROPERTIES") written
-        as text, without building it: a save of many blocks makes no element per block. */
+    // State, in BlockStateFormat's form (block types whose state holds items of their own
+    // write and parse with it too).
+    /** The state element (tag, parameters, the type's own attributes, "PROPERTIES"). */
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** Adds the parameter attributes and the "PROPERTIES" child to an element the caller made
-        (block types whose state holds elements of their own). */
-    void addStateInformation (juce::XmlElement& element);
-
-    using StateAttributeAdder = std::function<void (juce::StringRef name, const juce::String& value)>;
+    using StateAttributeAdder = BlockStateFormat::AttributeAdder;
 
     /** The attributes a block type adds to its state element after the parameters' (its
         script, its text, its file), each handed to `add`; their names are not the parameters'
         IDs. Message thread. */
     virtual void addStateAttributes (const StateAttributeAdder& add);
 
-    /** Parses a state blob written by copyXmlToBinary(); null when it is cut off, damaged or
-        not such a blob. Block types that read items of their own parse with it too. */
-    static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
-
     /** The state element's tag: "PLUGINSETTINGS" + the block name without " -><()\\/". */
-    juce::String getStateTag() const;
-    static juce::String stateTagFor (const juce::String& blockName);
+    juce::String getStateTag() const                  { return BlockStateFormat::tagFor (name); }
 
     //==============================================================================
     // Library operations the block's pins answer (the rest: BlockLibraryAnswers).

@@ -115,9 +115,9 @@ StateReach reachOf (const std::string& mutated, const std::string& original, con
 
     const auto state = firstState (mutated), written = firstState (original);
 
-    if (const auto wrote = InternalPlugin::parseStateBlob (written.getData(), (int) written.getSize()))
+    if (const auto wrote = BlockStateFormat::parse (written.getData(), (int) written.getSize()))
     {
-        const auto element = InternalPlugin::parseStateBlob (state.getData(), (int) state.getSize());
+        const auto element = BlockStateFormat::parse (state.getData(), (int) state.getSize());
         return element != nullptr && element->getTagName().equalsIgnoreCase (wrote->getTagName()) ? StateReach::read : StateReach::declined;
     }
 

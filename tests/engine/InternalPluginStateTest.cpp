@@ -53,13 +53,13 @@ namespace
 
 TEST (InternalPluginState, TagIsTheBlockNameWithoutPunctuation)
 {
-    EXPECT_EQ (InternalPlugin::stateTagFor ("Switch 1->2"), "PLUGINSETTINGSSwitch12");
-    EXPECT_EQ (InternalPlugin::stateTagFor ("MIDI Store\\Recall"), "PLUGINSETTINGSMIDIStoreRecall");
-    EXPECT_EQ (InternalPlugin::stateTagFor ("A (b) <c>/d"), "PLUGINSETTINGSAbcd");
+    EXPECT_EQ (BlockStateFormat::tagFor ("Switch 1->2"), "PLUGINSETTINGSSwitch12");
+    EXPECT_EQ (BlockStateFormat::tagFor ("MIDI Store\\Recall"), "PLUGINSETTINGSMIDIStoreRecall");
+    EXPECT_EQ (BlockStateFormat::tagFor ("A (b) <c>/d"), "PLUGINSETTINGSAbcd");
 
     // Characters XML does not allow in a tag would make the state unreadable.
-    EXPECT_EQ (InternalPlugin::stateTagFor ("+"), "PLUGINSETTINGS_");
-    EXPECT_TRUE (juce::XmlElement::isValidXmlName (InternalPlugin::stateTagFor ("!=")));
+    EXPECT_EQ (BlockStateFormat::tagFor ("+"), "PLUGINSETTINGS_");
+    EXPECT_TRUE (juce::XmlElement::isValidXmlName (BlockStateFormat::tagFor ("!=")));
 
     StatefulBlock block ("Switch 1->2");
     auto xml = juce::AudioProcessor::getXmlFromBinary (stateOf (block).getData(), (int) stateOf (block).getSize());
@@ -381,7 +381,7 @@ TEST (BlockStateWriter, EveryBlockTypesStateIsTheBytesItsElementGave)
         // The element the state was made from before: the block's tag, parameters and
         // properties, then the attributes its type adds.
         juce::XmlElement element (block->getStateTag());
-        block->addStateInformation (element);
+        BlockStateFormat::write (*block, *block, element);
         block->addStateAttributes ([&element] (juce::StringRef name, const juce::String& value)
         {
             element.setAttribute (juce::Identifier (juce::String (name)), value);
@@ -392,4 +392,77 @@ TEST (BlockStateWriter, EveryBlockTypesStateIsTheBytesItsElementGave)
     }
 
     EXPECT_GT (compared, 60);
+}
+
+TEST (InternalPluginState, StatesAreWrittenInTheirSavedFormAndReadBackToTheSameBytes)
+{
+    // What projects and presets hold, written here by hand: the library's binary wrapping (magic
+    // number, the text's length, the text, a 0 byte) around one element tagged after the type,
+    // the parameters as normalised values, the type's own attributes, then "PROPERTIES".
+    struct Case
+    {
+        const char* type;
+        std::function<void (InternalPlugin&)> set;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        // Parameters only (ChannelA at its top), and an empty "PROPERTIES".
+        { "Switch 1->2",
+          [] (InternalPlugin& b) { b.getParameters()[1]->setValueNotifyingHost (1.0f); },
+          R"(<?xml version="1.0" encoding="UTF-8"?> <PLUGINSETTINGSSwitch12 StatusA="0.5" ChannelA="1.0" Data1MinA="0.0")"
+          R"( Data1MaxA="1.0" Data2MinA="0.0" Data2MaxA="1.0" StatusB="0.5" ChannelB="0.0" Data1MinB="0.0" Data1MaxB="1.0")"
+          R"( Data2MinB="0.0" Data2MaxB="1.0"><PROPERTIES/></PLUGINSETTINGSSwitch12>)" },
+        // A property only.
+        { "Constant",
+          [] (InternalPlugin& b) { b.setProperty ("Value", 2.5, true); },
+          R"(<?xml version="1.0" encoding="UTF-8"?> <PLUGINSETTINGSConstant><PROPERTIES Value="2.5"/></PLUGINSETTINGSConstant>)" },
+        // The type's own attribute before "PROPERTIES"; properties in the order set, escaped.
+        { "Expression",
+          [] (InternalPlugin& b) { b.setProperty ("note", "a & b <\"c\">", false); },
+          R"(<?xml version="1.0" encoding="UTF-8"?> <PLUGINSETTINGSExpression expression="in1+in2+in3+in4+in5+in6+in7+in8">)"
+          R"(<PROPERTIES Value="0" SendOnInput="1" note="a &amp; b &lt;&quot;c&quot;&gt;"/></PLUGINSETTINGSExpression>)" },
+    };
+
+    test::DocumentFixture f;
+    juce::Array<juce::PluginDescription> types;
+    for (int i = 0; i < f.formats.getNumFormats(); ++i)
+        if (auto* internal = dynamic_cast<InternalPluginFormat*> (f.formats.getFormat (i)))
+            internal->getAllTypes (types);
+
+    const auto make = [&] (const juce::String& name) -> std::unique_ptr<juce::AudioPluginInstance>
+    {
+        for (const auto& type : types)
+            if (type.name == name)
+            {
+                juce::String error;
+                return f.formats.createPluginInstance (type, 44100.0, 256, error);
+            }
+        return {};
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        auto instance = make (c.type);
+        auto* block = dynamic_cast<InternalPlugin*> (instance.get());
+        ASSERT_NE (block, nullptr);
+        c.set (*block);
+
+        const auto text = juce::String::fromUTF8 (c.text);
+        juce::MemoryOutputStream handWritten;
+        handWritten.writeInt (0x21324356);
+        handWritten.writeInt ((int) text.getNumBytesAsUTF8());
+        handWritten.write (c.text, text.getNumBytesAsUTF8());
+        handWritten.writeByte (0);
+
+        EXPECT_EQ (stateOf (*block), handWritten.getMemoryBlock()) << shown (stateOf (*block));
+
+        // Given to a new block of the type, the hand-written state is written back byte for byte.
+        auto fresh = make (c.type);
+        auto* restored = dynamic_cast<InternalPlugin*> (fresh.get());
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (handWritten.getData(), (int) handWritten.getDataSize());
+        EXPECT_EQ (stateOf (*restored), handWritten.getMemoryBlock()) << shown (stateOf (*restored));
+    }
 }

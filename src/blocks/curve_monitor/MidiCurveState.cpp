@@ -70,7 +70,7 @@ namespace
 
     std::unique_ptr<juce::XmlElement> xmlOf (const void* data, int size)
     {
-        return InternalPlugin::parseStateBlob (data, size);
+        return BlockStateFormat::parse (data, size);
     }
 }
 

@@ -94,7 +94,7 @@ const juce::String MidiMonitorPlugin::getParameterText (int index)
 void MidiMonitorPlugin::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement xml ("MIDIMONITORBLOCK");
-    addStateInformation (xml);
+    BlockStateFormat::write (*this, *this, xml);
     xml.setAttribute ("pluginVersion", 1);
     for (int i = 0; i < numStored; ++i)
         xml.setAttribute (stateNames[i], (double) getParameter (i));
@@ -112,7 +112,7 @@ void MidiMonitorPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
     ZidAudioProcessor::setStateInformation (data, sizeInBytes);
 
-    const auto xml = parseStateBlob (data, sizeInBytes);
+    const auto xml = BlockStateFormat::parse (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("MIDIMONITORBLOCK"))
         return;
 

@@ -59,7 +59,7 @@ void Expression::setStateInformation (const void* data, int sizeInBytes)
 {
     InternalPlugin::setStateInformation (data, sizeInBytes);
 
-    if (auto xml = parseStateBlob (data, sizeInBytes))
+    if (auto xml = BlockStateFormat::parse (data, sizeInBytes))
         if (xml->getTagName().equalsIgnoreCase (getStateTag()))
         {
             text = xml->getStringAttribute ("expression", text);

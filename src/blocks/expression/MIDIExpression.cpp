@@ -70,7 +70,7 @@ void MIDIExpression::setStateInformation (const void* data, int sizeInBytes)
 {
     InternalPlugin::setStateInformation (data, sizeInBytes);
 
-    if (auto xml = parseStateBlob (data, sizeInBytes))
+    if (auto xml = BlockStateFormat::parse (data, sizeInBytes))
         if (xml->getTagName().equalsIgnoreCase (getStateTag()))
         {
             setText (0, xml->getStringAttribute ("data1Expression", texts[0]));

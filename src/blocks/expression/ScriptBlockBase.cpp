@@ -138,7 +138,7 @@ void ScriptBlockBase::setStateInformation (const void* data, int sizeInBytes)
 {
     InternalPlugin::setStateInformation (data, sizeInBytes);
 
-    if (auto xml = parseStateBlob (data, sizeInBytes))
+    if (auto xml = BlockStateFormat::parse (data, sizeInBytes))
         if (xml->getTagName().equalsIgnoreCase (getStateTag()))
             setScriptText (xml->getStringAttribute ("expressionText", scriptText));
 }

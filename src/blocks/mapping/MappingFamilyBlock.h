@@ -49,7 +49,7 @@ protected:
     void writeState (juce::MemoryBlock& destData, const char* childTag, Fill&& fill)
     {
         juce::XmlElement xml (getStateTag());
-        addStateInformation (xml);
+        BlockStateFormat::write (*this, *this, xml);
         fill (*xml.createNewChildElement (childTag));
         copyXmlToBinary (xml, destData);
     }
@@ -62,7 +62,7 @@ protected:
     void readState (const void* data, int sizeInBytes, const char* childTag, Read&& read)
     {
         InternalPlugin::setStateInformation (data, sizeInBytes);
-        const auto state = parseStateBlob (data, sizeInBytes);
+        const auto state = BlockStateFormat::parse (data, sizeInBytes);
         if (const auto* child = ownStateChild (state.get(), childTag))
             read (*child);
     }

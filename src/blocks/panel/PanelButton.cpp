@@ -241,7 +241,7 @@ void PanelButton::setStateInformation (const void* data, int sizeInBytes)
     // be refused half-way ("High" 20 cannot pass while "Low" is still 50). A consistent pair goes
     // in together first; the replay then finds the same numbers. An inconsistent one is left to
     // the handlers to refuse.
-    if (const auto element = parseStateBlob (data, sizeInBytes); element != nullptr && element->getTagName().equalsIgnoreCase (getStateTag()))
+    if (const auto element = BlockStateFormat::parseTagged (data, sizeInBytes, getStateTag()))
     {
         if (const auto* saved = element->getChildByName ("PROPERTIES");
             saved != nullptr && saved->hasAttribute (Names::low) && saved->hasAttribute (Names::high))

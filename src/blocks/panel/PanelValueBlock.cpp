@@ -243,7 +243,7 @@ void PanelValueBlock::setStateInformation (const void* data, int sizeInBytes)
 {
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
 
-    if (const auto element = parseStateBlob (data, sizeInBytes); element != nullptr && element->getTagName().equalsIgnoreCase (getStateTag()))
+    if (const auto element = BlockStateFormat::parseTagged (data, sizeInBytes, getStateTag()))
     {
         if (const auto* saved = element->getChildByName ("PROPERTIES");
             saved != nullptr && saved->hasAttribute (Names::min) && saved->hasAttribute (Names::max))

@@ -265,7 +265,7 @@ void MIDIPlayer::setStateInformation (const void* data, int sizeInBytes)
 {
     InternalPlugin::setStateInformation (data, sizeInBytes);
 
-    if (auto xml = parseStateBlob (data, sizeInBytes))
+    if (auto xml = BlockStateFormat::parse (data, sizeInBytes))
     {
         const auto tag = xml->getTagName();
         const bool ours = tag.equalsIgnoreCase (getStateTag()) || tag.equalsIgnoreCase ("CUSTOM" + getStateTag());

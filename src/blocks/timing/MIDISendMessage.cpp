@@ -100,7 +100,7 @@ void MIDISendMessage::setStateInformation (const void* data, int sizeInBytes)
 {
     InternalPlugin::setStateInformation (data, sizeInBytes);
 
-    if (auto xml = parseStateBlob (data, sizeInBytes))
+    if (auto xml = BlockStateFormat::parse (data, sizeInBytes))
         if (xml->getTagName().equalsIgnoreCase (getStateTag()) && xml->hasAttribute ("customMessage"))
             setCustomText (xml->getStringAttribute ("customMessage"));
 }

@@ -212,7 +212,7 @@ void MIDISysEx::addStateAttributes (const StateAttributeAdder& add)
 void MIDISysEx::setStateInformation (const void* data, int sizeInBytes)
 {
     InternalPlugin::setStateInformation (data, sizeInBytes);
-    if (auto xml = parseStateBlob (data, sizeInBytes))
+    if (auto xml = BlockStateFormat::parse (data, sizeInBytes))
         if (xml->getTagName().equalsIgnoreCase (getStateTag()))
             setSysEx (xml->getStringAttribute ("sysExText", sysExText));
 }

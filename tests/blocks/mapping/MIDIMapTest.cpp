@@ -261,7 +261,7 @@ TEST (MIDIMapBlock, StateRoundTripsAndRestoringReplacesTheTable)
     block.setMappings (rows);
     const auto state = stateOf (block);
 
-    const auto xml = InternalPlugin::parseStateBlob (state.getData(), (int) state.getSize());
+    const auto xml = BlockStateFormat::parse (state.getData(), (int) state.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PLUGINSETTINGSMIDIMap");
     auto* first = xml->getChildByName ("CurrentPreset")->getChildByName ("Mapping");

@@ -181,7 +181,7 @@ TEST (MIDIRecallBlock, StateRoundTripsReplacesAndComesFromAHandWrittenProject)
     juce::MemoryBlock state;
     block.getStateInformation (state);
 
-    const auto xml = InternalPlugin::parseStateBlob (state.getData(), (int) state.getSize());
+    const auto xml = BlockStateFormat::parse (state.getData(), (int) state.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PLUGINSETTINGSMIDIStoreRecall");
     EXPECT_TRUE (xml->hasAttribute ("Learn"));

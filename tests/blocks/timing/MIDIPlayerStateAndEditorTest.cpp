@@ -26,7 +26,7 @@ TEST (MIDIPlayerState, SavesThePathAndComesBackStoppedAtTheStart)
         p.selectTrack (2);
         rig.run (20);
         p.getStateInformation (state);
-        auto xml = InternalPlugin::parseStateBlob (state.getData(), (int) state.getSize());
+        auto xml = BlockStateFormat::parse (state.getData(), (int) state.getSize());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getTagName(), "PLUGINSETTINGSMIDIPlayer");
         EXPECT_EQ (xml->getStringAttribute ("MIDIFile"), files.file ("type1").getFullPathName());

@@ -171,7 +171,7 @@ TEST (MIDISysExBlock, StateAndAHandWrittenProjectBringTheListBack)
         SysExRig rig;
         rig.sysEx().setSysEx ("F0 11 F7 \n");
         rig.sysEx().getStateInformation (state);
-        auto xml = InternalPlugin::parseStateBlob (state.getData(), (int) state.getSize());
+        auto xml = BlockStateFormat::parse (state.getData(), (int) state.getSize());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getTagName(), "PLUGINSETTINGSMIDISysExOperator");
         EXPECT_EQ (xml->getStringAttribute ("sysExText"), "F0 11 F7 \n");

@@ -60,7 +60,7 @@ TEST (TimingBlockState, CustomTextAndModeComeBackAndARestoredBlockBehavesAsTheSa
         findParameter (*s, "Status")->setValueNotifyingHost (1.0f);
         dynamic_cast<MIDISendMessage&> (*s).setCustomText ("F0 43 10 4C F7");
         s->getStateInformation (sender);
-        auto xml = InternalPlugin::parseStateBlob (sender.getData(), (int) sender.getSize());
+        auto xml = BlockStateFormat::parse (sender.getData(), (int) sender.getSize());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getTagName(), "PLUGINSETTINGSMIDISendMessage");
         EXPECT_EQ (xml->getStringAttribute ("customMessage"), "F0 43 10 4C F7");
