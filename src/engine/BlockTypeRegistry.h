@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/GraphRole.h"
+
 namespace deduvave
 {
 
@@ -29,6 +31,7 @@ struct BlockTypeInfo
     const char* help = "";               // the one-line tooltip; may be empty
     const char* iconKey = "";            // the key of its drawing in look/IconFactory; "" for none
     int listOrder = unlisted;            // place in the block browser and the menus, ascending
+    GraphRole role = GraphRole::none;    // what its blocks are to the graph's structure
     Creator create = nullptr;
 };
 
