@@ -26,10 +26,12 @@ BlockTypeInfo familiesTestType (const char* name, int listOrder)
 }
 
 // A type is named once and listed in a place of its own: a second registration of a name,
-// or of a place another type holds, is refused and the first stays.
+// or of a place another type holds, is refused, said in every build, and the first stays.
 TEST (BlockFamilies, RegistryTakesEachNameAndEachListPlaceOnce)
 {
     auto registry = BlockFamilies::makeRegistry();
+    ASSERT_TRUE (registry.getRefusals().isEmpty()) << "the families' own types were refused:\n"
+                                                   << registry.getRefusals().joinIntoString ("\n");
     const auto before = registry.getTypeNames();
     const auto* filter = registry.find ("MIDI Ch Filter");
     ASSERT_NE (filter, nullptr);
@@ -42,6 +44,11 @@ TEST (BlockFamilies, RegistryTakesEachNameAndEachListPlaceOnce)
     noCreator.create = nullptr;
     registry.add (noCreator);
     EXPECT_EQ (registry.getTypeNames(), before);
+    const juce::StringArray refused { juce::String ("\"MIDI Ch Filter\" is registered twice"),
+                                      "\"Sine Wave\" takes list place " + juce::String (filterPlace) + " of \"MIDI Ch Filter\"",
+                                      juce::String ("a block type without a name"),
+                                      juce::String ("\"Sine Wave\" builds no block") };
+    EXPECT_EQ (registry.getRefusals(), refused);
     EXPECT_NE (registry.create ("MIDI Ch Filter"), nullptr);
     EXPECT_EQ (registry.find ("MIDI Ch Filter")->listOrder, filterPlace);
 
