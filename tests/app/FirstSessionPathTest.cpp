@@ -16,6 +16,7 @@
 #include "ui/inspector/TextPropertyComponent.h"
 #include "ui/workspace/PropertiesComp.h"
 #include "ui/workspace/SettingsSidePanel.h"
+#include "support/BuildFolders.h"
 
 namespace deduvave::test
 {
@@ -269,7 +270,7 @@ TEST (DesktopFirstSession, PresetsTempoAndTabsComeBackAfterSaveQuitAndReopen)
 
     FirstSession user;
     const auto project = user.settings.folder.getChildFile ("Welcome.ndg");
-    ASSERT_TRUE (juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project));
+    ASSERT_TRUE (test::buildFolder().getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project));
     ASSERT_TRUE (user.window->openProject (project, false).wasOk());
     deliverPendingMessages();
     const auto exampleNodes = user.graph().getNumNodes();

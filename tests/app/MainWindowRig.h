@@ -9,6 +9,7 @@
 #include "look/LookTestSupport.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/workspace/SettingsSidePanel.h"
+#include "support/BuildFolders.h"
 
 namespace deduvave::test
 {
@@ -16,7 +17,7 @@ namespace deduvave::test
 /** The example project as the build ships it. */
 inline juce::File exampleProject()
 {
-    return juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
+    return test::buildFolder().getChildFile ("Resources/Examples/Welcome.ndg");
 }
 
 /** A main window (of that size, when one is given) showing the example project, opened where

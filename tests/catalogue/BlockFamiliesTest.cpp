@@ -3,6 +3,7 @@
 #include "catalogue/BlockFamilies.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/InternalPlugin.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -119,7 +120,7 @@ juce::String blockListFromCatalogue (const juce::StringArray& built)
 
 TEST (BuiltTypes, DocsListEveryBuiltTypeWithItsHelp)
 {
-    const auto page = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("docs/blocks.md");
+    const auto page = test::sourceFolder().getChildFile ("docs/blocks.md");
     ASSERT_TRUE (page.existsAsFile());
     const auto text = page.loadFileAsString();
     ASSERT_TRUE (text.contains (listStart) && text.contains (listEnd)) << "the list's marks are gone";
@@ -154,7 +155,7 @@ TEST (BuiltTypes, DocsListEveryBuiltTypeWithItsHelp)
 // The developer guides name every family folder, and no folder that is gone.
 TEST (BlockFamilies, GuidesNameExactlyTheFamilyFolders)
 {
-    const juce::File source (DEDUVAVE_SOURCE_DIR);
+    const auto source = test::sourceFolder();
     std::set<juce::String> folders;
     for (const auto& entry : juce::RangedDirectoryIterator (source.getChildFile ("src/blocks"), false, "*",
                                                             juce::File::findDirectories))

@@ -3,6 +3,7 @@
 #include "catalogue/BlockRoles.h"
 #include "engine/InternalPlugin.h"
 #include "support/ProcessorDefaults.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -152,7 +153,7 @@ TEST (LayersAboveTheCatalogue, NeverCompareABlockTypesName)
         names.insert (row.typeName);
     ASSERT_GT (names.count ("Macro Input (MIDI)"), 0u);
 
-    const juce::File root (DEDUVAVE_SOURCE_DIR);
+    const auto root = test::sourceFolder();
     ASSERT_TRUE (root.getChildFile ("src/ui/structure").isDirectory());
 
     // The probe itself sees the forms it is for.
