@@ -10,17 +10,13 @@ rounds=${1:-5}
 programs=("${2:-"$(cd "$(dirname "$0")/.." && pwd)/build-release/bench_MacroIdleBench"}")
 [ -n "${3:-}" ] && programs+=("$3")
 . "$(dirname "$0")/RoundsCommon.sh"
-for round in $(seq "$rounds"); do
+oneRound() {
+  local size
   for size in 2000 20000; do
-    for p in "${!programs[@]}"; do
-      mkdir -p "$out/$p"
-      "${pin[@]}" "${programs[$p]}" --benchmark_filter="^macroIdleCallback/$size/" --benchmark_format=json \
-          > "$out/$p/$round-$size.json" 2> "$out/$p/$round-$size.err" \
-        || { cat "$out/$p/$round-$size.err" >&2; exit 1; }
-    done
+    runCase "$1-$size" "^macroIdleCallback/$size/"
   done
-done
-echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+runRounds "$rounds"
 
 for p in "${!programs[@]}"; do
   echo "== ${programs[$p]}"

@@ -27,23 +27,18 @@ for c in openConstants openConstantsIntoEmpty freeConstants saveConstants; do
 done
 [ ${#cases[@]} -gt 0 ] || { echo "BENCH_FILTER=$filter names no case" >&2; exit 2; }
 
-for round in $(seq "$rounds"); do
+oneRound() {
+  local size c
   for size in 500 10000 50000; do
     for c in "${cases[@]}"; do
-      for p in "${!programs[@]}"; do
-        mkdir -p "$out/$p"
-        "${pin[@]}" "${programs[$p]}" --benchmark_filter="^$c/$size\$" \
-            --benchmark_format=json > "$out/$p/$round-$size-$c.json" 2> "$out/$p/$round-$size-$c.err" \
-          || { cat "$out/$p/$round-$size-$c.err" >&2; exit 1; }
-      done
+      runCase "$1-$size-$c" "^$c/$size\$"
     done
   done
-done
+}
+runRounds "$rounds"
 for p in "${!programs[@]}"; do
   "${pin[@]}" "${programs[$p]}" --benchmark_filter='memoryPerBlock' --benchmark_format=json > "$out/$p/memory.json" 2> /dev/null
 done
-
-echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
 for p in "${!programs[@]}"; do
 [ ${#programs[@]} -gt 1 ] && echo "== ${programs[$p]}"

@@ -19,18 +19,13 @@ programs=("$dir/bench_RealisticGraphBench")
 cases=("RealisticGraph/events:0/round:1" "RealisticGraph/blocks:1000/events:0/round:1"
        "RealisticGraph/events:16/round:1" "RealisticGraph/blocks:1000/events:16/round:1")
 
-for round in $(seq "$rounds"); do
+oneRound() {
+  local c
   for c in "${!cases[@]}"; do
-    for p in "${!programs[@]}"; do
-      mkdir -p "$out/$p"
-      "${pin[@]}" "${programs[$p]}" --benchmark_filter="^${cases[$c]}/" \
-          --benchmark_format=json > "$out/$p/$round-$c.json" 2> "$out/$p/$round-$c.err" \
-        || { cat "$out/$p/$round-$c.err" >&2; exit 1; }
-    done
+    runCase "$1-$c" "^${cases[$c]}/"
   done
-done
-
-echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+runRounds "$rounds"
 
 python3 - "$out" "${#programs[@]}" <<'PY'
 import glob, json, os, statistics, sys

@@ -1,6 +1,7 @@
 # Sourced by the rounds scripts once `programs` names the programs to run: stops when one is
 # not built, sets `pin` (BENCH_CPU pins every run to one core) and `out` (a scratch folder,
-# removed at exit), and prints the load average the rounds start at.
+# removed at exit), and prints the load average the rounds start at. A script defines
+# `oneRound ROUND`, which calls `runCase` once a case, and calls `runRounds COUNT`.
 for program in "${programs[@]}"; do
   [ -x "$program" ] || { echo "no $program: build it first (scripts/bench builds build-release/)" >&2; exit 2; }
 done
@@ -11,3 +12,25 @@ pin=()
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# runCase NAME FILTER: every program runs the cases the filter matches, in a process of its own,
+# one after the other; the results go to $out/<program index>/NAME.json. A failing run stops
+# the script with its errors.
+runCase() {
+  local name=$1 filter=$2 p
+  for p in "${!programs[@]}"; do
+    mkdir -p "$out/$p"
+    "${pin[@]}" "${programs[$p]}" --benchmark_filter="$filter" --benchmark_format=json \
+        > "$out/$p/$name.json" 2> "$out/$p/$name.err" \
+      || { cat "$out/$p/$name.err" >&2; exit 1; }
+  done
+}
+
+# runRounds COUNT: the script's oneRound for rounds 1 to COUNT, then the load average they end at.
+runRounds() {
+  local round
+  for round in $(seq "$1"); do
+    oneRound "$round"
+  done
+  echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+}

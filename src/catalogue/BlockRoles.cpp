@@ -1,41 +1,17 @@
 #include "catalogue/BlockRoles.h"
 
-#include "blocks/macro/Macro.h"
-#include "blocks/macro/MacroPort.h"
-#include "blocks/macro/Teleport.h"
+#include "catalogue/BlockCatalogue.h"
 
 namespace deduvave
 {
 
-namespace
+GraphRole BlockRoles::ofType (const juce::String& typeName)
 {
-    struct TypeRole
-    {
-        const char* typeName;
-        GraphRole role;
-    };
-
-    template <typename Block>
-    constexpr TypeRole entry() noexcept   { return { Block::typeName, Block::typeRole }; }
-
-    // Every type that states a role.
-    constexpr TypeRole typeRoles[] {
-        entry<Macro>(),
-        entry<MacroInput>(), entry<MacroInputAudio>(), entry<MacroInputValue>(),
-        entry<MacroOutput>(), entry<MacroOutputAudio>(), entry<MacroOutputValue>(),
-        entry<Send>(), entry<Receive>(),
-    };
+    const auto* row = BlockCatalogue::findRow (typeName);
+    return row != nullptr ? row->role : GraphRole::none;
 }
 
-GraphRole BlockRoles::ofType (const juce::String& typeName) noexcept
-{
-    for (const auto& t : typeRoles)
-        if (typeName == t.typeName)
-            return t.role;
-    return GraphRole::none;
-}
-
-GraphRole BlockRoles::of (const juce::PluginDescription& description) noexcept
+GraphRole BlockRoles::of (const juce::PluginDescription& description)
 {
     // The format every internal block's description names (InternalPlugin::getPluginDescription).
     return description.pluginFormatName == "Internal" ? ofType (description.name) : GraphRole::none;
@@ -43,11 +19,12 @@ GraphRole BlockRoles::of (const juce::PluginDescription& description) noexcept
 
 juce::String BlockRoles::typeNameOf (GraphRole role)
 {
-    if (isMacroPort (role))
+    if (role == GraphRole::none || isMacroPort (role))
         return {};
-    for (const auto& t : typeRoles)
-        if (t.role == role)
-            return t.typeName;
+    for (auto* rows : { &BlockCatalogue::getRows(), &BlockCatalogue::getUnlistedRows() })
+        for (const auto& row : *rows)
+            if (row.role == role)
+                return row.typeName;
     return {};
 }
 

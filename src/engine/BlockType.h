@@ -95,6 +95,7 @@ public:
         info.help = Block::typeHelp;
         info.iconKey = blockTypeDefaults::Icon<Block>::value;
         info.listOrder = Block::typeListOrder;
+        info.role = blockTypeDefaults::Role<Block>::value;
         info.create = [] () -> std::unique_ptr<InternalPlugin> { return std::make_unique<Block>(); };
         return info;
     }

@@ -12,13 +12,27 @@ void BlockTypeRegistry::add (const BlockTypeInfo& info)
 {
     const juce::String name (info.typeName);
 
-    const auto placeTaken = info.listOrder != BlockTypeInfo::unlisted
-                         && std::any_of (types.begin(), types.end(),
-                                         [&] (auto& entry) { return entry.second.listOrder == info.listOrder; });
+    const auto placeHolder = info.listOrder == BlockTypeInfo::unlisted
+                           ? types.end()
+                           : std::find_if (types.begin(), types.end(),
+                                           [&] (auto& entry) { return entry.second.listOrder == info.listOrder; });
 
-    if (name.isEmpty() || info.create == nullptr || types.count (name) != 0 || placeTaken)
+    juce::String refusal;
+    if (name.isEmpty())
+        refusal = "a block type without a name";
+    else if (info.create == nullptr)
+        refusal = "\"" + name + "\" builds no block";
+    else if (types.count (name) != 0)
+        refusal = "\"" + name + "\" is registered twice";
+    else if (placeHolder != types.end())
+        refusal = "\"" + name + "\" takes list place " + juce::String (info.listOrder) + " of \"" + placeHolder->first + "\"";
+
+    if (refusal.isNotEmpty())
     {
-        jassertfalse;   // a type without a name, registered twice, or listed in another's place
+        // A release build must show it too: the type would silently be missing from the lists.
+        refusals.add (refusal);
+        juce::Logger::writeToLog ("Block type refused: " + refusal);
+        jassertfalse;
         return;
     }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/GraphRole.h"
+
 namespace deduvave
 {
 
@@ -29,6 +31,7 @@ struct BlockTypeInfo
     const char* help = "";               // the one-line tooltip; may be empty
     const char* iconKey = "";            // the key of its drawing in look/IconFactory; "" for none
     int listOrder = unlisted;            // place in the block browser and the menus, ascending
+    GraphRole role = GraphRole::none;    // what its blocks are to the graph's structure
     Creator create = nullptr;
 };
 
@@ -43,7 +46,8 @@ public:
     using Creator = BlockTypeInfo::Creator;
 
     /** Registers a type. A type without a name or a creator, a name registered twice, or a
-        list order another listed type holds is a programming error: it asserts and is ignored. */
+        list order another listed type holds is a programming error: it is refused, and the
+        refusal is logged and kept (getRefusals) in every build; a debug build also asserts. */
     void add (const BlockTypeInfo& info);
 
     /** Registers a block class from what it states of itself (engine/BlockType.h); its
@@ -68,8 +72,13 @@ public:
     /** The listed types in list order, then the unlisted ones by name. */
     std::vector<BlockTypeInfo> getTypesInListOrder() const;
 
+    /** What add() refused, one line a refusal in the order of the calls; empty when every type
+        was taken. */
+    const juce::StringArray& getRefusals() const noexcept   { return refusals; }
+
 private:
     std::map<juce::String, BlockTypeInfo> types;
+    juce::StringArray refusals;
 };
 
 } // namespace deduvave

@@ -1,8 +1,10 @@
 #include "engine/MacroPins.h"
 
+#include "engine/GraphRole.h"
+#include "engine/InternalPlugin.h"
 #include "engine/MacroPinTarget.h"
-#include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"
+#include "engine/ThreadChecks.h"
 
 #include <algorithm>
 
@@ -11,22 +13,23 @@ namespace deduvave
 
 namespace
 {
-    struct PortType
+    struct PortWalk
     {
-        const char* name;
+        GraphRole role;
         SignalType kind;
-        bool isInput;
     };
 
-    // The order in which the ports make their pins.
-    constexpr PortType portTypes[] {
-        { MacroPinTarget::portTypeName (audioSignal, true), audioSignal, true },
-        { MacroPinTarget::portTypeName (midiSignal, true), midiSignal, true },
-        { MacroPinTarget::portTypeName (valueSignal, true), valueSignal, true },
-        { MacroPinTarget::portTypeName (audioSignal, false), audioSignal, false },
-        { MacroPinTarget::portTypeName (midiSignal, false), midiSignal, false },
-        { MacroPinTarget::portTypeName (valueSignal, false), valueSignal, false },
+    // The order in which the ports make their pins: inputs, then outputs, each audio, MIDI, value.
+    constexpr PortWalk portOrder[] {
+        { GraphRole::macroInput, audioSignal },  { GraphRole::macroInput, midiSignal },  { GraphRole::macroInput, valueSignal },
+        { GraphRole::macroOutput, audioSignal }, { GraphRole::macroOutput, midiSignal }, { GraphRole::macroOutput, valueSignal },
     };
+
+    /** The kind of a macro port block: it has one input and one output of it. */
+    SignalType portKindOf (const InternalPlugin& port)
+    {
+        return port.getNumMidiOuts() > 0 ? midiSignal : port.getNumAudioOuts() > 0 ? audioSignal : valueSignal;
+    }
 
     MacroPinTarget* macroOf (AudioProcessorGraph& graph, NodeID id)
     {
@@ -36,38 +39,37 @@ namespace
 
     std::vector<MacroPins::Pin> pinsOf (AudioProcessorGraph& graph, NodeID macro, MacroPinTarget::PinCounts& counts)
     {
-        // The macro's blocks in the order of their node IDs. A block keeps its ID for life
+        // The macro's ports in the order of their node IDs. A block keeps its ID for life
         // (through a save and reopen, an undo and a redo), and a new one gets a higher one;
         // the graph's own list is no order to keep: a block an undo brings back joins its end,
         // and the pins after it would move, each wire to them then showing on another pin.
-        std::vector<GraphNode*> members;
+        std::vector<GraphNode*> ports;
         for (auto* node : graph.getNodes())
-            if (node->getProcessor() != nullptr
+            if (isMacroPort (graphRoleOf (node))
                 && (juce::int64) node->getProperties()[NodeProperties::parentMacro] == (juce::int64) macro.uid)
-                members.push_back (node);
+                ports.push_back (node);
 
-        std::sort (members.begin(), members.end(), [] (const GraphNode* a, const GraphNode* b) { return a->nodeID.uid < b->nodeID.uid; });
+        std::sort (ports.begin(), ports.end(), [] (const GraphNode* a, const GraphNode* b) { return a->nodeID.uid < b->nodeID.uid; });
 
         std::vector<MacroPins::Pin> pins;
         int index[2] = { 1, 1 };   // outputs, inputs
 
-        for (auto& type : portTypes)
-            for (auto* node : members)
+        for (auto& walk : portOrder)
+            for (auto* node : ports)
             {
-                auto* processor = node->getProcessor();
-                if (processor->getName() != type.name)
+                auto* port = node->getInternalPlugin();
+                if (graphRoleOf (node) != walk.role || portKindOf (*port) != walk.kind)
                     continue;
 
-                auto properties = node->getProperties();
+                const bool isInput = walk.role == GraphRole::macroInput;
+                auto& count = walk.kind == audioSignal ? (isInput ? counts.audioIns : counts.audioOuts)
+                            : walk.kind == midiSignal  ? (isInput ? counts.midiIns : counts.midiOuts)
+                                                       : (isInput ? counts.valueIns : counts.valueOuts);
 
-                auto& count = type.kind == audioSignal ? (type.isInput ? counts.audioIns : counts.audioOuts)
-                            : type.kind == midiSignal  ? (type.isInput ? counts.midiIns : counts.midiOuts)
-                                                       : (type.isInput ? counts.valueIns : counts.valueOuts);
-
-                const auto shown = properties[NodeProperties::displayName].toString();
-                pins.push_back ({ GraphNodeAndChannel (node->nodeID, (int) type.kind, macro, (int) type.kind + count++),
-                                  type.isInput, index[type.isInput ? 1 : 0]++,
-                                  shown.isNotEmpty() ? shown : processor->getName() });
+                const auto shown = node->getProperties()[NodeProperties::displayName].toString();
+                pins.push_back ({ GraphNodeAndChannel (node->nodeID, (int) walk.kind, macro, (int) walk.kind + count++),
+                                  isInput, index[isInput ? 1 : 0]++,
+                                  shown.isNotEmpty() ? shown : port->getName() });
             }
 
         return pins;

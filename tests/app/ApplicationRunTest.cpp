@@ -1,6 +1,7 @@
 #include "app/PluginHostApp.h"
 #include "document/DocumentFixture.h"
 #include "support/Display.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -95,19 +96,19 @@ struct AppRun
     }
 
     juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("deduvave-home-" + juce::Uuid().toString());
-    juce::File app = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("bin/Deduvave Veduroz");
+    juce::File app = test::buildFolder().getChildFile ("bin/Deduvave Veduroz");
     juce::File program = app;                 // what run() starts: the application or a script
     juce::StringArray unset;                  // variables taken from its environment
     juce::StringArray environment;            // "NAME=value" set in it
     juce::String shellLimits;                 // "ulimit ...; " the shell sets before it starts the program
-    juce::File example = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
+    juce::File example = test::buildFolder().getChildFile ("Resources/Examples/Welcome.ndg");
     juce::File settingsFile;
     juce::String output;
 };
 
 juce::File script (const char* name)
 {
-    return juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("scripts").getChildFile (name);
+    return test::sourceFolder().getChildFile ("scripts").getChildFile (name);
 }
 
 /** Whether the application can be started on an X display; where the run requires a display,
@@ -324,7 +325,7 @@ TEST (ApplicationRun, TheStartScriptOpensTheExampleUnlessAProjectIsNamed)
 
     AppRun options;
     options.program = script ("start");
-    options.environment = { "BUILD_DIR=" DEDUVAVE_BINARY_DIR };
+    options.environment = { "BUILD_DIR=" + test::buildFolder().getFullPathName() };
     EXPECT_EQ (options.run ({ "--quit-after-ms=500" }), 0) << options.output;
     EXPECT_TRUE (options.output.contains ("project \"" + options.example.getFullPathName() + "\"")) << options.output;
 
@@ -464,7 +465,7 @@ juce::String script (int uid, const juce::String& text)
 
 juce::String fixture (const char* name)
 {
-    return juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/fixtures").getChildFile (name).loadFileAsString();
+    return test::sourceFolder().getChildFile ("tests/fixtures").getChildFile (name).loadFileAsString();
 }
 
 /** Runs the program on the project under an address-space cap of `capKb` for 3 s after it

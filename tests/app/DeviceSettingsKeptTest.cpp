@@ -26,9 +26,7 @@ namespace
             window = std::make_unique<MainHostWindow> (settings.settings);
             window->setPermissions();
             window->attachWorkspace();
-            window->setBounds (20, 20, 1200, 760);
-            window->setVisible (true);
-            EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+            showMainWindow (*window, { 20, 20, 1200, 760 });
             deliverPendingMessages();
         }
 
@@ -64,67 +62,8 @@ namespace
             return nullptr;
         }
 
-        /** The gear in the title bar opens "Settings". */
-        SettingsSidePanel& openSettings()
-        {
-            auto& root = *window->getWorkspace();
-            auto& gear = root.getTitleBar().settingsButton;
-            UserInput::click (gear, gear.getLocalBounds().getCentre());
-            auto& panel = dynamic_cast<SettingsSidePanel&> (root.getSettingsPanel());
-            EXPECT_TRUE (pumpUntil ([&] { return panel.isPanelShowing() && panel.getX() == 0; }, 3000)) << panel.getBounds().toString();
-            deliverPendingMessages();
-            return panel;
-        }
-
-        /** Clicks the box open and takes the entry with that text from the list it shows. */
-        static bool choose (juce::Component& panel, const juce::String& boxName, const juce::String& entry)
-        {
-            auto* box = findNamed<juce::ComboBox> (panel, boxName);
-            if (box == nullptr || ! box->isShowing())
-                return false;
-            const juce::Component::SafePointer<juce::ComboBox> safeBox (box);
-            // A bare X server now and then closes a menu as it opens: the user opens it again.
-            for (int attempt = 0; attempt < 3; ++attempt)
-            {
-                if (safeBox == nullptr)
-                    return false;
-                UserInput::click (*safeBox, safeBox->getLocalBounds().getCentre());
-                if (clickShowingMenuItem (entry))
-                    break;
-                juce::PopupMenu::dismissAllActiveMenus();
-                deliverPendingMessages();
-            }
-            // The box tells its owner by a posted message; the manager's change message follows.
-            deliverPendingMessages();
-            deliverPendingMessages();
-            return safeBox == nullptr || safeBox->getText() == entry;
-        }
-
-        /** Ticks the port of that name in the panel's list. */
-        static void tick (DeviceSelectorComponent::MidiDeviceSelector& list, const juce::String& name)
-        {
-            const auto row = list.getItems().indexOf (name);
-            ASSERT_GE (row, 0) << name;
-            const auto h = list.getRowHeight();
-            UserInput::click (list, { h / 2, row * h + h / 2 });
-        }
-
-        template <typename Type>
-        static Type* findNamed (juce::Component& root, const juce::String& name)
-        {
-            for (auto* c : allOf<Type> (root))
-                if (c->getName() == name)
-                    return c;
-            return nullptr;
-        }
-
-        void screenshot (const juce::String& name)
-        {
-            pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000);
-            deliverPendingMessages();
-            EXPECT_TRUE (writePng (window->createComponentSnapshot (window->getLocalBounds()),
-                                   getPictureFolder().getChildFile ("device-settings-" + name + ".png")));
-        }
+        SettingsSidePanel& openSettings()          { return openSettingsPanel (*window); }
+        void screenshot (const juce::String& name) { pictureOfWindow (*window, "device-settings-" + name); }
 
         TempSettings settings;
         std::unique_ptr<MainHostWindow> window;
@@ -176,13 +115,13 @@ TEST (DesktopDeviceSettings, TheDeviceAndPortsChosenInTheSettingsPanelAreStoredA
         auto& panel = user.openSettings();
 
         // The silent device at 512 samples, and a keyboard and a sound module ticked.
-        ASSERT_TRUE (Session::choose (panel, "deviceTypeDropDown", NullAudioDeviceType::typeName));
+        ASSERT_TRUE (chooseInBox (panel, "deviceTypeDropDown", NullAudioDeviceType::typeName));
         ASSERT_EQ (user.devices().getCurrentAudioDeviceType(), NullAudioDeviceType::typeName);
-        ASSERT_TRUE (Session::choose (panel, "bufferSizeDropDown", AudioDeviceSettingsPanel::bufferSizeText (512, user.devices().getCurrentAudioDevice()->getCurrentSampleRate())));
+        ASSERT_TRUE (chooseInBox (panel, "bufferSizeDropDown", AudioDeviceSettingsPanel::bufferSizeText (512, user.devices().getCurrentAudioDevice()->getCurrentSampleRate())));
         ASSERT_EQ (user.devices().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);
         auto& selector = panel.getDeviceSelector();
-        Session::tick (*selector.getMidiInputsList(), keys);
-        Session::tick (*selector.getMidiOutputsList(), synth);
+        tickPort (*selector.getMidiInputsList(), keys);
+        tickPort (*selector.getMidiOutputsList(), synth);
         ASSERT_TRUE (user.devices().isMidiInputEnabled (keys) && user.devices().isMidiOutputEnabled (synth));
         user.screenshot ("1-chosen-in-the-panel");
 
@@ -208,7 +147,7 @@ TEST (DesktopDeviceSettings, TheDeviceAndPortsChosenInTheSettingsPanelAreStoredA
         user.screenshot ("2-after-restart");
 
         // Unticked in the panel, the port stays off at the next start.
-        Session::tick (*user.openSettings().getDeviceSelector().getMidiInputsList(), keys);
+        tickPort (*user.openSettings().getDeviceSelector().getMidiInputsList(), keys);
         ASSERT_FALSE (user.devices().isMidiInputEnabled (keys));
         user.quit();
         user.start();
@@ -278,7 +217,7 @@ TEST (DesktopDeviceSettings, ATypeWithoutADeviceSaysWhyInThePanel)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.type);
-        ASSERT_TRUE (Session::choose (panel, "deviceTypeDropDown", c.type));
+        ASSERT_TRUE (chooseInBox (panel, "deviceTypeDropDown", c.type));
         ASSERT_EQ (user.devices().getCurrentAudioDeviceType(), c.type);
 
         auto* type = user.devices().getCurrentDeviceTypeObject();
@@ -297,7 +236,10 @@ TEST (DesktopDeviceSettings, ATypeWithoutADeviceSaysWhyInThePanel)
             ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
         }
 
-        auto* reason = Session::findNamed<juce::Label> (panel, "noDeviceLabel");
+        juce::Label* reason = nullptr;
+        for (auto* label : allOf<juce::Label> (panel))
+            if (label->getName() == "noDeviceLabel")
+                reason = label;
         ASSERT_NE (reason, nullptr) << "the panel does not say why";
         EXPECT_TRUE (reason->isShowing());
         EXPECT_EQ (reason->getText(), c.says);

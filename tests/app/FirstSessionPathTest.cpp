@@ -5,6 +5,7 @@
 #include "app/MainHostWindow.h"
 #include "ui/windows/PluginWindows.h"
 #include "app/UserPathRig.h"
+#include "MainWindowRig.h"
 #include "ui/workspace/WorkspaceRig.h"
 #include "ui/workspace/PresetsListModel.h"
 #include "ui/structure/RenameDialog.h"
@@ -15,6 +16,7 @@
 #include "ui/inspector/TextPropertyComponent.h"
 #include "ui/workspace/PropertiesComp.h"
 #include "ui/workspace/SettingsSidePanel.h"
+#include "support/BuildFolders.h"
 
 namespace deduvave::test
 {
@@ -44,9 +46,7 @@ namespace
             window->attachWorkspace();
             window->loadPlugins();
             window->loadProperties();
-            window->setBounds (20, 20, 1200, 760);
-            window->setVisible (true);
-            EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+            showMainWindow (*window, { 20, 20, 1200, 760 });
             if (openLastProject)
                 window->loadLastProject ({});
             root().restoreSidePanel();
@@ -75,40 +75,6 @@ namespace
         StructurePanel& canvas()          { return root().getStructurePanel(); }
         BlocksPickerPanel& browser()      { return root().getBlocksPicker(); }
         AudioProcessorGraph& graph()      { return window->getDocument()->getGraph(); }
-
-        /** Clicks the panel's box of that name open and takes the entry from the list it shows. */
-        static bool choose (juce::Component& panel, const juce::String& boxName, const juce::String& entry)
-        {
-            juce::ComboBox* box = nullptr;
-            for (auto* c : allOf<juce::ComboBox> (panel))
-                if (c->getName() == boxName && c->isShowing())
-                    box = c;
-            if (box == nullptr)
-                return false;
-            const juce::Component::SafePointer<juce::ComboBox> safeBox (box);
-            // A bare X server now and then closes a menu as it opens: the user opens it again.
-            for (int attempt = 0; attempt < 3 && safeBox != nullptr; ++attempt)
-            {
-                UserInput::click (*safeBox, safeBox->getLocalBounds().getCentre());
-                if (clickShowingMenuItem (entry))
-                    break;
-                juce::PopupMenu::dismissAllActiveMenus();
-                deliverPendingMessages();
-            }
-            // The box tells its owner by a posted message; the manager's change message follows.
-            deliverPendingMessages();
-            deliverPendingMessages();
-            return safeBox == nullptr || safeBox->getText() == entry;
-        }
-
-        /** Ticks the port of that name in the "Settings" panel's list. */
-        void tick (DeviceSelectorComponent::MidiDeviceSelector& list, const juce::String& name)
-        {
-            const auto row = list.getItems().indexOf (name);
-            ASSERT_GE (row, 0) << name;
-            const auto h = list.getRowHeight();
-            UserInput::click (list, { h / 2, row * h + h / 2 });
-        }
 
         /** Types into the browser's search box, key by key, as the user does. */
         void search (const juce::String& text)
@@ -201,14 +167,7 @@ namespace
             UserInput::clickCentre (browser().addPresetButton);
         }
 
-        void screenshot (const juce::String& name)
-        {
-            // Side panels slide in and out: the picture is of where they come to rest.
-            pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000);
-            deliverPendingMessages();
-            EXPECT_TRUE (writePng (window->createComponentSnapshot (window->getLocalBounds()),
-                                   getPictureFolder().getChildFile ("first-session-" + name + ".png")));
-        }
+        void screenshot (const juce::String& name)   { pictureOfWindow (*window, "first-session-" + name); }
 
         const juce::String keysName = "First Keys " + juce::Uuid().toString().substring (0, 6);
         const juce::String synthName = "First Synth " + juce::Uuid().toString().substring (0, 6);
@@ -241,16 +200,12 @@ TEST (DesktopFirstSession, PortsEnabledInTheSettingsPanelReachTheCanvasAndPlayTr
     ASSERT_NE (cross, nullptr);
     UserInput::click (*cross, cross->getLocalBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return ! browserPanel.isPanelShowing() && ! browserPanel.getBounds().intersects (browserPanel.getParentComponent()->getLocalBounds()); }, 3000));
-    auto& gear = user.root().getTitleBar().settingsButton;
-    UserInput::click (gear, gear.getLocalBounds().getCentre());
-    auto& settingsPanel = dynamic_cast<SettingsSidePanel&> (user.root().getSettingsPanel());
-    ASSERT_TRUE (pumpUntil ([&] { return settingsPanel.isPanelShowing() && settingsPanel.getX() == 0; }, 3000))
-        << settingsPanel.getBounds().toString();
+    auto& settingsPanel = openSettingsPanel (*user.window);
     auto* inputs = settingsPanel.getDeviceSelector().getMidiInputsList();
     auto* outputs = settingsPanel.getDeviceSelector().getMidiOutputsList();
     ASSERT_TRUE (inputs != nullptr && outputs != nullptr);
-    user.tick (*inputs, user.keysName);
-    user.tick (*outputs, user.synthName);
+    tickPort (*inputs, user.keysName);
+    tickPort (*outputs, user.synthName);
     EXPECT_TRUE (user.window->getDeviceManager().isMidiInputEnabled (user.keysName));
     EXPECT_TRUE (user.window->getDeviceManager().isMidiOutputEnabled (user.synthName));
     user.screenshot ("2-ports-ticked");
@@ -315,7 +270,7 @@ TEST (DesktopFirstSession, PresetsTempoAndTabsComeBackAfterSaveQuitAndReopen)
 
     FirstSession user;
     const auto project = user.settings.folder.getChildFile ("Welcome.ndg");
-    ASSERT_TRUE (juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project));
+    ASSERT_TRUE (test::buildFolder().getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project));
     ASSERT_TRUE (user.window->openProject (project, false).wasOk());
     deliverPendingMessages();
     const auto exampleNodes = user.graph().getNumNodes();
@@ -424,16 +379,12 @@ TEST (DesktopFirstSession, AFirstEveningIsKeptWholeAcrossSaveQuitAndRestart)
     const auto project = user.settings.folder.getChildFile ("First evening.ndg");
 
     // Devices: the gear opens "Settings"; the silent device, the keys and the sound module.
-    auto& gear = user.root().getTitleBar().settingsButton;
-    UserInput::clickCentre (gear);
-    auto& settingsPanel = dynamic_cast<SettingsSidePanel&> (user.root().getSettingsPanel());
-    ASSERT_TRUE (pumpUntil ([&] { return settingsPanel.isPanelShowing() && settingsPanel.getX() == 0
-                                         && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000));
-    ASSERT_TRUE (FirstSession::choose (settingsPanel, "deviceTypeDropDown", NullAudioDeviceType::typeName));
+    auto& settingsPanel = openSettingsPanel (*user.window);
+    ASSERT_TRUE (chooseInBox (settingsPanel, "deviceTypeDropDown", NullAudioDeviceType::typeName));
     auto& devices = user.window->getDeviceManager();
     ASSERT_EQ (devices.getCurrentAudioDeviceType(), NullAudioDeviceType::typeName);
-    user.tick (*settingsPanel.getDeviceSelector().getMidiInputsList(), user.keysName);
-    user.tick (*settingsPanel.getDeviceSelector().getMidiOutputsList(), user.synthName);
+    tickPort (*settingsPanel.getDeviceSelector().getMidiInputsList(), user.keysName);
+    tickPort (*settingsPanel.getDeviceSelector().getMidiOutputsList(), user.synthName);
     ASSERT_TRUE (devices.isMidiInputEnabled (user.keysName) && devices.isMidiOutputEnabled (user.synthName));
     user.screenshot ("evening-1-devices");
 
@@ -523,17 +474,7 @@ TEST (DesktopFirstSession, AFirstEveningIsKeptWholeAcrossSaveQuitAndRestart)
     juce::FileChooserDialogBox* chooser = nullptr;
     ASSERT_TRUE (pumpUntil ([&] { chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
                                   return chooser != nullptr; }, 5000)) << "no file chooser for the untitled project";
-    juce::TextEditor* nameBox = nullptr;
-    for (auto* box : allOf<juce::TextEditor> (*chooser))
-        if (box->isShowing() && ! box->isReadOnly())
-            nameBox = box;
-    ASSERT_NE (nameBox, nullptr);
-    UserInput::click (*nameBox, nameBox->getLocalBounds().getCentre());
-    nameBox->selectAll();
-    user.typeInto (*nameBox, project.getFullPathName(), false);
-    for (auto* button : allOf<juce::TextButton> (*chooser))
-        if (button->getButtonText() == "Save")
-            UserInput::clickCentre (*button);
+    ASSERT_TRUE (saveThroughChooser (*chooser, project));
     ASSERT_TRUE (pumpUntil ([&] { return project.existsAsFile() && ! user.window->getDocument()->hasChangedSinceSaved(); }, 5000))
         << "not saved";
     user.quit();

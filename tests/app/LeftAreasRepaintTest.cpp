@@ -33,6 +33,14 @@ namespace
     struct Case { const char* what; bool withManager; };
     const Case cases[] = { { "bare server", false }, { "window manager", true } };
 
+    /** Starts the case's window manager, if it has one; false when another one runs already. */
+    bool startManager (const Case& c, std::unique_ptr<TinyWindowManager>& manager)
+    {
+        if (c.withManager)
+            manager = std::make_unique<TinyWindowManager>();
+        return manager == nullptr || manager->isActive();
+    }
+
     /** The editor window of the node, of whichever kind is open. */
     PluginWindow* windowOf (PluginWindows& windows, NodeID id)
     {
@@ -57,12 +65,8 @@ TEST (DesktopLeftAreas, AClosedEditorWindowLeavesNothingOnTheCanvas)
     {
         SCOPED_TRACE (c.what);
         std::unique_ptr<TinyWindowManager> manager;
-        if (c.withManager)
-        {
-            manager = std::make_unique<TinyWindowManager>();
-            if (! manager->isActive())
-                GTEST_SKIP() << "another window manager runs";
-        }
+        if (! startManager (c, manager))
+            GTEST_SKIP() << "another window manager runs";
 
         MainWindowRig rig;
         rig.joinPluginWindows();
@@ -108,12 +112,8 @@ TEST (DesktopLeftAreas, ADevicesDialogThatGrowsOrShrinksIsDrawnAsItIsNow)
     {
         SCOPED_TRACE (c.what);
         std::unique_ptr<TinyWindowManager> manager;
-        if (c.withManager)
-        {
-            manager = std::make_unique<TinyWindowManager>();
-            if (! manager->isActive())
-                GTEST_SKIP() << "another window manager runs";
-        }
+        if (! startManager (c, manager))
+            GTEST_SKIP() << "another window manager runs";
 
         MainWindowRig rig;
         ASSERT_TRUE (rig.openProject());

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/MainHostWindow.h"
+#include "devices/DeviceSelectorComponent.h"
 #include "support/ComponentSearch.h"
 #include "support/Display.h"
 #include "support/StuckTestAlarm.h"
 #include "support/UserInput.h"
 #include "look/LookTestSupport.h"
 #include "ui/structure/ProcessingBlockComponent.h"
+#include "ui/workspace/SettingsSidePanel.h"
+#include "support/BuildFolders.h"
 
 namespace deduvave::test
 {
@@ -14,7 +17,7 @@ namespace deduvave::test
 /** The example project as the build ships it. */
 inline juce::File exampleProject()
 {
-    return juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg");
+    return test::buildFolder().getChildFile ("Resources/Examples/Welcome.ndg");
 }
 
 /** A main window (of that size, when one is given) showing the example project, opened where
@@ -40,6 +43,93 @@ inline std::unique_ptr<MainHostWindow> showExampleProject (TempSettings& setting
     return window;
 }
 
+/** Places and shows the main window, as the application does after its start-up steps; the
+    test fails when it does not show. */
+inline void showMainWindow (MainHostWindow& window, juce::Rectangle<int> bounds)
+{
+    window.setBounds (bounds);
+    window.setVisible (true);
+    EXPECT_TRUE (pumpUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr; }));
+}
+
+/** The gear in the title bar opens "Settings": the panel, once it has slid in. */
+inline SettingsSidePanel& openSettingsPanel (MainHostWindow& window)
+{
+    auto& root = *window.getWorkspace();
+    UserInput::clickCentre (root.getTitleBar().settingsButton);
+    auto& panel = dynamic_cast<SettingsSidePanel&> (root.getSettingsPanel());
+    EXPECT_TRUE (pumpUntil ([&panel] { return panel.isPanelShowing() && panel.getX() == 0
+                                              && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000))
+        << panel.getBounds().toString();
+    deliverPendingMessages();
+    return panel;
+}
+
+/** Clicks the showing box of that name open and takes the entry from the list it shows. */
+inline bool chooseInBox (juce::Component& panel, const juce::String& boxName, const juce::String& entry)
+{
+    juce::ComboBox* box = nullptr;
+    for (auto* c : allOf<juce::ComboBox> (panel))
+        if (c->getName() == boxName && c->isShowing())
+            box = c;
+    if (box == nullptr)
+        return false;
+    const juce::Component::SafePointer<juce::ComboBox> safeBox (box);
+    // A bare X server now and then closes a menu as it opens: the user opens it again.
+    for (int attempt = 0; attempt < 3 && safeBox != nullptr; ++attempt)
+    {
+        UserInput::click (*safeBox, safeBox->getLocalBounds().getCentre());
+        if (clickShowingMenuItem (entry))
+            break;
+        juce::PopupMenu::dismissAllActiveMenus();
+        deliverPendingMessages();
+    }
+    // The box tells its owner by a posted message; the manager's change message follows.
+    deliverPendingMessages();
+    deliverPendingMessages();
+    return safeBox == nullptr || safeBox->getText() == entry;
+}
+
+/** Ticks (or unticks) the port of that name in a port list of "Settings". */
+inline void tickPort (DeviceSelectorComponent::MidiDeviceSelector& list, const juce::String& name)
+{
+    const auto row = list.getItems().indexOf (name);
+    ASSERT_GE (row, 0) << name;
+    const auto h = list.getRowHeight();
+    UserInput::click (list, { h / 2, row * h + h / 2 });
+}
+
+/** Types the file's full path into the chooser's name box, key by key, and clicks its "Save";
+    false when the chooser has no such box or button. */
+inline bool saveThroughChooser (juce::FileChooserDialogBox& chooser, const juce::File& file)
+{
+    juce::TextEditor* nameBox = nullptr;
+    for (auto* box : allOf<juce::TextEditor> (chooser))
+        if (box->isShowing() && ! box->isReadOnly())
+            nameBox = box;
+    juce::TextButton* save = nullptr;
+    for (auto* button : allOf<juce::TextButton> (chooser))
+        if (button->getButtonText() == "Save")
+            save = button;
+    if (nameBox == nullptr || save == nullptr)
+        return false;
+    UserInput::click (*nameBox, nameBox->getLocalBounds().getCentre());
+    nameBox->selectAll();
+    for (auto c : file.getFullPathName())
+        UserInput::key (*nameBox, juce::KeyPress (0, {}, c));
+    UserInput::clickCentre (*save);
+    return true;
+}
+
+/** A picture of the window as it comes to rest (side panels slide in and out). */
+inline void pictureOfWindow (juce::Component& window, const juce::String& fileName)
+{
+    pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000);
+    deliverPendingMessages();
+    EXPECT_TRUE (writePng (window.createComponentSnapshot (window.getLocalBounds()),
+                           getPictureFolder().getChildFile (fileName + ".png")));
+}
+
 /** The main window as the application shows it, on a copy of the example project in a
     temporary folder, with temporary settings. Quitting ends in a flag instead of ending the
     test program. */
@@ -56,9 +146,7 @@ struct MainWindowRig
         window->setSampleProjectsFolder (folder.getChildFile ("Examples"));
         window->setPermissions();
         window->attachWorkspace();
-        window->setBounds (40, 40, 1000, 700);
-        window->setVisible (true);
-        EXPECT_TRUE (pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+        showMainWindow (*window, { 40, 40, 1000, 700 });
         window->rebuildBlocksMenu();
         deliverPendingMessages();
         alarm.disarm();

@@ -413,22 +413,7 @@ TEST (DesktopSaveQuestion, ASaveAsThatFailsLeavesTheRecentProjectsAsTheyWere)
         // ctrl+shift+S, the name typed into the chooser, and its "Save" button.
         rig.key (MainWindowRig::ctrl ('s', juce::ModifierKeys::shiftModifier));
         ASSERT_TRUE (pumpUntil ([&] { return rig.modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000));
-        auto* chooser = rig.modalOfType<juce::FileChooserDialogBox>();
-        juce::TextEditor* nameBox = nullptr;
-        for (auto* box : allOf<juce::TextEditor> (*chooser))
-            if (box->isShowing() && ! box->isReadOnly())
-                nameBox = box;
-        ASSERT_NE (nameBox, nullptr);
-        UserInput::click (*nameBox, nameBox->getLocalBounds().getCentre());
-        nameBox->selectAll();
-        for (auto ch : target.getFullPathName())
-            UserInput::key (*nameBox, juce::KeyPress (0, {}, ch));
-        juce::TextButton* save = nullptr;
-        for (auto* button : allOf<juce::TextButton> (*chooser))
-            if (button->getButtonText() == "Save")
-                save = button;
-        ASSERT_NE (save, nullptr);
-        UserInput::clickCentre (*save);
+        ASSERT_TRUE (saveThroughChooser (*rig.modalOfType<juce::FileChooserDialogBox>(), target));
 
         if (! c.written)
         {

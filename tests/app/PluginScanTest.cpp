@@ -3,6 +3,7 @@
 #include "app/PluginManagerRig.h"
 #include "app/PluginScanner.h"
 #include "support/UserInput.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ struct BundleFolder
         const auto bundle = folder.getChildFile (name + ".vst3");
         const auto module = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (name + ".so");
         module.getParentDirectory().createDirectory();
-        EXPECT_TRUE (juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("fixtures/broken_vst3.so").copyFileTo (module));
+        EXPECT_TRUE (test::buildFolder().getChildFile ("fixtures/broken_vst3.so").copyFileTo (module));
         return bundle;
     }
 

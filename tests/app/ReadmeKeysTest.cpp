@@ -1,4 +1,5 @@
 #include "MainWindowRig.h"
+#include "support/BuildFolders.h"
 
 namespace deduvave::test::readme_keys_test
 {
@@ -9,7 +10,7 @@ namespace
     juce::Array<std::pair<juce::String, juce::String>> readmeKeyRows()
     {
         juce::StringArray lines;
-        lines.addLines (juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("README.md").loadFileAsString());
+        lines.addLines (test::sourceFolder().getChildFile ("README.md").loadFileAsString());
         juce::Array<std::pair<juce::String, juce::String>> rows;
         bool inKeys = false;
         for (auto& line : lines)

@@ -1,4 +1,5 @@
 #include "MainWindowRig.h"
+#include "support/BuildFolders.h"
 
 namespace deduvave::test::readme_picture_test
 {
@@ -11,7 +12,7 @@ TEST (ReadmePicture, IsTheMainWindowWithTheExampleProject)
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    const juce::File source (DEDUVAVE_SOURCE_DIR);
+    const auto source = test::sourceFolder();
     const auto kept = source.getChildFile ("docs/images/main-window.png");
     EXPECT_TRUE (source.getChildFile ("README.md").loadFileAsString().contains ("(docs/images/main-window.png)"));
 

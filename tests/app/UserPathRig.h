@@ -8,6 +8,7 @@
 #include "look/LookTestSupport.h"
 #include "ui/structure/EditsFixture.h"
 #include "ui/structure/CanvasRig.h"
+#include "support/BuildFolders.h"
 
 #include <atomic>
 #include <functional>
@@ -41,7 +42,7 @@ struct UserPath
     UserPath()
     {
         folder.createDirectory();
-        juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project);
+        test::buildFolder().getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project);
         backend->createInput (keysName);
         backend->createOutput (synthName);
         open();

@@ -8,6 +8,7 @@
 #include "look/LookTestSupport.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/workspace/WorkspaceRig.h"
+#include "support/BuildFolders.h"
 
 namespace deduvave::test
 {
@@ -94,7 +95,7 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
     const auto folder = settings.folder.getChildFile ("project");
     folder.createDirectory();
     const auto project = folder.getChildFile ("Welcome.ndg");
-    ASSERT_TRUE (juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project));
+    ASSERT_TRUE (test::buildFolder().getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project));
 
     juce::StringArray namesAtSave;
     juce::Array<juce::Rectangle<int>> framesAtSave;
@@ -222,7 +223,7 @@ TEST (DesktopWorkspacePath, WorkspaceInEachColourTheme)
     TempSettings settings;
     ColourTheme::writeDefaultCustomThemeIfAbsent (settings.settings);
     const auto project = settings.folder.getChildFile ("Welcome.ndg");
-    ASSERT_TRUE (juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project));
+    ASSERT_TRUE (test::buildFolder().getChildFile ("Resources/Examples/Welcome.ndg").copyFileTo (project));
 
     auto& look = CustomLookAndFeel::getSharedInstance();
     auto* previous = &juce::LookAndFeel::getDefaultLookAndFeel();

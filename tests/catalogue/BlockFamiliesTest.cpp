@@ -3,6 +3,7 @@
 #include "catalogue/BlockFamilies.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "engine/InternalPlugin.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -26,10 +27,12 @@ BlockTypeInfo familiesTestType (const char* name, int listOrder)
 }
 
 // A type is named once and listed in a place of its own: a second registration of a name,
-// or of a place another type holds, is refused and the first stays.
+// or of a place another type holds, is refused, said in every build, and the first stays.
 TEST (BlockFamilies, RegistryTakesEachNameAndEachListPlaceOnce)
 {
     auto registry = BlockFamilies::makeRegistry();
+    ASSERT_TRUE (registry.getRefusals().isEmpty()) << "the families' own types were refused:\n"
+                                                   << registry.getRefusals().joinIntoString ("\n");
     const auto before = registry.getTypeNames();
     const auto* filter = registry.find ("MIDI Ch Filter");
     ASSERT_NE (filter, nullptr);
@@ -42,6 +45,11 @@ TEST (BlockFamilies, RegistryTakesEachNameAndEachListPlaceOnce)
     noCreator.create = nullptr;
     registry.add (noCreator);
     EXPECT_EQ (registry.getTypeNames(), before);
+    const juce::StringArray refused { juce::String ("\"MIDI Ch Filter\" is registered twice"),
+                                      "\"Sine Wave\" takes list place " + juce::String (filterPlace) + " of \"MIDI Ch Filter\"",
+                                      juce::String ("a block type without a name"),
+                                      juce::String ("\"Sine Wave\" builds no block") };
+    EXPECT_EQ (registry.getRefusals(), refused);
     EXPECT_NE (registry.create ("MIDI Ch Filter"), nullptr);
     EXPECT_EQ (registry.find ("MIDI Ch Filter")->listOrder, filterPlace);
 
@@ -112,7 +120,7 @@ juce::String blockListFromCatalogue (const juce::StringArray& built)
 
 TEST (BuiltTypes, DocsListEveryBuiltTypeWithItsHelp)
 {
-    const auto page = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("docs/blocks.md");
+    const auto page = test::sourceFolder().getChildFile ("docs/blocks.md");
     ASSERT_TRUE (page.existsAsFile());
     const auto text = page.loadFileAsString();
     ASSERT_TRUE (text.contains (listStart) && text.contains (listEnd)) << "the list's marks are gone";
@@ -147,7 +155,7 @@ TEST (BuiltTypes, DocsListEveryBuiltTypeWithItsHelp)
 // The developer guides name every family folder, and no folder that is gone.
 TEST (BlockFamilies, GuidesNameExactlyTheFamilyFolders)
 {
-    const juce::File source (DEDUVAVE_SOURCE_DIR);
+    const auto source = test::sourceFolder();
     std::set<juce::String> folders;
     for (const auto& entry : juce::RangedDirectoryIterator (source.getChildFile ("src/blocks"), false, "*",
                                                             juce::File::findDirectories))

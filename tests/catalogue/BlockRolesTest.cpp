@@ -2,6 +2,8 @@
 #include "catalogue/BlockFamilies.h"
 #include "catalogue/BlockRoles.h"
 #include "engine/InternalPlugin.h"
+#include "support/ProcessorDefaults.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -70,24 +72,9 @@ TEST (BlockRoles, OnlyOurOwnBlocksHaveARoleWhateverAnythingElseIsCalled)
     }
 
     // A processor that is none of our blocks has no role, whatever its name.
-    struct Named final : juce::AudioProcessor
+    struct Named final : test::ProcessorDefaults<juce::AudioProcessor>
     {
-        const juce::String getName() const override                      { return "Send"; }
-        void prepareToPlay (double, int) override                        {}
-        void releaseResources() override                                 {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override                     { return 0; }
-        bool acceptsMidi() const override                                { return false; }
-        bool producesMidi() const override                               { return false; }
-        juce::AudioProcessorEditor* createEditor() override              { return nullptr; }
-        bool hasEditor() const override                                  { return false; }
-        int getNumPrograms() override                                    { return 1; }
-        int getCurrentProgram() override                                 { return 0; }
-        void setCurrentProgram (int) override                            {}
-        const juce::String getProgramName (int) override                 { return {}; }
-        void changeProgramName (int, const juce::String&) override       {}
-        void getStateInformation (juce::MemoryBlock&) override           {}
-        void setStateInformation (const void*, int) override             {}
+        const juce::String getName() const override   { return "Send"; }
     } named;
     EXPECT_EQ (graphRoleOf (&named), GraphRole::none);
     EXPECT_EQ (graphRoleOf (static_cast<const juce::AudioProcessor*> (nullptr)), GraphRole::none);
@@ -166,7 +153,7 @@ TEST (LayersAboveTheCatalogue, NeverCompareABlockTypesName)
         names.insert (row.typeName);
     ASSERT_GT (names.count ("Macro Input (MIDI)"), 0u);
 
-    const juce::File root (DEDUVAVE_SOURCE_DIR);
+    const auto root = test::sourceFolder();
     ASSERT_TRUE (root.getChildFile ("src/ui/structure").isDirectory());
 
     // The probe itself sees the forms it is for.

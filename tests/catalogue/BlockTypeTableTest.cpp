@@ -1,6 +1,7 @@
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/BlockHelp.h"
 #include "look/IconFactory.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ juce::StringArray typeTableNow()
 // the block list and the menus depend on them. A type added since may sit anywhere among them.
 TEST (BlockTypeTable, TheTypesOfOneFiveThreeKeepEverythingTheUserSees)
 {
-    const auto file = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/catalogue/BlockTypeTable-1.5.3.txt");
+    const auto file = test::sourceFolder().getChildFile ("tests/catalogue/BlockTypeTable-1.5.3.txt");
     juce::StringArray expected;
     expected.addLines (file.loadFileAsString());
     expected.removeEmptyStrings();

@@ -5,6 +5,7 @@
 #include "engine/AudioProcessorGraph.h"
 #include "engine/FullAudioProcessorPlayer.h"
 #include "support/StuckTestAlarm.h"
+#include "support/BuildFolders.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -458,8 +459,8 @@ TEST (SerialJackStuckServer, ChoosingJackInTheDialogOnAStoppedServerShowsTheMess
     EXPECT_TRUE (alert->getDescription().contains (noAnswer)) << alert->getDescription();
     EXPECT_EQ (dm.getCurrentAudioDevice(), nullptr);
 
-    juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("screenshots").createDirectory();
-    const auto shot = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("screenshots/jack-does-not-answer.png");
+    test::buildFolder().getChildFile ("screenshots").createDirectory();
+    const auto shot = test::buildFolder().getChildFile ("screenshots/jack-does-not-answer.png");
     shot.deleteFile();
     juce::FileOutputStream out (shot);
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (alert->createComponentSnapshot (alert->getLocalBounds()), out));

@@ -12,6 +12,7 @@
 #include "document/BlockOutputs.h"
 #include "document/ProjectMutator.h"
 #include "support/GraphHarness.h"
+#include "support/BuildFolders.h"
 
 #include <map>
 
@@ -194,7 +195,7 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
             const auto original = DocumentFixture::graphText (doc), again = DocumentFixture::graphText (*reopened);
 
             // Kept whole for whoever looks into it: the report shows only the first difference.
-            const auto kept = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("state-fuzz-failure.ndg");
+            const auto kept = test::buildFolder().getChildFile ("state-fuzz-failure.ndg");
             if (again != original)
                 file.copyFileTo (kept);
 

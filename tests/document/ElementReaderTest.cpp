@@ -5,6 +5,7 @@
 #include "document/ElementReader.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectMutator.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ std::string fileText (const juce::File& file)   { return file.loadFileAsString()
 
 std::vector<std::string> exampleTexts()
 {
-    const juce::File source (DEDUVAVE_SOURCE_DIR);
+    const auto source = test::sourceFolder();
     std::vector<std::string> texts;
 
     for (const auto& file : source.getChildFile ("tests/document/fixtures").findChildFiles (juce::File::findFiles, false, "*.ndg"))

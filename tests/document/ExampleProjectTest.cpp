@@ -1,6 +1,7 @@
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
 #include "support/GraphHarness.h"
+#include "support/BuildFolders.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -11,7 +12,7 @@ TEST (ExampleProject, WelcomeOpensCompletelyAndPassesMidiThrough)
     auto& doc = *f.doc;
     auto& graph = f.prepareGraph (0, 2, 48000.0, 256);
 
-    const auto welcome = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg");
+    const auto welcome = test::sourceFolder().getChildFile ("resources/Resources/Examples/Welcome.ndg");
     ASSERT_TRUE (f.open (doc, welcome).wasOk());
     EXPECT_TRUE (doc.getLastLoadProblems().isEmpty()) << doc.getLastLoadProblems().joinIntoString ("\n");
     EXPECT_EQ (graph.getNumNodes(), 9);

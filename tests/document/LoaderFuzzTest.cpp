@@ -4,6 +4,7 @@
 #include "document/DocumentFixture.h"
 #include "document/ProjectMutator.h"
 #include "support/GraphHarness.h"
+#include "support/BuildFolders.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -86,7 +87,7 @@ TEST (LoaderFuzz, MutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGraph)
     // Two seeds: hosted plug-ins with layouts, presets and preloading; and the example
     // project's blocks (their own state format) and device nodes.
     const juce::StringArray seeds { seedProject (f),
-                                    juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg")
+                                    test::sourceFolder().getChildFile ("resources/Resources/Examples/Welcome.ndg")
                                         .loadFileAsString() };
     ASSERT_TRUE (f.open (doc, f.writeFile ("seed.ndg", seeds[0])).wasOk());
     ASSERT_EQ (graph.getNumNodes(), 3);

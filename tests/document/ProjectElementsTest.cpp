@@ -6,6 +6,7 @@
 #include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectMutator.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST (ProjectElements, TheExampleAndEveryBlockTypeReadOneAtATimeAsTheWholeParseD
 {
     DocumentFixture f;
     std::vector<std::string> texts;
-    texts.push_back (juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg").loadFileAsString().toStdString());
+    texts.push_back (test::sourceFolder().getChildFile ("resources/Resources/Examples/Welcome.ndg").loadFileAsString().toStdString());
 
     {
         auto doc = f.makeDocument();
@@ -187,7 +188,7 @@ TEST (ProjectElements, TheExampleAndEveryBlockTypeReadOneAtATimeAsTheWholeParseD
 TEST (ProjectElements, DamagedFilesReadAsTheWholeParseReadsThem)
 {
     // The fuzz tests' damage, and breaks in the syntax the reading relies on.
-    const auto seed = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg").loadFileAsString().toStdString();
+    const auto seed = test::sourceFolder().getChildFile ("resources/Resources/Examples/Welcome.ndg").loadFileAsString().toStdString();
     const std::vector<std::string> syntax { "<", ">", "/>", "</", "\"", "'", "&", "&amp;", "&#", ";", "=", "<!--", "-->",
                                             "<?", "?>", "<![CDATA[", "]]>", " ", "\t", "<X>", "</X>", "<X/>", "\xc2\xa0" };
     juce::Random random (24);

@@ -3,6 +3,7 @@
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
 #include "support/FileSizeLimit.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -228,7 +229,7 @@ TEST (ProjectFile, ChecksAndSplitsAPieceAtATimeAsInOneGoWhereverThePiecesAreCutA
     };
 
     // And the example damaged the ways the fuzz tests damage it.
-    const auto seed = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg").loadFileAsString().toStdString();
+    const auto seed = test::sourceFolder().getChildFile ("resources/Resources/Examples/Welcome.ndg").loadFileAsString().toStdString();
     ASSERT_FALSE (seed.empty());
     texts.push_back (seed);
     juce::Random random (15);

@@ -10,6 +10,7 @@
 #include "document/GraphTestHelpers.h"
 #include "document/ProjectMutator.h"
 #include "engine/TeleportLinks.h"
+#include "support/BuildFolders.h"
 
 #include <chrono>
 #include <set>
@@ -218,7 +219,7 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
     f.formats.addFormat (new juce::LV2PluginFormat());
 
     const std::vector<Bytes> seeds { everyKindProject (f), handWrittenProject (f), macrosAndLinksProject (f),
-                                     juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/Resources/Examples/Welcome.ndg")
+                                     test::sourceFolder().getChildFile ("resources/Resources/Examples/Welcome.ndg")
                                          .loadFileAsString().toStdString() };
 
     constexpr int shards = 4;
@@ -292,7 +293,7 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
             const auto line = firstDifferentLine (a, b);
 
             // Kept whole for whoever looks into it: the text shown is only its start.
-            const auto kept = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("fuzz-failure-" + juce::String (GetParam()) + "-" + juce::String (i) + ".ndg");
+            const auto kept = test::buildFolder().getChildFile ("fuzz-failure-" + juce::String (GetParam()) + "-" + juce::String (i) + ".ndg");
             file.copyFileTo (kept);
 
             FAIL() << "saving and reopening changed the graph at line " << line << ":\n- " << a[line] << "\n+ " << b[line]
@@ -310,7 +311,7 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
         {
             const auto line = firstDifferentLine (a, b);
 
-            const auto kept = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("fuzz-bytes-" + juce::String (GetParam()) + "-" + juce::String (i) + ".ndg");
+            const auto kept = test::buildFolder().getChildFile ("fuzz-bytes-" + juce::String (GetParam()) + "-" + juce::String (i) + ".ndg");
             file.copyFileTo (kept);
 
             FAIL() << "the reopened project saved to other bytes at line " << line << ":\n- " << a[line] << "\n+ " << b[line]

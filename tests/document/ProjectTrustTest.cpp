@@ -37,34 +37,10 @@ const char* const trustScript = "local kept = ''\n"
                                 "function script_saveData () return kept end\n"
                                 "function plugin_processBlock (n) for i = 0, n - 1 do audio_set (0, i, 0.25) end end\n";
 
-/** A "LUA Script" state in its documented byte layout: parameters, script, saved data, view
-    bytes, reserved bytes, then the block's XML. */
-juce::String trustTestLuaState (const char* script, const char* data)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (127);
-    for (int i = 0; i < 127; ++i)
-        out.writeDouble (0.5);
-    for (const auto* text : { script, data })
-    {
-        const auto length = (int) std::strlen (text);
-        out.writeInt (length + 1);
-        out.write (text, (size_t) length);
-        out.writeByte (0);
-    }
-    for (int k = 0; k < 4; ++k)
-        out.writeByte (1);
-    out.writeInt64 (0);
-    juce::MemoryBlock xml;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<PLUGINSETTINGSLUAScript><PROPERTIES ShowMenu=\"1\"/></PLUGINSETTINGSLUAScript>"), xml);
-    out.write (xml.getData(), xml.getSize());
-    return out.getMemoryBlock().toBase64Encoding();
-}
-
 juce::String trustTestProject (const char* data = "from elsewhere", const char* script = trustScript)
 {
     return "<FILTERGRAPH>"
-         + DocumentFixture::blockFilter (1, "lua1", "LUA Script", "Core").replace ("</FILTER>", "<STATE>" + trustTestLuaState (script, data) + "</STATE></FILTER>")
+         + DocumentFixture::blockFilter (1, "lua1", "LUA Script", "Core").replace ("</FILTER>", "<STATE>" + script_trust::luaState (script, data) + "</STATE></FILTER>")
          + "</FILTERGRAPH>";
 }
 

@@ -1,5 +1,6 @@
 #include "document/DocumentFixture.h"
 #include "document/FakeHostedFormat.h"
+#include "support/BuildFolders.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -8,7 +9,7 @@ namespace
 {
 juce::File savedBytesFixture (const juce::String& name)
 {
-    return juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/document/fixtures").getChildFile (name);
+    return test::sourceFolder().getChildFile ("tests/document/fixtures").getChildFile (name);
 }
 
 /** Saves the document and compares what it wrote with the fixture, byte for byte. */

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "look/IconFactory.h"
+#include "support/BuildFolders.h"
 
 namespace deduvave
 {
@@ -134,8 +135,7 @@ TEST (IconFactory, EmbeddedDrawingsMatchTheirFiles)
 {
     // The build embeds resources/embedded/icons; a stale embedding means the binary data
     // was not regenerated after a drawing changed.
-   #ifdef DEDUVAVE_SOURCE_DIR
-    const auto folder = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("resources/embedded/icons");
+    const auto folder = test::sourceFolder().getChildFile ("resources/embedded/icons");
 
     for (auto& key : IconFactory::getKeys())
     {
@@ -144,9 +144,6 @@ TEST (IconFactory, EmbeddedDrawingsMatchTheirFiles)
         ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
         EXPECT_EQ (svgOf (key), file.loadFileAsString()) << file.getFileName();
     }
-   #else
-    GTEST_SKIP() << "source folder unknown";
-   #endif
 }
 
 TEST (IconFactory, StrokeOnlyDrawingsHaveAnOutline)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "support/BuildFolders.h"
 #include "support/Display.h"
 
 namespace deduvave::test
@@ -41,11 +42,7 @@ struct TempSettings
 /** Where tests write pictures meant for people to look at. */
 inline juce::File getPictureFolder()
 {
-   #ifdef DEDUVAVE_BINARY_DIR
-    auto dir = juce::File (DEDUVAVE_BINARY_DIR).getChildFile ("look");
-   #else
-    auto dir = juce::File::getCurrentWorkingDirectory().getChildFile ("look");
-   #endif
+    auto dir = test::buildFolder().getChildFile ("look");
     dir.createDirectory();
     return dir;
 }

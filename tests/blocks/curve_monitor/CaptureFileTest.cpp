@@ -5,6 +5,7 @@
 #include "blocks/curve_monitor/MidiMonitorPlugin.h"
 #include "support/FamilyRig.h"
 #include "support/FileSizeLimit.h"
+#include "support/BuildFolders.h"
 
 
 namespace deduvave::test::capture_file_test
@@ -44,7 +45,7 @@ bool hasMido()
 juce::StringArray readWithMido (const juce::File& file)
 {
     juce::ChildProcess reader;
-    const auto script = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/blocks/curve_monitor/read_midi_file.py");
+    const auto script = test::sourceFolder().getChildFile ("tests/blocks/curve_monitor/read_midi_file.py");
     if (! reader.start (juce::StringArray { "/usr/bin/python3", script.getFullPathName(), file.getFullPathName() }))
         return { "cannot start python3" };
     const auto output = reader.readAllProcessOutput();

@@ -3,6 +3,7 @@
 #include "support/FamilyRig.h"
 #include "support/GraphHarness.h"
 #include "look/LookTestSupport.h"
+#include "support/BuildFolders.h"
 
 #include "blocks/expression/Expression.h"
 #include "blocks/expression/MIDIExpression.h"
@@ -89,7 +90,7 @@ TEST (ExpressionBlockState, HostileScriptsInAProjectAreStoppedAndSaySo)
         DocumentFixture f;
         auto& doc = *f.doc;
         auto& graph = f.prepareGraph (2, 2, 44100.0, 256);
-        const auto file = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/fixtures").getChildFile (c.file);
+        const auto file = test::sourceFolder().getChildFile ("tests/fixtures").getChildFile (c.file);
         ASSERT_TRUE (f.open (doc, file).wasOk()) << c.file;
         graph.rebuildNow();
         ASSERT_EQ (graph.getNumNodes(), 3) << c.file;

@@ -5,6 +5,7 @@
 #include "blocks/timing/MidiTestFiles.h"
 #include "blocks/timing/TimingRig.h"
 #include "support/AllocationCounter.h"
+#include "support/BuildFolders.h"
 
 #include <thread>
 
@@ -245,7 +246,7 @@ TEST (MIDIPlayerBlock, BadFilesLeaveAClearMessageAndNothingToPlay)
     const Case cases[] {
         { files.file ("truncated"), "is not a complete standard MIDI file" },
         { files.file ("nowhere"), "cannot be found" },
-        { juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("README.md"), "is not a complete standard MIDI file" },
+        { test::sourceFolder().getChildFile ("README.md"), "is not a complete standard MIDI file" },
     };
     for (auto& c : cases)
     {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "support/BuildFolders.h"
+
 namespace deduvave::test
 {
 
@@ -17,7 +19,7 @@ public:
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("deduvave-midi-" + juce::Uuid().toString()))
     {
         juce::ChildProcess process;
-        const auto script = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile ("tests/blocks/timing/make_midi_files.py");
+        const auto script = test::sourceFolder().getChildFile ("tests/blocks/timing/make_midi_files.py");
         if (! process.start (juce::StringArray { "/usr/bin/python3", script.getFullPathName(), folder.getFullPathName() }))
         {
             ADD_FAILURE() << "cannot start python3";

@@ -4,6 +4,7 @@
 #include "scripting/lua/LuaLink.h"
 #include "support/LuaTestHost.h"
 #include "scripting/lua/RizeviderDir.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ juce::StringArray cdefLinesOf (const char* libraryFile)
 /** The names of a source file's string literals that name script callbacks. */
 std::set<std::string> callbacksNamedIn (const char* sourcePath)
 {
-    const auto text = juce::File (DEDUVAVE_SOURCE_DIR).getChildFile (sourcePath).loadFileAsString().toStdString();
+    const auto text = test::sourceFolder().getChildFile (sourcePath).loadFileAsString().toStdString();
     const std::regex name (R"re("((gui|plugin|script)_[A-Za-z0-9]+)")re");
     std::set<std::string> names;
     for (std::sregex_iterator it (text.begin(), text.end(), name), none; it != none; ++it)

@@ -7,6 +7,7 @@
 #include "support/SpecialFiles.h"
 #include "engine/FileLimits.h"
 #include "look/LookTestSupport.h"
+#include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ std::set<std::string> declaredIn (const juce::File& file)
     return names;
 }
 
-juce::File sourceFile (const char* path)   { return juce::File (DEDUVAVE_SOURCE_DIR).getChildFile (path); }
+juce::File sourceFile (const char* path)   { return test::sourceFolder().getChildFile (path); }
 
 //==============================================================================
 TEST (ScriptExports, DrawingFunctionsPaintIntoAnImage)
