@@ -85,9 +85,13 @@ public:
     {
         auto image = takeFirstImage();
 
+        // Each attempt waits for the message thread's next turn as well: the editor paints there
+        // (and a plug-in's own view is driven from there), so on a loaded machine the attempts
+        // stretch with the editor's chances to draw instead of running out before it could.
         for (int attempt = 0; attempt < snapshots.getCaptureRetries() && isImageEmpty (image) && ! stopping(); ++attempt)
         {
             juce::Thread::sleep (captureIntervalMs);
+            waitForMessageLoopTurn();
             image = snapshot();
         }
 
@@ -114,6 +118,19 @@ public:
 
 private:
     bool stopping() const { return shouldExit() || capture->abandon.load(); }
+
+    /** Until the message thread has run what was posted before now, the job is told to stop, or
+        as long as all the attempts would take on an idle machine (a message thread held that
+        long by something else does not hold the capture for ever). */
+    void waitForMessageLoopTurn() const
+    {
+        auto turned = std::make_shared<juce::WaitableEvent>();
+        juce::MessageManager::callAsync ([turned] { turned->signal(); });
+
+        for (int waited = 0; waited < snapshots.getCaptureRetries() && ! stopping(); ++waited)
+            if (turned->wait (captureIntervalMs))
+                return;
+    }
 
     juce::Image snapshot() const
     {

@@ -50,7 +50,9 @@ public:
     void createSnapshot (juce::Component& component, const juce::String& name, const juce::String& kind);
 
     /** Shows the instance's editor in the capture window, captures it from the screen until it
-        is not blank (up to about 10 s) and writes its thumbnail. Returns once the editor is
+        is not blank (up to the capture retries, each after a turn of the message thread, where
+        the editor paints: about 10 s on an idle machine, longer on a loaded one) and writes its
+        thumbnail. Returns once the editor is
         gone again and, with waitForFile, once the file is written or the capture gave up.
         The instance must stay alive until this returns. Never from the message thread: it
         would wait for itself, so there it asserts and does nothing.
@@ -90,7 +92,8 @@ public:
         the image has no area or the file cannot be written. Any thread. */
     static bool writeThumbnail (const juce::Image& image, const juce::File& file);
 
-    /** How often a blank capture is taken again: every 25 ms, 400 times by default (~10 s). */
+    /** How often a blank capture is taken again: every 25 ms and once the message thread has
+        had a turn since the last, 400 times by default (~10 s on an idle machine). */
     static constexpr int captureIntervalMs = 25;
     void setCaptureRetries (int retries) noexcept   { captureRetries = retries; }
     int getCaptureRetries() const noexcept          { return captureRetries; }

@@ -265,10 +265,10 @@ TEST (DesktopPluginScan, ThumbnailScanNamesThePluginsItMadeNoThumbnailForAndWhy)
         if (type.name == "ZamComp")
         {
             ++compressors;
-            // A compressor with an editor gets its picture; on a loaded machine its editor may not
-            // have drawn in time, and then the summary must say that, not something else.
-            if (! rig.dataFolder.getChildFile (Snapshots::fileNameForPlugin (type)).existsAsFile())
-                EXPECT_TRUE (message.contains ("\nZamComp: its editor showed nothing but a blank picture")) << message;
+            // A compressor with an editor gets its picture, however loaded the machine: the
+            // capture waits for the editor's chances to draw.
+            EXPECT_TRUE (rig.dataFolder.getChildFile (Snapshots::fileNameForPlugin (type)).existsAsFile())
+                << "the compressor got no thumbnail: " << message;
         }
     EXPECT_EQ (compressors, 1);
     EXPECT_TRUE (writePng (currentAlert()->createComponentSnapshot (currentAlert()->getLocalBounds()),

@@ -6,6 +6,7 @@
 #include "document/GraphTestHelpers.h"
 #include "document/ProjectFile.h"
 #include "engine/NodeProperties.h"
+#include "support/AllocationCounter.h"
 #include "support/SpecialFiles.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 
@@ -207,7 +208,7 @@ TEST (HostileProjectLimits, LargeShapesOpenInSecondsAndComeBackTheSameSavedTwice
 // Each attribute of a block becomes a property found by a walk over all the others, and every
 // attribute name of the file goes into the library's one sorted pool of names: beyond the caps a
 // file is refused before it is parsed.
-TEST (HostileProjectLimits, ManyAttributeNamesOpenOrAreRefusedInSeconds)
+TEST (HostileProjectLimits, ManyAttributeNamesAreRefusedBeforeTheParserTakesThemIn)
 {
     DocumentFixture f;
     const std::vector<Shape> shapes {
@@ -234,16 +235,28 @@ TEST (HostileProjectLimits, ManyAttributeNamesOpenOrAreRefusedInSeconds)
     auto& doc = *f.doc;
     const auto file = f.folder.getChildFile ("names.ndg");
 
+    // What grows with the count is the work on each name the parser takes in: refused before
+    // it parses, the open (on this thread) takes little more memory than the file's bytes,
+    // where the parser would take every name in, one allocation or more each.
     for (const auto& shape : shapes)
     {
         writeBytes (file, shape.make());
-        const auto started = std::chrono::steady_clock::now();
-        const auto result = f.open (doc, file);
-        const auto seconds = secondsSince (started);
-        std::cout << "[ THIRD    ] " << shape.name << ": " << (result.failed() ? result.getErrorMessage() : juce::String ("opened"))
-                  << " in " << seconds << " s" << std::endl;
-        EXPECT_LT (seconds, 20.0) << shape.name;
-        EXPECT_TRUE (result.wasOk() || result.getErrorMessage().startsWith ("Not a valid Veduroz file")) << shape.name;
+        juce::Result result = juce::Result::ok();
+        std::size_t allocations = 0, bytesTaken = 0;
+        {
+            const ScopedAllocationCounter counter;
+            result = f.open (doc, file);
+            allocations = counter.getCount();
+            bytesTaken = counter.getBytes();
+        }
+        std::cout << "[ NAMES    ] " << shape.name << ": " << (result.failed() ? result.getErrorMessage() : juce::String ("opened"))
+                  << " in " << allocations << " allocations of " << bytesTaken << " bytes, the file " << file.getSize() << " bytes" << std::endl;
+        EXPECT_TRUE (result.getErrorMessage().startsWith ("Not a valid Veduroz file: it holds ")) << shape.name << ": " << result.getErrorMessage();
+        if (ScopedAllocationCounter::seesMalloc())
+        {
+            EXPECT_LT (allocations, 50000u) << shape.name << ": the names were parsed";
+            EXPECT_LT (bytesTaken, 2 * (std::size_t) file.getSize()) << shape.name << ": the names were parsed";
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "document/ProjectFile.h"
 #include "engine/FileLimits.h"
 #include "engine/TeleportLinks.h"
+#include "support/AllocationCounter.h"
 #include "support/SpecialFiles.h"
 #include "ui/structure/MacroFile.h"
 
@@ -213,73 +214,96 @@ TEST (HostileProjectPathsAndTexts, BlocksInsideAMacroNamingPipesFoldersAndDevice
     EXPECT_EQ (r.after, r.before);
 }
 
-TEST (HostileProjectPathsAndTexts, TextsJustOverTheCapInOtherPlacesAreRefusedBeforeParsing)
+// Places the library's parser gathers into one text, or walks byte by byte, each a little over
+// the text of the largest block state. A text over the cap is refused before it is parsed: the
+// open takes no more memory than the file's bytes (the parser would take the text twice more,
+// and far more while its buffer grows). Names hold no text: a file of them opens, taking a few
+// copies of the name (the parser reads it once). One test a place, each a file of some 85 MB.
+struct OverTheCap
 {
+    const char* name;
+    const char* before;
+    const char* fill;
+    const char* after;
+    const char* told;
+    bool refused = true;
+
+    friend void PrintTo (const OverTheCap& c, std::ostream* out) { *out << c.name; }
+};
+
+const OverTheCap textsOverTheCap[] = {
+    { "CharacterDataSection", "<FILTERGRAPH><TABS><![CDATA[", "A", "]]></TABS></FILTERGRAPH>", "a character data section" },
+    { "ProcessingInstruction", "<FILTERGRAPH><?note ", "A", "?></FILTERGRAPH>", "a processing instruction" },
+    { "CommentBeforeTheRoot", "<?xml version=\"1.0\"?><!--", "A", "--><FILTERGRAPH/>", "a comment" },
+    { "CommentInAPreset", "<FILTERGRAPH><FilterPresets><FilterPreset FilterPresetName=\"p\"><!--", "A", "--><FILTERGRAPH/></FilterPreset></FilterPresets></FILTERGRAPH>", "a comment" },
+    { "BlockStateInAPreset", "<FILTERGRAPH><FilterPresets><FilterPreset FilterPresetName=\"p\" WithPreload=\"1\"><FILTERGRAPH><FILTER uid=\"1\" uuid=\"a\"><STATE>", "A", "</STATE></FILTER></FILTERGRAPH></FilterPreset></FilterPresets></FILTERGRAPH>", "a text" },
+    { "ReferencesInOneText", "<FILTERGRAPH><TABS>", "&amp;", "</TABS></FILTERGRAPH>", "a text" },
+    { "AttributeValueOfAWire", "<FILTERGRAPH><CONNECTION srcFilter=\"", "1", "\"/></FILTERGRAPH>", "an attribute value" },
+    { "TagName", "<FILTERGRAPH><T", "A", "/></FILTERGRAPH>", "", false },
+    { "AttributeName", "<FILTERGRAPH><TABS a", "A", "=\"1\"/></FILTERGRAPH>", "", false },
+    { "WhiteSpaceBetweenElements", "<FILTERGRAPH><TABS/>", "\n", "<TABS/></FILTERGRAPH>", "a text" },
+};
+
+class TextsJustOverTheCap : public ::testing::TestWithParam<OverTheCap> {};
+
+TEST_P (TextsJustOverTheCap, AreRefusedBeforeParsingWhileNamesOpen)
+{
+    const auto& c = GetParam();
     DocumentFixture f;
     auto& doc = *f.doc;
     ASSERT_TRUE (f.open (doc, f.writeFile ("good.ndg", "<FILTERGRAPH>" + f.fakeFilter ("A", 1, "a") + "</FILTERGRAPH>")).wasOk());
 
-    // Places the library's parser gathers into one text, or walks byte by byte, each a little
-    // over the text of the largest block state.
     const auto big = (juce::int64) ProjectFile::maxTextBytes() + 16;
-    // Names hold no text: a file of them opens, in time in
-    // proportion to it (the parser walks each byte once).
-    struct Case { const char* name; const char* before; const char* fill; const char* after; const char* told; bool refused = true; };
-    const Case cases[] = {
-        { "a character data section", "<FILTERGRAPH><TABS><![CDATA[", "A", "]]></TABS></FILTERGRAPH>", "a character data section" },
-        { "a processing instruction", "<FILTERGRAPH><?note ", "A", "?></FILTERGRAPH>", "a processing instruction" },
-        { "a comment before the root", "<?xml version=\"1.0\"?><!--", "A", "--><FILTERGRAPH/>", "a comment" },
-        { "a comment in a preset", "<FILTERGRAPH><FilterPresets><FilterPreset FilterPresetName=\"p\"><!--", "A", "--><FILTERGRAPH/></FilterPreset></FilterPresets></FILTERGRAPH>", "a comment" },
-        { "a block state in a preset", "<FILTERGRAPH><FilterPresets><FilterPreset FilterPresetName=\"p\" WithPreload=\"1\"><FILTERGRAPH><FILTER uid=\"1\" uuid=\"a\"><STATE>", "A", "</STATE></FILTER></FILTERGRAPH></FilterPreset></FilterPresets></FILTERGRAPH>", "a text" },
-        { "references in one text", "<FILTERGRAPH><TABS>", "&amp;", "</TABS></FILTERGRAPH>", "a text" },
-        { "an attribute value of a wire", "<FILTERGRAPH><CONNECTION srcFilter=\"", "1", "\"/></FILTERGRAPH>", "an attribute value" },
-        { "a tag name", "<FILTERGRAPH><T", "A", "/></FILTERGRAPH>", "", false },
-        { "an attribute name", "<FILTERGRAPH><TABS a", "A", "=\"1\"/></FILTERGRAPH>", "", false },
-        { "white space between elements", "<FILTERGRAPH><TABS/>", "\n", "<TABS/></FILTERGRAPH>", "a text" },
-    };
-
     const auto file = f.folder.getChildFile ("long.ndg");
-
-    for (const auto& c : cases)
     {
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            out.setPosition (0);
-            out.truncate();
-            out << c.before;
-            const auto fill = juce::String (c.fill);
-            if (fill.length() == 1)
-                out.writeRepeatedByte ((juce::uint8) c.fill[0], (size_t) big);
-            else
-                for (juce::int64 written = 0; written < big; written += fill.length())
-                    out << fill;
-            out << c.after;
-        }
-
-        const auto started = std::chrono::steady_clock::now();
-        const auto result = f.open (doc, file);
-        const auto seconds = secondsSince (started);
-        std::cout << "[ AFRESH   ] " << c.name << ": " << seconds << " s, " << (result.failed() ? result.getErrorMessage() : juce::String ("opened"))
-                  << std::endl;
-        EXPECT_LT (seconds, 20.0) << c.name;
-        ASSERT_EQ (result.failed(), c.refused) << c.name << ": " << result.getErrorMessage();
-
-        if (c.refused)
-        {
-            EXPECT_EQ (result.getErrorMessage(), "Not a valid Veduroz file: it holds " + juce::String (c.told)
-                                                 + " larger than 85 MB, the most a text in a project may hold") << c.name;
-            EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[A]") << c.name;
-        }
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.truncate();
+        out << c.before;
+        const auto fill = juce::String (c.fill);
+        if (fill.length() == 1)
+            out.writeRepeatedByte ((juce::uint8) c.fill[0], (size_t) big);
         else
-        {
-            EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "") << c.name;
-            ASSERT_TRUE (f.open (doc, f.folder.getChildFile ("good.ndg")).wasOk());
-        }
+            for (juce::int64 written = 0; written < big; written += fill.length())
+                out << fill;
+        out << c.after;
+    }
+
+    // The open reads, checks and parses on the calling thread.
+    juce::Result result = juce::Result::ok();
+    std::size_t bytesTaken = 0;
+    {
+        const ScopedAllocationCounter counter;
+        result = f.open (doc, file);
+        bytesTaken = counter.getBytes();
+    }
+    const auto fileBytes = (std::size_t) file.getSize();
+    std::cout << "[ OVERCAP  ] " << c.name << ": " << bytesTaken / 1000000 << " MB taken for a file of " << fileBytes / 1000000 << " MB, "
+              << (result.failed() ? result.getErrorMessage() : juce::String ("opened")) << std::endl;
+    ASSERT_EQ (result.failed(), c.refused) << result.getErrorMessage();
+
+    if (ScopedAllocationCounter::seesMalloc())
+        EXPECT_LT (bytesTaken, c.refused ? fileBytes + fileBytes / 2 : 5 * fileBytes)
+            << (c.refused ? "the text was parsed" : "the name took more than a few copies of it");
+
+    if (c.refused)
+    {
+        EXPECT_EQ (result.getErrorMessage(), "Not a valid Veduroz file: it holds " + juce::String (c.told)
+                                             + " larger than 85 MB, the most a text in a project may hold");
+        EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[A]");
+    }
+    else
+    {
+        EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "");
+        ASSERT_TRUE (f.open (doc, f.folder.getChildFile ("good.ndg")).wasOk());
     }
 
     file.deleteFile();
 }
+
+INSTANTIATE_TEST_SUITE_P (Places, TextsJustOverTheCap, ::testing::ValuesIn (textsOverTheCap),
+                          [] (const ::testing::TestParamInfo<OverTheCap>& info) { return std::string (info.param.name); });
 
 TEST (HostileProjectPathsAndTexts, ProblemsOfEveryKindAreListedUpToTheCapAndAllCounted)
 {

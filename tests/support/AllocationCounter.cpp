@@ -21,12 +21,15 @@ namespace
 {
     // Plain thread_locals of the executable: static TLS, so reading them never allocates.
     thread_local bool countingOnThisThread = false;
-    thread_local std::size_t allocationsOnThisThread = 0;
+    thread_local std::size_t allocationsOnThisThread = 0, bytesOnThisThread = 0;
 
-    inline void noteAllocation() noexcept
+    inline void noteAllocation (std::size_t bytes = 0) noexcept
     {
         if (countingOnThisThread)
+        {
             ++allocationsOnThisThread;
+            bytesOnThisThread += bytes;
+        }
     }
 }
 
@@ -37,9 +40,9 @@ extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
 
-extern "C" void* malloc (size_t size)             { noteAllocation(); return __libc_malloc (size); }
-extern "C" void* calloc (size_t n, size_t size)   { noteAllocation(); return __libc_calloc (n, size); }
-extern "C" void* realloc (void* p, size_t size)   { noteAllocation(); return __libc_realloc (p, size); }
+extern "C" void* malloc (size_t size)             { noteAllocation (size); return __libc_malloc (size); }
+extern "C" void* calloc (size_t n, size_t size)   { noteAllocation (n * size); return __libc_calloc (n, size); }
+extern "C" void* realloc (void* p, size_t size)   { noteAllocation (size); return __libc_realloc (p, size); }
 
 namespace { inline void* rawAllocate (std::size_t size) noexcept { return __libc_malloc (size); } }
 
@@ -78,7 +81,7 @@ extern "C" void* mmap (void* address, size_t length, int protection, int flags, 
 }
  #endif
 #else
-namespace { inline void* rawAllocate (std::size_t size) noexcept { noteAllocation(); return std::malloc (size); } }
+namespace { inline void* rawAllocate (std::size_t size) noexcept { noteAllocation (size); return std::malloc (size); } }
 #endif
 
 namespace
@@ -86,7 +89,7 @@ namespace
     void* countedNew (std::size_t size)
     {
        #if DEDUVAVE_COUNT_MALLOC
-        noteAllocation();
+        noteAllocation (size);
        #endif
 
         // The program's own operator new asks the script heap limit too (src/app/HeapLimitedNew.cpp).
@@ -113,7 +116,7 @@ namespace
 {
     void* countedAlignedNew (std::size_t size, std::align_val_t alignment)
     {
-        noteAllocation();
+        noteAllocation (size);
         void* p = nullptr;
         const auto a = std::max ((std::size_t) alignment, sizeof (void*));
         if (deduvave::ScriptHeapLimit::admit (size) && posix_memalign (&p, a, size == 0 ? 1 : size) == 0)
@@ -136,7 +139,7 @@ namespace deduvave::test
 {
 
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept
-    : startCount (allocationsOnThisThread), previouslyCounting (countingOnThisThread)
+    : startCount (allocationsOnThisThread), startBytes (bytesOnThisThread), previouslyCounting (countingOnThisThread)
 {
     countingOnThisThread = true;
 }
@@ -149,6 +152,11 @@ ScopedAllocationCounter::~ScopedAllocationCounter() noexcept
 std::size_t ScopedAllocationCounter::getCount() const noexcept
 {
     return allocationsOnThisThread - startCount;
+}
+
+std::size_t ScopedAllocationCounter::getBytes() const noexcept
+{
+    return bytesOnThisThread - startBytes;
 }
 
 bool ScopedAllocationCounter::seesMalloc() noexcept
