@@ -1,4 +1,5 @@
-// A musician's large setup: 500 blocks and 702 wires (and the same grown to 1000 blocks), made by name through the block formats as
+// A musician's large setup: 500 blocks and 702 wires (and twice its size: the same setup again beside
+// the first on the same devices, so that every block has the same work), made by name through the block formats as
 // the canvas makes them, rendered through the graph (float) at 64 samples / 48 kHz (deadline
 // 1333.3 us) with pin activity on, as while the canvas shows it. Run it on one core:
 // `taskset -c 6 build-release/bench_RealisticGraphBench`.
@@ -97,6 +98,7 @@ struct Builder
     {
         const auto id = project.addBlock (name, { (made % 25) * 140, (made / 25) * 90 }, category);
         ++made;
+        ++madeInShape;
         if (id.uid == 0)
             failure = "could not make \"" + name + "\"";
         ++families[family];
@@ -335,6 +337,19 @@ struct Builder
         for (auto& name : outputNames)
             outs.push_back (block (name, "device", "MIDI Output"));
 
+        // A larger setup is this one again beside the first, on the same devices, from the same
+        // seed: each copy gets every event, so each block does what it does in the smaller one.
+        const int devices = madeInShape;
+        for (int copy = 0; copy < std::max (1, numBlocks / shapeBlocks) && failure.isEmpty(); ++copy)
+        {
+            rng = juce::Random (500);
+            madeInShape = devices;
+            buildShape (ins, outs);
+        }
+    }
+
+    void buildShape (const std::vector<NodeID>& ins, const std::vector<NodeID>& outs)
+    {
         generator();
         generator();
 
@@ -352,7 +367,7 @@ struct Builder
         for (int turn = 0; failure.isEmpty(); ++turn)
         {
             auto& tail = tails[(size_t) (turn % (int) tails.size())];
-            const int left = numBlocks - joins - made;
+            const int left = std::min (numBlocks, shapeBlocks) - joins - madeInShape;
             const int kind = rng.nextInt (100);
 
             if (left <= 0)
@@ -385,7 +400,8 @@ struct Builder
     const int numBlocks;
     juce::Random rng { 500 };
     NodeID tally;
-    int made = 0, wires = 0;
+    int made = 0, madeInShape = 0, wires = 0;
+    static constexpr int shapeBlocks = 500;
     std::map<juce::String, int> families;
     juce::String failure;
 };
@@ -501,7 +517,8 @@ struct Rig
 struct Expected { int blocks, events; long long midiOut, valuesShown; };
 constexpr Expected expected[] { { 500, 0, 0, 72 }, { 500, 1, 22869, 8645 }, { 500, 16, 391077, 135376 },
                                 { 500, 64, -1, -1 },   // 64: every event delivered, none refused (counts not pinned yet)
-                                { 1000, 0, 0, 72 }, { 1000, 16, 2710843, 437133 } };
+                                // twice the setup: exactly twice what it gives
+                                { 1000, 0, 0, 2 * 72 }, { 1000, 16, 2 * 391077, 2 * 135376 } };
 
 void realisticGraph (benchmark::State& state)
 {
@@ -609,7 +626,7 @@ void realisticGraph (benchmark::State& state)
 }
 
 // Alternating rounds: 0, 1, 16 and 64 (16 at each input) events per callback, twice; beside
-// 0 and 16, the same setup grown to 1000 blocks (its cost should grow no faster than its size).
+// 0 and 16, the setup twice over (its cost should grow no faster than its size).
 BENCHMARK (realisticGraph)->Args ({ 0, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:0/round:1");
 BENCHMARK (realisticGraph)->Args ({ 0, 1000 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/blocks:1000/events:0/round:1");
 BENCHMARK (realisticGraph)->Args ({ 1, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:1/round:1");

@@ -61,10 +61,13 @@ struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
     GraphNode* node = nullptr;
     std::int16_t numChannels = 0;
     std::uint16_t pinLayout = 0;                 // the node's pin layout this sequence was built for
-    bool isBlock = false;
-    bool hasBypassParameter = false;             // then it decides, not the node's flag
-    bool mayRunUsually = false;                  // a block with a shared view and no bypass parameter
-    bool passesThrough = false;                  // ... without channels whose hook does nothing (PassesDataThrough)
+    std::uint16_t tradingMidiIns = 0;            // bit i: MIDI input i may trade storage with the block's buffer
+    bool isBlock : 1;
+    bool hasBypassParameter : 1;                 // then it decides, not the node's flag
+    bool mayRunUsually : 1;                      // a block with a shared view and no bypass parameter
+    bool passesThrough : 1;                      // ... without channels whose hook does nothing (PassesDataThrough)
+
+    ProcessStep() noexcept : isBlock (false), hasBypassParameter (false), mayRunUsually (false), passesThrough (false) {}
 
     InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
 };
@@ -246,8 +249,9 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
 
     midiPool.clear();
     midiPool.resize ((size_t) numMidiSlots);
+    const auto reserved = chooseTradingInputs();
     for (size_t i = 0; i < midiPool.size(); ++i)
-        midiPool[i].ensureSize ((size_t) midiRoom[i]);
+        midiPool[i].ensureSize ((size_t) reserved[i]);
 
     valuePool.clear();
     valuePool.resize ((size_t) numValueSlots);
@@ -331,6 +335,72 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
     }
 
     pointSharedViews (blockSize);
+}
+
+/*  A block's MIDI input may trade storage with the pool buffer feeding it (the whole block's
+    window handed over, not copied) only while every storage either of them can hold keeps the
+    room of both: storage moves on with each trade and never shrinks on the audio thread. A
+    block's buffers can be grown only while it is held, never from here: another sequence may be
+    running it. So a pool buffer trades only with inputs of one room, at least its own, and is
+    made with that room: every storage passed around among them then holds it. An input's
+    storage holds its room (the block keeps it so) and the pool's theirs, in every sequence.
+    Returns the bytes to reserve per pool buffer. Message thread. */
+template <typename FloatType>
+std::vector<int> GraphRenderSequence<FloatType>::chooseTradingInputs()
+{
+    struct Input { int slot, room; size_t step; int index; };
+    std::vector<Input> inputs;
+
+    for (size_t index = 0; index < steps.size(); ++index)
+    {
+        auto& step = steps[index];
+        step.tradingMidiIns = 0;
+
+        if (! step.isBlock)
+            continue;
+
+        const auto& block = step.block();
+        const int room = block.getInputMidiRoom();
+        const int count = std::min ({ (int) step.pins.numMidi, block.getNumMidiIns(), 16 });
+        const auto* midiSlots = pinSlots.data() + details[index].firstPin + (size_t) step.numChannels;
+
+        for (int i = 0; i < count; ++i)
+            if (room >= midiRoom[(size_t) midiSlots[i]])
+                inputs.push_back ({ midiSlots[i], room, index, i });
+    }
+
+    // Per pool buffer, the room most of its inputs have (the larger on a tie).
+    std::sort (inputs.begin(), inputs.end(), [] (const Input& a, const Input& b)
+               { return a.slot != b.slot ? a.slot < b.slot : a.room < b.room; });
+
+    std::vector<int> reserved (midiRoom);
+
+    for (size_t first = 0; first < inputs.size();)
+    {
+        const int slot = inputs[first].slot;
+        size_t end = first, best = first, bestCount = 0;
+
+        for (size_t run = first; run < inputs.size() && inputs[run].slot == slot;)
+        {
+            size_t next = run;
+            while (next < inputs.size() && inputs[next].slot == slot && inputs[next].room == inputs[run].room)
+                ++next;
+            if (next - run >= bestCount)
+            {
+                best = run;
+                bestCount = next - run;
+            }
+            end = run = next;
+        }
+
+        for (size_t k = best; k < best + bestCount; ++k)
+            steps[inputs[k].step].tradingMidiIns |= (std::uint16_t) (1u << inputs[k].index);
+
+        reserved[(size_t) slot] = std::max (reserved[(size_t) slot], inputs[best].room);
+        first = end;
+    }
+
+    return reserved;
 }
 
 template <typename FloatType>
@@ -589,7 +659,7 @@ forcedinline void GraphRenderSequence<FloatType>::process (ProcessStep& step, in
             audio.setNotClear();
 
             auto& lists = *step.lists;
-            block.processUsualBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, flags);
+            block.processUsualBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, flags, step.tradingMidiIns);
             return;
         }
     }
@@ -753,7 +823,7 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
             if (bypassed)
                 block.processBlockBypassed (single, lists.midi, lists.values);
             else
-                block.processBlockInGraph (single, lists.midi, lists.values, step.pins, blockElapsedMs);
+                block.processBlockInGraph (single, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
 
             fromSinglePrecision (step, audio);
             return;
@@ -763,7 +833,7 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
     if (bypassed)
         block.processBlockBypassed (audio, lists.midi, lists.values);
     else
-        block.processBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs);
+        block.processBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
 }
 
 template <typename FloatType>

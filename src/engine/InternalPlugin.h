@@ -123,18 +123,23 @@ public:
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
 
     /** The render sequence's form: the same frame, with the pins' buffers from the sequence's own
-        list and the block length in ms it computed once for the callback (see FramePins). */
+        list and the block length in ms it computed once for the callback (see FramePins), and
+        the MIDI inputs whose storage it made tradable (bit i: input i). */
     template <typename FloatType>
     forcedinline void processBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
-                                           const FramePins& pins, float elapsedMs)   { frame.runInGraph (*this, a, m, v, pins, elapsedMs); }
+                                           const FramePins& pins, float elapsedMs, std::uint16_t tradingMidiIns = 0)
+    {
+        frame.runInGraph (*this, a, m, v, pins, elapsedMs, tradingMidiIns);
+    }
 
     /** The same for a block the render found usual in the node-flags word it read (`flagsWord`,
         see InternalPluginFrame::isUsual): the frame does not ask its flags again. */
     template <typename FloatType>
     forcedinline void processUsualBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
-                                                const FramePins& pins, float elapsedMs, std::uint64_t flagsWord)
+                                                const FramePins& pins, float elapsedMs, std::uint64_t flagsWord,
+                                                std::uint16_t tradingMidiIns = 0)
     {
-        frame.runUsualInGraph (*this, a, m, v, pins, elapsedMs, flagsWord);
+        frame.runUsualInGraph (*this, a, m, v, pins, elapsedMs, flagsWord, tradingMidiIns);
     }
 
     /** processUsualBlockInGraph() for a block that passes its data through (PassesDataThrough):
@@ -346,7 +351,8 @@ private:
     carry what they carried in a settled block. Anything else takes the general path. */
 template <typename FloatType>
 forcedinline void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
-                                                   ValueBuffers& values, const FramePins& buffers, float elapsedMs)
+                                                   ValueBuffers& values, const FramePins& buffers, float elapsedMs,
+                                                   std::uint16_t tradingMidiInputs)
 {
     DEDUVAVE_ASSERT_AUDIO_THREAD;
     jassert (&self == &owner);
@@ -355,32 +361,35 @@ forcedinline void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::A
 
     if ((bits & (attentionBits | activeBit)) != activeBit)
     {
-        runInGraphUnusual (self, audio, midi, values, buffers, elapsedMs);
+        runInGraphUnusual (self, audio, midi, values, buffers, elapsedMs, tradingMidiInputs);
         return;
     }
 
-    runSettling (self, audio, midi, values, buffers, elapsedMs, (bits & activityShownBit) != 0);
+    runSettling (self, audio, midi, values, buffers, elapsedMs, (bits & activityShownBit) != 0, tradingMidiInputs);
 }
 
 template <typename FloatType>
 forcedinline void InternalPluginFrame::runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
                                                         ValueBuffers& values, const FramePins& buffers, float elapsedMs,
-                                                        std::uint64_t flagsWord)
+                                                        std::uint64_t flagsWord, std::uint16_t tradingMidiInputs)
 {
     DEDUVAVE_ASSERT_AUDIO_THREAD;
     jassert (&self == &owner);
     jassert ((flagsWord & NodeHotFlags::ownerWord (attentionBits | activeBit)) == NodeHotFlags::ownerWord (activeBit));
 
-    runSettling (self, audio, midi, values, buffers, elapsedMs, (NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) != 0);
+    runSettling (self, audio, midi, values, buffers, elapsedMs, (NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) != 0,
+                 tradingMidiInputs);
 }
 
 template <typename FloatType>
 forcedinline void InternalPluginFrame::runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
-                                                    ValueBuffers& values, const FramePins& buffers, float elapsedMs, bool showActivity)
+                                                    ValueBuffers& values, const FramePins& buffers, float elapsedMs, bool showActivity,
+                                                    std::uint16_t tradingMidiInputs)
 {
     if (showActivity)
         updateSettlingActivity (buffers, 0, elapsedMs);
 
+    state.tradingMidiInputs = tradingMidiInputs;
     self.processBlockInternal (audio, midi, values);
 
     if (showActivity)

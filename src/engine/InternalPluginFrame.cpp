@@ -75,6 +75,10 @@ void InternalPluginFrame::sizeActivityTable()
     table->replaced = std::move (laterActivityTable);
     laterActivityTable = std::move (table);
     laterActivity.store (laterActivityTable.get(), std::memory_order_release);
+
+    // Pins that had no room show activity now, and a write into the old table after the copy is
+    // made good: the next block looks at every pin again rather than trusting its settled masks.
+    touchActivity();
 }
 
 void InternalPluginFrame::makePendingZeroSlots (int n)
@@ -173,29 +177,31 @@ namespace
 /*  One run of a kind's pins. With pin keys every pin has the position its key was given; without,
     the run is numbered from firstPin (-1 or too large: not numbered, so no pin of it shows activity). */
 template <typename Buffer>
-void InternalPluginFrame::updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
+bool InternalPluginFrame::updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
                                           size_t direction, float elapsedMs) noexcept
 {
+    bool settled = true;
+
     if (keys != nullptr)
     {
         count = juce::jmin (count, maxKeyedPinsPerKind);
         for (int i = 0; i < count; ++i)
             if (const int pin = keys[i].load (std::memory_order_relaxed); pin >= 0)
                 if (auto* slot = activitySlot (pin, direction))
-                    updateFramePinActivity (*slot, frameCarriesEvents (list[i]), elapsedMs);
-        return;
+                    settled &= updateFramePinActivity (*slot, frameCarriesEvents (list[i]), elapsedMs);
+        return settled;
     }
 
     if (! isValidPin (firstPin))
-        return;
+        return true;   // no pin of the run is shown
 
     count = juce::jmin (count, maxGlobalPins - firstPin);
 
     if (firstPin + count <= inlineActivityPins)
     {
         for (int i = 0; i < count; ++i)
-            updateFramePinActivity (state.firstPins[(size_t) (firstPin + i)][direction], frameCarriesEvents (list[i]), elapsedMs);
-        return;
+            settled &= updateFramePinActivity (state.firstPins[(size_t) (firstPin + i)][direction], frameCarriesEvents (list[i]), elapsedMs);
+        return settled;
     }
 
     // Pins past the inline ones go as far as the table has room.
@@ -206,8 +212,10 @@ void InternalPluginFrame::updateActivity (Buffer* const* list, int count, int fi
     {
         const int pin = firstPin + i;
         auto& slot = pin < inlineActivityPins ? state.firstPins[(size_t) pin] : later->pins[(size_t) (pin - inlineActivityPins)];
-        updateFramePinActivity (slot[direction], frameCarriesEvents (list[i]), elapsedMs);
+        settled &= updateFramePinActivity (slot[direction], frameCarriesEvents (list[i]), elapsedMs);
     }
+
+    return settled;
 }
 
 /*  One direction of the frame's pins, by the layout it last read. The usual block (no keys, its
@@ -238,15 +246,18 @@ bool InternalPluginFrame::updateActivity (const FramePins& buffers, size_t direc
         return settled;
     }
 
+    // Blocks with keys or many pins (splitters, mergers, fans) settle as well: once every pin
+    // they show is held or run out, a block that carries the same again writes nothing.
     const bool isInput = direction == 0;
+    bool settled = true;
 
     if (midiCount > 0)
-        updateActivity (buffers.midi, midiCount, audioPins, keyed ? pins.keyedPositions (isInput, midiSignal) : nullptr,
-                        direction, elapsedMs);
+        settled &= updateActivity (buffers.midi, midiCount, audioPins, keyed ? pins.keyedPositions (isInput, midiSignal) : nullptr,
+                                   direction, elapsedMs);
     if (valueCount > 0)
-        updateActivity (buffers.values, valueCount, framePinAfter (audioPins, midiPins),
-                        keyed ? pins.keyedPositions (isInput, valueSignal) : nullptr, direction, elapsedMs);
-    return false;   // not followed pin by pin: looked at every block
+        settled &= updateActivity (buffers.values, valueCount, framePinAfter (audioPins, midiPins),
+                                   keyed ? pins.keyedPositions (isInput, valueSignal) : nullptr, direction, elapsedMs);
+    return settled;
 }
 
 /*  Most blocks, most of the time, carry the same as in the last block with every display
@@ -333,6 +344,10 @@ void InternalPluginFrame::drainPendingZeroEvents() noexcept
         const int numEvents = buffer->getNumEvents();
         const double time = numEvents > 0 ? buffer->getTime (numEvents - 1) + 1.0 : 0.0;
         buffer->addEvent (0.0, std::isfinite (time) ? time : 0.0);
+
+        // The input's last value now (the intake looks only at inputs that carry events).
+        if (i < owner.lastValues.size() && buffer->getNumEvents() > 0)
+            owner.lastValues.setUnchecked (i, buffer->getValue (buffer->getNumEvents() - 1));
     }
 }
 
@@ -375,6 +390,8 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
         return;
     }
 
+    state.tradingMidiInputs = 0;   // the buffers are not the graph's: copied
+
     if (values != nullptr)
         owner.processBlockInternal (audio, midi, *values);
     else
@@ -386,7 +403,8 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
 
 template <typename FloatType>
 void InternalPluginFrame::runInGraphUnusual (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
-                                             ValueBuffers& values, const FramePins& buffers, float elapsedMs)
+                                             ValueBuffers& values, const FramePins& buffers, float elapsedMs,
+                                             std::uint16_t tradingMidiInputs)
 {
     const auto bits = ownerBits (std::memory_order_relaxed);
     const bool runOnce = (bits & attentionBits) != 0 && takeAttention();
@@ -401,6 +419,7 @@ void InternalPluginFrame::runInGraphUnusual (InternalPlugin& self, juce::AudioBu
         return;
     }
 
+    state.tradingMidiInputs = tradingMidiInputs;
     self.processBlockInternal (audio, midi, values);
 
     if (showActivity)
@@ -460,34 +479,55 @@ template <typename FloatType>
 void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers& values)
 {
     const int numSamples = audio.getNumSamples();
+    const int numMidiIns = owner.getNumMidiIns();
 
-    for (int i = 0; i < owner.getNumMidiIns(); ++i)
+    for (int i = 0; i < numMidiIns; ++i)
     {
         auto* source = midi[i];
-        auto* internal = owner.internalMidiBuffers[i];
         if (source == nullptr)
             continue;
 
-        if (internal != nullptr)
-            MidiBufferWriter::moveWindow (*source, *internal, numSamples, owner.inputMidiRoom);
-        else
+        const auto bit = (std::uint16_t) (i < 16 ? 1u << i : 0u);
+
+        // Nothing arrived and nothing held (most inputs, most blocks): the block's own buffer is
+        // not looked at.
+        if (source->data.isEmpty() && bit != 0 && (state.heldMidiInputs & bit) == 0)
+            continue;
+
+        if (auto* internal = owner.internalMidiBuffers[i])
+        {
+            MidiBufferWriter::moveWindow (*source, *internal, numSamples, owner.inputMidiRoom,
+                                          (state.tradingMidiInputs & bit) != 0);   // handed over where it may be
+
+            if (internal->data.isEmpty())
+                state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs & ~bit);
+            else
+                state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs | bit);
+        }
+        else if (! source->data.isEmpty())
+        {
             MidiBufferWriter::removeWindow (*source, 0, numSamples);
+        }
     }
 
-    for (int i = 0; i < owner.getNumValueIns(); ++i)
+    const int numValueIns = owner.getNumValueIns();
+
+    for (int i = 0; i < numValueIns; ++i)
     {
+        // Most value wires carry nothing in most blocks: their input costs one load.
         auto* source = values[i];
-        auto* internal = owner.internalValueBuffers[i];
-        if (source == nullptr)
+        if (source == nullptr || source->getUsed() == 0)
             continue;
 
-        if (internal != nullptr)
+        if (auto* internal = owner.internalValueBuffers[i])
         {
-            for (int k = 0; k < source->getNumEvents(); ++k)
+            const auto* events = source->getData();
+
+            for (int k = 0, n = source->getNumEvents(); k < n; ++k)
             {
-                const double t = source->getTime (k);
+                const double t = events[2 * k];
                 if (t >= 0.0 && t < numSamples)
-                    internal->addEvent (source->getData() + 2 * k + 1, t);
+                    internal->addEvent (events + 2 * k + 1, t);
             }
 
             if (const int n = internal->getNumEvents(); n > 0)
@@ -504,8 +544,8 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
 
 template void InternalPluginFrame::run (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::run (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
-template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
-template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
+template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float, std::uint16_t);
+template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float, std::uint16_t);
 template void InternalPluginFrame::runBypassed (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::runBypassed (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::clearAll (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);

@@ -62,25 +62,32 @@ public:
         list and the block's length in ms computed once per callback, so that an ordinary block
         reads nothing of the block but the frame's line (and the owner's vtable for its hook).
         It checks its caller as run() does. Inline (InternalPlugin.h) for the usual block: active,
-        nothing to attend to, its pins carrying what they carried in a settled block. */
+        nothing to attend to, its pins carrying what they carried in a settled block.
+        tradingMidiInputs: bit i when MIDI input i may trade storage with its internal buffer
+        (State::tradingMidiInputs). */
     template <typename FloatType>
     void runInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
-                     const FramePins&, float elapsedMs);
+                     const FramePins&, float elapsedMs, std::uint16_t tradingMidiInputs);
 
     /** runInGraph() for a block the render found usual in its node-flags word (isUsual()): it
         skips the frame's own checks, which that word already answered. */
     template <typename FloatType>
     void runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
-                          const FramePins&, float elapsedMs, std::uint64_t flagsWord);
+                          const FramePins&, float elapsedMs, std::uint64_t flagsWord, std::uint16_t tradingMidiInputs);
 
     /** runUsualInGraph() for a block whose hook does nothing (PassesDataThrough): only its pins'
         activity, without a call into the block type, whose line the render then never reads. */
     void runUsualPassingThrough (const FramePins& buffers, float elapsedMs, std::uint64_t flagsWord) noexcept
     {
+        // Nothing runs between the two directions: what the pins carry is read once for both.
         if ((NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) != 0)
         {
-            updateSettlingActivity (buffers, 0, elapsedMs);
-            updateSettlingActivity (buffers, 1, elapsedMs);
+            const auto carried = carriedMask (buffers);
+
+            if (carried != state.settled[0])
+                settleActivity (buffers, 0, elapsedMs, carried);
+            if (carried != state.settled[1])
+                settleActivity (buffers, 1, elapsedMs, carried);
         }
     }
 
@@ -219,6 +226,17 @@ private:
         std::array<std::uint32_t, 2> settled { notSettled, notSettled };
 
         std::array<PinActivity, (size_t) inlineActivityPins> firstPins;
+
+        /*  Bit i: internal MIDI buffer i may hold events (the intake put some there and has not
+            seen it emptied since). An input that got nothing and holds nothing is not looked at:
+            its buffers live elsewhere, one more page a block. Inputs from 16 on always count as
+            holding. Audio thread only. */
+        std::uint16_t heldMidiInputs = 0xffff;
+
+        /*  Bit i: MIDI input i and its internal buffer may trade storage in the block being run
+            (the render sequence made both storages hold either's room). Set before
+            every run of the hook; 0 outside a render sequence. Audio thread only. */
+        std::uint16_t tradingMidiInputs = 0;
     };
 
     /*  A mask of the pins that carried events: bit i for MIDI buffer i, then the value buffers,
@@ -241,7 +259,8 @@ private:
         return later != nullptr && index < later->size ? &later->pins[(size_t) index][direction] : nullptr;
     }
 
-    template <typename Buffer> void updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
+    /** Returns true when every pin it shows is left settled (see State::settled). */
+    template <typename Buffer> bool updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
                                                     size_t direction, float elapsedMs) noexcept;
     /** Returns true when every pin it numbers is left settled (see State::settled). */
     bool updateActivity (const FramePins&, size_t direction, float elapsedMs) noexcept;
@@ -254,10 +273,10 @@ private:
     void settleActivity (const FramePins&, size_t direction, float elapsedMs, std::uint32_t carried) noexcept;
     template <typename FloatType>
     void runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
-                      const FramePins&, float elapsedMs, bool showActivity);
+                      const FramePins&, float elapsedMs, bool showActivity, std::uint16_t tradingMidiInputs);
     template <typename FloatType>
     void runInGraphUnusual (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
-                            const FramePins&, float elapsedMs);
+                            const FramePins&, float elapsedMs, std::uint16_t tradingMidiInputs);
 
     /** Bit i for MIDI buffer i that carries events, then the value buffers, over the header. 0
         when the header is (a header is never given to pins with a missing buffer). */
@@ -326,7 +345,7 @@ private:
 
 extern template void InternalPluginFrame::run (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 extern template void InternalPluginFrame::run (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
-extern template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
-extern template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float);
+extern template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&, const FramePins&, float, std::uint16_t);
+extern template void InternalPluginFrame::runInGraphUnusual (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&, const FramePins&, float, std::uint16_t);
 
 } // namespace deduvave

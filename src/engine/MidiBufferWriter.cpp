@@ -134,21 +134,42 @@ void MidiBufferWriter::addWithByte (const juce::MidiMessageMetadata& event, int 
     add (message, event.numBytes, event.samplePosition);
 }
 
-void MidiBufferWriter::moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes)
+void MidiBufferWriter::moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes,
+                                   bool mayTrade)
 {
-    to.clear();   // keeps its storage
-    MidiBufferWriter writer (to, capacityBytes);
+    if (! to.data.isEmpty())
+        to.data.clearQuick();   // keeps its storage
 
-    // Events arrive in time order: each is appended, never searched for.
-    for (auto it = from.findNextSamplePosition (0); it != from.cend(); ++it)
+    if (from.data.isEmpty())
+        return;   // the usual input: nothing arrived
+
+    const auto window = findWindow (from, 0, numSamples);
+
+    if (window.start == window.end)
+        return;
+
+    // The whole buffer in the window (the usual case) is handed over, not copied, where the
+    // caller made both storages hold either buffer's room.
+    const int toRoom = capacityBytes > 0 ? capacityBytes : EventCapacity::capacityOf (to);
+
+    if (mayTrade && window.start == 0 && window.end == from.data.size() && window.end <= toRoom)
     {
-        const auto event = *it;
-        if (event.samplePosition >= numSamples)
-            break;
-        writer.add (event);
+        from.swapWith (to);   // `from` takes `to`'s emptied storage
+        return;
     }
 
-    removeWindow (from, 0, numSamples);
+    // Events arrive in time order: each is appended, never searched for.
+    MidiBufferWriter writer (to, capacityBytes);
+    const auto* raw = from.data.begin();
+
+    for (int at = window.start; at < window.end;)
+    {
+        const int numBytes = juce::readUnaligned<juce::uint16> (raw + at + sizeof (juce::int32));
+        writer.add (raw + at + headerSize, numBytes, juce::readUnaligned<juce::int32> (raw + at));
+        at += headerSize + numBytes;
+    }
+
+    removeBytes (from, window.start, window.end);
 }
 
 } // namespace deduvave

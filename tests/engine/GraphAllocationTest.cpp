@@ -2,9 +2,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "engine/EventCapacity.h"
+#include "engine/MidiBufferWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
+#include "support/TestBlock.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -122,6 +127,76 @@ TEST (GraphAllocation, FiftyBlocksRenderAThousandCallbacksWithoutAllocating)
     EXPECT_GT (std::abs (out.getSample (0, 100)), 0.0f);
 }
 
+// Blocks that take their inputs get a whole block's MIDI handed over (buffers trade storage)
+// where the rooms allow, and copied where not (a block given more input room): chains and a
+// merge of both kinds render without allocating or refusing, and every event arrives in order.
+TEST (GraphAllocation, BlocksTakingTheirInputsRenderWithoutAllocatingWhetherHandedOverOrCopied)
+{
+    constexpr int blockSize = 128;
+    H h ({ 48000.0, blockSize, 0, 0 });
+
+    auto& midiOut = h.addDevice (IO::midiOutputNode, "Port");
+    juce::ReferenceCountedObjectPtr<RecordingMidiSink> port (new RecordingMidiSink());
+    midiOut.setMidiOutput (port);
+
+    // Two chains of eight from one source, one block in each with a larger input room, merged
+    // into a last block before the port.
+    auto& src = h.add<SourceBlock> (0, 1, 1);
+    std::vector<TestBlock*> ends;
+    for (int chain = 0; chain < 2; ++chain)
+    {
+        juce::AudioProcessor* prev = &src;
+        for (int i = 0; i < 8; ++i)
+        {
+            auto& b = h.add<TestBlock>();
+            if (i == 3 + chain)
+                b.reserveInputRoom (3 * EventCapacity::midiBytes, 3 * EventCapacity::valueDoubles);
+            h.connect (*prev, H::midi (0), b, H::midi (0));
+            h.connect (*prev, H::value (0), b, H::value (0));
+            prev = &b;
+        }
+        ends.push_back (static_cast<TestBlock*> (prev));
+    }
+    auto& last = h.add<TestBlock>();
+    for (auto* e : ends)
+        h.connect (*e, H::midi (0), last, H::midi (0));
+    h.connect (last, H::midi (0), midiOut, H::midi (0));
+
+    // A note every 16 samples, and a value every 32, over warm-up and the measured run.
+    constexpr int warmUp = 20, measured = 400, perBlock = blockSize / 16;
+    for (juce::int64 t = 0; t < (juce::int64) (warmUp + measured) * blockSize; t += 16)
+    {
+        src.scheduleMidi (0, juce::MidiMessage::noteOn (1, (int) (t / 16) % 128, 0.5f), t);
+        if (t % 32 == 0)
+            src.scheduleValue (0, (double) (t % 100), (double) t);
+    }
+    h.prepare();
+
+    juce::AudioBuffer<float> out (1, blockSize);
+    auto callback = [&] { h.player.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 1, blockSize, {}); };
+
+    for (int i = 0; i < warmUp; ++i)
+        callback();
+
+    port->messages.clear();   // keeps its reserved storage
+    const auto refusedBefore = EventCapacity::getTotalRefused();
+    size_t allocations = 0;
+    {
+        const ScopedAllocationCounter counter;
+        for (int i = 0; i < measured; ++i)
+            callback();
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (EventCapacity::getTotalRefused() - refusedBefore, 0u);
+
+    // Each note twice (once down each chain), both copies together, in time order.
+    ASSERT_EQ (port->messages.size(), (size_t) (2 * perBlock * measured));
+    for (size_t i = 0; i < port->messages.size(); ++i)
+        EXPECT_EQ (port->messages[i].getNoteNumber(), (int) ((warmUp * perBlock + (int) i / 2) % 128)) << i;
+}
+
 // From 32 channels up the library's buffer view keeps its channel table on the heap: a node that
 // wide, and a device that wide, must still render without allocating, in either precision, with
 // callbacks shorter than the prepared size and longer ones cut into pieces.
@@ -188,4 +263,231 @@ TEST (GraphAllocation, WideNodesRenderWithoutAllocating)
 TEST (GraphAllocation, WideNodesRenderWithoutAllocatingInDoublePrecision)
 {
     wideNodesRenderWithoutAllocating<double>();
+}
+
+namespace handOver
+{
+    constexpr int shortEventBytes = EventCapacity::midiHeaderBytes + 3;
+
+    /** Sends `notes` controller messages a block, in time order inside the block, their values
+        counting up; with `late`, one more just past the block's end. */
+    class Source : public InternalPlugin
+    {
+    public:
+        Source (int numNotes, bool lateOne)
+            : InternalPlugin ("Source", 0, 1, 0, 0, {}, {}, {}, {}, BusesProperties()), notes (numNotes), late (lateOne) {}
+
+        int getNumMidiOuts() const override  { return 1; }
+
+        using InternalPlugin::processBlockInternal;
+        void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers&) override
+        {
+            const auto n = audio.getNumSamples();
+            MidiBufferWriter writer (*midi[0]);
+            for (int i = 0; i < notes; ++i)
+            {
+                const juce::uint8 cc[] { 0xb0, 7, (juce::uint8) (i % 128) };
+                writer.add (cc, 3, (int) ((juce::int64) i * n / notes));
+            }
+            if (late)
+            {
+                const juce::uint8 cc[] { 0xb0, 8, 0 };
+                writer.add (cc, 3, n + 3);
+            }
+        }
+
+        const int notes;
+        const bool late;
+    };
+
+    /** Takes its input as the blocks do and passes what arrived in the block on; counts the
+        blocks whose input was handed over (its buffer's storage traded) and those copied. */
+    class Taker : public InternalPlugin
+    {
+    public:
+        Taker() : InternalPlugin ("Taker", 1, 1, 0, 0, {}, {}, {}, {}, BusesProperties()) {}
+
+        int getNumMidiIns() const override   { return 1; }
+        int getNumMidiOuts() const override  { return 1; }
+
+        using InternalPlugin::processBlockInternal;
+        void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers& values) override
+        {
+            const auto* storage = getInternalMidiBuffer (0)->data.begin();
+            takeInputs (audio, midi, values);
+            const auto& taken = *getInternalMidiBuffer (0);
+
+            if (! taken.isEmpty())
+                ++(taken.data.begin() != storage ? handedOver : copied);
+
+            MidiBufferWriter writer (*midi[0]);
+            for (const auto e : taken)
+                writer.add (e);
+        }
+
+        int handedOver = 0, copied = 0;
+    };
+
+    /** Checks each block's events: the count inside the block and their values in order. */
+    class Sink : public InternalPlugin
+    {
+    public:
+        Sink() : InternalPlugin ("Sink", 1, 0, 0, 0, {}, {}, {}, {}, BusesProperties()) {}
+
+        int getNumMidiIns() const override   { return 1; }
+
+        using InternalPlugin::processBlockInternal;
+        void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers&) override
+        {
+            int count = 0, lastTime = -1;
+            for (const auto e : *midi[0])
+            {
+                if (e.samplePosition >= audio.getNumSamples())
+                    continue;
+                inOrder = inOrder && e.samplePosition >= lastTime;
+                lastTime = e.samplePosition;
+                ++count;
+            }
+            MidiBufferWriter::removeWindow (*midi[0], 0, audio.getNumSamples());
+            lastCount = count;
+        }
+
+        int lastCount = -1;
+        bool inOrder = true;
+    };
+
+    /** Whether each of the block's internal MIDI buffers holds its room without growing: filled
+        to it here, no allocation may happen. */
+    ::testing::AssertionResult holdsItsRoom (const InternalPlugin& block)
+    {
+        for (int i = 0; i < block.getNumInternalMidiBuffers(); ++i)
+        {
+            auto& buffer = *block.getInternalMidiBuffer (i);
+            buffer.clear();   // keeps the storage
+            const juce::uint8 cc[] { 0xb0, 7, 1 };
+            size_t allocations = 0;
+            {
+                const ScopedAllocationCounter counter;
+                while (buffer.data.size() + shortEventBytes <= block.getInputMidiRoom())
+                    buffer.addEvent (cc, 3, 0);
+                allocations = counter.getCount();
+            }
+            buffer.clear();
+
+            if (allocations != 0)
+                return ::testing::AssertionFailure() << "input " << i << " grew to take its room of " << block.getInputMidiRoom();
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+}
+
+// A block's whole window of MIDI is handed over (the pool's buffer and the block's trade
+// storage) where the render sequence allowed it, and copied otherwise. Whatever storage a
+// trade passes on, every buffer keeps the room it may be written to: nothing allocates on the
+// audio thread (the source fills its buffer to the room it was given), nothing is refused,
+// every event arrives in order, and each block's own buffers still take their whole room.
+// Three blocks in a chain share one pool buffer: a block whose room differs from the others'
+// copies while they trade; blocks with more room than the buffer trade with it all the same.
+TEST (GraphAllocation, WholeWindowsAreHandedOverAndEveryBufferKeepsItsRoom)
+{
+    using namespace handOver;
+
+    struct Case
+    {
+        const char* name;
+        int notes;
+        bool late;          // an event past the block: the window is part of what arrived
+        bool flood;         // more than a buffer holds: refused, until the graph gives more room
+        const char* roomy;  // per block of the chain: r given three times the room
+        bool rebuild;       // a second source wired into the middle block while playing
+        const char* handedOver;   // per block of the chain: y handed over, n copied, - nothing arrived
+    };
+    const Case cases[] {
+        { "whole window",                    20,   false, false, "---", false, "yyy" },
+        { "part window",                     20,   true,  false, "---", false, "nnn" },
+        { "nothing arrives",                 0,    false, false, "---", false, "---" },
+        { "one block with more room",        20,   false, false, "-r-", false, "yny" },
+        { "every block with more room",      20,   false, false, "rrr", false, "yyy" },
+        { "refused, then given more room",   1000, false, true,  "---", false, "yyy" },
+        // The merge is made in the first block's buffer, which then has more room than that block.
+        { "rebuilt while playing",           20,   false, false, "---", true,  "nyy" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        constexpr int blockSize = 256;
+        H h ({ 48000.0, blockSize, 0, 0 });
+
+        auto& source = h.add<Source> (c.notes, c.late);
+        std::vector<Taker*> chain;
+        for (int i = 0; i < 3; ++i)
+        {
+            chain.push_back (&h.add<Taker>());
+            if (c.roomy[i] == 'r')
+                chain.back()->reserveInputRoom (3 * EventCapacity::midiBytes, 3 * EventCapacity::valueDoubles);
+            h.connect (i == 0 ? static_cast<juce::AudioProcessor&> (source) : *chain[(size_t) i - 1], H::midi (0),
+                       *chain.back(), H::midi (0));
+        }
+        auto& sink = h.add<Sink>();
+        h.connect (*chain.back(), H::midi (0), sink, H::midi (0));
+        h.prepare();
+
+        juce::AudioBuffer<float> out (1, blockSize);
+        auto callback = [&] { h.player.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 1, blockSize, {}); };
+
+        for (int i = 0; i < 5; ++i)
+            callback();
+
+        int expected = c.notes;
+
+        if (c.flood)
+        {
+            // Each look that finds refusals doubles the room where they arose, in the next sequence.
+            ASSERT_LT (sink.lastCount, c.notes);
+            for (int look = 0; look < 3; ++look)
+            {
+                h.graph.reportRefusals();
+                h.settle();
+                callback();
+            }
+        }
+
+        if (c.rebuild)
+        {
+            auto& second = h.add<Source> (c.notes, false);
+            h.connect (second, H::midi (0), *chain[1], H::midi (0));
+            h.settle();
+            for (int i = 0; i < 3; ++i)
+                callback();
+            expected += c.notes;
+        }
+
+        for (auto* t : chain)
+            t->handedOver = t->copied = 0;
+
+        constexpr int measured = 100;
+        const auto refusedBefore = EventCapacity::getTotalRefused();
+        size_t allocations = 0;
+        {
+            const ScopedAllocationCounter counter;
+            for (int i = 0; i < measured; ++i)
+                callback();
+            allocations = counter.getCount();
+        }
+
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (EventCapacity::getTotalRefused() - refusedBefore, 0u);
+        EXPECT_EQ (sink.lastCount, expected);
+        EXPECT_TRUE (sink.inOrder);
+
+        for (size_t i = 0; i < chain.size(); ++i)
+        {
+            SCOPED_TRACE ("block " + std::to_string (i));
+            EXPECT_EQ (chain[i]->handedOver, c.handedOver[i] == 'y' ? measured : 0);
+            EXPECT_EQ (chain[i]->copied, c.handedOver[i] == 'n' ? measured : 0);
+            EXPECT_TRUE (holdsItsRoom (*chain[i]));
+        }
+    }
 }

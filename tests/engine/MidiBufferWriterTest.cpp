@@ -163,5 +163,53 @@ TEST (MidiBufferWriter, MovesTheBlocksWindowIntoTheEmptiedTarget)
     EXPECT_EQ (target.data.begin(), storage) << "the target keeps its storage";
 }
 
+// A whole block's input is handed over (the two buffers trade storage) only where the caller
+// says the storages may trade, every event lies in the window and all of it fits the target's
+// room; otherwise it is copied. Either way the target gets the block's events and the port
+// keeps what lies outside.
+TEST (MidiBufferWriter, HandsTheWholeWindowOverOnlyWhereTradingIsAllowedAndItAllMoves)
+{
+    struct Case { const char* name; std::vector<int> times; bool mayTrade; int targetRoom; bool handedOver; };
+    const Case cases[] {
+        { "whole window, may trade",         { 0, 5, 63 },  true,  4096, true },
+        { "whole window, one event",         { 1 },         true,  4096, true },
+        { "whole window, may not trade",     { 0, 5, 63 },  false, 4096, false },
+        { "an event after the window",       { 0, 64 },     true,  4096, false },
+        { "an event before the window",      { -1, 3 },     true,  4096, false },
+        { "more than the target's room",     { 0, 1, 2 },   true,  18,   false },
+        { "nothing in the window",           { 64, 70 },    true,  4096, false },
+        { "nothing at all",                  {},            true,  4096, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MidiBuffer port, target;
+        port.ensureSize (4096);
+        target.ensureSize (4096);
+        for (int i = 0; i < (int) c.times.size(); ++i)
+            port.addEvent (juce::MidiMessage::noteOn (1, 10 + i, (juce::uint8) 1), c.times[(size_t) i]);
+        target.addEvent (juce::MidiMessage::noteOn (3, 1, (juce::uint8) 1), 1);   // from the last block
+
+        std::vector<std::pair<int, std::vector<juce::uint8>>> inside, outside;
+        for (auto& e : eventsOf (port))
+            (e.first >= 0 && e.first < 64 ? inside : outside).push_back (e);
+        if (c.targetRoom < 3 * 9)
+            inside.resize ((size_t) c.targetRoom / 9);   // what fits; the rest refused (on the audio thread)
+
+        const auto* portStorage = port.data.begin();
+        const auto* targetStorage = target.data.begin();
+        {
+            const ScopedAudioThread audioThread;
+            MidiBufferWriter::moveWindow (port, target, 64, c.targetRoom, c.mayTrade);
+        }
+
+        EXPECT_EQ (eventsOf (target), inside);
+        EXPECT_EQ (eventsOf (port), outside);
+        EXPECT_EQ (target.data.begin() == portStorage && port.data.begin() == targetStorage, c.handedOver);
+        EXPECT_EQ (target.data.begin() == targetStorage && port.data.begin() == portStorage, ! c.handedOver);
+    }
+}
+
 } // namespace
 } // namespace deduvave

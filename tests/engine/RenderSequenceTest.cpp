@@ -4,6 +4,7 @@
 
 #include "engine/RenderSequenceBuilder.h"
 #include "support/GraphHarness.h"
+#include "support/TestBlock.h"
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -177,6 +178,67 @@ TEST (RenderSequence, SeveralSourcesIntoOneInputMergeInTimeOrder)
     std::vector<double> values;
     for (auto& e : sink.values[0]) values.push_back (e.value);
     EXPECT_EQ (values, (std::vector<double> { 2.0, 1.0, 3.0 }));
+}
+
+// Sources wired into one input of a block that takes its inputs (the intake hands a whole
+// block's MIDI over, or copies it): in every shape the block passes on its input in time order,
+// equal times in the order the wires were made, block after block.
+TEST (RenderSequence, MergedInputsReachABlockInTimeOrderInEveryShape)
+{
+    using Times = std::vector<int>;
+    struct Case { const char* name; std::vector<Times> sources; };
+    const Case cases[] {
+        { "interleaved",                       { { 10, 50, 200 }, { 20, 50, 100 } } },
+        { "the first wholly before the second", { { 0, 7, 7 }, { 7, 8, 255 } } },
+        { "the second wholly before the first", { { 40, 41 }, { 0, 39 } } },
+        { "equal times throughout",            { { 5, 5 }, { 5 } } },
+        { "one empty",                         { {}, { 3, 4 } } },
+        { "both empty",                        { {}, {} } },
+        { "three, one empty",                  { { 1, 9 }, {}, { 0, 9 } } },
+        { "three carrying",                    { { 1, 60, 61 }, { 0, 60 }, { 60, 255 } } },
+    };
+    constexpr int blockSize = 256, numBlocks = 3;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        H h ({ 48000.0, blockSize, 1, 1 });
+        auto& block = h.add<TestBlock>();
+        auto& sink = h.add<SinkBlock> (0, 1, 1);
+        h.connect (block, H::midi (0), sink, H::midi (0));
+        h.connect (block, H::value (0), sink, H::value (0));
+
+        // Each source's k-th event: note (and value) 20 * (s + 1) + k, in every block.
+        struct Expected { juce::int64 time; int source, note; };
+        std::vector<Expected> expected;
+        for (size_t s = 0; s < c.sources.size(); ++s)
+        {
+            auto& source = h.add<SourceBlock> (0, 1, 1, "S" + juce::String ((int) s));
+            h.connect (source, H::midi (0), block, H::midi (0));
+            h.connect (source, H::value (0), block, H::value (0));
+            for (int b = 0; b < numBlocks; ++b)
+                for (size_t k = 0; k < c.sources[s].size(); ++k)
+                {
+                    const auto time = (juce::int64) (b * blockSize + c.sources[s][k]);
+                    const int note = 20 * (int) (s + 1) + (int) k;
+                    source.scheduleMidi (0, juce::MidiMessage::noteOn (1, note, 0.5f), time);
+                    source.scheduleValue (0, (double) note, (double) time);
+                    expected.push_back ({ time, (int) s, note });
+                }
+        }
+        std::stable_sort (expected.begin(), expected.end(),
+                          [] (auto& a, auto& b) { return a.time != b.time ? a.time < b.time : a.source < b.source; });
+
+        h.prepare();
+        h.run (numBlocks);
+
+        std::vector<std::pair<juce::int64, int>> midi, values, want;
+        for (auto& e : sink.midi[0])   midi.push_back ({ e.time, e.message.getNoteNumber() });
+        for (auto& e : sink.values[0]) values.push_back ({ (juce::int64) e.time, (int) (e.value / 2.0) });   // the block doubles values
+        for (auto& e : expected)       want.push_back ({ e.time, e.note });
+        EXPECT_EQ (midi, want);
+        EXPECT_EQ (values, want);
+    }
 }
 
 TEST (RenderSequence, LatencyOfOnePathDelaysTheOtherBeforeTheMix)
@@ -563,6 +625,25 @@ TEST (RenderSequence, PinActivityThroughTheGraphLightsTheFedPinsAndFadesAtTheCal
             h.run (1);
             if (silent == 18 || silent == 19)
                 litAfter (silent);
+        }
+
+        // Settled dark, then fed again: lit again. Then MIDI alone every callback: the MIDI pins
+        // stay held (nothing to write, block after block) while the value pins fade as before.
+        src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 61, 0.5f), h.samplesRun + 3);
+        src.scheduleValue (0, 0.5, (double) h.samplesRun + 4);
+        h.run (1);
+        litAfter (0);
+
+        const int midiIn = pass.mapPortNumOfTypeToGlobalPortNum (0, midiSignal, true);
+        const int valueIn = pass.mapPortNumOfTypeToGlobalPortNum (0, valueSignal, true);
+        for (int callback = 1; callback <= 25; ++callback)
+        {
+            src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 62, 0.5f), h.samplesRun + 7);
+            h.run (1);
+            EXPECT_EQ (pass.getPinActivity (midiIn, true), 100.0) << callback;
+            EXPECT_EQ (pass.getPinActivity (valueIn, true) > 0.0, callback < 19) << callback;
+            for (auto pin : l.darkIn)
+                EXPECT_EQ (pass.getPinActivity (pin, true), 0.0) << "in " << pin;
         }
     }
 }
