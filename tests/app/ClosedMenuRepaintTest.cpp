@@ -43,6 +43,7 @@ TEST (DesktopClosedMenu, WhatAClosedMenuCoveredIsDrawnAgainWithoutTheMouseMoving
         window.setLookAndFeel (&look);
 
         const auto shown = window.getScreenBounds();
+
         const auto before = settledScreen (window);
         ASSERT_TRUE (before.isValid()) << "the screen cannot be read back";
 
@@ -62,7 +63,12 @@ TEST (DesktopClosedMenu, WhatAClosedMenuCoveredIsDrawnAgainWithoutTheMouseMoving
             EXPECT_TRUE (pumpUntil ([&] { return differingShare (grabScreen (covered), beneath) > 0.2f; }, 10000, 50))
                 << "the menu never showed on the screen";
 
-            EXPECT_TRUE (UserInput::key (*popup, juce::KeyPress (juce::KeyPress::escapeKey)));
+            // A menu gone by itself meanwhile is told apart from one that takes no Escape (and is
+            // not touched: it may be deleted).
+            if (juce::Component::getCurrentlyModalComponent() == popup)
+                EXPECT_TRUE (UserInput::key (*popup, juce::KeyPress (juce::KeyPress::escapeKey))) << "the open menu took no Escape";
+            else
+                ADD_FAILURE() << "the menu closed before the Escape";
             EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
             EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.02f; }, 20000, 50))
