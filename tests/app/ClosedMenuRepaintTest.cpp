@@ -52,27 +52,36 @@ TEST (DesktopClosedMenu, WhatAClosedMenuCoveredIsDrawnAgainWithoutTheMouseMoving
         for (auto letter : { 'b', 'f', 'v' })
         {
             SCOPED_TRACE (letter);
-            ASSERT_TRUE (UserInput::key (rig.canvas(), juce::KeyPress (letter, juce::ModifierKeys::altModifier, 0)));
-            ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; })) << "no menu opened";
-            auto* popup = juce::Component::getCurrentlyModalComponent();
-            const auto covered = popup->getScreenBounds().getIntersection (shown);
-            ASSERT_FALSE (covered.isEmpty());
-            const auto part = covered - shown.getPosition();
-            const auto beneath = before.getClippedImage (part);
+            // On a display without a window manager the X focus can go nowhere as the last menu's
+            // window goes, and a menu opened then closes itself at once (the program is not in
+            // front; a user's keys would not even reach it): that menu is opened again, a few
+            // times at most. Whether it closed by the Escape or by itself, what it covered is
+            // drawn again.
+            auto modal = [] { return juce::Component::getCurrentlyModalComponent(); };
+            bool escaped = false;
+            juce::Rectangle<int> covered;
+            for (int attempt = 0; attempt < 4 && ! escaped; ++attempt)
+            {
+                ASSERT_TRUE (UserInput::key (rig.canvas(), juce::KeyPress (letter, juce::ModifierKeys::altModifier, 0)));
+                ASSERT_TRUE (pumpUntil ([&] { return modal() != nullptr; })) << "no menu opened";
+                auto* popup = modal();   // compared only: it may be deleted once closed
+                covered = popup->getScreenBounds().getIntersection (shown);
+                ASSERT_FALSE (covered.isEmpty());
+                const auto beneath = before.getClippedImage (covered - shown.getPosition());
 
-            EXPECT_TRUE (pumpUntil ([&] { return differingShare (grabScreen (covered), beneath) > 0.2f; }, 10000, 50))
-                << "the menu never showed on the screen";
+                pumpUntil ([&] { return modal() != popup || differingShare (grabScreen (covered), beneath) > 0.2f; }, 10000, 50);
+                if (modal() == popup)
+                {
+                    EXPECT_GT (differingShare (grabScreen (covered), beneath), 0.2f) << "the menu never showed on the screen";
+                    EXPECT_TRUE (UserInput::key (*popup, juce::KeyPress (juce::KeyPress::escapeKey))) << "the open menu took no Escape";
+                    escaped = true;
+                }
+                EXPECT_EQ (modal(), nullptr);
 
-            // A menu gone by itself meanwhile is told apart from one that takes no Escape (and is
-            // not touched: it may be deleted).
-            if (juce::Component::getCurrentlyModalComponent() == popup)
-                EXPECT_TRUE (UserInput::key (*popup, juce::KeyPress (juce::KeyPress::escapeKey))) << "the open menu took no Escape";
-            else
-                ADD_FAILURE() << "the menu closed before the Escape";
-            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-
-            EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.02f; }, 20000, 50))
-                << "the closed menu is still drawn";
+                EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.02f; }, 20000, 50))
+                    << "the closed menu is still drawn";
+            }
+            EXPECT_TRUE (escaped) << "the menu closed by itself each time it opened";
             if (letter == 'b')
                 EXPECT_TRUE (writePng (grabScreen (shown), getPictureFolder().getChildFile ("mainwindow-after-closed-menu.png")));
         }
