@@ -61,7 +61,12 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
         if (pluginListWindow == nullptr)
         {
             pluginListWindow = std::make_unique<PluginListWindow> (formatManager, knownPlugins, settings);
-            pluginListWindow->onClose = [this] { pluginListWindow.reset(); menuItemsChanged(); };
+            pluginListWindow->onClose = [this]
+            {
+                // The window holds this function: it goes last, once nothing here is read.
+                const auto closing = std::move (pluginListWindow);
+                menuItemsChanged();
+            };
         }
         pluginListWindow->toFront (true);
     };
