@@ -36,6 +36,7 @@ StructurePanel::StructurePanel (GraphHolderDocument& doc, juce::KnownPluginList&
     viewport->setViewedComponent (this, false);
     viewport->setName ("Structure");
     setPortsActivityTimer();
+    quietActivityWhileStopped();
 
     addAndMakeVisible (grid, 0);
     grid.setInterceptsMouseClicks (false, false);
@@ -240,6 +241,7 @@ void StructurePanel::changeListenerCallback (juce::ChangeBroadcaster* source)
         canvasSync->documentChanged();
     else if (source == &getGraph())
     {
+        quietActivityWhileStopped();   // the blocks just added
         if (getWidth() > 0)
             canvasSync->graphChanged();
     }
@@ -507,17 +509,23 @@ bool StructurePanel::refreshActivity()
 
 void StructurePanel::setActivityBookkeeping (bool enabled)
 {
-    auto set = [enabled] (GraphNode* node)
+    // Every node of the graph, those whose blocks are not made yet too. Only changed flags
+    // are written: the audio thread reads them on every block.
+    for (auto* node : getGraph().getNodes())
     {
-        if (node == nullptr)
-            return;
-        node->portsActivityEnabled = enabled;
+        if (node->portsActivityEnabled.load (std::memory_order_relaxed) != enabled)
+            node->portsActivityEnabled = enabled;
         if (auto* internal = node->getInternalPlugin())
-            internal->setPortsActivityEnabled (enabled);
-    };
-    for (auto* block : blocks)
-        set (block->getNode());
-    canvasSync->forEachWaitingNode (set);   // the blocks not made yet count as made
+            if (internal->isPortsActivityEnabled() != enabled)
+                internal->setPortsActivityEnabled (enabled);
+    }
+}
+
+void StructurePanel::quietActivityWhileStopped()
+{
+    // A block starts out counting its pins' activity; while no display shows it, none pays.
+    if (! activityPoll.isTicking())
+        setActivityBookkeeping (false);
 }
 
 void StructurePanel::setProcessing (bool suspend)

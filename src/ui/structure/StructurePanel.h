@@ -260,6 +260,8 @@ private:
     /** Lights and puts out the pins' activity; true when any pin changed or is still lit. */
     bool refreshActivity();
     void setActivityBookkeeping (bool enabled);
+    /** Turns every block's activity bookkeeping off unless the display runs. */
+    void quietActivityWhileStopped();
     void tellMenusChanged();
 
     /** Polls the pins' activity: every 100 ms while pins light up or go out, slowing to 400 ms

@@ -234,6 +234,108 @@ TEST (CanvasActivity, TurningProcessingOffStopsTheDisplayAndClearsEveryPin)
     EXPECT_FALSE (pin->active) << "the display stays off while the setting is off";
 }
 
+namespace
+{
+    /** How many of the graph's nodes count their pins' activity, and how many there are. */
+    std::pair<int, int> countingActivity (AudioProcessorGraph& graph)
+    {
+        int counting = 0;
+        for (auto* node : graph.getNodes())
+        {
+            const bool internalCounts = node->getInternalPlugin() != nullptr && node->getInternalPlugin()->isPortsActivityEnabled();
+            counting += node->portsActivityEnabled.load() || internalCounts ? 1 : 0;
+        }
+        return { counting, graph.getNumNodes() };
+    }
+
+    /** The canvas's commands registered with a command manager, as the main window does. */
+    struct CanvasCommandsRig
+    {
+        explicit CanvasCommandsRig (StructurePanel& canvas)
+        {
+            commands.registerAllCommandsForTarget (&canvas);
+            commands.setFirstCommandTarget (&canvas);
+        }
+        ~CanvasCommandsRig() { commands.setFirstCommandTarget (nullptr); }
+        juce::ApplicationCommandManager commands;
+    };
+}
+
+/** Started with "Show ports activity" off, no block counts its pins' activity: not those of a
+    project opened (most of them far from the view, their blocks made later), not one added.
+    The command turns it on for all of them, and off again. */
+TEST (CanvasActivity, WithTheSettingOffAtStartNoBlockCountsActivityUntilTheCommandTurnsItOn)
+{
+    CanvasRig rig;
+    // The program starts with the setting off: the canvas is made after it was read.
+    rig.canvas.reset();
+    rig.settings.getUserSettings()->setValue ("showPortsActivity", false);
+    rig.canvas = std::make_unique<StructurePanel> (*rig.doc, rig.known, rig.settings.getUserSettings());
+    rig.canvas->getViewport().setSize (800, 600);
+    rig.canvas->updateComponents (-1);
+    CanvasCommandsRig menu (*rig.canvas);
+
+    juce::String text = "<FILTERGRAPH>";
+    for (int uid = 1; uid <= 90; ++uid)
+        text += DocumentFixture::blockFilter (uid, "t" + juce::String (uid), "MIDI Transposer Up", "MIDI Transformer")
+                    .replace ("<FILTER ", "<FILTER xAsInt=\"" + juce::String ((uid % 10) * 2000) + "\" yAsInt=\""
+                                              + juce::String ((uid / 10) * 2000) + "\" ");
+    text += "</FILTERGRAPH>";
+    ASSERT_TRUE (rig.open (*rig.doc, rig.writeFile ("live.ndg", text)).wasOk());
+    rig.settle();
+    auto& graph = rig.doc->getGraph();
+    ASSERT_GE (graph.getNumNodes(), 90);
+    EXPECT_EQ (countingActivity (graph).first, 0) << "the opened project's blocks";
+
+    rig.add ("MIDI Transposer Down", 64, 300);
+    rig.settle();
+    EXPECT_EQ (countingActivity (graph).first, 0) << "a block added";
+
+    using P = StructurePanel;
+    ASSERT_TRUE (menu.commands.invokeDirectly (P::showPortsActivityCommand, false));
+    rig.settle();
+    EXPECT_TRUE (rig.settings.getUserSettings()->getBoolValue ("showPortsActivity"));
+    const auto all = countingActivity (graph);
+    EXPECT_EQ (all.first, all.second) << "the command turns it on for every block";
+
+    ASSERT_TRUE (menu.commands.invokeDirectly (P::showPortsActivityCommand, false));
+    rig.add ("MIDI Transposer Down", 300, 300);
+    rig.settle();
+    EXPECT_EQ (countingActivity (graph).first, 0) << "turned off again, with a block added since";
+}
+
+/** However the display stopped, a block added meanwhile counts nothing until it runs again. */
+TEST (CanvasActivity, ABlockAddedWhileTheDisplayIsStoppedCountsNothingUntilItRunsAgain)
+{
+    CanvasRig rig;
+    CanvasCommandsRig menu (*rig.canvas);
+    rig.add ("MIDI Transposer Up", 64, 64);
+    rig.settle();
+    auto& graph = rig.doc->getGraph();
+    ASSERT_EQ (countingActivity (graph).first, graph.getNumNodes()) << "the display runs";
+
+    struct Way { const char* what; std::function<void()> stop, restart; };
+    auto toggleSetting = [&] { ASSERT_TRUE (menu.commands.invokeDirectly (StructurePanel::showPortsActivityCommand, false)); };
+    const Way ways[] = {
+        { "the setting off", toggleSetting, toggleSetting },
+        { "processing suspended", [&] { rig.canvas->setProcessing (true); }, [&] { rig.canvas->setProcessing (false); } },
+        { "the canvas deactivated", [&] { rig.canvas->deactivated(); }, [&] { rig.canvas->activated(); } },
+    };
+    int y = 200;
+    for (auto& way : ways)
+    {
+        way.stop();
+        rig.add ("MIDI Transposer Down", 64, y += 150);
+        rig.settle();
+        EXPECT_EQ (countingActivity (graph).first, 0) << way.what;
+
+        way.restart();
+        rig.settle();
+        const auto all = countingActivity (graph);
+        EXPECT_EQ (all.first, all.second) << way.what << ": running again";
+    }
+}
+
 } // namespace deduvave::test
 
 namespace deduvave::test::canvas_mouse_and_keys_test
