@@ -83,22 +83,30 @@ inline LuaRizeviderJuceAudioProcessor* firstLuaBlock (GraphHolderDocument& doc)
     return found.empty() ? nullptr : found.front();
 }
 
-/** The level the block writes on its left channel over silence: 0 when its script does not run. */
+/** The level the block writes on its left channel over silence: 0 when its script does not run.
+    A running graph's callback may be inside the script at the same moment, and a pass that meets
+    it there comes out silent (the audio side never waits): a silent pass is tried again, a few
+    times, each after a moment. */
 inline float level (LuaRizeviderJuceAudioProcessor& block)
 {
     block.setPlayConfigDetails (2, 2, 48000.0, 64);
     block.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> audio (2, 64);
-    audio.clear();
-    juce::MidiBuffer midi;
-    ValueBuffer in0 (64), in1 (64), out0 (64), out1 (64);
-    MidiBuffers midiBuffers { &midi, &midi };
-    ValueBuffers values { &in0, &in1, &out0, &out1 };
+    for (int pass = 0;; ++pass)
     {
-        const ScopedAudioThread audioThread;
-        block.processBlock (audio, midiBuffers, values);
+        juce::AudioBuffer<float> audio (2, 64);
+        audio.clear();
+        juce::MidiBuffer midi;
+        ValueBuffer in0 (64), in1 (64), out0 (64), out1 (64);
+        MidiBuffers midiBuffers { &midi, &midi };
+        ValueBuffers values { &in0, &in1, &out0, &out1 };
+        {
+            const ScopedAudioThread audioThread;
+            block.processBlock (audio, midiBuffers, values);
+        }
+        if (audio.getSample (0, 63) != 0.0f || pass == 8)
+            return audio.getSample (0, 63);
+        juce::Thread::sleep (2);
     }
-    return audio.getSample (0, 63);
 }
 
 /** The levels of every Lua block of the project, in graph order. */
