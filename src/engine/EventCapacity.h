@@ -33,6 +33,11 @@ public:
     /** What one MIDI event takes in a buffer besides its bytes: its position and its size. */
     static constexpr int midiHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
 
+    /** The position of the MIDI event whose header starts at d in a buffer's bytes. */
+    static int midiEventTime (const juce::uint8* d) noexcept  { return juce::readUnaligned<juce::int32> (d); }
+    /** The bytes the event at d takes in its buffer: its header and its message. */
+    static int midiEventSize (const juce::uint8* d) noexcept  { return midiHeaderBytes + juce::readUnaligned<juce::uint16> (d + sizeof (juce::int32)); }
+
     /** The room of the buffers of a render sequence's pool, made together in one array: while
         one is in scope on a thread, capacityOf() finds a pool buffer's room in it. Two
         thread-local writes. */

@@ -13,8 +13,8 @@ namespace
 {
     constexpr int headerSize = EventCapacity::midiHeaderBytes;
 
-    int timeAt (const juce::uint8* d) noexcept     { return juce::readUnaligned<juce::int32> (d); }
-    int sizeAt (const juce::uint8* d) noexcept     { return headerSize + juce::readUnaligned<juce::uint16> (d + sizeof (juce::int32)); }
+    int timeAt (const juce::uint8* d) noexcept     { return EventCapacity::midiEventTime (d); }
+    int sizeAt (const juce::uint8* d) noexcept     { return EventCapacity::midiEventSize (d); }
 
     /** First event at or after `start`. */
     const juce::uint8* skipBefore (const juce::uint8* d, const juce::uint8* end, int start) noexcept

@@ -27,9 +27,8 @@ void MidiBufferWriter::addAnywhere (const juce::uint8* data, int numBytes, int s
         return;
 
     // Walk past the events that sort before the new one; the cursor never moves back.
-    while (cursor < raw.size()
-           && juce::readUnaligned<juce::int32> (raw.begin() + cursor) <= samplePosition)
-        cursor += headerSize + juce::readUnaligned<juce::uint16> (raw.begin() + cursor + sizeof (juce::int32));
+    while (cursor < raw.size() && EventCapacity::midiEventTime (raw.begin() + cursor) <= samplePosition)
+        cursor += EventCapacity::midiEventSize (raw.begin() + cursor);
 
     const int itemSize = headerSize + numBytes;
     juce::uint8 header[headerSize];
@@ -58,11 +57,8 @@ void MidiBufferWriter::addAnywhere (const juce::uint8* data, int numBytes, int s
 MidiBufferWriter::ByteRange MidiBufferWriter::findWindow (const juce::MidiBuffer& buffer, int start, int numSamples) noexcept
 {
     const auto& raw = buffer.data;
-    const auto timeAt = [&raw] (int offset) { return juce::readUnaligned<juce::int32> (raw.begin() + offset); };
-    const auto sizeAt = [&raw] (int offset)
-    {
-        return headerSize + (int) juce::readUnaligned<juce::uint16> (raw.begin() + offset + sizeof (juce::int32));
-    };
+    const auto timeAt = [&raw] (int offset) { return EventCapacity::midiEventTime (raw.begin() + offset); };
+    const auto sizeAt = [&raw] (int offset) { return EventCapacity::midiEventSize (raw.begin() + offset); };
 
     ByteRange range;
     while (range.start < raw.size() && timeAt (range.start) < start)
@@ -162,12 +158,9 @@ void MidiBufferWriter::moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to,
     MidiBufferWriter writer (to, capacityBytes);
     const auto* raw = from.data.begin();
 
-    for (int at = window.start; at < window.end;)
-    {
-        const int numBytes = juce::readUnaligned<juce::uint16> (raw + at + sizeof (juce::int32));
-        writer.add (raw + at + headerSize, numBytes, juce::readUnaligned<juce::int32> (raw + at));
-        at += headerSize + numBytes;
-    }
+    for (int at = window.start; at < window.end; at += EventCapacity::midiEventSize (raw + at))
+        writer.add (raw + at + headerSize, EventCapacity::midiEventSize (raw + at) - headerSize,
+                    EventCapacity::midiEventTime (raw + at));
 
     removeBytes (from, window.start, window.end);
 }

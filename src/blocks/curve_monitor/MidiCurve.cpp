@@ -268,8 +268,8 @@ void MidiCurve::processMidi (int numSamples, MidiBuffers& ports) noexcept
 
     for (int read = 0; read < size;)
     {
-        const auto position = juce::readUnaligned<juce::int32> (storage + read);
-        const int numBytes = juce::readUnaligned<juce::uint16> (storage + read + sizeof (juce::int32));
+        const auto position = EventCapacity::midiEventTime (storage + read);
+        const int numBytes = EventCapacity::midiEventSize (storage + read) - EventCapacity::midiHeaderBytes;
         auto* bytes = storage + read + EventCapacity::midiHeaderBytes;
         read += EventCapacity::midiHeaderBytes + numBytes;
 

@@ -132,9 +132,9 @@ protected:
 
         while (read < size)
         {
-            const auto position = juce::readUnaligned<juce::int32> (storage + read);
-            const int numBytes = juce::readUnaligned<juce::uint16> (storage + read + sizeof (juce::int32));
-            const int itemBytes = headerBytes + numBytes;
+            const auto position = EventCapacity::midiEventTime (storage + read);
+            const int itemBytes = EventCapacity::midiEventSize (storage + read);
+            const int numBytes = itemBytes - headerBytes;
 
             if (position >= numSamples)
                 break;

@@ -58,16 +58,13 @@ void MIDIRandomGenerator::sortByPosition (juce::MidiBuffer& buffer) noexcept
 {
     // Stable by position, as MidiBuffer::addEvent places a message: after those at its position.
     auto& raw = buffer.data;
-    const auto sizeAt = [&raw] (int offset)
-    {
-        return EventCapacity::midiHeaderBytes + (int) juce::readUnaligned<juce::uint16> (raw.begin() + offset + sizeof (juce::int32));
-    };
+    const auto sizeAt = [&raw] (int offset) { return EventCapacity::midiEventSize (raw.begin() + offset); };
 
     order.clear();
     bool inOrder = true;
     for (int at = 0; at < raw.size(); at += sizeAt (at))
     {
-        const auto position = juce::readUnaligned<juce::int32> (raw.begin() + at);
+        const auto position = EventCapacity::midiEventTime (raw.begin() + at);
         inOrder = inOrder && (order.empty() || order.back().position <= position);
         order.push_back ({ position, at });   // within the room made at prepare
     }
