@@ -13,24 +13,6 @@ namespace deduvave
 
 namespace
 {
-    struct PortWalk
-    {
-        GraphRole role;
-        SignalType kind;
-    };
-
-    // The order in which the ports make their pins: inputs, then outputs, each audio, MIDI, value.
-    constexpr PortWalk portOrder[] {
-        { GraphRole::macroInput, audioSignal },  { GraphRole::macroInput, midiSignal },  { GraphRole::macroInput, valueSignal },
-        { GraphRole::macroOutput, audioSignal }, { GraphRole::macroOutput, midiSignal }, { GraphRole::macroOutput, valueSignal },
-    };
-
-    /** The kind of a macro port block: it has one input and one output of it. */
-    SignalType portKindOf (const InternalPlugin& port)
-    {
-        return port.getNumMidiOuts() > 0 ? midiSignal : port.getNumAudioOuts() > 0 ? audioSignal : valueSignal;
-    }
-
     MacroPinTarget* macroOf (AudioProcessorGraph& graph, NodeID id)
     {
         auto* node = graph.getNodeForId (id);
@@ -54,11 +36,11 @@ namespace
         std::vector<MacroPins::Pin> pins;
         int index[2] = { 1, 1 };   // outputs, inputs
 
-        for (auto& walk : portOrder)
+        for (auto& walk : MacroPins::portOrder)
             for (auto* node : ports)
             {
                 auto* port = node->getInternalPlugin();
-                if (graphRoleOf (node) != walk.role || portKindOf (*port) != walk.kind)
+                if (graphRoleOf (node) != walk.role || MacroPins::portKindOf (*port) != walk.kind)
                     continue;
 
                 const bool isInput = walk.role == GraphRole::macroInput;
@@ -113,6 +95,11 @@ std::optional<GraphNodeAndChannel> MacroPins::endFor (AudioProcessorGraph& graph
             return pin.end;
 
     return std::nullopt;
+}
+
+SignalType MacroPins::portKindOf (const InternalPlugin& port)
+{
+    return port.getNumMidiOuts() > 0 ? midiSignal : port.getNumAudioOuts() > 0 ? audioSignal : valueSignal;
 }
 
 } // namespace deduvave

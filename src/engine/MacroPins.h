@@ -1,12 +1,16 @@
 #pragma once
 
 #include "engine/AudioProcessorGraph.h"
+#include "engine/GraphRole.h"
+#include "engine/SignalType.h"
 
 #include <optional>
 #include <vector>
 
 namespace deduvave
 {
+
+class InternalPlugin;
 
 /** The graph side of a macro's pins. The graph is flat: a macro's members are the blocks whose
     node property "parentMacro" holds the Macro block's node ID, and each macro port block among
@@ -20,6 +24,22 @@ namespace deduvave
     its kind's base plus its place among the side's pins of that kind. Message thread. */
 struct MacroPins
 {
+    /** One side and kind of a macro's ports. */
+    struct PortWalk
+    {
+        GraphRole role;
+        SignalType kind;
+    };
+
+    /** The order in which the ports make their pins: inputs, then outputs, each audio, MIDI, value. */
+    static constexpr PortWalk portOrder[] {
+        { GraphRole::macroInput, audioSignal },  { GraphRole::macroInput, midiSignal },  { GraphRole::macroInput, valueSignal },
+        { GraphRole::macroOutput, audioSignal }, { GraphRole::macroOutput, midiSignal }, { GraphRole::macroOutput, valueSignal },
+    };
+
+    /** The kind of a macro port block: it has one input and one output of it. */
+    static SignalType portKindOf (const InternalPlugin& port);
+
     struct Pin
     {
         GraphNodeAndChannel end;   // the port block's pin, with the Macro block as visible end

@@ -4,6 +4,7 @@
 #include "engine/GraphRole.h"
 #include "engine/InternalPlugin.h"
 #include "engine/MacroPinTarget.h"
+#include "engine/MacroPins.h"
 #include "engine/PinKindChange.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
@@ -11,15 +12,6 @@
 
 namespace deduvave
 {
-
-namespace
-{
-    /** The kind of a macro port block: it has one input and one output of it. */
-    SignalType portKindOf (const InternalPlugin& port)
-    {
-        return port.getNumMidiOuts() > 0 ? midiSignal : port.getNumAudioOuts() > 0 ? audioSignal : valueSignal;
-    }
-}
 
 BlockPins::BlockPins (ProcessingBlockComponent& b, StructurePanel& c, NodeID id)
     : block (b), canvas (c), nodeId (id)
@@ -197,32 +189,24 @@ bool BlockPins::takeMacroPorts()
         clear();
     }
 
-    // The ports make pins in this order: inputs, then outputs, each audio, MIDI, value.
-    struct Walk { GraphRole role; SignalType kind; int* count; };
-    const Walk walks[] = {
-        { GraphRole::macroInput,  audioSignal, &numAudioIns },
-        { GraphRole::macroInput,  midiSignal,  &numMidiIns },
-        { GraphRole::macroInput,  valueSignal, &numValueIns },
-        { GraphRole::macroOutput, audioSignal, &numAudioOuts },
-        { GraphRole::macroOutput, midiSignal,  &numMidiOuts },
-        { GraphRole::macroOutput, valueSignal, &numValueOuts },
-    };
-
     int inIndex = 1, outIndex = 1;
-    for (const auto& walk : walks)
+    for (const auto& walk : MacroPins::portOrder)
     {
         const bool isInput = walk.role == GraphRole::macroInput;
         const auto base = (int) walk.kind;
+        auto& count = walk.kind == audioSignal ? (isInput ? numAudioIns : numAudioOuts)
+                    : walk.kind == midiSignal  ? (isInput ? numMidiIns : numMidiOuts)
+                                               : (isInput ? numValueIns : numValueOuts);
         for (auto* port : canvas.getBlocks())
         {
             if (port->getParentMacro() != &block)
                 continue;
             auto* portNode = port->getNode();
             auto* portBlock = portNode != nullptr ? portNode->getInternalPlugin() : nullptr;
-            if (portBlock == nullptr || portBlock->getGraphRole() != walk.role || portKindOf (*portBlock) != walk.kind)
+            if (portBlock == nullptr || portBlock->getGraphRole() != walk.role || MacroPins::portKindOf (*portBlock) != walk.kind)
                 continue;
 
-            AudioProcessorGraph::NodeAndChannel end (port->getNodeId(), base, nodeId, base + (*walk.count)++);
+            AudioProcessorGraph::NodeAndChannel end (port->getNodeId(), base, nodeId, base + count++);
             end.pinName = end.pinLabel = port->getDisplayName();
             auto& index = isInput ? inIndex : outIndex;
             add (std::move (end), isInput, index++, false);
