@@ -647,12 +647,6 @@ void CanvasSync::extendByWaiting (int& width, int& height) const
         }
 }
 
-void CanvasSync::forEachWaitingNode (const std::function<void (GraphNode*)>& fn) const
-{
-    for (auto id : waiting)
-        fn (canvas.getGraph().getNodeForId (NodeID (id)));
-}
-
 void CanvasSync::chooseWaiting (juce::Rectangle<int> area)
 {
     static const juce::String parentKey (NodeProperties::parentMacro);

@@ -79,8 +79,6 @@ public:
     /** Takes one of the canvas's wires out of its lists and hands it over; null for any other component. */
     std::unique_ptr<ConnectorComponent> takeWire (ConnectorComponent* wire);
 
-    /** The nodes whose blocks wait (null for one that left the graph). */
-    void forEachWaitingNode (const std::function<void (GraphNode*)>& fn) const;
     /** The canvas's extent grown to reach every waiting block's position. */
     void extendByWaiting (int& width, int& height) const;
 
