@@ -520,35 +520,53 @@ constexpr Expected expected[] { { 500, 0, 0, 72 }, { 500, 1, 22869, 8645 }, { 50
                                 // twice the setup: exactly twice what it gives
                                 { 1000, 0, 0, 2 * 72 }, { 1000, 16, 2 * 391077, 2 * 135376 } };
 
+const Expected* expectedFor (int events, int blocks)
+{
+    const auto known = std::find_if (std::begin (expected), std::end (expected), [events, blocks] (auto& e) { return e.events == events && e.blocks == blocks; });
+    return known == std::end (expected) ? nullptr : known;
+}
+
+/** Warms a fresh project up and compares what it gives over numCheckRenders callbacks with the
+    known counts; the failure, empty when they match. */
+juce::String checkOutputs (Rig& rig, int events, int blocks)
+{
+    if (rig.builder->failure.isNotEmpty())
+        return rig.builder->failure;
+
+    for (int i = 0; i < numWarmUpRenders; ++i)
+        rig.render();
+    rig.sink->received = rig.tally->received = 0;
+    for (int i = 0; i < numCheckRenders; ++i)
+        rig.render();
+
+    const auto* known = expectedFor (events, blocks);
+    if (known == nullptr || (known->midiOut >= 0 && (rig.sink->received != known->midiOut || rig.tally->received != known->valuesShown)))
+        return "the outputs differ from what this project gives: " + juce::String (rig.sink->received)
+               + " MIDI events, " + juce::String (rig.tally->received) + " values";
+    return {};
+}
+
+double percentile (std::vector<double> d, double p)
+{
+    std::sort (d.begin(), d.end());
+    return d[std::min (d.size() - 1, (size_t) (p * (double) d.size()))];
+}
+
 void realisticGraph (benchmark::State& state)
 {
     const int events = (int) state.range (0);
     const int blocks = (int) state.range (1);
     Rig rig (events, blocks);
 
-    if (rig.builder->failure.isNotEmpty())
+    const auto refusedBefore = EventCapacity::getTotalRefused();
+    if (const auto failure = checkOutputs (rig, events, blocks); failure.isNotEmpty())
     {
-        state.SkipWithError (rig.builder->failure.toRawUTF8());
+        state.SkipWithError (failure.toRawUTF8());
         return;
     }
-
-    // From a fresh project the outputs are known exactly.
-    for (int i = 0; i < numWarmUpRenders; ++i)
-        rig.render();
-    rig.sink->received = rig.tally->received = 0;
-    const auto refusedBefore = EventCapacity::getTotalRefused();
-    for (int i = 0; i < numCheckRenders; ++i)
-        rig.render();
 
     const auto checkedMidi = rig.sink->received, checkedValues = rig.tally->received;
-    const auto known = std::find_if (std::begin (expected), std::end (expected), [events, blocks] (auto& e) { return e.events == events && e.blocks == blocks; });
-    if (known == std::end (expected) || (known->midiOut >= 0 && (rig.sink->received != known->midiOut || rig.tally->received != known->valuesShown)))
-    {
-        const auto message = "the outputs differ from what this project gives: " + juce::String (rig.sink->received)
-                             + " MIDI events, " + juce::String (rig.tally->received) + " values";
-        state.SkipWithError (message.toRawUTF8());
-        return;
-    }
+    const auto* known = expectedFor (events, blocks);
 
     std::vector<double> durations, cpuDurations;
     durations.reserve ((size_t) numRenders);
@@ -598,11 +616,6 @@ void realisticGraph (benchmark::State& state)
     else if (! near (midiPerCallback, known->midiOut) || ! near (valuesPerCallback, known->valuesShown))
         state.SkipWithError ("the timed callbacks did not give the outputs the checked ones gave");
 
-    const auto percentile = [] (std::vector<double>& d, double p)
-    {
-        std::sort (d.begin(), d.end());
-        return d[std::min (d.size() - 1, (size_t) (p * (double) d.size()))];
-    };
     const auto median = percentile (durations, 0.5);
     const auto p99 = percentile (durations, 0.99);
     state.counters["cpu_median_us"] = percentile (cpuDurations, 0.5);
@@ -623,7 +636,77 @@ void realisticGraph (benchmark::State& state)
     for (auto& [family, count] : rig.builder->families)
         state.counters["n_" + family.replaceCharacter (' ', '_').replaceCharacter ('/', '_').toStdString()] = count;
 }
+
+/** The setup and twice the setup in one process, in alternating batches of callbacks: the machine
+    runs a process at one of two speeds about 1.5 times apart and changes between them over
+    seconds, so two sizes timed in processes of their own, or far apart, compare two speeds as
+    often as two sizes. Each batch warms its graph's memory again before its callbacks count, and
+    which size goes first changes every pair. Reported: the median over the pairs of the ratio of
+    their CPU medians (target: at most 2.2), and each size's median over all its batches. */
+void realisticGrowth (benchmark::State& state)
+{
+    const int events = (int) state.range (0);
+    Rig small (events, 500), large (events, 1000);
+
+    const auto refusedBefore = EventCapacity::getTotalRefused();
+    for (auto [rig, blocks] : { std::pair<Rig*, int> { &small, 500 }, { &large, 1000 } })
+        if (const auto failure = checkOutputs (*rig, events, blocks); failure.isNotEmpty())
+        {
+            state.SkipWithError (failure.toRawUTF8());
+            return;
+        }
+
+    constexpr int pairs = 40, batch = 500, rewarm = 50;
+    std::vector<double> ratios, smallAll, largeAll, batchTimes;
+    batchTimes.reserve (batch);
+    smallAll.reserve (pairs * batch);
+    largeAll.reserve (pairs * batch);
+    const auto midiBefore = small.sink->received + large.sink->received;
+    allocations = 0;
+    mallocs = 0;
+
+    const auto runBatch = [&] (Rig& rig, std::vector<double>& all)
+    {
+        for (int i = 0; i < rewarm; ++i)
+            rig.render();
+        batchTimes.clear();
+        for (int i = 0; i < batch; ++i)
+            batchTimes.push_back (rig.render().cpuUs);
+        all.insert (all.end(), batchTimes.begin(), batchTimes.end());
+        return percentile (batchTimes, 0.5);
+    };
+
+    for (auto _ : state)
+        for (int p = 0; p < pairs; ++p)
+        {
+            double smallMedian, largeMedian;
+            if (p % 2 == 0) { smallMedian = runBatch (small, smallAll); largeMedian = runBatch (large, largeAll); }
+            else            { largeMedian = runBatch (large, largeAll); smallMedian = runBatch (small, smallAll); }
+            ratios.push_back (largeMedian / smallMedian);
+        }
+
+    // Every timed callback of both carried the traffic the checked ones did.
+    const auto callbacks = (double) state.iterations() * pairs * (batch + rewarm);
+    const auto* known = expectedFor (events, 500);
+    const auto midiPerCallback = (double) (small.sink->received + large.sink->received - midiBefore) / callbacks;
+    const auto expectedMidi = 3.0 * (double) known->midiOut / numCheckRenders;
+
+    if (allocations.load() != 0 || mallocs.load() != 0)
+        state.SkipWithError ("a callback allocated");
+    else if (EventCapacity::getTotalRefused() != refusedBefore)
+        state.SkipWithError ("events were refused");
+    else if (std::abs (midiPerCallback - expectedMidi) > 0.1 * expectedMidi)
+        state.SkipWithError ("the timed callbacks did not give the outputs the checked ones gave");
+
+    state.counters["ratio_median"] = percentile (ratios, 0.5);
+    state.counters["ratio_lowest"] = percentile (ratios, 0.0);
+    state.counters["ratio_highest"] = percentile (ratios, 1.0);
+    state.counters["cpu_median_500_us"] = percentile (smallAll, 0.5);
+    state.counters["cpu_median_1000_us"] = percentile (largeAll, 0.5);
+    state.counters["median_500_pct_deadline"] = 100.0 * percentile (smallAll, 0.5) / deadlineUs;
+    state.counters["p99_500_pct_deadline"] = 100.0 * percentile (smallAll, 0.99) / deadlineUs;
 }
+} // namespace
 
 // Alternating rounds: 0, 1, 16 and 64 (16 at each input) events per callback, twice; beside
 // 0 and 16, the setup twice over (its cost should grow no faster than its size).
@@ -639,5 +722,9 @@ BENCHMARK (realisticGraph)->Args ({ 1, 500 })->Iterations (1)->Unit (benchmark::
 BENCHMARK (realisticGraph)->Args ({ 16, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:16/round:2");
 BENCHMARK (realisticGraph)->Args ({ 16, 1000 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/blocks:1000/events:16/round:2");
 BENCHMARK (realisticGraph)->Args ({ 64, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:64/round:2");
+
+// Both sizes in one process, in alternating batches (see realisticGrowth).
+BENCHMARK (realisticGrowth)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGrowth/events:0");
+BENCHMARK (realisticGrowth)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGrowth/events:16");
 
 DEDUVAVE_BENCHMARK_MAIN()
