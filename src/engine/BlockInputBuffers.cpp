@@ -1,6 +1,8 @@
 #include "engine/BlockInputBuffers.h"
 #include "engine/ThreadChecks.h"
 
+#include <utility>
+
 namespace deduvave
 {
 
@@ -16,6 +18,18 @@ void BlockInputBuffers::addValueInputs (int count)
         internalValueBuffers.add (new ValueBuffer (inputValueRoom));
 
     lastValues.insertMultiple (lastValues.size(), 0.0, count);
+}
+
+void BlockInputBuffers::clearStagedValues() noexcept
+{
+    const int n = internalValueBuffers.size();
+
+    for (auto bits = std::exchange (stagedValueInputs, 0u); bits != 0; bits &= bits - 1)
+        if (const int i = __builtin_ctz (bits); i < n)
+            internalValueBuffers.getUnchecked (i)->clearQuick();
+
+    for (int i = maskedValueInputs; i < n; ++i)
+        internalValueBuffers.getUnchecked (i)->clearQuick();
 }
 
 void BlockInputBuffers::reserveInputRoom (int bytes, int doubles)

@@ -39,6 +39,19 @@ protected:
     void addMidiInputs (int count);
     void addValueInputs (int count);
 
+    /** Whether internal value buffer i may hold events: the frame staged some there and the
+        block has not emptied it since (clearStagedValues). Inputs from maskedValueInputs on
+        always may. Audio thread. */
+    bool mayHoldStagedValues (int input) const noexcept
+    {
+        return input >= maskedValueInputs || (input >= 0 && ((stagedValueInputs >> input) & 1u) != 0);
+    }
+
+    /** Empties the internal value buffers that may hold events, for a block whose staged events
+        live for one pass. The others are not looked at: most inputs of most blocks get nothing,
+        and their buffers are lines of their own. Audio thread. */
+    void clearStagedValues() noexcept;
+
     juce::OwnedArray<juce::MidiBuffer> internalMidiBuffers;
     juce::OwnedArray<ValueBuffer> internalValueBuffers;
     juce::Array<double> lastValues;
@@ -46,7 +59,15 @@ protected:
 private:
     friend class InternalPluginFrame;   // the frame moves the events in, up to the room
 
+    static constexpr int maskedValueInputs = 32;
+    void markStagedValues (int input) noexcept
+    {
+        if (input >= 0 && input < maskedValueInputs)
+            stagedValueInputs |= 1u << input;
+    }
+
     int inputMidiRoom = EventCapacity::midiBytes, inputValueRoom = EventCapacity::valueDoubles;
+    std::uint32_t stagedValueInputs = 0;   // bit i: see mayHoldStagedValues()
 
     JUCE_DECLARE_NON_COPYABLE (BlockInputBuffers)
 };

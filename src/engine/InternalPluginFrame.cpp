@@ -344,6 +344,7 @@ void InternalPluginFrame::drainPendingZeroEvents() noexcept
         const int numEvents = buffer->getNumEvents();
         const double time = numEvents > 0 ? buffer->getTime (numEvents - 1) + 1.0 : 0.0;
         buffer->addEvent (0.0, std::isfinite (time) ? time : 0.0);
+        owner.markStagedValues (i);
 
         // The input's last value now (the intake looks only at inputs that carry events).
         if (i < owner.lastValues.size() && buffer->getNumEvents() > 0)
@@ -478,8 +479,9 @@ MidiBuffers& InternalPluginFrame::wrapSingle (juce::MidiBuffer& buffer) noexcept
 template <typename FloatType>
 void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers& values)
 {
+    // The counts the frame numbers the pins by: the owner's own would be one more line a block.
     const int numSamples = audio.getNumSamples();
-    const int numMidiIns = owner.getNumMidiIns();
+    const int numMidiIns = state.midiPins[0].load (std::memory_order_relaxed);
 
     for (int i = 0; i < numMidiIns; ++i)
     {
@@ -510,7 +512,7 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
         }
     }
 
-    const int numValueIns = owner.getNumValueIns();
+    const int numValueIns = state.valuePins[0].load (std::memory_order_relaxed);
 
     for (int i = 0; i < numValueIns; ++i)
     {
@@ -532,6 +534,8 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
 
             if (const int n = internal->getNumEvents(); n > 0)
             {
+                owner.markStagedValues (i);
+
                 // One entry per value input, made with the pins: never grown here.
                 if (i < owner.lastValues.size())
                     owner.lastValues.setUnchecked (i, internal->getValue (n - 1));

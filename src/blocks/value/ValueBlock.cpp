@@ -31,8 +31,7 @@ void ValueBlock::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuff
     process (audio, midi, values);
 
     // Staged events live for one pass.
-    for (auto* staged : internalValueBuffers)
-        staged->clearQuick();
+    clearStagedValues();
 }
 
 // Made at start-up: a function-local static would be made on its first use, on the audio
@@ -45,7 +44,8 @@ namespace
 
 const ValueBuffer& ValueBlock::stagedValues (int valueInput) const noexcept
 {
-    auto* b = internalValueBuffers[valueInput];
+    // An input nothing reached is not looked at.
+    auto* b = mayHoldStagedValues (valueInput) ? internalValueBuffers[valueInput] : nullptr;
     return b != nullptr ? *b : valueBlockNoStagedValues;
 }
 
@@ -76,6 +76,10 @@ void ValueBlock::requestLastValueReset (int valueInput) noexcept
 
 void ValueBlock::applyLastValueResets() noexcept
 {
+    // Read first: the exchange would write the line every pass.
+    if (lastValueResets.load (std::memory_order_relaxed) == 0)
+        return;
+
     auto bits = lastValueResets.exchange (0, std::memory_order_acquire);
     for (int k = 0; bits != 0; ++k, bits >>= 1)
         if ((bits & 1u) != 0 && stagedValues (k).getNumEvents() == 0)
