@@ -72,6 +72,7 @@ TEST (AudioBlocksSteadyState, TheWidestMixerAllocatesNothingOfItsOwn)
     g.prepare();
 
     juce::AudioBuffer<float> audio (32, 64);
+    audio.clear();   // a new buffer holds whatever the heap held: NaNs now and then
     juce::MidiBuffer noMidi;
     MidiBuffers midi;
     ValueBuffers values;
