@@ -262,7 +262,9 @@ TEST (MidiFamilyHandOver, WholeWindowsAreHandedOverWhereTheRoomsAgreeAndCopiedEl
                     callback();
             }
 
-            constexpr int measured = 100;
+            // Storages traded round the chain's buffer and its four blocks: a count that does not
+            // bring each back to where it began, so that each block ends with another's.
+            constexpr int measured = 101;
             sink.received.clear();
             sink.overflow = 0;
             sink.received.reserve ((size_t) (measured * (c.shape.notes + 20)));
