@@ -50,7 +50,21 @@ public:
         processPorts (audio.getNumSamples(), ports);
     }
 
+    /** Message thread: the captured input buffers are made again here, larger than their room
+        (which the graph keeps and trades by). Made among the blocks instead, where the blocks
+        were made, they put a 500-block render's lines in one another's way in the cache: half
+        again as many misses, measured. */
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override
+    {
+        DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
+        InternalPlugin::prepareToPlay (sampleRate, maximumBlockSize);
+        for (auto* captured : this->internalMidiBuffers)
+            captured->ensureSize (capturedBufferBytes);
+    }
+
 protected:
+    static constexpr size_t capturedBufferBytes = 8192;
+
     MidiOnlyBlock (const juce::String& typeName,
                    juce::StringArray inputNames, juce::StringArray outputNames,
                    juce::StringArray inputLabels, juce::StringArray outputLabels)
