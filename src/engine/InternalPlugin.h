@@ -170,6 +170,14 @@ public:
     void takeInputs (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
     void takeInputs (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&);
 
+    /** takeInputs() of MIDI input i alone, for blocks that take their inputs one by one: returns
+        the internal buffer that now holds the input's events of [0, numSamples). */
+    const juce::MidiBuffer& takeMidiInput (int index, int numSamples, MidiBuffers& ports)
+    {
+        frame.takeMidiInput (index, *ports.getUnchecked (index), numSamples);
+        return *internalMidiBuffers.getUnchecked (index);
+    }
+
     /** Updates one direction's activity for MIDI or value pins. Audio thread. */
     void processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept;
     void processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept;

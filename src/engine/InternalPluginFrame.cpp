@@ -476,6 +476,31 @@ MidiBuffers& InternalPluginFrame::wrapSingle (juce::MidiBuffer& buffer) noexcept
     return singleMidiBuffer;
 }
 
+void InternalPluginFrame::takeMidiInput (int index, juce::MidiBuffer& source, int numSamples)
+{
+    const auto bit = (std::uint16_t) (index < 16 ? 1u << index : 0u);
+
+    // Nothing arrived and nothing held (most inputs, most blocks): the block's own buffer is
+    // not looked at.
+    if (source.data.isEmpty() && bit != 0 && (state.heldMidiInputs & bit) == 0)
+        return;
+
+    if (auto* internal = owner.internalMidiBuffers[index])
+    {
+        MidiBufferWriter::moveWindow (source, *internal, numSamples, owner.inputMidiRoom,
+                                      (state.tradingMidiInputs & bit) != 0);   // handed over where it may be
+
+        if (internal->data.isEmpty())
+            state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs & ~bit);
+        else
+            state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs | bit);
+    }
+    else if (! source.data.isEmpty())
+    {
+        MidiBufferWriter::removeWindow (source, 0, numSamples);
+    }
+}
+
 template <typename FloatType>
 void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers& values)
 {
@@ -484,33 +509,8 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
     const int numMidiIns = state.midiPins[0].load (std::memory_order_relaxed);
 
     for (int i = 0; i < numMidiIns; ++i)
-    {
-        auto* source = midi[i];
-        if (source == nullptr)
-            continue;
-
-        const auto bit = (std::uint16_t) (i < 16 ? 1u << i : 0u);
-
-        // Nothing arrived and nothing held (most inputs, most blocks): the block's own buffer is
-        // not looked at.
-        if (source->data.isEmpty() && bit != 0 && (state.heldMidiInputs & bit) == 0)
-            continue;
-
-        if (auto* internal = owner.internalMidiBuffers[i])
-        {
-            MidiBufferWriter::moveWindow (*source, *internal, numSamples, owner.inputMidiRoom,
-                                          (state.tradingMidiInputs & bit) != 0);   // handed over where it may be
-
-            if (internal->data.isEmpty())
-                state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs & ~bit);
-            else
-                state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs | bit);
-        }
-        else if (! source->data.isEmpty())
-        {
-            MidiBufferWriter::removeWindow (*source, 0, numSamples);
-        }
-    }
+        if (auto* source = midi[i])
+            takeMidiInput (i, *source, numSamples);
 
     const int numValueIns = state.valuePins[0].load (std::memory_order_relaxed);
 

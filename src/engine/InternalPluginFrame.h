@@ -113,6 +113,11 @@ public:
     template <typename FloatType> void clearAll (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void intake (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
 
+    /** One MIDI input of the intake: moves the events of `source` at [0, numSamples) into the
+        owner's internal buffer `index` (handed over where the render made the storages tradable,
+        copied up to the owner's input room otherwise); events outside stay in `source`. */
+    void takeMidiInput (int index, juce::MidiBuffer& source, int numSamples);
+
     void processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept;
     void processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept;
 

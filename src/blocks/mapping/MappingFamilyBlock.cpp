@@ -1,7 +1,5 @@
 #include "blocks/mapping/MappingFamilyBlock.h"
 
-#include "engine/MidiBufferWriter.h"
-
 namespace deduvave
 {
 
@@ -12,13 +10,6 @@ MappingFamilyBlock::MappingFamilyBlock (const juce::String& typeName, int numIns
                       std::move (inputLabels), std::move (outputLabels), BusesProperties()),
       midiInputs (numIns), midiOutputs (numOuts)
 {
-}
-
-const juce::MidiBuffer& MappingFamilyBlock::captureInput (int index, int numSamples, MidiBuffers& ports)
-{
-    auto& captured = *internalMidiBuffers.getUnchecked (index);
-    MidiBufferWriter::moveWindow (*ports.getUnchecked (index), captured, numSamples, getInputMidiRoom());
-    return captured;
 }
 
 const juce::XmlElement* MappingFamilyBlock::ownStateChild (const juce::XmlElement* state, const char* childTag) const

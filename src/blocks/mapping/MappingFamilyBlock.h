@@ -40,8 +40,11 @@ protected:
     virtual void processMidi (int numSamples, MidiBuffers& ports) = 0;
 
     /** Audio thread: moves input i's events inside [0, numSamples) into the block's own buffer
-        and returns it. */
-    const juce::MidiBuffer& captureInput (int index, int numSamples, MidiBuffers& ports);
+        and returns it (the frame's intake of one input: handed over where the render allowed it). */
+    const juce::MidiBuffer& captureInput (int index, int numSamples, MidiBuffers& ports)
+    {
+        return takeMidiInput (index, numSamples, ports);
+    }
 
     /** Message thread: the block's state, the base's attributes and children plus one child
         of the given tag that `fill` fills. */

@@ -26,7 +26,7 @@ void MIDIPatchbay<N>::prepareToPlay (double sampleRate, int maximumBlockSize)
     MidiOnlyBlock<N, N>::prepareToPlay (sampleRate, maximumBlockSize);
     // Room for one output fed by every input at its busiest, and for the largest room the graph
     // may give an output (a merge keeps what fits there, through this buffer).
-    scratch.ensureSize ((size_t) juce::jmax (N * (int) MidiOnlyBlock<N, N>::capturedBufferBytes,
+    scratch.ensureSize ((size_t) juce::jmax (N * this->getInputMidiRoom(),
                                              EventCapacity::midiBytes * RenderSequenceBuilder::maxRoomScale));
 }
 

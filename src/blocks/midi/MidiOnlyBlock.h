@@ -50,8 +50,10 @@ public:
         processPorts (audio.getNumSamples(), ports);
     }
 
-    /** Message thread: also gives the captured input buffers room for a busy block, so that
-        the audio thread does not grow them. */
+    /** Message thread: the captured input buffers are made again here, larger than their room
+        (which the graph keeps and trades by). Made among the blocks instead, where the blocks
+        were made, they put a 500-block render's lines in one another's way in the cache: half
+        again as many misses, measured. */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override
     {
         DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
@@ -61,7 +63,7 @@ public:
     }
 
 protected:
-    static constexpr size_t capturedBufferBytes = 8192;   // about 900 three-byte events
+    static constexpr size_t capturedBufferBytes = 8192;
 
     MidiOnlyBlock (const juce::String& typeName,
                    juce::StringArray inputNames, juce::StringArray outputNames,
@@ -79,13 +81,12 @@ protected:
 
     /** Audio thread: moves the events of MIDI input i inside [0, numSamples) out of the port
         buffer into the block's captured buffer, which it returns. Events outside the block
-        stay in the port buffer and so leave through output i unchanged. */
+        stay in the port buffer and so leave through output i unchanged. The frame's intake of
+        one input: a whole window is handed over where the render allowed it, else copied up to
+        the block's input room (which the graph gives what can arrive). */
     const juce::MidiBuffer& captureInput (int index, int numSamples, MidiBuffers& ports)
     {
-        auto& captured = *this->internalMidiBuffers.getUnchecked (index);
-        const auto room = std::max ((int) capturedBufferBytes, this->getInputMidiRoom());   // both made in advance
-        MidiBufferWriter::moveWindow (*ports.getUnchecked (index), captured, numSamples, room);
-        return captured;
+        return this->takeMidiInput (index, numSamples, ports);
     }
 
     /** For blocks that fan each event out to many outputs, most of them often unwired: a wired
