@@ -637,66 +637,70 @@ void realisticGraph (benchmark::State& state)
         state.counters["n_" + family.replaceCharacter (' ', '_').replaceCharacter ('/', '_').toStdString()] = count;
 }
 
-/** The setup and twice the setup in one process, in alternating batches of callbacks: the machine
-    runs a process at one of two speeds about 1.5 times apart and changes between them over
-    seconds, so two sizes timed in processes of their own, or far apart, compare two speeds as
-    often as two sizes. Each batch warms its graph's memory again before its callbacks count, and
-    which size goes first changes every pair. Reported: the median over the pairs of the ratio of
-    their CPU medians (target: at most 2.2), and each size's median over all its batches. */
+/** The setup and twice the setup in one process, one project at a time as a musician has it,
+    in alternating pairs: the machine runs a process at one of two speeds about 1.5 times apart
+    and changes between them over seconds, so two sizes timed in processes of their own compare
+    two speeds as often as two sizes. (Both projects alive at once is no fair measure either:
+    the larger then runs about a third slower than alone.) Each project is made afresh, its
+    outputs checked, then its callbacks timed; which size goes first changes every pair.
+    Reported: the median over the pairs of the ratio of their CPU medians (target: at most
+    2.2), and each size's median over all its callbacks. */
 void realisticGrowth (benchmark::State& state)
 {
     const int events = (int) state.range (0);
-    Rig small (events, 500), large (events, 1000);
-
+    constexpr int pairs = 10, timed = 2000;
+    std::vector<double> ratios, smallAll, largeAll, times;
+    times.reserve (timed);
+    smallAll.reserve (pairs * timed);
+    largeAll.reserve (pairs * timed);
+    const auto* known = expectedFor (events, 500);
     const auto refusedBefore = EventCapacity::getTotalRefused();
-    for (auto [rig, blocks] : { std::pair<Rig*, int> { &small, 500 }, { &large, 1000 } })
-        if (const auto failure = checkOutputs (*rig, events, blocks); failure.isNotEmpty())
-        {
-            state.SkipWithError (failure.toRawUTF8());
-            return;
-        }
+    juce::String failure;
+    double midiPerCallback = 0.0;
+    std::uint64_t allocated = 0;
 
-    constexpr int pairs = 40, batch = 500, rewarm = 50;
-    std::vector<double> ratios, smallAll, largeAll, batchTimes;
-    batchTimes.reserve (batch);
-    smallAll.reserve (pairs * batch);
-    largeAll.reserve (pairs * batch);
-    const auto midiBefore = small.sink->received + large.sink->received;
-    allocations = 0;
-    mallocs = 0;
-
-    const auto runBatch = [&] (Rig& rig, std::vector<double>& all)
+    // A fresh project of this size: checked, then timed. Its callbacks' median.
+    const auto runProject = [&] (int blocks, std::vector<double>& all)
     {
-        for (int i = 0; i < rewarm; ++i)
-            rig.render();
-        batchTimes.clear();
-        for (int i = 0; i < batch; ++i)
-            batchTimes.push_back (rig.render().cpuUs);
-        all.insert (all.end(), batchTimes.begin(), batchTimes.end());
-        return percentile (batchTimes, 0.5);
+        Rig rig (events, blocks);
+        if (failure = checkOutputs (rig, events, blocks); failure.isNotEmpty())
+            return 1.0;
+
+        const auto midiBefore = rig.sink->received;
+        times.clear();
+        allocations = 0;
+        mallocs = 0;
+        for (int i = 0; i < timed; ++i)
+            times.push_back (rig.render().cpuUs);
+        allocated += (std::uint64_t) (allocations.load() + mallocs.load());
+        midiPerCallback = std::max (midiPerCallback, (double) (rig.sink->received - midiBefore) / timed / (blocks / 500));
+        all.insert (all.end(), times.begin(), times.end());
+        return percentile (times, 0.5);
     };
 
     for (auto _ : state)
-        for (int p = 0; p < pairs; ++p)
+        for (int p = 0; p < pairs && failure.isEmpty(); ++p)
         {
             double smallMedian, largeMedian;
-            if (p % 2 == 0) { smallMedian = runBatch (small, smallAll); largeMedian = runBatch (large, largeAll); }
-            else            { largeMedian = runBatch (large, largeAll); smallMedian = runBatch (small, smallAll); }
+            if (p % 2 == 0) { smallMedian = runProject (500, smallAll); largeMedian = runProject (1000, largeAll); }
+            else            { largeMedian = runProject (1000, largeAll); smallMedian = runProject (500, smallAll); }
             ratios.push_back (largeMedian / smallMedian);
         }
 
-    // Every timed callback of both carried the traffic the checked ones did.
-    const auto callbacks = (double) state.iterations() * pairs * (batch + rewarm);
-    const auto* known = expectedFor (events, 500);
-    const auto midiPerCallback = (double) (small.sink->received + large.sink->received - midiBefore) / callbacks;
-    const auto expectedMidi = 3.0 * (double) known->midiOut / numCheckRenders;
+    // Every timed callback carried the traffic the checked ones did (per 500 blocks).
+    const auto expectedMidi = (double) known->midiOut / numCheckRenders;
 
-    if (allocations.load() != 0 || mallocs.load() != 0)
+    if (failure.isNotEmpty())
+        state.SkipWithError (failure.toRawUTF8());
+    else if (allocated != 0)
         state.SkipWithError ("a callback allocated");
     else if (EventCapacity::getTotalRefused() != refusedBefore)
         state.SkipWithError ("events were refused");
     else if (std::abs (midiPerCallback - expectedMidi) > 0.1 * expectedMidi)
         state.SkipWithError ("the timed callbacks did not give the outputs the checked ones gave");
+
+    if (ratios.empty() || smallAll.empty() || largeAll.empty())
+        return;
 
     state.counters["ratio_median"] = percentile (ratios, 0.5);
     state.counters["ratio_lowest"] = percentile (ratios, 0.0);
@@ -723,7 +727,7 @@ BENCHMARK (realisticGraph)->Args ({ 16, 500 })->Iterations (1)->Unit (benchmark:
 BENCHMARK (realisticGraph)->Args ({ 16, 1000 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/blocks:1000/events:16/round:2");
 BENCHMARK (realisticGraph)->Args ({ 64, 500 })->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGraph/events:64/round:2");
 
-// Both sizes in one process, in alternating batches (see realisticGrowth).
+// Both sizes in one process, one project at a time, in alternating pairs (see realisticGrowth).
 BENCHMARK (realisticGrowth)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGrowth/events:0");
 BENCHMARK (realisticGrowth)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGrowth/events:16");
 
