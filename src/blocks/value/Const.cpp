@@ -55,6 +55,8 @@ void Const::queue (double v)
     newestQueued.store (v, std::memory_order_relaxed);
     if (! q->tryPush (v))
         newestRefused.store (true, std::memory_order_release);   // publishes newestQueued
+
+    queued.store (true, std::memory_order_release);   // after the push: a pass that takes it finds the value
 }
 
 int Const::getNumDroppedValues() const noexcept
@@ -123,7 +125,12 @@ void Const::showPrompt (juce::Rectangle<int> over)
 
 void Const::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& values)
 {
+    // Most passes nothing was queued: the queue's lines are not looked at, and nothing is written.
+    if (! queued.load (std::memory_order_relaxed) || ! queued.exchange (false, std::memory_order_acquire))
+        return;
+
     auto& out = *values.getUnchecked (0);
+
     if (auto* q = outQueue.load (std::memory_order_acquire))
     {
         // Cleared before popping: a wire attached meanwhile queues a resend of its own.
@@ -134,7 +141,7 @@ void Const::process (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers& valu
     }
 
     // After the queued values: anything queued later is popped in a later pass.
-    if (newestRefused.exchange (false, std::memory_order_acquire))
+    if (newestRefused.load (std::memory_order_relaxed) && newestRefused.exchange (false, std::memory_order_acquire))
         emit (out, newestQueued.load (std::memory_order_relaxed));
 }
 

@@ -68,6 +68,9 @@ private:
     // One resend serves every wire attached before the next pass (it fans out to them all):
     // a wire each would fill the queue when a project wires one Constant to hundreds of pins.
     std::atomic<bool> resendQueued { false };
+    // Raised after each value queued (or refused), taken by the pass that pops: most passes of
+    // most Constants find it down and leave the queue alone.
+    std::atomic<bool> queued { false };
     juce::Component::SafePointer<juce::AlertWindow> prompt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Const)
