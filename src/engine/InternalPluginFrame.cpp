@@ -25,8 +25,6 @@ InternalPluginFrame::InternalPluginFrame (InternalPlugin& o, const InternalPlugi
     for (auto& pin : state.firstPins)
         for (auto& slot : pin)
             slot.store (0.0f, std::memory_order_relaxed);
-    for (auto& fade : state.fadeMs)
-        fade.store (noFade, std::memory_order_relaxed);
 
     // Active, activity shown, the pin counts not read yet.
     state.flags.raiseOwnerBits (activeBit | activityShownBit | layoutUnknownBit, std::memory_order_relaxed);
@@ -110,20 +108,13 @@ void InternalPluginFrame::oweZero (int index) noexcept
 //==============================================================================
 // Activity
 
-float InternalPluginFrame::shownMs (float slot, float fade) noexcept
-{
-    return slot == carrying ? (float) activityHoldMs : juce::jmax (slot - juce::jmax (fade, 0.0f), 0.0f);
-}
-
 double InternalPluginFrame::getPinActivity (int globalPin, bool isInput) const noexcept
 {
     if (! isValidPin (globalPin))
         return 0.0;
 
-    const size_t direction = isInput ? 0 : 1;
-    const auto* slot = activitySlot (globalPin, direction);
-    return slot != nullptr ? shownMs (slot->load (std::memory_order_relaxed), state.fadeMs[direction].load (std::memory_order_relaxed))
-                           : 0.0;
+    const auto* slot = activitySlot (globalPin, isInput ? 0 : 1);
+    return slot != nullptr ? slot->load (std::memory_order_relaxed) : 0.0;
 }
 
 void InternalPluginFrame::setPinActivity (int globalPin, bool isInput, double ms) noexcept
@@ -131,14 +122,9 @@ void InternalPluginFrame::setPinActivity (int globalPin, bool isInput, double ms
     if (! isValidPin (globalPin))
         return;
 
-    const size_t direction = isInput ? 0 : 1;
-
-    if (auto* slot = activitySlot (globalPin, direction))
+    if (auto* slot = activitySlot (globalPin, isInput ? 0 : 1))
     {
-        // Stored as the frame keeps it: above what the direction's fade will take off.
-        const auto left = std::isfinite (ms) ? (float) juce::jlimit (0.0, 1.0e9, ms) : 0.0f;
-        const auto fade = juce::jmax (state.fadeMs[direction].load (std::memory_order_relaxed), 0.0f);
-        slot->store (left > 0.0f ? left + fade : 0.0f, std::memory_order_relaxed);
+        slot->store ((float) ms, std::memory_order_relaxed);
         touchActivity();
     }
 }
@@ -163,66 +149,38 @@ namespace
 {
     bool frameCarriesEvents (const juce::MidiBuffer* buffer) noexcept  { return buffer != nullptr && buffer->data.size() > 0; }
     bool frameCarriesEvents (const ValueBuffer* buffer) noexcept       { return buffer != nullptr && buffer->getUsed() > 0; }
-}
 
-template <typename Fn>
-void InternalPluginFrame::forEachActivitySlot (size_t direction, Fn&& fn) const noexcept
-{
-    for (auto& pin : state.firstPins)
-        fn (pin[direction]);
-
-    if (const auto* later = laterActivity.load (std::memory_order_acquire))
-        for (int i = 0; i < later->size; ++i)
-            fn (later->pins[(size_t) i][direction]);
-}
-
-void InternalPluginFrame::foldActivity (size_t direction, float elapsedMs) noexcept
-{
-    const auto fade = juce::jmax (state.fadeMs[direction].load (std::memory_order_relaxed), 0.0f);
-
-    forEachActivitySlot (direction, [fade, elapsedMs] (std::atomic<float>& slot)
+    /** A pin's display time after a block: the hold time if it carried events, else what was left
+        less the block's length. A quiet pin whose display has run out stays untouched: no store,
+        no dirtied line. Returns true when the pin is left settled (held, or run out). */
+    forcedinline bool updateFramePinActivity (std::atomic<float>& slot, bool hasEvent, float elapsedMs) noexcept
     {
-        // A pin whose display has run out stays untouched: no store, no dirtied line.
-        if (const float before = slot.load (std::memory_order_relaxed); before != 0.0f)
-            slot.store (juce::jmax (shownMs (before, fade) - elapsedMs, 0.0f), std::memory_order_relaxed);
-    });
-
-    state.fadeMs[direction].store (0.0f, std::memory_order_relaxed);
-}
-
-bool InternalPluginFrame::anyPinFading (size_t direction) const noexcept
-{
-    bool fading = false;
-    forEachActivitySlot (direction, [&fading] (const std::atomic<float>& slot)
-    {
-        const float left = slot.load (std::memory_order_relaxed);
-        fading = fading || (left > 0.0f && left != carrying);
-    });
-    return fading;
-}
-
-/*  One run of a kind's pins. With pin keys every pin has the position its key was given; without,
-    the run is numbered from firstPin (-1 or too large: not numbered, so no pin of it shows activity).
-    A pin that carried events is marked carrying; with elapsedMs >= 0 the others fade by it, as
-    their direction's fade has already been taken off (foldActivity with 0). */
-template <typename Buffer>
-void InternalPluginFrame::updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
-                                          size_t direction, float elapsedMs) noexcept
-{
-    auto update = [elapsedMs] (std::atomic<float>& slot, bool hasEvent)
-    {
+        constexpr auto hold = (float) InternalPluginFrame::activityHoldMs;
         const float before = slot.load (std::memory_order_relaxed);
 
         if (hasEvent)
         {
-            if (before != carrying)
-                slot.store (carrying, std::memory_order_relaxed);
+            if (before != hold)
+                slot.store (hold, std::memory_order_relaxed);
+            return true;
         }
-        else if (elapsedMs >= 0.0f && before != 0.0f)
-        {
-            slot.store (juce::jmax (shownMs (before, 0.0f) - elapsedMs, 0.0f), std::memory_order_relaxed);
-        }
-    };
+
+        if (before == 0.0f)
+            return true;
+
+        const auto after = juce::jmax (before - elapsedMs, 0.0f);
+        slot.store (after, std::memory_order_relaxed);
+        return after == 0.0f;
+    }
+}
+
+/*  One run of a kind's pins. With pin keys every pin has the position its key was given; without,
+    the run is numbered from firstPin (-1 or too large: not numbered, so no pin of it shows activity). */
+template <typename Buffer>
+bool InternalPluginFrame::updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
+                                          size_t direction, float elapsedMs) noexcept
+{
+    bool settled = true;
 
     if (keys != nullptr)
     {
@@ -230,28 +188,40 @@ void InternalPluginFrame::updateActivity (Buffer* const* list, int count, int fi
         for (int i = 0; i < count; ++i)
             if (const int pin = keys[i].load (std::memory_order_relaxed); pin >= 0)
                 if (auto* slot = activitySlot (pin, direction))
-                    update (*slot, frameCarriesEvents (list[i]));
-        return;
+                    settled &= updateFramePinActivity (*slot, frameCarriesEvents (list[i]), elapsedMs);
+        return settled;
     }
 
     if (! isValidPin (firstPin))
-        return;   // no pin of the run is shown
+        return true;   // no pin of the run is shown
+
+    count = juce::jmin (count, maxGlobalPins - firstPin);
+
+    if (firstPin + count <= inlineActivityPins)
+    {
+        for (int i = 0; i < count; ++i)
+            settled &= updateFramePinActivity (state.firstPins[(size_t) (firstPin + i)][direction], frameCarriesEvents (list[i]), elapsedMs);
+        return settled;
+    }
 
     // Pins past the inline ones go as far as the table has room.
     const auto* later = laterActivity.load (std::memory_order_acquire);
-    count = juce::jmin (count, maxGlobalPins - firstPin, inlineActivityPins + (later != nullptr ? later->size : 0) - firstPin);
+    count = juce::jmin (count, inlineActivityPins + (later != nullptr ? later->size : 0) - firstPin);
 
     for (int i = 0; i < count; ++i)
     {
         const int pin = firstPin + i;
         auto& slot = pin < inlineActivityPins ? state.firstPins[(size_t) pin] : later->pins[(size_t) (pin - inlineActivityPins)];
-        update (slot[direction], frameCarriesEvents (list[i]));
+        settled &= updateFramePinActivity (slot[direction], frameCarriesEvents (list[i]), elapsedMs);
     }
+
+    return settled;
 }
 
-/*  The pins of one direction that carried events, by the layout the frame last read: pins
-    numbered audio, then MIDI, then values, or placed by their keys. */
-void InternalPluginFrame::markCarrying (const FramePins& buffers, size_t direction) noexcept
+/*  One direction of the frame's pins, by the layout it last read. The usual block (no keys, its
+    MIDI and value pins among the first four, which live in the frame's own line) gets one
+    straight path: pins numbered audio, then MIDI, then values, so its event pins are one run. */
+bool InternalPluginFrame::updateActivity (const FramePins& buffers, size_t direction, float elapsedMs) noexcept
 {
     // The pins are numbered by the block's counts; the graph may hand fewer buffers (never more are read).
     const int midiPins = state.midiPins[direction].load (std::memory_order_relaxed);
@@ -261,88 +231,41 @@ void InternalPluginFrame::markCarrying (const FramePins& buffers, size_t directi
     const int valueCount = juce::jmin (valuePins, (int) buffers.numValues);
     const auto keyedBit = direction == 0 ? inputsKeyedBit : outputsKeyedBit;
     const bool keyed = (ownerBits (std::memory_order_relaxed) & keyedBit) != 0;
+
+    if (! keyed && audioPins + midiPins + valueCount <= inlineActivityPins)
+    {
+        auto* slot = state.firstPins.data() + audioPins;
+        bool settled = true;
+
+        for (int i = 0; i < midiCount; ++i)
+            settled &= updateFramePinActivity (slot[i][direction], frameCarriesEvents (buffers.midi[i]), elapsedMs);
+
+        slot += midiPins;
+        for (int i = 0; i < valueCount; ++i)
+            settled &= updateFramePinActivity (slot[i][direction], frameCarriesEvents (buffers.values[i]), elapsedMs);
+        return settled;
+    }
+
+    // Blocks with keys or many pins (splitters, mergers, fans) settle as well: once every pin
+    // they show is held or run out, a block that carries the same again writes nothing.
     const bool isInput = direction == 0;
+    bool settled = true;
 
     if (midiCount > 0)
-        updateActivity (buffers.midi, midiCount, audioPins, keyed ? pins.keyedPositions (isInput, midiSignal) : nullptr,
-                        direction, -1.0f);
+        settled &= updateActivity (buffers.midi, midiCount, audioPins, keyed ? pins.keyedPositions (isInput, midiSignal) : nullptr,
+                                   direction, elapsedMs);
     if (valueCount > 0)
-        updateActivity (buffers.values, valueCount, framePinAfter (audioPins, midiPins),
-                        keyed ? pins.keyedPositions (isInput, valueSignal) : nullptr, direction, -1.0f);
+        settled &= updateActivity (buffers.values, valueCount, framePinAfter (audioPins, midiPins),
+                                   keyed ? pins.keyedPositions (isInput, valueSignal) : nullptr, direction, elapsedMs);
+    return settled;
 }
 
-/*  The usual block: no keys, every pin of the direction in the frame's own line and handed a
-    buffer. One pass over those pins writes the ones whose display changes, from the mask. A
-    first block after a layout change or a write elsewhere takes the general path (its summary
-    says notSettled). Returns whether a pin still fades; -1 when the block is not such a one. */
-int InternalPluginFrame::settleInlinePins (const FramePins& buffers, size_t direction, float elapsedMs, std::uint32_t carried) noexcept
-{
-    const int audioPins = state.audioPins[direction].load (std::memory_order_relaxed);
-    const int midiPins = state.midiPins[direction].load (std::memory_order_relaxed);
-    const int valuePins = state.valuePins[direction].load (std::memory_order_relaxed);
-    const auto keyedBit = direction == 0 ? inputsKeyedBit : outputsKeyedBit;
-
-    if ((ownerBits (std::memory_order_relaxed) & keyedBit) != 0 || audioPins + midiPins + valuePins > inlineActivityPins
-        || buffers.numMidi < midiPins || buffers.numValues < valuePins)
-        return -1;
-
-    const float fade = juce::jmax (state.fadeMs[direction].load (std::memory_order_relaxed), 0.0f);
-    bool fading = false;
-
-    for (int pin = 0; pin < inlineActivityPins; ++pin)
-    {
-        // The pin's bit in the mask: MIDI buffer i is bit i, value buffer j follows the MIDI ones.
-        const int event = pin - audioPins;
-        const int bit = event < 0 ? -1 : event < midiPins ? event : event < midiPins + valuePins ? buffers.numMidi + event - midiPins : -1;
-        auto& slot = state.firstPins[(size_t) pin][direction];
-        const float before = slot.load (std::memory_order_relaxed);
-        const float after = bit >= 0 && ((carried >> bit) & 1u) != 0 ? carrying
-                          : before == 0.0f ? 0.0f
-                                           : juce::jmax (shownMs (before, fade) - elapsedMs, 0.0f);
-        if (after != before)
-            slot.store (after, std::memory_order_relaxed);
-        fading = fading || (after > 0.0f && after != carrying);
-    }
-
-    return fading ? 1 : 0;
-}
-
-/*  Any layout: keys, pins past the line, pins without a buffer, a write from elsewhere. Every
-    pin it has room for loses the block's length (and the fade), then those that carried are
-    marked. Returns whether a pin still fades. */
-bool InternalPluginFrame::settleAnyLayout (const FramePins& buffers, size_t direction, float elapsedMs) noexcept
-{
-    foldActivity (direction, elapsedMs);
-    markCarrying (buffers, direction);
-    return anyPinFading (direction);
-}
-
-/*  Most blocks, most of the time, carry what they carried in the last block with nothing
-    fading (updateSettlingActivity): then nothing is written. While quiet pins fade and the same
-    pins carry, one addition: readers take the fade off. Else every pin is written once: the
-    fade taken off the quiet ones, the carrying ones marked. */
+/*  Most blocks, most of the time, carry the same as in the last block with every display
+    settled (updateSettlingActivity): then nothing changes and nothing is written. Else this. */
 void InternalPluginFrame::settleActivity (const FramePins& buffers, size_t direction, float elapsedMs, std::uint32_t carried) noexcept
 {
-    const auto summary = state.settled[direction];
-
-    if (carried != 0 && summary == (carried | fadingBit))
-    {
-        const float fade = state.fadeMs[direction].load (std::memory_order_relaxed) + elapsedMs;
-
-        // Past the hold the pins are looked at again: most have run out by then.
-        if (fade < (float) activityHoldMs)
-        {
-            state.fadeMs[direction].store (fade, std::memory_order_relaxed);
-            return;
-        }
-    }
-
-    const int inlineFading = summary != notSettled && carried != 0 ? settleInlinePins (buffers, direction, elapsedMs, carried) : -1;
-    const bool fading = inlineFading >= 0 ? inlineFading != 0 : settleAnyLayout (buffers, direction, elapsedMs);
-    if (! fading)
-        state.fadeMs[direction].store (noFade, std::memory_order_relaxed);
-
-    state.settled[direction] = carried != 0 ? carried | (fading ? fadingBit : 0u) : notSettled;
+    const bool settled = updateActivity (buffers, direction, elapsedMs);
+    state.settled[direction] = settled && carried != 0 ? carried : notSettled;
 }
 
 FramePins InternalPluginFrame::pinsOf (const MidiBuffers& midi, const ValueBuffers* values) noexcept
@@ -385,15 +308,11 @@ forcedinline float InternalPluginFrame::elapsedMsFor (int numSamples) noexcept
 
 void InternalPluginFrame::processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept
 {
-    state.settled[isInput ? 0 : 1] = notSettled;   // written here, not followed by the summary
+    state.settled[isInput ? 0 : 1] = notSettled;   // written here, not followed by the settled masks
 
     if (isPortsActivityEnabled())
-    {
-        // One kind at a time: the direction's fade is taken off first, then this kind's pins fade.
-        foldActivity (isInput ? 0 : 1, 0.0f);
         updateActivity (buffers.begin(), juce::jmin (buffers.size(), isInput ? owner.getNumMidiIns() : owner.getNumMidiOuts()), firstPinOfKind (midiSignal, isInput),
                         keysOf (isInput, midiSignal), isInput ? 0 : 1, elapsedMsFor (numSamples));
-    }
 }
 
 void InternalPluginFrame::processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept
@@ -401,11 +320,8 @@ void InternalPluginFrame::processStatuses (const ValueBuffers& buffers, int numS
     state.settled[isInput ? 0 : 1] = notSettled;
 
     if (isPortsActivityEnabled())
-    {
-        foldActivity (isInput ? 0 : 1, 0.0f);
         updateActivity (buffers.begin(), juce::jmin (buffers.size(), isInput ? owner.getNumValueIns() : owner.getNumValueOuts()), firstPinOfKind (valueSignal, isInput),
                         keysOf (isInput, valueSignal), isInput ? 0 : 1, elapsedMsFor (numSamples));
-    }
 }
 
 //==============================================================================

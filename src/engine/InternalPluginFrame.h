@@ -3,7 +3,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <atomic>
-#include <limits>
 #include <memory>
 
 #include "engine/InternalPluginPins.h"
@@ -38,8 +37,7 @@ struct FramePins
 };
 
 /** The processing frame of a block: what runs around the block type's hook every block. It
-    keeps pin activity (a summary per direction of what its pins carried, from which a reader
-    derives each pin's time left: a pin is written only when what it carries changes), skips inactive blocks, hands a value input the 0 it is owed when its last
+    keeps pin activity, skips inactive blocks, hands a value input the 0 it is owed when its last
     wire goes, takes the inputs into the block's own buffers and silences what an inactive or
     bypassed block must not pass on.
 
@@ -64,7 +62,7 @@ public:
         list and the block's length in ms computed once per callback, so that an ordinary block
         reads nothing of the block but the frame's line (and the owner's vtable for its hook).
         It checks its caller as run() does. Inline (InternalPlugin.h) for the usual block: active,
-        nothing to attend to, its pins carrying what they carried in the last block, nothing fading.
+        nothing to attend to, its pins carrying what they carried in a settled block.
         tradingMidiInputs: bit i when MIDI input i may trade storage with its internal buffer
         (State::tradingMidiInputs). */
     template <typename FloatType>
@@ -162,7 +160,7 @@ private:
     /*  The frame's flags, in the upper half of the node-flags word (NodeHotFlags' owner bits).
         The attention bits: a run is granted, a 0 is owed to a value input (set after its slot,
         so a frame that sees the bit sees the slot), the pin counts have not been read yet,
-        another thread wrote activity or changed the numbering (so the summaries no longer
+        another thread wrote activity or changed the numbering (so the settled masks no longer
         hold). Then: the block is active, its pin activity is shown, its inputs and its outputs
         have pin keys. */
     static constexpr std::uint32_t processOnceBit = 1, pendingZeroBit = 2, layoutUnknownBit = 4, activityTouchedBit = 8;
@@ -184,12 +182,9 @@ private:
     }
     static constexpr int maxKeyedPinsPerKind = InternalPluginPins::maxKeyedPinsPerKind;
 
-    /*  A pin's display, input and output side by side, as the frame last wrote it: `carrying`
-        while the pin carried events in every block since, else the milliseconds it had left
-        then, less its direction's fadeMs since (State). The frame writes a pin only when what
-        it carries changes; reads derive the time left. Float is plenty for a display time. */
+    /** A pin's input and output activity side by side: the frame touches both for the same
+        numbers. Float is plenty for a display time. */
     using PinActivity = std::array<std::atomic<float>, 2>;   // [0 = input, 1 = output]
-    static constexpr float carrying = std::numeric_limits<float>::infinity();
 
     /** The activity of pins from inlineActivityPins on, as many as the block has. A table that a
         larger one replaces stays alive, owned by its successor, until the frame goes: the audio
@@ -205,11 +200,11 @@ private:
     };
 
     /** Pins whose activity lives in the frame's own line; the others' in `laterActivity`. */
-    static constexpr int inlineActivityPins = 3;
+    static constexpr int inlineActivityPins = 4;
 
     /** Everything the frame reads for an ordinary block sits in one cache line: the flags, the
-        pin counts, the summary of what its pins carried and the activity of the first pins. A
-        graph of hundreds of blocks then costs the frame one line per block. The large per-pin tables live in allocations of their
+        block-length cache and the activity of the first pins. A graph of hundreds of blocks then
+        costs the frame one line per block. The large per-pin tables live in allocations of their
         own, which also keeps the block object small: equal strides of big objects would map every
         block's line onto the same few cache sets. */
     struct alignas (64) State
@@ -223,6 +218,15 @@ private:
         // the frame's numbering without six virtual calls a block.
         std::array<std::atomic<short>, 2> audioPins {}, midiPins {}, valuePins {};
 
+        /*  Per direction, carriedMask() of the last block when that block left every pin
+            settled: a pin that carried events at the hold time, every other pin at 0. A block
+            whose pins carry the same then has nothing to write, and is told so by one
+            comparison. notSettled when not known. Audio thread only; other threads raise
+            activityTouchedBit. */
+        std::array<std::uint32_t, 2> settled { notSettled, notSettled };
+
+        std::array<PinActivity, (size_t) inlineActivityPins> firstPins;
+
         /*  Bit i: internal MIDI buffer i may hold events (the intake put some there and has not
             seen it emptied since). An input that got nothing and holds nothing is not looked at:
             its buffers live elsewhere, one more page a block. Inputs from 16 on always count as
@@ -233,30 +237,14 @@ private:
             (the render sequence made both storages hold either's room). Set before
             every run of the hook; 0 outside a render sequence. Audio thread only. */
         std::uint16_t tradingMidiInputs = 0;
-
-        /*  The per-block summary of a direction: carriedMask() of the pins' last change, with
-            fadingBit while a quiet pin still has time left. A block whose pins carry the same
-            and where nothing fades has nothing to write, and is told so by one comparison.
-            notSettled when not known. Audio thread only; other threads raise activityTouchedBit. */
-        std::array<std::uint32_t, 2> settled { notSettled, notSettled };
-
-        /*  Per direction, the display time that passed since its quiet pins were last written:
-            what a reader takes off their slots. Negative while nothing fades (then no block
-            writes it). */
-        std::array<std::atomic<float>, 2> fadeMs;
-
-        std::array<PinActivity, (size_t) inlineActivityPins> firstPins;
     };
 
     /*  A mask of the pins that carried events: bit i for MIDI buffer i, then the value buffers,
         and the counts of both above them (so that a sequence that hands other pins never
-        matches). 0 for more pins than it has room for: such a block never counts as settled.
-        fadingBit is never carried: a summary with it never matches, so a fading direction is
-        looked at every block (and costs an addition there). */
-    static constexpr int maxSettledPins = 22, maxSettledPinsOfKind = 15;
+        matches). 0 for more pins than it has room for: such a block never counts as settled. */
+    static constexpr int maxSettledPins = 23, maxSettledPinsOfKind = 15;
     static constexpr int settledMidiShift = 27, settledValueShift = 23;
-    static constexpr std::uint32_t settledBit = 1u << 31, fadingBit = 1u << 22, notSettled = 1u;
-    static constexpr float noFade = -1.0f;
+    static constexpr std::uint32_t settledBit = 1u << 31, notSettled = 1u;
 
     static_assert (sizeof (State) == 64, "the frame state is meant to fill one cache line");
 
@@ -271,30 +259,18 @@ private:
         return later != nullptr && index < later->size ? &later->pins[(size_t) index][direction] : nullptr;
     }
 
-    /** Marks the pins of one run of a kind that carried events; with `elapsedMs` >= 0 (one kind
-        at a time) the others of the run fade by it. */
-    template <typename Buffer> void updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
+    /** Returns true when every pin it shows is left settled (see State::settled). */
+    template <typename Buffer> bool updateActivity (Buffer* const* list, int count, int firstPin, const std::atomic<short>* keys,
                                                     size_t direction, float elapsedMs) noexcept;
-    /** Marks the pins of one direction that carried events, by the layout last read. */
-    void markCarrying (const FramePins&, size_t direction) noexcept;
-    /** Takes one block of `elapsedMs` and the direction's fade off every pin it has room for,
-        as if none carried; the fade starts again from 0. */
-    void foldActivity (size_t direction, float elapsedMs) noexcept;
-    /** True when a pin of the direction that is not carrying has time left. */
-    bool anyPinFading (size_t direction) const noexcept;
-    /** The pins of the direction from 0 on that have room (inline, then the table's): fn (slot). */
-    template <typename Fn> void forEachActivitySlot (size_t direction, Fn&& fn) const noexcept;
-    /** One direction's activity, skipped when its pins carry what they carried in the last block and nothing fades. */
+    /** Returns true when every pin it numbers is left settled (see State::settled). */
+    bool updateActivity (const FramePins&, size_t direction, float elapsedMs) noexcept;
+    /** One direction's activity, skipped when its pins carry what they carried in a settled block. */
     void updateSettlingActivity (const FramePins& buffers, size_t direction, float elapsedMs) noexcept
     {
         if (const auto carried = carriedMask (buffers); carried != state.settled[direction])
             settleActivity (buffers, direction, elapsedMs, carried);
     }
     void settleActivity (const FramePins&, size_t direction, float elapsedMs, std::uint32_t carried) noexcept;
-    int settleInlinePins (const FramePins&, size_t direction, float elapsedMs, std::uint32_t carried) noexcept;
-    bool settleAnyLayout (const FramePins&, size_t direction, float elapsedMs) noexcept;
-    /** The display time a reader sees on a slot. */
-    static float shownMs (float slot, float fade) noexcept;
     template <typename FloatType>
     void runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
                       const FramePins&, float elapsedMs, bool showActivity, std::uint16_t tradingMidiInputs);
