@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -685,6 +686,64 @@ TEST (RenderSequence, ActivityWrittenOffTheAudioThreadIsFollowedByTheNextBlocks)
     runWithNotes (1);
     EXPECT_EQ (pass.getPinActivity (valuePin, true), 0.0);
     EXPECT_EQ (pass.getPinActivity (midiPin, true), 100.0);
+}
+
+TEST (RenderSequence, EachPinOfABlockWithManyPinsFadesFromItsOwnLastEvent)
+{
+    // Seven pins a side (two channels, two MIDI ports, three value pins: the last ones past the
+    // frame's own line), fed on their own schedules through the real graph. Each pin shows the
+    // hold while it carries and then fades from its own last event by the callbacks rendered
+    // (5.33 ms each), however the other pins of its side come and go: lit through 18 silent
+    // callbacks, dark in the 19th. Outputs show what passed through them alike.
+    H h ({ 48000.0, 256 });
+    auto& src = h.add<SourceBlock> (0, 2, 3);
+    auto& pass = h.add<PassBlock> (2, 2, 3);
+    for (int port = 0; port < 2; ++port)
+        h.connect (src, H::midi (port), pass, H::midi (port));
+    for (int pin = 0; pin < 3; ++pin)
+        h.connect (src, H::value (pin), pass, H::value (pin));
+    h.prepare();
+    h.run (1);
+
+    struct Feed { const char* name; int globalPin; bool midi; int index; std::vector<int> callbacks; };
+    const Feed feeds[] = {
+        { "MIDI 0, every callback for a while", 2, true,  0, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { "MIDI 1, once",                       3, true,  1, { 3 } },
+        { "value 0, twice apart",               4, false, 0, { 0, 6 } },
+        { "value 1, never",                     5, false, 1, {} },
+        { "value 2, late and often",            6, false, 2, { 12, 13, 15, 30, 31 } },
+    };
+    const double callbackMs = 256 * 1000.0 / 48000.0;
+
+    for (int callback = 0; callback <= 52; ++callback)
+    {
+        for (const auto& f : feeds)
+            if (std::find (f.callbacks.begin(), f.callbacks.end(), callback) != f.callbacks.end())
+            {
+                if (f.midi)
+                    src.scheduleMidi (f.index, juce::MidiMessage::noteOn (1, 60, 0.5f), h.samplesRun + 9);
+                else
+                    src.scheduleValue (f.index, 0.5, (double) h.samplesRun + 11.0);
+            }
+        h.run (1);
+
+        for (const auto& f : feeds)
+        {
+            int last = -1;
+            for (auto c : f.callbacks)
+                if (c <= callback)
+                    last = c;
+
+            const int silent = callback - last;
+            const double expected = last < 0 || silent >= 19 ? 0.0 : 100.0 - silent * callbackMs;
+            for (bool input : { true, false })
+                EXPECT_NEAR (pass.getPinActivity (f.globalPin, input), expected, 1.0e-3)
+                    << f.name << (input ? ", input" : ", output") << ", callback " << callback;
+        }
+
+        for (int channel : { 0, 1 })
+            EXPECT_EQ (pass.getPinActivity (channel, true), 0.0) << "audio pins show no activity";
+    }
 }
 
 TEST (RenderSequence, ABlockSeesTheAudioItIsGivenAfterAnotherBlockClearedTheSameChannels)

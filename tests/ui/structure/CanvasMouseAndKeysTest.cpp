@@ -5,6 +5,7 @@
 #include "engine/InternalPlugin.h"
 #include "engine/ThreadChecks.h"
 #include "ui/structure/TouchInput.h"
+#include "support/ScreenPixels.h"
 
 #include <algorithm>
 #include <atomic>
@@ -467,6 +468,88 @@ TEST (DesktopCanvasLongPress, HoldingStillOpensTheMenuMovingDoesNot)
 
 namespace deduvave::test::canvas_mouse_and_keys_test
 {
+
+namespace
+{
+    /** The brightness (0 to 1) of an image's brightest pixel: a pin's lit mark is its brightest. */
+    float brightest (const juce::Image& image)
+    {
+        float most = 0.0f;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                most = juce::jmax (most, image.getPixelAt (x, y).getBrightness());
+        return most;
+    }
+}
+
+/** What the screen shows of a wired MIDI input while notes pass the real graph: its mark lit;
+    after the notes stop, still lit through the hold counted in callbacks rendered, however long
+    the display waits meanwhile; dark, as before, once 100 ms of callbacks have passed. */
+TEST (CanvasActivity, APinsMarkOnScreenLightsWhileNotesPassAndGoesDarkAfterTheHoldInCallbacks)
+{
+    CanvasRig rig;
+    const auto from = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto to = rig.add ("MIDI Transposer Up", 64, 300);
+    rig.connect (from, midi0, to, midi0);
+    rig.settle();
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    // 256 samples at 48 kHz: 5.33 ms a callback, lit through 18 silent ones, dark in the 19th.
+    auto& graph = rig.prepareGraph (0, 2, 48000.0, 256);
+    graph.rebuildNow();
+    rig.canvas->setProcessing (false);
+    rig.canvas->activated();
+    auto* pin = rig.pin (to, midi0, true);
+    ASSERT_NE (pin, nullptr);
+
+    juce::AudioBuffer<float> audio (2, 256);
+    auto render = [&] (int callbacks, bool withNotes)
+    {
+        for (int i = 0; i < callbacks; ++i)
+        {
+            if (withNotes)
+                rig.doc->getGraph().getNodeForId (from)->setInboundMidi ([] { juce::MidiBuffer b; b.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0); return b; }());
+            juce::MidiBuffer midi;
+            audio.clear();
+            const ScopedAudioThread audioThread;
+            graph.processBlock (audio, midi);
+        }
+    };
+    auto mark = [pin] { return grabScreen (pin->getScreenBounds()); };
+    auto shows = [&] (const juce::Image& expected) { return pumpUntil ([&] { return differingShare (mark(), expected) < 0.01f; }, 3000, 20); };
+
+    render (4, false);
+    pumpMessages (250);
+    ASSERT_FALSE (pin->active) << "nothing has passed yet";
+    const auto dark = mark();
+    ASSERT_TRUE (dark.isValid());
+
+    for (int i = 0; i < 40 && ! pin->active; ++i)
+    {
+        render (1, true);
+        pumpMessages (30);
+    }
+    ASSERT_TRUE (pin->active) << "notes passed, the pin stayed dark";
+    ASSERT_TRUE (pumpUntil ([&] { return differingShare (mark(), dark) > 0.0f; }, 3000, 20)) << "lit, but the screen shows it as before";
+    pumpMessages (100);
+    const auto lit = mark();
+    EXPECT_GT (brightest (lit), brightest (dark) + 0.1f) << "the lit mark is not brighter";
+
+    // Notes stop; 10 silent callbacks (53 ms of the hold) and several display ticks later: lit.
+    render (10, false);
+    pumpMessages (350);
+    EXPECT_TRUE (pin->active) << "dark 53 ms of callbacks after the last note";
+    EXPECT_LT (differingShare (mark(), lit), 0.01f) << "the screen no longer shows the pin lit";
+
+    // 8 more (96 ms): still lit. The 19th (101 ms): dark, as before the notes.
+    render (8, false);
+    pumpMessages (250);
+    EXPECT_TRUE (pin->active) << "dark 96 ms of callbacks after the last note";
+    render (1, false);
+    EXPECT_TRUE (pumpUntil ([pin] { return ! pin->active; }, 3000)) << "still lit 101 ms of callbacks after the last note";
+    EXPECT_TRUE (shows (dark)) << "the screen still shows the pin lit";
+}
 
 /** A Macro block's pins light while values pass the port blocks inside: the value input, as
     much as the MIDI one, through the real graph. */
