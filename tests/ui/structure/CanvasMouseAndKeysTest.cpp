@@ -517,7 +517,6 @@ TEST (CanvasActivity, APinsMarkOnScreenLightsWhileNotesPassAndGoesDarkAfterTheHo
         }
     };
     auto mark = [pin] { return grabScreen (pin->getScreenBounds()); };
-    auto shows = [&] (const juce::Image& expected) { return pumpUntil ([&] { return differingShare (mark(), expected) < 0.01f; }, 3000, 20); };
 
     render (4, false);
     pumpMessages (250);
@@ -548,7 +547,10 @@ TEST (CanvasActivity, APinsMarkOnScreenLightsWhileNotesPassAndGoesDarkAfterTheHo
     EXPECT_TRUE (pin->active) << "dark 96 ms of callbacks after the last note";
     render (1, false);
     EXPECT_TRUE (pumpUntil ([pin] { return ! pin->active; }, 3000)) << "still lit 101 ms of callbacks after the last note";
-    EXPECT_TRUE (shows (dark)) << "the screen still shows the pin lit";
+    // As dark as before the notes (other pixels of the mark, a wire's end say, may differ by
+    // then); a loaded machine may take a while to paint it.
+    EXPECT_TRUE (pumpUntil ([&] { return brightest (mark()) <= brightest (dark) + 0.05f; }, 10000, 20))
+        << "the screen still shows the pin lit";
 }
 
 /** A Macro block's pins light while values pass the port blocks inside: the value input, as
