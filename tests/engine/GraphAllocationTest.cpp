@@ -9,6 +9,7 @@
 #include "engine/MidiBufferWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
+#include "support/InputRoom.h"
 #include "support/TestBlock.h"
 
 using namespace deduvave;
@@ -267,8 +268,6 @@ TEST (GraphAllocation, WideNodesRenderWithoutAllocatingInDoublePrecision)
 
 namespace handOver
 {
-    constexpr int shortEventBytes = EventCapacity::midiHeaderBytes + 3;
-
     /** Sends `notes` controller messages a block, in time order inside the block, their values
         counting up; with `late`, one more just past the block's end. */
     class Source : public InternalPlugin
@@ -355,31 +354,6 @@ namespace handOver
         int lastCount = -1;
         bool inOrder = true;
     };
-
-    /** Whether each of the block's internal MIDI buffers holds its room without growing: filled
-        to it here, no allocation may happen. */
-    ::testing::AssertionResult holdsItsRoom (const InternalPlugin& block)
-    {
-        for (int i = 0; i < block.getNumInternalMidiBuffers(); ++i)
-        {
-            auto& buffer = *block.getInternalMidiBuffer (i);
-            buffer.clear();   // keeps the storage
-            const juce::uint8 cc[] { 0xb0, 7, 1 };
-            size_t allocations = 0;
-            {
-                const ScopedAllocationCounter counter;
-                while (buffer.data.size() + shortEventBytes <= block.getInputMidiRoom())
-                    buffer.addEvent (cc, 3, 0);
-                allocations = counter.getCount();
-            }
-            buffer.clear();
-
-            if (allocations != 0)
-                return ::testing::AssertionFailure() << "input " << i << " grew to take its room of " << block.getInputMidiRoom();
-        }
-
-        return ::testing::AssertionSuccess();
-    }
 }
 
 // A block's whole window of MIDI is handed over (the pool's buffer and the block's trade
@@ -487,7 +461,7 @@ TEST (GraphAllocation, WholeWindowsAreHandedOverAndEveryBufferKeepsItsRoom)
             SCOPED_TRACE ("block " + std::to_string (i));
             EXPECT_EQ (chain[i]->handedOver, c.handedOver[i] == 'y' ? measured : 0);
             EXPECT_EQ (chain[i]->copied, c.handedOver[i] == 'n' ? measured : 0);
-            EXPECT_TRUE (holdsItsRoom (*chain[i]));
+            EXPECT_TRUE (takesItsWholeInputRoom (*chain[i]));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/MidiBufferWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
+#include "support/InputRoom.h"
 
 #include <string>
 #include <vector>
@@ -141,32 +142,6 @@ public:
     int overflow = 0;
     juce::int64 samplesDone = 0;
 };
-
-/** Whether each of the block's internal MIDI buffers takes its whole room without growing. */
-::testing::AssertionResult holdsItsRoom (const InternalPlugin& block)
-{
-    constexpr int shortEventBytes = EventCapacity::midiHeaderBytes + 3;
-
-    for (int i = 0; i < block.getNumInternalMidiBuffers(); ++i)
-    {
-        auto& buffer = *block.getInternalMidiBuffer (i);
-        buffer.clear();   // keeps the storage
-        const juce::uint8 cc[] { 0xb0, 7, 1 };
-        size_t allocations = 0;
-        {
-            const ScopedAllocationCounter counter;
-            while (buffer.data.size() + shortEventBytes <= block.getInputMidiRoom())
-                buffer.addEvent (cc, 3, 0);
-            allocations = counter.getCount();
-        }
-        buffer.clear();
-
-        if (allocations != 0)
-            return ::testing::AssertionFailure() << "input " << i << " grew to take its room of " << block.getInputMidiRoom();
-    }
-
-    return ::testing::AssertionSuccess();
-}
 
 // A splitter, a transposer, a filter and a mapping block in a chain: their captured inputs
 // share one pool buffer, each input handed over where its room agrees with the buffer's (the
@@ -303,7 +278,7 @@ TEST (MidiFamilyHandOver, WholeWindowsAreHandedOverWhereTheRoomsAgreeAndCopiedEl
                 SCOPED_TRACE (chain[i]->getName().toStdString());
                 EXPECT_EQ (handedOver[i], c.handedOver[i] == 'y' ? measured : 0);
                 EXPECT_EQ (copied[i], c.handedOver[i] == 'n' ? measured : 0);
-                EXPECT_TRUE (holdsItsRoom (*chain[i]));
+                EXPECT_TRUE (takesItsWholeInputRoom (*chain[i]));
             }
 
             // Only channel 1's notes pass the splitter, the transposer drops the controller and

@@ -2,6 +2,7 @@
 // and the MIDI inputs a change adds get that room too: a busy wire stays unrefused across the
 // change, and nothing grows on the audio thread.
 #include "support/AllocationCounter.h"
+#include "support/InputRoom.h"
 #include "support/PinChangeRelay.h"
 
 #include "blocks/value/Selector.h"
@@ -73,22 +74,7 @@ TEST (PinChangingBlockRoom, InputsAddedByAPinChangeGetTheRoomTheGraphGaveTheBloc
     EXPECT_EQ (EventCapacity::getTotalRefused() - refusedBefore, 0u);
 
     // Every input buffer, old and new, takes the whole room without growing.
-    constexpr int shortEventBytes = EventCapacity::midiHeaderBytes + 3;
-    for (int i = 0; i < selector.getNumInternalMidiBuffers(); ++i)
-    {
-        auto& buffer = *selector.getInternalMidiBuffer (i);
-        buffer.clear();   // keeps the storage
-        const juce::uint8 cc[] { 0xb0, 7, 1 };
-        size_t grew = 0;
-        {
-            const ScopedAllocationCounter counter;
-            while (buffer.data.size() + shortEventBytes <= selector.getInputMidiRoom())
-                buffer.addEvent (cc, 3, 0);
-            grew = counter.getCount();
-        }
-        buffer.clear();
-        EXPECT_EQ (grew, 0u) << "input " << i;
-    }
+    EXPECT_TRUE (takesItsWholeInputRoom (selector));
 }
 
 } // namespace
