@@ -30,9 +30,7 @@ void AudioBlock::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuff
 {
     takeInputs (audio, midi, values);
     process (audio, values);
-
-    for (auto* b : internalValueBuffers)
-        b->clearQuick();
+    clearStagedValues();
 }
 
 void AudioBlock::silence (juce::AudioBuffer<float>& audio) noexcept

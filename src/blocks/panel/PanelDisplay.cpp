@@ -90,8 +90,7 @@ void PanelDisplay::process (juce::AudioBuffer<FloatType>& audio, MidiBuffers& mi
     if (getLastValues().size() > 0)
         setValue (getLastValues().getUnchecked (0));
 
-    for (auto* staged : internalValueBuffers)
-        staged->clearQuick();
+    clearStagedValues();
 }
 
 // Panels carry no audio: both precisions run the same steps.
