@@ -484,8 +484,9 @@ namespace
 
 /** What the screen shows of a wired MIDI input while notes pass the real graph: its mark lit;
     after the notes stop, still lit through the hold counted in callbacks rendered, however long
-    the display waits meanwhile; dark, as before, once 100 ms of callbacks have passed. */
-TEST (CanvasActivity, APinsMarkOnScreenLightsWhileNotesPassAndGoesDarkAfterTheHoldInCallbacks)
+    the display waits meanwhile; dark, as before, once 100 ms of callbacks have passed. It reads
+    the one screen every test's windows share, so it runs alone. */
+TEST (DesktopCanvasActivity, APinsMarkOnScreenLightsWhileNotesPassAndGoesDarkAfterTheHoldInCallbacks)
 {
     CanvasRig rig;
     const auto from = rig.add ("MIDI Transposer Up", 64, 64);
