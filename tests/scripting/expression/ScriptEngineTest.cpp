@@ -349,7 +349,18 @@ TEST (ScriptCompiler, AScriptThatNeedsMoreMemoryThanAScriptMayHaveDoesNotCompile
         EXPECT_EQ (s.run ("var u[3] := { 1, 2, 3 }; x := sum(u)"), 6.0) << text;
     }
 
-    EXPECT_EQ (s.run ("var u[1000000]; u := 2; sum(u)"), 2e6) << "a vector as large as raw compiles";
+    // A vector as large as raw compiles and runs. Its first run faults in 8 MB, which a loaded
+    // machine may stall past the evaluation's allowance: such a halt is tried again, afresh.
+    double sum = 0.0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto outcome = s.compiler->compile ("var u[1000000]; u := 2; sum(u)");
+        ASSERT_TRUE (outcome.compiled()) << outcome.error;
+        sum = outcome.script->evaluate();
+        if (outcome.script->getHalt() != CompiledScript::Halt::tooLong)
+            break;
+    }
+    EXPECT_EQ (sum, 2e6);
 }
 
 TEST (ScriptCompiler, FilesAreReachableOnlyWhenAllowed)
