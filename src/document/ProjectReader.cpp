@@ -12,6 +12,7 @@
 #include "engine/BlockStateFormat.h"
 #include "engine/GraphRole.h"
 #include "engine/InternalPlugin.h"
+#include "engine/MemoryRoom.h"
 #include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
 #include "engine/ThreadChecks.h"
@@ -533,8 +534,12 @@ void ProjectReader::addNodesAndWires (const ProjectElements& elements)
     std::vector<GraphNode*> teleports;
 
     // Each block is made while its element is fresh, and the element let go before the next.
+    // Each only while the program keeps its room beside the blocks: a project too large for
+    // the machine stops its open here (std::bad_alloc), before anything else runs short.
     elements.forEach ("FILTER", [&] (const juce::XmlElement& e)
     {
+        MemoryRoom::require();
+
         if (auto node = createNode (e, false, false, {}))
         {
             fileUids.emplace_back ((juce::uint32) juce::jmax (0, readInt (e, "uid", 0)), node->nodeID);

@@ -562,5 +562,13 @@ TEST (ApplicationRun, ScriptsNeedingMoreMemoryThanTheCapOpenOrAreRefusedAndThePl
         GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
 
     using namespace hostile_projects;
-    runsAndPlays (many (500, [] (int uid) { return script (uid, "raw[" + juce::String (uid) + "] := in1"); }), 3 * 1024 * 1024, true);
+    const auto project = many (500, [] (int uid) { return script (uid, "raw[" + juce::String (uid) + "] := in1"); });
+
+    // Under either cap the program once took the last of its address space, and died in
+    // whatever asked for memory next: the painting, another thread.
+    for (const int capKb : { 3 * 1024 * 1024, 2900 * 1024 })
+    {
+        SCOPED_TRACE (capKb);
+        runsAndPlays (project, capKb, true);
+    }
 }

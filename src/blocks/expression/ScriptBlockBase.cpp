@@ -1,6 +1,7 @@
 #include "blocks/expression/ScriptBlockBase.h"
 #include "blocks/expression/ScriptEditor.h"
 #include "engine/EventCapacity.h"
+#include "engine/MemoryRoom.h"
 #include "scripting/expression/GVariables.h"
 
 #include <cmath>
@@ -52,6 +53,9 @@ void ScriptBlockBase::makeOwnRaw()
 
     try
     {
+        // Only beside the room the program keeps: a project of many such scripts then runs
+        // out of these numbers, not the program out of memory.
+        MemoryRoom::require();
         ownRawStorage.reset (new double[(size_t) rawLength]());
     }
     catch (const std::bad_alloc&)
