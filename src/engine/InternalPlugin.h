@@ -381,7 +381,8 @@ forcedinline void InternalPluginFrame::runUsualInGraph (InternalPlugin& self, ju
                                                         ValueBuffers& values, const FramePins& buffers, float elapsedMs,
                                                         std::uint64_t flagsWord, std::uint16_t tradingMidiInputs)
 {
-    DEDUVAVE_ASSERT_AUDIO_THREAD;
+    // Only the render calls it, and the render checked its thread once for the whole callback.
+    jassert (ScopedAudioThread::isAudioThread());
     jassert (&self == &owner);
     jassert ((flagsWord & NodeHotFlags::ownerWord (attentionBits | activeBit)) == NodeHotFlags::ownerWord (activeBit));
 
