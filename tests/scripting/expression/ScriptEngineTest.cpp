@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace deduvave
 {
@@ -427,6 +428,46 @@ TEST (ScriptCompiler, FileAccessOpensOnlyRegularFiles)
         EXPECT_EQ (outcome.script->evaluate(), c.opened) << c.name;
     }
     folder.deleteRecursively();
+}
+
+// Scripts run on the audio thread, where the device callback turns denormals off, and a
+// plug-in built for fast maths turns them off on the thread that loads it: a file's handle
+// still tests as opened there, and every file function still reaches the file it names.
+TEST (ScriptCompiler, FileHandlesHoldWhereDenormalsAreOff)
+{
+    const juce::TemporaryFile temporary ("txt");
+    const auto path = temporary.getFile().getFullPathName();
+
+    ScriptBindings b;
+    b.library = ScriptBindings::Library::full;
+    b.fileAccess = true;
+    ScriptCompiler compiler (b);
+    ASSERT_TRUE (compiler.hasFileAccess());
+
+    for (const bool denormalsOff : { false, true })
+    {
+        std::optional<juce::ScopedNoDenormals> noDenormals;
+        if (denormalsOff)
+            noDenormals.emplace();
+        const auto where = denormalsOff ? "denormals off" : "denormals on";
+        ASSERT_TRUE (temporary.getFile().deleteFile()) << where;
+
+        const auto run = [&] (const juce::String& script)
+        {
+            auto outcome = compiler.compile (script);
+            EXPECT_TRUE (outcome.compiled()) << outcome.error;
+            return outcome.compiled() ? outcome.script->evaluate() : -1.0;
+        };
+
+        EXPECT_EQ (run ("var f := open('" + path + "', 'w'); if (f != 0, write(f, 'two lines\nof text', 17) + close(f), -1)"), 2.0) << where;
+        EXPECT_EQ (temporary.getFile().loadFileAsString(), "two lines\nof text") << where;
+
+        EXPECT_EQ (run ("var f := open('" + path + "'); var n := -1;"
+                        "if (f) { var line := getline(f); n := line[] + 10 * eof(f); close(f) }; n"), 9.0) << where;
+        EXPECT_EQ (run ("var f := open('" + path + "', 'r'); var n := -1;"
+                        "if (f != 0) { getline(f); getline(f); getline(f); n := eof(f); close(f) }; n"), 1.0) << where;
+        EXPECT_EQ (run ("open('" + temporary.getFile().getSiblingFile ("not there").getChildFile ("x").getFullPathName() + "') == 0"), 1.0) << where;
+    }
 }
 
 // rnd draws every number from 0 to 2^31 - 1 alike, rnd01 the same times 2^-31; a block's
