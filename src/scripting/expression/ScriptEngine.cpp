@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -176,6 +177,54 @@ namespace
         ScriptOutput* output;
     };
 
+    /** A file's handle as scripts see it: the descriptor's address as a whole number. exprtk's
+        own handle is the address's bits inside a double, a denormal, which reads as 0 wherever
+        denormals are off: on the audio thread, and on any thread a plug-in built for fast maths
+        switched them off as it loaded. There every open seemed to fail and every test of a
+        handle was false. User-space addresses lie below 2^53, so the number holds them exactly. */
+    struct FileHandles
+    {
+        static T toScript (T packageHandle) noexcept
+        {
+            std::uintptr_t address = 0;
+            std::memcpy (&address, &packageHandle, sizeof (address));
+            return (T) address;
+        }
+
+        static T toPackage (T scriptHandle) noexcept
+        {
+            auto address = scriptHandle >= 0 && scriptHandle < maxExact ? (std::uintptr_t) scriptHandle : 0;
+            T packageHandle = 0;
+            std::memcpy (&packageHandle, &address, sizeof (address));
+            return packageHandle;
+        }
+
+        static constexpr T maxExact = 9007199254740992.0;   // 2^53
+        static_assert (sizeof (std::uintptr_t) <= sizeof (T));
+    };
+
+    /** Hands a package function the handle its first argument names, as the package keeps it,
+        and puts the script's own value back after the call. */
+    class PackageHandleArgument
+    {
+    public:
+        explicit PackageHandleArgument (Parameters& p) noexcept
+            : argument (p[0]), scriptValue (argument.data), handle (FileHandles::toPackage (ScalarView (p[0])()))
+        {
+            argument.data = &handle;
+        }
+
+        ~PackageHandleArgument()   { argument.data = scriptValue; }
+
+        PackageHandleArgument (const PackageHandleArgument&) = delete;
+        PackageHandleArgument& operator= (const PackageHandleArgument&) = delete;
+
+    private:
+        Generic& argument;
+        void* scriptValue;
+        T handle;
+    };
+
     /** The file package's open(name) and open(name, mode), for regular files only: opening a
         pipe waits for a writer for ever, and reading a device such as /dev/zero never ends. A
         name that is not there yet may still be made for writing. */
@@ -193,19 +242,65 @@ namespace
             struct stat info {};
             if (::stat (path, &info) == 0 && ! S_ISREG (info.st_mode))
                 return 0;   // what the package gives for a file it cannot open
-            return exprtk::rtl::io::file::open<T>::operator() (sequence, p);
+
+            // The package's handle is not a number to compare here: see FileHandles.
+            const auto handle = exprtk::rtl::io::file::open<T>::operator() (sequence, p);
+            const auto scriptHandle = FileHandles::toScript (handle);
+            if (scriptHandle >= FileHandles::maxExact)
+            {
+                exprtk::rtl::io::file::close<T> close;
+                close (handle);
+                return 0;
+            }
+            return scriptHandle;
         }
     };
 
-    /** The file package with that open in place of its own. */
+    /** A package function of the handle alone (close, eof), taking the script's handle. */
+    template <typename Function>
+    struct WithScriptHandle final : Function
+    {
+        using Function::operator();
+
+        T operator() (const T& scriptHandle) override
+        {
+            return Function::operator() (FileHandles::toPackage (scriptHandle));
+        }
+    };
+
+    /** A package function of the handle and more (write, read), taking the script's handle. */
+    template <typename Function>
+    struct WithScriptHandleArgument final : Function
+    {
+        using Function::operator();
+
+        T operator() (const std::size_t& sequence, Parameters p) override
+        {
+            const PackageHandleArgument handle (p);
+            return Function::operator() (sequence, p);
+        }
+    };
+
+    struct GetLineWithScriptHandle final : exprtk::rtl::io::file::getline<T>
+    {
+        using exprtk::rtl::io::file::getline<T>::operator();
+
+        T operator() (std::string& result, Parameters p) override
+        {
+            const PackageHandleArgument handle (p);
+            return exprtk::rtl::io::file::getline<T>::operator() (result, p);
+        }
+    };
+
+    /** The file package with that open in place of its own, and handles scripts can test. */
     struct FilePackage
     {
         OpenRegularFile open;
-        exprtk::rtl::io::file::close<T> close;
-        exprtk::rtl::io::file::write<T> write;
-        exprtk::rtl::io::file::read<T> read;
-        exprtk::rtl::io::file::getline<T> getline;
-        exprtk::rtl::io::file::eof<T> eof;
+        WithScriptHandle<exprtk::rtl::io::file::close<T>> close;
+        WithScriptHandleArgument<exprtk::rtl::io::file::write<T>> write;
+        WithScriptHandleArgument<exprtk::rtl::io::file::read<T>> read;
+        GetLineWithScriptHandle getline;
+        WithScriptHandle<exprtk::rtl::io::file::eof<T>> eof;
 
         bool registerIn (exprtk::symbol_table<T>& symbols)
         {
