@@ -468,6 +468,33 @@ TEST (ScriptCompiler, FileHandlesHoldWhereDenormalsAreOff)
                         "if (f != 0) { getline(f); getline(f); getline(f); n := eof(f); close(f) }; n"), 1.0) << where;
         EXPECT_EQ (run ("open('" + temporary.getFile().getSiblingFile ("not there").getChildFile ("x").getFullPathName() + "') == 0"), 1.0) << where;
     }
+
+    // A handle no open names (a failed open's 0, one closed already, one made up) reaches no
+    // file and ends nothing: each function gives what it gives for a file it cannot use.
+    const auto notThere = temporary.getFile().getSiblingFile ("not there").getChildFile ("x").getFullPathName();
+    struct Case { const char* what; juce::String script; double result; };
+    const Case cases[] {
+        { "close of a failed open", "var f := open('" + notThere + "'); close(f)", 0 },
+        { "a handle closed twice", "var f := open('" + path + "'); close(f) + 10 * close(f)", 1 },
+        { "made-up handles", "close(1) + close(-1) + close(2.5) + close(1e300) + close(0/0)", 0 },
+        { "read, write and getline by no handle", "var s := 'abc'; write(3, s, 3) + read(3, s, 3) + getline(3)[]", 0 },
+        { "eof by no handle", "eof(0) + eof(16) + eof(17)", 3 },
+        { "a handle closed still names nothing", "var f := open('" + path + "'); close(f); write(f, 'x', 1) + eof(f)", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        auto outcome = compiler.compile (c.script);
+        ASSERT_TRUE (outcome.compiled()) << c.what << ": " << outcome.error;
+        EXPECT_EQ (outcome.script->evaluate(), c.result) << c.what;
+    }
+
+    // Room for 16 open files a compiler: the 17th open gives 0; closing one makes room again.
+    juce::String many ("var h[16]; for (var i := 0; i < 16; i += 1) { h[i] := open('" + path + "'); };"
+                       "var extra := open('" + path + "'); close(h[3]); var again := open('" + path + "');"
+                       "var ok := extra == 0 and again != 0; for (var i := 0; i < 16; i += 1) { close(h[i]); }; close(again); ok");
+    auto outcome = compiler.compile (many);
+    ASSERT_TRUE (outcome.compiled()) << outcome.error;
+    EXPECT_EQ (outcome.script->evaluate(), 1.0) << "the room for open files";
 }
 
 // rnd draws every number from 0 to 2^31 - 1 alike, rnd01 the same times 2^-31; a block's
