@@ -9,14 +9,18 @@
 
 #include <mrpt/3rdparty/exprtk.hpp>
 
+#include <array>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
 
 #include <sys/stat.h>
+#include <utility>
 
 namespace deduvave
 {
@@ -176,11 +180,126 @@ namespace
         ScriptOutput* output;
     };
 
+    /** The files a compiler's scripts hold open, by the handles the scripts see: 1, 2, and so on.
+        The package's own handle is a pointer's bits inside a double: a denormal, which reads as 0
+        wherever denormals are off (on the audio thread, and on any thread a plug-in built for
+        fast maths switched them off as it loaded), and a number a script could make up: close(0)
+        after a failed open, or a handle closed twice, went through a pointer that was none. A
+        number that names no open file is refused here, and the package never sees it.
+        Fixed room, no allocation: the evaluating thread (the audio thread among them). */
+    class FileHandles
+    {
+    public:
+        static constexpr int maxOpen = 16;
+
+        FileHandles() = default;
+
+        /** Files a script left open close with its compiler. */
+        ~FileHandles()
+        {
+            for (auto& slot : slots)
+                if (slot != 0)
+                    exprtk::rtl::io::file::close<T>() (packageHandle (std::exchange (slot, 0)));
+        }
+
+        /** The script's handle for what the package's open gave: 0 for a failed open, and for a
+            file beyond the room (which is closed again). */
+        T add (T opened) noexcept
+        {
+            const auto bits = bitsOf (opened);
+            if (bits == 0)
+                return 0;
+
+            for (size_t i = 0; i < slots.size(); ++i)
+                if (slots[i] == 0)
+                {
+                    slots[i] = bits;
+                    return (T) (i + 1);
+                }
+
+            exprtk::rtl::io::file::close<T>() (opened);
+            return 0;
+        }
+
+        /** The package's handle of the open file a script's handle names; false when none. */
+        bool find (T scriptHandle, T& opened) const noexcept
+        {
+            const auto slot = slotOf (scriptHandle);
+            if (slot < 0 || slots[(size_t) slot] == 0)
+                return false;
+            opened = packageHandle (slots[(size_t) slot]);
+            return true;
+        }
+
+        void remove (T scriptHandle) noexcept
+        {
+            if (const auto slot = slotOf (scriptHandle); slot >= 0)
+                slots[(size_t) slot] = 0;
+        }
+
+    private:
+        static std::uintptr_t bitsOf (T handle) noexcept
+        {
+            std::uintptr_t bits = 0;
+            std::memcpy (&bits, &handle, sizeof (bits));
+            return bits;
+        }
+
+        static T packageHandle (std::uintptr_t bits) noexcept
+        {
+            T handle = 0;
+            std::memcpy (&handle, &bits, sizeof (bits));
+            return handle;
+        }
+
+        static int slotOf (T scriptHandle) noexcept
+        {
+            return scriptHandle >= 1 && scriptHandle <= maxOpen && scriptHandle == std::floor (scriptHandle) ? (int) scriptHandle - 1 : -1;
+        }
+
+        static_assert (sizeof (std::uintptr_t) <= sizeof (T));
+        std::array<std::uintptr_t, (size_t) maxOpen> slots {};
+
+        JUCE_DECLARE_NON_COPYABLE (FileHandles)
+    };
+
+    /** Hands a package function the open file its first argument names, as the package keeps
+        it, and puts the script's own value back after the call. */
+    class PackageHandleArgument
+    {
+    public:
+        PackageHandleArgument (const FileHandles& handles, Parameters& p) noexcept
+            : argument (p[0]), scriptValue (argument.data)
+        {
+            if (argument.type == Generic::e_scalar && handles.find (ScalarView (argument)(), handle))
+            {
+                argument.data = &handle;
+                named = true;
+            }
+        }
+
+        ~PackageHandleArgument()   { argument.data = scriptValue; }
+
+        /** Whether the argument names an open file (else the package must not be called). */
+        bool namesOpenFile() const noexcept   { return named; }
+
+        PackageHandleArgument (const PackageHandleArgument&) = delete;
+        PackageHandleArgument& operator= (const PackageHandleArgument&) = delete;
+
+    private:
+        Generic& argument;
+        void* scriptValue;
+        T handle = 0;
+        bool named = false;
+    };
+
     /** The file package's open(name) and open(name, mode), for regular files only: opening a
         pipe waits for a writer for ever, and reading a device such as /dev/zero never ends. A
         name that is not there yet may still be made for writing. */
     struct OpenRegularFile final : exprtk::rtl::io::file::open<T>
     {
+        explicit OpenRegularFile (FileHandles& h) : handles (h) {}
+
         T operator() (const std::size_t& sequence, Parameters p) override
         {
             StringView name (p[0]);
@@ -193,19 +312,90 @@ namespace
             struct stat info {};
             if (::stat (path, &info) == 0 && ! S_ISREG (info.st_mode))
                 return 0;   // what the package gives for a file it cannot open
-            return exprtk::rtl::io::file::open<T>::operator() (sequence, p);
+
+            return handles.add (exprtk::rtl::io::file::open<T>::operator() (sequence, p));
         }
+
+        FileHandles& handles;
     };
 
-    /** The file package with that open in place of its own. */
+    /** close(handle): a handle that names no open file closes nothing and gives 0. */
+    struct CloseByScriptHandle final : exprtk::rtl::io::file::close<T>
+    {
+        explicit CloseByScriptHandle (FileHandles& h) : handles (h) {}
+
+        T operator() (const T& scriptHandle) override
+        {
+            T opened = 0;
+            if (! handles.find (scriptHandle, opened))
+                return 0;
+
+            const auto closed = exprtk::rtl::io::file::close<T>::operator() (opened);
+            if (closed != 0)
+                handles.remove (scriptHandle);
+            return closed;
+        }
+
+        FileHandles& handles;
+    };
+
+    /** eof(handle): a handle that names no open file is at its end. */
+    struct EofByScriptHandle final : exprtk::rtl::io::file::eof<T>
+    {
+        explicit EofByScriptHandle (const FileHandles& h) : handles (h) {}
+
+        T operator() (const T& scriptHandle) override
+        {
+            T opened = 0;
+            return handles.find (scriptHandle, opened) ? exprtk::rtl::io::file::eof<T>::operator() (opened) : T (1);
+        }
+
+        const FileHandles& handles;
+    };
+
+    /** write and read by the script's handle: one that names no open file moves nothing and gives 0. */
+    template <typename Function>
+    struct ByScriptHandleArgument final : Function
+    {
+        explicit ByScriptHandleArgument (const FileHandles& h) : handles (h) {}
+
+        using Function::operator();
+
+        T operator() (const std::size_t& sequence, Parameters p) override
+        {
+            const PackageHandleArgument handle (handles, p);
+            return handle.namesOpenFile() ? Function::operator() (sequence, p) : T (0);
+        }
+
+        const FileHandles& handles;
+    };
+
+    struct GetLineByScriptHandle final : exprtk::rtl::io::file::getline<T>
+    {
+        explicit GetLineByScriptHandle (const FileHandles& h) : handles (h) {}
+
+        using exprtk::rtl::io::file::getline<T>::operator();
+
+        T operator() (std::string& result, Parameters p) override
+        {
+            const PackageHandleArgument handle (handles, p);
+            return handle.namesOpenFile() ? exprtk::rtl::io::file::getline<T>::operator() (result, p) : T (0);
+        }
+
+        const FileHandles& handles;
+    };
+
+    /** The file package with that open in place of its own, by handles scripts can test and
+        cannot make up. */
     struct FilePackage
     {
-        OpenRegularFile open;
-        exprtk::rtl::io::file::close<T> close;
-        exprtk::rtl::io::file::write<T> write;
-        exprtk::rtl::io::file::read<T> read;
-        exprtk::rtl::io::file::getline<T> getline;
-        exprtk::rtl::io::file::eof<T> eof;
+        FileHandles handles;
+        OpenRegularFile open { handles };
+        CloseByScriptHandle close { handles };
+        ByScriptHandleArgument<exprtk::rtl::io::file::write<T>> write { handles };
+        ByScriptHandleArgument<exprtk::rtl::io::file::read<T>> read { handles };
+        GetLineByScriptHandle getline { handles };
+        EofByScriptHandle eof { handles };
 
         bool registerIn (exprtk::symbol_table<T>& symbols)
         {

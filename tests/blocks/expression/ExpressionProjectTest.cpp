@@ -145,6 +145,44 @@ TEST (ExpressionBlockState, ScriptsReachFilesOnlyWhenTheUserAllowedIt)
     file.deleteFile();
 }
 
+// The device callback renders with denormals off; a script there opens its file, finds the
+// handle it got true, and writes what it meant to.
+TEST (ExpressionBlockState, AScriptOnTheAudioThreadWritesTheFileItOpened)
+{
+    TempSettings settings;
+    settings.user().setValue (ScriptedBlock::fileAccessSetting, true);
+    const juce::TemporaryFile written ("txt");
+    const auto script = "var f := open('" + written.getFile().getFullPathName() + "', 'w');"
+                        "var opened := f != 0; if (opened) { write(f, 'played', 6); close(f); }; sendval(opened); 0";
+
+    // Made as a project makes it: the settings reach the block before its script compiles.
+    FamilyRig rig;
+    auto instance = rig.format.createInstance ("Script", {}, rig.setup.sampleRate, rig.setup.preparedBlockSize());
+    auto& block = dynamic_cast<Script&> (*instance);
+    block.setContext (&settings.settings);
+    block.setGlobalVariables (&rig.format.getGlobalVariables());
+    block.setProperty ("SendOnInput", false, true);
+    ASSERT_TRUE (block.setScriptText (script).ok) << block.getStatusText();
+    ASSERT_TRUE (block.hasFileAccess());
+    rig.graph.addNode (std::move (instance));
+    rig.block = &block;
+    rig.source = &rig.add<SourceBlock> (block.getNumAudioIns(), block.getNumMidiIns(), block.getNumValueIns());
+    rig.sink = &rig.add<SinkBlock> (block.getNumAudioOuts(), block.getNumMidiOuts(), block.getNumValueOuts());
+    rig.wireEach (*rig.source, block, block.getNumAudioIns(), block.getNumMidiIns(), block.getNumValueIns());
+    rig.wireEach (block, *rig.sink, block.getNumAudioOuts(), block.getNumMidiOuts(), block.getNumValueOuts());
+    rig.prepare();
+    rig.render (1);
+    rig.clearRecorded();
+    {
+        const juce::ScopedNoDenormals asTheDeviceCallbackRenders;
+        rig.sendValue (0, 0, 10);
+        rig.render (40);
+    }
+
+    EXPECT_EVENTS ((Events { valueEvent (10, 1.0) }), rig.valueOut (0));
+    EXPECT_EQ (written.getFile().loadFileAsString(), "played");
+}
+
 TEST (ExpressionBlocksSteadyState, EveryTypeRendersWithoutAllocatingOnceWarm)
 {
     // Counted over callbacks of 64 samples, where the events below are placed.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace deduvave
 {
@@ -427,6 +428,73 @@ TEST (ScriptCompiler, FileAccessOpensOnlyRegularFiles)
         EXPECT_EQ (outcome.script->evaluate(), c.opened) << c.name;
     }
     folder.deleteRecursively();
+}
+
+// Scripts run on the audio thread, where the device callback turns denormals off, and a
+// plug-in built for fast maths turns them off on the thread that loads it: a file's handle
+// still tests as opened there, and every file function still reaches the file it names.
+TEST (ScriptCompiler, FileHandlesHoldWhereDenormalsAreOff)
+{
+    const juce::TemporaryFile temporary ("txt");
+    const auto path = temporary.getFile().getFullPathName();
+
+    ScriptBindings b;
+    b.library = ScriptBindings::Library::full;
+    b.fileAccess = true;
+    ScriptCompiler compiler (b);
+    ASSERT_TRUE (compiler.hasFileAccess());
+
+    for (const bool denormalsOff : { false, true })
+    {
+        std::optional<juce::ScopedNoDenormals> noDenormals;
+        if (denormalsOff)
+            noDenormals.emplace();
+        const auto where = denormalsOff ? "denormals off" : "denormals on";
+        ASSERT_TRUE (temporary.getFile().deleteFile()) << where;
+
+        const auto run = [&] (const juce::String& script)
+        {
+            auto outcome = compiler.compile (script);
+            EXPECT_TRUE (outcome.compiled()) << outcome.error;
+            return outcome.compiled() ? outcome.script->evaluate() : -1.0;
+        };
+
+        EXPECT_EQ (run ("var f := open('" + path + "', 'w'); if (f != 0, write(f, 'two lines\nof text', 17) + close(f), -1)"), 2.0) << where;
+        EXPECT_EQ (temporary.getFile().loadFileAsString(), "two lines\nof text") << where;
+
+        EXPECT_EQ (run ("var f := open('" + path + "'); var n := -1;"
+                        "if (f) { var line := getline(f); n := line[] + 10 * eof(f); close(f) }; n"), 9.0) << where;
+        EXPECT_EQ (run ("var f := open('" + path + "', 'r'); var n := -1;"
+                        "if (f != 0) { getline(f); getline(f); getline(f); n := eof(f); close(f) }; n"), 1.0) << where;
+        EXPECT_EQ (run ("open('" + temporary.getFile().getSiblingFile ("not there").getChildFile ("x").getFullPathName() + "') == 0"), 1.0) << where;
+    }
+
+    // A handle no open names (a failed open's 0, one closed already, one made up) reaches no
+    // file and ends nothing: each function gives what it gives for a file it cannot use.
+    const auto notThere = temporary.getFile().getSiblingFile ("not there").getChildFile ("x").getFullPathName();
+    struct Case { const char* what; juce::String script; double result; };
+    const Case cases[] {
+        { "close of a failed open", "var f := open('" + notThere + "'); close(f)", 0 },
+        { "a handle closed twice", "var f := open('" + path + "'); close(f) + 10 * close(f)", 1 },
+        { "made-up handles", "close(1) + close(-1) + close(2.5) + close(1e300) + close(0/0)", 0 },
+        { "read, write and getline by no handle", "var s := 'abc'; write(3, s, 3) + read(3, s, 3) + getline(3)[]", 0 },
+        { "eof by no handle", "eof(0) + eof(16) + eof(17)", 3 },
+        { "a handle closed still names nothing", "var f := open('" + path + "'); close(f); write(f, 'x', 1) + eof(f)", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        auto outcome = compiler.compile (c.script);
+        ASSERT_TRUE (outcome.compiled()) << c.what << ": " << outcome.error;
+        EXPECT_EQ (outcome.script->evaluate(), c.result) << c.what;
+    }
+
+    // Room for 16 open files a compiler: the 17th open gives 0; closing one makes room again.
+    juce::String many ("var h[16]; for (var i := 0; i < 16; i += 1) { h[i] := open('" + path + "'); };"
+                       "var extra := open('" + path + "'); close(h[3]); var again := open('" + path + "');"
+                       "var ok := extra == 0 and again != 0; for (var i := 0; i < 16; i += 1) { close(h[i]); }; close(again); ok");
+    auto outcome = compiler.compile (many);
+    ASSERT_TRUE (outcome.compiled()) << outcome.error;
+    EXPECT_EQ (outcome.script->evaluate(), 1.0) << "the room for open files";
 }
 
 // rnd draws every number from 0 to 2^31 - 1 alike, rnd01 the same times 2^-31; a block's
