@@ -533,6 +533,21 @@ TEST (DesktopFirstSession, EveryRightClickOnABrowserRowOpensItsMenu)
         SCOPED_TRACE ("row " + juce::String (row) + ", held " + juce::String (c.heldMs) + " ms");
         list.scrollToEnsureRowIsOnscreen (row);
         const auto at = list.getRowPosition (row, true).getCentre();
+        // The hand moves onto the row, and clicks on what the screen shows there: the list, not a
+        // row's tip still showing from the last row (it goes once the pointer moves) nor a menu
+        // still closing. The program gives a click under a window of its own to neither.
+        UserInput::moveTo (list, at);
+        auto* peer = list.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto inPeer = peer->getComponent().getLocalPoint (&list, at);
+        ASSERT_TRUE (pumpUntil ([&] { return peer->contains (inPeer, true); }, 5000)) << "the row stays covered by " << [&]
+        {
+            juce::StringArray over;
+            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &peer->getComponent() && c->isVisible())
+                    over.add (typeid (*c).name() + juce::String (" at ") + c->getScreenBounds().toString());
+            return over.joinIntoString (", ");
+        }();
         UserInput::press (list, at, juce::ModifierKeys::rightButtonModifier);
         pumpMessages (c.heldMs);   // the button held down
         UserInput::release (list, at);
