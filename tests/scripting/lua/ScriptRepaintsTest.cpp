@@ -5,6 +5,7 @@
 #include "blocks/lua/CustomGuiPanel.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 #include "engine/HandOverPoll.h"
+#include "look/LookTestSupport.h"
 #include "scripting/lua/ScriptExports.h"
 #include "scripting/lua/ScriptRepaints.h"
 #include "support/AllocationCounter.h"
@@ -391,10 +392,7 @@ TEST (DesktopScriptRepaints, ThePanelOnTheDesktopRepaintsOnTheWindowsFrames)
     EXPECT_FALSE (HandOverPoll::isTimerRunning()) << "the frames tick anyway";
 
     const auto shot = window.createComponentSnapshot (window.getLocalBounds());
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("script-repaints-panel.png");
-    file.deleteFile();
-    if (auto out = file.createOutputStream())
-        juce::PNGImageFormat().writeImageToStream (shot, *out);
+    EXPECT_TRUE (writePng (shot, getPictureFolder().getChildFile ("script-repaints-panel.png")));
     EXPECT_EQ (shot.getPixelAt (5, 5), juce::Colour (0xff1c2024));
 }
 
