@@ -36,4 +36,22 @@ inline ::testing::AssertionResult takesItsWholeInputRoom (const InternalPlugin& 
     return ::testing::AssertionSuccess();
 }
 
+/** Lets the graph give room as a running program does: each look that finds refusals doubles
+    the room where they arose, in the next sequence; the looks go on (8 at most) until two
+    callbacks pass without a refusal. `rig` has the graph and settle(). */
+template <typename Rig, typename Callback>
+void lookUntilNothingIsRefused (Rig& rig, Callback&& callback)
+{
+    for (int look = 0; look < 8; ++look)
+    {
+        rig.graph.reportRefusals();
+        rig.settle();
+        const auto refused = EventCapacity::getTotalRefused();
+        callback();
+        callback();
+        if (EventCapacity::getTotalRefused() == refused)
+            break;
+    }
+}
+
 } // namespace deduvave::test

@@ -215,16 +215,7 @@ TEST (MidiFamilyHandOver, WholeWindowsAreHandedOverWhereTheRoomsAgreeAndCopiedEl
                 // Each look that finds refusals doubles the room where they arose, in the next
                 // sequence, until a block passes without one.
                 ASSERT_GT (EventCapacity::getTotalRefused(), refusedAtFirst);
-                for (int look = 0; look < 8; ++look)
-                {
-                    rig.graph.reportRefusals();
-                    rig.settle();
-                    const auto refused = EventCapacity::getTotalRefused();
-                    callback();
-                    callback();
-                    if (EventCapacity::getTotalRefused() == refused)
-                        break;
-                }
+                lookUntilNothingIsRefused (rig, callback);
             }
 
             NoteSource* second = nullptr;

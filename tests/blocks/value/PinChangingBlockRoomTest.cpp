@@ -38,16 +38,7 @@ TEST (PinChangingBlockRoom, InputsAddedByAPinChangeGetTheRoomTheGraphGaveTheBloc
     const auto refusedAtFirst = EventCapacity::getTotalRefused();
     callback();
     ASSERT_GT (EventCapacity::getTotalRefused(), refusedAtFirst);
-    for (int look = 0; look < 8; ++look)
-    {
-        g.graph.reportRefusals();
-        g.settle();
-        const auto refused = EventCapacity::getTotalRefused();
-        callback();
-        callback();
-        if (EventCapacity::getTotalRefused() == refused)
-            break;
-    }
+    lookUntilNothingIsRefused (g, callback);
 
     const auto grownRoom = selector.getInputMidiRoom();
     ASSERT_GT (grownRoom, EventCapacity::midiBytes);
