@@ -66,8 +66,10 @@ struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
     bool hasBypassParameter : 1;                 // then it decides, not the node's flag
     bool mayRunUsually : 1;                      // a block with a shared view and no bypass parameter
     bool passesThrough : 1;                      // ... without channels whose hook does nothing (PassesDataThrough)
+    bool inputsHanded : 1;                       // what its pins carry follows from the step before (handOnCarriedMasks)
+    std::uint8_t handedInputs = 0;               // ... bit i: pin bit i is that step's; the others are empty
 
-    ProcessStep() noexcept : isBlock (false), hasBypassParameter (false), mayRunUsually (false), passesThrough (false) {}
+    ProcessStep() noexcept : isBlock (false), hasBypassParameter (false), mayRunUsually (false), passesThrough (false), inputsHanded (false) {}
 
     InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
 };
@@ -220,6 +222,8 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
         step.passesThrough = step.passesThrough && step.mayRunUsually;
     }
 
+    handOnCarriedMasks();
+
     // A plan that was not sized gives every buffer the usual room.
     midiRoom.resize ((size_t) numMidiSlots, midiBytesPerBuffer);
     valueRoom.resize ((size_t) numValueSlots, valueDoublesPerBuffer);
@@ -233,6 +237,81 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
 
 template <typename FloatType>
 GraphRenderSequence<FloatType>::~GraphRenderSequence() = default;
+
+/*  In a chain a block's outputs are the next block's inputs: what they carry was read after the
+    first block's hook, and reading it again before the next one's is a second pass over the same
+    buffers. Walking the operations in order, this finds the steps whose every event pin holds
+    either what the step just before left in it (the same pin bit, the slot untouched since) or
+    what a clear left (nothing); the render hands such a step the mask the step before returned.
+    Anything else written in between (a copy, a merge, another step) is read as before. */
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::handOnCarriedMasks()
+{
+    // Per pool slot: what it holds at this point of the operations.
+    constexpr long long unknown = -2, empty = -1;   // else: step index * 32 + pin bit
+    std::vector<long long> midiHeld ((size_t) numMidiSlots, unknown), valueHeld ((size_t) numValueSlots, unknown);
+    long long previousStep = -1;
+
+    auto held = [&] (std::vector<long long>& pool, int slot) -> long long&
+    {
+        jassert (slot >= 0 && (size_t) slot < pool.size());
+        return pool[(size_t) slot];
+    };
+
+    for (const auto& op : ops)
+    {
+        switch (op.kind)
+        {
+            case OpKind::clearMidi:   held (midiHeld, op.a) = empty; break;
+            case OpKind::clearValue:  held (valueHeld, op.a) = empty; break;
+            // A copy of nothing is nothing; of anything else, read.
+            case OpKind::copyMidi:    held (midiHeld, op.b) = held (midiHeld, op.a) == empty ? empty : unknown; break;
+            case OpKind::copyValue:   held (valueHeld, op.b) = held (valueHeld, op.a) == empty ? empty : unknown; break;
+            case OpKind::mergeMidi:   held (midiHeld, merges[(size_t) op.b].destination) = unknown; break;
+            case OpKind::mergeValue:  held (valueHeld, merges[(size_t) op.b].destination) = unknown; break;
+
+            case OpKind::process:
+            {
+                auto& step = steps[(size_t) op.b];
+                const auto* midiSlots = pinSlots.data() + details[(size_t) op.b].firstPin + (size_t) step.numChannels;
+                const auto* valueSlots = midiSlots + step.pins.numMidi;
+                const int numBits = step.pins.numMidi + step.pins.numValues;
+                bool known = step.pins.maskHeader != 0 && numBits <= 8;
+                unsigned handed = 0;
+
+                for (int bit = 0; known && bit < numBits; ++bit)
+                {
+                    const auto state = bit < step.pins.numMidi ? held (midiHeld, midiSlots[bit])
+                                                                : held (valueHeld, valueSlots[bit - step.pins.numMidi]);
+                    if (state == previousStep * 32 + bit && previousStep >= 0)
+                        handed |= 1u << bit;
+                    else
+                        known = state == empty;
+                }
+
+                step.inputsHanded = known;
+                step.handedInputs = (std::uint8_t) (known ? handed : 0u);
+
+                // Its pins now hold what it leaves in them.
+                for (int bit = 0; bit < numBits; ++bit)
+                {
+                    auto& state = bit < step.pins.numMidi ? held (midiHeld, midiSlots[bit])
+                                                          : held (valueHeld, valueSlots[bit - step.pins.numMidi]);
+                    state = (long long) op.b * 32 + bit;
+                }
+
+                previousStep = op.b;
+                break;
+            }
+
+            case OpKind::clearAudio:
+            case OpKind::copyAudio:
+            case OpKind::addAudio:
+            case OpKind::delayAudio:
+                break;
+        }
+    }
+}
 
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDeviceChannels, double newSampleRate)
@@ -508,6 +587,7 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
         pointSharedViews (n);
 
     auto* const* channels = renderingBuffer.getArrayOfWritePointers();
+    std::uint32_t handed = 0;   // what the last step's event pins carry after it ran; 0 not known
 
     for (auto& op : ops)
     {
@@ -515,7 +595,7 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
         if (op.kind == OpKind::process)
         {
             prefetchStep ((size_t) op.b + prefetchDistance);
-            process (steps[(size_t) op.b], n, midi);
+            handed = process (steps[(size_t) op.b], n, midi, handed);
             continue;
         }
 
@@ -630,23 +710,26 @@ forcedinline void GraphRenderSequence<FloatType>::prefetchStep (size_t index) co
 
 //==============================================================================
 /*  The usual block in one straight line: its own view, the layout this sequence was built for,
-    not bypassed, no inbound MIDI waiting, not suspended, in the sequence's precision. */
+    not bypassed, no inbound MIDI waiting, not suspended, in the sequence's precision. `handed`:
+    what the step before left its pins carrying (0 not known); returns the same of this step. */
 template <typename FloatType>
-forcedinline void GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples, const juce::MidiBuffer& hostMidi) noexcept
+forcedinline std::uint32_t GraphRenderSequence<FloatType>::process (ProcessStep& step, int numSamples, const juce::MidiBuffer& hostMidi,
+                                                                    std::uint32_t handed) noexcept
 {
     if (step.mayRunUsually)
     {
         auto& block = step.block();
         const auto flags = block.getNodeFlags().load();   // the node's flags and the frame's, in one word
 
+        // What the pins carry before the hook, when the step before told it (0: the frame reads them).
+        const auto carriedIn = step.inputsHanded && (handed != 0 || step.handedInputs == 0)
+                                   ? step.pins.maskHeader | (handed & step.handedInputs) : 0u;
+
         // A block that passes its data through passes the same suspended or not, in either
         // precision, and its hook does nothing: none of that is asked of its own lines, nor is it
         // called (no events of its own to refuse).
         if (step.passesThrough && InternalPluginFrame::isUsual (flags, step.pinLayout))
-        {
-            block.passUsualBlockInGraph (step.pins, blockElapsedMs, flags);
-            return;
-        }
+            return block.passUsualBlockInGraph (step.pins, blockElapsedMs, flags, carriedIn);
 
         if (InternalPluginFrame::isUsual (flags, step.pinLayout) && ! block.isSuspended()
             && (std::is_same_v<FloatType, float> || block.isUsingDoublePrecision()))
@@ -659,12 +742,13 @@ forcedinline void GraphRenderSequence<FloatType>::process (ProcessStep& step, in
             audio.setNotClear();
 
             auto& lists = *step.lists;
-            block.processUsualBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, flags, step.tradingMidiIns);
-            return;
+            return block.processUsualBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, flags,
+                                                   step.tradingMidiIns, carriedIn);
         }
     }
 
     processAny (step, numSamples, hostMidi);
+    return 0;
 }
 
 template <typename FloatType>

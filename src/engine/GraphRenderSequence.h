@@ -104,7 +104,8 @@ private:
     void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
     void pointSharedViews (int numSamples) noexcept;
     std::vector<int> chooseTradingInputs();
-    void process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
+    void handOnCarriedMasks();
+    std::uint32_t process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi, std::uint32_t handed) noexcept;
     void processAny (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
     void processWith (ProcessStep&, juce::AudioBuffer<FloatType>& audio, const juce::MidiBuffer& hostMidi) noexcept;
     void processUnusual (ProcessStep&, NodeHotFlags&, juce::AudioBuffer<FloatType>& audio, const juce::MidiBuffer& hostMidi) noexcept;

@@ -133,20 +133,24 @@ public:
     }
 
     /** The same for a block the render found usual in the node-flags word it read (`flagsWord`,
-        see InternalPluginFrame::isUsual): the frame does not ask its flags again. */
+        see InternalPluginFrame::isUsual): the frame does not ask its flags again. carriedIn:
+        what the pins carry before the hook, when the render knows it (0: read them); returns
+        what they carry after it, for the block after (0: not read). See
+        InternalPluginFrame::runUsualInGraph. */
     template <typename FloatType>
-    forcedinline void processUsualBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
-                                                const FramePins& pins, float elapsedMs, std::uint64_t flagsWord,
-                                                std::uint16_t tradingMidiIns = 0)
+    forcedinline std::uint32_t processUsualBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
+                                                         const FramePins& pins, float elapsedMs, std::uint64_t flagsWord,
+                                                         std::uint16_t tradingMidiIns, std::uint32_t carriedIn)
     {
-        frame.runUsualInGraph (*this, a, m, v, pins, elapsedMs, flagsWord, tradingMidiIns);
+        return frame.runUsualInGraph (*this, a, m, v, pins, elapsedMs, flagsWord, tradingMidiIns, carriedIn);
     }
 
     /** processUsualBlockInGraph() for a block that passes its data through (PassesDataThrough):
         its hook would do nothing, so only the frame's activity runs. Audio thread. */
-    forcedinline void passUsualBlockInGraph (const FramePins& pins, float elapsedMs, std::uint64_t flagsWord) noexcept
+    forcedinline std::uint32_t passUsualBlockInGraph (const FramePins& pins, float elapsedMs, std::uint64_t flagsWord,
+                                                      std::uint32_t carriedIn) noexcept
     {
-        frame.runUsualPassingThrough (pins, elapsedMs, flagsWord);
+        return frame.runUsualPassingThrough (pins, elapsedMs, flagsWord, carriedIn);
     }
 
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&);
@@ -373,36 +377,45 @@ forcedinline void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::A
         return;
     }
 
-    runSettling (self, audio, midi, values, buffers, elapsedMs, (bits & activityShownBit) != 0, tradingMidiInputs);
+    runSettling (self, audio, midi, values, buffers, elapsedMs, (bits & activityShownBit) != 0, tradingMidiInputs, 0u);
 }
 
 template <typename FloatType>
-forcedinline void InternalPluginFrame::runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
-                                                        ValueBuffers& values, const FramePins& buffers, float elapsedMs,
-                                                        std::uint64_t flagsWord, std::uint16_t tradingMidiInputs)
+forcedinline std::uint32_t InternalPluginFrame::runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
+                                                                 ValueBuffers& values, const FramePins& buffers, float elapsedMs,
+                                                                 std::uint64_t flagsWord, std::uint16_t tradingMidiInputs,
+                                                                 std::uint32_t carriedIn)
 {
     // Only the render calls it, and the render checked its thread once for the whole callback.
     jassert (ScopedAudioThread::isAudioThread());
     jassert (&self == &owner);
     jassert ((flagsWord & NodeHotFlags::ownerWord (attentionBits | activeBit)) == NodeHotFlags::ownerWord (activeBit));
 
-    runSettling (self, audio, midi, values, buffers, elapsedMs, (NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) != 0,
-                 tradingMidiInputs);
+    return runSettling (self, audio, midi, values, buffers, elapsedMs, (NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) != 0,
+                        tradingMidiInputs, carriedIn);
 }
 
 template <typename FloatType>
-forcedinline void InternalPluginFrame::runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
-                                                    ValueBuffers& values, const FramePins& buffers, float elapsedMs, bool showActivity,
-                                                    std::uint16_t tradingMidiInputs)
+forcedinline std::uint32_t InternalPluginFrame::runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
+                                                             ValueBuffers& values, const FramePins& buffers, float elapsedMs,
+                                                             bool showActivity, std::uint16_t tradingMidiInputs, std::uint32_t carriedIn)
 {
-    if (showActivity)
-        updateSettlingActivity (buffers, 0, elapsedMs);
-
+    // What the render hands in must be what the pins carry: a wrong hand-over shows on the canvas.
+    jassert (carriedIn == 0 || carriedIn == carriedMask (buffers));
     state.tradingMidiInputs = tradingMidiInputs;
+
+    if (! showActivity)
+    {
+        self.processBlockInternal (audio, midi, values);
+        return 0;
+    }
+
+    settleSide (buffers, 0, elapsedMs, carriedIn != 0 ? carriedIn : carriedMask (buffers));
     self.processBlockInternal (audio, midi, values);
 
-    if (showActivity)
-        updateSettlingActivity (buffers, 1, elapsedMs);
+    const auto carriedOut = carriedMask (buffers);
+    settleSide (buffers, 1, elapsedMs, carriedOut);
+    return carriedOut;
 }
 
 } // namespace deduvave

@@ -70,25 +70,31 @@ public:
                      const FramePins&, float elapsedMs, std::uint16_t tradingMidiInputs);
 
     /** runInGraph() for a block the render found usual in its node-flags word (isUsual()): it
-        skips the frame's own checks, which that word already answered. */
+        skips the frame's own checks, which that word already answered.
+        carriedIn: what the pins carry before the hook as carriedMask() would read it, when the
+        render knows it already (the pins are the outputs of the block before, or were cleared
+        since); 0 to have them read. Returns carriedMask() of the pins after the hook, or 0 when
+        activity is not shown (nothing read). */
     template <typename FloatType>
-    void runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
-                          const FramePins&, float elapsedMs, std::uint64_t flagsWord, std::uint16_t tradingMidiInputs);
+    std::uint32_t runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
+                                   const FramePins&, float elapsedMs, std::uint64_t flagsWord, std::uint16_t tradingMidiInputs,
+                                   std::uint32_t carriedIn);
 
     /** runUsualInGraph() for a block whose hook does nothing (PassesDataThrough): only its pins'
-        activity, without a call into the block type, whose line the render then never reads. */
-    void runUsualPassingThrough (const FramePins& buffers, float elapsedMs, std::uint64_t flagsWord) noexcept
+        activity, without a call into the block type, whose line the render then never reads.
+        carriedIn and the result as for runUsualInGraph(). */
+    std::uint32_t runUsualPassingThrough (const FramePins& buffers, float elapsedMs, std::uint64_t flagsWord,
+                                          std::uint32_t carriedIn) noexcept
     {
-        // Nothing runs between the two directions: what the pins carry is read once for both.
-        if ((NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) != 0)
-        {
-            const auto carried = carriedMask (buffers);
+        if ((NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) == 0)
+            return 0;
 
-            if (carried != state.settled[0])
-                settleActivity (buffers, 0, elapsedMs, carried);
-            if (carried != state.settled[1])
-                settleActivity (buffers, 1, elapsedMs, carried);
-        }
+        // Nothing runs between the two directions: what the pins carry is read once for both.
+        jassert (carriedIn == 0 || carriedIn == carriedMask (buffers));
+        const auto carried = carriedIn != 0 ? carriedIn : carriedMask (buffers);
+        settleSide (buffers, 0, elapsedMs, carried);
+        settleSide (buffers, 1, elapsedMs, carried);
+        return carried;
     }
 
     /** True when a block whose node-flags word (getNodeFlags().load()) is `flagsWord` may run the
@@ -272,19 +278,29 @@ private:
     /** One direction's activity, skipped when its pins carry what they carried in a settled block. */
     void updateSettlingActivity (const FramePins& buffers, size_t direction, float elapsedMs) noexcept
     {
-        if (const auto carried = carriedMask (buffers); carried != state.settled[direction])
+        settleSide (buffers, direction, elapsedMs, carriedMask (buffers));
+    }
+    /** The same for pins known to carry `carried` (carriedMask() of them). */
+    void settleSide (const FramePins& buffers, size_t direction, float elapsedMs, std::uint32_t carried) noexcept
+    {
+        if (carried != state.settled[direction])
             settleActivity (buffers, direction, elapsedMs, carried);
     }
     void settleActivity (const FramePins&, size_t direction, float elapsedMs, std::uint32_t carried) noexcept;
+    /** The hook between the two directions' activity; returns the pins' carriedMask() after the
+        hook, or 0 when activity is not shown. carriedIn as for runUsualInGraph(). */
     template <typename FloatType>
-    void runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
-                      const FramePins&, float elapsedMs, bool showActivity, std::uint16_t tradingMidiInputs);
+    std::uint32_t runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
+                               const FramePins&, float elapsedMs, bool showActivity, std::uint16_t tradingMidiInputs,
+                               std::uint32_t carriedIn);
     template <typename FloatType>
     void runInGraphUnusual (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
                             const FramePins&, float elapsedMs, std::uint16_t tradingMidiInputs);
 
+public:
     /** Bit i for MIDI buffer i that carries events, then the value buffers, over the header. 0
-        when the header is (a header is never given to pins with a missing buffer). */
+        when the header is (a header is never given to pins with a missing buffer). The render
+        hands a block's result on to the block after it, whose inputs are those buffers. */
     static std::uint32_t carriedMask (const FramePins& buffers) noexcept
     {
         auto mask = buffers.maskHeader;
@@ -313,6 +329,8 @@ private:
 
         return mask;
     }
+
+private:
     /** Another thread wrote activity or the numbering changed: the next block looks at every pin. */
     void touchActivity() noexcept   { state.flags.raiseOwnerBits (activityTouchedBit, std::memory_order_release); }
     static FramePins pinsOf (const MidiBuffers&, const ValueBuffers*) noexcept;

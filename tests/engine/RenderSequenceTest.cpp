@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/PassesDataThrough.h"
 #include "engine/RenderSequenceBuilder.h"
 #include "support/GraphHarness.h"
 #include "support/TestBlock.h"
@@ -686,6 +687,139 @@ TEST (RenderSequence, ActivityWrittenOffTheAudioThreadIsFollowedByTheNextBlocks)
     runWithNotes (1);
     EXPECT_EQ (pass.getPinActivity (valuePin, true), 0.0);
     EXPECT_EQ (pass.getPinActivity (midiPin, true), 100.0);
+}
+
+TEST (RenderSequence, EachPinShowsWhatItCarriesWhereTheBlockBeforeLeftItsBuffers)
+{
+    // Along a chain a block's inputs are the buffers the block before it just wrote: the render
+    // hands on what they carried after that block's hook rather than reading them again. What
+    // each pin shows must be what it carries whatever came between: a hook that empties or fills
+    // its buffers, a cleared input, a copy, a merge, a block that does not run or shows nothing,
+    // a block whose hook is never called. Named blocks; a source ("src") sends a note and a value
+    // every callback; "quiet" sends nothing. Then the events stop, and every pin goes dark.
+    struct Emitter : PassBlock   // writes a note into its MIDI output every block
+    {
+        Emitter() : PassBlock (0, 1, 1, 0, "Emitter") {}
+        void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers& m, ValueBuffers&) override
+        {
+            if (emitting)
+                m[0]->addEvent (juce::MidiMessage::noteOn (1, 70, 0.5f), 9);
+        }
+        bool emitting = true;
+    };
+    struct Through : PassBlock, PassesDataThrough   // never called in the usual case
+    {
+        Through() : PassBlock (0, 1, 0, 0, "Through") {}
+    };
+
+    enum Kind { midiPin, valuePin };
+    struct Wire { const char* from; const char* to; Kind kind; };
+    struct Shown { const char* block; Kind kind; bool isInput, lit; };
+    struct Case { const char* name; std::vector<const char*> blocks; std::vector<Wire> wires; std::vector<Shown> shown; std::function<void (H&, std::map<juce::String, InternalPlugin*>&)> set; };
+
+    const std::vector<Wire> srcAB { { "src", "A", midiPin }, { "src", "A", valuePin }, { "A", "B", midiPin }, { "A", "B", valuePin } };
+    auto with = [] (std::vector<Wire> w, std::initializer_list<Wire> more) { w.insert (w.end(), more); return w; };
+
+    const Case cases[] = {
+        { "a chain", { "src", "A", "B", "C" }, with (srcAB, { { "B", "C", midiPin }, { "B", "C", valuePin } }),
+          { { "A", midiPin, true, true }, { "B", midiPin, true, true }, { "B", valuePin, true, true }, { "C", midiPin, true, true },
+            { "C", valuePin, true, true }, { "C", midiPin, false, true }, { "C", valuePin, false, true } }, {} },
+        { "a hook that empties its buffers", { "src", "A", "Eater", "B" },
+          { { "src", "A", midiPin }, { "src", "A", valuePin }, { "A", "Eater", midiPin }, { "A", "Eater", valuePin },
+            { "Eater", "B", midiPin }, { "Eater", "B", valuePin } },
+          { { "Eater", midiPin, true, true }, { "Eater", valuePin, true, true }, { "Eater", midiPin, false, false },
+            { "Eater", valuePin, false, false }, { "B", midiPin, true, false }, { "B", valuePin, true, false } }, {} },
+        { "a hook that fills its buffer after a quiet one", { "quiet", "A", "Emitter", "B" },
+          { { "quiet", "A", midiPin }, { "A", "Emitter", midiPin }, { "Emitter", "B", midiPin } },
+          { { "A", midiPin, false, false }, { "Emitter", midiPin, true, false }, { "Emitter", midiPin, false, true },
+            { "B", midiPin, true, true }, { "B", valuePin, true, false } }, {} },
+        { "a value input without a wire after one that carried", { "src", "A", "B" },
+          { { "src", "A", midiPin }, { "src", "A", valuePin }, { "A", "B", midiPin } },
+          { { "A", valuePin, false, true }, { "B", midiPin, true, true }, { "B", valuePin, true, false } }, {} },
+        { "a copy for the first of two readers", { "src", "A", "Eater", "B" },
+          { { "src", "A", midiPin }, { "src", "A", valuePin }, { "A", "Eater", midiPin }, { "A", "Eater", valuePin },
+            { "A", "B", midiPin }, { "A", "B", valuePin } },
+          { { "Eater", midiPin, true, true }, { "Eater", midiPin, false, false }, { "B", midiPin, true, true },
+            { "B", valuePin, true, true } }, {} },
+        { "a merge of a quiet wire and a busy one", { "src", "quiet", "A", "B" },
+          { { "quiet", "B", midiPin }, { "quiet", "B", valuePin }, { "src", "A", midiPin }, { "src", "A", valuePin },
+            { "A", "B", midiPin }, { "A", "B", valuePin } },
+          { { "B", midiPin, true, true }, { "B", valuePin, true, true } }, {} },
+        { "a bypassed block between", { "src", "A", "X", "B" },
+          { { "src", "A", midiPin }, { "src", "A", valuePin }, { "A", "X", midiPin }, { "A", "X", valuePin },
+            { "X", "B", midiPin }, { "X", "B", valuePin } },
+          { { "A", midiPin, false, true }, { "X", midiPin, true, true }, { "X", midiPin, false, false },
+            { "B", midiPin, true, false }, { "B", valuePin, true, false } },
+          [] (H& h, auto& b) { h.nodeOf (*b["X"]).setBypassed (true); } },
+        { "the block before shows no activity", { "src", "A", "B" }, srcAB,
+          { { "A", midiPin, true, false }, { "A", midiPin, false, false }, { "B", midiPin, true, true }, { "B", valuePin, true, true } },
+          [] (H&, auto& b) { b["A"]->setPortsActivityEnabled (false); } },
+        { "a block whose hook is never called", { "src", "Through", "B", "Eater", "Through2", "B2" },
+          { { "src", "Through", midiPin }, { "Through", "B", midiPin }, { "B", "Eater", midiPin }, { "Eater", "Through2", midiPin },
+            { "Through2", "B2", midiPin } },
+          { { "Through", midiPin, true, true }, { "Through", midiPin, false, true }, { "B", midiPin, true, true },
+            { "Through2", midiPin, true, false }, { "Through2", midiPin, false, false }, { "B2", midiPin, true, false } }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        H h ({ 48000.0, 256 });
+        std::map<juce::String, InternalPlugin*> blocks;
+        SourceBlock* src = nullptr;
+
+        for (juce::String name : c.blocks)
+        {
+            if (name == "src" || name == "quiet")
+                blocks[name] = &h.add<SourceBlock> (0, 1, 1, name);
+            else if (name.startsWith ("Eater"))
+                blocks[name] = &h.add<EaterBlock>();
+            else if (name.startsWith ("Emitter"))
+                blocks[name] = &h.add<Emitter>();
+            else if (name.startsWith ("Through"))
+                blocks[name] = &h.add<Through>();
+            else
+                blocks[name] = &h.add<PassBlock> (0, 1, 1, 0, name);
+        }
+        if (blocks.count ("src") > 0)
+            src = static_cast<SourceBlock*> (blocks["src"]);
+
+        for (const auto& w : c.wires)
+            ASSERT_TRUE (h.connect (*blocks[w.from], w.kind == midiPin ? H::midi (0) : H::value (0),
+                                    *blocks[w.to], w.kind == midiPin ? H::midi (0) : H::value (0))) << w.from << " " << w.to;
+        h.prepare();
+        if (c.set)
+            c.set (h, blocks);
+
+        auto pinOf = [&] (const Shown& s)
+        {
+            return blocks[s.block]->mapPortNumOfTypeToGlobalPortNum (0, s.kind == midiPin ? midiSignal : valueSignal, s.isInput);
+        };
+
+        for (int callback = 0; callback < 4; ++callback)
+        {
+            if (src != nullptr)
+            {
+                src->scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), h.samplesRun + 5);
+                src->scheduleValue (0, 0.25, (double) h.samplesRun + 6.0);
+            }
+            h.run (1);
+
+            for (const auto& s : c.shown)
+                EXPECT_EQ (blocks[s.block]->getPinActivity (pinOf (s), s.isInput), s.lit ? 100.0 : 0.0)
+                    << s.block << (s.kind == midiPin ? " MIDI " : " value ") << (s.isInput ? "in" : "out") << ", callback " << callback;
+        }
+
+        // Quiet from here: what was lit fades out within the hold time, and stays dark.
+        for (auto& [name, block] : blocks)
+            if (auto* emitter = dynamic_cast<Emitter*> (block))
+                emitter->emitting = false;
+        h.run (20);
+
+        for (const auto& s : c.shown)
+            EXPECT_EQ (blocks[s.block]->getPinActivity (pinOf (s), s.isInput), 0.0)
+                << s.block << (s.kind == midiPin ? " MIDI " : " value ") << (s.isInput ? "in" : "out") << " after the events stopped";
+    }
 }
 
 TEST (RenderSequence, EachPinOfABlockWithManyPinsFadesFromItsOwnLastEvent)
