@@ -695,9 +695,12 @@ TEST (RenderSequence, EachPinShowsWhatItCarriesWhereTheBlockBeforeLeftItsBuffers
     // hands on what they carried after that block's hook rather than reading them again. What
     // each pin shows must be what it carries whatever came between: a hook that empties or fills
     // its buffers, a cleared input, a copy, a merge, a block that does not run or shows nothing,
-    // a block whose hook is never called. Named blocks; a source ("src") sends a note and a value
-    // every callback; "quiet" sends nothing. Then the events stop, and every pin goes dark.
-    struct Emitter : PassBlock   // writes a note into its MIDI output every block
+    // a block whose hook is never called. Named blocks; the sources "src" and "other" send a note
+    // and a value every callback, "quiet" sends nothing. A display that settled is left alone
+    // while its pins carry the same, so each case also changes what a pin carries while the
+    // block before it carries the same (a block bypassed, a hook that stops writing), and at the
+    // end stops the sources: every pin must follow, and go dark within the hold time.
+    struct Emitter : PassBlock   // writes a note into its MIDI output every block while emitting
     {
         Emitter() : PassBlock (0, 1, 1, 0, "Emitter") {}
         void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers& m, ValueBuffers&) override
@@ -712,113 +715,145 @@ TEST (RenderSequence, EachPinShowsWhatItCarriesWhereTheBlockBeforeLeftItsBuffers
         Through() : PassBlock (0, 1, 0, 0, "Through") {}
     };
 
+    using Blocks = std::map<juce::String, InternalPlugin*>;
     enum Kind { midiPin, valuePin };
     struct Wire { const char* from; const char* to; Kind kind; };
     struct Shown { const char* block; Kind kind; bool isInput, lit; };
-    struct Case { const char* name; std::vector<const char*> blocks; std::vector<Wire> wires; std::vector<Shown> shown; std::function<void (H&, std::map<juce::String, InternalPlugin*>&)> set; };
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> blocks;
+        std::vector<Wire> wires;
+        std::vector<Shown> whileFed;
+        std::function<void (H&, Blocks&)> change;   // then, still fed:
+        std::vector<Shown> afterChange;
+    };
 
-    const std::vector<Wire> srcAB { { "src", "A", midiPin }, { "src", "A", valuePin }, { "A", "B", midiPin }, { "A", "B", valuePin } };
-    auto with = [] (std::vector<Wire> w, std::initializer_list<Wire> more) { w.insert (w.end(), more); return w; };
+    auto both = [] (const char* from, const char* to) { return std::vector<Wire> { { from, to, midiPin }, { from, to, valuePin } }; };
+    auto join = [] (std::initializer_list<std::vector<Wire>> parts)
+    {
+        std::vector<Wire> all;
+        for (auto& p : parts)
+            all.insert (all.end(), p.begin(), p.end());
+        return all;
+    };
+    const auto stopEmitting = [] (H&, Blocks& b) { static_cast<Emitter*> (b["Emitter"])->emitting = false; };
 
     const Case cases[] = {
-        { "a chain", { "src", "A", "B", "C" }, with (srcAB, { { "B", "C", midiPin }, { "B", "C", valuePin } }),
+        { "a chain", { "src", "A", "B", "C" }, join ({ both ("src", "A"), both ("A", "B"), both ("B", "C") }),
           { { "A", midiPin, true, true }, { "B", midiPin, true, true }, { "B", valuePin, true, true }, { "C", midiPin, true, true },
-            { "C", valuePin, true, true }, { "C", midiPin, false, true }, { "C", valuePin, false, true } }, {} },
-        { "a hook that empties its buffers", { "src", "A", "Eater", "B" },
-          { { "src", "A", midiPin }, { "src", "A", valuePin }, { "A", "Eater", midiPin }, { "A", "Eater", valuePin },
-            { "Eater", "B", midiPin }, { "Eater", "B", valuePin } },
+            { "C", valuePin, true, true }, { "C", midiPin, false, true }, { "C", valuePin, false, true } }, {}, {} },
+        { "a hook that empties its buffers", { "src", "A", "Eater", "B" }, join ({ both ("src", "A"), both ("A", "Eater"), both ("Eater", "B") }),
           { { "Eater", midiPin, true, true }, { "Eater", valuePin, true, true }, { "Eater", midiPin, false, false },
-            { "Eater", valuePin, false, false }, { "B", midiPin, true, false }, { "B", valuePin, true, false } }, {} },
-        { "a hook that fills its buffer after a quiet one", { "quiet", "A", "Emitter", "B" },
+            { "Eater", valuePin, false, false }, { "B", midiPin, true, false }, { "B", valuePin, true, false } }, {}, {} },
+        { "a hook that fills its buffer, then stops, after a quiet one", { "quiet", "A", "Emitter", "B" },
           { { "quiet", "A", midiPin }, { "A", "Emitter", midiPin }, { "Emitter", "B", midiPin } },
           { { "A", midiPin, false, false }, { "Emitter", midiPin, true, false }, { "Emitter", midiPin, false, true },
-            { "B", midiPin, true, true }, { "B", valuePin, true, false } }, {} },
+            { "B", midiPin, true, true }, { "B", valuePin, true, false } },
+          stopEmitting, { { "Emitter", midiPin, false, false }, { "B", midiPin, true, false } } },
         { "a value input without a wire after one that carried", { "src", "A", "B" },
           { { "src", "A", midiPin }, { "src", "A", valuePin }, { "A", "B", midiPin } },
-          { { "A", valuePin, false, true }, { "B", midiPin, true, true }, { "B", valuePin, true, false } }, {} },
+          { { "A", valuePin, false, true }, { "B", midiPin, true, true }, { "B", valuePin, true, false } }, {}, {} },
         { "a copy for the first of two readers", { "src", "A", "Eater", "B" },
-          { { "src", "A", midiPin }, { "src", "A", valuePin }, { "A", "Eater", midiPin }, { "A", "Eater", valuePin },
-            { "A", "B", midiPin }, { "A", "B", valuePin } },
+          join ({ both ("src", "A"), both ("A", "Eater"), both ("A", "B") }),
           { { "Eater", midiPin, true, true }, { "Eater", midiPin, false, false }, { "B", midiPin, true, true },
-            { "B", valuePin, true, true } }, {} },
-        { "a merge of a quiet wire and a busy one", { "src", "quiet", "A", "B" },
-          { { "quiet", "B", midiPin }, { "quiet", "B", valuePin }, { "src", "A", midiPin }, { "src", "A", valuePin },
-            { "A", "B", midiPin }, { "A", "B", valuePin } },
-          { { "B", midiPin, true, true }, { "B", valuePin, true, true } }, {} },
-        { "a bypassed block between", { "src", "A", "X", "B" },
-          { { "src", "A", midiPin }, { "src", "A", valuePin }, { "A", "X", midiPin }, { "A", "X", valuePin },
-            { "X", "B", midiPin }, { "X", "B", valuePin } },
+            { "B", valuePin, true, true } }, {}, {} },
+        { "a merge of a busy wire into a quiet chain", { "A", "other", "Eater", "B" },
+          join ({ both ("other", "Eater"), both ("Eater", "A"), both ("A", "B"), both ("other", "B") }),
+          { { "A", midiPin, false, false }, { "A", valuePin, false, false }, { "B", midiPin, true, true }, { "B", valuePin, true, true } },
+          {}, {} },
+        { "a block bypassed between two", { "src", "A", "X", "B" }, join ({ both ("src", "A"), both ("A", "X"), both ("X", "B") }),
+          { { "X", midiPin, false, true }, { "B", midiPin, true, true }, { "B", valuePin, true, true } },
+          [] (H& h, Blocks& b) { h.nodeOf (*b["X"]).setBypassed (true); },
           { { "A", midiPin, false, true }, { "X", midiPin, true, true }, { "X", midiPin, false, false },
-            { "B", midiPin, true, false }, { "B", valuePin, true, false } },
-          [] (H& h, auto& b) { h.nodeOf (*b["X"]).setBypassed (true); } },
-        { "the block before shows no activity", { "src", "A", "B" }, srcAB,
-          { { "A", midiPin, true, false }, { "A", midiPin, false, false }, { "B", midiPin, true, true }, { "B", valuePin, true, true } },
-          [] (H&, auto& b) { b["A"]->setPortsActivityEnabled (false); } },
-        { "a block whose hook is never called", { "src", "Through", "B", "Eater", "Through2", "B2" },
-          { { "src", "Through", midiPin }, { "Through", "B", midiPin }, { "B", "Eater", midiPin }, { "Eater", "Through2", midiPin },
+            { "B", midiPin, true, false }, { "B", valuePin, true, false } } },
+        { "the block before shows no activity", { "src", "A", "B" }, join ({ both ("src", "A"), both ("A", "B") }),
+          { { "B", midiPin, true, true }, { "B", valuePin, true, true } },
+          [] (H&, Blocks& b) { b["A"]->setPortsActivityEnabled (false); },
+          { { "B", midiPin, true, true }, { "B", valuePin, true, true } } },
+        { "a block whose hook is never called", { "src", "Through", "B", "Emitter", "Through2", "B2" },
+          { { "src", "Through", midiPin }, { "Through", "B", midiPin }, { "B", "Emitter", midiPin }, { "Emitter", "Through2", midiPin },
             { "Through2", "B2", midiPin } },
           { { "Through", midiPin, true, true }, { "Through", midiPin, false, true }, { "B", midiPin, true, true },
-            { "Through2", midiPin, true, false }, { "Through2", midiPin, false, false }, { "B2", midiPin, true, false } }, {} },
+            { "Through2", midiPin, true, true }, { "B2", midiPin, true, true } },
+          [] (H& h, Blocks& b) { h.nodeOf (*b["B"]).setBypassed (true); static_cast<Emitter*> (b["Emitter"])->emitting = false; },
+          { { "Through", midiPin, false, true }, { "Through2", midiPin, true, false }, { "Through2", midiPin, false, false },
+            { "B2", midiPin, true, false } } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         H h ({ 48000.0, 256 });
-        std::map<juce::String, InternalPlugin*> blocks;
-        SourceBlock* src = nullptr;
+        Blocks blocks;
+        std::vector<SourceBlock*> busy;
 
         for (juce::String name : c.blocks)
         {
-            if (name == "src" || name == "quiet")
-                blocks[name] = &h.add<SourceBlock> (0, 1, 1, name);
-            else if (name.startsWith ("Eater"))
+            if (name == "src" || name == "other" || name == "quiet")
+            {
+                auto& source = h.add<SourceBlock> (0, 1, 1, name);
+                blocks[name] = &source;
+                if (name != "quiet")
+                    busy.push_back (&source);
+            }
+            else if (name == "Eater")
                 blocks[name] = &h.add<EaterBlock>();
-            else if (name.startsWith ("Emitter"))
+            else if (name == "Emitter")
                 blocks[name] = &h.add<Emitter>();
             else if (name.startsWith ("Through"))
                 blocks[name] = &h.add<Through>();
             else
                 blocks[name] = &h.add<PassBlock> (0, 1, 1, 0, name);
         }
-        if (blocks.count ("src") > 0)
-            src = static_cast<SourceBlock*> (blocks["src"]);
 
         for (const auto& w : c.wires)
             ASSERT_TRUE (h.connect (*blocks[w.from], w.kind == midiPin ? H::midi (0) : H::value (0),
                                     *blocks[w.to], w.kind == midiPin ? H::midi (0) : H::value (0))) << w.from << " " << w.to;
         h.prepare();
-        if (c.set)
-            c.set (h, blocks);
 
-        auto pinOf = [&] (const Shown& s)
+        auto runFed = [&] (int callbacks)
         {
-            return blocks[s.block]->mapPortNumOfTypeToGlobalPortNum (0, s.kind == midiPin ? midiSignal : valueSignal, s.isInput);
+            for (int i = 0; i < callbacks; ++i)
+            {
+                for (auto* source : busy)
+                {
+                    source->scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), h.samplesRun + 5);
+                    source->scheduleValue (0, 0.25, (double) h.samplesRun + 6.0);
+                }
+                h.run (1);
+            }
+        };
+        auto expectShown = [&] (const std::vector<Shown>& shown, bool allDark, const char* when)
+        {
+            for (const auto& s : shown)
+            {
+                const int pin = blocks[s.block]->mapPortNumOfTypeToGlobalPortNum (0, s.kind == midiPin ? midiSignal : valueSignal, s.isInput);
+                EXPECT_EQ (blocks[s.block]->getPinActivity (pin, s.isInput), s.lit && ! allDark ? 100.0 : 0.0)
+                    << s.block << (s.kind == midiPin ? " MIDI " : " value ") << (s.isInput ? "in " : "out ") << when;
+            }
         };
 
-        for (int callback = 0; callback < 4; ++callback)
+        // Lit pins hold from the first fed callback on; 20 callbacks outlast the hold time.
+        for (int callback = 0; callback < 3; ++callback)
         {
-            if (src != nullptr)
-            {
-                src->scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), h.samplesRun + 5);
-                src->scheduleValue (0, 0.25, (double) h.samplesRun + 6.0);
-            }
-            h.run (1);
-
-            for (const auto& s : c.shown)
-                EXPECT_EQ (blocks[s.block]->getPinActivity (pinOf (s), s.isInput), s.lit ? 100.0 : 0.0)
-                    << s.block << (s.kind == midiPin ? " MIDI " : " value ") << (s.isInput ? "in" : "out") << ", callback " << callback;
+            runFed (1);
+            expectShown (c.whileFed, false, "while fed");
         }
 
-        // Quiet from here: what was lit fades out within the hold time, and stays dark.
-        for (auto& [name, block] : blocks)
-            if (auto* emitter = dynamic_cast<Emitter*> (block))
-                emitter->emitting = false;
-        h.run (20);
+        if (c.change)
+        {
+            c.change (h, blocks);
+            runFed (20);
+            expectShown (c.afterChange, false, "after the change");
+        }
 
-        for (const auto& s : c.shown)
-            EXPECT_EQ (blocks[s.block]->getPinActivity (pinOf (s), s.isInput), 0.0)
-                << s.block << (s.kind == midiPin ? " MIDI " : " value ") << (s.isInput ? "in" : "out") << " after the events stopped";
+        busy.clear();
+        if (blocks.count ("Emitter") > 0)
+            stopEmitting (h, blocks);
+        h.run (20);
+        expectShown (c.whileFed, true, "after the events stopped");
+        expectShown (c.afterChange, true, "after the events stopped");
     }
 }
 
