@@ -66,10 +66,13 @@ struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
     bool hasBypassParameter : 1;                 // then it decides, not the node's flag
     bool mayRunUsually : 1;                      // a block with a shared view and no bypass parameter
     bool passesThrough : 1;                      // ... without channels whose hook does nothing (PassesDataThrough)
-    bool inputsHanded : 1;                       // what its pins carry follows from the step before (handOnCarriedMasks)
-    std::uint8_t handedInputs = 0;               // ... bit i: pin bit i is that step's; the others are empty
+    std::uint8_t handOn = 0;                     // 0, or what its pins carry follows from the step before (handOnCarriedMasks)
 
-    ProcessStep() noexcept : isBlock (false), hasBypassParameter (false), mayRunUsually (false), passesThrough (false), inputsHanded (false) {}
+    /*  handOn: handedOn, and bit i (i < 7) where event pin i holds what pin i of the step before
+        was left with; every other pin holds nothing. */
+    static constexpr std::uint8_t handedOn = 0x80, handedPins = 0x7f;
+
+    ProcessStep() noexcept : isBlock (false), hasBypassParameter (false), mayRunUsually (false), passesThrough (false) {}
 
     InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
 };
@@ -223,6 +226,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
     }
 
     handOnCarriedMasks();
+    foldValueClears();
 
     // A plan that was not sized gives every buffer the usual room.
     midiRoom.resize ((size_t) numMidiSlots, midiBytesPerBuffer);
@@ -237,6 +241,32 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
 
 template <typename FloatType>
 GraphRenderSequence<FloatType>::~GraphRenderSequence() = default;
+
+/*  Most blocks have a value input without a wire, whose slot is cleared just before the block
+    runs: that clear goes with the block's call (in its op's `a`, unused by a process op) rather
+    than taking a turn of the render's loop of its own. Slot 0, the silence, stands for none. */
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::foldValueClears()
+{
+    size_t kept = 0;
+
+    for (size_t i = 0; i < ops.size(); ++i)
+    {
+        auto op = ops[i];
+
+        if (op.kind == OpKind::clearValue && op.a > 0 && i + 1 < ops.size()
+            && ops[i + 1].kind == OpKind::process && ops[i + 1].a == 0)
+        {
+            const auto slot = op.a;
+            op = ops[++i];
+            op.a = slot;
+        }
+
+        ops[kept++] = op;
+    }
+
+    ops.resize (kept);
+}
 
 /*  In a chain a block's outputs are the next block's inputs: what they carry was read after the
     first block's hook, and reading it again before the next one's is a second pass over the same
@@ -276,7 +306,7 @@ void GraphRenderSequence<FloatType>::handOnCarriedMasks()
                 const auto* midiSlots = pinSlots.data() + details[(size_t) op.b].firstPin + (size_t) step.numChannels;
                 const auto* valueSlots = midiSlots + step.pins.numMidi;
                 const int numBits = step.pins.numMidi + step.pins.numValues;
-                bool known = step.pins.maskHeader != 0 && numBits <= 8;
+                bool known = step.pins.maskHeader != 0 && numBits <= 7;
                 unsigned handed = 0;
 
                 for (int bit = 0; known && bit < numBits; ++bit)
@@ -289,8 +319,7 @@ void GraphRenderSequence<FloatType>::handOnCarriedMasks()
                         known = state == empty;
                 }
 
-                step.inputsHanded = known;
-                step.handedInputs = (std::uint8_t) (known ? handed : 0u);
+                step.handOn = (std::uint8_t) (known ? ProcessStep::handedOn | handed : 0u);
 
                 // Its pins now hold what it leaves in them.
                 for (int bit = 0; bit < numBits; ++bit)
@@ -595,6 +624,10 @@ void GraphRenderSequence<FloatType>::performBlock (juce::AudioBuffer<FloatType>&
         if (op.kind == OpKind::process)
         {
             prefetchStep ((size_t) op.b + prefetchDistance);
+
+            if (op.a != 0)
+                valuePool[(size_t) op.a].clearQuick();
+
             handed = process (steps[(size_t) op.b], n, midi, handed);
             continue;
         }
@@ -722,8 +755,9 @@ forcedinline std::uint32_t GraphRenderSequence<FloatType>::process (ProcessStep&
         const auto flags = block.getNodeFlags().load();   // the node's flags and the frame's, in one word
 
         // What the pins carry before the hook, when the step before told it (0: the frame reads them).
-        const auto carriedIn = step.inputsHanded && (handed != 0 || step.handedInputs == 0)
-                                   ? step.pins.maskHeader | (handed & step.handedInputs) : 0u;
+        std::uint32_t carriedIn = 0;
+        if (const std::uint32_t handOn = step.handOn; handOn != 0 && (handed != 0 || handOn == ProcessStep::handedOn))
+            carriedIn = step.pins.maskHeader | (handed & handOn & ProcessStep::handedPins);
 
         // A block that passes its data through passes the same suspended or not, in either
         // precision, and its hook does nothing: none of that is asked of its own lines, nor is it
@@ -1078,6 +1112,12 @@ juce::String GraphRenderSequence<FloatType>::describe() const
     for (auto& op : ops)
     {
         juce::String line (names[(int) op.kind]);
+
+        if (op.kind == OpKind::process && op.a != 0)
+        {
+            // As the plan had it: the value clear folded into the call, on a line of its own.
+            lines.add (juce::String (names[(int) OpKind::clearValue]) + " " + juce::String (op.a) + " 0");
+        }
 
         if (op.kind == OpKind::process)
         {

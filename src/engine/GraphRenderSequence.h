@@ -105,6 +105,7 @@ private:
     void pointSharedViews (int numSamples) noexcept;
     std::vector<int> chooseTradingInputs();
     void handOnCarriedMasks();
+    void foldValueClears();
     std::uint32_t process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi, std::uint32_t handed) noexcept;
     void processAny (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi) noexcept;
     void processWith (ProcessStep&, juce::AudioBuffer<FloatType>& audio, const juce::MidiBuffer& hostMidi) noexcept;
@@ -117,7 +118,7 @@ private:
     juce::AudioBuffer<float>& toSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
     void fromSinglePrecision (ProcessStep&, juce::AudioBuffer<FloatType>& audio) noexcept;
 
-    std::vector<RenderPlan::Op> ops;
+    std::vector<RenderPlan::Op> ops;   // the plan's, but for a process op's `a`: a value slot to clear first (0 none)
     std::vector<RenderPlan::Merge> merges;
     std::vector<int> mergeSources;   // the merges' source slots, in runs
     std::vector<int> midiRoom, valueRoom;   // per pool slot: bytes, doubles

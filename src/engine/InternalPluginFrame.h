@@ -308,7 +308,11 @@ public:
         if (mask == 0)
             return 0;
 
-        // Most blocks have at most one event pin of a kind: those are tested in a straight line.
+        // The commonest block has one pin of each kind: one comparison, then a straight line.
+        if (mask == maskHeaderFor (1, 1))
+            return mask | (std::uint32_t) (buffers.midi[0]->data.size() > 0) | (std::uint32_t) (buffers.values[0]->getUsed() > 0) << 1;
+
+        // Most others have at most one event pin of a kind: those are tested in a straight line.
         const int numMidi = buffers.numMidi, numValues = buffers.numValues;
 
         if (numMidi > 0)
