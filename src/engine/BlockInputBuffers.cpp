@@ -30,6 +30,10 @@ void BlockInputBuffers::clearStagedValues() noexcept
 
     for (int i = maskedValueInputs; i < n; ++i)
         internalValueBuffers.getUnchecked (i)->clearQuick();
+
+    // What was read in place leaves the graph's buffer now, as a copied input's left it at the intake.
+    for (auto bits = std::exchange (inPlaceValueInputs, 0u); bits != 0; bits &= bits - 1)
+        inPlaceSources[__builtin_ctz (bits)]->clearQuick();
 }
 
 void BlockInputBuffers::reserveInputRoom (int bytes, int doubles)

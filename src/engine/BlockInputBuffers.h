@@ -47,10 +47,27 @@ protected:
         return input >= maskedValueInputs || (input >= 0 && ((stagedValueInputs >> input) & 1u) != 0);
     }
 
-    /** Empties the internal value buffers that may hold events, for a block whose staged events
-        live for one pass. The others are not looked at: most inputs of most blocks get nothing,
-        and their buffers are lines of their own. Audio thread. */
+    /** Empties the internal value buffers that may hold events, and the graph's buffers of the
+        inputs staged in place, for a block whose staged events live for one pass. The others
+        are not looked at: most inputs of most blocks get nothing, and their buffers are lines
+        of their own. Audio thread. */
     void clearStagedValues() noexcept;
+
+    /** Lets the frame stage a value input in place: an input that shares its graph buffer with
+        no output, whose events all fall inside the block and fit the room, is left where it
+        arrived instead of being copied into the internal buffer (whose lines a graph of
+        hundreds of blocks then never touches). For block types that read their staged values
+        only through stagedInPlace() and empty them with clearStagedValues() after each pass.
+        Construction only. */
+    void stageValueInputsInPlace() noexcept                        { stagesInPlace = true; }
+
+    /** The graph's buffer of value input `input` when the frame staged it in place this pass,
+        else null. Audio thread. */
+    const ValueBuffer* stagedInPlace (int input) const noexcept
+    {
+        return input >= 0 && input < maskedValueInputs && ((inPlaceValueInputs >> input) & 1u) != 0
+                 ? inPlaceSources[input] : nullptr;
+    }
 
     juce::OwnedArray<juce::MidiBuffer> internalMidiBuffers;
     juce::OwnedArray<ValueBuffer> internalValueBuffers;
@@ -66,8 +83,39 @@ private:
             stagedValueInputs |= 1u << input;
     }
 
+    /** True when value input `input` may be staged in place with these events (see
+        stageValueInputsInPlace()): the block allows it, nothing is staged in its internal buffer,
+        and the events are in time order inside [0, numSamples) and fit the input's room. */
+    bool mayStageInPlace (int input, const ValueBuffer& source, int numSamples) const noexcept
+    {
+        if (! stagesInPlace || input >= maskedValueInputs || mayHoldStagedValues (input) || source.getUsed() > inputValueRoom)
+            return false;
+
+        const auto* events = source.getData();
+        double earliest = 0.0;
+
+        for (int k = 0, n = source.getNumEvents(); k < n; ++k)
+        {
+            const double t = events[2 * k];
+            if (! (t >= earliest && t < numSamples))
+                return false;
+            earliest = t;
+        }
+
+        return true;
+    }
+
+    void stageInPlace (int input, ValueBuffer* const* sources) noexcept
+    {
+        inPlaceSources = sources;
+        inPlaceValueInputs |= 1u << input;
+    }
+
+    ValueBuffer* const* inPlaceSources = nullptr;   // the list of the pass whose inputs are staged in place
     int inputMidiRoom = EventCapacity::midiBytes, inputValueRoom = EventCapacity::valueDoubles;
-    std::uint32_t stagedValueInputs = 0;   // bit i: see mayHoldStagedValues()
+    std::uint32_t stagedValueInputs = 0;    // bit i: see mayHoldStagedValues()
+    std::uint32_t inPlaceValueInputs = 0;   // bit i: input i is staged in place (stagedInPlace())
+    bool stagesInPlace = false;
 
     JUCE_DECLARE_NON_COPYABLE (BlockInputBuffers)
 };

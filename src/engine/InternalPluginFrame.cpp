@@ -513,6 +513,7 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
             takeMidiInput (i, *source, numSamples);
 
     const int numValueIns = state.valuePins[0].load (std::memory_order_relaxed);
+    const int numValueOuts = state.valuePins[1].load (std::memory_order_relaxed);
 
     for (int i = 0; i < numValueIns; ++i)
     {
@@ -520,6 +521,17 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
         auto* source = values[i];
         if (source == nullptr || source->getUsed() == 0)
             continue;
+
+        // Input j and output j share a graph buffer: only an input beyond the outputs stays where
+        // it arrived, for the block to read and empty after its pass.
+        if (i >= numValueOuts && owner.mayStageInPlace (i, *source, numSamples))
+        {
+            owner.stageInPlace (i, values.begin());
+
+            if (i < owner.lastValues.size())
+                owner.lastValues.setUnchecked (i, source->getValue (source->getNumEvents() - 1));
+            continue;
+        }
 
         if (auto* internal = owner.internalValueBuffers[i])
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
 #include <array>
 
@@ -10,6 +11,9 @@ namespace deduvave
     every system message. */
 class MIDIChFilter final : public BlockType<MIDIChFilter, MidiOnlyBlock<1, 1>>
 {
+    /** The channel switches as the processing reads them (MirroredParameter), in one line. */
+    std::array<std::atomic<bool>, 16> passes {};
+
 public:
     static constexpr const char* typeName = "MIDI Ch Filter";
     static constexpr const char* typeHelp = "Passes through MIDI messages from active channels only";

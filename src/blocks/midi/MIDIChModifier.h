@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
 #include <array>
 
@@ -10,6 +11,9 @@ namespace deduvave
     removes every system message. */
 class MIDIChModifier final : public BlockType<MIDIChModifier, MidiOnlyBlock<1, 1>>
 {
+    /** The target channels as the processing reads them (MirroredParameter), in one line. */
+    std::array<std::atomic<std::uint8_t>, 16> targets {};
+
 public:
     static constexpr const char* typeName = "MIDI Ch Remap";
     static constexpr const char* typeHelp = "Replaces incoming MIDI messages channel numbers as per the defined mapping";

@@ -9,8 +9,9 @@ MIDINotesFilter::MIDINotesFilter()
     for (int n = 1; n <= 16; ++n)
     {
         const juce::String id ("Ch" + juce::String (n)), name ("Channel " + juce::String (n));
-        minimums[(size_t) n - 1] = addBlockParameter (std::make_unique<juce::AudioParameterInt> (id + "Min", name + " Min", 0, 127, 0));
-        maximums[(size_t) n - 1] = addBlockParameter (std::make_unique<juce::AudioParameterInt> (id + "Max", name + " Max", 0, 127, 127));
+        auto& channel = bounds[(size_t) n - 1];
+        minimums[(size_t) n - 1] = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (channel.minimum, id + "Min", name + " Min", 0, 127, 0));
+        maximums[(size_t) n - 1] = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (channel.maximum, id + "Max", name + " Max", 0, 127, 127));
     }
 }
 
@@ -24,7 +25,8 @@ void MIDINotesFilter::processMidi (int numSamples, MidiBuffers& ports)
 
         const auto channelIndex = status & 0x0F;
         const int note = data[1];
-        return minimums[channelIndex]->get() <= note && note <= maximums[channelIndex]->get();
+        const auto& channel = bounds[channelIndex];
+        return mirrored (channel.minimum) <= note && note <= mirrored (channel.maximum);
     });
 }
 

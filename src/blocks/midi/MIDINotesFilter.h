@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
 #include <array>
 
@@ -10,6 +11,14 @@ namespace deduvave
     (bounds inclusive) and removes everything else. */
 class MIDINotesFilter final : public BlockType<MIDINotesFilter, MidiOnlyBlock<1, 1>>
 {
+    /** Channel n's bounds at index n - 1 as the processing reads them (MirroredParameter): the
+        block's first line, where the parameters are 32 heap objects. */
+    struct Bounds
+    {
+        std::atomic<std::uint8_t> minimum { 0 }, maximum { 127 };
+    };
+    std::array<Bounds, 16> bounds;
+
 public:
     static constexpr const char* typeName = "MIDI Notes Filter";
     static constexpr const char* typeHelp = "Filters incoming MIDI Note (on/off) messages by notes ranges, definable per channel";

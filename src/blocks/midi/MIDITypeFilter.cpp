@@ -43,13 +43,13 @@ namespace
 MIDITypeFilter::MIDITypeFilter()
     : BlockType (typeName, { "Input signal" }, kindNames, { "In" }, kindLabels)
 {
-    channelRangeMin = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("channelRangeMin", "Lower channel", 1, 16, 1));
-    channelRangeMax = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("channelRangeMax", "Upper channel", 1, 16, 16));
-    data1RangeMin   = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("data1RangeMin", "Lower data1", 0, 127, 0));
-    data1RangeMax   = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("data1RangeMax", "Upper data1", 0, 127, 127));
-    data2RangeMin   = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("data2RangeMin", "Lower data2", 0, 127, 0));
-    data2RangeMax   = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("data2RangeMax", "Upper data2", 0, 127, 127));
-    allButMode      = addBlockParameter (std::make_unique<juce::AudioParameterBool> ("AllButMode", "All but mode", false));
+    channelRangeMin = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (settings.channelMin, "channelRangeMin", "Lower channel", 1, 16, 1));
+    channelRangeMax = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (settings.channelMax, "channelRangeMax", "Upper channel", 1, 16, 16));
+    data1RangeMin   = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (settings.data1Min, "data1RangeMin", "Lower data1", 0, 127, 0));
+    data1RangeMax   = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (settings.data1Max, "data1RangeMax", "Upper data1", 0, 127, 127));
+    data2RangeMin   = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (settings.data2Min, "data2RangeMin", "Lower data2", 0, 127, 0));
+    data2RangeMax   = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (settings.data2Max, "data2RangeMax", "Upper data2", 0, 127, 127));
+    allButMode      = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterBool, bool>> (settings.allBut, "AllButMode", "All but mode", false));
 }
 
 MIDITypeFilter::Kind MIDITypeFilter::classify (const juce::uint8* data, int numBytes) noexcept
@@ -73,10 +73,10 @@ void MIDITypeFilter::processMidi (int numSamples, MidiBuffers& ports)
 {
     const auto& input = captureInput (0, numSamples, ports);
 
-    const Bounds bounds { channelRangeMin->get(), channelRangeMax->get(),
-                          data1RangeMin->get(), data1RangeMax->get(),
-                          data2RangeMin->get(), data2RangeMax->get(),
-                          allButMode->get() };
+    const Bounds bounds { mirrored (settings.channelMin), mirrored (settings.channelMax),
+                          mirrored (settings.data1Min), mirrored (settings.data1Max),
+                          mirrored (settings.data2Min), mirrored (settings.data2Max),
+                          mirrored (settings.allBut) };
 
     MidiBufferWriters<numMidiOuts> outputs (ports);
     OutputGate gate (*this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
 
 namespace deduvave
@@ -11,6 +12,14 @@ namespace deduvave
     its own kind. */
 class MIDITypeFilter final : public BlockType<MIDITypeFilter, MidiOnlyBlock<1, 13>>
 {
+    /** The parameters' values as the processing reads them (MirroredParameter), in one line. */
+    struct Settings
+    {
+        std::atomic<std::uint8_t> channelMin { 1 }, channelMax { 16 }, data1Min { 0 }, data1Max { 127 }, data2Min { 0 }, data2Max { 127 };
+        std::atomic<bool> allBut { false };
+    };
+    Settings settings;
+
 public:
     static constexpr const char* typeName = "MIDI Filter";
     static constexpr const char* typeHelp = "Acts as both filter and type router - it redirects incoming MIDI messages by their type into appropriate outputs, optionally filtering them by channel and data";

@@ -8,12 +8,12 @@ namespace deduvave
 MIDIVelocityAmp::MIDIVelocityAmp()
     : BlockType (typeName, { "Input signal" }, { "Output signal" }, { "In" }, { "Out" })
 {
-    rangeMin        = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("rangeMin", "Lowest velocity", 0, 127, 0));
-    rangeMax        = addBlockParameter (std::make_unique<juce::AudioParameterInt> ("rangeMax", "Highest velocity", 0, 127, 127));
-    velocityAmp     = addBlockParameter (std::make_unique<juce::AudioParameterFloat> ("velocityAmp", "Velocity multiply factor",
+    rangeMin        = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (settings.lowest, "rangeMin", "Lowest velocity", 0, 127, 0));
+    rangeMax        = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (settings.highest, "rangeMax", "Highest velocity", 0, 127, 127));
+    velocityAmp     = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterFloat, float>> (settings.factor, "velocityAmp", "Velocity multiply factor",
                                                                     juce::NormalisableRange<float> (0.0f, 10.0f), 1.0f));
-    includeNoteOffs = addBlockParameter (std::make_unique<juce::AudioParameterBool> ("includeNoteOffs", "Include Note Off messages", false));
-    includeZeros    = addBlockParameter (std::make_unique<juce::AudioParameterBool> ("includeZeros", "Include messages with 0 velocity", false));
+    includeNoteOffs = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterBool, bool>> (settings.noteOffs, "includeNoteOffs", "Include Note Off messages", false));
+    includeZeros    = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterBool, bool>> (settings.zeros, "includeZeros", "Include messages with 0 velocity", false));
 }
 
 int MIDIVelocityAmp::mapVelocity (int velocity, int lo, int hi, float factor) noexcept
@@ -37,8 +37,8 @@ void MIDIVelocityAmp::processMidi (int numSamples, MidiBuffers& ports)
 
         const int velocity = data[2];
         const bool isNoteOn = (status & 0xF0) == 0x90;
-        const bool isCandidate = (isNoteOn && velocity != 0) || includeNoteOffs->get();
-        const bool treated = isCandidate && (velocity != 0 || includeZeros->get());
+        const bool isCandidate = (isNoteOn && velocity != 0) || mirrored (settings.noteOffs);
+        const bool treated = isCandidate && (velocity != 0 || mirrored (settings.zeros));
 
         // A Note On with velocity 0 is a Note Off: raising its velocity would start a note that
         // nothing ends, so it keeps its 0.
@@ -48,7 +48,7 @@ void MIDIVelocityAmp::processMidi (int numSamples, MidiBuffers& ports)
         if (numBytes > 3)
             return false;   // not a channel message after all: a changed copy is never made of it
 
-        data[2] = (juce::uint8) mapVelocity (velocity, rangeMin->get(), rangeMax->get(), velocityAmp->get());
+        data[2] = (juce::uint8) mapVelocity (velocity, mirrored (settings.lowest), mirrored (settings.highest), mirrored (settings.factor));
         return true;
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
 
 namespace deduvave
@@ -9,6 +10,15 @@ namespace deduvave
     them by a factor; every message passes, treated or not. */
 class MIDIVelocityAmp final : public BlockType<MIDIVelocityAmp, MidiOnlyBlock<1, 1>>
 {
+    /** The parameters' values as the processing reads them (MirroredParameter), in one line. */
+    struct Settings
+    {
+        std::atomic<float> factor { 1.0f };
+        std::atomic<std::uint8_t> lowest { 0 }, highest { 127 };
+        std::atomic<bool> noteOffs { false }, zeros { false };
+    };
+    Settings settings;
+
 public:
     static constexpr const char* typeName = "MIDI Velocity Amplifier";
     static constexpr const char* typeHelp = "Amplifies the incoming MIDI notes (on/off) by given factor";

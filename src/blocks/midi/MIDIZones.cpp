@@ -12,9 +12,10 @@ MIDIZones::MIDIZones()
     {
         const juce::String id ("Ch" + juce::String (k)), name ("Channel " + juce::String (k));
         const auto i = (size_t) k - 1;
-        minimums[i] = addBlockParameter (std::make_unique<juce::AudioParameterInt> (id + "Min", name + " Min", 0, 127, 0));
-        maximums[i] = addBlockParameter (std::make_unique<juce::AudioParameterInt> (id + "Max", name + " Max", 0, 127, 127));
-        actives[i]  = addBlockParameter (std::make_unique<juce::AudioParameterBool> (id + "Active", name + " Active", k == 1));
+        auto& zone = zones[i];
+        minimums[i] = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (zone.minimum, id + "Min", name + " Min", 0, 127, 0));
+        maximums[i] = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterInt, std::uint8_t>> (zone.maximum, id + "Max", name + " Max", 0, 127, 127));
+        actives[i]  = addBlockParameter (std::make_unique<MirroredParameter<juce::AudioParameterBool, bool>> (zone.active, id + "Active", name + " Active", k == 1));
     }
 }
 
@@ -32,15 +33,16 @@ void MIDIZones::processMidi (int numSamples, MidiBuffers& ports)
         const bool isNote = (status & 0xE0) == 0x80 && event.numBytes >= 2;
         const int note = isNote ? event.data[1] : 0;
 
-        for (int zone = 0; zone < 16; ++zone)
+        for (int k = 0; k < 16; ++k)
         {
-            if (! actives[(size_t) zone]->get())
+            const auto& zone = zones[(size_t) k];
+            if (! mirrored (zone.active))
                 continue;
 
-            if (isNote && ! (minimums[(size_t) zone]->get() <= note && note <= maximums[(size_t) zone]->get()))
+            if (isNote && ! (mirrored (zone.minimum) <= note && note <= mirrored (zone.maximum)))
                 continue;
 
-            output.addWithByte (event, 0, (juce::uint8) ((status & 0xF0) | zone));
+            output.addWithByte (event, 0, (juce::uint8) ((status & 0xF0) | k));
         }
     }
 }

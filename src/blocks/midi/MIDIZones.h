@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
 #include <array>
 
@@ -11,6 +12,15 @@ namespace deduvave
     are removed. */
 class MIDIZones final : public BlockType<MIDIZones, MidiOnlyBlock<1, 1>>
 {
+    /** Zone k's values at index k - 1 as the processing reads them (MirroredParameter): the block's
+        first line, where the parameters are 48 heap objects. */
+    struct Zone
+    {
+        std::atomic<std::uint8_t> minimum { 0 }, maximum { 127 };
+        std::atomic<bool> active { false };
+    };
+    std::array<Zone, 16> zones;
+
 public:
     static constexpr const char* typeName = "MIDI Zones";
     static constexpr const char* typeHelp = "Maps the incoming MIDI Note (on/off) messages into MIDI channels based on note based on zones (notes ranges)";

@@ -17,6 +17,9 @@ ValueBlock::ValueBlock (const juce::String& typeName, int midiIns, int midiOuts,
     numValueOuts = valueOuts;
     numAudioIns = getTotalNumInputChannels();
     numAudioOuts = getTotalNumOutputChannels();
+
+    // The family reads its staged values through stagedValues() alone and drops them after each pass.
+    stageValueInputsInPlace();
 }
 
 double ValueBlock::stepTime (const ValueBuffer& buffer) noexcept
@@ -44,6 +47,9 @@ namespace
 
 const ValueBuffer& ValueBlock::stagedValues (int valueInput) const noexcept
 {
+    if (const auto* inPlace = stagedInPlace (valueInput))
+        return *inPlace;
+
     // An input nothing reached is not looked at.
     auto* b = mayHoldStagedValues (valueInput) ? internalValueBuffers[valueInput] : nullptr;
     return b != nullptr ? *b : valueBlockNoStagedValues;

@@ -7,6 +7,7 @@
 #include "scripting/expression/ScriptRandom.h"
 #include "support/AllocationCounter.h"
 #include "support/SpecialFiles.h"
+#include <juce_audio_basics/juce_audio_basics.h>   // juce::ScopedNoDenormals
 
 #include <array>
 #include <cmath>
