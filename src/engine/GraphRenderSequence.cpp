@@ -306,13 +306,17 @@ void GraphRenderSequence<FloatType>::handOnCarriedMasks()
                 const auto* midiSlots = pinSlots.data() + details[(size_t) op.b].firstPin + (size_t) step.numChannels;
                 const auto* valueSlots = midiSlots + step.pins.numMidi;
                 const int numBits = step.pins.numMidi + step.pins.numValues;
+                auto pinHeld = [&] (int bit) -> long long&
+                {
+                    return bit < step.pins.numMidi ? held (midiHeld, midiSlots[bit])
+                                                   : held (valueHeld, valueSlots[bit - step.pins.numMidi]);
+                };
                 bool known = step.pins.maskHeader != 0 && numBits <= 7;
                 unsigned handed = 0;
 
                 for (int bit = 0; known && bit < numBits; ++bit)
                 {
-                    const auto state = bit < step.pins.numMidi ? held (midiHeld, midiSlots[bit])
-                                                                : held (valueHeld, valueSlots[bit - step.pins.numMidi]);
+                    const auto state = pinHeld (bit);
                     if (state == previousStep * 32 + bit && previousStep >= 0)
                         handed |= 1u << bit;
                     else
@@ -323,11 +327,7 @@ void GraphRenderSequence<FloatType>::handOnCarriedMasks()
 
                 // Its pins now hold what it leaves in them.
                 for (int bit = 0; bit < numBits; ++bit)
-                {
-                    auto& state = bit < step.pins.numMidi ? held (midiHeld, midiSlots[bit])
-                                                          : held (valueHeld, valueSlots[bit - step.pins.numMidi]);
-                    state = (long long) op.b * 32 + bit;
-                }
+                    pinHeld (bit) = (long long) op.b * 32 + bit;
 
                 previousStep = op.b;
                 break;

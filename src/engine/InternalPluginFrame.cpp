@@ -522,39 +522,41 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
         if (source == nullptr || source->getUsed() == 0)
             continue;
 
+        const ValueBuffer* staged = nullptr;
+
         // Input j and output j share a graph buffer: only an input beyond the outputs stays where
         // it arrived, for the block to read and empty after its pass.
         if (i >= numValueOuts && owner.mayStageInPlace (i, *source, numSamples))
         {
             owner.stageInPlace (i, values.begin());
-
-            if (i < owner.lastValues.size())
-                owner.lastValues.setUnchecked (i, source->getValue (source->getNumEvents() - 1));
-            continue;
+            staged = source;
         }
-
-        if (auto* internal = owner.internalValueBuffers[i])
+        else
         {
-            const auto* events = source->getData();
-
-            for (int k = 0, n = source->getNumEvents(); k < n; ++k)
+            if (auto* internal = owner.internalValueBuffers[i])
             {
-                const double t = events[2 * k];
-                if (t >= 0.0 && t < numSamples)
-                    internal->addEvent (events + 2 * k + 1, t);
+                const auto* events = source->getData();
+
+                for (int k = 0, n = source->getNumEvents(); k < n; ++k)
+                {
+                    const double t = events[2 * k];
+                    if (t >= 0.0 && t < numSamples)
+                        internal->addEvent (events + 2 * k + 1, t);
+                }
+
+                if (internal->getNumEvents() > 0)
+                {
+                    owner.markStagedValues (i);
+                    staged = internal;
+                }
             }
 
-            if (const int n = internal->getNumEvents(); n > 0)
-            {
-                owner.markStagedValues (i);
-
-                // One entry per value input, made with the pins: never grown here.
-                if (i < owner.lastValues.size())
-                    owner.lastValues.setUnchecked (i, internal->getValue (n - 1));
-            }
+            source->clearQuick();
         }
 
-        source->clearQuick();
+        // One entry per value input, made with the pins: never grown here.
+        if (staged != nullptr && i < owner.lastValues.size())
+            owner.lastValues.setUnchecked (i, staged->getValue (staged->getNumEvents() - 1));
     }
 }
 

@@ -297,7 +297,6 @@ private:
     void runInGraphUnusual (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
                             const FramePins&, float elapsedMs, std::uint16_t tradingMidiInputs);
 
-public:
     /** Bit i for MIDI buffer i that carries events, then the value buffers, over the header. 0
         when the header is (a header is never given to pins with a missing buffer). The render
         hands a block's result on to the block after it, whose inputs are those buffers. */
@@ -333,8 +332,6 @@ public:
 
         return mask;
     }
-
-private:
     /** Another thread wrote activity or the numbering changed: the next block looks at every pin. */
     void touchActivity() noexcept   { state.flags.raiseOwnerBits (activityTouchedBit, std::memory_order_release); }
     static FramePins pinsOf (const MidiBuffers&, const ValueBuffers*) noexcept;
