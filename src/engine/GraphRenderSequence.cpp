@@ -727,10 +727,9 @@ forcedinline void GraphRenderSequence<FloatType>::prefetchStep (size_t index) co
     const auto* processor = reinterpret_cast<const char*> (step.processor);
     __builtin_prefetch (processor);                // the vtable pointer
 
-    __builtin_prefetch (processor + 64);           // the suspended flag
-
-    // A block's node flags share its frame's line, and the block type's own first members
-    // follow it; another node keeps its flags itself.
+    // A block's node flags and suspension share its frame's line, and the block type's own first
+    // members follow it; another node keeps its flags itself, and is asked whether it is
+    // suspended in a line of its processor's.
     if (step.isBlock)
     {
         const auto* frameLine = static_cast<const char*> (step.block().getFrameStateAddress());
@@ -738,7 +737,10 @@ forcedinline void GraphRenderSequence<FloatType>::prefetchStep (size_t index) co
         __builtin_prefetch (frameLine + 64);
     }
     else
+    {
+        __builtin_prefetch (processor + 64);       // the suspended flag
         __builtin_prefetch (step.node->getOwnHotFlagsAddress());
+    }
 }
 
 //==============================================================================
@@ -765,9 +767,12 @@ forcedinline std::uint32_t GraphRenderSequence<FloatType>::process (ProcessStep&
         if (step.passesThrough && InternalPluginFrame::isUsual (flags, step.pinLayout))
             return block.passUsualBlockInGraph (step.pins, blockElapsedMs, flags, carriedIn);
 
-        if (InternalPluginFrame::isUsual (flags, step.pinLayout) && ! block.isSuspended()
+        // Suspended: the frame's copy of the library's flag, in the word just read.
+        if (InternalPluginFrame::isUsualAndRunning (flags, step.pinLayout)
             && (std::is_same_v<FloatType, float> || block.isUsingDoublePrecision()))
         {
+            jassert (! block.isSuspended());   // suspended around InternalPlugin::suspendProcessing()
+
             const EventCapacity::Target refusals (step.node->getRefusalCounter());
 
             // What the step before left in it: the channels may have been written since, through

@@ -141,6 +141,27 @@ void InternalPlugin::clearBuffers (juce::AudioBuffer<double>& a, MidiBuffers& m,
 void InternalPlugin::takeInputs (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { frame.intake (a, m, v); }
 void InternalPlugin::takeInputs (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v) { frame.intake (a, m, v); }
 
+void InternalPlugin::suspendProcessing (bool shouldBeSuspended)
+{
+    // The frame's copy is up whenever the library's flag is: a render that finds it down calls
+    // the block without asking the library.
+    if (shouldBeSuspended)
+        frame.setSuspended (true);
+
+    juce::AudioProcessor::suspendProcessing (shouldBeSuspended);
+
+    if (! shouldBeSuspended)
+        frame.setSuspended (false);
+}
+
+void InternalPlugin::suspend (juce::AudioProcessor& processor, bool shouldBeSuspended)
+{
+    if (auto* block = dynamic_cast<InternalPlugin*> (&processor))
+        block->suspendProcessing (shouldBeSuspended);
+    else
+        processor.suspendProcessing (shouldBeSuspended);
+}
+
 void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;

@@ -215,6 +215,15 @@ public:
     void setActive (bool shouldBeActive) noexcept   { frame.setActive (shouldBeActive); }
     bool isProcessOncePending() const noexcept      { return frame.isProcessOncePending(); }
 
+    /** The library's suspension, told to the frame too: the render reads it there, in the line it
+        reads for every block anyway, instead of in a line of the processor's own. Hides the
+        library's call, which is not virtual: a block is suspended through this one (suspend()
+        finds it for any processor). Message thread. */
+    void suspendProcessing (bool shouldBeSuspended);
+
+    /** Suspends or resumes any processor, a block through its own call. Message thread. */
+    static void suspend (juce::AudioProcessor&, bool shouldBeSuspended);
+
     /** Reads the pin counts again for the frame's activity numbering, and off the audio thread
         makes room for the activity of every pin (the room only grows). The graph calls it for
         every block each time it lays out a render sequence, pin-changing blocks when their pins

@@ -106,6 +106,13 @@ public:
         return (flagsWord & usualMask) == (NodeHotFlags::usualFor (layout) | NodeHotFlags::ownerWord (activeBit));
     }
 
+    /** isUsual(), and the owner not suspended: a block the render may call the usual way. */
+    static constexpr bool isUsualAndRunning (std::uint64_t flagsWord, std::uint16_t layout) noexcept
+    {
+        return (flagsWord & (usualMask | NodeHotFlags::ownerWord (suspendedBit)))
+               == (NodeHotFlags::usualFor (layout) | NodeHotFlags::ownerWord (activeBit));
+    }
+
     /** The first word of a mask of carried pins for blocks with these event pins; 0 for more
         pins than a mask has room for. */
     static constexpr std::uint32_t maskHeaderFor (int numMidi, int numValues) noexcept
@@ -146,6 +153,10 @@ public:
     bool isActive() const noexcept                  { return (ownerBits (std::memory_order_acquire) & activeBit) != 0; }
     void setActive (bool shouldBeActive) noexcept   { setOwnerBit (activeBit, shouldBeActive); }
     bool isProcessOncePending() const noexcept      { return (ownerBits (std::memory_order_acquire) & processOnceBit) != 0; }
+
+    /** The owner's copy of its processor's suspended flag (InternalPlugin::suspendProcessing),
+        where the render reads it with the other flags. The frame itself never acts on it. */
+    void setSuspended (bool isSuspended) noexcept   { setOwnerBit (suspendedBit, isSuspended); }
     void setKeyed (bool inputs, bool outputs) noexcept;
 
     /** Owes value input `index` a 0-valued event and the block one run. Message thread. */
@@ -173,10 +184,11 @@ private:
         so a frame that sees the bit sees the slot), the pin counts have not been read yet,
         another thread wrote activity or changed the numbering (so the settled masks no longer
         hold). Then: the block is active, its pin activity is shown, its inputs and its outputs
-        have pin keys. */
+        have pin keys, it is suspended. */
     static constexpr std::uint32_t processOnceBit = 1, pendingZeroBit = 2, layoutUnknownBit = 4, activityTouchedBit = 8;
     static constexpr std::uint32_t attentionBits = processOnceBit | pendingZeroBit | layoutUnknownBit | activityTouchedBit;
     static constexpr std::uint32_t activeBit = 16, activityShownBit = 32, inputsKeyedBit = 64, outputsKeyedBit = 128;
+    static constexpr std::uint32_t suspendedBit = 256;
     static constexpr std::uint64_t usualMask = NodeHotFlags::nodeMask | NodeHotFlags::ownerWord (attentionBits | activeBit);
 
     std::uint32_t ownerBits (std::memory_order order) const noexcept   { return state.flags.getOwnerBits (order); }

@@ -514,6 +514,11 @@ TEST (RenderSequence, EachFlagInABlocksWordDoesItsWorkWhileUpAndLeavesNoTraceOnc
         { "inactive",        [] (PassBlock& b, AudioProcessorGraph::Node&, bool up) { b.setActive (! up); }, false, false, true },
         { "bypassed",        [] (PassBlock&, AudioProcessorGraph::Node& n, bool up) { n.setBypassed (up); }, false, false, true },
         { "activity hidden", [] (PassBlock& b, AudioProcessorGraph::Node&, bool up) { b.setPortsActivityEnabled (! up); }, true, true, false },
+        // Suspended, it is not called and leaves its buffers as they are, as the library's graph does.
+        { "suspended",       [] (PassBlock& b, AudioProcessorGraph::Node&, bool up) { b.suspendProcessing (up); }, false, true, false },
+        // As a window holding any processor suspends it.
+        { "suspended as a processor", [] (PassBlock& b, AudioProcessorGraph::Node&, bool up)
+                                      { InternalPlugin::suspend (static_cast<juce::AudioProcessor&> (b), up); }, false, true, false },
     };
 
     for (const auto& c : cases)

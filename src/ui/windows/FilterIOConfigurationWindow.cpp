@@ -1,5 +1,7 @@
 #include "ui/windows/FilterIOConfigurationWindow.h"
 
+#include "engine/InternalPlugin.h"
+
 namespace deduvave
 {
 
@@ -69,7 +71,7 @@ void FilterIOConfigurationWindow::keepStopped()
         // The player holds the graph's lock while it renders: once we have it, no render is
         // inside this processor, and the next one sees it suspended.
         const juce::ScopedLock sl (graph != nullptr ? graph->getCallbackLock() : processor.getCallbackLock());
-        processor.suspendProcessing (true);
+        InternalPlugin::suspend (processor, true);
     }
 
     if (processor.getSampleRate() > 0.0)
@@ -107,7 +109,7 @@ void FilterIOConfigurationWindow::resumeProcessor()
 
     {
         const juce::ScopedLock sl (graph != nullptr ? graph->getCallbackLock() : processor.getCallbackLock());
-        processor.suspendProcessing (false);
+        InternalPlugin::suspend (processor, false);
     }
 
     // The render sequence was built for the old channel counts.
