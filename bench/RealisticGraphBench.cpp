@@ -42,7 +42,9 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 // JUCE's containers grow through malloc and realloc, which the operator new count does not see.
@@ -513,17 +515,23 @@ struct Rig
     long long index = 0;
 };
 
-/** What the project gives over the numCheckRenders callbacks after the warm-up, per case (0, 1, 16 events). */
-struct Expected { int blocks, events; long long midiOut, valuesShown; };
-constexpr Expected expected[] { { 500, 0, 0, 72 }, { 500, 1, 22869, 8645 }, { 500, 16, 391077, 135376 },
-                                { 500, 64, -1, -1 },   // 64: every event delivered, none refused (counts not pinned yet)
-                                // twice the setup: exactly twice what it gives
-                                { 1000, 0, 0, 2 * 72 }, { 1000, 16, 2 * 391077, 2 * 135376 } };
+/** What one setup gives over the numCheckRenders callbacks after the warm-up, per case (0, 1, 16
+    events); copies of it side by side on the same devices give exactly as many times as much. */
+struct Expected { int events; long long midiOut, valuesShown; };
+constexpr Expected expected[] { { 0, 0, 72 }, { 1, 22869, 8645 }, { 16, 391077, 135376 },
+                                { 64, -1, -1 } };   // 64: every event delivered, none refused (counts not pinned yet)
+constexpr int setupBlocks = 500;
 
-const Expected* expectedFor (int events, int blocks)
+std::optional<Expected> expectedFor (int events, int blocks)
 {
-    const auto known = std::find_if (std::begin (expected), std::end (expected), [events, blocks] (auto& e) { return e.events == events && e.blocks == blocks; });
-    return known == std::end (expected) ? nullptr : known;
+    const auto known = std::find_if (std::begin (expected), std::end (expected), [events] (auto& e) { return e.events == events; });
+    if (known == std::end (expected) || blocks < setupBlocks || blocks % setupBlocks != 0)
+        return {};
+
+    const auto copies = blocks / setupBlocks;
+    if (known->midiOut < 0)
+        return *known;
+    return Expected { events, copies * known->midiOut, copies * known->valuesShown };
 }
 
 /** Warms a fresh project up and compares what it gives over numCheckRenders callbacks with the
@@ -539,8 +547,8 @@ juce::String checkOutputs (Rig& rig, int events, int blocks)
     for (int i = 0; i < numCheckRenders; ++i)
         rig.render();
 
-    const auto* known = expectedFor (events, blocks);
-    if (known == nullptr || (known->midiOut >= 0 && (rig.sink->received != known->midiOut || rig.tally->received != known->valuesShown)))
+    const auto known = expectedFor (events, blocks);
+    if (! known || (known->midiOut >= 0 && (rig.sink->received != known->midiOut || rig.tally->received != known->valuesShown)))
         return "the outputs differ from what this project gives: " + juce::String (rig.sink->received)
                + " MIDI events, " + juce::String (rig.tally->received) + " values";
     return {};
@@ -566,7 +574,7 @@ void realisticGraph (benchmark::State& state)
     }
 
     const auto checkedMidi = rig.sink->received, checkedValues = rig.tally->received;
-    const auto* known = expectedFor (events, blocks);
+    const auto known = expectedFor (events, blocks);
 
     std::vector<double> durations, cpuDurations;
     durations.reserve ((size_t) numRenders);
@@ -637,31 +645,24 @@ void realisticGraph (benchmark::State& state)
         state.counters["n_" + family.replaceCharacter (' ', '_').replaceCharacter ('/', '_').toStdString()] = count;
 }
 
-/** The setup and twice the setup in one process, one project at a time as a musician has it,
-    in alternating pairs: the machine runs a process at one of two speeds about 1.5 times apart
-    and changes between them over seconds, so two sizes timed in processes of their own compare
-    two speeds as often as two sizes. (Both projects alive at once is no fair measure either:
-    the larger then runs about a third slower than alone.) Each project is made afresh, its
-    outputs checked, then its callbacks timed; which size goes first changes every pair.
-    Reported: the median over the pairs of the ratio of their CPU medians (target: at most
-    2.2), and each size's median over all its callbacks. */
-void realisticGrowth (benchmark::State& state)
+/** Fresh projects of one event rate, made one at a time as a musician has them: each is built,
+    its outputs checked, then `timed` callbacks timed. What they all gave is checked at the end:
+    no callback allocated, nothing was refused, every timed callback carried the checked traffic. */
+class FreshProjects
 {
-    const int events = (int) state.range (0);
-    constexpr int pairs = 10, timed = 2000;
-    std::vector<double> ratios, smallAll, largeAll, times;
-    times.reserve (timed);
-    smallAll.reserve (pairs * timed);
-    largeAll.reserve (pairs * timed);
-    const auto* known = expectedFor (events, 500);
-    const auto refusedBefore = EventCapacity::getTotalRefused();
-    juce::String failure;
-    double midiPerCallback = 0.0;
-    std::uint64_t allocated = 0;
-
-    // A fresh project of this size: checked, then timed. Its callbacks' median.
-    const auto runProject = [&] (int blocks, std::vector<double>& all)
+public:
+    FreshProjects (int eventsPerCallback, int timedCallbacks) : events (eventsPerCallback), timed (timedCallbacks)
     {
+        times.reserve ((size_t) timed);
+    }
+
+    /** Makes, checks and times one project of this size; adds its callbacks' CPU times to `all`
+        and returns their median (1 once anything failed). */
+    double time (int blocks, std::vector<double>& all)
+    {
+        if (failure.isNotEmpty())
+            return 1.0;
+
         Rig rig (events, blocks);
         if (failure = checkOutputs (rig, events, blocks); failure.isNotEmpty())
             return 1.0;
@@ -673,34 +674,70 @@ void realisticGrowth (benchmark::State& state)
         for (int i = 0; i < timed; ++i)
             times.push_back (rig.render().cpuUs);
         allocated += (std::uint64_t) (allocations.load() + mallocs.load());
-        midiPerCallback = std::max (midiPerCallback, (double) (rig.sink->received - midiBefore) / timed / (blocks / 500));
+
+        // Per setup: copies of it give as many times its traffic.
+        const auto perSetup = (double) (rig.sink->received - midiBefore) / timed / (blocks / setupBlocks);
+        midiLowest = std::min (midiLowest, perSetup);
+        midiHighest = std::max (midiHighest, perSetup);
         all.insert (all.end(), times.begin(), times.end());
         return percentile (times, 0.5);
-    };
+    }
+
+    /** Empty when every project gave what it should. */
+    juce::String verdict() const
+    {
+        if (failure.isNotEmpty())
+            return failure;
+        if (allocated != 0)
+            return "a callback allocated";
+        if (EventCapacity::getTotalRefused() != refusedBefore)
+            return "events were refused";
+
+        const auto expectedMidi = (double) expectedFor (events, setupBlocks)->midiOut / numCheckRenders;
+        if (std::abs (midiLowest - expectedMidi) > 0.1 * expectedMidi || std::abs (midiHighest - expectedMidi) > 0.1 * expectedMidi)
+            return "the timed callbacks did not give the outputs the checked ones gave";
+        return {};
+    }
+
+private:
+    const int events, timed;
+    const std::uint64_t refusedBefore = EventCapacity::getTotalRefused();
+    std::vector<double> times;
+    juce::String failure;
+    double midiLowest = std::numeric_limits<double>::max(), midiHighest = 0.0;
+    std::uint64_t allocated = 0;
+};
+
+/** The setup and twice the setup in one process, one project at a time as a musician has it,
+    in alternating pairs: the machine runs a process at one of two speeds about 1.5 times apart
+    and changes between them over seconds, so two sizes timed in processes of their own compare
+    two speeds as often as two sizes. (Both projects alive at once is no fair measure either:
+    the larger then runs about a third slower than alone.) Each project is made afresh, its
+    outputs checked, then its callbacks timed; which size goes first changes every pair.
+    Reported: the median over the pairs of the ratio of their CPU medians (target: at most
+    2.2), and each size's median over all its callbacks. */
+void realisticGrowth (benchmark::State& state)
+{
+    constexpr int pairs = 10, timed = 2000;
+    FreshProjects projects ((int) state.range (0), timed);
+    std::vector<double> ratios, smallAll, largeAll;
+    smallAll.reserve (pairs * timed);
+    largeAll.reserve (pairs * timed);
 
     for (auto _ : state)
-        for (int p = 0; p < pairs && failure.isEmpty(); ++p)
+        for (int p = 0; p < pairs; ++p)
         {
             double smallMedian, largeMedian;
-            if (p % 2 == 0) { smallMedian = runProject (500, smallAll); largeMedian = runProject (1000, largeAll); }
-            else            { largeMedian = runProject (1000, largeAll); smallMedian = runProject (500, smallAll); }
+            if (p % 2 == 0) { smallMedian = projects.time (500, smallAll); largeMedian = projects.time (1000, largeAll); }
+            else            { largeMedian = projects.time (1000, largeAll); smallMedian = projects.time (500, smallAll); }
             ratios.push_back (largeMedian / smallMedian);
         }
 
-    // Every timed callback carried the traffic the checked ones did (per 500 blocks).
-    const auto expectedMidi = (double) known->midiOut / numCheckRenders;
-
-    if (failure.isNotEmpty())
+    if (const auto failure = projects.verdict(); failure.isNotEmpty())
+    {
         state.SkipWithError (failure.toRawUTF8());
-    else if (allocated != 0)
-        state.SkipWithError ("a callback allocated");
-    else if (EventCapacity::getTotalRefused() != refusedBefore)
-        state.SkipWithError ("events were refused");
-    else if (std::abs (midiPerCallback - expectedMidi) > 0.1 * expectedMidi)
-        state.SkipWithError ("the timed callbacks did not give the outputs the checked ones gave");
-
-    if (ratios.empty() || smallAll.empty() || largeAll.empty())
         return;
+    }
 
     state.counters["ratio_median"] = percentile (ratios, 0.5);
     state.counters["ratio_lowest"] = percentile (ratios, 0.0);
@@ -709,6 +746,43 @@ void realisticGrowth (benchmark::State& state)
     state.counters["cpu_median_1000_us"] = percentile (largeAll, 0.5);
     state.counters["median_500_pct_deadline"] = 100.0 * percentile (smallAll, 0.5) / deadlineUs;
     state.counters["p99_500_pct_deadline"] = 100.0 * percentile (smallAll, 0.99) / deadlineUs;
+}
+
+/** Where growth turns: one to four copies of the setup side by side, each project made afresh,
+    checked and timed, in rounds that run up the sizes and back down (so both of the machine's
+    speeds fall on every size). Reported per size: the median over the rounds of its CPU median,
+    and its cost per copy against one copy's. A cost per copy that stays flat is linear growth;
+    where it jumps, the lines a callback touches have outgrown a cache. */
+void realisticScale (benchmark::State& state)
+{
+    constexpr int maxCopies = 4, rounds = 6, timed = 2000;
+    FreshProjects projects ((int) state.range (0), timed);
+    std::vector<std::vector<double>> medians ((size_t) maxCopies + 1);
+    std::vector<double> all;
+
+    for (auto _ : state)
+        for (int round = 0; round < rounds; ++round)
+            for (int i = 1; i <= maxCopies; ++i)
+            {
+                const int copies = round % 2 == 0 ? i : maxCopies + 1 - i;
+                all.clear();
+                medians[(size_t) copies].push_back (projects.time (copies * setupBlocks, all));
+            }
+
+    if (const auto failure = projects.verdict(); failure.isNotEmpty())
+    {
+        state.SkipWithError (failure.toRawUTF8());
+        return;
+    }
+
+    const auto one = percentile (medians[1], 0.5);
+    for (int copies = 1; copies <= maxCopies; ++copies)
+    {
+        const auto median = percentile (medians[(size_t) copies], 0.5);
+        const auto blocks = std::to_string (copies * setupBlocks);
+        state.counters["cpu_median_" + blocks + "_us"] = median;
+        state.counters["per_copy_" + blocks] = median / (copies * one);
+    }
 }
 } // namespace
 
@@ -730,5 +804,9 @@ BENCHMARK (realisticGraph)->Args ({ 64, 500 })->Iterations (1)->Unit (benchmark:
 // Both sizes in one process, one project at a time, in alternating pairs (see realisticGrowth).
 BENCHMARK (realisticGrowth)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGrowth/events:0");
 BENCHMARK (realisticGrowth)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticGrowth/events:16");
+
+// One to four copies of the setup, for where the cost per copy turns (see realisticScale).
+BENCHMARK (realisticScale)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticScale/events:0");
+BENCHMARK (realisticScale)->Arg (16)->Iterations (1)->Unit (benchmark::kMillisecond)->Name ("RealisticScale/events:16");
 
 DEDUVAVE_BENCHMARK_MAIN()
