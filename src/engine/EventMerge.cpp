@@ -3,6 +3,7 @@
 #include "engine/EventCapacity.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <limits>
 
@@ -44,6 +45,34 @@ namespace
     double sortTime (double t) noexcept
     {
         return std::isnan (t) ? -std::numeric_limits<double>::infinity() : t;
+    }
+
+    /** Up to this many buffers carrying events, a merge looks along them for the next event and
+        copies its run whole; past it, a heap passes one event at a time. */
+    constexpr size_t maxLookedAlong = 8;
+
+    /** Of at least two cursors, the one whose next event comes first, and the first of the others. */
+    template <typename Cursor, typename Before>
+    std::pair<size_t, size_t> firstAndNext (const std::vector<Cursor>& cursors, Before before) noexcept
+    {
+        size_t first = 0, next = 1;
+        if (before (cursors[1], cursors[0]))
+            std::swap (first, next);
+
+        for (size_t i = 2; i < cursors.size(); ++i)
+        {
+            if (before (cursors[i], cursors[first]))
+            {
+                next = first;
+                first = i;
+            }
+            else if (before (cursors[i], cursors[next]))
+            {
+                next = i;
+            }
+        }
+
+        return { first, next };
     }
 
     /** First event at or after `limit` (the end of the window). */
@@ -154,13 +183,39 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
 
     scratch.data.clearQuick();
 
-    // Min-heap on (time, source index): ties keep the destination's events first, then source order.
-    auto later = [] (const Cursor& a, const Cursor& b)
+    // Ties keep the destination's events first, then source order.
+    const auto before = [] (const Cursor& a, const Cursor& b)
     {
         const auto ta = timeAt (a.pos), tb = timeAt (b.pos);
-        return ta != tb ? ta > tb : a.index > b.index;
+        return ta != tb ? ta < tb : a.index < b.index;
     };
 
+    if (cursors.size() <= maxLookedAlong)
+    {
+        // The first source's events up to the others' next one go in as one run.
+        while (cursors.size() > 1)
+        {
+            const auto [first, next] = firstAndNext (cursors, before);
+            auto& c = cursors[first];
+            const auto bound = timeAt (cursors[next].pos);
+            const auto* run = c.pos + sizeAt (c.pos);
+            run = c.index < cursors[next].index ? runUpTo (run, c.end, bound) : runBefore (run, c.end, bound);
+
+            appendRun (scratch, c.pos, run, room);
+            c.pos = run;
+
+            if (c.pos >= c.end)
+                cursors.erase (cursors.begin() + (std::ptrdiff_t) first);
+        }
+
+        appendRun (scratch, cursors.front().pos, cursors.front().end, room);
+        dest.data.clearQuick();
+        dest.data.addArray (scratch.data.begin(), scratch.data.size());
+        return;
+    }
+
+    // Min-heap on the same order.
+    const auto later = [&before] (const Cursor& a, const Cursor& b) { return before (b, a); };
     std::make_heap (cursors.begin(), cursors.end(), later);
 
     while (! cursors.empty())
@@ -318,14 +373,43 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
 
     scratch.clearQuick();
 
-    auto later = [&] (const ValueCursor& a, const ValueCursor& b)
+    // A NaN time (allowed in a destination, where it sorts first) orders as the earliest.
+    const auto timeOf = [&] (const ValueCursor& c) { return sortTime (bufferOf (c.source)->getTime (c.k)); };
+    const auto before = [&] (const ValueCursor& a, const ValueCursor& b)
     {
-        // A NaN time (allowed in a destination, where it sorts first) orders as the earliest.
-        const auto ta = sortTime (bufferOf (a.source)->getTime (a.k));
-        const auto tb = sortTime (bufferOf (b.source)->getTime (b.k));
-        return ta != tb ? ta > tb : a.source > b.source;
+        const auto ta = timeOf (a), tb = timeOf (b);
+        return ta != tb ? ta < tb : a.source < b.source;
     };
 
+    if (valueCursors.size() <= maxLookedAlong)
+    {
+        // As for MIDI: the first source's run up to the others' next event, whole.
+        while (valueCursors.size() > 1)
+        {
+            const auto [first, next] = firstAndNext (valueCursors, before);
+            auto& c = valueCursors[first];
+            const auto bound = timeOf (valueCursors[next]);
+            const bool winsTies = c.source < valueCursors[next].source;
+            const auto* events = eventsOf (c);
+
+            int run = 1;
+            while (c.k + run < c.end && (sortTime (events[2 * run]) < bound || (winsTies && sortTime (events[2 * run]) == bound)))
+                ++run;
+
+            scratch.appendEvents (events, run);
+            c.k += run;
+
+            if (c.k >= c.end)
+                valueCursors.erase (valueCursors.begin() + (std::ptrdiff_t) first);
+        }
+
+        const auto& last = valueCursors.front();
+        scratch.appendEvents (eventsOf (last), last.end - last.k);
+        dest.copyFrom (scratch);
+        return;
+    }
+
+    const auto later = [&before] (const ValueCursor& a, const ValueCursor& b) { return before (b, a); };
     std::make_heap (valueCursors.begin(), valueCursors.end(), later);
 
     while (! valueCursors.empty())

@@ -144,7 +144,13 @@ namespace
         { "nothing but the destination",                 { 7 },      { {}, {} } },
         { "all empty",                                   {},         { {}, {} } },
         { "outside the window dropped from sources",     { 300 },    { { -4, 0, 256, 400 }, { 255, 256 } } },
-        { "three sources by the heap",                   { 2, 60 },  { { 1, 60, 61 }, { 0, 60 }, { 60, 255 } } },
+        { "three sources",                               { 2, 60 },  { { 1, 60, 61 }, { 0, 60 }, { 60, 255 } } },
+        { "three sources tied throughout",               { 5 },      { { 5, 5 }, { 5 }, { 5, 6 } } },
+        { "the destination between three sources",       { 10, 20 }, { { 0, 10, 30 }, { 10, 20, 20 }, { 15 } } },
+        { "four sources in runs",                        {},         { { 0, 1, 2, 100 }, { 50, 51, 52 }, { 3, 4, 200 }, { 100, 101 } } },
+        { "eight sources, the most merged in runs",      { 7 },      { { 7 }, { 0, 7 }, { 1 }, { 7, 8 }, { 2, 255 }, { 6 }, { 7 } } },
+        { "nine sources by the heap",                    {},         { { 0, 100 }, { 1, 100 }, { 2, 99 }, { 100 }, { 3, 100 },
+                                                                       { 100, 101 }, { 4 }, { 100 }, { 5, 100, 255 } } },
     };
 
     /** Notes number the events: source s's k-th is 20 * (s + 1) + k, the destination's k. */
