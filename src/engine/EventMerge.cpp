@@ -3,9 +3,9 @@
 #include "engine/EventCapacity.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace deduvave
 {
@@ -209,28 +209,27 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
         }
 
         appendRun (scratch, cursors.front().pos, cursors.front().end, room);
-        dest.data.clearQuick();
-        dest.data.addArray (scratch.data.begin(), scratch.data.size());
-        return;
     }
-
-    // Min-heap on the same order.
-    const auto later = [&before] (const Cursor& a, const Cursor& b) { return before (b, a); };
-    std::make_heap (cursors.begin(), cursors.end(), later);
-
-    while (! cursors.empty())
+    else
     {
-        std::pop_heap (cursors.begin(), cursors.end(), later);
-        auto& c = cursors.back();
-        const auto size = sizeAt (c.pos);
-        if (EventCapacity::admits (scratch, size - headerSize, room))
-            scratch.data.addArray (c.pos, size);
-        c.pos += size;
+        // Min-heap on the same order.
+        const auto later = [&before] (const Cursor& a, const Cursor& b) { return before (b, a); };
+        std::make_heap (cursors.begin(), cursors.end(), later);
 
-        if (c.pos < c.end)
-            std::push_heap (cursors.begin(), cursors.end(), later);
-        else
-            cursors.pop_back();
+        while (! cursors.empty())
+        {
+            std::pop_heap (cursors.begin(), cursors.end(), later);
+            auto& c = cursors.back();
+            const auto size = sizeAt (c.pos);
+            if (EventCapacity::admits (scratch, size - headerSize, room))
+                scratch.data.addArray (c.pos, size);
+            c.pos += size;
+
+            if (c.pos < c.end)
+                std::push_heap (cursors.begin(), cursors.end(), later);
+            else
+                cursors.pop_back();
+        }
     }
 
     // Copy back rather than swap: swapping would hand the scratch buffer's capacity to one pool
@@ -390,10 +389,11 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
             auto& c = valueCursors[first];
             const auto bound = timeOf (valueCursors[next]);
             const bool winsTies = c.source < valueCursors[next].source;
+            const auto inRun = [bound, winsTies] (double t) { return t < bound || (winsTies && t == bound); };
             const auto* events = eventsOf (c);
 
             int run = 1;
-            while (c.k + run < c.end && (sortTime (events[2 * run]) < bound || (winsTies && sortTime (events[2 * run]) == bound)))
+            while (c.k + run < c.end && inRun (sortTime (events[2 * run])))
                 ++run;
 
             scratch.appendEvents (events, run);
@@ -405,24 +405,24 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
 
         const auto& last = valueCursors.front();
         scratch.appendEvents (eventsOf (last), last.end - last.k);
-        dest.copyFrom (scratch);
-        return;
     }
-
-    const auto later = [&before] (const ValueCursor& a, const ValueCursor& b) { return before (b, a); };
-    std::make_heap (valueCursors.begin(), valueCursors.end(), later);
-
-    while (! valueCursors.empty())
+    else
     {
-        std::pop_heap (valueCursors.begin(), valueCursors.end(), later);
-        auto& c = valueCursors.back();
-        const auto* b = bufferOf (c.source);
-        scratch.addEvent (b->getData() + 2 * c.k + 1, b->getTime (c.k));
+        const auto later = [&before] (const ValueCursor& a, const ValueCursor& b) { return before (b, a); };
+        std::make_heap (valueCursors.begin(), valueCursors.end(), later);
 
-        if (++c.k < c.end)
-            std::push_heap (valueCursors.begin(), valueCursors.end(), later);
-        else
-            valueCursors.pop_back();
+        while (! valueCursors.empty())
+        {
+            std::pop_heap (valueCursors.begin(), valueCursors.end(), later);
+            auto& c = valueCursors.back();
+            const auto* b = bufferOf (c.source);
+            scratch.addEvent (b->getData() + 2 * c.k + 1, b->getTime (c.k));
+
+            if (++c.k < c.end)
+                std::push_heap (valueCursors.begin(), valueCursors.end(), later);
+            else
+                valueCursors.pop_back();
+        }
     }
 
     // Copied back, not swapped, as for MIDI: each pool buffer keeps the room it was made with.
