@@ -49,14 +49,13 @@ namespace
 
 /*  What the render reads for a node every block: one cache line per step, the steps contiguous, so
     that a long chain walks them in order and touches little else. Its pins' buffer pointers lie in
-    the sequence's slab, also in step order. The rest of a node's share lives in its StepDetails
-    (same index); the lists handed to a block's hook in `hookLists` (same index, pointed at). */
+    the sequence's slab, also in step order, and a block's hook is handed views of them. The rest of
+    a node's share lives in its StepDetails (same index). */
 template <typename FloatType>
 struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
 {
     juce::AudioProcessor* processor = nullptr;   // an InternalPlugin when isBlock
     juce::AudioBuffer<FloatType>* view = nullptr;   // a block's view in sharedViews; null: a view made per block
-    HookLists* lists = nullptr;                  // what its hook is handed
     FramePins pins;                              // its MIDI and value buffers' run in the slab
     GraphNode* node = nullptr;
     std::int16_t numChannels = 0;
@@ -75,14 +74,8 @@ struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
     ProcessStep() noexcept : isBlock (false), hasBypassParameter (false), mayRunUsually (false), passesThrough (false) {}
 
     InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
-};
-
-/*  The lists a block's hook (and a hosted plug-in's call) gets: the same pointers as the slab. */
-template <typename FloatType>
-struct GraphRenderSequence<FloatType>::HookLists
-{
-    MidiBuffers midi;
-    ValueBuffers values;
+    MidiBuffers midiList() const noexcept        { return { pins.midi, pins.numMidi }; }
+    ValueBuffers valueList() const noexcept      { return { pins.values, pins.numValues }; }
 };
 
 /*  What a processor that is no block carries from block to block (hosted plug-ins): what the value
@@ -145,7 +138,6 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
     // a sequence touches no node but to hold it.
     steps.reserve (plan.processes.size());
     details.reserve (plan.processes.size());
-    hookLists.resize (plan.processes.size());
     std::map<std::vector<int>, int> viewOfChannels;
     int viewWithoutChannels = -1;
     std::vector<int> viewOfStep;   // per step: its index in sharedViews, or -1
@@ -185,7 +177,6 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
         jassert (! step.isBlock || &step.block() == p.block);
 
         auto* pinsAt = pinSlab.get() + d.firstPin;
-        step.lists = &hookLists[steps.size() - 1];
         d.channelData = makeEntries<FloatType*> (pinsAt, step.numChannels);
         step.pins.midi = makeEntries<juce::MidiBuffer*> (pinsAt + step.numChannels, step.pins.numMidi);
         step.pins.values = makeEntries<ValueBuffer*> (pinsAt + step.numChannels + step.pins.numMidi, step.pins.numValues);
@@ -398,7 +389,6 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         auto& step = steps[index];
         auto& d = details[index];
 
-        auto& lists = hookLists[index];
         auto* channelData = const_cast<FloatType**> (d.channelData);
         auto* midiData = const_cast<juce::MidiBuffer**> (step.pins.midi);
         auto* valueData = const_cast<ValueBuffer**> (step.pins.values);
@@ -409,15 +399,11 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         for (int i = 0; i < step.numChannels; ++i)
             channelData[i] = pool[audioSlots[i]];
 
-        lists.midi.clearQuick();
-        lists.midi.ensureStorageAllocated (step.pins.numMidi);
         for (int i = 0; i < step.pins.numMidi; ++i)
-            lists.midi.add (midiData[i] = &midiPool[(size_t) midiSlots[i]]);
+            midiData[i] = &midiPool[(size_t) midiSlots[i]];
 
-        lists.values.clearQuick();
-        lists.values.ensureStorageAllocated (step.pins.numValues);
         for (int i = 0; i < step.pins.numValues; ++i)
-            lists.values.add (valueData[i] = &valuePool[(size_t) valueSlots[i]]);
+            valueData[i] = &valuePool[(size_t) valueSlots[i]];
 
         if constexpr (std::is_same_v<FloatType, double>)
             if (step.numChannels > 0)
@@ -538,8 +524,6 @@ void GraphRenderSequence<FloatType>::releaseBuffers()
     for (size_t index = 0; index < steps.size(); ++index)
     {
         auto& step = steps[index];
-        hookLists[index].midi.clear();
-        hookLists[index].values.clear();
         std::fill_n (const_cast<FloatType**> (details[index].channelData), step.numChannels, nullptr);
         std::fill_n (const_cast<juce::MidiBuffer**> (step.pins.midi), step.pins.numMidi, nullptr);
         std::fill_n (const_cast<ValueBuffer**> (step.pins.values), step.pins.numValues, nullptr);
@@ -780,8 +764,9 @@ forcedinline std::uint32_t GraphRenderSequence<FloatType>::process (ProcessStep&
             auto& audio = *step.view;
             audio.setNotClear();
 
-            auto& lists = *step.lists;
-            return block.processUsualBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, flags,
+            auto midi = step.midiList();
+            auto values = step.valueList();
+            return block.processUsualBlockInGraph (audio, midi, values, step.pins, blockElapsedMs, flags,
                                                    step.tradingMidiIns, carriedIn);
         }
     }
@@ -935,7 +920,8 @@ template <typename FloatType>
 void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept
 {
     auto& block = step.block();
-    auto& lists = *step.lists;
+    auto midi = step.midiList();
+    auto values = step.valueList();
 
     if constexpr (std::is_same_v<FloatType, double>)
     {
@@ -944,9 +930,9 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
             auto& single = toSinglePrecision (step, audio);
 
             if (bypassed)
-                block.processBlockBypassed (single, lists.midi, lists.values);
+                block.processBlockBypassed (single, midi, values);
             else
-                block.processBlockInGraph (single, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
+                block.processBlockInGraph (single, midi, values, step.pins, blockElapsedMs, step.tradingMidiIns);
 
             fromSinglePrecision (step, audio);
             return;
@@ -954,16 +940,16 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
     }
 
     if (bypassed)
-        block.processBlockBypassed (audio, lists.midi, lists.values);
+        block.processBlockBypassed (audio, midi, values);
     else
-        block.processBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
+        block.processBlockInGraph (audio, midi, values, step.pins, blockElapsedMs, step.tradingMidiIns);
 }
 
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::callOther (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed,
                                                 const juce::MidiBuffer& hostMidi) noexcept
 {
-    auto& midi = (*step.lists).midi.isEmpty() ? noMidi : *(*step.lists).midi.getUnchecked (0);
+    auto& midi = step.pins.numMidi == 0 ? noMidi : *step.pins.midi[0];
     auto& processor = *step.processor;
     auto* io = detailsOf (step).io;
 
@@ -1015,7 +1001,7 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
     const auto n = audio.getNumSamples();
     const auto rate = processor.getSampleRate();
     const auto activityOn = node.portsActivityEnabled.load (std::memory_order_relaxed);
-    const auto hasValues = (*step.lists).values.size() == 2;
+    const auto hasValues = step.pins.numValues == 2;
 
     if (numParameters > 0 && hasValues)
     {
@@ -1038,8 +1024,8 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
             d.pendingChanges.emplace_back (-1, (double) program);
         }
 
-        const auto& indices = *(*step.lists).values.getUnchecked (0);
-        const auto& values = *(*step.lists).values.getUnchecked (1);
+        const auto& indices = *step.pins.values[0];
+        const auto& values = *step.pins.values[1];
         const auto numIndices = indices.getNumEvents();
 
         for (int j = 0; j < values.getNumEvents(); ++j)
@@ -1074,15 +1060,15 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
     }
 
-    if (activityOn && processor.acceptsMidi() && ! (*step.lists).midi.isEmpty())
-        node.updatePinActivity (0, true, ! (*step.lists).midi.getUnchecked (0)->isEmpty(), n, rate);
+    if (activityOn && processor.acceptsMidi() && step.pins.numMidi > 0)
+        node.updatePinActivity (0, true, ! step.pins.midi[0]->isEmpty(), n, rate);
 
     callOther (step, audio, bypassed, hostMidi);
 
     if (hasValues)
     {
-        auto& indicesOut = *(*step.lists).values.getUnchecked (0);
-        auto& valuesOut = *(*step.lists).values.getUnchecked (1);
+        auto& indicesOut = *step.pins.values[0];
+        auto& valuesOut = *step.pins.values[1];
         indicesOut.clearQuick();
         valuesOut.clearQuick();
 
@@ -1103,8 +1089,8 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
     }
 
-    if (activityOn && processor.producesMidi() && ! (*step.lists).midi.isEmpty())
-        node.updatePinActivity (0, false, ! (*step.lists).midi.getUnchecked (0)->isEmpty(), n, rate);
+    if (activityOn && processor.producesMidi() && step.pins.numMidi > 0)
+        node.updatePinActivity (0, false, ! step.pins.midi[0]->isEmpty(), n, rate);
 }
 
 template <typename FloatType>

@@ -470,7 +470,7 @@ void InternalPluginFrame::runBypassed (juce::AudioBuffer<FloatType>& audio, Midi
 MidiBuffers& InternalPluginFrame::wrapSingle (juce::MidiBuffer& buffer) noexcept
 {
     // A block run on its own is prepared first (which makes the room), or run off the audio thread.
-    jassert (singleMidiBuffer.getRawDataPointer() != nullptr || ! ScopedAudioThread::isAudioThread());
+    jassert (singleMidiBuffer.data() != nullptr || ! ScopedAudioThread::isAudioThread());
     singleMidiBuffer.clearQuick();
     singleMidiBuffer.add (&buffer);
     return singleMidiBuffer;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/EventBufferList.h"
 #include "engine/InternalPluginPins.h"
 #include "engine/NodeHotFlags.h"
 #include "engine/SignalType.h"
@@ -17,10 +18,10 @@ class InternalPlugin;
 
 /** The MIDI buffers handed to a block, one per port; pre-sized by the render sequence and never
     resized on the audio thread. Output port j is written in place into buffer j. */
-using MidiBuffers  = juce::Array<juce::MidiBuffer*>;
+using MidiBuffers  = EventBufferList<juce::MidiBuffer>;
 
 /** The value buffers handed to a block, one per value pin, used the same way. */
-using ValueBuffers = juce::Array<ValueBuffer*>;
+using ValueBuffers = EventBufferList<ValueBuffer>;
 
 /** The event buffers of a block's pins as the graph lays them out for one block: MIDI buffers in
     pin order, then value buffers, never null. The frame reads them for pin activity; the block's

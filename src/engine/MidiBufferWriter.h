@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/EventBufferList.h"
 #include "engine/EventCapacity.h"
 
 namespace deduvave
@@ -131,7 +132,7 @@ template <int N>
 class MidiBufferWriters
 {
 public:
-    explicit MidiBufferWriters (const juce::Array<juce::MidiBuffer*>& ports)
+    explicit MidiBufferWriters (const EventBufferList<juce::MidiBuffer>& ports)
     {
         jassert (ports.size() >= N);
         for (int i = 0; i < N; ++i)
