@@ -49,13 +49,15 @@ namespace
 
 /*  What the render reads for a node every block: one cache line per step, the steps contiguous, so
     that a long chain walks them in order and touches little else. Its pins' buffer pointers lie in
-    the sequence's slab, also in step order, and a block's hook is handed views of them. The rest of
-    a node's share lives in its StepDetails (same index). */
+    the sequence's slab, also in step order. The rest of a node's share lives in its StepDetails
+    (same index); the views of its pointers handed to a block's hook in `hookLists` (same index,
+    pointed at). */
 template <typename FloatType>
 struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
 {
     juce::AudioProcessor* processor = nullptr;   // an InternalPlugin when isBlock
     juce::AudioBuffer<FloatType>* view = nullptr;   // a block's view in sharedViews; null: a view made per block
+    HookLists* lists = nullptr;                  // what its hook is handed
     FramePins pins;                              // its MIDI and value buffers' run in the slab
     GraphNode* node = nullptr;
     std::int16_t numChannels = 0;
@@ -74,8 +76,17 @@ struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
     ProcessStep() noexcept : isBlock (false), hasBypassParameter (false), mayRunUsually (false), passesThrough (false) {}
 
     InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
-    MidiBuffers midiList() const noexcept        { return { pins.midi, pins.numMidi }; }
-    ValueBuffers valueList() const noexcept      { return { pins.values, pins.numValues }; }
+};
+
+/*  The lists a block's hook (and a hosted plug-in's call) gets: views of the step's run of the slab,
+    made with the step. Lists of their own were two more heap pieces a block, scattered wherever the
+    allocator had room, and read every callback; views made per call were a dozen more instructions
+    a block. */
+template <typename FloatType>
+struct GraphRenderSequence<FloatType>::HookLists
+{
+    MidiBuffers midi;
+    ValueBuffers values;
 };
 
 /*  What a processor that is no block carries from block to block (hosted plug-ins): what the value
@@ -138,6 +149,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
     // a sequence touches no node but to hold it.
     steps.reserve (plan.processes.size());
     details.reserve (plan.processes.size());
+    hookLists.reserve (plan.processes.size());
     std::map<std::vector<int>, int> viewOfChannels;
     int viewWithoutChannels = -1;
     std::vector<int> viewOfStep;   // per step: its index in sharedViews, or -1
@@ -180,6 +192,9 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
         d.channelData = makeEntries<FloatType*> (pinsAt, step.numChannels);
         step.pins.midi = makeEntries<juce::MidiBuffer*> (pinsAt + step.numChannels, step.pins.numMidi);
         step.pins.values = makeEntries<ValueBuffer*> (pinsAt + step.numChannels + step.pins.numMidi, step.pins.numValues);
+        step.lists = &hookLists.emplace_back();
+        step.lists->midi = MidiBuffers (step.pins.midi, step.pins.numMidi);
+        step.lists->values = ValueBuffers (step.pins.values, step.pins.numValues);
 
         // Wide views would allocate when pointed elsewhere: those keep one per step. The many
         // blocks without audio share one view without channels, found without a look-up.
@@ -399,6 +414,7 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
         for (int i = 0; i < step.numChannels; ++i)
             channelData[i] = pool[audioSlots[i]];
 
+        // The hook's lists are views of these entries: pointing the entries points them.
         for (int i = 0; i < step.pins.numMidi; ++i)
             midiData[i] = &midiPool[(size_t) midiSlots[i]];
 
@@ -764,9 +780,8 @@ forcedinline std::uint32_t GraphRenderSequence<FloatType>::process (ProcessStep&
             auto& audio = *step.view;
             audio.setNotClear();
 
-            auto midi = step.midiList();
-            auto values = step.valueList();
-            return block.processUsualBlockInGraph (audio, midi, values, step.pins, blockElapsedMs, flags,
+            auto& lists = *step.lists;
+            return block.processUsualBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, flags,
                                                    step.tradingMidiIns, carriedIn);
         }
     }
@@ -920,8 +935,7 @@ template <typename FloatType>
 void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept
 {
     auto& block = step.block();
-    auto midi = step.midiList();
-    auto values = step.valueList();
+    auto& lists = *step.lists;
 
     if constexpr (std::is_same_v<FloatType, double>)
     {
@@ -930,9 +944,9 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
             auto& single = toSinglePrecision (step, audio);
 
             if (bypassed)
-                block.processBlockBypassed (single, midi, values);
+                block.processBlockBypassed (single, lists.midi, lists.values);
             else
-                block.processBlockInGraph (single, midi, values, step.pins, blockElapsedMs, step.tradingMidiIns);
+                block.processBlockInGraph (single, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
 
             fromSinglePrecision (step, audio);
             return;
@@ -940,16 +954,16 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
     }
 
     if (bypassed)
-        block.processBlockBypassed (audio, midi, values);
+        block.processBlockBypassed (audio, lists.midi, lists.values);
     else
-        block.processBlockInGraph (audio, midi, values, step.pins, blockElapsedMs, step.tradingMidiIns);
+        block.processBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
 }
 
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::callOther (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed,
                                                 const juce::MidiBuffer& hostMidi) noexcept
 {
-    auto& midi = step.pins.numMidi == 0 ? noMidi : *step.pins.midi[0];
+    auto& midi = (*step.lists).midi.isEmpty() ? noMidi : *(*step.lists).midi.getUnchecked (0);
     auto& processor = *step.processor;
     auto* io = detailsOf (step).io;
 
@@ -1001,7 +1015,7 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
     const auto n = audio.getNumSamples();
     const auto rate = processor.getSampleRate();
     const auto activityOn = node.portsActivityEnabled.load (std::memory_order_relaxed);
-    const auto hasValues = step.pins.numValues == 2;
+    const auto hasValues = (*step.lists).values.size() == 2;
 
     if (numParameters > 0 && hasValues)
     {
@@ -1024,8 +1038,8 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
             d.pendingChanges.emplace_back (-1, (double) program);
         }
 
-        const auto& indices = *step.pins.values[0];
-        const auto& values = *step.pins.values[1];
+        const auto& indices = *(*step.lists).values.getUnchecked (0);
+        const auto& values = *(*step.lists).values.getUnchecked (1);
         const auto numIndices = indices.getNumEvents();
 
         for (int j = 0; j < values.getNumEvents(); ++j)
@@ -1060,15 +1074,15 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
     }
 
-    if (activityOn && processor.acceptsMidi() && step.pins.numMidi > 0)
-        node.updatePinActivity (0, true, ! step.pins.midi[0]->isEmpty(), n, rate);
+    if (activityOn && processor.acceptsMidi() && ! (*step.lists).midi.isEmpty())
+        node.updatePinActivity (0, true, ! (*step.lists).midi.getUnchecked (0)->isEmpty(), n, rate);
 
     callOther (step, audio, bypassed, hostMidi);
 
     if (hasValues)
     {
-        auto& indicesOut = *step.pins.values[0];
-        auto& valuesOut = *step.pins.values[1];
+        auto& indicesOut = *(*step.lists).values.getUnchecked (0);
+        auto& valuesOut = *(*step.lists).values.getUnchecked (1);
         indicesOut.clearQuick();
         valuesOut.clearQuick();
 
@@ -1089,8 +1103,8 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
     }
 
-    if (activityOn && processor.producesMidi() && step.pins.numMidi > 0)
-        node.updatePinActivity (0, false, ! step.pins.midi[0]->isEmpty(), n, rate);
+    if (activityOn && processor.producesMidi() && ! (*step.lists).midi.isEmpty())
+        node.updatePinActivity (0, false, ! (*step.lists).midi.getUnchecked (0)->isEmpty(), n, rate);
 }
 
 template <typename FloatType>

@@ -78,6 +78,7 @@ private:
     struct ProcessStep;
     struct StepDetails;
     struct OtherState;
+    struct HookLists;
 
     /** One pointer's room in the slab of the steps' pin pointers. */
     struct PinEntry { alignas (void*) unsigned char bytes[sizeof (void*)]; };
@@ -123,6 +124,7 @@ private:
     std::vector<int> midiRoom, valueRoom;   // per pool slot: bytes, doubles
     std::vector<ProcessStep> steps;   // contiguous: the render walks them in order
     std::vector<StepDetails> details; // one per step, same order
+    std::vector<HookLists> hookLists; // one per step, same order (never grown past its reserve: the steps point into it)
     std::vector<juce::AudioBuffer<float>> scratch;   // the double sequence's: per step with channels, a single-precision processor's copy
     size_t numScratch = 0;
     juce::AudioBuffer<float> noChannels;             // ... shared by the steps without audio (most blocks): it holds no samples
