@@ -51,6 +51,25 @@ namespace
         copies its run whole; past it, a heap passes one event at a time. */
     constexpr size_t maxLookedAlong = 8;
 
+    /** Past maxLookedAlong: a min-heap on the merge's order passes one event at a time.
+        takeOne appends a cursor's next event, steps past it and says whether it has more. */
+    template <typename Cursor, typename Before, typename TakeOne>
+    void mergeThroughHeap (std::vector<Cursor>& cursors, Before before, TakeOne takeOne) noexcept
+    {
+        const auto later = [&before] (const Cursor& a, const Cursor& b) { return before (b, a); };
+        std::make_heap (cursors.begin(), cursors.end(), later);
+
+        while (! cursors.empty())
+        {
+            std::pop_heap (cursors.begin(), cursors.end(), later);
+
+            if (takeOne (cursors.back()))
+                std::push_heap (cursors.begin(), cursors.end(), later);
+            else
+                cursors.pop_back();
+        }
+    }
+
     /** Of at least two cursors, the one whose next event comes first, and the first of the others. */
     template <typename Cursor, typename Before>
     std::pair<size_t, size_t> firstAndNext (const std::vector<Cursor>& cursors, Before before) noexcept
@@ -212,24 +231,14 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
     }
     else
     {
-        // Min-heap on the same order.
-        const auto later = [&before] (const Cursor& a, const Cursor& b) { return before (b, a); };
-        std::make_heap (cursors.begin(), cursors.end(), later);
-
-        while (! cursors.empty())
+        mergeThroughHeap (cursors, before, [&] (Cursor& c)
         {
-            std::pop_heap (cursors.begin(), cursors.end(), later);
-            auto& c = cursors.back();
             const auto size = sizeAt (c.pos);
             if (EventCapacity::admits (scratch, size - headerSize, room))
                 scratch.data.addArray (c.pos, size);
             c.pos += size;
-
-            if (c.pos < c.end)
-                std::push_heap (cursors.begin(), cursors.end(), later);
-            else
-                cursors.pop_back();
-        }
+            return c.pos < c.end;
+        });
     }
 
     // Copy back rather than swap: swapping would hand the scratch buffer's capacity to one pool
@@ -408,21 +417,12 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
     }
     else
     {
-        const auto later = [&before] (const ValueCursor& a, const ValueCursor& b) { return before (b, a); };
-        std::make_heap (valueCursors.begin(), valueCursors.end(), later);
-
-        while (! valueCursors.empty())
+        mergeThroughHeap (valueCursors, before, [&] (ValueCursor& c)
         {
-            std::pop_heap (valueCursors.begin(), valueCursors.end(), later);
-            auto& c = valueCursors.back();
             const auto* b = bufferOf (c.source);
             scratch.addEvent (b->getData() + 2 * c.k + 1, b->getTime (c.k));
-
-            if (++c.k < c.end)
-                std::push_heap (valueCursors.begin(), valueCursors.end(), later);
-            else
-                valueCursors.pop_back();
-        }
+            return ++c.k < c.end;
+        });
     }
 
     // Copied back, not swapped, as for MIDI: each pool buffer keeps the room it was made with.
