@@ -109,8 +109,6 @@ public:
         add (second, others...);
     }
 
-    void set (int i, Buffer* p) noexcept             { jassert (! isView() && juce::isPositiveAndBelow (i, used)); items[i] = p; }
-
     void ensureStorageAllocated (int n)
     {
         jassert (! isView());
