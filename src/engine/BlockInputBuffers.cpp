@@ -9,13 +9,13 @@ namespace deduvave
 void BlockInputBuffers::addMidiInputs (int count)
 {
     for (int i = 0; i < count; ++i)
-        internalMidiBuffers.add (new juce::MidiBuffer())->ensureSize ((size_t) inputMidiRoom);
+        internalMidiBuffers.add (new juce::MidiBuffer());
 }
 
 void BlockInputBuffers::addValueInputs (int count)
 {
     for (int i = 0; i < count; ++i)
-        internalValueBuffers.add (new ValueBuffer (inputValueRoom));
+        internalValueBuffers.add (new ValueBuffer());
 
     lastValues.insertMultiple (lastValues.size(), 0.0, count);
 }

@@ -167,6 +167,7 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
     refreshPinLayout();
+    makeInputRoom();
 
     if (owningNode == nullptr)
         frame.makeSingleBufferRoom();   // run on its own, through the library's single-buffer calls

@@ -65,7 +65,7 @@ namespace internal_plugin_test
         TestBlockIO io;
     };
 
-TEST (InternalPlugin, ConstructorFormsSizeTheInternalBuffers)
+TEST (InternalPlugin, ConstructorFormsMakeTheInternalBuffersAndPreparingGivesThemTheirRoom)
 {
     PlainBlock plain ("Plain", 0, 0, 0);
     EXPECT_EQ (plain.getNumInternalMidiBuffers(), 0);
@@ -75,7 +75,24 @@ TEST (InternalPlugin, ConstructorFormsSizeTheInternalBuffers)
     TestBlock block;
     ASSERT_EQ (block.getNumInternalMidiBuffers(), 2);
     ASSERT_EQ (block.getNumInternalValueBuffers(), 2);
-    EXPECT_EQ (block.getInternalValueBuffer (1)->getAllocated(), 1544);
+
+    // The room is made when the block is prepared, not among the blocks as they are made.
+    EXPECT_EQ (block.getInternalValueBuffer (1)->getAllocated(), 0);
+    EXPECT_EQ (block.getInternalMidiBuffer (1)->data.begin(), nullptr);
+    block.prepareToPlay (48000.0, 64);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (block.getInternalValueBuffer (i)->getAllocated(), 1544);
+
+        // Filled to its room, the MIDI buffer keeps its storage.
+        auto& bytes = block.getInternalMidiBuffer (i)->data;
+        const auto* storage = bytes.begin();
+        ASSERT_NE (storage, nullptr);
+        bytes.insertMultiple (0, 0, block.getInputMidiRoom());
+        EXPECT_EQ (bytes.begin(), storage);
+        bytes.clearQuick();
+    }
     EXPECT_EQ (block.getInternalValueBuffer (1)->getUsed(), 0);
     EXPECT_EQ (block.getLastValues(), (juce::Array<double> { 0.0, 0.0 }));
     EXPECT_TRUE (block.isActive());

@@ -50,16 +50,15 @@ public:
         processPorts (audio.getNumSamples(), ports);
     }
 
-    /** Message thread: the captured input buffers are made again here, larger than their room
-        (which the graph keeps and trades by). Made among the blocks instead, where the blocks
-        were made, they put a 500-block render's lines in one another's way in the cache: half
-        again as many misses, measured. */
+    /** Message thread: the captured input buffers get more than their room (which the graph
+        keeps and trades by), here, where every block's input room is made (makeInputRoom()),
+        away from where the blocks were made. Sized first, they are allocated once. */
     void prepareToPlay (double sampleRate, int maximumBlockSize) override
     {
         DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
-        InternalPlugin::prepareToPlay (sampleRate, maximumBlockSize);
         for (auto* captured : this->internalMidiBuffers)
             captured->ensureSize (capturedBufferBytes);
+        InternalPlugin::prepareToPlay (sampleRate, maximumBlockSize);
     }
 
 protected:
