@@ -43,9 +43,8 @@ protected:
     /** Makes the buffers that addMidiInputs() and addValueInputs() made hold the room reserved
         so far. The block's prepareToPlay() calls it, before the block is run. Made with the block
         instead, 4 KB of MIDI room and 12 KB of value room lay between one block and the next, and
-        a large graph's blocks were spread over that many more pages and cache lines that share a
-        set: twice the realistic setup ran 10 % slower at rest and 6 % slower with events.
-        Message thread. */
+        a large graph's blocks were spread over that many more pages: twice the realistic setup
+        ran 7-10 % slower at rest and 2-6 % slower with events. Message thread. */
     void makeInputRoom()   { reserveInputRoom (inputMidiRoom, inputValueRoom); }
 
     /** Whether internal value buffer i may hold events: the frame staged some there and the
