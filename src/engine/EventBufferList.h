@@ -33,29 +33,17 @@ public:
         jassert (n >= 0 && (n == 0 || pointers != nullptr));
     }
 
-    EventBufferList (std::initializer_list<Buffer*> pointers)
-    {
-        ensureStorageAllocated ((int) pointers.size());
-        for (auto* p : pointers)
-            add (p);
-    }
+    EventBufferList (std::initializer_list<Buffer*> pointers)   { append (pointers.begin(), (int) pointers.size()); }
 
     /** A copy holds its own pointers, whatever the original was. */
-    EventBufferList (const EventBufferList& other)
-    {
-        ensureStorageAllocated (other.used);
-        for (auto* p : other)
-            add (p);
-    }
+    EventBufferList (const EventBufferList& other)                { append (other.items, other.used); }
 
     EventBufferList& operator= (const EventBufferList& other)
     {
         if (this != &other)
         {
             clearQuick();
-            ensureStorageAllocated (other.used);
-            for (auto* p : other)
-                add (p);
+            append (other.items, other.used);
         }
         return *this;
     }
@@ -133,6 +121,14 @@ public:
     }
 
 private:
+    /** Adds n pointers to a list of its own, growing it once. */
+    void append (Buffer* const* pointers, int n)
+    {
+        ensureStorageAllocated (used + n);
+        for (int i = 0; i < n; ++i)
+            add (pointers[i]);
+    }
+
     void grow (int newRoom)
     {
         auto fresh = std::make_unique<Buffer*[]> ((size_t) newRoom);
