@@ -372,6 +372,7 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
     for (size_t i = 0; i < valuePool.size(); ++i)
         valuePool[i].ensureCapacity (valueRoom[i]);
 
+    prepareInputRoom();
     splitMidi.ensureSize (midiBytesPerBuffer);
     mergeScratchMidi.ensureSize ((size_t) *std::max_element (midiRoom.begin(), midiRoom.end()));
     mergeScratchValues.ensureCapacity (*std::max_element (valueRoom.begin(), valueRoom.end()));
@@ -455,6 +456,34 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
     made with that room: every storage passed around among them then holds it. An input's
     storage holds its room (the block keeps it so) and the pool's theirs, in every sequence.
     Returns the bytes to reserve per pool buffer. Message thread. */
+template <typename FloatType>
+void GraphRenderSequence<FloatType>::prepareInputRoom()
+{
+    // Input i's storage holds the largest room of the blocks that have an input i.
+    int midiBytes[SharedInputRoom::numMidiInputs] {}, valueDoubles[SharedInputRoom::numValueInputs] {};
+    int numMidi = 0, numValues = 0;
+
+    for (const auto& step : steps)
+    {
+        if (! step.isBlock)
+            continue;
+
+        const auto& block = step.block();
+        const int midiInputs = std::min (block.getNumInternalMidiBuffers(), SharedInputRoom::numMidiInputs);
+        const int valueInputs = std::min (block.getNumInternalValueBuffers(), SharedInputRoom::numValueInputs);
+
+        for (int i = 0; i < midiInputs; ++i)
+            midiBytes[i] = std::max (midiBytes[i], block.getInputMidiRoom());
+        for (int i = 0; i < valueInputs; ++i)
+            valueDoubles[i] = std::max (valueDoubles[i], block.getInputValueRoom());
+
+        numMidi = std::max (numMidi, midiInputs);
+        numValues = std::max (numValues, valueInputs);
+    }
+
+    inputRoom.prepare (midiBytes, numMidi, valueDoubles, numValues);
+}
+
 template <typename FloatType>
 std::vector<int> GraphRenderSequence<FloatType>::chooseTradingInputs()
 {
@@ -558,8 +587,10 @@ void GraphRenderSequence<FloatType>::perform (juce::AudioBuffer<FloatType>& buff
     if (blockSize <= 0 || numSamples <= 0)
         return;
 
-    // Blocks writing into the pool find each buffer's room here.
+    // Blocks writing into the pool find each buffer's room here, and take their inputs into a
+    // storage they share.
     const EventCapacity::PoolRooms rooms (midiPool.data(), (int) midiPool.size(), midiRoom.data());
+    const SharedInputRoom::Use sharedInputs (inputRoom);
 
     if (numSamples <= blockSize)
     {

@@ -11,6 +11,7 @@
 #include "engine/NodeHotFlags.h"
 #include "engine/PiecePlayHead.h"
 #include "engine/RenderPlan.h"
+#include "engine/SharedInputRoom.h"
 #include "engine/ValueBuffer.h"
 
 namespace deduvave
@@ -104,6 +105,7 @@ private:
     void performBlock (juce::AudioBuffer<FloatType>& buffer, const juce::MidiBuffer& midi, PiecePlayHead* playHead) noexcept;
     void pointSharedViews (int numSamples) noexcept;
     std::vector<int> chooseTradingInputs();
+    void prepareInputRoom();
     void handOnCarriedMasks();
     void foldValueClears();
     std::uint32_t process (ProcessStep&, int numSamples, const juce::MidiBuffer& hostMidi, std::uint32_t handed) noexcept;
@@ -159,6 +161,7 @@ private:
     std::vector<const juce::MidiBuffer*> mergeMidiSources;
     std::vector<const ValueBuffer*> mergeValueSources;
     EventMerge merger;
+    SharedInputRoom inputRoom;   // lent to the blocks' inputs one pass at a time
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphRenderSequence)
 };

@@ -416,11 +416,13 @@ forcedinline std::uint32_t InternalPluginFrame::runSettling (InternalPlugin& sel
     if (! showActivity)
     {
         self.processBlockInternal (audio, midi, values);
+        takeBackLentInputs();
         return 0;
     }
 
     settleSide (buffers, 0, elapsedMs, carriedIn != 0 ? carriedIn : carriedMask (buffers));
     self.processBlockInternal (audio, midi, values);
+    takeBackLentInputs();
 
     const auto carriedOut = carriedMask (buffers);
     settleSide (buffers, 1, elapsedMs, carriedOut);

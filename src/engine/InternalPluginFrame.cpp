@@ -398,6 +398,8 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
     else
         owner.processBlockInternal (audio, midi);
 
+    takeBackLentInputs();
+
     if (showActivity)
         updateSettlingActivity (buffers, 1, elapsedMs);
 }
@@ -422,6 +424,7 @@ void InternalPluginFrame::runInGraphUnusual (InternalPlugin& self, juce::AudioBu
 
     state.tradingMidiInputs = tradingMidiInputs;
     self.processBlockInternal (audio, midi, values);
+    takeBackLentInputs();
 
     if (showActivity)
         updateSettlingActivity (buffers, 1, elapsedMs);
@@ -487,8 +490,17 @@ void InternalPluginFrame::takeMidiInput (int index, juce::MidiBuffer& source, in
 
     if (auto* internal = owner.internalMidiBuffers[index])
     {
-        MidiBufferWriter::moveWindow (source, *internal, numSamples, owner.inputMidiRoom,
-                                      (state.tradingMidiInputs & bit) != 0);   // handed over where it may be
+        // A whole window is handed over where the render made the storages tradable. Else, in a
+        // render, the events are copied into the storage every block shares, not the block's own.
+        if ((state.tradingMidiInputs & bit) == 0
+            || ! MidiBufferWriter::tradeWholeWindow (source, *internal, numSamples, owner.inputMidiRoom))
+        {
+            if (const int bytes = source.data.size(); bytes > 0 && bytes <= owner.inputMidiRoom)
+                if (auto* room = SharedInputRoom::current())
+                    room->lendMidi (&owner, index, *internal, bytes);
+
+            MidiBufferWriter::moveWindow (source, *internal, numSamples, owner.inputMidiRoom);
+        }
 
         if (internal->data.isEmpty())
             state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs & ~bit);
@@ -535,6 +547,10 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
         {
             if (auto* internal = owner.internalValueBuffers[i])
             {
+                if (const int doubles = source->getUsed(); doubles <= owner.inputValueRoom)
+                    if (auto* room = SharedInputRoom::current())
+                        room->lendValues (&owner, i, *internal, doubles);
+
                 const auto* events = source->getData();
 
                 for (int k = 0, n = source->getNumEvents(); k < n; ++k)

@@ -8,6 +8,7 @@
 #include "engine/EventBufferList.h"
 #include "engine/InternalPluginPins.h"
 #include "engine/NodeHotFlags.h"
+#include "engine/SharedInputRoom.h"
 #include "engine/SignalType.h"
 #include "engine/ValueBuffer.h"
 
@@ -131,6 +132,14 @@ public:
         owner's internal buffer `index` (handed over where the render made the storages tradable,
         copied up to the owner's input room otherwise); events outside stay in `source`. */
     void takeMidiInput (int index, juce::MidiBuffer& source, int numSamples);
+
+    /** After the hook: takes back the storage the render's room lent the inputs for the pass
+        (SharedInputRoom). One thread-local read when nothing was lent. */
+    void takeBackLentInputs() noexcept
+    {
+        if (auto* room = SharedInputRoom::current(); room != nullptr && room->isLent())
+            state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs & ~room->takeBack (&owner));
+    }
 
     void processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept;
     void processStatuses (const ValueBuffers& buffers, int numSamples, bool isInput) noexcept;

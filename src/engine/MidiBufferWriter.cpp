@@ -130,8 +130,25 @@ void MidiBufferWriter::addWithByte (const juce::MidiMessageMetadata& event, int 
     add (message, event.numBytes, event.samplePosition);
 }
 
-void MidiBufferWriter::moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes,
-                                   bool mayTrade)
+bool MidiBufferWriter::tradeWholeWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes)
+{
+    if (! to.data.isEmpty())
+        to.data.clearQuick();   // keeps its storage
+
+    if (from.data.isEmpty())
+        return false;
+
+    const auto window = findWindow (from, 0, numSamples);
+    const int toRoom = capacityBytes > 0 ? capacityBytes : EventCapacity::capacityOf (to);
+
+    if (window.start != 0 || window.end != from.data.size() || window.end > toRoom)
+        return false;
+
+    from.swapWith (to);   // `from` takes `to`'s emptied storage
+    return true;
+}
+
+void MidiBufferWriter::moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes)
 {
     if (! to.data.isEmpty())
         to.data.clearQuick();   // keeps its storage
@@ -143,16 +160,6 @@ void MidiBufferWriter::moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to,
 
     if (window.start == window.end)
         return;
-
-    // The whole buffer in the window (the usual case) is handed over, not copied, where the
-    // caller made both storages hold either buffer's room.
-    const int toRoom = capacityBytes > 0 ? capacityBytes : EventCapacity::capacityOf (to);
-
-    if (mayTrade && window.start == 0 && window.end == from.data.size() && window.end <= toRoom)
-    {
-        from.swapWith (to);   // `from` takes `to`'s emptied storage
-        return;
-    }
 
     // Events arrive in time order: each is appended, never searched for.
     MidiBufferWriter writer (to, capacityBytes);

@@ -101,12 +101,15 @@ public:
 
     /** Input intake in linear time: empties `to` (keeping its storage) and moves the events of
         `from` at positions [0, numSamples) into it; events outside stay in `from`. Audio thread;
-        refuses (and counts) what would take `to` past capacityBytes (0: its capacityOf()).
-        mayTrade: the caller made each storage hold the room of either buffer, for as long as
-        they may trade (storage never shrinks on the audio thread); then, when every event lies
-        inside and fits, the two buffers trade storage instead of copying. */
-    static void moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes = 0,
-                            bool mayTrade = false);
+        refuses (and counts) what would take `to` past capacityBytes (0: its capacityOf()). */
+    static void moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes = 0);
+
+    /** The intake's other form, for buffers whose storages the caller made hold the room of
+        either (for as long as they may trade; storage never shrinks on the audio thread): empties
+        `to` and, when every event of `from` lies in [0, numSamples) and fits capacityBytes (0:
+        capacityOf() `to`), trades the two storages instead of copying and returns true. Else
+        returns false with `from` as it was. */
+    static bool tradeWholeWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes = 0);
 
     /** Removes the bytes [from, to) of the buffer's storage (whole events) without giving
         storage back, as removeWindow() does. Audio thread. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <utility>
 
 namespace deduvave
 {
@@ -94,6 +95,16 @@ public:
     /** Copies the events of another buffer, reusing this buffer's storage when it fits; on the
         audio thread the earliest events that fit, the rest refused. */
     void copyFrom (const ValueBuffer& other);
+
+    /** Exchanges storage, events and reserved capacity with another buffer: its events move
+        here and these there, nothing copied or allocated. */
+    void swapWith (ValueBuffer& other) noexcept
+    {
+        std::swap (data, other.data);
+        std::swap (allocated, other.allocated);
+        std::swap (used, other.used);
+        std::swap (reserved, other.reserved);
+    }
 
     int getNumEvents() const noexcept                { return used / 2; }
     double getTime (int k) const noexcept            { return data[2 * k]; }

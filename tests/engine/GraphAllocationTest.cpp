@@ -312,19 +312,21 @@ namespace handOver
         using InternalPlugin::processBlockInternal;
         void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers& values) override
         {
-            const auto* storage = getInternalMidiBuffer (0)->data.begin();
+            const auto* own = getInternalMidiBuffer (0)->data.begin();
             takeInputs (audio, midi, values);
             const auto& taken = *getInternalMidiBuffer (0);
 
+            // Handed over, the port holds what was the block's storage; copied, the block holds
+            // the storage the render lends, or else its own.
             if (! taken.isEmpty())
-                ++(taken.data.begin() != storage ? handedOver : copied);
+                ++(midi[0]->data.begin() == own ? handedOver : taken.data.begin() != own ? copied : copiedIntoOwn);
 
             MidiBufferWriter writer (*midi[0]);
             for (const auto e : taken)
                 writer.add (e);
         }
 
-        int handedOver = 0, copied = 0;
+        int handedOver = 0, copied = 0, copiedIntoOwn = 0;
     };
 
     /** Checks each block's events: the count inside the block and their values in order. */
@@ -357,7 +359,8 @@ namespace handOver
 }
 
 // A block's whole window of MIDI is handed over (the pool's buffer and the block's trade
-// storage) where the render sequence allowed it, and copied otherwise. Whatever storage a
+// storage) where the render sequence allowed it, and copied otherwise, into the storage the
+// render lends every block in turn, never into the block's own. Whatever storage a
 // trade passes on, every buffer keeps the room it may be written to: nothing allocates on the
 // audio thread (the source fills its buffer to the room it was given), nothing is refused,
 // every event arrives in order, and each block's own buffers still take their whole room.
@@ -439,7 +442,7 @@ TEST (GraphAllocation, WholeWindowsAreHandedOverAndEveryBufferKeepsItsRoom)
         }
 
         for (auto* t : chain)
-            t->handedOver = t->copied = 0;
+            t->handedOver = t->copied = t->copiedIntoOwn = 0;
 
         constexpr int measured = 100;
         const auto refusedBefore = EventCapacity::getTotalRefused();
@@ -461,6 +464,9 @@ TEST (GraphAllocation, WholeWindowsAreHandedOverAndEveryBufferKeepsItsRoom)
             SCOPED_TRACE ("block " + std::to_string (i));
             EXPECT_EQ (chain[i]->handedOver, c.handedOver[i] == 'y' ? measured : 0);
             EXPECT_EQ (chain[i]->copied, c.handedOver[i] == 'n' ? measured : 0);
+            EXPECT_EQ (chain[i]->copiedIntoOwn, 0);
+            if (c.handedOver[i] != 'y')
+                EXPECT_TRUE (chain[i]->getInternalMidiBuffer (0)->isEmpty());   // the lent storage went back with the events
             EXPECT_TRUE (takesItsWholeInputRoom (*chain[i]));
         }
     }

@@ -199,10 +199,15 @@ TEST (MidiBufferWriter, HandsTheWholeWindowOverOnlyWhereTradingIsAllowedAndItAll
 
         const auto* portStorage = port.data.begin();
         const auto* targetStorage = target.data.begin();
+        bool traded = false;
         {
             const ScopedAudioThread audioThread;
-            MidiBufferWriter::moveWindow (port, target, 64, c.targetRoom, c.mayTrade);
+            traded = c.mayTrade && MidiBufferWriter::tradeWholeWindow (port, target, 64, c.targetRoom);
+            if (! traded)
+                MidiBufferWriter::moveWindow (port, target, 64, c.targetRoom);
         }
+
+        EXPECT_EQ (traded, c.handedOver);
 
         EXPECT_EQ (eventsOf (target), inside);
         EXPECT_EQ (eventsOf (port), outside);

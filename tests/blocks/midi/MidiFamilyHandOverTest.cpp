@@ -237,7 +237,9 @@ TEST (MidiFamilyHandOver, WholeWindowsAreHandedOverWhereTheRoomsAgreeAndCopiedEl
             const auto sinkStart = sink.samplesDone;
             const auto sourceStart = source.samplesDone, secondStart = second != nullptr ? second->samplesDone : 0;
 
-            std::vector<int> handedOver (chain.size()), copied (chain.size());
+            // A copied window goes into the storage the render lends every block in turn and is
+            // dropped with it after the pass: a block's own storage never holds it.
+            std::vector<int> handedOver (chain.size()), keptInOwnStorage (chain.size());
             std::vector<const juce::uint8*> storage (chain.size());
             const auto refusedBefore = EventCapacity::getTotalRefused();
             size_t allocations = 0;
@@ -254,7 +256,7 @@ TEST (MidiFamilyHandOver, WholeWindowsAreHandedOverWhereTheRoomsAgreeAndCopiedEl
                     {
                         const auto& captured = *chain[i]->getInternalMidiBuffer (0);
                         if (! captured.isEmpty())
-                            ++(captured.data.begin() != storage[i] ? handedOver : copied)[i];
+                            ++(captured.data.begin() != storage[i] ? handedOver : keptInOwnStorage)[i];
                     }
                 }
                 allocations = counter.getCount();
@@ -268,7 +270,7 @@ TEST (MidiFamilyHandOver, WholeWindowsAreHandedOverWhereTheRoomsAgreeAndCopiedEl
             {
                 SCOPED_TRACE (chain[i]->getName().toStdString());
                 EXPECT_EQ (handedOver[i], c.handedOver[i] == 'y' ? measured : 0);
-                EXPECT_EQ (copied[i], c.handedOver[i] == 'n' ? measured : 0);
+                EXPECT_EQ (keptInOwnStorage[i], 0);
                 EXPECT_TRUE (takesItsWholeInputRoom (*chain[i]));
             }
 
