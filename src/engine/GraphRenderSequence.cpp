@@ -812,8 +812,14 @@ forcedinline std::uint32_t GraphRenderSequence<FloatType>::process (ProcessStep&
             audio.setNotClear();
 
             auto& lists = *step.lists;
-            return block.processUsualBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, flags,
-                                                   step.tradingMidiIns, carriedIn);
+            const auto carriedOut = block.processUsualBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs,
+                                                                    flags, step.tradingMidiIns, carriedIn);
+
+            // What the block's inputs borrowed for its pass goes back before the next block's.
+            if (inputRoom.isLent())
+                block.takeBackLentInputs (inputRoom);
+
+            return carriedOut;
         }
     }
 
@@ -979,6 +985,9 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
             else
                 block.processBlockInGraph (single, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
 
+            if (inputRoom.isLent())
+                block.takeBackLentInputs (inputRoom);
+
             fromSinglePrecision (step, audio);
             return;
         }
@@ -988,6 +997,9 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
         block.processBlockBypassed (audio, lists.midi, lists.values);
     else
         block.processBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
+
+    if (inputRoom.isLent())
+        block.takeBackLentInputs (inputRoom);
 }
 
 template <typename FloatType>

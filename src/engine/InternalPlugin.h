@@ -153,6 +153,10 @@ public:
         return frame.runUsualPassingThrough (pins, elapsedMs, flagsWord, carriedIn);
     }
 
+    /** After a pass in a render: takes back what the render's room lent the block's inputs
+        (SharedInputRoom). The render asks only when the room is lent. Audio thread. */
+    void takeBackLentInputs (SharedInputRoom& room) noexcept   { frame.takeBackLentInputs (room); }
+
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<double>&, MidiBuffers&);
     void processBlockBypassed (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
@@ -416,13 +420,11 @@ forcedinline std::uint32_t InternalPluginFrame::runSettling (InternalPlugin& sel
     if (! showActivity)
     {
         self.processBlockInternal (audio, midi, values);
-        takeBackLentInputs();
         return 0;
     }
 
     settleSide (buffers, 0, elapsedMs, carriedIn != 0 ? carriedIn : carriedMask (buffers));
     self.processBlockInternal (audio, midi, values);
-    takeBackLentInputs();
 
     const auto carriedOut = carriedMask (buffers);
     settleSide (buffers, 1, elapsedMs, carriedOut);

@@ -398,7 +398,9 @@ void InternalPluginFrame::run (juce::AudioBuffer<FloatType>& audio, MidiBuffers&
     else
         owner.processBlockInternal (audio, midi);
 
-    takeBackLentInputs();
+    // Run inside a render (a block running another), it may have borrowed from the render's room.
+    if (auto* room = SharedInputRoom::current())
+        takeBackLentInputs (*room);
 
     if (showActivity)
         updateSettlingActivity (buffers, 1, elapsedMs);
@@ -424,7 +426,6 @@ void InternalPluginFrame::runInGraphUnusual (InternalPlugin& self, juce::AudioBu
 
     state.tradingMidiInputs = tradingMidiInputs;
     self.processBlockInternal (audio, midi, values);
-    takeBackLentInputs();
 
     if (showActivity)
         updateSettlingActivity (buffers, 1, elapsedMs);

@@ -133,12 +133,13 @@ public:
         copied up to the owner's input room otherwise); events outside stay in `source`. */
     void takeMidiInput (int index, juce::MidiBuffer& source, int numSamples);
 
-    /** After the hook: takes back the storage the render's room lent the inputs for the pass
-        (SharedInputRoom). One thread-local read when nothing was lent. */
-    void takeBackLentInputs() noexcept
+    /** After the hook: takes back the storage the room lent the inputs for the pass
+        (SharedInputRoom), with what it holds. The render's paths leave it to the render, which
+        asks its own room without a thread-local read for every block. */
+    void takeBackLentInputs (SharedInputRoom& room) noexcept
     {
-        if (auto* room = SharedInputRoom::current(); room != nullptr && room->isLent())
-            state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs & ~room->takeBack (&owner));
+        if (room.isLent())
+            state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs & ~room.takeBack (&owner));
     }
 
     void processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept;

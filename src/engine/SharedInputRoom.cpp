@@ -15,12 +15,12 @@ void SharedInputRoom::prepare (const int* midiBytes, int numMidi, const int* val
     // Never less than a buffer's default room: a block that adds to a lent buffer finds that.
     for (int i = 0; i < std::min (numMidi, numMidiInputs); ++i)
     {
-        midiRoom[i] = std::max ({ midiRoom[i], midiBytes[i], EventCapacity::midiBytes });
-        midi[i].ensureSize ((size_t) midiRoom[i]);
+        midi[i].room = std::max ({ midi[i].room, midiBytes[i], EventCapacity::midiBytes });
+        midi[i].buffer.ensureSize ((size_t) midi[i].room);
     }
 
     for (int i = 0; i < std::min (numValues, numValueInputs); ++i)
-        values[i].ensureCapacity (valueDoubles[i]);
+        values[i].buffer.ensureCapacity (valueDoubles[i]);
 }
 
 bool SharedInputRoom::lendMidi (const void* borrower, int index, juce::MidiBuffer& buffer, int bytes) noexcept
@@ -30,18 +30,18 @@ bool SharedInputRoom::lendMidi (const void* borrower, int index, juce::MidiBuffe
 
     const auto bit = 1u << index;
 
-    if ((lentMidi & bit) != 0)
-        return midiBorrowers[index] == &buffer;   // lent already this pass
+    auto& input = midi[index];
 
-    if (bytes > midiRoom[index])
+    if ((lentMidi & bit) != 0)
+        return input.borrower == &buffer;   // lent already this pass
+
+    if (bytes > input.room)
         return false;
 
-    auto& storage = midi[index].data;
-
-    storage.clearQuick();
+    input.buffer.data.clearQuick();
     buffer.data.clearQuick();
-    buffer.data.swapWith (storage);
-    midiBorrowers[index] = &buffer;
+    buffer.data.swapWith (input.buffer.data);
+    input.borrower = &buffer;
     currentBorrower = borrower;
     lentMidi |= bit;
     return true;
@@ -54,17 +54,17 @@ bool SharedInputRoom::lendValues (const void* borrower, int index, ValueBuffer& 
 
     const auto bit = 1u << index;
 
+    auto& input = values[index];
+
     if ((lentValues & bit) != 0)
-        return valueBorrowers[index] == &buffer;
+        return input.borrower == &buffer;
 
-    auto& storage = values[index];
-
-    if (buffer.getUsed() != 0 || doubles > storage.getAllocated())
+    if (buffer.getUsed() != 0 || doubles > input.buffer.getAllocated())
         return false;
 
-    storage.clearQuick();
-    buffer.swapWith (storage);
-    valueBorrowers[index] = &buffer;
+    input.buffer.clearQuick();
+    buffer.swapWith (input.buffer);
+    input.borrower = &buffer;
     currentBorrower = borrower;
     lentValues |= bit;
     return true;
@@ -77,22 +77,20 @@ std::uint32_t SharedInputRoom::takeBackLent() noexcept
     // What a MIDI input captured lived for its pass.
     for (auto bits = midiTaken; bits != 0; bits &= bits - 1)
     {
-        const int i = __builtin_ctz (bits);
-        midiBorrowers[i]->data.swapWith (midi[i].data);
-        midiBorrowers[i] = nullptr;
+        auto& input = midi[__builtin_ctz (bits)];
+        input.borrower->data.swapWith (input.buffer.data);
+        input.borrower = nullptr;
     }
 
     // Values a block keeps past its pass go into its own storage, which was empty when it borrowed.
     for (auto bits = std::exchange (lentValues, 0u); bits != 0; bits &= bits - 1)
     {
-        const int i = __builtin_ctz (bits);
-        auto& own = *valueBorrowers[i];
-        own.swapWith (values[i]);
+        auto& input = values[__builtin_ctz (bits)];
+        auto& own = *std::exchange (input.borrower, nullptr);
+        own.swapWith (input.buffer);
 
-        if (values[i].getUsed() > 0)
-            own.copyFrom (values[i]);
-
-        valueBorrowers[i] = nullptr;
+        if (input.buffer.getUsed() > 0)
+            own.copyFrom (input.buffer);
     }
 
     currentBorrower = nullptr;

@@ -78,13 +78,25 @@ public:
 private:
     std::uint32_t takeBackLent() noexcept;
 
-    juce::MidiBuffer midi[numMidiInputs];
-    int midiRoom[numMidiInputs] {};   // the bytes each MIDI storage was made to hold
-    ValueBuffer values[numValueInputs];
-    juce::MidiBuffer* midiBorrowers[numMidiInputs] {};
-    ValueBuffer* valueBorrowers[numValueInputs] {};
-    const void* currentBorrower = nullptr;
+    // What is lent, first: the render asks it after every block.
     std::uint32_t lentMidi = 0, lentValues = 0;
+    const void* currentBorrower = nullptr;
+
+    // One input's storage, its room and its borrower side by side: a loan touches one line.
+    struct MidiInput
+    {
+        juce::MidiBuffer buffer;
+        juce::MidiBuffer* borrower = nullptr;
+        int room = 0;   // the bytes the storage was made to hold
+    };
+    struct ValueInput
+    {
+        ValueBuffer buffer;
+        ValueBuffer* borrower = nullptr;
+    };
+
+    MidiInput midi[numMidiInputs];
+    ValueInput values[numValueInputs];
 
     static inline thread_local SharedInputRoom* currentRoom = nullptr;
 
