@@ -168,15 +168,28 @@ namespace
         {
             takeInputs (audio, midi, values);
             if (held.size() < held.capacity())
+            {
                 held.push_back (getInternalValueBuffer (0)->getNumEvents());
+                lent.push_back (getInternalValueBuffer (0)->getData() != own);
+            }
+        }
+
+        void prepareToPlay (double rate, int size) override
+        {
+            InternalPlugin::prepareToPlay (rate, size);
+            own = getInternalValueBuffer (0)->getData();
+            lent.reserve (64);
         }
 
         std::vector<int> held;
+        std::vector<bool> lent;   // per pass: the input read the room's storage
+        const double* own = nullptr;
     };
 }
 
-// Through the graph, a block that keeps its staged values finds them in its next pass as
-// before: the lent storage is only borrowed by an empty buffer and given back with the values.
+// Through the graph, an input that gets values reads them in the room's storage, and a block
+// that keeps its staged values finds them in its next pass as before: the storage is only
+// borrowed by an empty buffer, and taken back with the values copied into the block's own.
 TEST (SharedInputRoom, ValuesABlockKeepsPastItsPassStayWithIt)
 {
     constexpr int blockSize = 64;
@@ -193,6 +206,7 @@ TEST (SharedInputRoom, ValuesABlockKeepsPastItsPassStayWithIt)
     h.run (4);
 
     EXPECT_EQ (keeper.held, (std::vector<int> { 1, 1, 2, 2 }));
+    EXPECT_EQ (keeper.lent, (std::vector<bool> { true, false, false, false }));   // borrowed only while empty
     EXPECT_EQ (keeper.getInternalValueBuffer (0)->getData(), own);
     EXPECT_EQ (keeper.getInternalValueBuffer (0)->getValue (1), 0.5);
 }
