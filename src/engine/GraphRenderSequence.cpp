@@ -448,14 +448,6 @@ void GraphRenderSequence<FloatType>::prepareBuffers (int newBlockSize, int numDe
     pointSharedViews (blockSize);
 }
 
-/*  A block's MIDI input may trade storage with the pool buffer feeding it (the whole block's
-    window handed over, not copied) only while every storage either of them can hold keeps the
-    room of both: storage moves on with each trade and never shrinks on the audio thread. A
-    block's buffers can be grown only while it is held, never from here: another sequence may be
-    running it. So a pool buffer trades only with inputs of one room, at least its own, and is
-    made with that room: every storage passed around among them then holds it. An input's
-    storage holds its room (the block keeps it so) and the pool's theirs, in every sequence.
-    Returns the bytes to reserve per pool buffer. Message thread. */
 template <typename FloatType>
 void GraphRenderSequence<FloatType>::prepareInputRoom()
 {
@@ -484,6 +476,14 @@ void GraphRenderSequence<FloatType>::prepareInputRoom()
     inputRoom.prepare (midiBytes, numMidi, valueDoubles, numValues);
 }
 
+/*  A block's MIDI input may trade storage with the pool buffer feeding it (the whole block's
+    window handed over, not copied) only while every storage either of them can hold keeps the
+    room of both: storage moves on with each trade and never shrinks on the audio thread. A
+    block's buffers can be grown only while it is held, never from here: another sequence may be
+    running it. So a pool buffer trades only with inputs of one room, at least its own, and is
+    made with that room: every storage passed around among them then holds it. An input's
+    storage holds its room (the block keeps it so) and the pool's theirs, in every sequence.
+    Returns the bytes to reserve per pool buffer. Message thread. */
 template <typename FloatType>
 std::vector<int> GraphRenderSequence<FloatType>::chooseTradingInputs()
 {
