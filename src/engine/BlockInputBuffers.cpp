@@ -9,13 +9,13 @@ namespace deduvave
 void BlockInputBuffers::addMidiInputs (int count)
 {
     for (int i = 0; i < count; ++i)
-        internalMidiBuffers.add (new juce::MidiBuffer());
+        internalMidiBuffers.addNew();
 }
 
 void BlockInputBuffers::addValueInputs (int count)
 {
     for (int i = 0; i < count; ++i)
-        internalValueBuffers.add (new ValueBuffer());
+        internalValueBuffers.addNew();
 
     lastValues.insertMultiple (lastValues.size(), 0.0, count);
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/EventCapacity.h"
+#include "engine/InputBufferList.h"
 #include "engine/ValueBuffer.h"
 
 namespace deduvave
@@ -77,8 +78,8 @@ protected:
                  ? inPlaceSources[input] : nullptr;
     }
 
-    juce::OwnedArray<juce::MidiBuffer> internalMidiBuffers;
-    juce::OwnedArray<ValueBuffer> internalValueBuffers;
+    InputBufferList<juce::MidiBuffer, 2> internalMidiBuffers;
+    InputBufferList<ValueBuffer, 2> internalValueBuffers;
     juce::Array<double> lastValues;
 
 private:

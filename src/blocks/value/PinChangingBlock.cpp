@@ -53,13 +53,13 @@ void PinChangingBlock::rebuildPins (const PinCounts& c)
 
     // Fresh staging buffers for the inputs of the kind built; the storage is reused.
     while (internalValueBuffers.size() < numValueIns)
-        internalValueBuffers.add (new ValueBuffer (internalValueBufferDoubles));
+        internalValueBuffers.addNew (internalValueBufferDoubles);
     for (auto* b : internalValueBuffers)
         b->clearQuick();
 
     while (internalMidiBuffers.size() < numMidiIns)
     {
-        auto* b = internalMidiBuffers.add (new juce::MidiBuffer());
+        auto* b = internalMidiBuffers.addNew();
         b->ensureSize ((size_t) internalMidiBufferBytes);
     }
     for (auto* b : internalMidiBuffers)
