@@ -974,29 +974,30 @@ void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::Audi
     auto& block = step.block();
     auto& lists = *step.lists;
 
+    const auto run = [&] (auto& buffer)
+    {
+        if (bypassed)
+            block.processBlockBypassed (buffer, lists.midi, lists.values);
+        else
+            block.processBlockInGraph (buffer, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
+    };
+
     if constexpr (std::is_same_v<FloatType, double>)
     {
         if (! block.isUsingDoublePrecision())
         {
-            auto& single = toSinglePrecision (step, audio);
-
-            if (bypassed)
-                block.processBlockBypassed (single, lists.midi, lists.values);
-            else
-                block.processBlockInGraph (single, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
-
-            if (inputRoom.isLent())
-                block.takeBackLentInputs (inputRoom);
-
+            run (toSinglePrecision (step, audio));
             fromSinglePrecision (step, audio);
-            return;
+        }
+        else
+        {
+            run (audio);
         }
     }
-
-    if (bypassed)
-        block.processBlockBypassed (audio, lists.midi, lists.values);
     else
-        block.processBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs, step.tradingMidiIns);
+    {
+        run (audio);
+    }
 
     if (inputRoom.isLent())
         block.takeBackLentInputs (inputRoom);

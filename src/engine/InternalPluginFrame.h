@@ -138,8 +138,7 @@ public:
         asks its own room without a thread-local read for every block. */
     void takeBackLentInputs (SharedInputRoom& room) noexcept
     {
-        if (room.isLent())
-            state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs & ~room.takeBack (&owner));
+        state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs & ~room.takeBack (&owner));
     }
 
     void processStatuses (const MidiBuffers& buffers, int numSamples, bool isInput) noexcept;

@@ -25,7 +25,7 @@ void SharedInputRoom::prepare (const int* midiBytes, int numMidi, const int* val
 
 bool SharedInputRoom::lendMidi (const void* borrower, int index, juce::MidiBuffer& buffer, int bytes) noexcept
 {
-    if (! juce::isPositiveAndBelow (index, numMidiInputs) || (isLent() && borrower != currentBorrower))
+    if (! mayLend (borrower, index, numMidiInputs))
         return false;
 
     const auto bit = 1u << index;
@@ -49,7 +49,7 @@ bool SharedInputRoom::lendMidi (const void* borrower, int index, juce::MidiBuffe
 
 bool SharedInputRoom::lendValues (const void* borrower, int index, ValueBuffer& buffer, int doubles) noexcept
 {
-    if (! juce::isPositiveAndBelow (index, numValueInputs) || (isLent() && borrower != currentBorrower))
+    if (! mayLend (borrower, index, numValueInputs))
         return false;
 
     const auto bit = 1u << index;

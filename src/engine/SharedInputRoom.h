@@ -50,11 +50,11 @@ public:
         MIDI input i taken back. */
     std::uint32_t takeBack (const void* borrower) noexcept
     {
-        return borrower == currentBorrower && (lentMidi | lentValues) != 0 ? takeBackLent() : 0u;
+        return borrower == currentBorrower && isLent() ? takeBackLent() : 0u;
     }
 
     /** Takes back whatever is lent; the render's end of a callback. */
-    void takeBackAll() noexcept              { if ((lentMidi | lentValues) != 0) takeBackLent(); }
+    void takeBackAll() noexcept              { if (isLent()) takeBackLent(); }
 
     bool isLent() const noexcept             { return (lentMidi | lentValues) != 0; }
 
@@ -77,6 +77,12 @@ public:
 
 private:
     std::uint32_t takeBackLent() noexcept;
+
+    /** Input `index` of `numInputs` exists and no other borrower holds a loan. */
+    bool mayLend (const void* borrower, int index, int numInputs) const noexcept
+    {
+        return juce::isPositiveAndBelow (index, numInputs) && (! isLent() || borrower == currentBorrower);
+    }
 
     // What is lent, first: the render asks it after every block.
     std::uint32_t lentMidi = 0, lentValues = 0;
