@@ -15,12 +15,13 @@ void BlockInputBuffers::addMidiInputs (int count)
 void BlockInputBuffers::addValueInputs (int count)
 {
     for (int i = 0; i < count; ++i)
+    {
         internalValueBuffers.addNew();
-
-    lastValues.insertMultiple (lastValues.size(), 0.0, count);
+        lastValues.add (0.0);
+    }
 }
 
-void BlockInputBuffers::clearStagedValues() noexcept
+void BlockInputBuffers::clearStagedValuesNow() noexcept
 {
     const int n = internalValueBuffers.size();
 
@@ -28,8 +29,9 @@ void BlockInputBuffers::clearStagedValues() noexcept
         if (const int i = __builtin_ctz (bits); i < n)
             internalValueBuffers.getUnchecked (i)->clearQuick();
 
-    for (int i = maskedValueInputs; i < n; ++i)
-        internalValueBuffers.getUnchecked (i)->clearQuick();
+    if (std::exchange (stagedBeyondMask, false))
+        for (int i = maskedValueInputs; i < n; ++i)
+            internalValueBuffers.getUnchecked (i)->clearQuick();
 
     // What was read in place leaves the graph's buffer now, as a copied input's left it at the intake.
     for (auto bits = std::exchange (inPlaceValueInputs, 0u); bits != 0; bits &= bits - 1)

@@ -4,6 +4,7 @@
 
 #include "engine/EventCapacity.h"
 #include "engine/InputBufferList.h"
+#include "engine/LastValueList.h"
 #include "engine/ValueBuffer.h"
 
 namespace deduvave
@@ -22,7 +23,11 @@ public:
     int getNumInternalValueBuffers() const noexcept                { return internalValueBuffers.size(); }
     juce::MidiBuffer* getInternalMidiBuffer (int i) const noexcept { return internalMidiBuffers[i]; }
     ValueBuffer* getInternalValueBuffer (int i) const noexcept     { return internalValueBuffers[i]; }
-    const juce::Array<double>& getLastValues() const noexcept      { return lastValues; }
+    const LastValueList<2>& getLastValues() const noexcept         { return lastValues; }
+
+    /** Where the last values and the bits a value block reads every pass lie, for the render
+        to ask for ahead. */
+    const void* getPassStateAddress() const noexcept               { return &lastValues; }
 
     /** The room of the internal input buffers: MIDI bytes and value doubles per input. The
         buffers hold it once the block is prepared (makeInputRoom()). */
@@ -59,8 +64,12 @@ protected:
     /** Empties the internal value buffers that may hold events, and the graph's buffers of the
         inputs staged in place, for a block whose staged events live for one pass. The others
         are not looked at: most inputs of most blocks get nothing, and their buffers are lines
-        of their own. Audio thread. */
-    void clearStagedValues() noexcept;
+        of their own; a pass that staged nothing reads one line and writes none. Audio thread. */
+    void clearStagedValues() noexcept
+    {
+        if ((stagedValueInputs | inPlaceValueInputs) != 0 || stagedBeyondMask)
+            clearStagedValuesNow();
+    }
 
     /** Lets the frame stage a value input in place: an input that shares its graph buffer with
         no output, whose events all fall inside the block and fit the room, is left where it
@@ -80,7 +89,7 @@ protected:
 
     InputBufferList<juce::MidiBuffer, 2> internalMidiBuffers;
     InputBufferList<ValueBuffer, 2> internalValueBuffers;
-    juce::Array<double> lastValues;
+    LastValueList<2> lastValues;   // first in the line of the scalars below, which value blocks read every pass
 
 private:
     friend class InternalPluginFrame;   // the frame moves the events in, up to the room
@@ -90,6 +99,8 @@ private:
     {
         if (input >= 0 && input < maskedValueInputs)
             stagedValueInputs |= 1u << input;
+        else if (input >= maskedValueInputs)
+            stagedBeyondMask = true;
     }
 
     /** True when value input `input` may be staged in place with these events (see
@@ -114,6 +125,8 @@ private:
         return true;
     }
 
+    void clearStagedValuesNow() noexcept;
+
     void stageInPlace (int input, ValueBuffer* const* sources) noexcept
     {
         inPlaceSources = sources;
@@ -125,8 +138,14 @@ private:
     std::uint32_t stagedValueInputs = 0;    // bit i: see mayHoldStagedValues()
     std::uint32_t inPlaceValueInputs = 0;   // bit i: input i is staged in place (stagedInPlace())
     bool stagesInPlace = false;
+    bool stagedBeyondMask = false;          // an input from maskedValueInputs on was staged since the last clear
 
     JUCE_DECLARE_NON_COPYABLE (BlockInputBuffers)
 };
+
+// One line for each list with its first buffers, and one that the last values share with the
+// bits and rooms the frame and the block read each pass.
+static_assert (sizeof (InputBufferList<juce::MidiBuffer, 2>) == 64 && sizeof (InputBufferList<ValueBuffer, 2>) == 64);
+static_assert (sizeof (BlockInputBuffers) == 3 * 64);
 
 } // namespace deduvave

@@ -766,6 +766,10 @@ forcedinline void GraphRenderSequence<FloatType>::prefetchStep (size_t index) co
         const auto* frameLine = static_cast<const char*> (step.block().getFrameStateAddress());
         __builtin_prefetch (frameLine);
         __builtin_prefetch (frameLine + 64);
+
+        // A value block reads its inputs' last values and staged bits every pass.
+        if (step.pins.numValues > 0)
+            __builtin_prefetch (step.block().getPassStateAddress());
     }
     else
     {

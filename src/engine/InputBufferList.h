@@ -17,7 +17,7 @@ namespace deduvave
     block in a graph of a thousand, cold by the next callback; most blocks have one or two
     inputs of a kind, whose list and buffers now share the block's line.
 
-    Used as the library's owned array is: add(), size(), operator[] (null out of range),
+    Used as the library's owned array is: addNew(), size(), operator[] (null out of range),
     getUnchecked(), and a range of pointers. Buffers are never removed; their addresses never
     change. Not thread-safe: grown on the message thread with the block not running. */
 template <typename Buffer, int InlineCount>
@@ -30,10 +30,10 @@ public:
     {
         for (int i = 0; i < count; ++i)
         {
-            if (isInline (items[i]))
-                items[i]->~Buffer();
+            if (i < InlineCount)
+                inlineAt (i)->~Buffer();
             else
-                delete items[i];
+                delete moreBuffers[i - InlineCount];
         }
     }
 
@@ -42,56 +42,63 @@ public:
     Buffer* addNew (Args&&... args)
     {
         if (count < InlineCount)
-            return append (::new (static_cast<void*> (inlineBuffers[count].bytes)) Buffer (std::forward<Args> (args)...));
-
-        return add (new Buffer (std::forward<Args> (args)...));
-    }
-
-    /** Takes a buffer made with new; the list deletes it. */
-    Buffer* add (Buffer* newBuffer)
-    {
-        std::unique_ptr<Buffer> owned (newBuffer);
-
-        if (count == capacity)
         {
-            const int newCapacity = std::max (2 * capacity, InlineCount + 4);
-            auto grown = std::make_unique<Buffer*[]> ((size_t) newCapacity);
-            std::copy (items, items + count, grown.get());
-            moreItems = std::move (grown);
-            items = moreItems.get();
-            capacity = newCapacity;
+            auto* b = ::new (static_cast<void*> (inlineBuffers[count].bytes)) Buffer (std::forward<Args> (args)...);
+            ++count;
+            return b;
         }
 
-        return append (owned.release());
+        auto owned = std::make_unique<Buffer> (std::forward<Args> (args)...);
+
+        if (const int n = count - InlineCount; n == moreCapacity)
+        {
+            const int newCapacity = std::max (2 * moreCapacity, 4);
+            auto grown = std::make_unique<Buffer*[]> ((size_t) newCapacity);
+            std::copy (moreBuffers.get(), moreBuffers.get() + n, grown.get());
+            moreBuffers = std::move (grown);
+            moreCapacity = newCapacity;
+        }
+
+        moreBuffers[count++ - InlineCount] = owned.get();
+        return owned.release();
     }
 
     int size() const noexcept                         { return count; }
     bool isEmpty() const noexcept                     { return count == 0; }
-    Buffer* operator[] (int i) const noexcept         { return juce::isPositiveAndBelow (i, count) ? items[i] : nullptr; }
-    Buffer* getUnchecked (int i) const noexcept       { jassert (juce::isPositiveAndBelow (i, count)); return items[i]; }
-    Buffer* const* begin() const noexcept             { return items; }
-    Buffer* const* end() const noexcept               { return items + count; }
+    Buffer* operator[] (int i) const noexcept         { return juce::isPositiveAndBelow (i, count) ? getUnchecked (i) : nullptr; }
 
-private:
-    Buffer* append (Buffer* b) noexcept
+    Buffer* getUnchecked (int i) const noexcept
     {
-        items[count++] = b;
-        return b;
+        jassert (juce::isPositiveAndBelow (i, count));
+        return i < InlineCount ? inlineAt (i) : moreBuffers[i - InlineCount];
     }
 
-    bool isInline (const Buffer* b) const noexcept
+    /** The buffers in order, for range-for. */
+    struct Iterator
     {
-        const auto* bytes = reinterpret_cast<const unsigned char*> (b);
-        return bytes >= inlineBuffers[0].bytes && bytes < reinterpret_cast<const unsigned char*> (inlineBuffers + InlineCount);
+        const InputBufferList* list;
+        int index;
+        Buffer* operator*() const noexcept                     { return list->getUnchecked (index); }
+        Iterator& operator++() noexcept                        { ++index; return *this; }
+        bool operator!= (const Iterator& other) const noexcept { return index != other.index; }
+    };
+
+    Iterator begin() const noexcept                   { return { this, 0 }; }
+    Iterator end() const noexcept                     { return { this, count }; }
+
+private:
+    Buffer* inlineAt (int i) const noexcept
+    {
+        return std::launder (reinterpret_cast<Buffer*> (const_cast<unsigned char*> (inlineBuffers[i].bytes)));
     }
 
     struct Slot { alignas (Buffer) unsigned char bytes[sizeof (Buffer)]; };
 
-    Buffer** items = inlineItems;
-    int count = 0, capacity = InlineCount;
-    Buffer* inlineItems[InlineCount] {};
+    // The count and the first buffers first, in the line the intake reads; the rest's pointers
+    // after them. No array of pointers to the inline buffers: reading it was one more line.
+    int count = 0, moreCapacity = 0;
     Slot inlineBuffers[InlineCount];
-    std::unique_ptr<Buffer*[]> moreItems;
+    std::unique_ptr<Buffer*[]> moreBuffers;
 
     JUCE_DECLARE_NON_COPYABLE (InputBufferList)
 };

@@ -9,7 +9,7 @@ using namespace deduvave;
 
 namespace
 {
-    /** Counts how many exist, to see that the list destroys what it made and what it took. */
+    /** Counts how many exist, to see that the list destroys every buffer it made. */
     struct Counted
     {
         explicit Counted (int v = 0) : value (v)   { ++alive; }
@@ -37,7 +37,7 @@ TEST (InputBufferList, KeepsItsFirstBuffersInsideAndTheRestOnTheHeap)
 
         std::vector<Counted*> made;
         for (int i = 0; i < 9; ++i)
-            made.push_back (i == 4 ? list.add (new Counted (i)) : list.addNew (i));
+            made.push_back (list.addNew (i));
 
         EXPECT_EQ (Counted::alive, 9);
         ASSERT_EQ (list.size(), 9);

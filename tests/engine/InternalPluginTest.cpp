@@ -94,7 +94,9 @@ TEST (InternalPlugin, ConstructorFormsMakeTheInternalBuffersAndPreparingGivesThe
         bytes.clearQuick();
     }
     EXPECT_EQ (block.getInternalValueBuffer (1)->getUsed(), 0);
-    EXPECT_EQ (block.getLastValues(), (juce::Array<double> { 0.0, 0.0 }));
+    ASSERT_EQ (block.getLastValues().size(), 2);
+    EXPECT_EQ (block.getLastValues()[0], 0.0);
+    EXPECT_EQ (block.getLastValues()[1], 0.0);
     EXPECT_TRUE (block.isActive());
     EXPECT_EQ (block.getName(), "Test Block");
 }
@@ -678,3 +680,66 @@ TEST_F (Frame, ConnectionHooksOnTheMessageThreadRaceTheFrameSafely)
 }
 
 } // namespace internal_plugin_test
+
+namespace internal_plugin_test
+{
+    /** A value block with more value inputs than the frame keeps staged bits for: it records how
+        many events its first and last inputs held in each pass and empties what was staged, as
+        value blocks do. */
+    struct WideValueBlock : InternalPlugin
+    {
+        static constexpr int numInputs = 34;
+
+        WideValueBlock() : InternalPlugin ("Wide", 0, 0, numInputs, 0, {}, {}, {}, {}, BusesProperties()) {}
+
+        int getNumValueIns() const override   { return numInputs; }
+
+        void processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers& values) override
+        {
+            takeInputs (audio, midi, values);
+            seen.push_back ({ internalValueBuffers[0]->getNumEvents(), internalValueBuffers[numInputs - 1]->getNumEvents() });
+            clearStagedValues();
+        }
+
+        std::vector<std::pair<int, int>> seen;   // per pass: events on the first input, on the last
+    };
+}
+
+TEST (InternalPlugin, StagedValuesLastOnePassOnEveryInputAndTheLastValuesStay)
+{
+    internal_plugin_test::WideValueBlock block;
+    block.prepareToPlay (48000.0, 64);
+    block.seen.reserve (3);
+
+    std::vector<ValueBuffer> arriving ((size_t) block.numInputs);
+    ValueBuffers values;
+    for (auto& b : arriving)
+    {
+        b.ensureCapacity (64);
+        values.add (&b);
+    }
+
+    juce::AudioBuffer<float> audio (0, 64);
+    MidiBuffers midi;
+    const auto pass = [&]
+    {
+        const ScopedAudioThread audioThread;
+        block.processBlock (audio, midi, values);
+    };
+
+    arriving.front().addEvent (3.0, 10.0);   // value, sample
+    arriving.back().addEvent (5.0, 20.0);
+    pass();
+    pass();
+    arriving.back().addEvent (4.0, -1.0);   // before the block: not taken
+    pass();
+
+    using Seen = std::vector<std::pair<int, int>>;
+    EXPECT_EQ (block.seen, (Seen { { 1, 1 }, { 0, 0 }, { 0, 0 } }));
+
+    // The first inputs' last values live in the list, the others on the heap: all are kept.
+    ASSERT_EQ (block.getLastValues().size(), block.numInputs);
+    EXPECT_EQ (block.getLastValues()[0], 3.0);
+    EXPECT_EQ (block.getLastValues()[block.numInputs - 1], 5.0);
+    EXPECT_EQ (block.getLastValues()[1], 0.0);
+}
