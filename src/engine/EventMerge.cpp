@@ -41,12 +41,6 @@ namespace
         return d;
     }
 
-    /** A value event's time for ordering: a NaN time (allowed in a destination, where it sorts first) as the earliest. */
-    double sortTime (double t) noexcept
-    {
-        return std::isnan (t) ? -std::numeric_limits<double>::infinity() : t;
-    }
-
     /** Up to this many buffers carrying events, a merge looks along them for the next event and
         copies its run whole; past it, a heap passes one event at a time. */
     constexpr size_t maxLookedAlong = 8;
@@ -319,13 +313,16 @@ void EventMerge::mergeTwo (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, Cu
 void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuffer* const* sources,
                         int numSources, int numSamples) noexcept
 {
-    const ValueBuffer* all[1] = { &dest };
-    auto bufferOf = [&] (int source) { return source == 0 ? all[0] : sources[source - 1]; };
-
     valueCursors.clear();
 
+    const auto cursorOf = [] (const ValueBuffer& b, int first, int end, int source)
+    {
+        const auto* data = b.getData();
+        return ValueCursor { data + 2 * first, data + 2 * end, orderTime (data[2 * first]), source };
+    };
+
     if (dest.getNumEvents() > 0)
-        valueCursors.push_back ({ 0, dest.getNumEvents(), 0 });
+        valueCursors.push_back (cursorOf (dest, 0, dest.getNumEvents(), 0));
 
     for (int i = 0; i < numSources; ++i)
     {
@@ -342,18 +339,16 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
             ++end;
 
         if (first < end && valueCursors.size() < valueCursors.capacity())
-            valueCursors.push_back ({ first, end, i + 1 });
+            valueCursors.push_back (cursorOf (b, first, end, i + 1));
     }
 
     if (valueCursors.empty() || (valueCursors.size() == 1 && valueCursors.front().source == 0))
         return;
 
-    auto eventsOf = [&] (const ValueCursor& c) { return bufferOf (c.source)->getData() + 2 * c.k; };
-
     if (valueCursors.size() == 1)
     {
         const auto& c = valueCursors.front();
-        dest.appendEvents (eventsOf (c), c.end - c.k);   // into an empty destination
+        dest.appendEvents (c.at, c.remaining());   // into an empty destination
         return;
     }
 
@@ -361,18 +356,17 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
     {
         const auto& a = valueCursors[0];
         const auto& b = valueCursors[1];
-        const auto* bEvents = eventsOf (b);
 
         // The destination first and everything it holds at or before the source's first event: appended.
-        if (a.source == 0 && sortTime (dest.getTime (dest.getNumEvents() - 1)) <= sortTime (bEvents[0]))
+        if (a.source == 0 && orderTime (dest.getTime (dest.getNumEvents() - 1)) <= b.time)
         {
-            dest.appendEvents (bEvents, b.end - b.k);
+            dest.appendEvents (b.at, b.remaining());
             return;
         }
 
         auto& out = a.source == 0 ? scratch : dest;
         out.clearQuick();
-        mergeTwo (out, eventsOf (a), a.end - a.k, bEvents, b.end - b.k);
+        mergeTwo (out, a.at, a.remaining(), b.at, b.remaining());
 
         if (a.source == 0)
             dest.copyFrom (scratch);   // copied back, as below
@@ -381,12 +375,9 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
 
     scratch.clearQuick();
 
-    // A NaN time (allowed in a destination, where it sorts first) orders as the earliest.
-    const auto timeOf = [&] (const ValueCursor& c) { return sortTime (bufferOf (c.source)->getTime (c.k)); };
-    const auto before = [&] (const ValueCursor& a, const ValueCursor& b)
+    const auto before = [] (const ValueCursor& a, const ValueCursor& b)
     {
-        const auto ta = timeOf (a), tb = timeOf (b);
-        return ta != tb ? ta < tb : a.source < b.source;
+        return a.time != b.time ? a.time < b.time : a.source < b.source;
     };
 
     if (valueCursors.size() <= maxLookedAlong)
@@ -396,32 +387,29 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
         {
             const auto [first, next] = firstAndNext (valueCursors, before);
             auto& c = valueCursors[first];
-            const auto bound = timeOf (valueCursors[next]);
+            const auto bound = valueCursors[next].time;
             const bool winsTies = c.source < valueCursors[next].source;
             const auto inRun = [bound, winsTies] (double t) { return t < bound || (winsTies && t == bound); };
-            const auto* events = eventsOf (c);
 
             int run = 1;
-            while (c.k + run < c.end && inRun (sortTime (events[2 * run])))
+            for (const int n = c.remaining(); run < n && inRun (orderTime (c.at[2 * run]));)
                 ++run;
 
-            scratch.appendEvents (events, run);
-            c.k += run;
+            scratch.appendEvents (c.at, run);
 
-            if (c.k >= c.end)
+            if (! c.step (run))
                 valueCursors.erase (valueCursors.begin() + (std::ptrdiff_t) first);
         }
 
         const auto& last = valueCursors.front();
-        scratch.appendEvents (eventsOf (last), last.end - last.k);
+        scratch.appendEvents (last.at, last.remaining());
     }
     else
     {
         mergeThroughHeap (valueCursors, before, [&] (ValueCursor& c)
         {
-            const auto* b = bufferOf (c.source);
-            scratch.addEvent (b->getData() + 2 * c.k + 1, b->getTime (c.k));
-            return ++c.k < c.end;
+            scratch.addEvent (c.at + 1, c.at[0]);
+            return c.step (1);
         });
     }
 
@@ -438,7 +426,7 @@ void EventMerge::mergeTwo (ValueBuffer& out, const double* a, int numA, const do
     while (i < numA)
     {
         int run = j;
-        for (const auto t = sortTime (a[2 * i]); run < numB && sortTime (b[2 * run]) < t;)
+        for (const auto t = orderTime (a[2 * i]); run < numB && orderTime (b[2 * run]) < t;)
             ++run;
         out.appendEvents (b + 2 * j, run - j);
         j = run;
@@ -447,7 +435,7 @@ void EventMerge::mergeTwo (ValueBuffer& out, const double* a, int numA, const do
             break;
 
         run = i;
-        for (const auto t = sortTime (b[2 * j]); run < numA && sortTime (a[2 * run]) <= t;)
+        for (const auto t = orderTime (b[2 * j]); run < numA && orderTime (a[2 * run]) <= t;)
             ++run;
         out.appendEvents (a + 2 * i, run - i);
         i = run;

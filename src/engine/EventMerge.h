@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/ValueBuffer.h"
@@ -56,10 +58,32 @@ private:
         int index;
     };
 
+    /** A value source's next event, and its time as the merge orders it, kept beside it: the
+        comparisons then read no buffer. */
     struct ValueCursor
     {
-        int k, end, source;
+        const double* at;    // (time, value)
+        const double* end;
+        double time;
+        int source;
+
+        bool step (int events) noexcept
+        {
+            at += 2 * events;
+            if (at >= end)
+                return false;
+            time = orderTime (at[0]);
+            return true;
+        }
+
+        int remaining() const noexcept   { return (int) (end - at) / 2; }
     };
+
+    /** A value event's time for ordering: a NaN time (allowed in a destination, where it sorts first) as the earliest. */
+    static double orderTime (double t) noexcept
+    {
+        return std::isnan (t) ? -std::numeric_limits<double>::infinity() : t;
+    }
 
     static void appendRun (juce::MidiBuffer& dest, const juce::uint8* from, const juce::uint8* to, int room) noexcept;
     static void mergeTwo (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, Cursor a, Cursor b, int room) noexcept;
