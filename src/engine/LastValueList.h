@@ -6,8 +6,8 @@
 namespace deduvave
 {
 
-/** The last value of each of a block's value inputs: the first InlineCount inside the list,
-    and so in the line of the block that holds its staged-input bits, the rest on the heap.
+/** The last value of each of a block's value inputs: up to InlineCount of them inside the list,
+    and so in the line of the block that holds its staged-input bits; more, all on the heap.
 
     Value blocks read their inputs' last values every pass, events or not. As an array of their
     own they were one more heap line a block, and in a graph of a thousand blocks it was cold by

@@ -737,7 +737,7 @@ TEST (InternalPlugin, StagedValuesLastOnePassOnEveryInputAndTheLastValuesStay)
     using Seen = std::vector<std::pair<int, int>>;
     EXPECT_EQ (block.seen, (Seen { { 1, 1 }, { 0, 0 }, { 0, 0 } }));
 
-    // The first inputs' last values live in the list, the others on the heap: all are kept.
+    // Past the list's inline room the last values live on the heap: all are kept.
     ASSERT_EQ (block.getLastValues().size(), block.numInputs);
     EXPECT_EQ (block.getLastValues()[0], 3.0);
     EXPECT_EQ (block.getLastValues()[block.numInputs - 1], 5.0);
