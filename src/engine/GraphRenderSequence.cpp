@@ -10,6 +10,7 @@
 #include "engine/InternalPlugin.h"
 #include "engine/MidiBufferWriter.h"
 #include "engine/PassesDataThrough.h"
+#include "engine/RestsWithoutEvents.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -45,6 +46,20 @@ namespace
 
         return view;
     }
+
+    /** True when none of a block's MIDI pins holds an event. carriedIn: what the step before told
+        of them (a carried-pins mask), or 0 to read them. */
+    bool carriesNothing (const FramePins& pins, std::uint32_t carriedIn) noexcept
+    {
+        if (carriedIn != 0)
+            return (carriedIn & InternalPluginFrame::carriedPinBits) == 0;
+
+        for (int i = 0; i < pins.numMidi; ++i)
+            if (! pins.midi[i]->data.isEmpty())
+                return false;
+
+        return true;
+    }
 }
 
 /*  What the render reads for a node every block: one cache line per step, the steps contiguous, so
@@ -67,13 +82,15 @@ struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
     bool hasBypassParameter : 1;                 // then it decides, not the node's flag
     bool mayRunUsually : 1;                      // a block with a shared view and no bypass parameter
     bool passesThrough : 1;                      // ... without channels whose hook does nothing (PassesDataThrough)
+    bool mayRest : 1;                            // passesThrough, or without channels and its hook does nothing while its pins are empty (RestsWithoutEvents)
     std::uint8_t handOn = 0;                     // 0, or what its pins carry follows from the step before (handOnCarriedMasks)
 
     /*  handOn: handedOn, and bit i (i < 7) where event pin i holds what pin i of the step before
         was left with; every other pin holds nothing. */
     static constexpr std::uint8_t handedOn = 0x80, handedPins = 0x7f;
 
-    ProcessStep() noexcept : isBlock (false), hasBypassParameter (false), mayRunUsually (false), passesThrough (false) {}
+    ProcessStep() noexcept : isBlock (false), hasBypassParameter (false), mayRunUsually (false), passesThrough (false),
+                             mayRest (false) {}
 
     InternalPlugin& block() const noexcept       { return *static_cast<InternalPlugin*> (processor); }
 };
@@ -186,6 +203,8 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
         // Asked only of the shape such a block has (one event pin each way, no channels).
         step.passesThrough = step.isBlock && p.numAudio == 0 && p.midiIns + p.valueIns == 1 && p.midiOuts + p.valueOuts == 1
                              && dynamic_cast<const PassesDataThrough*> (p.processor) != nullptr;
+        step.mayRest = step.passesThrough
+                       || (step.isBlock && p.numAudio == 0 && p.numValues == 0 && dynamic_cast<const RestsWithoutEvents*> (p.processor) != nullptr);
         jassert (! step.isBlock || &step.block() == p.block);
 
         auto* pinsAt = pinSlab.get() + d.firstPin;
@@ -229,7 +248,13 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
         step.view = viewOfStep[index] >= 0 ? &sharedViews[(size_t) viewOfStep[index]] : nullptr;
         step.mayRunUsually = step.view != nullptr && ! step.hasBypassParameter;
         step.passesThrough = step.passesThrough && step.mayRunUsually;
+        step.mayRest = step.mayRest && step.mayRunUsually;
     }
+
+    // A block that passes its data through rests from the start: its hook is never called.
+    rested.resize (steps.size());
+    for (size_t index = 0; index < steps.size(); ++index)
+        rested[index] = steps[index].passesThrough ? 1 : 0;
 
     handOnCarriedMasks();
     foldValueClears();
@@ -748,8 +773,9 @@ forcedinline void GraphRenderSequence<FloatType>::prefetchStep (size_t index) co
     const auto& step = steps[index];
 
     // A block that passes its data through is neither asked whether it is suspended nor called:
-    // the render reads only its frame's line.
-    if (step.passesThrough)
+    // the render reads only its frame's line. Nor, most likely, is one that rested last time
+    // (most blocks of a large setup get no event in most callbacks).
+    if (rested[index] != 0)
     {
         __builtin_prefetch (step.block().getFrameStateAddress());
         return;
@@ -798,9 +824,16 @@ forcedinline std::uint32_t GraphRenderSequence<FloatType>::process (ProcessStep&
 
         // A block that passes its data through passes the same suspended or not, in either
         // precision, and its hook does nothing: none of that is asked of its own lines, nor is it
-        // called (no events of its own to refuse).
-        if (step.passesThrough && InternalPluginFrame::isUsual (flags, step.pinLayout))
-            return block.passUsualBlockInGraph (step.pins, blockElapsedMs, flags, carriedIn);
+        // called (no events of its own to refuse). The same holds for a block that does nothing
+        // without events, while its pins carry none. One test of the step for both.
+        if (step.mayRest)
+        {
+            auto& restedLast = rested[(size_t) (&step - steps.data())];
+            restedLast = InternalPluginFrame::isUsual (flags, step.pinLayout) && (step.passesThrough || carriesNothing (step.pins, carriedIn));
+
+            if (restedLast)
+                return block.passUsualBlockInGraph (step.pins, blockElapsedMs, flags, carriedIn);
+        }
 
         // Suspended: the frame's copy of the library's flag, in the word just read.
         if (InternalPluginFrame::isUsualAndRunning (flags, step.pinLayout)

@@ -127,6 +127,7 @@ private:
     std::vector<ProcessStep> steps;   // contiguous: the render walks them in order
     std::vector<StepDetails> details; // one per step, same order
     std::vector<HookLists> hookLists; // one per step, same order (never grown past its reserve: the steps point into it)
+    std::vector<std::uint8_t> rested; // one per step, same order: it may rest, and was not called last time (audio thread)
     std::vector<juce::AudioBuffer<float>> scratch;   // the double sequence's: per step with channels, a single-precision processor's copy
     size_t numScratch = 0;
     juce::AudioBuffer<float> noChannels;             // ... shared by the steps without audio (most blocks): it holds no samples

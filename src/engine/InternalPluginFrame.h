@@ -115,6 +115,9 @@ public:
                == (NodeHotFlags::usualFor (layout) | NodeHotFlags::ownerWord (activeBit));
     }
 
+    /** The bits of a mask of carried pins (carriedMask()) that stand for pins, below its header. */
+    static constexpr std::uint32_t carriedPinBits = (1u << 23) - 1;
+
     /** The first word of a mask of carried pins for blocks with these event pins; 0 for more
         pins than a mask has room for. */
     static constexpr std::uint32_t maskHeaderFor (int numMidi, int numValues) noexcept
@@ -278,6 +281,7 @@ private:
     static constexpr int maxSettledPins = 23, maxSettledPinsOfKind = 15;
     static constexpr int settledMidiShift = 27, settledValueShift = 23;
     static constexpr std::uint32_t settledBit = 1u << 31, notSettled = 1u;
+    static_assert (carriedPinBits == (1u << settledValueShift) - 1 && maxSettledPins == settledValueShift);
 
     static_assert (sizeof (State) == 64, "the frame state is meant to fill one cache line");
 

@@ -5,6 +5,7 @@
 
 #include "engine/PassesDataThrough.h"
 #include "engine/RenderSequenceBuilder.h"
+#include "engine/RestsWithoutEvents.h"
 #include "support/GraphHarness.h"
 #include "support/TestBlock.h"
 
@@ -499,6 +500,67 @@ TEST (RenderSequence, ABlockThatDoesNotRunDropsEveryEventOfTheBlockWindow)
         EXPECT_EQ (sink.midi[0].size(), state == State::running ? 4u : 0u) << "state " << (int) state;
         EXPECT_EQ (pass.runs, state == State::running ? 3 : 0);
     }
+}
+
+TEST (RenderSequence, ABlockThatRestsWithoutEventsIsCalledOnlyWhenItsPinsCarrySome)
+{
+    // Two such blocks in a chain: neither is called while nothing arrives, both are called again
+    // with the next event, and every event arrives where it was sent. Their pins show what an
+    // ordinary block's show, fed the same, and go dark after the hold time without a call.
+    struct Resting : PassBlock, RestsWithoutEvents
+    {
+        explicit Resting (const juce::String& name) : PassBlock (0, 1, 0, 0, name) {}
+    };
+
+    H h ({ 48000.0, 256 });
+    auto& src = h.add<SourceBlock> (0, 1, 0);
+    auto& first = h.add<Resting> ("First");
+    auto& second = h.add<Resting> ("Second");
+    auto& ordinary = h.add<PassBlock> (0, 1, 0, 0, "Ordinary");
+    auto& sink = h.add<SinkBlock> (0, 1, 0);
+    ASSERT_TRUE (h.connect (src, H::midi (0), first, H::midi (0)));
+    ASSERT_TRUE (h.connect (first, H::midi (0), second, H::midi (0)));
+    ASSERT_TRUE (h.connect (second, H::midi (0), sink, H::midi (0)));
+    ASSERT_TRUE (h.connect (src, H::midi (0), ordinary, H::midi (0)));
+    h.prepare();
+
+    const juce::int64 sent[] { 10, 300, 5 * 256 + 7 };   // callbacks 0, 1 and 5
+    for (auto t : sent)
+        src.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), t);
+
+    const auto shown = [] (InternalPlugin& b, bool isInput)
+    {
+        return b.getPinActivity (b.mapPortNumOfTypeToGlobalPortNum (0, midiSignal, isInput), isInput);
+    };
+    const auto expectShownAsOrdinary = [&] (const char* when)
+    {
+        for (auto* b : { &first, &second })
+            for (bool isInput : { true, false })
+                EXPECT_EQ (shown (*b, isInput), shown (ordinary, isInput)) << b->getName() << (isInput ? " in, " : " out, ") << when;
+    };
+
+    const int callsAfter[] { 1, 2, 2, 2, 2, 3 };
+
+    for (int callback = 0; callback < 6; ++callback)
+    {
+        h.run (1);
+        const auto when = "callback " + std::to_string (callback);
+        EXPECT_EQ (first.runs, callsAfter[callback]) << when;
+        EXPECT_EQ (second.runs, callsAfter[callback]) << when;
+        EXPECT_EQ (ordinary.runs, callback + 1) << when;
+        EXPECT_GT (shown (second, true), 0.0) << when;
+        expectShownAsOrdinary (when.c_str());
+    }
+
+    ASSERT_EQ (sink.midi[0].size(), std::size (sent));
+    for (size_t i = 0; i < std::size (sent); ++i)
+        EXPECT_EQ (sink.midi[0][i].time, sent[i]);
+
+    h.run (20);
+    EXPECT_EQ (first.runs, 3);
+    EXPECT_EQ (shown (first, true), 0.0);
+    EXPECT_EQ (shown (second, false), 0.0);
+    expectShownAsOrdinary ("after the hold time");
 }
 
 TEST (RenderSequence, EachFlagInABlocksWordDoesItsWorkWhileUpAndLeavesNoTraceOnceDown)

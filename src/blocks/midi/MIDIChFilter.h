@@ -2,6 +2,7 @@
 
 #include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
+#include "engine/RestsWithoutEvents.h"
 #include <array>
 
 namespace deduvave
@@ -9,7 +10,8 @@ namespace deduvave
 
 /** "MIDI Ch Filter": passes the channel messages of the channels switched on and removes
     every system message. */
-class MIDIChFilter final : public BlockType<MIDIChFilter, MidiOnlyBlock<1, 1>>
+class MIDIChFilter final : public BlockType<MIDIChFilter, MidiOnlyBlock<1, 1>>,
+                           public RestsWithoutEvents
 {
     /** The channel switches as the processing reads them (MirroredParameter), in one line. */
     std::array<std::atomic<bool>, 16> passes {};

@@ -2,6 +2,7 @@
 
 #include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
+#include "engine/RestsWithoutEvents.h"
 #include <array>
 
 namespace deduvave
@@ -9,7 +10,8 @@ namespace deduvave
 
 /** "MIDI Ch Remap": moves every channel message to the channel chosen for its own channel and
     removes every system message. */
-class MIDIChModifier final : public BlockType<MIDIChModifier, MidiOnlyBlock<1, 1>>
+class MIDIChModifier final : public BlockType<MIDIChModifier, MidiOnlyBlock<1, 1>>,
+                             public RestsWithoutEvents
 {
     /** The target channels as the processing reads them (MirroredParameter), in one line. */
     std::array<std::atomic<std::uint8_t>, 16> targets {};

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "blocks/midi/MidiOnlyBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
 
 /** "MIDI Ch Splitter": sorts channel messages onto 16 outputs, one per MIDI channel; system
     messages are dropped. */
-class MIDIChSplitter final : public BlockType<MIDIChSplitter, MidiOnlyBlock<1, 16>>
+class MIDIChSplitter final : public BlockType<MIDIChSplitter, MidiOnlyBlock<1, 16>>,
+                             public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "MIDI Ch Splitter";

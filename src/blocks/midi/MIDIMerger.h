@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/midi/MidiOnlyBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
@@ -10,7 +11,8 @@ namespace deduvave
     merged order is input 1, then input 2, and so on. A shift that would pass the block's last
     sample lands on the last sample instead, so that nothing leaves the block unprocessed. */
 template <int NumInputs>
-class MIDIMerger final : public BlockType<MIDIMerger<NumInputs>, MidiOnlyBlock<NumInputs, 1>>
+class MIDIMerger final : public BlockType<MIDIMerger<NumInputs>, MidiOnlyBlock<NumInputs, 1>>,
+                         public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = NumInputs == 2 ? "MIDI Merger 2x1"

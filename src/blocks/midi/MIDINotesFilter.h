@@ -2,6 +2,7 @@
 
 #include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
+#include "engine/RestsWithoutEvents.h"
 #include <array>
 
 namespace deduvave
@@ -9,7 +10,8 @@ namespace deduvave
 
 /** "MIDI Notes Filter": passes note messages whose note lies in their channel's range
     (bounds inclusive) and removes everything else. */
-class MIDINotesFilter final : public BlockType<MIDINotesFilter, MidiOnlyBlock<1, 1>>
+class MIDINotesFilter final : public BlockType<MIDINotesFilter, MidiOnlyBlock<1, 1>>,
+                              public RestsWithoutEvents
 {
     /** Channel n's bounds at index n - 1 as the processing reads them (MirroredParameter): the
         block's first line, where the parameters are 32 heap objects. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/midi/MidiOnlyBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
@@ -8,7 +9,8 @@ namespace deduvave
 /** "MIDI Splitter 1xN": copies its one input to N outputs. Output 1 is the input's own buffer
     and keeps everything; outputs 2..N get the events inside the block. */
 template <int NumOutputs>
-class MIDISplitter final : public BlockType<MIDISplitter<NumOutputs>, MidiOnlyBlock<1, NumOutputs>>
+class MIDISplitter final : public BlockType<MIDISplitter<NumOutputs>, MidiOnlyBlock<1, NumOutputs>>,
+                           public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = NumOutputs == 2 ? "MIDI Splitter 1x2"

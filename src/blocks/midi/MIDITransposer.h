@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/midi/MidiOnlyBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
@@ -11,7 +12,8 @@ enum class TransposeDirection { up = 1, down = -1 };
     output i shifted by i + 1 semitones, wrapping around within 0..127. Every other message is
     dropped. */
 template <TransposeDirection Direction>
-class MIDITransposer final : public BlockType<MIDITransposer<Direction>, MidiOnlyBlock<1, 12>>
+class MIDITransposer final : public BlockType<MIDITransposer<Direction>, MidiOnlyBlock<1, 12>>,
+                             public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = Direction == TransposeDirection::up ? "MIDI Transposer Up"

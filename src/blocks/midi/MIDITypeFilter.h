@@ -2,6 +2,7 @@
 
 #include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
@@ -10,7 +11,8 @@ namespace deduvave
     channel range and two data-byte ranges, and passes every event unchanged to a 13th output,
     "Thru". In "All but" mode each kind output passes everything but the matching events of
     its own kind. */
-class MIDITypeFilter final : public BlockType<MIDITypeFilter, MidiOnlyBlock<1, 13>>
+class MIDITypeFilter final : public BlockType<MIDITypeFilter, MidiOnlyBlock<1, 13>>,
+                             public RestsWithoutEvents
 {
     /** The parameters' values as the processing reads them (MirroredParameter), in one line. */
     struct Settings

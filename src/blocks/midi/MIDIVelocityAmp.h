@@ -2,13 +2,15 @@
 
 #include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
 
 /** "MIDI Velocity Amplifier": maps note velocities linearly into a range, then multiplies
     them by a factor; every message passes, treated or not. */
-class MIDIVelocityAmp final : public BlockType<MIDIVelocityAmp, MidiOnlyBlock<1, 1>>
+class MIDIVelocityAmp final : public BlockType<MIDIVelocityAmp, MidiOnlyBlock<1, 1>>,
+                              public RestsWithoutEvents
 {
     /** The parameters' values as the processing reads them (MirroredParameter), in one line. */
     struct Settings

@@ -2,6 +2,7 @@
 
 #include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
+#include "engine/RestsWithoutEvents.h"
 #include <array>
 
 namespace deduvave
@@ -10,7 +11,8 @@ namespace deduvave
 /** "MIDI Zones": up to 16 note ranges, zone k sending on channel k. A note goes out once per
     active zone holding it, any other channel message once per active zone; system messages
     are removed. */
-class MIDIZones final : public BlockType<MIDIZones, MidiOnlyBlock<1, 1>>
+class MIDIZones final : public BlockType<MIDIZones, MidiOnlyBlock<1, 1>>,
+                        public RestsWithoutEvents
 {
     /** Zone k's values at index k - 1 as the processing reads them (MirroredParameter): the block's
         first line, where the parameters are 48 heap objects. */
