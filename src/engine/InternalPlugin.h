@@ -145,8 +145,9 @@ public:
         return frame.runUsualInGraph (*this, a, m, v, pins, elapsedMs, flagsWord, tradingMidiIns, carriedIn);
     }
 
-    /** processUsualBlockInGraph() for a block that passes its data through (PassesDataThrough):
-        its hook would do nothing, so only the frame's activity runs. Audio thread. */
+    /** processUsualBlockInGraph() for a block that passes its data through (PassesDataThrough),
+        or one that rests without events whose pins carry none (RestsWithoutEvents): its hook
+        would do nothing, so only the frame's activity runs. Audio thread. */
     forcedinline std::uint32_t passUsualBlockInGraph (const FramePins& pins, float elapsedMs, std::uint64_t flagsWord,
                                                       std::uint32_t carriedIn) noexcept
     {

@@ -82,8 +82,9 @@ public:
                                    const FramePins&, float elapsedMs, std::uint64_t flagsWord, std::uint16_t tradingMidiInputs,
                                    std::uint32_t carriedIn);
 
-    /** runUsualInGraph() for a block whose hook does nothing (PassesDataThrough): only its pins'
-        activity, without a call into the block type, whose line the render then never reads.
+    /** runUsualInGraph() for a block whose hook does nothing in this pass (PassesDataThrough, or
+        RestsWithoutEvents with empty pins): only its pins' activity, without a call into the
+        block type, whose line the render then never reads.
         carriedIn and the result as for runUsualInGraph(). */
     std::uint32_t runUsualPassingThrough (const FramePins& buffers, float elapsedMs, std::uint64_t flagsWord,
                                           std::uint32_t carriedIn) noexcept
