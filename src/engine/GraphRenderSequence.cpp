@@ -241,6 +241,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
     }
 
     sharedViews = std::make_unique<juce::AudioBuffer<FloatType>[]> (sharedViewStep.size());
+    rested.resize (steps.size());
 
     for (size_t index = 0; index < steps.size(); ++index)
     {
@@ -249,12 +250,10 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
         step.mayRunUsually = step.view != nullptr && ! step.hasBypassParameter;
         step.passesThrough = step.passesThrough && step.mayRunUsually;
         step.mayRest = step.mayRest && step.mayRunUsually;
-    }
 
-    // A block that passes its data through rests from the start: its hook is never called.
-    rested.resize (steps.size());
-    for (size_t index = 0; index < steps.size(); ++index)
-        rested[index] = steps[index].passesThrough ? 1 : 0;
+        // A block that passes its data through rests from the start: its hook is never called.
+        rested[index] = step.passesThrough ? 1 : 0;
+    }
 
     handOnCarriedMasks();
     foldValueClears();
