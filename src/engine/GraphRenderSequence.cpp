@@ -47,7 +47,7 @@ namespace
         return view;
     }
 
-    /** True when none of a block's MIDI pins holds an event. carriedIn: what the step before told
+    /** True when none of a block's event pins holds an event. carriedIn: what the step before told
         of them (a carried-pins mask), or 0 to read them. */
     bool carriesNothing (const FramePins& pins, std::uint32_t carriedIn) noexcept
     {
@@ -56,6 +56,10 @@ namespace
 
         for (int i = 0; i < pins.numMidi; ++i)
             if (! pins.midi[i]->data.isEmpty())
+                return false;
+
+        for (int i = 0; i < pins.numValues; ++i)
+            if (pins.values[i]->getNumEvents() != 0)
                 return false;
 
         return true;
@@ -204,7 +208,7 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
         step.passesThrough = step.isBlock && p.numAudio == 0 && p.midiIns + p.valueIns == 1 && p.midiOuts + p.valueOuts == 1
                              && dynamic_cast<const PassesDataThrough*> (p.processor) != nullptr;
         step.mayRest = step.passesThrough
-                       || (step.isBlock && p.numAudio == 0 && p.numValues == 0 && dynamic_cast<const RestsWithoutEvents*> (p.processor) != nullptr);
+                       || (step.isBlock && p.numAudio == 0 && dynamic_cast<const RestsWithoutEvents*> (p.processor) != nullptr);
         jassert (! step.isBlock || &step.block() == p.block);
 
         auto* pinsAt = pinSlab.get() + d.firstPin;

@@ -220,6 +220,11 @@ public:
     void setActive (bool shouldBeActive) noexcept   { frame.setActive (shouldBeActive); }
     bool isProcessOncePending() const noexcept      { return frame.isProcessOncePending(); }
 
+    /** For a block that rests without events (RestsWithoutEvents): its hook runs in the next pass
+        though its pins carry nothing, to act on what was set from elsewhere (a click, a value
+        typed), published before the call. Nothing for an inactive block. Any thread; never blocks. */
+    void wakeForNextPass() noexcept                 { frame.wake(); }
+
     /** The library's suspension, told to the frame too: the render reads it there, in the line it
         reads for every block anyway, instead of in a line of the processor's own. Hides the
         library's call, which is not virtual: a block is suspended through this one (suspend()

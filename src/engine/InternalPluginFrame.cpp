@@ -361,6 +361,9 @@ bool InternalPluginFrame::takeAttention() noexcept
     const bool runOnce = takeBit (processOnceBit);
     drainPendingZeroEvents();
 
+    // A wake only keeps the render from resting the block: this pass calls its hook anyway.
+    takeBit (wakeBit);
+
     if ((ownerBits (std::memory_order_acquire) & layoutUnknownBit) != 0)
         refreshPinLayout();
 

@@ -173,6 +173,11 @@ public:
     void setSuspended (bool isSuspended) noexcept   { setOwnerBit (suspendedBit, isSuspended); }
     void setKeyed (bool inputs, bool outputs) noexcept;
 
+    /** Asks for the hook in the next pass though the pins carry nothing, for a block that rests
+        without events and must act on something set from elsewhere (a click, a value typed).
+        Unlike a granted run, an inactive block stays silent. Any thread; never blocks. */
+    void wake() noexcept                            { state.flags.raiseOwnerBits (wakeBit, std::memory_order_release); }
+
     /** Owes value input `index` a 0-valued event and the block one run. Message thread. */
     void oweZero (int index) noexcept;
     int getNumPendingZeroSlots() const noexcept     { return numPendingZeroSlots; }
@@ -197,10 +202,12 @@ private:
         The attention bits: a run is granted, a 0 is owed to a value input (set after its slot,
         so a frame that sees the bit sees the slot), the pin counts have not been read yet,
         another thread wrote activity or changed the numbering (so the settled masks no longer
-        hold). Then: the block is active, its pin activity is shown, its inputs and its outputs
-        have pin keys, it is suspended. */
+        hold), the hook is asked for though the pins be empty (wake()). Then: the block is
+        active, its pin activity is shown, its inputs and its outputs have pin keys, it is
+        suspended. */
     static constexpr std::uint32_t processOnceBit = 1, pendingZeroBit = 2, layoutUnknownBit = 4, activityTouchedBit = 8;
-    static constexpr std::uint32_t attentionBits = processOnceBit | pendingZeroBit | layoutUnknownBit | activityTouchedBit;
+    static constexpr std::uint32_t wakeBit = 512;
+    static constexpr std::uint32_t attentionBits = processOnceBit | pendingZeroBit | layoutUnknownBit | activityTouchedBit | wakeBit;
     static constexpr std::uint32_t activeBit = 16, activityShownBit = 32, inputsKeyedBit = 64, outputsKeyedBit = 128;
     static constexpr std::uint32_t suspendedBit = 256;
     static constexpr std::uint64_t usualMask = NodeHotFlags::nodeMask | NodeHotFlags::ownerWord (attentionBits | activeBit);

@@ -563,6 +563,43 @@ TEST (RenderSequence, ABlockThatRestsWithoutEventsIsCalledOnlyWhenItsPinsCarrySo
     expectShownAsOrdinary ("after the hold time");
 }
 
+TEST (RenderSequence, ABlockWithValuePinsRestsTooAndAWakeCallsItOnceUnlessInactive)
+{
+    struct Resting : PassBlock, RestsWithoutEvents
+    {
+        Resting() : PassBlock (0, 1, 1, 0, "Resting") {}
+    };
+
+    H h ({ 48000.0, 256 });
+    auto& src = h.add<SourceBlock> (0, 1, 1);
+    auto& resting = h.add<Resting>();
+    auto& sink = h.add<SinkBlock> (0, 1, 1);
+    chainMidiAndValues (h, { &src, &resting, &sink });
+    h.prepare();
+    h.run (2);
+
+    const auto settled = resting.runs;
+    h.run (3);
+    EXPECT_EQ (resting.runs, settled) << "nothing arrived";
+
+    src.scheduleValue (0, 0.5, (double) h.samplesRun + 7.0);
+    h.run (2);
+    EXPECT_EQ (resting.runs, settled + 1) << "a value alone";
+    ASSERT_EQ (sink.values[0].size(), 1u);
+    EXPECT_EQ (sink.values[0][0].value, 0.5);
+
+    resting.wakeForNextPass();
+    h.run (3);
+    EXPECT_EQ (resting.runs, settled + 2) << "woken: one call";
+
+    resting.setActive (false);
+    resting.wakeForNextPass();
+    h.run (1);
+    resting.setActive (true);
+    h.run (2);
+    EXPECT_EQ (resting.runs, settled + 2) << "woken while inactive: spent without a call";
+}
+
 TEST (RenderSequence, EachFlagInABlocksWordDoesItsWorkWhileUpAndLeavesNoTraceOnceDown)
 {
     // The render tells an ordinary block by one word that holds its node's flags and its frame's.

@@ -24,6 +24,7 @@ void Accumulator::setTotal (double v)
 {
     totalRequest.request (v);
     shown.show (v);
+    wakeForNextPass();
 }
 
 void Accumulator::onPropertySet (const juce::String& name, const juce::var& value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
+#include "engine/RestsWithoutEvents.h"
 #include "ui/inspector/ShownValue.h"
 #include "engine/PendingCount.h"
 #include "engine/RequestedValue.h"
@@ -13,7 +14,8 @@ namespace deduvave
     thread sets it (Mode, Reset, a restored or entered Value) only by a request taken at
     the start of the next pass, and the audio thread's own display writes of "Value" are
     never fed back into the total. */
-class Accumulator final : public BlockType<Accumulator, ValueBlock>
+class Accumulator final : public BlockType<Accumulator, ValueBlock>,
+                          public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Accumulator";
@@ -28,7 +30,7 @@ public:
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
 
     /** Message thread: one more send of the total at the end of the next pass. */
-    void altClicked() noexcept { pendingClicks.add(); }
+    void altClicked() noexcept { pendingClicks.add(); wakeForNextPass(); }
 
     /** Message thread: the total as the label shows it. */
     double getShownTotal() const noexcept { return shown.get(); }

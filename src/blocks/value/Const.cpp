@@ -57,6 +57,7 @@ void Const::queue (double v)
         newestRefused.store (true, std::memory_order_release);   // publishes newestQueued
 
     queued.store (true, std::memory_order_release);   // after the push: a pass that takes it finds the value
+    wakeForNextPass();
 }
 
 int Const::getNumDroppedValues() const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
+#include "engine/RestsWithoutEvents.h"
 #include "engine/SpscQueue.h"
 
 namespace deduvave
@@ -9,7 +10,8 @@ namespace deduvave
 /** "Constant": holds one number and sends it when it changes, when asked to (Alt-press,
     the prompt) and when a wire is attached to its output. Values queued on the message
     thread reach the audio thread through a bounded lock-free queue. */
-class Const final : public BlockType<Const, ValueBlock>
+class Const final : public BlockType<Const, ValueBlock>,
+                    public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Constant";

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "blocks/value/PinChangingBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
 
 /** "Distributor": sends its one signal input (value, MIDI or mono audio) to the output
     picked by the newest control value (counted from 1); 1 to 16 outputs. */
-class Distributor final : public BlockType<Distributor, PinChangingBlock>
+class Distributor final : public BlockType<Distributor, PinChangingBlock>,
+                          public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Distributor";

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "blocks/value/PinChangingBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
 
 /** "Conditional Gate": passes a signal of a chosen kind (value, MIDI or mono audio) while
     its two control inputs carry approximately equal values. */
-class Gate final : public BlockType<Gate, PinChangingBlock>
+class Gate final : public BlockType<Gate, PinChangingBlock>,
+                   public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Conditional Gate";

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
 
 /** "MIDI Note Gate": Note On and Note Off messages become pitch, velocity and gate values. */
-class MIDINoteGate final : public BlockType<MIDINoteGate, ValueBlock>
+class MIDINoteGate final : public BlockType<MIDINoteGate, ValueBlock>,
+                           public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "MIDI Note Gate";

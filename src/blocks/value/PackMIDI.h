@@ -1,12 +1,14 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
 
 /** "Pack MIDI": one MIDI message from five value inputs per trigger event. */
-class PackMIDI final : public BlockType<PackMIDI, ValueBlock>
+class PackMIDI final : public BlockType<PackMIDI, ValueBlock>,
+                       public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Pack MIDI";

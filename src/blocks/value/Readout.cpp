@@ -40,6 +40,7 @@ void Readout::onPortDisconnected (int index, bool isInput, SignalType type)
     {
         setValue (0.0);
         republish.store (true, std::memory_order_release);
+        wakeForNextPass();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
+#include "engine/RestsWithoutEvents.h"
 #include "ui/inspector/ShownValue.h"
 
 namespace deduvave
@@ -9,7 +10,8 @@ namespace deduvave
 /** "Readout": shows the newest value arriving at its input on the block's label and in
     its read-only property "Value". The audio thread only publishes; the property and the
     label follow on the message thread. */
-class Readout final : public BlockType<Readout, ValueBlock>
+class Readout final : public BlockType<Readout, ValueBlock>,
+                      public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Readout";

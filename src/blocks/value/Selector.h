@@ -1,13 +1,15 @@
 #pragma once
 
 #include "blocks/value/PinChangingBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
 
 /** "Selector": passes the signal input (value, MIDI or mono audio) picked by the newest
     control value (counted from 1) to its one output; 1 to 16 inputs. */
-class Selector final : public BlockType<Selector, PinChangingBlock>
+class Selector final : public BlockType<Selector, PinChangingBlock>,
+                       public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Selector";

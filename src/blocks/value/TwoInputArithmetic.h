@@ -2,6 +2,7 @@
 
 #include "blocks/value/ValueBlock.h"
 #include "engine/PendingCount.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
@@ -10,7 +11,8 @@ namespace deduvave
     of the other input and the result leaves at the step time; an Alt-click asks for the
     result of the two newest values once more. The members differ only in the operation,
     the label and whether a removed wire zeroes the input at once. */
-class TwoInputArithmetic : public ValueBlock
+class TwoInputArithmetic : public ValueBlock,
+                           public RestsWithoutEvents
 {
 public:
     enum class Operation { add, subtract, multiply, divide };
@@ -23,7 +25,7 @@ public:
     double apply (double a, double b) const noexcept;
 
     /** Message thread: one more result at the end of the next pass. */
-    void altClicked() noexcept { pendingClicks.add(); }
+    void altClicked() noexcept { pendingClicks.add(); wakeForNextPass(); }
 
 protected:
     TwoInputArithmetic (const juce::String& typeName, Operation, const juce::String& label);

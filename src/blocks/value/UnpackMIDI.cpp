@@ -41,6 +41,7 @@ void UnpackMIDI::forgetHeldNotes() noexcept
 {
     heldNotesStale.store (true, std::memory_order_release);
     pendingGateOffs.add();
+    wakeForNextPass();
 }
 
 void UnpackMIDI::onPortConnected (int index, bool isInput, SignalType type)

@@ -2,13 +2,15 @@
 
 #include "blocks/value/ValueBlock.h"
 #include "engine/PendingCount.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
 
 /** "Unpack MIDI" (and "MIDI->Gate" without the gate): each channel message becomes
     status, channel and data values; Unpack MIDI also keeps a note gate. */
-class UnpackMIDI : public BlockType<UnpackMIDI, ValueBlock>
+class UnpackMIDI : public BlockType<UnpackMIDI, ValueBlock>,
+                   public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Unpack MIDI";

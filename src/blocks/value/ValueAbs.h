@@ -1,12 +1,14 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
 
 /** "Abs": every input event leaves as its absolute value at the step time. */
-class ValueAbs final : public BlockType<ValueAbs, ValueBlock>
+class ValueAbs final : public BlockType<ValueAbs, ValueBlock>,
+                       public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Abs";
