@@ -1,6 +1,7 @@
 #include "ui/structure/CanvasRig.h"
 #include "ui/structure/EditsFixture.h"
 
+#include "blocks/value/Readout.h"
 #include "catalogue/BlockCatalogue.h"
 #include "engine/InternalPlugin.h"
 #include "engine/ThreadChecks.h"
@@ -17,6 +18,7 @@ namespace deduvave::test::canvas_mouse_and_keys_test
 namespace
 {
     constexpr int midi0 = (int) midiSignal;
+    constexpr int value0 = (int) valueSignal;
 }
 
 TEST (CanvasMouse, RubberBandSelectsTheBlocksItOverlapsWithTheirWires)
@@ -608,3 +610,66 @@ TEST (CanvasActivity, MacroValueAndMidiPinsShowWhatPassesTheirPorts)
 }
 
 } // namespace deduvave::test
+
+namespace deduvave::test::canvas_mouse_and_keys_test
+{
+
+/** Value blocks are not called while nothing reaches them: a value typed into a Constant that
+    has long sent its last must still wake it, and its Readout show it, along the user's path. */
+TEST (DesktopValueBlocksAtRest, AValueTypedIntoAConstantReachesItsReadout)
+{
+    CanvasRig rig;
+    const auto constant = rig.add ("Constant", 64, 64);
+    const auto readout = rig.add ("Readout", 64, 300);
+    ASSERT_TRUE (rig.connect (constant, value0, readout, value0));
+    rig.settle();
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+
+    auto& graph = rig.prepareGraph (0, 2, 48000.0, 256);
+    graph.rebuildNow();
+    auto* shown = dynamic_cast<Readout*> (rig.doc->getGraph().getNodeForId (readout)->getInternalPlugin());
+    ASSERT_NE (shown, nullptr);
+
+    juce::AudioBuffer<float> audio (2, 256);
+    auto render = [&] (int callbacks)
+    {
+        for (int i = 0; i < callbacks; ++i)
+        {
+            juce::MidiBuffer midi;
+            audio.clear();
+            const ScopedAudioThread audioThread;
+            graph.processBlock (audio, midi);
+        }
+        pumpMessages (30);
+        shown->syncDisplay();
+    };
+
+    render (20);
+    ASSERT_EQ (shown->getShownValue(), 0.0);
+
+    const auto findPrompt = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                return w;
+        return (juce::AlertWindow*) nullptr;
+    };
+
+    rig.doubleClick (rig.blockCentre (constant));
+    ASSERT_TRUE (pumpUntil ([&] { return findPrompt() != nullptr && findPrompt()->isShowing(); }));
+    auto* editor = findPrompt()->getTextEditor ("Value");
+    ASSERT_NE (editor, nullptr);
+    editor->grabKeyboardFocus();
+    UserInput::key (*editor, juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+    for (auto c : juce::String ("7.5"))
+        UserInput::key (*editor, juce::KeyPress ((int) c, {}, c));
+    UserInput::key (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([&] { return findPrompt() == nullptr; }));
+
+    render (2);
+    EXPECT_EQ (shown->getShownValue(), 7.5) << "the typed value never reached the Readout";
+}
+
+} // namespace deduvave::test::canvas_mouse_and_keys_test
