@@ -222,7 +222,8 @@ public:
 
     /** For a block that rests without events (RestsWithoutEvents): its hook runs in the next pass
         though its pins carry nothing, to act on what was set from elsewhere (a click, a value
-        typed), published before the call. Nothing for an inactive block. Any thread; never blocks. */
+        typed), published before the call; an inactive block runs once it is active again. Any
+        thread; never blocks. */
     void wakeForNextPass() noexcept                 { frame.wake(); }
 
     /** The library's suspension, told to the frame too: the render reads it there, in the line it

@@ -361,8 +361,10 @@ bool InternalPluginFrame::takeAttention() noexcept
     const bool runOnce = takeBit (processOnceBit);
     drainPendingZeroEvents();
 
-    // A wake only keeps the render from resting the block: this pass calls its hook anyway.
-    takeBit (wakeBit);
+    // A wake only keeps the render from resting the block: this pass calls its hook anyway. An
+    // inactive block keeps it until it is active again, so what woke it is not lost.
+    if ((ownerBits (std::memory_order_relaxed) & activeBit) != 0)
+        takeBit (wakeBit);
 
     if ((ownerBits (std::memory_order_acquire) & layoutUnknownBit) != 0)
         refreshPinLayout();

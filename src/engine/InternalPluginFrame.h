@@ -175,7 +175,8 @@ public:
 
     /** Asks for the hook in the next pass though the pins carry nothing, for a block that rests
         without events and must act on something set from elsewhere (a click, a value typed).
-        Unlike a granted run, an inactive block stays silent. Any thread; never blocks. */
+        Unlike a granted run, it does not call an inactive block: the wake waits until the block
+        is active again. Any thread; never blocks. */
     void wake() noexcept                            { state.flags.raiseOwnerBits (wakeBit, std::memory_order_release); }
 
     /** Owes value input `index` a 0-valued event and the block one run. Message thread. */

@@ -563,41 +563,49 @@ TEST (RenderSequence, ABlockThatRestsWithoutEventsIsCalledOnlyWhenItsPinsCarrySo
     expectShownAsOrdinary ("after the hold time");
 }
 
-TEST (RenderSequence, ABlockWithValuePinsRestsTooAndAWakeCallsItOnceUnlessInactive)
+TEST (RenderSequence, ABlockWithValuePinsRestsTooAndAWakeCallsItOnceWhenActive)
 {
     struct Resting : PassBlock, RestsWithoutEvents
     {
         Resting() : PassBlock (0, 1, 1, 0, "Resting") {}
     };
 
-    H h ({ 48000.0, 256 });
-    auto& src = h.add<SourceBlock> (0, 1, 1);
-    auto& resting = h.add<Resting>();
-    auto& sink = h.add<SinkBlock> (0, 1, 1);
-    chainMidiAndValues (h, { &src, &resting, &sink });
-    h.prepare();
-    h.run (2);
+    // With the source's activity shown the render hands the block what its pins carry; hidden,
+    // the render reads the pins itself.
+    for (bool sourceShowsActivity : { true, false })
+    {
+        SCOPED_TRACE (sourceShowsActivity ? "pins handed on" : "pins read");
+        H h ({ 48000.0, 256 });
+        auto& src = h.add<SourceBlock> (0, 1, 1);
+        auto& resting = h.add<Resting>();
+        auto& sink = h.add<SinkBlock> (0, 1, 1);
+        chainMidiAndValues (h, { &src, &resting, &sink });
+        h.prepare();
+        src.setPortsActivityEnabled (sourceShowsActivity);
+        h.run (2);
 
-    const auto settled = resting.runs;
-    h.run (3);
-    EXPECT_EQ (resting.runs, settled) << "nothing arrived";
+        const auto settled = resting.runs;
+        h.run (3);
+        EXPECT_EQ (resting.runs, settled) << "nothing arrived";
 
-    src.scheduleValue (0, 0.5, (double) h.samplesRun + 7.0);
-    h.run (2);
-    EXPECT_EQ (resting.runs, settled + 1) << "a value alone";
-    ASSERT_EQ (sink.values[0].size(), 1u);
-    EXPECT_EQ (sink.values[0][0].value, 0.5);
+        src.scheduleValue (0, 0.5, (double) h.samplesRun + 7.0);
+        h.run (2);
+        EXPECT_EQ (resting.runs, settled + 1) << "a value alone";
+        ASSERT_EQ (sink.values[0].size(), 1u);
+        EXPECT_EQ (sink.values[0][0].value, 0.5);
 
-    resting.wakeForNextPass();
-    h.run (3);
-    EXPECT_EQ (resting.runs, settled + 2) << "woken: one call";
+        resting.wakeForNextPass();
+        h.run (3);
+        EXPECT_EQ (resting.runs, settled + 2) << "woken: one call";
 
-    resting.setActive (false);
-    resting.wakeForNextPass();
-    h.run (1);
-    resting.setActive (true);
-    h.run (2);
-    EXPECT_EQ (resting.runs, settled + 2) << "woken while inactive: spent without a call";
+        resting.setActive (false);
+        resting.wakeForNextPass();
+        h.run (2);
+        EXPECT_EQ (resting.runs, settled + 2) << "woken while inactive: no call";
+        resting.setActive (true);
+        h.run (3);
+        EXPECT_EQ (resting.runs, settled + 3) << "active again: the wake's one call";
+    }
 }
 
 TEST (RenderSequence, EachFlagInABlocksWordDoesItsWorkWhileUpAndLeavesNoTraceOnceDown)

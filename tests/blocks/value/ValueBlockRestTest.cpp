@@ -20,7 +20,8 @@ struct Rig : FamilyRig
 TEST (ValueBlockRest, WhatIsSetFromElsewhereIsAnsweredInTheNextPassOfABlockAtRest)
 {
     // The block has had its events and rests (the render does not call it while its pins carry
-    // nothing); then something set on the message thread must still reach the next pass.
+    // nothing); then something done on the message thread must still reach the next pass: a
+    // click (the block wakes itself), a wire gone (the rebuild reads every block's pins again).
     struct Case
     {
         const char* type;

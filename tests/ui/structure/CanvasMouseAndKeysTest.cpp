@@ -615,8 +615,9 @@ namespace deduvave::test::canvas_mouse_and_keys_test
 {
 
 /** Value blocks are not called while nothing reaches them: a value typed into a Constant that
-    has long sent its last must still wake it, and its Readout show it, along the user's path. */
-TEST (DesktopValueBlocksAtRest, AValueTypedIntoAConstantReachesItsReadout)
+    has long sent its last, or dragged with alt held, must still wake it, and its Readout follow,
+    along the user's path. */
+TEST (DesktopValueBlocksAtRest, AValueTypedOrDraggedIntoAConstantReachesItsReadout)
 {
     CanvasRig rig;
     const auto constant = rig.add ("Constant", 64, 64);
@@ -670,6 +671,20 @@ TEST (DesktopValueBlocksAtRest, AValueTypedIntoAConstantReachesItsReadout)
 
     render (2);
     EXPECT_EQ (shown->getShownValue(), 7.5) << "the typed value never reached the Readout";
+
+    // Each step of the drag sends; only the press touches the block's pins.
+    const auto at = rig.block (constant)->getPosition() + juce::Point<int> (10, 8);   // the body, off the label
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::altModifier;
+    rig.press (at);
+    render (2);
+    for (int up : { 10, 25, 40 })
+    {
+        rig.dragTo (at.translated (0, -up));
+        render (2);
+        EXPECT_EQ (shown->getShownValue(), 7.5 + up) << "dragged " << up << " up";
+    }
+    rig.release (at.translated (0, -40));
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 } // namespace deduvave::test::canvas_mouse_and_keys_test
