@@ -23,7 +23,7 @@ void Random::onPortConnected (int index, bool isInput, SignalType type)
 {
     ValueBlock::onPortConnected (index, isInput, type);
     if (index == 0 && type == valueSignal && ! isInput)
-        pendingClicks.add();
+        altClicked();
 }
 
 void Random::onPropertySet (const juce::String& name, const juce::var& value)

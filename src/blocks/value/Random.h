@@ -2,13 +2,15 @@
 
 #include "blocks/value/ValueBlock.h"
 #include "engine/PendingCount.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
 
 /** "Random": each trigger event gives a random integer between "Low" and "High"
     (inclusive) and a random number in [0, 1), each on its own output. */
-class Random final : public BlockType<Random, ValueBlock>
+class Random final : public BlockType<Random, ValueBlock>,
+                     public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Random";
@@ -24,7 +26,7 @@ public:
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
 
     /** Message thread: one more pair at the end of the next pass. */
-    void altClicked() noexcept { pendingClicks.add(); }
+    void altClicked() noexcept { pendingClicks.add(); wakeForNextPass(); }
 
     /** Reseeds the block's own generator (tests make draws repeatable with it). Not while
         the block runs. */

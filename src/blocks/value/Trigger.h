@@ -2,6 +2,7 @@
 
 #include "blocks/value/ValueBlock.h"
 #include "engine/PendingCount.h"
+#include "engine/RestsWithoutEvents.h"
 
 namespace deduvave
 {
@@ -10,7 +11,8 @@ namespace deduvave
     the auxiliary number "Aux", whenever a trigger arrives. MIDI Trigger is also triggered
     by any MIDI message and puts a timing-clock byte (0xF8) on its MIDI output per trigger.
     An Alt-double-click triggers once by hand. */
-class Trigger : public BlockType<Trigger, ValueBlock>
+class Trigger : public BlockType<Trigger, ValueBlock>,
+                public RestsWithoutEvents
 {
 public:
     static constexpr const char* typeName = "Trigger";
@@ -23,7 +25,7 @@ public:
     void createPropertyEditors (PropertyListBuilder& builder, WithProperties* target) override;
 
     /** Message thread: one manual trigger at the end of the next pass. */
-    void altDoubleClicked() noexcept { pendingClicks.add(); }
+    void altDoubleClicked() noexcept { pendingClicks.add(); wakeForNextPass(); }
 
 protected:
     /** MIDI Trigger's form: a MIDI input and output besides the value pins. */

@@ -1,5 +1,6 @@
 #include "support/FamilyRig.h"
 
+#include "blocks/value/Random.h"
 #include "blocks/value/Readout.h"
 #include "blocks/value/TwoInputArithmetic.h"
 
@@ -34,6 +35,19 @@ TEST (ValueBlockRest, WhatIsSetFromElsewhereIsAnsweredInTheNextPassOfABlockAtRes
           [] (Rig& g) { g.sendValue (0, 2, 1); g.sendValue (1, 3, 2); },
           [] (Rig& g) { g.blockAs<TwoInputArithmetic>().altClicked(); },
           [] (Rig& g, juce::int64 at) { EXPECT_EVENTS (g.stepped ({ { at, 5 } }), g.valueOut (0)); } },
+
+        { "Random",
+          [] (Rig& g) { g.sendValue (0, 1, 1); },
+          [] (Rig& g) { g.blockAs<Random>().altClicked(); },
+          [] (Rig& g, juce::int64 at)
+          {
+              for (int pin : { 0, 1 })
+              {
+                  const auto drawn = g.valueOut (pin);
+                  ASSERT_EQ (drawn.size(), 1u) << "output " << pin;
+                  EXPECT_EQ (drawn[0].time, (double) g.passStart (at)) << "output " << pin;
+              }
+          } },
 
         // A MIDI wire gone: the notes it held are forgotten and the gate closes.
         { "Unpack MIDI",
