@@ -30,6 +30,17 @@ std::vector<Type*> allOf (juce::Component& root)
     return found;
 }
 
+/** The newest window of a type on the desktop (a prompt, an alert), or null. */
+template <typename Window>
+Window* newestWindowOf()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<Window*> (desktop.getComponent (i)))
+            return window;
+    return nullptr;
+}
+
 /** The showing item of an open pop-up menu (or any showing component on the desktop) whose
     accessible title is the text, searching the newest windows first; null when none shows. */
 inline juce::Component* findShowingMenuItem (const juce::String& text)

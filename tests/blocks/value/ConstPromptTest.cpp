@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "blocks/value/Const.h"
+#include "support/ComponentSearch.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 
@@ -20,14 +21,7 @@ protected:
         owner.setBounds (0, 0, 200, 100);
     }
 
-    static juce::AlertWindow* findPrompt()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-                return w;
-        return nullptr;
-    }
+    static juce::AlertWindow* findPrompt()   { return newestWindowOf<juce::AlertWindow>(); }
 
     juce::Component owner;
 };

@@ -262,14 +262,7 @@ TEST (DesktopBlockActions, DoubleClickOnAConstantOpensItsPromptOverTheBlock)
     if (! rig.showInWindow())
         GTEST_SKIP() << "no display";
 
-    const auto findPrompt = []
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-                return w;
-        return (juce::AlertWindow*) nullptr;
-    };
+    const auto findPrompt = newestWindowOf<juce::AlertWindow>;
     struct Closer
     {
         std::function<juce::AlertWindow*()> find;

@@ -6,6 +6,7 @@
 #include "engine/InternalPlugin.h"
 #include "engine/ThreadChecks.h"
 #include "ui/structure/TouchInput.h"
+#include "support/ComponentSearch.h"
 #include "support/ScreenPixels.h"
 
 #include <algorithm>
@@ -649,14 +650,7 @@ TEST (DesktopValueBlocksAtRest, AValueTypedOrDraggedIntoAConstantReachesItsReado
     render (20);
     ASSERT_EQ (shown->getShownValue(), 0.0);
 
-    const auto findPrompt = []
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-                return w;
-        return (juce::AlertWindow*) nullptr;
-    };
+    const auto findPrompt = newestWindowOf<juce::AlertWindow>;
 
     rig.doubleClick (rig.blockCentre (constant));
     ASSERT_TRUE (pumpUntil ([&] { return findPrompt() != nullptr && findPrompt()->isShowing(); }));
