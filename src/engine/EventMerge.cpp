@@ -42,25 +42,51 @@ namespace
     }
 
     /** Up to this many buffers carrying events, a merge looks along them for the next event and
-        copies its run whole; past it, a heap passes one event at a time. */
+        copies its run whole; past it, a tournament passes one event at a time. */
     constexpr size_t maxLookedAlong = 8;
 
-    /** Past maxLookedAlong: a min-heap on the merge's order passes one event at a time.
-        takeOne appends a cursor's next event, steps past it and says whether it has more. */
+    /** Past maxLookedAlong: a tournament of losers passes one event at a time. Each internal
+        node keeps the cursor that lost there, so after the winner steps only its path to the
+        root is played again: log k comparisons an event, and only indices move. A cursor that
+        ran out loses to every other.
+        takeOne appends a cursor's next event, steps past it and says whether it has more.
+        `tree` and `spent` have room for the cursors (made with the merger): nothing grows. */
     template <typename Cursor, typename Before, typename TakeOne>
-    void mergeThroughHeap (std::vector<Cursor>& cursors, Before before, TakeOne takeOne) noexcept
+    void mergeThroughTournament (std::vector<Cursor>& cursors, std::vector<int>& tree, std::vector<std::uint8_t>& spent,
+                                 Before before, TakeOne takeOne) noexcept
     {
-        const auto later = [&before] (const Cursor& a, const Cursor& b) { return before (b, a); };
-        std::make_heap (cursors.begin(), cursors.end(), later);
+        const int k = (int) cursors.size();
+        spent.assign ((size_t) k, 0);
+        tree.resize (3 * (size_t) k);
 
-        while (! cursors.empty())
+        // Losers at 1 .. k-1, and while building, the winners of nodes 1 .. 2k-1 after them; leaf i is node k + i.
+        auto* losers = tree.data();
+        auto* winners = tree.data() + k;
+
+        const auto beats = [&] (int a, int b)
         {
-            std::pop_heap (cursors.begin(), cursors.end(), later);
+            return spent[(size_t) a] == 0 && (spent[(size_t) b] != 0 || before (cursors[(size_t) a], cursors[(size_t) b]));
+        };
 
-            if (takeOne (cursors.back()))
-                std::push_heap (cursors.begin(), cursors.end(), later);
-            else
-                cursors.pop_back();
+        for (int i = 0; i < k; ++i)
+            winners[k + i] = i;
+
+        for (int node = k - 1; node >= 1; --node)
+        {
+            const auto a = winners[2 * node], b = winners[2 * node + 1];
+            const bool bFirst = beats (b, a);
+            winners[node] = bFirst ? b : a;
+            losers[node]  = bFirst ? a : b;
+        }
+
+        for (auto w = winners[1]; spent[(size_t) w] == 0;)
+        {
+            if (! takeOne (cursors[(size_t) w]))
+                spent[(size_t) w] = 1;
+
+            for (int node = (k + w) / 2; node >= 1; node /= 2)
+                if (beats (losers[node], w))
+                    std::swap (losers[node], w);
         }
     }
 
@@ -102,8 +128,12 @@ namespace
 
 EventMerge::EventMerge (int maxSources)
 {
-    cursors.reserve ((size_t) std::max (2, maxSources));
-    valueCursors.reserve ((size_t) std::max (2, maxSources));
+    const auto most = (size_t) std::max (2, maxSources);
+    cursors.reserve (most);
+    valueCursors.reserve (most);
+    const auto widest = std::max (cursors.capacity(), valueCursors.capacity());
+    tree.reserve (3 * widest);
+    exhausted.reserve (widest);
 }
 
 void EventMerge::copy (juce::MidiBuffer& dest, const juce::MidiBuffer& source) noexcept
@@ -225,7 +255,7 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
     }
     else
     {
-        mergeThroughHeap (cursors, before, [&] (Cursor& c)
+        mergeThroughTournament (cursors, tree, exhausted, before, [&] (Cursor& c)
         {
             const auto size = sizeAt (c.pos);
             if (EventCapacity::admits (scratch, size - headerSize, room))
@@ -304,7 +334,7 @@ void EventMerge::mergeTwo (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, Cu
 
     if (intoScratch)
     {
-        // Copied back, as after the heap merge.
+        // Copied back, as after a merge of more sources.
         dest.data.clearQuick();
         dest.data.addArray (scratch.data.begin(), scratch.data.size());
     }
@@ -406,7 +436,7 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
     }
     else
     {
-        mergeThroughHeap (valueCursors, before, [&] (ValueCursor& c)
+        mergeThroughTournament (valueCursors, tree, exhausted, before, [&] (ValueCursor& c)
         {
             scratch.addEvent (c.at + 1, c.at[0]);
             return c.step (1);

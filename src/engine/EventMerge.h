@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -16,8 +17,8 @@ namespace deduvave
     block of k sources event by event costs O(k^2 m^2). These helpers write events in time order by
     appending to the buffer's storage instead. Most merges have at most two buffers carrying
     events: those go in runs, each run copied whole (one append where they do not interleave).
-    Up to eight go in runs too, the next found by looking along them; more go through a heap, a
-    merge of k sources with N events in O(N log k).
+    Up to eight go in runs too, the next found by looking along them; more go through a
+    tournament, a merge of k sources with N events in O(N log k).
     They rely on the event layout of JUCE 7's MidiBuffer (int32 position, uint16 size, bytes),
     which the graph's tests check through the public iterator. On the audio thread nothing grows:
     what would not fit into a destination's block capacity (EventCapacity) is refused and counted.
@@ -41,7 +42,7 @@ public:
     /** Merges into `dest` the events of each source with 0 <= position < numSamples (all of them
         when numSamples is negative), in time order; on equal times `dest`'s events come first,
         then the sources' in list order. Linear where two buffers carry events (the usual merge),
-        a plain append where they do not interleave; in runs up to eight, a heap past. `scratch` must
+        a plain append where they do not interleave; in runs up to eight, a tournament past. `scratch` must
         be pre-sized like `dest` (it holds the merge while `dest`'s own events are read). */
     void merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const juce::MidiBuffer* const* sources,
                 int numSources, int numSamples) noexcept;
@@ -91,6 +92,8 @@ private:
 
     std::vector<Cursor> cursors;
     std::vector<ValueCursor> valueCursors;
+    std::vector<int> tree;                  // the tournament past eight sources
+    std::vector<std::uint8_t> exhausted;
 };
 
 } // namespace deduvave

@@ -149,8 +149,11 @@ namespace
         { "the destination between three sources",       { 10, 20 }, { { 0, 10, 30 }, { 10, 20, 20 }, { 15 } } },
         { "four sources in runs",                        {},         { { 0, 1, 2, 100 }, { 50, 51, 52 }, { 3, 4, 200 }, { 100, 101 } } },
         { "eight sources, the most merged in runs",      { 7 },      { { 7 }, { 0, 7 }, { 1 }, { 7, 8 }, { 2, 255 }, { 6 }, { 7 } } },
-        { "nine sources by the heap",                    {},         { { 0, 100 }, { 1, 100 }, { 2, 99 }, { 100 }, { 3, 100 },
+        { "nine sources in a tournament",                {},         { { 0, 100 }, { 1, 100 }, { 2, 99 }, { 100 }, { 3, 100 },
                                                                        { 100, 101 }, { 4 }, { 100 }, { 5, 100, 255 } } },
+        { "the destination among thirteen, some spent early", { 5, 100 }, { { 5 }, {}, { 0, 5, 100 }, { 100 }, { 1 }, { 5, 6 },
+                                                                       { 100, 255 }, { 2 }, {}, { 5 }, { 99, 100 }, { 0 }, { 300 },
+                                                                       { 4, 5 }, { 100 } } },
     };
 
     /** Notes number the events: source s's k-th is 20 * (s + 1) + k, the destination's k. */
