@@ -31,26 +31,7 @@ void MidiBufferWriter::addAnywhere (const juce::uint8* data, int numBytes, int s
         cursor += EventCapacity::midiEventSize (raw.begin() + cursor);
 
     const int itemSize = headerSize + numBytes;
-    juce::uint8 header[headerSize];
-    writeHeader (header, samplePosition, numBytes);
-
-    if (juce::uint8 item[64]; itemSize <= (int) sizeof (item))
-    {
-        // Short events (all channel messages): one copy, and no tail to move when appending.
-        std::memcpy (item, header, headerSize);
-        std::memcpy (item + headerSize, data, (size_t) numBytes);
-
-        if (cursor == raw.size())
-            raw.addArray (static_cast<const juce::uint8*> (item), itemSize);   // the usual case: in time order at the end
-        else
-            raw.insertArray (cursor, item, itemSize);
-    }
-    else
-    {
-        raw.insertArray (cursor, data, numBytes);
-        raw.insertArray (cursor, header, headerSize);
-    }
-
+    writeItem (makeRoom (buffer, cursor, numBytes), samplePosition, data, numBytes);   // usually at the end: nothing to move
     cursor += itemSize;
 }
 
@@ -117,17 +98,30 @@ void MidiBufferWriter::removeBytes (juce::MidiBuffer& buffer, int from, int to)
 
 void MidiBufferWriter::addWithByte (const juce::MidiMessageMetadata& event, int byteIndex, juce::uint8 newValue)
 {
-    juce::uint8 message[3];
+    const auto numBytes = event.numBytes;
 
-    if (event.numBytes > (int) sizeof (message) || byteIndex >= event.numBytes)
+    if (numBytes > 3 || byteIndex >= numBytes)
     {
         jassertfalse;
         return;
     }
 
-    std::copy (event.data, event.data + event.numBytes, message);
+    // Copied and changed where it lands: the event's bytes go into the buffer once.
+    if (cursor == buffer.data.size() && event.samplePosition >= lastPosition && numBytes > 0
+        && EventCapacity::fits (buffer, numBytes, capacityBytes))
+    {
+        auto* item = makeRoom (buffer, cursor, numBytes);
+        writeItem (item, event.samplePosition, event.data, numBytes);
+        item[headerSize + byteIndex] = newValue;
+        cursor = buffer.data.size();
+        lastPosition = event.samplePosition;
+        return;
+    }
+
+    juce::uint8 message[3];
+    std::copy (event.data, event.data + numBytes, message);
     message[byteIndex] = newValue;
-    add (message, event.numBytes, event.samplePosition);
+    addAnywhere (message, numBytes, event.samplePosition);
 }
 
 bool MidiBufferWriter::tradeWholeWindow (juce::MidiBuffer& from, juce::MidiBuffer& to, int numSamples, int capacityBytes)

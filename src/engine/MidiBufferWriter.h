@@ -60,19 +60,7 @@ public:
     static void append (juce::MidiBuffer& target, const juce::uint8* data, int numBytes, int samplePosition) noexcept
     {
         jassert (numBytes > 0 && numBytes <= std::numeric_limits<juce::uint16>::max());
-        juce::uint8 item[headerSize + maxAppendBytes];
-        writeHeader (item, samplePosition, numBytes);
-
-        if (numBytes <= maxAppendBytes)
-        {
-            // Short events (every channel message): one copy.
-            std::memcpy (item + headerSize, data, (size_t) numBytes);
-            target.data.addArray (static_cast<const juce::uint8*> (item), headerSize + numBytes);
-            return;
-        }
-
-        target.data.addArray (static_cast<const juce::uint8*> (item), headerSize);
-        target.data.addArray (data, numBytes);
+        writeItem (makeRoom (target, target.data.size(), numBytes), samplePosition, data, numBytes);
     }
 
     /** Writes the header juce::MidiBuffer keeps before an event's bytes: position and size. */
@@ -80,6 +68,22 @@ public:
     {
         juce::writeUnaligned<juce::int32> (destination, samplePosition);
         juce::writeUnaligned<juce::uint16> (destination + sizeof (juce::int32), (juce::uint16) numBytes);
+    }
+
+    /** Opens room for an event of numBytes at byte offset `at` of the buffer's storage, and
+        returns where its header goes. The event is then written in place: assembled in a small
+        array first, its bytes would be read back right after their narrower stores, which the
+        core cannot forward, and every event would wait for them to reach the cache. */
+    static juce::uint8* makeRoom (juce::MidiBuffer& target, int at, int numBytes) noexcept
+    {
+        target.data.insertMultiple (at, 0, headerSize + numBytes);
+        return target.data.getRawDataPointer() + at;
+    }
+
+    static void writeItem (juce::uint8* destination, int samplePosition, const juce::uint8* data, int numBytes) noexcept
+    {
+        writeHeader (destination, samplePosition, numBytes);
+        std::memcpy (destination + headerSize, data, (size_t) numBytes);
     }
 
     /** Adds a copy of a short message (at most 3 bytes: every channel message) with one byte
