@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
-#include <optional>
+#include <utility>
 
 #include "engine/EventBufferList.h"
 #include "engine/EventCapacity.h"
@@ -140,16 +140,22 @@ class MidiBufferWriters
 {
 public:
     explicit MidiBufferWriters (const EventBufferList<juce::MidiBuffer>& ports)
+        : writers (make (ports, std::make_index_sequence<(size_t) N>()))
     {
-        jassert (ports.size() >= N);
-        for (int i = 0; i < N; ++i)
-            writers[(size_t) i].emplace (*ports.getUnchecked (i));
     }
 
-    MidiBufferWriter& operator[] (int index) noexcept  { return *writers[(size_t) index]; }
+    MidiBufferWriter& operator[] (int index) noexcept  { return writers[(size_t) index]; }
 
 private:
-    std::array<std::optional<MidiBufferWriter>, (size_t) N> writers;
+    // Made in place, each from its port: nothing is zeroed first for a writer to be put over it.
+    template <size_t... I>
+    static std::array<MidiBufferWriter, (size_t) N> make (const EventBufferList<juce::MidiBuffer>& ports, std::index_sequence<I...>)
+    {
+        jassert (ports.size() >= N);
+        return { { MidiBufferWriter (*ports.getUnchecked ((int) I))... } };
+    }
+
+    std::array<MidiBufferWriter, (size_t) N> writers;
 };
 
 } // namespace deduvave
