@@ -51,6 +51,11 @@ public:
     void merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuffer* const* sources,
                 int numSources, int numSamples) noexcept;
 
+    /** Appends the whole events in [from, to) of another buffer's storage, in one copy when they
+        fit `room` bytes; past it, each event that still fits, the others refused and counted.
+        The caller keeps the time order (the run starts at or after dest's last event). */
+    static void appendRun (juce::MidiBuffer& dest, const juce::uint8* from, const juce::uint8* to, int room) noexcept;
+
 private:
     struct Cursor
     {
@@ -86,7 +91,6 @@ private:
         return std::isnan (t) ? -std::numeric_limits<double>::infinity() : t;
     }
 
-    static void appendRun (juce::MidiBuffer& dest, const juce::uint8* from, const juce::uint8* to, int room) noexcept;
     static void mergeTwo (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, Cursor a, Cursor b, int room) noexcept;
     static void mergeTwo (ValueBuffer& out, const double* a, int numA, const double* b, int numB) noexcept;
 

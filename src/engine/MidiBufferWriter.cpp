@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/EventCapacity.h"
+#include "engine/EventMerge.h"
 
 namespace deduvave
 {
@@ -155,13 +156,10 @@ void MidiBufferWriter::moveWindow (juce::MidiBuffer& from, juce::MidiBuffer& to,
     if (window.start == window.end)
         return;
 
-    // Events arrive in time order: each is appended, never searched for.
-    MidiBufferWriter writer (to, capacityBytes);
+    // Events lie in time order and `to` is empty: the window goes in as one copy.
     const auto* raw = from.data.begin();
-
-    for (int at = window.start; at < window.end; at += EventCapacity::midiEventSize (raw + at))
-        writer.add (raw + at + headerSize, EventCapacity::midiEventSize (raw + at) - headerSize,
-                    EventCapacity::midiEventTime (raw + at));
+    EventMerge::appendRun (to, raw + window.start, raw + window.end,
+                           capacityBytes > 0 ? capacityBytes : EventCapacity::capacityOf (to));
 
     removeBytes (from, window.start, window.end);
 }
