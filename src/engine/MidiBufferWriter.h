@@ -76,14 +76,24 @@ public:
         core cannot forward, and every event would wait for them to reach the cache. */
     static juce::uint8* makeRoom (juce::MidiBuffer& target, int at, int numBytes) noexcept
     {
-        target.data.insertMultiple (at, 0, headerSize + numBytes);
+        // Notes, controllers and bends have three bytes: at a size known here, the room is made
+        // in a store or two rather than a loop.
+        if (numBytes == 3)
+            target.data.insertMultiple (at, 0, headerSize + 3);
+        else
+            target.data.insertMultiple (at, 0, headerSize + numBytes);
+
         return target.data.getRawDataPointer() + at;
     }
 
     static void writeItem (juce::uint8* destination, int samplePosition, const juce::uint8* data, int numBytes) noexcept
     {
         writeHeader (destination, samplePosition, numBytes);
-        std::memcpy (destination + headerSize, data, (size_t) numBytes);
+
+        if (numBytes == 3)
+            std::memcpy (destination + headerSize, data, 3);
+        else
+            std::memcpy (destination + headerSize, data, (size_t) numBytes);
     }
 
     /** Adds a copy of a short message (at most 3 bytes: every channel message) with one byte
