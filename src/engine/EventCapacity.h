@@ -78,10 +78,9 @@ public:
         when the buffer stays within capacityBytes (0: capacityOf() the buffer). */
     static bool fits (const juce::MidiBuffer& buffer, int numBytes, int capacityBytes = 0) noexcept
     {
-        if (! ScopedAudioThread::isAudioThread())
-            return true;
-
-        return buffer.data.size() + midiHeaderBytes + numBytes <= (capacityBytes > 0 ? capacityBytes : capacityOf (buffer));
+        // Within the room, the usual answer, is found without asking which thread this is.
+        return buffer.data.size() + midiHeaderBytes + numBytes <= (capacityBytes > 0 ? capacityBytes : capacityOf (buffer))
+               || ! ScopedAudioThread::isAudioThread();
     }
 
     /** fits(), counting a refusal when not. */
