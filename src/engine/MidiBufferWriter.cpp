@@ -9,11 +9,6 @@
 namespace deduvave
 {
 
-MidiBufferWriter::MidiBufferWriter (juce::MidiBuffer& target, int capacity) noexcept
-    : buffer (target), capacityBytes (capacity > 0 ? capacity : EventCapacity::capacityOf (target))
-{
-}
-
 void MidiBufferWriter::addAnywhere (const juce::uint8* data, int numBytes, int samplePosition)
 {
     jassert (samplePosition >= lastPosition);

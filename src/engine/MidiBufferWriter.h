@@ -26,8 +26,12 @@ namespace deduvave
 class MidiBufferWriter
 {
 public:
-    /** Capacity 0: the buffer's own (EventCapacity::capacityOf). */
-    explicit MidiBufferWriter (juce::MidiBuffer& target, int capacityBytes = 0) noexcept;
+    /** Capacity 0: the buffer's own (EventCapacity::capacityOf). Inline: blocks make one for
+        each of their outputs in every pass. */
+    explicit MidiBufferWriter (juce::MidiBuffer& target, int capacity = 0) noexcept
+        : buffer (target), capacityBytes (capacity > 0 ? capacity : EventCapacity::capacityOf (target))
+    {
+    }
 
     /** Positions must not decrease from one call to the next. A short message behind every event
         already there (the usual case: events written in time order into a buffer of earlier ones)
