@@ -133,7 +133,7 @@ EventMerge::EventMerge (int maxSources)
     valueCursors.reserve (most);
     const auto widest = std::max (cursors.capacity(), valueCursors.capacity());
     tree.reserve (3 * widest);
-    exhausted.reserve (widest);
+    spent.reserve (widest);
 }
 
 void EventMerge::copy (juce::MidiBuffer& dest, const juce::MidiBuffer& source) noexcept
@@ -255,7 +255,7 @@ void EventMerge::merge (juce::MidiBuffer& dest, juce::MidiBuffer& scratch, const
     }
     else
     {
-        mergeThroughTournament (cursors, tree, exhausted, before, [&] (Cursor& c)
+        mergeThroughTournament (cursors, tree, spent, before, [&] (Cursor& c)
         {
             const auto size = sizeAt (c.pos);
             if (EventCapacity::admits (scratch, size - headerSize, room))
@@ -436,7 +436,7 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
     }
     else
     {
-        mergeThroughTournament (valueCursors, tree, exhausted, before, [&] (ValueCursor& c)
+        mergeThroughTournament (valueCursors, tree, spent, before, [&] (ValueCursor& c)
         {
             scratch.addEvent (c.at + 1, c.at[0]);
             return c.step (1);

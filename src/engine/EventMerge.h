@@ -97,7 +97,7 @@ private:
     std::vector<Cursor> cursors;
     std::vector<ValueCursor> valueCursors;
     std::vector<int> tree;                  // the tournament past eight sources
-    std::vector<std::uint8_t> exhausted;
+    std::vector<std::uint8_t> spent;      // its sources that ran out
 };
 
 } // namespace deduvave

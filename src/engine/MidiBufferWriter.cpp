@@ -102,7 +102,9 @@ void MidiBufferWriter::addWithByte (const juce::MidiMessageMetadata& event, int 
         return;
     }
 
-    // Copied and changed where it lands: the event's bytes go into the buffer once.
+    // Copied and changed where it lands: the event's bytes go into the buffer once. As for
+    // add(), the event must not lie in this buffer, whose storage making room may move.
+    jassert (event.data < buffer.data.begin() || event.data >= buffer.data.end());
     if (cursor == buffer.data.size() && event.samplePosition >= lastPosition && numBytes > 0
         && EventCapacity::fits (buffer, numBytes, capacityBytes))
     {
