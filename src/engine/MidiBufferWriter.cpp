@@ -27,7 +27,7 @@ void MidiBufferWriter::addAnywhere (const juce::uint8* data, int numBytes, int s
         cursor += EventCapacity::midiEventSize (raw.begin() + cursor);
 
     const int itemSize = headerSize + numBytes;
-    writeItem (makeRoom (buffer, cursor, numBytes), samplePosition, data, numBytes);   // usually at the end: nothing to move
+    insertEvent (buffer, cursor, samplePosition, data, numBytes);   // usually at the end: nothing to move
     cursor += itemSize;
 }
 
@@ -102,17 +102,10 @@ void MidiBufferWriter::addWithByte (const juce::MidiMessageMetadata& event, int 
         return;
     }
 
-    // Copied and changed where it lands: the event's bytes go into the buffer once. As for
-    // add(), the event must not lie in this buffer, whose storage making room may move.
-    jassert (event.data < buffer.data.begin() || event.data >= buffer.data.end());
-    if (cursor == buffer.data.size() && event.samplePosition >= lastPosition && numBytes > 0
-        && EventCapacity::fits (buffer, numBytes, capacityBytes))
+    // Copied and changed where it lands: the event's bytes go into the buffer once.
+    if (appendsInOrder (numBytes, event.samplePosition))
     {
-        auto* item = makeRoom (buffer, cursor, numBytes);
-        writeItem (item, event.samplePosition, event.data, numBytes);
-        item[headerSize + byteIndex] = newValue;
-        cursor = buffer.data.size();
-        lastPosition = event.samplePosition;
+        appendInOrder (event.data, numBytes, event.samplePosition)[byteIndex] = newValue;
         return;
     }
 

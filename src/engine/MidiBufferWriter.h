@@ -38,19 +38,10 @@ public:
         is appended inline; anything else takes the general path. */
     void add (const juce::uint8* data, int numBytes, int samplePosition)
     {
-        auto& raw = buffer.data;
-
-        if (cursor == raw.size() && samplePosition >= lastPosition && numBytes > 0 && numBytes <= maxAppendBytes
-            && EventCapacity::fits (buffer, numBytes, capacityBytes))
-        {
-            jassert (data[0] >= 0x80 && (data < raw.begin() || data >= raw.end()));
-            append (buffer, data, numBytes, samplePosition);
-            cursor = raw.size();
-            lastPosition = samplePosition;
-            return;
-        }
-
-        addAnywhere (data, numBytes, samplePosition);
+        if (appendsInOrder (numBytes, samplePosition))
+            appendInOrder (data, numBytes, samplePosition);
+        else
+            addAnywhere (data, numBytes, samplePosition);
     }
 
     void add (const juce::MidiMessageMetadata& event)
@@ -64,7 +55,7 @@ public:
     static void append (juce::MidiBuffer& target, const juce::uint8* data, int numBytes, int samplePosition) noexcept
     {
         jassert (numBytes > 0 && numBytes <= std::numeric_limits<juce::uint16>::max());
-        writeItem (makeRoom (target, target.data.size(), numBytes), samplePosition, data, numBytes);
+        insertEvent (target, target.data.size(), samplePosition, data, numBytes);
     }
 
     /** Writes the header juce::MidiBuffer keeps before an event's bytes: position and size. */
@@ -74,30 +65,16 @@ public:
         juce::writeUnaligned<juce::uint16> (destination + sizeof (juce::int32), (juce::uint16) numBytes);
     }
 
-    /** Opens room for an event of numBytes at byte offset `at` of the buffer's storage, and
-        returns where its header goes. The event is then written in place: assembled in a small
-        array first, its bytes would be read back right after their narrower stores, which the
-        core cannot forward, and every event would wait for them to reach the cache. */
-    static juce::uint8* makeRoom (juce::MidiBuffer& target, int at, int numBytes) noexcept
+    /** Writes an event of numBytes at byte offset `at` of the buffer's storage (moving what lies
+        after it) and returns where its header went. Written in place: assembled in a small array
+        first, its bytes would be read back right after their narrower stores, which the core
+        cannot forward, and every event would wait for them to reach the cache. */
+    static juce::uint8* insertEvent (juce::MidiBuffer& target, int at, int samplePosition, const juce::uint8* data, int numBytes) noexcept
     {
         // Notes, controllers and bends have three bytes: at a size known here, the room is made
-        // in a store or two rather than a loop.
-        if (numBytes == 3)
-            target.data.insertMultiple (at, 0, headerSize + 3);
-        else
-            target.data.insertMultiple (at, 0, headerSize + numBytes);
-
-        return target.data.getRawDataPointer() + at;
-    }
-
-    static void writeItem (juce::uint8* destination, int samplePosition, const juce::uint8* data, int numBytes) noexcept
-    {
-        writeHeader (destination, samplePosition, numBytes);
-
-        if (numBytes == 3)
-            std::memcpy (destination + headerSize, data, 3);
-        else
-            std::memcpy (destination + headerSize, data, (size_t) numBytes);
+        // and the bytes copied in a store or two rather than loops.
+        return numBytes == 3 ? insertEventOfSize (target, at, samplePosition, data, 3)
+                             : insertEventOfSize (target, at, samplePosition, data, numBytes);
     }
 
     /** Adds a copy of a short message (at most 3 bytes: every channel message) with one byte
@@ -138,6 +115,34 @@ private:
     static constexpr int maxAppendBytes = 3;   // every channel message
 
     void addAnywhere (const juce::uint8* data, int numBytes, int samplePosition);
+
+    static forcedinline juce::uint8* insertEventOfSize (juce::MidiBuffer& target, int at, int samplePosition,
+                                                        const juce::uint8* data, int numBytes) noexcept
+    {
+        target.data.insertMultiple (at, 0, headerSize + numBytes);
+        auto* item = target.data.getRawDataPointer() + at;
+        writeHeader (item, samplePosition, numBytes);
+        std::memcpy (item + headerSize, data, (size_t) numBytes);
+        return item;
+    }
+
+    /** add()'s inline case: a short message behind every event already there, within the room. */
+    bool appendsInOrder (int numBytes, int samplePosition) const noexcept
+    {
+        return cursor == buffer.data.size() && samplePosition >= lastPosition && numBytes > 0
+               && numBytes <= maxAppendBytes && EventCapacity::fits (buffer, numBytes, capacityBytes);
+    }
+
+    /** Appends in that case, and returns where the event's bytes went. The event must not lie in
+        this buffer, whose storage making room may move. */
+    juce::uint8* appendInOrder (const juce::uint8* data, int numBytes, int samplePosition) noexcept
+    {
+        jassert (data[0] >= 0x80 && (data < buffer.data.begin() || data >= buffer.data.end()));
+        auto* item = insertEvent (buffer, cursor, samplePosition, data, numBytes);
+        cursor = buffer.data.size();
+        lastPosition = samplePosition;
+        return item + headerSize;
+    }
 
     juce::MidiBuffer& buffer;
     const int capacityBytes;
