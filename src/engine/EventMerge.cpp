@@ -438,7 +438,8 @@ void EventMerge::merge (ValueBuffer& dest, ValueBuffer& scratch, const ValueBuff
     {
         mergeThroughTournament (valueCursors, tree, spent, before, [&] (ValueCursor& c)
         {
-            scratch.addEvent (c.at + 1, c.at[0]);
+            // Appended, not added: addEvent would put each untimed (NaN) event at the front.
+            scratch.appendEvents (c.at, 1);
             return c.step (1);
         });
     }

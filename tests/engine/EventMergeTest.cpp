@@ -5,6 +5,8 @@
 #include "engine/ThreadChecks.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 using namespace deduvave;
 
@@ -116,6 +118,38 @@ TEST (EventMerge, ValueMergeMatchesAddingEachEvent)
     merger.merge (dest, scratch, sources, 2, 256);
     EXPECT_EQ (contents (dest), contents (expected));
     EXPECT_EQ (dest.getNumEvents(), 6);
+}
+
+// A destination's events without a time (NaN) come first, in the order they are held, however
+// many sources the merge takes.
+TEST (EventMerge, UntimedDestinationValuesKeepTheirOrderWithAnyNumberOfSources)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    for (const int numSources : { 2, 7, 8, 12 })
+    {
+        SCOPED_TRACE (numSources);
+        ValueBuffer dest (64), scratch (64);
+        dest.addEvent (1.0, nan);
+        dest.addEvent (2.0, nan);   // to the front: held as 2, 1
+        dest.addEvent (3.0, 5.0);
+
+        std::vector<ValueBuffer> sources;
+        std::vector<const ValueBuffer*> pointers;
+        for (int s = 0; s < numSources; ++s)
+            sources.emplace_back (64).addEvent (10.0 + s, 7.0 - s % 3);
+        for (auto& s : sources)
+            pointers.push_back (&s);
+
+        EventMerge merger (numSources + 1);
+        merger.merge (dest, scratch, pointers.data(), numSources, 64);
+
+        ASSERT_EQ (dest.getNumEvents(), 3 + numSources);
+        EXPECT_EQ (dest.getValue (0), 2.0);
+        EXPECT_EQ (dest.getValue (1), 1.0);
+        for (int k = 3; k < dest.getNumEvents(); ++k)
+            EXPECT_LE (dest.getTime (k - 1), dest.getTime (k)) << "event " << k;
+    }
 }
 
 namespace
