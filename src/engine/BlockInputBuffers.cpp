@@ -41,11 +41,11 @@ void BlockInputBuffers::clearStagedValuesNow() noexcept
 void BlockInputBuffers::reserveInputRoom (int bytes, int doubles)
 {
     DEDUVAVE_ASSERT_NOT_AUDIO_THREAD;
-    inputMidiRoom = std::max (inputMidiRoom, bytes);
+    internalMidiBuffers.setRoom (std::max (internalMidiBuffers.getRoom(), bytes));
     inputValueRoom = std::max (inputValueRoom, doubles);
 
     for (auto* buffer : internalMidiBuffers)
-        buffer->ensureSize ((size_t) inputMidiRoom);
+        buffer->ensureSize ((size_t) internalMidiBuffers.getRoom());
 
     for (auto* buffer : internalValueBuffers)
         buffer->ensureCapacity (inputValueRoom);

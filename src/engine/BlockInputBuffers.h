@@ -31,7 +31,7 @@ public:
 
     /** The room of the internal input buffers: MIDI bytes and value doubles per input. The
         buffers hold it once the block is prepared (makeInputRoom()). */
-    int getInputMidiRoom() const noexcept                          { return inputMidiRoom; }
+    int getInputMidiRoom() const noexcept                          { return internalMidiBuffers.getRoom(); }
     int getInputValueRoom() const noexcept                         { return inputValueRoom; }
 
     /** Grows the internal input buffers to hold at least this much; never shrinks them. Message
@@ -39,7 +39,7 @@ public:
     void reserveInputRoom (int midiBytes, int valueDoubles);
 
 protected:
-    BlockInputBuffers() = default;
+    BlockInputBuffers() noexcept                                   { internalMidiBuffers.setRoom (EventCapacity::midiBytes); }
 
     /** Adds the buffers of this many MIDI inputs, or value inputs (a last value of 0 each),
         without their room: makeInputRoom() makes it. Construction only. */
@@ -51,7 +51,7 @@ protected:
         instead, 4 KB of MIDI room and 12 KB of value room lay between one block and the next, and
         a large graph's blocks were spread over that many more pages: twice the realistic setup
         ran 7-10 % slower at rest and 2-6 % slower with events. Message thread. */
-    void makeInputRoom()   { reserveInputRoom (inputMidiRoom, inputValueRoom); }
+    void makeInputRoom()   { reserveInputRoom (getInputMidiRoom(), inputValueRoom); }
 
     /** Whether internal value buffer i may hold events: the frame staged some there and the
         block has not emptied it since (clearStagedValues). Inputs from maskedValueInputs on
@@ -134,7 +134,7 @@ private:
     }
 
     ValueBuffer* const* inPlaceSources = nullptr;   // the list of the pass whose inputs are staged in place
-    int inputMidiRoom = EventCapacity::midiBytes, inputValueRoom = EventCapacity::valueDoubles;
+    int inputValueRoom = EventCapacity::valueDoubles;   // the MIDI inputs' room is their list's
     std::uint32_t stagedValueInputs = 0;    // bit i: see mayHoldStagedValues()
     std::uint32_t inPlaceValueInputs = 0;   // bit i: input i is staged in place (stagedInPlace())
     bool stagesInPlace = false;

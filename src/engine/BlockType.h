@@ -4,6 +4,7 @@
 #include "engine/InternalPlugin.h"
 
 #include <type_traits>
+#include <typeinfo>
 
 namespace deduvave
 {
@@ -83,6 +84,16 @@ public:
     juce::PluginDescription getPluginDescriptionX() const override { return getPluginDescription(); }
 
     GraphRole getGraphRole() const noexcept override { return blockTypeDefaults::Role<Block>::value; }
+
+    /** The family's passes for this type (passesFor()), which call its hook by name: only for a
+        block made as this type, not as a class derived from it. */
+    InternalPlugin::Passes getPasses() const noexcept override
+    {
+        if (typeid (*this) == typeid (Block))
+            return Base::template passesFor<Block>();
+
+        return InternalPlugin::passesFor<Block>();
+    }
 
     /** What the registry keeps of the type. Help and list order must be stated by every type. */
     static BlockTypeInfo getTypeInfo() noexcept

@@ -69,14 +69,13 @@ namespace
 /*  What the render reads for a node every block: one cache line per step, the steps contiguous, so
     that a long chain walks them in order and touches little else. Its pins' buffer pointers lie in
     the sequence's slab, also in step order. The rest of a node's share lives in its StepDetails
-    (same index); the views of its pointers handed to a block's hook in `hookLists` (same index,
-    pointed at). */
+    (same index); the views of its pointers handed to a block's hook in `hookLists` (same index). */
 template <typename FloatType>
 struct alignas (64) GraphRenderSequence<FloatType>::ProcessStep
 {
     juce::AudioProcessor* processor = nullptr;   // an InternalPlugin when isBlock
     juce::AudioBuffer<FloatType>* view = nullptr;   // a block's view in sharedViews; null: a view made per block
-    HookLists* lists = nullptr;                  // what its hook is handed
+    BlockPass<FloatType> pass = nullptr;         // a block's hook (InternalPlugin::getPasses)
     FramePins pins;                              // its MIDI and value buffers' run in the slab
     GraphNode* node = nullptr;
     std::int16_t numChannels = 0;
@@ -215,9 +214,12 @@ GraphRenderSequence<FloatType>::GraphRenderSequence (RenderPlan&& plan)
         d.channelData = makeEntries<FloatType*> (pinsAt, step.numChannels);
         step.pins.midi = makeEntries<juce::MidiBuffer*> (pinsAt + step.numChannels, step.pins.numMidi);
         step.pins.values = makeEntries<ValueBuffer*> (pinsAt + step.numChannels + step.pins.numMidi, step.pins.numValues);
-        step.lists = &hookLists.emplace_back();
-        step.lists->midi = MidiBuffers (step.pins.midi, step.pins.numMidi);
-        step.lists->values = ValueBuffers (step.pins.values, step.pins.numValues);
+        auto& lists = hookLists.emplace_back();
+        lists.midi = MidiBuffers (step.pins.midi, step.pins.numMidi);
+        lists.values = ValueBuffers (step.pins.values, step.pins.numValues);
+
+        if (step.isBlock)
+            step.pass = p.block->getPasses().template get<FloatType>();
 
         // Wide views would allocate when pointed elsewhere: those keep one per step. The many
         // blocks without audio share one view without channels, found without a look-up.
@@ -785,13 +787,15 @@ forcedinline void GraphRenderSequence<FloatType>::prefetchStep (size_t index) co
     }
 
     const auto* processor = reinterpret_cast<const char*> (step.processor);
-    __builtin_prefetch (processor);                // the vtable pointer
 
     // A block's node flags and suspension share its frame's line, and the block type's own first
     // members follow it; another node keeps its flags itself, and is asked whether it is
-    // suspended in a line of its processor's.
+    // suspended in a line of its processor's. A block type's own pass reads no vtable.
     if (step.isBlock)
     {
+        if (InternalPlugin::readsVtable (step.pass))
+            __builtin_prefetch (processor);
+
         const auto* frameLine = static_cast<const char*> (step.block().getFrameStateAddress());
         __builtin_prefetch (frameLine);
         __builtin_prefetch (frameLine + 64);
@@ -802,6 +806,7 @@ forcedinline void GraphRenderSequence<FloatType>::prefetchStep (size_t index) co
     }
     else
     {
+        __builtin_prefetch (processor);            // the vtable pointer
         __builtin_prefetch (processor + 64);       // the suspended flag
         __builtin_prefetch (step.node->getOwnHotFlagsAddress());
     }
@@ -851,8 +856,8 @@ forcedinline std::uint32_t GraphRenderSequence<FloatType>::process (ProcessStep&
             auto& audio = *step.view;
             audio.setNotClear();
 
-            auto& lists = *step.lists;
-            const auto carriedOut = block.processUsualBlockInGraph (audio, lists.midi, lists.values, step.pins, blockElapsedMs,
+            auto& lists = hookListsOf (step);
+            const auto carriedOut = block.processUsualBlockInGraph (step.pass, audio, lists.midi, lists.values, step.pins, blockElapsedMs,
                                                                     flags, step.tradingMidiIns, carriedIn);
 
             // What the block's inputs borrowed for its pass goes back before the next block's.
@@ -1012,7 +1017,7 @@ template <typename FloatType>
 void GraphRenderSequence<FloatType>::processBlock (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed) noexcept
 {
     auto& block = step.block();
-    auto& lists = *step.lists;
+    auto& lists = hookListsOf (step);
 
     const auto run = [&] (auto& buffer)
     {
@@ -1047,7 +1052,7 @@ template <typename FloatType>
 void GraphRenderSequence<FloatType>::callOther (ProcessStep& step, juce::AudioBuffer<FloatType>& audio, bool bypassed,
                                                 const juce::MidiBuffer& hostMidi) noexcept
 {
-    auto& midi = (*step.lists).midi.isEmpty() ? noMidi : *(*step.lists).midi.getUnchecked (0);
+    auto& midi = hookListsOf (step).midi.isEmpty() ? noMidi : *hookListsOf (step).midi.getUnchecked (0);
     auto& processor = *step.processor;
     auto* io = detailsOf (step).io;
 
@@ -1099,7 +1104,7 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
     const auto n = audio.getNumSamples();
     const auto rate = processor.getSampleRate();
     const auto activityOn = node.portsActivityEnabled.load (std::memory_order_relaxed);
-    const auto hasValues = (*step.lists).values.size() == 2;
+    const auto hasValues = hookListsOf (step).values.size() == 2;
 
     if (numParameters > 0 && hasValues)
     {
@@ -1122,8 +1127,8 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
             d.pendingChanges.emplace_back (-1, (double) program);
         }
 
-        const auto& indices = *(*step.lists).values.getUnchecked (0);
-        const auto& values = *(*step.lists).values.getUnchecked (1);
+        const auto& indices = *hookListsOf (step).values.getUnchecked (0);
+        const auto& values = *hookListsOf (step).values.getUnchecked (1);
         const auto numIndices = indices.getNumEvents();
 
         for (int j = 0; j < values.getNumEvents(); ++j)
@@ -1158,15 +1163,15 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
     }
 
-    if (activityOn && processor.acceptsMidi() && ! (*step.lists).midi.isEmpty())
-        node.updatePinActivity (0, true, ! (*step.lists).midi.getUnchecked (0)->isEmpty(), n, rate);
+    if (activityOn && processor.acceptsMidi() && ! hookListsOf (step).midi.isEmpty())
+        node.updatePinActivity (0, true, ! hookListsOf (step).midi.getUnchecked (0)->isEmpty(), n, rate);
 
     callOther (step, audio, bypassed, hostMidi);
 
     if (hasValues)
     {
-        auto& indicesOut = *(*step.lists).values.getUnchecked (0);
-        auto& valuesOut = *(*step.lists).values.getUnchecked (1);
+        auto& indicesOut = *hookListsOf (step).values.getUnchecked (0);
+        auto& valuesOut = *hookListsOf (step).values.getUnchecked (1);
         indicesOut.clearQuick();
         valuesOut.clearQuick();
 
@@ -1187,8 +1192,8 @@ void GraphRenderSequence<FloatType>::processOther (ProcessStep& step, juce::Audi
         }
     }
 
-    if (activityOn && processor.producesMidi() && ! (*step.lists).midi.isEmpty())
-        node.updatePinActivity (0, false, ! (*step.lists).midi.getUnchecked (0)->isEmpty(), n, rate);
+    if (activityOn && processor.producesMidi() && ! hookListsOf (step).midi.isEmpty())
+        node.updatePinActivity (0, false, ! hookListsOf (step).midi.getUnchecked (0)->isEmpty(), n, rate);
 }
 
 template <typename FloatType>

@@ -97,6 +97,7 @@ private:
     static constexpr size_t prefetchDistance = 4;
     void prefetchStep (size_t index) const noexcept;
     StepDetails& detailsOf (const ProcessStep& step) noexcept   { return details[(size_t) (&step - steps.data())]; }
+    HookLists& hookListsOf (const ProcessStep& step) noexcept   { return hookLists[(size_t) (&step - steps.data())]; }
     juce::AudioBuffer<float>& scratchOf (const ProcessStep& step) noexcept
     {
         return step.numChannels == 0 ? noChannels : scratch[(size_t) detailsOf (step).scratchIndex];
@@ -126,7 +127,7 @@ private:
     std::vector<int> midiRoom, valueRoom;   // per pool slot: bytes, doubles
     std::vector<ProcessStep> steps;   // contiguous: the render walks them in order
     std::vector<StepDetails> details; // one per step, same order
-    std::vector<HookLists> hookLists; // one per step, same order (never grown past its reserve: the steps point into it)
+    std::vector<HookLists> hookLists; // one per step, same order
     std::vector<std::uint8_t> rested; // one per step, same order: it may rest, and was not called last time (audio thread)
     std::vector<juce::AudioBuffer<float>> scratch;   // the double sequence's: per step with channels, a single-precision processor's copy
     size_t numScratch = 0;

@@ -50,13 +50,11 @@ public:
 
         auto owned = std::make_unique<Buffer> (std::forward<Args> (args)...);
 
-        if (const int n = count - InlineCount; n == moreCapacity)
+        if (const int n = count - InlineCount; n == moreCapacityFor (n))
         {
-            const int newCapacity = std::max (2 * moreCapacity, 4);
-            auto grown = std::make_unique<Buffer*[]> ((size_t) newCapacity);
+            auto grown = std::make_unique<Buffer*[]> ((size_t) moreCapacityFor (n + 1));
             std::copy (moreBuffers.get(), moreBuffers.get() + n, grown.get());
             moreBuffers = std::move (grown);
-            moreCapacity = newCapacity;
         }
 
         moreBuffers[count++ - InlineCount] = owned.get();
@@ -86,6 +84,11 @@ public:
     Iterator begin() const noexcept                   { return { this, 0 }; }
     Iterator end() const noexcept                     { return { this, count }; }
 
+    /** What each buffer is made to hold (bytes, doubles: the owner's unit), kept here because
+        the intake reads it with the list. */
+    int getRoom() const noexcept                      { return room; }
+    void setRoom (int newRoom) noexcept               { room = newRoom; }
+
 private:
     Buffer* inlineAt (int i) const noexcept
     {
@@ -94,9 +97,13 @@ private:
 
     struct Slot { alignas (Buffer) unsigned char bytes[sizeof (Buffer)]; };
 
+    /** The heap array's size while it holds n pointers: the next power of two, at least 4. Not
+        kept: the line has no room to spare. */
+    static int moreCapacityFor (int n) noexcept    { return n == 0 ? 0 : std::max (4, juce::nextPowerOfTwo (n)); }
+
     // The count and the first buffers first, in the line the intake reads; the rest's pointers
     // after them. No array of pointers to the inline buffers: reading it was one more line.
-    int count = 0, moreCapacity = 0;
+    int count = 0, room = 0;
     Slot inlineBuffers[InlineCount];
     std::unique_ptr<Buffer*[]> moreBuffers;
 

@@ -138,8 +138,8 @@ void InternalPlugin::processBlockInternal (juce::AudioBuffer<double>&, MidiBuffe
 void InternalPlugin::clearBuffers (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { frame.clearAll (a, m, &v); }
 void InternalPlugin::clearBuffers (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v) { frame.clearAll (a, m, &v); }
 
-void InternalPlugin::takeInputs (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { frame.intake (a, m, v); }
-void InternalPlugin::takeInputs (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v) { frame.intake (a, m, v); }
+void InternalPlugin::takeInputs (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v)  { frame.intake (*this, a, m, v); }
+void InternalPlugin::takeInputs (juce::AudioBuffer<double>& a, MidiBuffers& m, ValueBuffers& v) { frame.intake (*this, a, m, v); }
 
 void InternalPlugin::suspendProcessing (bool shouldBeSuspended)
 {

@@ -133,17 +133,44 @@ public:
     }
 
     /** The same for a block the render found usual in the node-flags word it read (`flagsWord`,
-        see InternalPluginFrame::isUsual): the frame does not ask its flags again. carriedIn:
-        what the pins carry before the hook, when the render knows it (0: read them); returns
-        what they carry after it, for the block after (0: not read). See
-        InternalPluginFrame::runUsualInGraph. */
+        see InternalPluginFrame::isUsual): the frame does not ask its flags again. pass: the
+        block's own, from getPasses(). carriedIn: what the pins carry before the hook, when the
+        render knows it (0: read them); returns what they carry after it, for the block after
+        (0: not read). See InternalPluginFrame::runUsualInGraph. */
     template <typename FloatType>
-    forcedinline std::uint32_t processUsualBlockInGraph (juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v,
-                                                         const FramePins& pins, float elapsedMs, std::uint64_t flagsWord,
+    forcedinline std::uint32_t processUsualBlockInGraph (BlockPass<FloatType> pass, juce::AudioBuffer<FloatType>& a, MidiBuffers& m,
+                                                         ValueBuffers& v, const FramePins& pins, float elapsedMs, std::uint64_t flagsWord,
                                                          std::uint16_t tradingMidiIns, std::uint32_t carriedIn)
     {
-        return frame.runUsualInGraph (*this, a, m, v, pins, elapsedMs, flagsWord, tradingMidiIns, carriedIn);
+        return frame.runUsualInGraph (*this, pass, a, m, v, pins, elapsedMs, flagsWord, tradingMidiIns, carriedIn);
     }
+
+    /** The block's hook in both precisions as functions the render calls for every pass. */
+    struct Passes
+    {
+        BlockPass<float> single = nullptr;
+        BlockPass<double> doubled = nullptr;
+
+        template <typename FloatType>
+        BlockPass<FloatType> get() const noexcept
+        {
+            if constexpr (std::is_same_v<FloatType, float>) return single;
+            else                                            return doubled;
+        }
+    };
+
+    /** The passes of the type the block was made as. A family whose types name their hook
+        (MidiOnlyBlock, ValueBlock) calls it by name (passesFor()); any other block's passes call
+        processBlockInternal() through the vtable. Any thread: constants of the type. */
+    virtual Passes getPasses() const noexcept                { return passesFor<InternalPlugin>(); }
+
+    /** The passes through the vtable, for any block type. */
+    template <typename Final>
+    static constexpr Passes passesFor() noexcept             { return { &virtualPass<float>, &virtualPass<double> }; }
+
+    /** True for a pass that reads the block's vtable (passesFor() of a family that names no hook). */
+    template <typename FloatType>
+    static bool readsVtable (BlockPass<FloatType> pass) noexcept  { return pass == &virtualPass<FloatType>; }
 
     /** processUsualBlockInGraph() for a block that passes its data through (PassesDataThrough),
         or one that rests without events whose pins carry none (RestsWithoutEvents): its hook
@@ -183,7 +210,7 @@ public:
         the internal buffer that now holds the input's events of [0, numSamples). */
     const juce::MidiBuffer& takeMidiInput (int index, int numSamples, MidiBuffers& ports)
     {
-        frame.takeMidiInput (index, *ports.getUnchecked (index), numSamples);
+        frame.takeMidiInput (*this, index, *ports.getUnchecked (index), numSamples);
         return *internalMidiBuffers.getUnchecked (index);
     }
 
@@ -354,6 +381,12 @@ protected:
 private:
     friend class InternalPluginFrame;   // the frame fills the internal buffers and last values
 
+    template <typename FloatType>
+    static void virtualPass (InternalPlugin& block, juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v)
+    {
+        block.processBlockInternal (a, m, v);
+    }
+
     InternalPluginPins pins;
 
     /** Deletes the actions, or only destroys them where they live in the block's room. */
@@ -397,11 +430,13 @@ forcedinline void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::A
         return;
     }
 
-    runSettling (self, audio, midi, values, buffers, elapsedMs, (bits & activityShownBit) != 0, tradingMidiInputs, 0u);
+    runSettling (self, &InternalPlugin::virtualPass<FloatType>, audio, midi, values, buffers, elapsedMs, (bits & activityShownBit) != 0,
+                 tradingMidiInputs, 0u);
 }
 
 template <typename FloatType>
-forcedinline std::uint32_t InternalPluginFrame::runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
+forcedinline std::uint32_t InternalPluginFrame::runUsualInGraph (InternalPlugin& self, BlockPass<FloatType> pass,
+                                                                 juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
                                                                  ValueBuffers& values, const FramePins& buffers, float elapsedMs,
                                                                  std::uint64_t flagsWord, std::uint16_t tradingMidiInputs,
                                                                  std::uint32_t carriedIn)
@@ -411,27 +446,30 @@ forcedinline std::uint32_t InternalPluginFrame::runUsualInGraph (InternalPlugin&
     jassert (&self == &owner);
     jassert ((flagsWord & NodeHotFlags::ownerWord (attentionBits | activeBit)) == NodeHotFlags::ownerWord (activeBit));
 
-    return runSettling (self, audio, midi, values, buffers, elapsedMs, (NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) != 0,
+    return runSettling (self, pass, audio, midi, values, buffers, elapsedMs, (NodeHotFlags::ownerBitsOf (flagsWord) & activityShownBit) != 0,
                         tradingMidiInputs, carriedIn);
 }
 
 template <typename FloatType>
-forcedinline std::uint32_t InternalPluginFrame::runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
+forcedinline std::uint32_t InternalPluginFrame::runSettling (InternalPlugin& self, BlockPass<FloatType> pass,
+                                                             juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi,
                                                              ValueBuffers& values, const FramePins& buffers, float elapsedMs,
                                                              bool showActivity, std::uint16_t tradingMidiInputs, std::uint32_t carriedIn)
 {
     // What the render hands in must be what the pins carry: a wrong hand-over shows on the canvas.
     jassert (carriedIn == 0 || carriedIn == carriedMask (buffers));
-    state.tradingMidiInputs = tradingMidiInputs;
+    // Written only when it changes: a line left clean costs nothing when it leaves the cache.
+    if (state.tradingMidiInputs != tradingMidiInputs)
+        state.tradingMidiInputs = tradingMidiInputs;
 
     if (! showActivity)
     {
-        self.processBlockInternal (audio, midi, values);
+        pass (self, audio, midi, values);
         return 0;
     }
 
     settleSide (buffers, 0, elapsedMs, carriedIn != 0 ? carriedIn : carriedMask (buffers));
-    self.processBlockInternal (audio, midi, values);
+    pass (self, audio, midi, values);
 
     const auto carriedOut = carriedMask (buffers);
     settleSide (buffers, 1, elapsedMs, carriedOut);

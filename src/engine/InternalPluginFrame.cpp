@@ -485,7 +485,7 @@ MidiBuffers& InternalPluginFrame::wrapSingle (juce::MidiBuffer& buffer) noexcept
     return singleMidiBuffer;
 }
 
-void InternalPluginFrame::takeMidiInput (int index, juce::MidiBuffer& source, int numSamples)
+void InternalPluginFrame::takeMidiInput (InternalPlugin& self, int index, juce::MidiBuffer& source, int numSamples)
 {
     const auto bit = (std::uint16_t) (index < 16 ? 1u << index : 0u);
 
@@ -494,24 +494,24 @@ void InternalPluginFrame::takeMidiInput (int index, juce::MidiBuffer& source, in
     if (source.data.isEmpty() && bit != 0 && (state.heldMidiInputs & bit) == 0)
         return;
 
-    if (auto* internal = owner.internalMidiBuffers[index])
+    if (auto* internal = self.internalMidiBuffers[index])
     {
         // A whole window is handed over where the render made the storages tradable. Else, in a
         // render, the events are copied into the storage every block shares, not the block's own.
         if ((state.tradingMidiInputs & bit) == 0
-            || ! MidiBufferWriter::tradeWholeWindow (source, *internal, numSamples, owner.inputMidiRoom))
+            || ! MidiBufferWriter::tradeWholeWindow (source, *internal, numSamples, self.internalMidiBuffers.getRoom()))
         {
-            if (const int bytes = source.data.size(); bytes > 0 && bytes <= owner.inputMidiRoom)
+            if (const int bytes = source.data.size(); bytes > 0 && bytes <= self.internalMidiBuffers.getRoom())
                 if (auto* room = SharedInputRoom::current())
-                    room->lendMidi (&owner, index, *internal, bytes);
+                    room->lendMidi (&self, index, *internal, bytes);
 
-            MidiBufferWriter::moveWindow (source, *internal, numSamples, owner.inputMidiRoom);
+            MidiBufferWriter::moveWindow (source, *internal, numSamples, self.internalMidiBuffers.getRoom());
         }
 
-        if (internal->data.isEmpty())
-            state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs & ~bit);
-        else
-            state.heldMidiInputs = (std::uint16_t) (state.heldMidiInputs | bit);
+        // Written only when it changes: a line left clean costs nothing when it leaves the cache.
+        const auto held = (std::uint16_t) (internal->data.isEmpty() ? state.heldMidiInputs & ~bit : state.heldMidiInputs | bit);
+        if (held != state.heldMidiInputs)
+            state.heldMidiInputs = held;
     }
     else if (! source.data.isEmpty())
     {
@@ -520,7 +520,7 @@ void InternalPluginFrame::takeMidiInput (int index, juce::MidiBuffer& source, in
 }
 
 template <typename FloatType>
-void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers& values)
+void InternalPluginFrame::intake (InternalPlugin& self, juce::AudioBuffer<FloatType>& audio, MidiBuffers& midi, ValueBuffers& values)
 {
     // The counts the frame numbers the pins by: the owner's own would be one more line a block.
     const int numSamples = audio.getNumSamples();
@@ -528,7 +528,7 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
 
     for (int i = 0; i < numMidiIns; ++i)
         if (auto* source = midi[i])
-            takeMidiInput (i, *source, numSamples);
+            takeMidiInput (self, i, *source, numSamples);
 
     const int numValueIns = state.valuePins[0].load (std::memory_order_relaxed);
     const int numValueOuts = state.valuePins[1].load (std::memory_order_relaxed);
@@ -544,18 +544,18 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
 
         // Input j and output j share a graph buffer: only an input beyond the outputs stays where
         // it arrived, for the block to read and empty after its pass.
-        if (i >= numValueOuts && owner.mayStageInPlace (i, *source, numSamples))
+        if (i >= numValueOuts && self.mayStageInPlace (i, *source, numSamples))
         {
-            owner.stageInPlace (i, values.begin());
+            self.stageInPlace (i, values.begin());
             staged = source;
         }
         else
         {
-            if (auto* internal = owner.internalValueBuffers[i])
+            if (auto* internal = self.internalValueBuffers[i])
             {
-                if (const int doubles = source->getUsed(); doubles <= owner.inputValueRoom)
+                if (const int doubles = source->getUsed(); doubles <= self.inputValueRoom)
                     if (auto* room = SharedInputRoom::current())
-                        room->lendValues (&owner, i, *internal, doubles);
+                        room->lendValues (&self, i, *internal, doubles);
 
                 const auto* events = source->getData();
 
@@ -568,7 +568,7 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
 
                 if (internal->getNumEvents() > 0)
                 {
-                    owner.markStagedValues (i);
+                    self.markStagedValues (i);
                     staged = internal;
                 }
             }
@@ -577,8 +577,8 @@ void InternalPluginFrame::intake (juce::AudioBuffer<FloatType>& audio, MidiBuffe
         }
 
         // One entry per value input, made with the pins: never grown here.
-        if (staged != nullptr && i < owner.lastValues.size())
-            owner.lastValues.setUnchecked (i, staged->getValue (staged->getNumEvents() - 1));
+        if (staged != nullptr && i < self.lastValues.size())
+            self.lastValues.setUnchecked (i, staged->getValue (staged->getNumEvents() - 1));
     }
 }
 
@@ -590,7 +590,7 @@ template void InternalPluginFrame::runBypassed (juce::AudioBuffer<float>&, MidiB
 template void InternalPluginFrame::runBypassed (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::clearAll (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers*);
 template void InternalPluginFrame::clearAll (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers*);
-template void InternalPluginFrame::intake (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
-template void InternalPluginFrame::intake (juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&);
+template void InternalPluginFrame::intake (InternalPlugin&, juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&);
+template void InternalPluginFrame::intake (InternalPlugin&, juce::AudioBuffer<double>&, MidiBuffers&, ValueBuffers&);
 
 } // namespace deduvave

@@ -24,6 +24,12 @@ using MidiBuffers  = EventBufferList<juce::MidiBuffer>;
 /** The value buffers handed to a block, one per value pin, used the same way. */
 using ValueBuffers = EventBufferList<ValueBuffer>;
 
+/** A block's hook for one pass (InternalPlugin::processBlockInternal with value pins). A block
+    type's own calls its hook by name (BlockType): the render then reads nothing of the block's
+    vtable, one line more a block in every pass. Audio thread. */
+template <typename FloatType>
+using BlockPass = void (*) (InternalPlugin&, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
+
 /** The event buffers of a block's pins as the graph lays them out for one block: MIDI buffers in
     pin order, then value buffers, never null. The frame reads them for pin activity; the block's
     own hook gets the lists. */
@@ -76,9 +82,9 @@ public:
         carriedIn: what the pins carry before the hook as carriedMask() would read it, when the
         render knows it already (the pins are the outputs of the block before, or were cleared
         since); 0 to have them read. Returns carriedMask() of the pins after the hook, or 0 when
-        activity is not shown (nothing read). */
+        activity is not shown (nothing read). pass: the owner's hook (InternalPlugin::getPasses()). */
     template <typename FloatType>
-    std::uint32_t runUsualInGraph (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
+    std::uint32_t runUsualInGraph (InternalPlugin& self, BlockPass<FloatType> pass, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
                                    const FramePins&, float elapsedMs, std::uint64_t flagsWord, std::uint16_t tradingMidiInputs,
                                    std::uint32_t carriedIn);
 
@@ -130,12 +136,13 @@ public:
     }
     template <typename FloatType> void runBypassed (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
     template <typename FloatType> void clearAll (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers*);
-    template <typename FloatType> void intake (juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
+    /** self: the owner, handed in; read through the frame's reference it was one more line a block. */
+    template <typename FloatType> void intake (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
 
     /** One MIDI input of the intake: moves the events of `source` at [0, numSamples) into the
         owner's internal buffer `index` (handed over where the render made the storages tradable,
         copied up to the owner's input room otherwise); events outside stay in `source`. */
-    void takeMidiInput (int index, juce::MidiBuffer& source, int numSamples);
+    void takeMidiInput (InternalPlugin& self, int index, juce::MidiBuffer& source, int numSamples);
 
     /** After the hook: takes back the storage the room lent the inputs for the pass
         (SharedInputRoom), with what it holds. The render's paths leave it to the render, which
@@ -325,7 +332,7 @@ private:
     /** The hook between the two directions' activity; returns the pins' carriedMask() after the
         hook, or 0 when activity is not shown. carriedIn as for runUsualInGraph(). */
     template <typename FloatType>
-    std::uint32_t runSettling (InternalPlugin& self, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
+    std::uint32_t runSettling (InternalPlugin& self, BlockPass<FloatType> pass, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&,
                                const FramePins&, float elapsedMs, bool showActivity, std::uint16_t tradingMidiInputs,
                                std::uint32_t carriedIn);
     template <typename FloatType>

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "blocks/midi/MIDISplitter.h"
+#include "blocks/midi/MIDITransposer.h"
+#include "blocks/value/UnpackMIDI.h"
 #include "blocks/value/PinChangingBlock.h"
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/BlockFamilies.h"
 #include "engine/BlockTypeRegistry.h"
 #include "engine/InternalPlugin.h"
+#include "support/GraphHarness.h"
 
 namespace deduvave
 {
@@ -73,6 +76,52 @@ TEST (BlockType, ABlockWhosePinsChangeKindKeepsItsTypesDescription)
 
         EXPECT_EQ (xmlOf (block->getPluginDescriptionX()), before) << name;
         EXPECT_FALSE (block->getPluginDescriptionX().isInstrument) << name;
+    }
+}
+
+// The render calls a type's hook by name, not through the vtable. A class derived from a type,
+// which is not the type the pass names, must still have its own hook called.
+TEST (BlockType, ABlockRunsTheHookOfTheClassItWasMadeAsInAGraph)
+{
+    struct CountingUnpack : UnpackMIDI
+    {
+        int runs = 0;
+        void process (juce::AudioBuffer<float>& a, MidiBuffers& m, ValueBuffers& v) override
+        {
+            ++runs;
+            UnpackMIDI::process (a, m, v);
+        }
+    };
+
+    test::GraphHarness h ({ 48000.0, 256 });
+    auto& source = h.add<test::SourceBlock> (0, 1, 0);
+    auto& transposer = h.add<MIDITransposerUp>();
+    auto& unpack = h.add<UnpackMIDI>();
+    auto& counting = h.add<CountingUnpack>();
+    auto& sink = h.add<test::SinkBlock> (0, 1, 2);
+    using H = test::GraphHarness;
+    ASSERT_TRUE (h.connect (source, H::midi (0), transposer, H::midi (0)));
+    ASSERT_TRUE (h.connect (transposer, H::midi (0), sink, H::midi (0)));
+    ASSERT_TRUE (h.connect (source, H::midi (0), unpack, H::midi (0)));
+    ASSERT_TRUE (h.connect (source, H::midi (0), counting, H::midi (0)));
+    ASSERT_TRUE (h.connect (unpack, H::value (2), sink, H::value (0)));      // the note number
+    ASSERT_TRUE (h.connect (counting, H::value (2), sink, H::value (1)));
+    h.prepare();
+
+    EXPECT_FALSE (InternalPlugin::readsVtable (transposer.getPasses().single));
+    EXPECT_FALSE (InternalPlugin::readsVtable (unpack.getPasses().single));
+    EXPECT_TRUE (InternalPlugin::readsVtable (counting.getPasses().single));
+
+    source.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.5f), 10);
+    h.run (2);
+
+    EXPECT_EQ (counting.runs, 1);
+    ASSERT_EQ (sink.midi[0].size(), 1u);
+    EXPECT_EQ (sink.midi[0][0].message.getNoteNumber(), 61);   // output 0: a semitone up
+    for (int pin : { 0, 1 })
+    {
+        ASSERT_FALSE (sink.values[(size_t) pin].empty()) << pin;
+        EXPECT_EQ (sink.values[(size_t) pin].back().value, 60.0) << pin;
     }
 }
 

@@ -31,7 +31,6 @@ public:
 
     class MIDIChFilterEditor;
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

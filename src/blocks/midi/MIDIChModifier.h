@@ -31,7 +31,6 @@ public:
 
     class MIDIChModifierEditor;
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

@@ -18,7 +18,6 @@ public:
     static constexpr int typeListOrder = 20;
     MIDIChSplitter();
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

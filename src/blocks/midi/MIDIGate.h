@@ -27,7 +27,6 @@ public:
 
     class MIDIGateEditor;
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

@@ -25,7 +25,6 @@ public:
     static constexpr int typeListOrder = NumInputs == 2 ? 90 : NumInputs == 4 ? 100 : 110;
     MIDIMerger();
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

@@ -36,7 +36,6 @@ public:
 
     class MIDINotesFilterEditor;
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

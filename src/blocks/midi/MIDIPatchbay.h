@@ -31,9 +31,9 @@ public:
     /** Crosspoint k joins input k / N + 1 to output k % N + 1 (counted from 1). */
     std::vector<juce::AudioParameterBool*> crosspoints;
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 
+private:
     EventMerge merger { N + 1 };
     juce::MidiBuffer scratch;
     std::array<const juce::MidiBuffer*, (size_t) N> feeding {};

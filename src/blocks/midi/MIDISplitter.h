@@ -23,7 +23,6 @@ public:
     static constexpr int typeListOrder = NumOutputs == 2 ? 140 : NumOutputs == 4 ? 150 : 160;
     MIDISplitter();
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

@@ -25,7 +25,6 @@ public:
     static constexpr int typeListOrder = Direction == TransposeDirection::up ? 180 : 170;
     MIDITransposer();
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

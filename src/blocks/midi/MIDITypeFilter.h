@@ -52,7 +52,6 @@ public:
 
     class MIDITypeFilterEditor;
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

@@ -42,7 +42,6 @@ public:
 
     class MIDIVelocityAmpEditor;
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

@@ -39,7 +39,6 @@ public:
 
     class MIDIZonesEditor;
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace deduvave
 {
@@ -15,7 +16,8 @@ namespace deduvave
 
     Reports the pin counts as constants and runs one MIDI routine in both sample precisions
     (MIDI work does not depend on it). Input i and output i share port buffer i.
-    Types derive from BlockType<Type, MidiOnlyBlock<Ins, Outs>> and implement processMidi only.
+    Types derive from BlockType<Type, MidiOnlyBlock<Ins, Outs>> and implement processMidi only,
+    in public: the type's pass calls it by name (passesFor()).
 
     Threads: the block's parameters are JUCE parameters holding atomic values; editors and
     restored state write them on the message thread and processMidi reads them on the audio
@@ -48,6 +50,15 @@ public:
     void processBlockInternal (juce::AudioBuffer<double>& audio, MidiBuffers& ports) override
     {
         processPorts (audio.getNumSamples(), ports);
+    }
+
+    /** The passes of type Final (BlockType::getPasses): its processMidi, called by name. */
+    template <typename Final>
+    static constexpr Passes passesFor() noexcept
+    {
+        // They skip the hook above: a type must not have one of its own.
+        static_assert (std::is_same_v<decltype (hookClassOf (&Final::processBlockInternal)), MidiOnlyBlock*>);
+        return { &passAs<Final, float>, &passAs<Final, double> };
     }
 
     /** Message thread: the captured input buffers get more than their room (which the graph
@@ -155,11 +166,26 @@ protected:
 private:
     static_assert (NumMidiOuts <= 32, "one bit per output");
 
-    void processPorts (int numSamples, MidiBuffers& ports)
+    template <typename Class>
+    static Class* hookClassOf (void (Class::*) (juce::AudioBuffer<float>&, MidiBuffers&));
+
+    static bool hasPorts (const MidiBuffers& ports) noexcept
     {
         jassert (ports.size() >= numPorts);
-        if (ports.size() >= numPorts)
+        return ports.size() >= numPorts;
+    }
+
+    void processPorts (int numSamples, MidiBuffers& ports)
+    {
+        if (hasPorts (ports))
             processMidi (numSamples, ports);
+    }
+
+    template <typename Final, typename FloatType>
+    static void passAs (InternalPlugin& block, juce::AudioBuffer<FloatType>& audio, MidiBuffers& ports, ValueBuffers&)
+    {
+        if (hasPorts (ports))
+            static_cast<Final&> (block).Final::processMidi (audio.getNumSamples(), ports);
     }
 };
 

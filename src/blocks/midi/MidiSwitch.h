@@ -42,9 +42,9 @@ public:
 
     MessageCondition conditionA, conditionB;
 
-private:
     void processMidi (int numSamples, MidiBuffers& ports) override;
 
+private:
     std::atomic<int> switchState { 0 };
 };
 

@@ -45,6 +45,14 @@ public:
     void processBlockInternal (juce::AudioBuffer<float>&, MidiBuffers&, ValueBuffers&) final;
     using InternalPlugin::processBlockInternal;
 
+    /** The passes of type Final (BlockType::getPasses): the same frame, with Final's process()
+        called by name. The family runs in single precision: the other pass is the library's. */
+    template <typename Final>
+    static constexpr Passes passesFor() noexcept
+    {
+        return { &passAs<Final>, InternalPlugin::passesFor<Final>().doubled };
+    }
+
     /** Count every wire once as the graph reports it, by kind and index within the kind,
         before the graph asks refreshActive(); unlike counts by pin position these stay
         right when a pin change renumbers the pins. */
@@ -98,6 +106,15 @@ protected:
     void setOutputPinNames (const juce::StringArray& names, const juce::StringArray& labels);
 
 private:
+    template <typename Final>
+    static void passAs (InternalPlugin& block, juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers& values)
+    {
+        auto& self = static_cast<Final&> (block);
+        self.takeInputs (audio, midi, values);
+        self.Final::process (audio, midi, values);
+        self.clearStagedValues();
+    }
+
     static std::int64_t wireKey (SignalType type, int index, bool isInput) noexcept;
 
     std::atomic<juce::uint32> lastValueResets { 0 };
