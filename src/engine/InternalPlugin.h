@@ -145,7 +145,8 @@ public:
         return frame.runUsualInGraph (*this, pass, a, m, v, pins, elapsedMs, flagsWord, tradingMidiIns, carriedIn);
     }
 
-    /** The block's hook in both precisions as functions the render calls for every pass. */
+    /** The block's hook in both precisions as functions the render calls for every pass; null:
+        processBlockInternal() through the vtable. */
     struct Passes
     {
         BlockPass<float> single = nullptr;
@@ -166,11 +167,11 @@ public:
 
     /** The passes through the vtable, for any block type. */
     template <typename Final>
-    static constexpr Passes passesFor() noexcept             { return { &virtualPass<float>, &virtualPass<double> }; }
+    static constexpr Passes passesFor() noexcept             { return {}; }
 
     /** True for a pass that reads the block's vtable (passesFor() of a family that names no hook). */
     template <typename FloatType>
-    static bool readsVtable (BlockPass<FloatType> pass) noexcept  { return pass == &virtualPass<FloatType>; }
+    static bool readsVtable (BlockPass<FloatType> pass) noexcept  { return pass == nullptr; }
 
     /** processUsualBlockInGraph() for a block that passes its data through (PassesDataThrough),
         or one that rests without events whose pins carry none (RestsWithoutEvents): its hook
@@ -381,12 +382,6 @@ protected:
 private:
     friend class InternalPluginFrame;   // the frame fills the internal buffers and last values
 
-    template <typename FloatType>
-    static void virtualPass (InternalPlugin& block, juce::AudioBuffer<FloatType>& a, MidiBuffers& m, ValueBuffers& v)
-    {
-        block.processBlockInternal (a, m, v);
-    }
-
     InternalPluginPins pins;
 
     /** Deletes the actions, or only destroys them where they live in the block's room. */
@@ -430,7 +425,7 @@ forcedinline void InternalPluginFrame::runInGraph (InternalPlugin& self, juce::A
         return;
     }
 
-    runSettling (self, &InternalPlugin::virtualPass<FloatType>, audio, midi, values, buffers, elapsedMs, (bits & activityShownBit) != 0,
+    runSettling (self, BlockPass<FloatType> {}, audio, midi, values, buffers, elapsedMs, (bits & activityShownBit) != 0,
                  tradingMidiInputs, 0u);
 }
 
@@ -462,14 +457,23 @@ forcedinline std::uint32_t InternalPluginFrame::runSettling (InternalPlugin& sel
     if (state.tradingMidiInputs != tradingMidiInputs)
         state.tradingMidiInputs = tradingMidiInputs;
 
+    // One call either way: a pass through a pointer that then called through the vtable was two.
+    const auto callHook = [&]
+    {
+        if (pass != nullptr)
+            pass (self, audio, midi, values);
+        else
+            self.processBlockInternal (audio, midi, values);
+    };
+
     if (! showActivity)
     {
-        pass (self, audio, midi, values);
+        callHook();
         return 0;
     }
 
     settleSide (buffers, 0, elapsedMs, carriedIn != 0 ? carriedIn : carriedMask (buffers));
-    pass (self, audio, midi, values);
+    callHook();
 
     const auto carriedOut = carriedMask (buffers);
     settleSide (buffers, 1, elapsedMs, carriedOut);

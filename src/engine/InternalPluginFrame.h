@@ -26,7 +26,8 @@ using ValueBuffers = EventBufferList<ValueBuffer>;
 
 /** A block's hook for one pass (InternalPlugin::processBlockInternal with value pins). A block
     type's own calls its hook by name (BlockType): the render then reads nothing of the block's
-    vtable, one line more a block in every pass. Audio thread. */
+    vtable, one line more a block in every pass. Null where there is none: the call goes through
+    the vtable. Audio thread. */
 template <typename FloatType>
 using BlockPass = void (*) (InternalPlugin&, juce::AudioBuffer<FloatType>&, MidiBuffers&, ValueBuffers&);
 
