@@ -453,9 +453,7 @@ forcedinline std::uint32_t InternalPluginFrame::runSettling (InternalPlugin& sel
 {
     // What the render hands in must be what the pins carry: a wrong hand-over shows on the canvas.
     jassert (carriedIn == 0 || carriedIn == carriedMask (buffers));
-    // Written only when it changes: a line left clean costs nothing when it leaves the cache.
-    if (state.tradingMidiInputs != tradingMidiInputs)
-        state.tradingMidiInputs = tradingMidiInputs;
+    storeIfChanged (state.tradingMidiInputs, tradingMidiInputs);
 
     // One call either way: a pass through a pointer that then called through the vtable was two.
     const auto callHook = [&]

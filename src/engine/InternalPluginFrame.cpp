@@ -508,10 +508,8 @@ void InternalPluginFrame::takeMidiInput (InternalPlugin& self, int index, juce::
             MidiBufferWriter::moveWindow (source, *internal, numSamples, self.internalMidiBuffers.getRoom());
         }
 
-        // Written only when it changes: a line left clean costs nothing when it leaves the cache.
-        const auto held = (std::uint16_t) (internal->data.isEmpty() ? state.heldMidiInputs & ~bit : state.heldMidiInputs | bit);
-        if (held != state.heldMidiInputs)
-            state.heldMidiInputs = held;
+        storeIfChanged (state.heldMidiInputs, (std::uint16_t) (internal->data.isEmpty() ? state.heldMidiInputs & ~bit
+                                                                                       : state.heldMidiInputs | bit));
     }
     else if (! source.data.isEmpty())
     {

@@ -302,6 +302,15 @@ private:
 
     static_assert (sizeof (State) == 64, "the frame state is meant to fill one cache line");
 
+    /** Writes a member of the state only when it changes: a line left clean costs nothing when
+        it leaves the cache, and most passes change nothing. Audio thread. */
+    template <typename T>
+    static void storeIfChanged (T& member, T value) noexcept
+    {
+        if (member != value)
+            member = value;
+    }
+
     /** A valid pin's activity; null when the table has no room for it yet. */
     std::atomic<float>* activitySlot (int globalPin, size_t direction) const noexcept
     {

@@ -46,12 +46,10 @@ public:
     using InternalPlugin::processBlockInternal;
 
     /** The passes of type Final (BlockType::getPasses): the same frame, with Final's process()
-        called by name. The family runs in single precision: the other pass is the library's. */
+        called by name. The family runs in single precision: in double the hook is called
+        through the vtable (no pass). */
     template <typename Final>
-    static constexpr Passes passesFor() noexcept
-    {
-        return { &passAs<Final>, InternalPlugin::passesFor<Final>().doubled };
-    }
+    static constexpr Passes passesFor() noexcept            { return { &passAs<Final>, nullptr }; }
 
     /** Count every wire once as the graph reports it, by kind and index within the kind,
         before the graph asks refreshActive(); unlike counts by pin position these stay
