@@ -13,17 +13,32 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# A script that sets `speedProbe` (bench_CacheLatencyBench) has each run's speed recorded: the
+# machine runs at one of two speeds, and switches within minutes.
+speedProbe=${speedProbe:-}
+
 # runCase NAME FILTER: every program runs the cases the filter matches, in a process of its own,
-# one after the other; the results go to $out/<program index>/NAME.json. A failing run stops
-# the script with its errors.
+# one after the other; the results go to $out/<program index>/NAME.json, and with a speed probe
+# what it measured right before and right after, on the same core, to NAME.before.speed.json and
+# NAME.after.speed.json. A failing run stops the script with its errors.
 runCase() {
   local name=$1 filter=$2 p
   for p in "${!programs[@]}"; do
     mkdir -p "$out/$p"
+    probeSpeed "$out/$p/$name.before"
     "${pin[@]}" "${programs[$p]}" --benchmark_filter="$filter" --benchmark_format=json \
         > "$out/$p/$name.json" 2> "$out/$p/$name.err" \
       || { cat "$out/$p/$name.err" >&2; exit 1; }
+    probeSpeed "$out/$p/$name.after"
   done
+}
+
+# probeSpeed PREFIX: with a speed probe, what it measures now on the run's core, to PREFIX.speed.json.
+probeSpeed() {
+  [ -n "$speedProbe" ] || return 0
+  "${pin[@]}" "$speedProbe" --benchmark_filter='^CacheLatency/kb/(32|768)/' --benchmark_format=json \
+      > "$1.speed.json" 2> "$1.err" \
+    || { cat "$1.err" >&2; exit 1; }
 }
 
 # runRounds COUNT: the script's oneRound for rounds 1 to COUNT, then the load average they end at.
