@@ -6,9 +6,10 @@
 # right before and right after each run, bench_CacheLatencyBench (built beside it) times a load
 # on the same core, and a run is counted at the slower speed when a load from the first-level
 # cache or from 768 KB takes longer than it does at the faster (bench/README.md), both times; a
-# run whose speed changed is left out. A ratio is taken within a round, of two runs at one speed. Given a second build dir (another version, e.g. built from an
-# earlier commit), every case runs in both, one after the other in each round, and the second's
-# figures and the ratio of the two are printed beside.
+# run whose speed changed is left out. A ratio is taken within a round, of two runs at one speed.
+# Given a second build dir (another version, e.g. built from an earlier commit), every case runs
+# in both, one after the other in each round, and the second's figures and the ratio of the two
+# are printed beside.
 #   bench/RealisticGraphBenchRounds.sh [rounds] [build dir] [other build dir]   (defaults: 3, build-release)
 # BENCH_CPU pins every run to one core. Every run checks its outputs (the benchmark fails
 # otherwise) and that nothing was allocated or refused.
@@ -19,7 +20,6 @@ other=${3:-}
 programs=("$dir/bench_RealisticGraphBench")
 [ -n "$other" ] && programs+=("$other/bench_RealisticGraphBench")
 speedProbe="$dir/bench_CacheLatencyBench"
-[ -x "$speedProbe" ] || { echo "no $speedProbe: build it first (scripts/bench builds build-release/)" >&2; exit 2; }
 . "$(dirname "$0")/RoundsCommon.sh"
 
 cases=("RealisticGraph/events:0/round:1" "RealisticGraph/blocks:1000/events:0/round:1"

@@ -1,8 +1,8 @@
-# Sourced by the rounds scripts once `programs` names the programs to run: stops when one is
-# not built, sets `pin` (BENCH_CPU pins every run to one core) and `out` (a scratch folder,
+# Sourced by the rounds scripts once `programs` names the programs to run (and `speedProbe`, if
+# any: see below): stops when one is not built, sets `pin` (BENCH_CPU pins every run to one core) and `out` (a scratch folder,
 # removed at exit), and prints the load average the rounds start at. A script defines
 # `oneRound ROUND`, which calls `runCase` once a case, and calls `runRounds COUNT`.
-for program in "${programs[@]}"; do
+for program in "${programs[@]}" ${speedProbe:+"$speedProbe"}; do
   [ -x "$program" ] || { echo "no $program: build it first (scripts/bench builds build-release/)" >&2; exit 2; }
 done
 
@@ -25,7 +25,7 @@ runCase() {
   local name=$1 filter=$2 p
   for p in "${!programs[@]}"; do
     mkdir -p "$out/$p"
-    probeSpeed "$out/$p/$name.before"
+    probeSpeed "$out/$p/$name.before" again
     "${pin[@]}" "${programs[$p]}" --benchmark_filter="$filter" --benchmark_format=json \
         > "$out/$p/$name.json" 2> "$out/$p/$name.err" \
       || { cat "$out/$p/$name.err" >&2; exit 1; }
@@ -33,12 +33,20 @@ runCase() {
   done
 }
 
-# probeSpeed PREFIX: with a speed probe, what it measures now on the run's core, to PREFIX.speed.json.
+# probeSpeed PREFIX [again]: with a speed probe, what it measures now on the run's core, to
+# PREFIX.speed.json. "again": the last probe's figures where there was one, since nothing ran
+# after it (runs follow each other, so a run's probe after is the next one's before).
+lastProbe=""
 probeSpeed() {
   [ -n "$speedProbe" ] || return 0
+  if [ "${2:-}" = again ] && [ -n "$lastProbe" ]; then
+    cp "$lastProbe" "$1.speed.json"
+    return 0
+  fi
   "${pin[@]}" "$speedProbe" --benchmark_filter='^CacheLatency/kb/(32|768)/' --benchmark_format=json \
       > "$1.speed.json" 2> "$1.err" \
     || { cat "$1.err" >&2; exit 1; }
+  lastProbe="$1.speed.json"
 }
 
 # runRounds COUNT: the script's oneRound for rounds 1 to COUNT, then the load average they end at.
