@@ -1,7 +1,13 @@
-# Sourced by the rounds scripts once `programs` names the programs to run (and `speedProbe`, if
-# any: see below): stops when one is not built, sets `pin` (BENCH_CPU pins every run to one core) and `out` (a scratch folder,
-# removed at exit), and prints the load average the rounds start at. A script defines
-# `oneRound ROUND`, which calls `runCase` once a case, and calls `runRounds COUNT`.
+# Sourced by the rounds scripts once `programs` names the programs to run, and `speedProbe`
+# the load-latency probe if the script records each run's speed: stops when one is not built,
+# sets `pin` (BENCH_CPU pins every run to one core) and `out` (a scratch folder, removed at
+# exit), and prints the load average the rounds start at. A script defines `oneRound ROUND`,
+# which calls `runCase` once a case, and calls `runRounds COUNT`.
+
+# A script that sets `speedProbe` (bench_CacheLatencyBench) has each run's speed recorded: the
+# machine runs at one of two speeds, and switches within minutes.
+speedProbe=${speedProbe:-}
+
 for program in "${programs[@]}" ${speedProbe:+"$speedProbe"}; do
   [ -x "$program" ] || { echo "no $program: build it first (scripts/bench builds build-release/)" >&2; exit 2; }
 done
@@ -12,10 +18,6 @@ pin=()
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-
-# A script that sets `speedProbe` (bench_CacheLatencyBench) has each run's speed recorded: the
-# machine runs at one of two speeds, and switches within minutes.
-speedProbe=${speedProbe:-}
 
 # runCase NAME FILTER: every program runs the cases the filter matches, in a process of its own,
 # one after the other; the results go to $out/<program index>/NAME.json, and with a speed probe
