@@ -168,6 +168,7 @@ void BlocksManager::filesDropped (const juce::StringArray& files, int, int)
     formatManager.getSnapshots().setThumbnailFlag (false);
     juce::OwnedArray<juce::PluginDescription> typesFound;
     list.scanAndAddDragAndDroppedFiles (formatManager, files, typesFound);
+    verdicts.record (outOfProcess->takeRefusals(), list.getBlacklistedFiles());
 }
 
 //==============================================================================

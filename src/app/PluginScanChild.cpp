@@ -140,6 +140,22 @@ juce::StringArray makeArguments (const juce::String& formatName, const juce::Str
 
 std::optional<int> runIfAsked (int argc, const char* const* argv)
 {
+    if (argc == 4 && std::strcmp (argv[1], listFlag) == 0)
+    {
+        // What a scan of these folders would test, one per line: for scripts that test every
+        // installed plug-in through this program.
+        juce::ScopedJuceInitialiser_GUI juce;
+        auto format = makeFormat (juce::String::fromUTF8 (argv[2]), nullptr);
+        if (format == nullptr)
+            return 2;
+
+        for (auto& identifier : format->searchPathsForPlugins (juce::FileSearchPath (juce::String::fromUTF8 (argv[3])), true, true))
+            std::printf ("%s\n", identifier.toRawUTF8());
+
+        std::fflush (stdout);
+        return 0;
+    }
+
     if (argc < 2 || std::strcmp (argv[1], flag) != 0)
         return std::nullopt;
 

@@ -17,6 +17,9 @@ namespace deduvave
 namespace PluginScanChild
 {
     inline constexpr const char* flag = "--deduvave-scan-plugin";
+    /** <executable> --deduvave-list-plugins <format> <search path>: prints the files or
+        identifiers a scan of the folders would test, one a line, and exits. */
+    inline constexpr const char* listFlag = "--deduvave-list-plugins";
     inline constexpr const char* stagePrefix = "stage: ";
     inline constexpr int refusedExitCode = 4;
 

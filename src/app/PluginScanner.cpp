@@ -104,27 +104,15 @@ void PluginScanner::testFiles()
 
             // In this process a crash takes the application down: the crash list names the
             // file, so the next opening of the manager blacklists it.
-            auto addToCrashList = [this] (const juce::String& f, bool add)
-            {
-                const juce::ScopedLock sl (crashListLock);
-                juce::StringArray lines;
-                lines.addLines (crashList.loadFileAsString());
-                lines.removeEmptyStrings();
-                lines.removeString (f);
-                if (add)
-                    lines.add (f);
-                crashList.replaceWithText (lines.joinIntoString ("\n"), true, true);
-            };
-
-            if (inProcess && crashList != juce::File())
-                addToCrashList (file, true);
+            if (inProcess)
+                editCrashList ([&file] (juce::StringArray& lines) { lines.removeString (file); lines.add (file); });
 
             const auto blacklistedBefore = list.getBlacklistedFiles();
             juce::OwnedArray<juce::PluginDescription> found;
             list.scanAndAddFile (file, true, found, format);
 
-            if (inProcess && crashList != juce::File())
-                addToCrashList (file, false);
+            if (inProcess)
+                editCrashList ([&file] (juce::StringArray& lines) { lines.removeString (file); });
 
             recordCrashes (blacklistedBefore);
 
@@ -149,15 +137,20 @@ void PluginScanner::recordCrashes (const juce::StringArray& blacklistedBefore)
         if (! blacklistedBefore.contains (file))
             crashed.add (file);
 
-    if (crashed.isEmpty() || crashList == juce::File())
+    if (! crashed.isEmpty())
+        editCrashList ([&crashed] (juce::StringArray& lines) { lines.mergeArray (crashed); });
+}
+
+void PluginScanner::editCrashList (const std::function<void (juce::StringArray&)>& edit)
+{
+    if (crashList == juce::File())
         return;
 
     const juce::ScopedLock sl (crashListLock);
     juce::StringArray lines;
     lines.addLines (crashList.loadFileAsString());
     lines.removeEmptyStrings();
-    for (auto& file : crashed)
-        lines.addIfNotAlreadyThere (file);
+    edit (lines);
     crashList.replaceWithText (lines.joinIntoString ("\n"), true, true);
 }
 

@@ -71,6 +71,8 @@ private:
     void listFiles();
     void testFiles();
     void recordCrashes (const juce::StringArray& blacklistedBefore);
+    /** Reads, changes and writes the crash list, one worker at a time. */
+    void editCrashList (const std::function<void (juce::StringArray&)>& edit);
     juce::FileSearchPath getChosenPath() const;
 
     BlocksManager& owner;

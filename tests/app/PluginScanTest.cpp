@@ -152,6 +152,9 @@ TEST (DesktopPluginScan, ScansInstalledVst3WithABrokenAndAHangingBundle)
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_TRUE (scanner.getProgressWindow()->isAlwaysOnTop());
     EXPECT_GT (scanner.getNumJobs(), 1);
+    EXPECT_TRUE (pumpUntil ([&] { return scanner.getProgress() > 0.0; }, 30000));
+    writePng (scanner.getProgressWindow()->createComponentSnapshot (scanner.getProgressWindow()->getLocalBounds()),
+              getPictureFolder().getChildFile ("plugin-scan-progress.png"));
     EXPECT_EQ (rig.temp.user().getValue ("lastPluginScanPath_VST3"), path.toString());
 
     // Progress shows while the worker tests the files.
