@@ -60,14 +60,26 @@ void PluginTrial::process (juce::AudioPluginInstance& instance, int blocks, juce
 
 juce::String PluginTrial::run (const juce::PluginDescription& type, bool openEditor)
 {
-    stage ("instantiating");
-
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String error;
-    onMessageThread ([&] { instance = format.createInstanceFromDescription (type, sampleRate, blockSize, error); });
+    const auto create = [&]
+    {
+        onMessageThread ([&] { instance = format.createInstanceFromDescription (type, sampleRate, blockSize, error); });
+        return instance != nullptr;
+    };
 
-    if (instance == nullptr)
+    // A block removed (or a project closed) before audio ever ran deletes an instance that was
+    // never activated: some plug-ins free then what only activation allocates.
+    stage ("instantiating");
+    if (! create())
         return error.isNotEmpty() ? error : juce::String ("it could not be created");
+
+    stage ("deleting an instance never activated");
+    onMessageThread ([&] { instance.reset(); });
+
+    stage ("instantiating again");
+    if (! create())
+        return error.isNotEmpty() ? error : juce::String ("it could not be created a second time");
 
     juce::Random random (type.name.hashCode());
 

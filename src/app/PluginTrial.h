@@ -7,7 +7,8 @@
 namespace deduvave
 {
 
-/** Puts one plug-in through what the host will do with it: create it, prepare it, feed it
+/** Puts one plug-in through what the host will do with it: create one and delete it unused,
+    create it again, prepare it, feed it
     blocks of noise and MIDI notes, release it, prepare and run it again (a graph rebuild does
     that), open its editor once for a while when there is a display, and delete it.
 
