@@ -89,7 +89,8 @@ void PluginScanner::testFiles()
 
     for (int index = nextFile++; index < files.size(); index = nextFile++)
     {
-        if (job != nullptr && job->shouldExit())
+        // A job added just as the scan was cancelled has no exit request of its own.
+        if (cancelled || (job != nullptr && job->shouldExit()))
             break;
 
         const auto file = files[index];
@@ -391,9 +392,14 @@ void PluginScanner::timerCallback()
     }
 
     // The end waits for the workers without blocking: this timer looks again in 20 ms. (A job
-    // cancelled before it ran is simply gone from the pool.)
+    // cancelled before it ran is simply gone from the pool; one the listing job added just as
+    // the scan was cancelled is told again here.)
     if (pool != nullptr && pool->getNumJobs() > 0)
+    {
+        if (cancelled)
+            pool->removeAllJobs (true, 0);
         return;
+    }
 
     finish();
 }
