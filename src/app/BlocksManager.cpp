@@ -3,6 +3,7 @@
 #include "app/ExAudioPluginFormatManager.h"
 #include "app/OutOfProcessScanner.h"
 #include "app/PluginScanner.h"
+#include "app/ScanReport.h"
 
 namespace deduvave
 {
@@ -72,6 +73,11 @@ public:
         }
     }
 
+    juce::String getCellTooltip (int row, int) override
+    {
+        return owner.getBlacklistReason (row);
+    }
+
     void deleteKeyPressed (int) override
     {
         owner.removeSelectedPlugins();
@@ -86,7 +92,7 @@ private:
 BlocksManager::BlocksManager (ExAudioPluginFormatManager& manager, juce::KnownPluginList& listToShow,
                               juce::PropertiesFile* userSettings, const juce::File& crashListFile)
     : formatManager (manager), list (listToShow), settings (userSettings), crashList (crashListFile),
-      outOfProcess (&manager.useOutOfProcessScanning (listToShow))
+      outOfProcess (&manager.useOutOfProcessScanning (listToShow)), verdicts (userSettings)
 {
     tableModel = std::make_unique<TableModel> (*this, list);
 
@@ -162,9 +168,15 @@ void BlocksManager::filesDropped (const juce::StringArray& files, int, int)
     formatManager.getSnapshots().setThumbnailFlag (false);
     juce::OwnedArray<juce::PluginDescription> typesFound;
     list.scanAndAddDragAndDroppedFiles (formatManager, files, typesFound);
+    verdicts.record (outOfProcess->takeRefusals(), list.getBlacklistedFiles());
 }
 
 //==============================================================================
+juce::String BlocksManager::getBlacklistReason (int row) const
+{
+    return isBlacklistedRow (row) ? verdicts.find (list.getBlacklistedFiles()[row - list.getNumTypes()]).describe() : juce::String();
+}
+
 bool BlocksManager::isBlacklistedRow (int row) const
 {
     return row >= list.getNumTypes() && row < list.getNumTypes() + list.getBlacklistedFiles().size();
@@ -176,8 +188,14 @@ juce::String BlocksManager::getCellText (int row, int columnId) const
 
     if (row >= numTypes)
     {
-        const auto blacklisted = list.getBlacklistedFiles();
-        return columnId == nameColumn ? blacklisted[row - numTypes] : juce::String();
+        const auto file = list.getBlacklistedFiles()[row - numTypes];
+        switch (columnId)
+        {
+            case nameColumn:         return file;
+            case categoryColumn:     return verdicts.find (file).kind;
+            case manufacturerColumn: return verdicts.find (file).detail;
+            default:                 return {};
+        }
     }
 
     if (row < 0)
@@ -375,17 +393,8 @@ void BlocksManager::scanFor (juce::AudioPluginFormat& format)
     scanner->start();
 }
 
-void BlocksManager::scanFinished (const juce::StringArray& failedFiles, const juce::StringArray& crashedFiles,
-                                  const juce::StringArray& withoutThumbnail)
+void BlocksManager::scanFinished (const ScanReport& report)
 {
-    auto shortNames = [] (const juce::StringArray& files)
-    {
-        juce::StringArray names;
-        for (auto& file : files)
-            names.add (file.fromLastOccurrenceOf ("/", false, false));
-        return names.joinIntoString (", ");
-    };
-
     // The scanner may be the caller: it goes once this call has returned to the message loop.
     if (scanner != nullptr)
     {
@@ -393,24 +402,11 @@ void BlocksManager::scanFinished (const juce::StringArray& failedFiles, const ju
         juce::MessageManager::callAsync ([finishedScanner] { delete finishedScanner; });
     }
 
-    juce::String message;
+    verdicts.record (report.refused, list.getBlacklistedFiles());
 
-    if (! failedFiles.isEmpty())
-        message << TRANS ("Note that the following files appeared to be plugin files, but failed to load correctly")
-                << ":\n\n" << shortNames (failedFiles);
-
-    if (! crashedFiles.isEmpty())
-        message << (message.isEmpty() ? "" : "\n\n")
-                << TRANS ("The following files crashed or stopped answering while they were tested, and are now blacklisted")
-                << ":\n\n" << shortNames (crashedFiles);
-
-    if (! withoutThumbnail.isEmpty())
-        message << (message.isEmpty() ? "" : "\n\n")
-                << TRANS ("No thumbnail was made for these plug-ins")
-                << ":\n\n" << withoutThumbnail.joinIntoString ("\n");
-
-    if (message.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("Scan complete"), message, "OK", this);
+    if (report.started)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("Scan complete"),
+                                                report.describe(), "OK", this);
 
     formatManager.getSnapshots().setScanFlag (false);
     list.sendChangeMessage();

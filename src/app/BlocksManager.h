@@ -3,15 +3,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/ScanVerdicts.h"
+
 namespace deduvave
 {
 
 class ExAudioPluginFormatManager;
 class OutOfProcessScanner;
 class PluginScanner;
+struct ScanReport;
 
 /** The content of the plug-in manager: a table of every known plug-in and block type, then the
-    blacklisted files in red, with an "Options..." menu to clear, remove, show a plug-in's folder
+    blacklisted files in red with the reason the scan gave (kind in "Category", detail in
+    "Manufacturer"), with an "Options..." menu to clear, remove, show a plug-in's folder
     and scan for new plug-ins of each format (with or without editor thumbnails); dropped files
     are scanned into the list without thumbnails.
 
@@ -49,10 +53,9 @@ public:
 
     /** Starts a scan of the format, ending any scan that runs. */
     void scanFor (juce::AudioPluginFormat& format);
-    /** Ends the scan and names the files that failed to load or crashed, and the plug-ins a
-        thumbnail scan made no thumbnail for with the reason ("<name>: <reason>" lines). */
-    void scanFinished (const juce::StringArray& failedFiles, const juce::StringArray& crashedFiles,
-                       const juce::StringArray& withoutThumbnail = {});
+    /** Ends the scan, keeps the reasons of the files it blacklisted for their rows, and shows
+        the summary of what it found, refused and why (nothing when it tested nothing). */
+    void scanFinished (const ScanReport& report);
 
     /** Whether the row names a type whose file or folder exists. */
     static bool canShowFolderForPlugin (const juce::KnownPluginList& list, int row);
@@ -62,6 +65,8 @@ public:
     /** The text of a cell as the table paints it ("" for none). */
     juce::String getCellText (int row, int columnId) const;
     bool isBlacklistedRow (int row) const;
+    /** Why the scan blacklisted a row's file, as its tooltip shows it ("" when unknown). */
+    juce::String getBlacklistReason (int row) const;
 
     juce::TableListBox& getTable() noexcept              { return table; }
     juce::TextButton& getOptionsButton() noexcept        { return optionsButton; }
@@ -86,6 +91,7 @@ private:
     juce::TableListBox table;
     juce::TextButton optionsButton;
     std::unique_ptr<PluginScanner> scanner;
+    ScanVerdicts verdicts;
     bool ownSortAnnounced = false;   // the next change announcement is the table's own sort
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BlocksManager)

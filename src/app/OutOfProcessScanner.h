@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "app/ScanVerdicts.h"
+
 namespace deduvave
 {
 
@@ -9,7 +11,8 @@ class Snapshots;
 
 /** Tests plug-in files for the known-plug-in list in a child process (PluginScanChild), one
     child per file: a plug-in that crashes, or does not answer within the time-out, takes
-    only its child down; the list then blacklists the file. Cancelling the scan (the worker's
+    only its child down; the list then blacklists the file, and the reason is kept for the
+    plug-in manager. The child also tries each plug-in as the host will use it (PluginTrial). Cancelling the scan (the worker's
     exit request) kills the child at once: that file counts as abandoned, not as failed.
     Formats the child does not know are scanned in this process.
 
@@ -36,17 +39,32 @@ public:
     /** Files whose test was cut short by an exit request, since the last call; clears the record. */
     juce::StringArray takeAbandonedFiles();
 
+    /** The files blacklisted since the last call, each with the reason (kind "crashed (SIGSEGV)"
+        with detail "while <plug-in>: processing audio and MIDI", "hung", "refused at load"
+        with the loader's message); clears the record. */
+    juce::Array<ScanVerdicts::Verdict> takeRefusals();
+
+    /** Files in which nothing was found, with what the plug-in's loader said, since the last
+        call; clears the record. */
+    juce::StringPairArray takeLoadFailures();
+
+    static juce::String signalName (int signal);
+
     /** The plug-ins a thumbnail scan made no thumbnail for, as lines "<name>: <reason>", since
         the last call; clears the record. */
     juce::StringArray takeThumbnailSkips();
 
 private:
+    bool refuse (const ScanVerdicts::Verdict&);
+
     juce::CriticalSection lock;
     Snapshots& snapshots;
     std::atomic<int> timeoutMs { 60000 };
     juce::StringPairArray searchPaths;
     juce::StringArray childCommand;
     juce::StringArray abandoned, thumbnailSkips;
+    juce::Array<ScanVerdicts::Verdict> refusals;
+    juce::StringPairArray loadFailures { false };   // keys are paths: case counts
 };
 
 } // namespace deduvave

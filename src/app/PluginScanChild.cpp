@@ -1,10 +1,12 @@
 #include "app/PluginScanChild.h"
+#include "app/PluginTrial.h"
 #include "app/Snapshots.h"
 #include "app/ThumbnailingPluginFormat.h"
 
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace deduvave::PluginScanChild
@@ -14,7 +16,14 @@ namespace
 {
     constexpr const char* resultTag = "SCANRESULT";
     constexpr const char* skipTag = "NOTHUMBNAIL";
+    constexpr const char* refusedTag = "REFUSED";
     const juce::String none ("-");
+
+    void announceStage (const juce::String& stage)
+    {
+        std::fprintf (stdout, "%s%s\n", stagePrefix, stage.toRawUTF8());
+        std::fflush (stdout);
+    }
 
     std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name, Snapshots* snapshots)
     {
@@ -63,17 +72,43 @@ namespace
         if (searchPath != none)
             format->searchPathsForPlugins (juce::FileSearchPath (searchPath), true, true);
 
-        // The message thread stays free: plug-ins are created there while the scan waits.
+        // The message thread stays free: plug-ins are created there while the scan waits. Each
+        // type found is then tried as the host will use it; a crash or hang ends this process
+        // with the last stage announced on the output.
         juce::OwnedArray<juce::PluginDescription> found;
+        juce::String refusal;
+        const bool withEditor = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
         std::atomic<bool> done { false };
-        juce::Thread::launch ([&] { format->findAllTypesForFile (found, identifier); done = true; });
+        juce::Thread::launch ([&]
+        {
+            announceStage ("reading its description");
+            format->findAllTypesForFile (found, identifier);
+
+            for (auto* type : found)
+            {
+                PluginTrial trial (*format, [name = type->name] (const juce::String& stage) { announceStage (name + ": " + stage); });
+                refusal = trial.run (*type, withEditor);
+
+                if (refusal.isNotEmpty())
+                {
+                    refusal = type->name + ": " + refusal;
+                    break;
+                }
+            }
+
+            done = true;
+        });
 
         while (! done)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
         juce::XmlElement result (resultTag);
-        for (auto* type : found)
-            result.addChildElement (type->createXml().release());
+
+        if (refusal.isNotEmpty())
+            result.createNewChildElement (refusedTag)->setAttribute ("text", refusal);
+        else
+            for (auto* type : found)
+                result.addChildElement (type->createXml().release());
 
         if (auto* skips = dynamic_cast<ThumbnailSkips*> (format.get()))
             for (auto& line : skips->takeSkips())
@@ -85,7 +120,7 @@ namespace
             snapshots.deleteCaptureWindow();
 
         format.reset();
-        return written ? 0 : 3;
+        return ! written ? 3 : refusal.isNotEmpty() ? refusedExitCode : 0;
     }
 }
 
@@ -105,6 +140,22 @@ juce::StringArray makeArguments (const juce::String& formatName, const juce::Str
 
 std::optional<int> runIfAsked (int argc, const char* const* argv)
 {
+    if (argc == 4 && std::strcmp (argv[1], listFlag) == 0)
+    {
+        // What a scan of these folders would test, one per line: for scripts that test every
+        // installed plug-in through this program.
+        juce::ScopedJuceInitialiser_GUI juce;
+        auto format = makeFormat (juce::String::fromUTF8 (argv[2]), nullptr);
+        if (format == nullptr)
+            return 2;
+
+        for (auto& identifier : format->searchPathsForPlugins (juce::FileSearchPath (juce::String::fromUTF8 (argv[3])), true, true))
+            std::printf ("%s\n", identifier.toRawUTF8());
+
+        std::fflush (stdout);
+        return 0;
+    }
+
     if (argc < 2 || std::strcmp (argv[1], flag) != 0)
         return std::nullopt;
 
@@ -116,7 +167,7 @@ std::optional<int> runIfAsked (int argc, const char* const* argv)
 }
 
 bool readResults (const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& results,
-                  juce::StringArray& thumbnailSkips)
+                  juce::StringArray& thumbnailSkips, juce::String& refusal)
 {
     const auto xml = juce::parseXML (resultFile);
     if (xml == nullptr || ! xml->hasTagName (resultTag))
@@ -124,6 +175,12 @@ bool readResults (const juce::File& resultFile, juce::OwnedArray<juce::PluginDes
 
     for (auto* child : xml->getChildIterator())
     {
+        if (child->hasTagName (refusedTag))
+        {
+            refusal = child->getStringAttribute ("text");
+            continue;
+        }
+
         if (child->hasTagName (skipTag))
         {
             thumbnailSkips.add (child->getStringAttribute ("text"));

@@ -17,6 +17,11 @@ namespace deduvave
 namespace PluginScanChild
 {
     inline constexpr const char* flag = "--deduvave-scan-plugin";
+    /** <executable> --deduvave-list-plugins <format> <search path>: prints the files or
+        identifiers a scan of the folders would test, one a line, and exits. */
+    inline constexpr const char* listFlag = "--deduvave-list-plugins";
+    inline constexpr const char* stagePrefix = "stage: ";
+    inline constexpr int refusedExitCode = 4;
 
     /** The child's arguments after the executable. */
     juce::StringArray makeArguments (const juce::String& formatName, const juce::String& fileOrIdentifier,
@@ -27,10 +32,11 @@ namespace PluginScanChild
         any JUCE initialisation); its exit code, or nothing for an ordinary start. */
     std::optional<int> runIfAsked (int argc, const char* const* argv);
 
-    /** Reads a result file into the array, and the lines "<name>: <reason>" of the types the
-        child made no thumbnail for into `thumbnailSkips`; false when it is missing or not a result. */
+    /** Reads a result file into the array, the lines "<name>: <reason>" of the types the
+        child made no thumbnail for into `thumbnailSkips`, and the reason it refused the file
+        into `refusal`; false when it is missing or not a result. */
     bool readResults (const juce::File& resultFile, juce::OwnedArray<juce::PluginDescription>& results,
-                      juce::StringArray& thumbnailSkips);
+                      juce::StringArray& thumbnailSkips, juce::String& refusal);
 
     /** The formats the child can scan. */
     bool canScan (const juce::String& formatName);

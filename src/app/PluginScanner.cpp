@@ -1,6 +1,8 @@
 #include "app/PluginScanner.h"
 #include "app/BlocksManager.h"
+#include "app/Lv2BundleFolders.h"
 #include "app/OutOfProcessScanner.h"
+#include "app/PluginScanChild.h"
 
 namespace deduvave
 {
@@ -8,74 +10,150 @@ namespace deduvave
 class PluginScanner::ScanJob : public juce::ThreadPoolJob
 {
 public:
-    explicit ScanJob (PluginScanner& s) : juce::ThreadPoolJob ("pluginscan"), scanner (s) {}
+    ScanJob (PluginScanner& s, bool lists) : juce::ThreadPoolJob ("pluginscan"), scanner (s), listsFiles (lists) {}
 
     JobStatus runJob() override
     {
-        // Listing the files walks folders (and, for LV2, reads every bundle's description):
-        // here, not on the message thread, which shows "Searching for all possible plug-in files...".
-        scanner.directoryScanner = std::make_unique<juce::PluginDirectoryScanner> (scanner.list, scanner.format, scanner.pathToScan,
-                                                                                   true, scanner.crashList, true);
-        auto& directory = *scanner.directoryScanner;
-
-        for (;;)
+        if (listsFiles)
         {
-            // The name shows while its file is tested, which may take long.
-            {
-                const juce::ScopedLock sl (scanner.nameLock);
-                scanner.pluginBeingScanned = directory.getNextPluginFileThatWillBeScanned();
-            }
+            scanner.listFiles();
 
-            const auto blacklistedBefore = scanner.list.getBlacklistedFiles();
-            juce::String name;
-            const bool more = directory.scanNextFile (true, name);
-            recordCrashes (blacklistedBefore);
-            scanner.workerProgress = directory.getProgress();
-
-            if (! more)
-            {
-                scanner.finished = true;
-                break;
-            }
-
-            if (shouldExit())
-                break;
+            // The others test beside this one, each taking the next file not yet taken.
+            for (int i = 1; i < scanner.numJobs && ! shouldExit(); ++i)
+                scanner.pool->addJob (new ScanJob (scanner, false), true);
         }
 
+        scanner.testFiles();
         return jobHasFinished;
     }
 
 private:
-    /** A file the list blacklisted while it was tested crashed or hung in its child: it goes to
-        the crash list, which survives even if the application does not live to store the list. */
-    void recordCrashes (const juce::StringArray& blacklistedBefore)
+    PluginScanner& scanner;
+    const bool listsFiles;
+};
+
+int PluginScanner::jobsForThisMachine() noexcept
+{
+    // A child mostly waits for its plug-in's library and the disk: half the cores keeps the
+    // machine responsive, and a few suffice.
+    return juce::jlimit (1, 6, juce::SystemStats::getNumCpus() / 2);
+}
+
+void PluginScanner::listFiles()
+{
+    // Listing walks folders (and, for LV2, reads every bundle's description): here, not on
+    // the message thread, which shows "Searching for all possible plug-in files...".
+    auto path = pathToScan;
+    path.removeRedundantPaths();
+    auto found = format.searchPathsForPlugins (path, true, true);
+
+    // LV2 names plug-ins by URI, and a format may list the bundles of its standard folders
+    // whatever was chosen: folders chosen instead of those keep only what they hold.
+    if (format.getName() == "LV2")
     {
-        juce::StringArray crashed;
-        for (auto& file : scanner.list.getBlacklistedFiles())
-            if (! blacklistedBefore.contains (file))
-                crashed.add (file);
+        const auto defaults = format.getDefaultLocationsToSearch();
+        bool holdsADefault = false;
+        for (int i = 0; i < defaults.getNumPaths(); ++i)
+            for (int j = 0; j < path.getNumPaths(); ++j)
+                holdsADefault = holdsADefault || defaults[i] == path[j] || defaults[i].isAChildOf (path[j]);
 
-        if (crashed.isEmpty())
-            return;
-
+        if (! holdsADefault)
         {
-            const juce::ScopedLock sl (scanner.nameLock);
-            scanner.crashedFiles.addArray (crashed);
-        }
-
-        if (scanner.crashList != juce::File())
-        {
-            juce::StringArray lines;
-            lines.addLines (scanner.crashList.loadFileAsString());
-            lines.removeEmptyStrings();
-            for (auto& file : crashed)
-                lines.addIfNotAlreadyThere (file);
-            scanner.crashList.replaceWithText (lines.joinIntoString ("\n"), true, true);
+            const auto declared = Lv2BundleFolders::pluginUris (path);
+            juce::StringArray inFolders;
+            for (const auto& uri : found)
+                if (declared.contains (uri))
+                    inFolders.add (uri);
+            found = inFolders;
         }
     }
 
-    PluginScanner& scanner;
-};
+    if (inProcess)
+    {
+        // Files that crashed the application lately go last, and are blacklisted already.
+        juce::StringArray crashed;
+        crashed.addLines (crashList.loadFileAsString());
+        for (auto& file : crashed)
+            if (found.contains (file))
+                found.move (found.indexOf (file), -1);
+        juce::PluginDirectoryScanner::applyBlacklistingsFromDeadMansPedal (list, crashList);
+    }
+
+    files = found;
+    listed = true;
+}
+
+void PluginScanner::testFiles()
+{
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+
+    for (int index = nextFile++; index < files.size(); index = nextFile++)
+    {
+        // A job added just as the scan was cancelled has no exit request of its own.
+        if (cancelled || (job != nullptr && job->shouldExit()))
+            break;
+
+        const auto file = files[index];
+
+        if (file.isNotEmpty() && ! list.isListingUpToDate (file, format))
+        {
+            const auto name = format.getNameOfPluginFromIdentifier (file);
+            {
+                const juce::ScopedLock sl (nameLock);
+                pluginsBeingScanned.add (name);
+            }
+
+            // In this process a crash takes the application down: the crash list names the
+            // file, so the next opening of the manager blacklists it.
+            if (inProcess)
+                editCrashList ([&file] (juce::StringArray& lines) { lines.removeString (file); lines.add (file); });
+
+            const auto blacklistedBefore = list.getBlacklistedFiles();
+            juce::OwnedArray<juce::PluginDescription> found;
+            list.scanAndAddFile (file, true, found, format);
+
+            if (inProcess)
+                editCrashList ([&file] (juce::StringArray& lines) { lines.removeString (file); });
+
+            recordCrashes (blacklistedBefore);
+
+            const juce::ScopedLock sl (nameLock);
+            pluginsBeingScanned.removeString (name);
+
+            if (found.isEmpty() && ! list.getBlacklistedFiles().contains (file))
+                failedFiles.add (file);
+        }
+
+        ++filesDone;
+    }
+}
+
+/** A file the list blacklisted while it was tested crashed, hung or was refused in its child:
+    it goes to the crash list, which survives even if the application does not live to store
+    the list. */
+void PluginScanner::recordCrashes (const juce::StringArray& blacklistedBefore)
+{
+    juce::StringArray crashed;
+    for (auto& file : list.getBlacklistedFiles())
+        if (! blacklistedBefore.contains (file))
+            crashed.add (file);
+
+    if (! crashed.isEmpty())
+        editCrashList ([&crashed] (juce::StringArray& lines) { lines.mergeArray (crashed); });
+}
+
+void PluginScanner::editCrashList (const std::function<void (juce::StringArray&)>& edit)
+{
+    if (crashList == juce::File())
+        return;
+
+    const juce::ScopedLock sl (crashListLock);
+    juce::StringArray lines;
+    lines.addLines (crashList.loadFileAsString());
+    lines.removeEmptyStrings();
+    edit (lines);
+    crashList.replaceWithText (lines.joinIntoString ("\n"), true, true);
+}
 
 //==============================================================================
 PluginScanner::PluginScanner (BlocksManager& managerToUse, juce::AudioPluginFormat& formatToScan, juce::KnownPluginList& listToUse,
@@ -83,6 +161,10 @@ PluginScanner::PluginScanner (BlocksManager& managerToUse, juce::AudioPluginForm
     : owner (managerToUse), format (formatToScan), list (listToUse), outOfProcess (outOfProcessScanner),
       settings (userSettings), crashList (crashListFile)
 {
+    report.formatName = format.getName();
+    inProcess = ! PluginScanChild::canScan (format.getName()) || outOfProcess == nullptr;
+    numJobs = inProcess ? 1 : jobsForThisMachine();
+
     pathChooser = std::make_unique<juce::AlertWindow> (TRANS ("Select folders to scan..."), juce::String(), juce::MessageBoxIconType::NoIcon);
     progressWindow = std::make_unique<juce::AlertWindow> (TRANS ("Scanning for plug-ins..."),
                                                           TRANS ("Searching for all possible plug-in files..."),
@@ -95,8 +177,8 @@ PluginScanner::~PluginScanner()
 
     if (pool != nullptr)
     {
-        // The worker checks its exit request between files and while a child runs, so this
-        // returns within milliseconds: the child is killed, not waited for.
+        // The workers check their exit requests between files and while a child runs, so this
+        // returns within milliseconds: the children are killed, not waited for.
         pool->removeAllJobs (true, 60000);
         pool.reset();
     }
@@ -104,7 +186,6 @@ PluginScanner::~PluginScanner()
     pathChooser.reset();
     progressWindow.reset();
     folderList.reset();
-    directoryScanner.reset();
 }
 
 void PluginScanner::start()
@@ -177,7 +258,7 @@ void PluginScanner::startScanCallback (int result)
 {
     if (result == 0)
     {
-        owner.scanFinished ({}, {});   // deletes this
+        owner.scanFinished (report);   // deletes this
         return;
     }
 
@@ -215,7 +296,7 @@ void PluginScanner::warnAboutStupidPathsCallback (int result)
     if (result != 0)
         startScan();
     else
-        owner.scanFinished ({}, {});   // deletes this
+        owner.scanFinished (report);   // deletes this
 }
 
 void PluginScanner::startScan()
@@ -236,16 +317,58 @@ void PluginScanner::startScan()
             settings->removeValue (key);
     }
 
+    // What file drops left behind is not this scan's.
+    if (outOfProcess != nullptr)
+    {
+        outOfProcess->takeRefusals();
+        outOfProcess->takeLoadFailures();
+        outOfProcess->takeAbandonedFiles();
+    }
+
+    report.started = true;
+    report.typesBefore = list.getTypesForFormat (format).size();
+
     // The progress window opens before the folder chooser goes, so it covers part of what
     // the chooser uncovers and the manager behind has less to repaint at this moment.
-    progressWindow->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    progressWindow->addProgressBarComponent (progress);
-    progressWindow->enterModalState();
+    showProgressWindow();
     pathChooser->setVisible (false);
 
-    pool = std::make_unique<juce::ThreadPool> (1);
-    pool->addJob (new ScanJob (*this), true);
+    pool = std::make_unique<juce::ThreadPool> (numJobs);
+    pool->addJob (new ScanJob (*this, true), true);
     startTimer (20);
+}
+
+void PluginScanner::showProgressWindow()
+{
+    progressWindow->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    progressWindow->addProgressBarComponent (progress);
+
+    // Not modal, so the main window stays usable; its button (and Escape, the button's key)
+    // would only end a modal state, so they cancel here instead.
+    for (auto* child : progressWindow->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            button->onClick = [this] { cancel(); };
+
+    // Above the plug-in manager, which is always on top, so it is never left behind it.
+    progressWindow->setAlwaysOnTop (true);
+    progressWindow->addToDesktop (juce::ComponentPeer::windowHasDropShadow | juce::ComponentPeer::windowIsTemporary);
+    if (auto* managerWindow = owner.getTopLevelComponent(); managerWindow != nullptr && managerWindow->isShowing())
+        progressWindow->setCentrePosition (managerWindow->getScreenBounds().getCentre());
+    else
+        progressWindow->centreWithSize (progressWindow->getWidth(), progressWindow->getHeight());
+    progressWindow->setVisible (true);
+    progressWindow->toFront (true);
+}
+
+void PluginScanner::cancel()
+{
+    if (cancelled.exchange (true))
+        return;
+
+    // The workers stop after the kill of their children; the window goes at once.
+    progressWindow->setVisible (false);
+    if (pool != nullptr)
+        pool->removeAllJobs (true, 0);
 }
 
 void PluginScanner::timerCallback()
@@ -254,28 +377,29 @@ void PluginScanner::timerCallback()
         return;
     const juce::ScopedValueSetter<bool> busy (timerBusy, true);
 
-    if (! finished && ! cancelled && ! progressWindow->isCurrentlyModal())
-    {
-        // Cancelled: the worker stops after the kill of its child; the window is already gone.
-        cancelled = true;
-        if (pool != nullptr)
-            pool->removeAllJobs (true, 0);
-    }
+    const auto total = files.size();
+    if (listed && total > 0)
+        progress = (double) filesDone / (double) total;
 
-    progress = workerProgress;
+    const bool finished = listed && pool != nullptr && pool->getNumJobs() == 0;
 
     if (! finished && ! cancelled)
     {
         const juce::ScopedLock sl (nameLock);
-        if (pluginBeingScanned.isNotEmpty())
-            progressWindow->setMessage (TRANS ("Checking...") + "\n\n" + pluginBeingScanned);
+        if (! pluginsBeingScanned.isEmpty())
+            progressWindow->setMessage (TRANS ("Checking...") + "\n\n" + pluginsBeingScanned.joinIntoString ("\n"));
         return;
     }
 
-    // The end waits for the worker without blocking: this timer looks again in 20 ms. (A job
-    // cancelled before it ran is simply gone from the pool.)
+    // The end waits for the workers without blocking: this timer looks again in 20 ms. (A job
+    // cancelled before it ran is simply gone from the pool; one the listing job added just as
+    // the scan was cancelled is told again here.)
     if (pool != nullptr && pool->getNumJobs() > 0)
+    {
+        if (cancelled)
+            pool->removeAllJobs (true, 0);
         return;
+    }
 
     finish();
 }
@@ -283,25 +407,24 @@ void PluginScanner::timerCallback()
 void PluginScanner::finish()
 {
     stopTimer();
+    progressWindow->setVisible (false);
 
-    // The worker has ended: what it made is ours again.
-    auto failed = directoryScanner != nullptr ? directoryScanner->getFailedFiles() : juce::StringArray();
-    juce::StringArray withoutThumbnail;
+    // The workers have ended: what they made is ours again.
+    report.cancelled = cancelled;
+    report.filesListed = files.size();
+    report.typesAfter = list.getTypesForFormat (format).size();
+    report.failed = failedFiles;
 
     if (outOfProcess != nullptr)
     {
         for (auto& file : outOfProcess->takeAbandonedFiles())
-            failed.removeString (file);
-        withoutThumbnail = outOfProcess->takeThumbnailSkips();
+            report.failed.removeString (file);
+        report.withoutThumbnail = outOfProcess->takeThumbnailSkips();
+        report.refused = outOfProcess->takeRefusals();
+        report.loaderMessages = outOfProcess->takeLoadFailures();
     }
 
-    juce::StringArray crashed;
-    {
-        const juce::ScopedLock sl (nameLock);
-        crashed = crashedFiles;
-    }
-
-    owner.scanFinished (failed, crashed, withoutThumbnail);   // deletes this
+    owner.scanFinished (report);   // deletes this
 }
 
 } // namespace deduvave

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/ScanReport.h"
+
 #include <atomic>
 
 namespace deduvave
@@ -13,12 +15,15 @@ class OutOfProcessScanner;
 
 /** One scan of the plug-in manager: asks for the folders (a format without default folders
     starts at once), warns about folders that hold much else, then tests the plug-in files on
-    one worker thread (job "pluginscan") while a progress window shows the plug-in under test.
+    worker threads (jobs "pluginscan") while a progress window shows the plug-ins under test.
 
-    Each file is tested in a child process (OutOfProcessScanner): a file that crashes or hangs
-    is blacklisted, recorded in the crash list, and the scan goes on. Cancelling (the progress
-    window's "Cancel" or Escape) kills the file's test at once and ends the scan without
-    blocking the message thread; the plug-ins found so far stay in the list.
+    Each file is tested in a child process (OutOfProcessScanner), several side by side (by
+    core count): a file that crashes, hangs or is refused is blacklisted with its reason,
+    recorded in the crash list, and the scan goes on. A format the child cannot scan is
+    tested in this process, one file at a time, behind the crash list. The progress window is
+    not modal: the main window stays usable meanwhile. Cancelling (its "Cancel" or Escape)
+    kills the tests at once and ends the scan without blocking the message thread; the
+    plug-ins found so far stay in the list. The end hands the owner a ScanReport.
 
     "lastPluginScanPath_" + format name keeps the folders of the last scan of that format.
     Message thread, except the worker. */
@@ -46,17 +51,28 @@ public:
     juce::AlertWindow* getProgressWindow() const noexcept  { return progressWindow.get(); }
     juce::FileSearchPathListComponent* getFolderList() const noexcept { return folderList.get(); }
     bool isScanning() const noexcept                       { return pool != nullptr; }
+    /** How many files are tested side by side. */
+    int getNumJobs() const noexcept                        { return numJobs; }
+    static int jobsForThisMachine() noexcept;
     double getProgress() const noexcept                    { return progress; }
     juce::AudioPluginFormat& getFormat() const noexcept    { return format; }
 
 private:
     class ScanJob;
+    friend class ScanJob;
 
     void startScanCallback (int result);
     void warnAboutStupidPathsCallback (int result);
     void startScan();
     void timerCallback() override;
     void finish();
+    void cancel();
+    void showProgressWindow();
+    void listFiles();
+    void testFiles();
+    void recordCrashes (const juce::StringArray& blacklistedBefore);
+    /** Reads, changes and writes the crash list, one worker at a time. */
+    void editCrashList (const std::function<void (juce::StringArray&)>& edit);
     juce::FileSearchPath getChosenPath() const;
 
     BlocksManager& owner;
@@ -66,19 +82,25 @@ private:
     juce::PropertiesFile* settings;
     juce::File crashList;
 
-    std::unique_ptr<juce::PluginDirectoryScanner> directoryScanner;
     std::unique_ptr<juce::AlertWindow> pathChooser, progressWindow;
     std::unique_ptr<juce::FileSearchPathListComponent> folderList;
     juce::FileSearchPath pathToScan;
+    int numJobs = 1;
+    bool inProcess = false;   // the format is tested in this process, behind the crash list
 
-    // Written by the worker, read by the timer.
+    // The files to test: written once by the first job, then read by all.
+    juce::StringArray files;
+    std::atomic<bool> listed { false };
+    std::atomic<int> nextFile { 0 }, filesDone { 0 };
+
+    // Written by the workers, read by the timer.
     juce::CriticalSection nameLock;
-    juce::String pluginBeingScanned;
+    juce::StringArray pluginsBeingScanned, failedFiles;   // under nameLock
     double progress = 0.0;   // the progress bar's value: message thread only
-    std::atomic<double> workerProgress { 0.0 };
-    std::atomic<bool> finished { false }, cancelled { false };
-    juce::StringArray crashedFiles;   // under nameLock
+    std::atomic<bool> cancelled { false };
+    juce::CriticalSection crashListLock;
 
+    ScanReport report;
     bool timerBusy = false;
     std::unique_ptr<juce::ThreadPool> pool;
 

@@ -205,21 +205,53 @@ namespace
         }
     }
 
-    /** A hosted plug-in processes its main buses whatever it told the host: disabling one it
-        has enabled crashes some of them in their process call. */
-    bool disablesAMainBus (const juce::AudioProcessor::BusesLayout& own, const juce::AudioProcessor::BusesLayout& layout)
+    /** Whether a hosted plug-in can take the channel set on a bus that has `own` now: its own
+        set; a set the framework names for that many channels (mono, stereo, 5.1 ...); or, for
+        a bus other than the main one, none. Plug-ins process their main buses whatever they
+        told the host, and the host translates only named sets to the plug-in's own speaker
+        arrangements: a disabled main bus, or discrete channels or a random mix of speakers
+        where the plug-in has a named set, crash some of them in their process call. */
+    bool fitsHostedBus (const juce::AudioChannelSet& own, const juce::AudioChannelSet& set, bool isMainBus)
+    {
+        if (set == own)
+            return true;
+
+        if (set.isDisabled())
+            return ! isMainBus || own.isDisabled();
+
+        if (set.isDiscreteLayout())
+            return own.isDiscreteLayout() && set.size() == own.size();
+
+        return juce::AudioChannelSet::channelSetsWithNumberOfChannels (set.size()).contains (set);
+    }
+
+    /** The first bus a hosted plug-in could not take, described; empty when it can take all. */
+    juce::String unfitForHostedPlugin (const juce::AudioProcessor::BusesLayout& own, const juce::AudioProcessor::BusesLayout& layout)
     {
         for (const bool isInput : { true, false })
         {
             const auto& before = isInput ? own.inputBuses : own.outputBuses;
             const auto& after = isInput ? layout.inputBuses : layout.outputBuses;
 
-            if (! before.isEmpty() && ! before.getReference (0).isDisabled()
-                 && (after.isEmpty() || after.getReference (0).isDisabled()))
-                return true;
+            for (int i = 0; i < after.size(); ++i)
+            {
+                const auto ownSet = i < before.size() ? before.getReference (i) : juce::AudioChannelSet();
+                const auto& set = after.getReference (i);
+
+                if (fitsHostedBus (ownSet, set, i == 0))
+                    continue;
+
+                if (set.isDisabled())
+                    return describe (layout) + " disables a main bus of the plug-in";
+
+                return "the plug-in cannot take " + juce::String (isInput ? "input" : "output") + " bus " + juce::String (i) + " as \""
+                           + (set.isDisabled() ? juce::String ("disabled") : set.getSpeakerArrangementAsString())
+                           + "\" (the plug-in has \"" + (ownSet.isDisabled() ? juce::String ("disabled") : ownSet.getSpeakerArrangementAsString())
+                           + "\" there)";
+            }
         }
 
-        return false;
+        return {};
     }
 }
 
@@ -261,9 +293,11 @@ juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::Xm
 
     juce::String refusal;
 
-    if (owner == Owner::hostedPlugin && disablesAMainBus (own, layout))
-        refusal = "Bus layout refused: " + describe (layout) + " disables a main bus of the plug-in";
-    else if (! processor.checkBusesLayoutSupported (layout) || ! processor.setBusesLayout (layout))
+    if (owner == Owner::hostedPlugin)
+        if (const auto unfit = unfitForHostedPlugin (own, layout); unfit.isNotEmpty())
+            refusal = "Bus layout refused: " + unfit;
+
+    if (refusal.isEmpty() && (! processor.checkBusesLayoutSupported (layout) || ! processor.setBusesLayout (layout)))
         refusal = "Bus layout refused: the plug-in does not support " + describe (layout);
 
     if (refusal.isEmpty())

@@ -46,8 +46,10 @@ namespace BusLayoutXml
     enum class Owner { anyProcessor, block, hostedPlugin };
 
     /** Reads both sides and hands the result to the processor. Only a layout the processor
-        reports as supported (checkBusesLayoutSupported, then setBusesLayout) is kept; for a
-        hosted plug-in, one that disables a main bus it has enabled is refused too. A refused
+        reports as supported (checkBusesLayoutSupported, then setBusesLayout) is kept; a
+        hosted plug-in must also be able to take each bus's set: its own, a named set (mono,
+        stereo, 5.1 ...), or none on a bus other than a main one; discrete channels only
+        where it has them. A refused
         or unreadable layout fails with the reason and leaves the processor with the buses
         and layout it was made with. */
     juce::Result applyLayoutElement (juce::AudioProcessor& processor, const juce::XmlElement& layoutElement,

@@ -1,4 +1,5 @@
 #include "app/OpenerRecorder.h"
+#include "app/Lv2BundleFolders.h"
 #include "app/OutOfProcessScanner.h"
 #include "app/PluginManagerRig.h"
 #include "app/PluginScanner.h"
@@ -40,6 +41,49 @@ struct BundleFolder
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("deduvave-scan-test-" + juce::Uuid().toString());
+};
+
+/** A folder of LV2 bundles made for a test: our own plug-ins (one that runs, one that crashes
+    in run(), one that hangs in activate(), one whose library cannot load) and links to
+    installed bundles. */
+struct Lv2Folder
+{
+    Lv2Folder()  { folder.createDirectory(); }
+    ~Lv2Folder() { folder.deleteRecursively(); }
+
+    static juce::String pluginTurtle (const juce::String& uri, const juce::String& name, const juce::String& binary)
+    {
+        return "<" + uri + "> a lv2:Plugin ; lv2:binary <" + binary + "> ; doap:name \"" + name + "\" ;\n"
+               "  lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
+               "           [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n";
+    }
+
+    void addOwnPlugins()
+    {
+        const juce::String prefixes ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n");
+
+        const auto bundle = folder.getChildFile ("deduvave-test.lv2");
+        bundle.createDirectory();
+        EXPECT_TRUE (test::buildFolder().getChildFile ("fixtures/test_lv2.so").copyFileTo (bundle.getChildFile ("test_lv2.so")));
+        EXPECT_TRUE (bundle.getChildFile ("manifest.ttl").replaceWithText (prefixes
+            + pluginTurtle ("urn:deduvave:test:plain", "Plain Copy", "test_lv2.so")
+            + pluginTurtle ("urn:deduvave:test:crash-in-run", "Crash In Run", "test_lv2.so")
+            + pluginTurtle ("urn:deduvave:test:hang-in-activate", "Hang In Activate", "test_lv2.so")));
+
+        const auto missing = folder.getChildFile ("deduvave-missing.lv2");
+        missing.createDirectory();
+        EXPECT_TRUE (test::buildFolder().getChildFile ("fixtures/test_lv2_missing_symbol.so").copyFileTo (missing.getChildFile ("missing.so")));
+        EXPECT_TRUE (missing.getChildFile ("manifest.ttl").replaceWithText (prefixes
+            + pluginTurtle ("urn:deduvave:test:missing-symbol", "Missing Symbol", "missing.so")));
+    }
+
+    void addLink (const juce::File& installed)
+    {
+        EXPECT_TRUE (installed.createSymbolicLink (folder.getChildFile (installed.getFileName()), true));
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("deduvave-lv2-test-" + juce::Uuid().toString());
 };
 
 int typesOfFormat (const juce::KnownPluginList& list, const juce::String& format)
@@ -85,7 +129,7 @@ TEST (DesktopPluginScan, ScansInstalledVst3WithABrokenAndAHangingBundle)
 
     PluginManagerRig rig;
     rig.open();
-    rig.manager().getOutOfProcessScanner().setTimeoutMs (3000);
+    rig.manager().getOutOfProcessScanner().setTimeoutMs (10000);
 
     auto& scanner = startScan (rig, "Scan for new or updated VST3 plug-ins");
     EXPECT_TRUE (rig.formats.getSnapshots().getScanFlag());
@@ -101,7 +145,16 @@ TEST (DesktopPluginScan, ScansInstalledVst3WithABrokenAndAHangingBundle)
     scanner.getFolderList()->setPath (path);
     UserInput::clickCentre (*buttonNamed (*chooser, "Scan"));
 
-    ASSERT_TRUE (pumpUntil ([&] { return scanner.isScanning() && scanner.getProgressWindow()->isCurrentlyModal(); }, 5000));
+    // The progress shows in a window of its own, above the manager, and blocks nothing: the
+    // main window stays usable while the files are tested side by side.
+    ASSERT_TRUE (pumpUntil ([&] { return scanner.isScanning() && scanner.getProgressWindow()->isShowing(); }, 5000));
+    EXPECT_FALSE (scanner.getProgressWindow()->isCurrentlyModal());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE (scanner.getProgressWindow()->isAlwaysOnTop());
+    EXPECT_GT (scanner.getNumJobs(), 1);
+    EXPECT_TRUE (pumpUntil ([&] { return scanner.getProgress() > 0.0; }, 30000));
+    writePng (scanner.getProgressWindow()->createComponentSnapshot (scanner.getProgressWindow()->getLocalBounds()),
+              getPictureFolder().getChildFile ("plugin-scan-progress.png"));
     EXPECT_EQ (rig.temp.user().getValue ("lastPluginScanPath_VST3"), path.toString());
 
     // Progress shows while the worker tests the files.
@@ -137,9 +190,16 @@ TEST (DesktopPluginScan, ScansInstalledVst3WithABrokenAndAHangingBundle)
     expectedCrashes.add (hanger.getFullPathName());
     EXPECT_EQ (crashLines, expectedCrashes);
 
-    // The end names them by file name; the scan flag is down again and the table shows the rows.
+    // The end sums up and names them by file name with the reason; the scan flag is down
+    // again and the table shows the rows, the reason beside each blacklisted file.
     ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
     EXPECT_EQ (currentAlert()->getName(), "Scan complete");
+    EXPECT_TRUE (alertMessage (*currentAlert()).startsWith ("Scanned " + juce::String (installedVst3Bundles() + 2) + " files: the list holds "))
+        << alertMessage (*currentAlert());
+    EXPECT_TRUE (alertMessage (*currentAlert()).contains ("Crasher.vst3: crashed (SIGSEGV) while reading its description"))
+        << alertMessage (*currentAlert());
+    EXPECT_TRUE (alertMessage (*currentAlert()).contains ("Hanger.vst3: hung: no answer within 10 s while reading its description"))
+        << alertMessage (*currentAlert());
     EXPECT_TRUE (alertMessage (*currentAlert()).contains ("Crasher.vst3")) << alertMessage (*currentAlert());
     EXPECT_TRUE (alertMessage (*currentAlert()).contains ("Hanger.vst3")) << alertMessage (*currentAlert());
     EXPECT_FALSE (alertMessage (*currentAlert()).contains ("/"));
@@ -147,14 +207,21 @@ TEST (DesktopPluginScan, ScansInstalledVst3WithABrokenAndAHangingBundle)
     currentAlert()->exitModalState (0);
     EXPECT_FALSE (rig.formats.getSnapshots().getScanFlag());
     EXPECT_EQ (rig.rows(), rig.list.getNumTypes() + 2);
+    const auto crasherRow = rig.list.getNumTypes() + rig.list.getBlacklistedFiles().indexOf (crasher.getFullPathName());
+    EXPECT_EQ (rig.manager().getCellText (crasherRow, BlocksManager::categoryColumn), "crashed (SIGSEGV)");
+    EXPECT_EQ (rig.manager().getCellText (crasherRow, BlocksManager::manufacturerColumn), "while reading its description");
 
-    // A second scan skips what is up to date and what is blacklisted: nothing fails, no alert.
+    // A second scan skips what is up to date and what is blacklisted: nothing fails, nothing
+    // new, and the summary says so.
+    const int typesNow = typesOfFormat (rig.list, "VST3");
     auto& again = startScan (rig, "Scan for new or updated VST3 plug-ins");
     EXPECT_EQ (again.getFolderList()->getPath().toString(), path.toString()) << "the last folders are offered";
     UserInput::clickCentre (*buttonNamed (*again.getPathChooser(), "Scan"));
     ASSERT_TRUE (waitForScanEnd (rig, 60000));
-    pumpMessages (100);
-    EXPECT_EQ (currentAlert(), nullptr);
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
+    EXPECT_EQ (alertMessage (*currentAlert()), "Scanned " + juce::String (installedVst3Bundles() + 2) + " files: the list holds "
+                                                   + juce::String (typesNow) + " VST3 plug-ins (0 new).");
+    currentAlert()->exitModalState (0);
 }
 
 TEST (DesktopPluginScan, CancellingEndsAHangingTestAtOnceAndKeepsWhatWasFound)
@@ -181,8 +248,12 @@ TEST (DesktopPluginScan, CancellingEndsAHangingTestAtOnceAndKeepsWhatWasFound)
     UserInput::key (*scanner.getProgressWindow(), juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (waitForScanEnd (rig, 10000)) << "cancelling must not wait for the hanging plug-in";
 
-    pumpMessages (100);
-    EXPECT_EQ (currentAlert(), nullptr) << "a cancelled file is not reported";
+    // The summary says the scan was cancelled, and does not name the file cut short.
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
+    const auto summary = alertMessage (*currentAlert());
+    EXPECT_TRUE (summary.startsWith ("The scan was cancelled. Scanned 2 files")) << summary;
+    EXPECT_FALSE (summary.contains ("Hanger")) << summary;
+    currentAlert()->exitModalState (0);
     EXPECT_FALSE (rig.list.getBlacklistedFiles().contains (hanger.getFullPathName()));
     EXPECT_GE (typesOfFormat (rig.list, "VST3"), typesBefore);
 }
@@ -210,6 +281,9 @@ TEST (DesktopPluginScan, ThumbnailScanCapturesTheEditorAndCancelInTheChooserEnds
     scanner.getFolderList()->setPath (juce::FileSearchPath (folder.folder.getFullPathName()));
     UserInput::clickCentre (*buttonNamed (*scanner.getPathChooser(), "Scan"));
     ASSERT_TRUE (waitForScanEnd (rig, 60000));
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
+    EXPECT_TRUE (alertMessage (*currentAlert()).startsWith ("Scanned 1 file: the list holds 1 VST3 plug-in (1 new).")) << alertMessage (*currentAlert());
+    currentAlert()->exitModalState (0);
     deliverPendingMessages();
 
     ASSERT_EQ (typesOfFormat (rig.list, "VST3"), 1);
@@ -233,20 +307,24 @@ TEST (DesktopPluginScan, ThumbnailScanNamesThePluginsItMadeNoThumbnailForAndWhy)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
-    if (! juce::File ("/usr/lib/lv2/eg-amp.lv2").isDirectory() || ! juce::File ("/usr/lib/lv2/ZamComp.lv2").isDirectory())
-        GTEST_SKIP() << "lv2-examples or zam-plugins is not installed";
+    ASSERT_TRUE (juce::File ("/usr/lib/lv2/eg-amp.lv2").isDirectory() && juce::File ("/usr/lib/lv2/ZamComp.lv2").isDirectory())
+        << "lv2-examples or zam-plugins is not installed";
 
-    // The installed LV2 plug-ins (LV2 finds every bundle it knows of, whatever folder is
-    // chosen): among them an amplifier without an editor of its own and a compressor with one.
+    // A folder of its own, whatever else the machine has installed: an amplifier without an
+    // editor of its own and a compressor with one.
+    Lv2Folder lv2;
+    lv2.addLink (juce::File ("/usr/lib/lv2/eg-amp.lv2"));
+    lv2.addLink (juce::File ("/usr/lib/lv2/ZamComp.lv2"));
+
     PluginManagerRig rig;
     rig.open();
 
     auto& scanner = startScan (rig, "Scan & create thumbnails for new or updated LV2 plug-ins");
     ASSERT_NE (scanner.getFolderList(), nullptr);
-    scanner.getFolderList()->setPath (juce::FileSearchPath ("/usr/lib/lv2"));
+    scanner.getFolderList()->setPath (juce::FileSearchPath (lv2.folder.getFullPathName()));
     UserInput::clickCentre (*buttonNamed (*scanner.getPathChooser(), "Scan"));
-    ASSERT_TRUE (waitForScanEnd (rig, 240000));
-    ASSERT_GE (typesOfFormat (rig.list, "LV2"), 2);
+    ASSERT_TRUE (waitForScanEnd (rig, 60000));
+    ASSERT_EQ (typesOfFormat (rig.list, "LV2") + rig.list.getBlacklistedFiles().size(), 2) << "only the folder's own plug-ins";
 
     // The end names each plug-in that got no thumbnail, with the reason; none is passed over
     // without a word, and one that got its thumbnail is not named.
@@ -283,6 +361,98 @@ TEST (DesktopPluginScan, ThumbnailScanNamesThePluginsItMadeNoThumbnailForAndWhy)
     EXPECT_TRUE (writePng (currentAlert()->createComponentSnapshot (currentAlert()->getLocalBounds()),
                            getPictureFolder().getChildFile ("plugin-scan-no-thumbnail.png")));
     currentAlert()->exitModalState (0);
+}
+
+TEST (DesktopPluginScan, Lv2PluginsThatCrashHangOrCannotLoadAreBlacklistedWithTheReasonShownInTheList)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    Lv2Folder lv2;
+    lv2.addOwnPlugins();
+
+    PluginManagerRig rig;
+    rig.open();
+    rig.manager().getOutOfProcessScanner().setTimeoutMs (10000);
+
+    auto& scanner = startScan (rig, "Scan for new or updated LV2 plug-ins");
+    scanner.getFolderList()->setPath (juce::FileSearchPath (lv2.folder.getFullPathName()));
+    UserInput::clickCentre (*buttonNamed (*scanner.getPathChooser(), "Scan"));
+    ASSERT_TRUE (waitForScanEnd (rig, 60000));
+
+    // The one that runs is listed; each of the others is blacklisted with what went wrong,
+    // where it went wrong, and, for the one that cannot load, what the loader said.
+    ASSERT_EQ (typesOfFormat (rig.list, "LV2"), 1);
+    EXPECT_EQ (rig.list.getTypes()[0].name, "Plain Copy");
+
+    struct Expected { const char* uri; const char* kind; const char* detail; };
+    const Expected expected[] = {
+        { "urn:deduvave:test:crash-in-run", "crashed (SIGSEGV)", "while Crash In Run: processing audio and MIDI" },
+        { "urn:deduvave:test:hang-in-activate", "hung", "no answer within 10 s while Hang In Activate: activating" },
+        { "urn:deduvave:test:missing-symbol", "refused at load", "undefined symbol: deduvave_test_function_nobody_defines" },
+    };
+
+    const auto blacklisted = rig.list.getBlacklistedFiles();
+    ASSERT_EQ (blacklisted.size(), 3) << blacklisted.joinIntoString ("\n");
+
+    for (const auto& e : expected)
+    {
+        const auto row = rig.list.getNumTypes() + blacklisted.indexOf (e.uri);
+        ASSERT_GE (row, rig.list.getNumTypes()) << e.uri;
+        EXPECT_EQ (rig.manager().getCellText (row, BlocksManager::nameColumn), e.uri);
+        EXPECT_EQ (rig.manager().getCellText (row, BlocksManager::categoryColumn), e.kind) << e.uri;
+        EXPECT_TRUE (rig.manager().getCellText (row, BlocksManager::manufacturerColumn).contains (e.detail))
+            << e.uri << ": " << rig.manager().getCellText (row, BlocksManager::manufacturerColumn);
+        EXPECT_TRUE (rig.manager().getBlacklistReason (row).startsWith (e.kind)) << e.uri;
+        EXPECT_TRUE (rig.manager().getBlacklistReason (row).contains (e.detail)) << e.uri;
+    }
+
+    // The summary names them with their reasons.
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
+    const auto summary = alertMessage (*currentAlert());
+    EXPECT_TRUE (summary.startsWith ("Scanned 4 files: the list holds 1 LV2 plug-in (1 new).")) << summary;
+    EXPECT_TRUE (summary.contains ("urn:deduvave:test:crash-in-run: crashed (SIGSEGV) while Crash In Run: processing audio and MIDI")) << summary;
+    EXPECT_TRUE (summary.contains ("The following files were refused while they were tested, and are now blacklisted:\n\n"
+                                   "urn:deduvave:test:missing-symbol: refused at load: Missing Symbol: ")) << summary;
+    EXPECT_TRUE (writePng (currentAlert()->createComponentSnapshot (currentAlert()->getLocalBounds()),
+                           getPictureFolder().getChildFile ("plugin-scan-summary.png")));
+    currentAlert()->exitModalState (0);
+    deliverPendingMessages();
+
+    // The reasons outlive the manager: a new one, over the same settings, shows them again.
+    rig.close();
+    rig.open();
+    const auto row = rig.list.getNumTypes() + rig.list.getBlacklistedFiles().indexOf ("urn:deduvave:test:crash-in-run");
+    EXPECT_EQ (rig.manager().getCellText (row, BlocksManager::categoryColumn), "crashed (SIGSEGV)");
+    rig.manager().getTable().getHeader().setColumnWidth (BlocksManager::categoryColumn, 130);
+    rig.manager().getTable().getHeader().setColumnWidth (BlocksManager::manufacturerColumn, 300);
+    pumpMessages (50);
+    EXPECT_TRUE (writePng (rig.window->createComponentSnapshot (rig.window->getLocalBounds()),
+                           getPictureFolder().getChildFile ("plugin-list-blacklist-reasons.png")));
+}
+
+TEST (Lv2BundleFolders, ManifestsNameTheirPluginsHoweverTheyWriteThem)
+{
+    struct Case { const char* name; const char* turtle; std::vector<std::string> uris; };
+    const Case cases[] = {
+        { "full URI, prefixed type", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<urn:a:b> a lv2:Plugin ; lv2:binary <b.so> .", { "urn:a:b" } },
+        { "type in full, subject on its own line", "<http://x.org/p>\n    a <http://lv2plug.in/ns/lv2core#Plugin> .", { "http://x.org/p" } },
+        { "prefixed subject, Plugin second of two types",
+          "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix my: <http://my.org/plugins#> .\nmy:eq a lv2:EQPlugin , lv2:Plugin .", { "http://my.org/plugins#eq" } },
+        { "relative subject", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<amp> a lv2:Plugin .", { "file:///b.lv2/amp" } },
+        { "a UI and a preset are no plug-ins",
+          "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+          "<urn:z#ui> a ui:X11UI .\n<urn:z> a lv2:Plugin .\n# <urn:commented> a lv2:Plugin .", { "urn:z" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto found = Lv2BundleFolders::pluginUrisInManifest (c.turtle, "file:///b.lv2/");
+        std::vector<std::string> got;
+        for (auto& uri : found)
+            got.push_back (uri.toStdString());
+        EXPECT_EQ (got, c.uris) << c.name;
+    }
 }
 
 TEST (PluginScanner, UnsuitableFolders)

@@ -163,13 +163,14 @@ TEST (HostileProject, BusLayoutsAHostedPluginDoesNotOfferAreRefusedAndReported)
 
 TEST (HostileProject, RealPluginsKeepTheirMainBusesAndRun)
 {
-    // The plug-ins that crashed in their process call with a disabled main bus or an unreadable layout.
+    // The plug-ins that crashed in their process call with a disabled main bus, an unreadable
+    // layout, or a discrete channel where they have a named set (ZamEQ2, mono, read "1e-320").
     DocumentFixture f;
     auto* vst3 = new juce::VST3PluginFormat();
     f.formats.addFormat (vst3);
     int tried = 0;
 
-    for (auto* name : { "ZamComp", "ZamDelay", "ZamGEQ31", "ZamVerb" })
+    for (auto* name : { "ZamComp", "ZamDelay", "ZamGEQ31", "ZamVerb", "ZamEQ2" })
     {
         const auto bundle = juce::File ("/usr/lib/vst3").getChildFile (juce::String (name) + ".vst3");
         juce::OwnedArray<juce::PluginDescription> found;
@@ -180,15 +181,16 @@ TEST (HostileProject, RealPluginsKeepTheirMainBusesAndRun)
         if (found.isEmpty())
             continue;
 
-        for (auto* layout : { "disabled", "Lx" })
+        const std::pair<const char*, const char*> layouts[] = { { "disabled", "disabled" }, { "Lx", "Lx" }, { "1e-320", "C" } };
+        for (const auto& [inputLayout, outputLayout] : layouts)
         {
             auto doc = f.makeDocument();
             auto& graph = doc->getGraph();
             graph.setPlayConfigDetails (2, 2, 48000.0, 256);
             const auto filter = "<FILTER uid=\"1\">"
                               + found[0]->createXml()->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine())
-                              + "<LAYOUT><INPUTS><BUS index=\"0\" layout=\"" + layout + "\"/></INPUTS><OUTPUTS><BUS index=\"0\" layout=\""
-                              + layout + "\"/></OUTPUTS></LAYOUT></FILTER>";
+                              + "<LAYOUT><INPUTS><BUS index=\"0\" layout=\"" + inputLayout + "\"/></INPUTS><OUTPUTS><BUS index=\"0\" layout=\""
+                              + outputLayout + "\"/></OUTPUTS></LAYOUT></FILTER>";
 
             ASSERT_TRUE (f.open (*doc, f.writeFile ("zam.ndg", project (blockFilter (f, "Audio Input", 2) + filter
                                                                           + blockFilter (f, "Audio Output", 3)
