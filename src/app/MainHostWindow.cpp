@@ -42,6 +42,8 @@ void MainHostWindow::Content::resized()
 {
     auto area = getLocalBounds();
     menuBar.setBounds (area.removeFromTop (menuBarHeight));
+    if (deviceNotice.isVisible())
+        deviceNotice.setBounds (area.removeFromTop (DeviceNoticeBar::height));
     if (workspace != nullptr)
         workspace->setBounds (area);
 }

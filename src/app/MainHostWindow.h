@@ -5,6 +5,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "app/DeviceNodeBinder.h"
+#include "app/DeviceNoticeBar.h"
 #include "app/ExAudioPluginFormatManager.h"
 #include "app/HandOverFrameDriver.h"
 #include "app/PluginListWindow.h"
@@ -219,10 +220,12 @@ private:
     /** The menu bar above the canvas. */
     struct Content : public juce::Component
     {
-        Content (juce::MenuBarComponent& bar) : menuBar (bar)  { addAndMakeVisible (menuBar); }
+        Content (juce::MenuBarComponent& bar, DeviceManager& devices)
+            : menuBar (bar), deviceNotice (devices)  { addAndMakeVisible (menuBar); addChildComponent (deviceNotice); }
         void setWorkspace (juce::Component* c);
         void resized() override;
         juce::MenuBarComponent& menuBar;
+        DeviceNoticeBar deviceNotice;   // under the menu bar, while another audio device runs than the one chosen
         juce::Component* workspace = nullptr;
     };
 
@@ -250,7 +253,7 @@ private:
     juce::Array<juce::PluginDescription> blockTypes;
     std::unique_ptr<UIRoot> workspace;   // after the document: it watches it
     juce::MenuBarComponent menuBar;
-    Content content { menuBar };
+    Content content { menuBar, deviceManager };
     UnsavedChangesQuestion saveQuestion;
     std::map<int, juce::File> sampleProjects;
     juce::File sampleProjectsFolder;

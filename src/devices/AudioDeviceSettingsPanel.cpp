@@ -217,9 +217,31 @@ void AudioDeviceSettingsPanel::updateNoDeviceLabel()
     noDeviceLabel->setText (DeviceManager::describeNoDevice (type), juce::dontSendNotification);
 }
 
+void AudioDeviceSettingsPanel::updateFallbackLabel()
+{
+    const auto& notice = setup.manager->getFallbackNotice();
+
+    if (notice.isEmpty())
+    {
+        fallbackLabel.reset();
+        return;
+    }
+
+    if (fallbackLabel == nullptr)
+    {
+        fallbackLabel = std::make_unique<juce::Label> ("fallbackNotice");
+        fallbackLabel->setJustificationType (juce::Justification::centredLeft);
+        fallbackLabel->setColour (juce::Label::outlineColourId, findColour (juce::Label::textColourId).withAlpha (0.5f));
+        addAndMakeVisible (*fallbackLabel);
+    }
+
+    fallbackLabel->setText (notice, juce::dontSendNotification);
+}
+
 void AudioDeviceSettingsPanel::updateAllControls()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    updateFallbackLabel();
     updateDeviceTypeBox();
     updateNoDeviceLabel();
 
@@ -532,6 +554,20 @@ void AudioDeviceSettingsPanel::resized()
             r.removeFromTop (space);
         }
     };
+
+    if (fallbackLabel != nullptr)
+    {
+        // Across the panel, as many lines as the text needs at this width.
+        const auto width = getWidth() - 2 * space;
+        const auto border = fallbackLabel->getBorderSize();
+        juce::AttributedString text;
+        text.append (fallbackLabel->getText(), fallbackLabel->getFont());
+        juce::TextLayout layout;
+        layout.createLayout (text, (float) juce::jmax (1, width - border.getLeftAndRight()));
+        const auto height = juce::jmax (h, (int) std::ceil (layout.getHeight()) + border.getTopAndBottom() + 4);
+        fallbackLabel->setBounds (space, r.getY(), width, height);
+        r.removeFromTop (height + space);
+    }
 
     placeRow (deviceTypeDropDown.get());
 

@@ -22,7 +22,8 @@ struct AudioDeviceSetupDetails
     level, channel lists with ticks, sample rate and block size boxes, and (for
     devices that have one) the device's control panel and a reset button. When the
     manager has more than one device type, a type box comes first. A type that offers no
-    device says why in a line of its own ("The JACK server is not running").
+    device says why in a line of its own ("The JACK server is not running"). While a device runs
+    in place of the chosen one, the panel says so first (DeviceManager::getFallbackNotice()).
 
     Every choice goes to the manager at once as the user's chosen device; a failure
     is shown in an alert titled "Error when trying to open audio device!". The panel
@@ -64,6 +65,7 @@ private:
     void updateControlPanelButton();
     void updateDeviceTypeBox();
     void updateNoDeviceLabel();
+    void updateFallbackLabel();
     void updateChannelList (bool isInput);
     void updateRateBox (juce::AudioIODevice& device);
     void updateBufferSizeBox (juce::AudioIODevice& device);
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<juce::ComboBox> deviceTypeDropDown, outputDeviceDropDown, inputDeviceDropDown,
                                     sampleRateDropDown, bufferSizeDropDown;
     std::unique_ptr<juce::Label> noDeviceLabel;   // why the type offers no device, while it offers none
+    std::unique_ptr<juce::Label> fallbackLabel;   // which device runs in place of the chosen one, and why
     std::unique_ptr<juce::Label> deviceTypeLabel, outputDeviceLabel, inputDeviceLabel, sampleRateLabel, bufferSizeLabel,
                                  inputChanLabel, outputChanLabel;
     std::unique_ptr<SimpleDeviceManagerInputLevelMeter> inputLevelMeter;

@@ -1,6 +1,8 @@
 #include "devices/DeviceManager.h"
 #include "devices/DeviceSetupRecord.h"
 #include "devices/JackAudioDeviceType.h"
+#include "devices/JackServerWatch.h"
+#include "devices/NullAudioDevice.h"
 #include "devices/NullAudioDeviceType.h"
 #include "devices/QuietJackMessages.h"
 #include "engine/ThreadChecks.h"
@@ -85,6 +87,27 @@ private:
     DeviceManager& owner;
 };
 
+/** Looks at the device once the notification that it changed has returned: a device that
+    stopped is deleted only then, never from inside its own notification. */
+class DeviceManager::StoppedDeviceCheck final : private juce::AsyncUpdater
+{
+public:
+    explicit StoppedDeviceCheck (DeviceManager& m) noexcept : owner (m) {}
+    ~StoppedDeviceCheck() override { cancelPendingUpdate(); }
+
+    void check() { triggerAsyncUpdate(); }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        if (auto* device = owner.currentAudioDevice.get(); device != nullptr && ! device->isPlaying()
+                                                           && device->getLastError().isNotEmpty())
+            owner.replaceStoppedDevice();
+    }
+
+    DeviceManager& owner;
+};
+
 //==============================================================================
 bool DeviceManager::AudioDeviceSetup::operator== (const AudioDeviceSetup& other) const
 {
@@ -132,12 +155,15 @@ void DeviceManager::LevelMeter::updateLevel (const float* const* channels, int n
 //==============================================================================
 DeviceManager::DeviceManager (MidiPortLayer::Backends midiBackends)
     : midiPorts (std::move (midiBackends)),
-      callbackHandler (std::make_unique<CallbackHandler> (*this))
+      callbackHandler (std::make_unique<CallbackHandler> (*this)),
+      stoppedDeviceCheck (std::make_unique<StoppedDeviceCheck> (*this))
 {
 }
 
 DeviceManager::~DeviceManager()
 {
+    stoppedDeviceCheck.reset();
+    serverWatch.reset();
     deleteCurrentDevice();
 
     // The inputs deliver to the handler, so they go before it.
@@ -327,7 +353,11 @@ void DeviceManager::insertDefaultDeviceNames (AudioDeviceSetup& setup) const
 {
     if (auto* type = getCurrentDeviceTypeObject())
     {
-        if (numOutputChansNeeded > 0 && setup.outputDeviceName.isEmpty())
+        // With no channel wanted at all the output device still opens, with no channel: the
+        // graph, and the MIDI it carries, runs at its pace.
+        const auto wantsOutput = numOutputChansNeeded > 0 || numInputChansNeeded == 0;
+
+        if (wantsOutput && setup.outputDeviceName.isEmpty())
             setup.outputDeviceName = type->getDeviceNames (false)[type->getDefaultDeviceIndex (false)];
 
         if (numInputChansNeeded > 0 && setup.inputDeviceName.isEmpty())
@@ -371,7 +401,7 @@ juce::String DeviceManager::initialiseDefault (const juce::String& preferredDefa
 
     const auto firstError = openDefaultOfCurrentType (preferredDefaultDeviceName, preferredSetupOptions);
 
-    if (isDeviceRunning() || (numInputChansNeeded == 0 && numOutputChansNeeded == 0))
+    if (isDeviceRunning())
         return firstError;
 
     // Nothing runs: try the other types in order; the last one is the silent device.
@@ -420,6 +450,12 @@ void DeviceManager::readBackDeviceSetup()
         currentSetup.bufferSize = device->getCurrentBufferSizeSamples();
         currentSetup.inputChannels = device->getActiveInputChannels();
         currentSetup.outputChannels = device->getActiveOutputChannels();
+
+        if (channelsHidden.load())
+        {
+            currentSetup.inputChannels.clear();
+            currentSetup.outputChannels.clear();
+        }
     }
 }
 
@@ -429,6 +465,10 @@ juce::String DeviceManager::setAudioDeviceSetup (const AudioDeviceSetup& newSetu
 
     if (newSetup == currentSetup && currentAudioDevice != nullptr)
         return {};
+
+    // The user's own choice ends any device that ran in place of an earlier one.
+    if (treatAsChosenDevice && ! restoringRecord)
+        forgetFallback();
 
     if (newSetup != currentSetup)
         sendChangeMessage();
@@ -517,14 +557,8 @@ juce::String DeviceManager::setAudioDeviceSetup (const AudioDeviceSetup& newSetu
     settleChannels (currentSetup.inputDeviceName, currentSetup.useDefaultInputChannels, numInputChansNeeded, currentSetup.inputChannels);
     settleChannels (currentSetup.outputDeviceName, currentSetup.useDefaultOutputChannels, numOutputChansNeeded, currentSetup.outputChannels);
 
-    if (currentSetup.inputChannels.isZero() && currentSetup.outputChannels.isZero())
-    {
-        if (treatAsChosenDevice)
-            updateXml();
-
-        return {};
-    }
-
+    // No channel at all (a set-up for MIDI alone) still opens and starts the device: the graph
+    // always runs.
     auto* device = currentAudioDevice.get();
 
     const auto rates = device->getAvailableSampleRates();
@@ -552,8 +586,7 @@ juce::String DeviceManager::setAudioDeviceSetup (const AudioDeviceSetup& newSetu
     if (! (currentSetup.bufferSize > 0 && device->getAvailableBufferSizes().contains (currentSetup.bufferSize)))
         currentSetup.bufferSize = device->getDefaultBufferSize();
 
-    const auto error = device->open (currentSetup.inputChannels, currentSetup.outputChannels,
-                                     currentSetup.sampleRate, currentSetup.bufferSize);
+    const auto error = openDevice (*device);
 
     if (error.isNotEmpty())
     {
@@ -570,6 +603,34 @@ juce::String DeviceManager::setAudioDeviceSetup (const AudioDeviceSetup& newSetu
     if (treatAsChosenDevice)
         updateXml();
 
+    return {};
+}
+
+juce::String DeviceManager::openDevice (juce::AudioIODevice& device)
+{
+    channelsHidden = false;
+    const auto ins = currentSetup.inputChannels, outs = currentSetup.outputChannels;
+    const auto rate = currentSetup.sampleRate;
+    const auto size = currentSetup.bufferSize;
+    const auto error = device.open (ins, outs, rate, size);
+
+    if (error.isEmpty() || ! ins.isZero() || ! outs.isZero())
+        return error;
+
+    // A device that will not run without a channel (ALSA) runs its first one, which the
+    // callbacks never see and which stays silent.
+    const auto hasOutputs = ! device.getOutputChannelNames().isEmpty();
+
+    if (! hasOutputs && device.getInputChannelNames().isEmpty())
+        return error;
+
+    juce::BigInteger first;
+    first.setBit (0);
+
+    if (device.open (hasOutputs ? juce::BigInteger() : first, hasOutputs ? first : juce::BigInteger(), rate, size).isNotEmpty())
+        return error;
+
+    channelsHidden = true;
     return {};
 }
 
@@ -628,6 +689,17 @@ void DeviceManager::audioDeviceIOCallbackInt (const float* const* inputs, int nu
     const juce::ScopedNoDenormals noDenormals;
     const juce::ScopedLock sl (audioCallbackLock);
 
+    if (channelsHidden.load (std::memory_order_relaxed))
+    {
+        // The channel the device runs only because it needs one: silent, and no callback sees it.
+        for (int i = 0; i < numOutputs; ++i)
+            if (outputs[i] != nullptr)
+                juce::zeromem (outputs[i], sizeof (float) * (size_t) numSamples);
+
+        numInputs = 0;
+        numOutputs = 0;
+    }
+
     if (inputLevelGetter->getReferenceCount() > 1)
         inputLevelGetter->updateLevel (inputs, numInputs, numSamples);
 
@@ -685,8 +757,165 @@ void DeviceManager::audioDeviceErrorInt (const juce::String& message)
 
 void DeviceManager::audioDeviceListChanged()
 {
+    // A device that stopped by itself (its JACK server shut down) gives way to one that runs.
+    stoppedDeviceCheck->check();
     readBackDeviceSetup();
     sendChangeMessage();
+}
+
+//==============================================================================
+juce::AudioIODeviceType* DeviceManager::findType (const juce::String& typeName) const
+{
+    for (auto* type : availableDeviceTypes)
+        if (type->getTypeName() == typeName)
+            return type;
+
+    return nullptr;
+}
+
+void DeviceManager::replaceStoppedDevice()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    const auto why = currentAudioDevice->getLastError();
+    const auto chosen = chosenDevice.value_or (ChosenDevice { currentDeviceType, currentSetup });
+
+    // The silent device goes on at the same pace, so the graph and its MIDI keep running.
+    AudioDeviceSetup pace;
+    pace.sampleRate = currentSetup.sampleRate;
+    pace.bufferSize = currentSetup.bufferSize;
+
+    deleteCurrentDevice();
+    currentSetup.inputDeviceName.clear();
+    currentSetup.outputDeviceName.clear();
+
+    if (findType (NullAudioDeviceType::typeName) != nullptr)
+        currentDeviceType = NullAudioDeviceType::typeName;
+
+    initialiseDefault ({}, &pace);
+    fallBack (chosen, why, true, true);
+}
+
+void DeviceManager::fallBack (const ChosenDevice& chosen, const juce::String& error, bool stopped, bool watchForReturn)
+{
+    auto* running = currentAudioDevice.get();
+    const auto& wanted = chosen.setup;
+    const auto chosenName = wanted.outputDeviceName.isNotEmpty() ? wanted.outputDeviceName : wanted.inputDeviceName;
+
+    // The chosen type's own default, for a record that named no device, is what was asked for.
+    if (running != nullptr && running->getTypeName() == chosen.typeName
+         && (chosenName.isEmpty() || running->getName().trim().equalsIgnoreCase (chosenName.trim())))
+    {
+        forgetFallback();
+        return;
+    }
+
+    chosenDevice = chosen;
+
+    const auto why = error.trim().trimCharactersAtEnd (".");
+    const auto device = "The audio device \"" + chosenName + "\" (" + chosen.typeName + ")";
+    juce::String what;
+
+    if (stopped)
+        what = device + " stopped (" + why + ")";
+    else if (chosenName.isEmpty())
+        what = findType (chosen.typeName) != nullptr ? describeNoDevice (*findType (chosen.typeName)).trimCharactersAtEnd (".") : why;
+    else if (error.startsWith ("No such device"))
+        what = device + " is missing";
+    else
+        what = device + " did not open (" + why + ")";
+
+    auto* jack = dynamic_cast<JackAudioDeviceType*> (findType (chosen.typeName));
+    serverWatch.reset();
+    looksWithoutDevice = 0;
+
+    if (watchForReturn && jack != nullptr)
+        serverWatch = std::make_unique<JackServerWatch> (jack->getServerName(), [this] { takeBackChosenDevice(); });
+
+    fallbackNotice = what + ". "
+                   + (running != nullptr ? "\"" + running->getName() + "\" (" + running->getTypeName() + ") runs instead"
+                                         : juce::String ("No audio device runs"))
+                   + (serverWatch != nullptr ? " until the JACK server is back." : ".");
+
+    juce::Logger::writeToLog (fallbackNotice);
+    sendChangeMessage();
+}
+
+void DeviceManager::forgetFallback()
+{
+    serverWatch.reset();
+    chosenDevice.reset();
+
+    if (fallbackNotice.isNotEmpty())
+    {
+        fallbackNotice.clear();
+        sendChangeMessage();
+    }
+}
+
+void DeviceManager::takeBackChosenDevice()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    auto* type = chosenDevice.has_value() ? findType (chosenDevice->typeName) : nullptr;
+
+    if (type == nullptr)
+        return;
+
+    const auto chosen = *chosenDevice;
+    auto setup = chosen.setup;
+
+    {
+        const QuietJackMessages quiet;
+        type->scanForDevices();
+    }
+
+    if (setup.outputDeviceName.isEmpty() && setup.inputDeviceName.isEmpty())
+    {
+        const juce::ScopedValueSetter<juce::String> typeToFill (currentDeviceType, chosen.typeName);
+        insertDefaultDeviceNames (setup);
+    }
+
+    const auto listed = [&] (bool isInput)
+    {
+        const auto& name = isInput ? setup.inputDeviceName : setup.outputDeviceName;
+        return name.isEmpty() || deviceListContains (type, isInput, name);
+    };
+
+    // The server answers but the device is not among its clients (yet: a server that has just
+    // started may still be adding them). A few more looks, then what runs stays and the user chooses.
+    if ((setup.outputDeviceName.isEmpty() && setup.inputDeviceName.isEmpty()) || ! listed (false) || ! listed (true))
+    {
+        constexpr int maxLooksWithoutDevice = 5;
+
+        if (++looksWithoutDevice < maxLooksWithoutDevice)
+            serverWatch = std::make_unique<JackServerWatch> (dynamic_cast<JackAudioDeviceType&> (*type).getServerName(),
+                                                             [this] { takeBackChosenDevice(); });
+        else
+            fallBack (chosen, "No such device", false, false);
+
+        return;
+    }
+
+    const auto runningType = currentDeviceType;
+    const auto runningSetup = currentSetup;
+    currentDeviceType = chosen.typeName;
+    const auto error = setAudioDeviceSetup (setup, false);
+
+    if (error.isEmpty() && isDeviceRunning())
+    {
+        juce::Logger::writeToLog ("The audio device \"" + currentAudioDevice->getName() + "\" (" + chosen.typeName + ") runs again.");
+        forgetFallback();
+        return;
+    }
+
+    // It did not open after all: back to the device that ran, and the user chooses.
+    deleteCurrentDevice();
+    currentDeviceType = runningType;
+    setAudioDeviceSetup (runningSetup, false);
+
+    if (! isDeviceRunning())
+        initialiseDefault();
+
+    fallBack (chosen, error.isNotEmpty() ? error : "it did not start", false, false);
 }
 
 //==============================================================================

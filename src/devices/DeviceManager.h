@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "devices/EnabledMidiPorts.h"
 #include "engine/MidiOutputSink.h"
@@ -10,6 +11,8 @@
 
 namespace deduvave
 {
+
+class JackServerWatch;
 
 /** The one audio device through which the system runs, its device types, the
     audio callbacks it drives, and the MIDI ports enabled by name.
@@ -145,6 +148,16 @@ public:
     double getFirstAudioCallbackTime() const noexcept   { return firstCallbackAt.load (std::memory_order_relaxed); }
 
     //==============================================================================
+    // Another device in place of the chosen one
+
+    /** One line for the user while a device other than the chosen one runs, saying which runs
+        instead and why: the stored device was missing or would not open at start-up, or the
+        device stopped by itself (a JACK server that shut down). Empty while the chosen device
+        runs. A JACK device taken over so comes back by itself once its server answers again;
+        choosing any device ends the state. Message thread. */
+    const juce::String& getFallbackNotice() const noexcept { return fallbackNotice; }
+
+    //==============================================================================
     // MIDI ports (by exact name)
 
     juce::StringArray getMidiInputDeviceNames() const  { return midiPorts.getInputNames(); }
@@ -205,6 +218,22 @@ private:
     void updateXml();
     bool isDeviceRunning() const;
     juce::String openDefaultOfCurrentType (const juce::String& preferredName, const AudioDeviceSetup* preferred);
+    juce::String openDevice (juce::AudioIODevice& device);
+
+    /** The device the user chose, while another runs in its place. */
+    struct ChosenDevice
+    {
+        juce::String typeName;
+        AudioDeviceSetup setup;
+    };
+
+    void fallBack (const ChosenDevice& chosen, const juce::String& error, bool stopped, bool watchForReturn);
+    void forgetFallback();
+    void replaceStoppedDevice();
+    void takeBackChosenDevice();
+    juce::AudioIODeviceType* findType (const juce::String& typeName) const;
+
+    class StoppedDeviceCheck;
 
     juce::OwnedArray<juce::AudioIODeviceType> availableDeviceTypes;
     AudioDeviceSetup currentSetup;
@@ -215,6 +244,10 @@ private:
     std::unique_ptr<juce::XmlElement> lastExplicitSettings;
     bool listNeedsScanning = true;
     bool restoringRecord = false;   // a restore rebuilds the record but is no choice of the user's
+    std::optional<ChosenDevice> chosenDevice;   // while another device runs in its place
+    juce::String fallbackNotice;
+    std::unique_ptr<JackServerWatch> serverWatch;   // while the chosen device is JACK's
+    int looksWithoutDevice = 0;                     // the server answered, but without the chosen device
     juce::AudioBuffer<float> tempBuffer;
 
     EnabledMidiPorts midiPorts;
@@ -224,7 +257,9 @@ private:
     LevelMeter::Ptr inputLevelGetter { new LevelMeter() };
     std::atomic<juce::int64> numCallbacks { 0 };
     std::atomic<double> firstCallbackAt { 0.0 };
+    std::atomic<bool> channelsHidden { false };   // the device runs one channel only because it will not run none
     std::unique_ptr<CallbackHandler> callbackHandler;
+    std::unique_ptr<StoppedDeviceCheck> stoppedDeviceCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceManager)
 };

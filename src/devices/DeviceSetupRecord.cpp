@@ -174,6 +174,7 @@ juce::String DeviceSetupRecord::restore (DeviceManager& manager, const juce::Xml
     setup.useDefaultInputChannels = ! inputs.has_value();
     setup.useDefaultOutputChannels = ! outputs.has_value();
 
+    const DeviceManager::ChosenDevice chosen { manager.currentDeviceType, setup };
     auto error = manager.setAudioDeviceSetup (setup, true);
 
     // A record without device names (a type chosen while it had no device: JACK without its
@@ -201,6 +202,9 @@ juce::String DeviceSetupRecord::restore (DeviceManager& manager, const juce::Xml
         manager.scanDevicesIfNeeded();
         manager.setNumChannelsNeeded (numInputChannelsNeeded, numOutputChannelsNeeded);
         manager.initialiseDefault();
+
+        // The user learns which device runs instead, and why.
+        manager.fallBack (chosen, error, false, true);
     }
 
     return error;

@@ -31,6 +31,9 @@ public:
         it did not answer; else empty. */
     juce::String getLastScanError() const { return lastScanError; }
 
+    /** The server this type talks to; empty for the default. */
+    const juce::String& getServerName() const noexcept { return serverName; }
+
 private:
     const juce::String serverName;
     juce::StringArray inputNames, outputNames;

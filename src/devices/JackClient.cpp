@@ -258,9 +258,9 @@ void JackClient::process (jack_nframes_t numSamples)
         if (auto* out = static_cast<float*> (jack->port_get_buffer (port, numSamples)))
             outputBuffers[numOuts++] = out;
 
-    if (numIns + numOuts > 0)
-        callback->audioDeviceIOCallbackWithContext (inputBuffers.getData(), numIns, outputBuffers.getData(), numOuts,
-                                                    (int) numSamples, {});
+    // Called with no channel too: a set-up for MIDI alone still runs the graph at the server's pace.
+    callback->audioDeviceIOCallbackWithContext (inputBuffers.getData(), numIns, outputBuffers.getData(), numOuts,
+                                                (int) numSamples, {});
 }
 
 int JackClient::processCallback (jack_nframes_t numSamples, void* self)

@@ -9,6 +9,7 @@
 #include "devices/VirtualMidiBackend.h"
 #include "MainWindowRig.h"
 #include "ui/workspace/SettingsSidePanel.h"
+#include "devices/TestJackServer.h"
 
 #include <cstdlib>
 
@@ -246,6 +247,131 @@ TEST (DesktopDeviceSettings, ATypeWithoutADeviceSaysWhyInThePanel)
         EXPECT_TRUE (panel.getLocalBounds().contains (panel.getLocalArea (reason, reason->getLocalBounds()))) << "cut off";
         user.screenshot (juce::String ("no-device-") + c.type);
     }
+}
+
+} // namespace deduvave::test::device_settings_kept_test
+
+namespace deduvave::test::device_settings_kept_test
+{
+
+namespace
+{
+    /** The notice under the menu bar, when it shows. */
+    DeviceNoticeBar* showingNotice (MainHostWindow& window)
+    {
+        for (auto* bar : allOf<DeviceNoticeBar> (window))
+            if (bar->isShowing() && ! bar->getBounds().isEmpty())
+                return bar;
+        return nullptr;
+    }
+
+    juce::Label* panelNotice (juce::Component& panel)
+    {
+        for (auto* label : allOf<juce::Label> (panel))
+            if (label->getName() == "fallbackNotice" && label->isShowing())
+                return label;
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::XmlElement> storedRecord (Session& user, const juce::String& record)
+    {
+        EXPECT_TRUE (user.settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                                          "  <VALUE name=\"audioDeviceState\">" + record + "</VALUE>\n</PROPERTIES>\n"));
+        return juce::parseXML (record);
+    }
+}
+
+TEST (DesktopDeviceSettings, AStoredDeviceThatIsMissingIsNamedInTheWindowAndThePanelWithTheOneThatRunsInstead)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    Session user;
+    const auto record = storedRecord (user, R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="hw:CARD=Stage,DEV=0" audioInputDeviceName="hw:CARD=Stage,DEV=0"/>)");
+    user.start();
+
+    auto* running = user.devices().getCurrentAudioDevice();
+    ASSERT_NE (running, nullptr);
+    EXPECT_TRUE (audioRuns (user.devices()));
+    const auto says = "The audio device \"hw:CARD=Stage,DEV=0\" (ALSA) is missing. \"" + running->getName() + "\" ("
+                    + running->getTypeName() + ") runs instead.";
+
+    // One line in the window, under the menu bar, above the canvas.
+    auto* bar = showingNotice (*user.window);
+    ASSERT_NE (bar, nullptr) << "the window does not say it";
+    EXPECT_EQ (bar->getText(), says);
+    EXPECT_EQ (bar->getHeight(), DeviceNoticeBar::height);
+    EXPECT_GE (user.window->getWorkspace()->getScreenY(), bar->getScreenBounds().getBottom()) << "the canvas lies under it";
+    user.screenshot ("3-missing-device-notice");
+
+    // The "Settings" panel says the same, whole, above its boxes.
+    auto& panel = user.openSettings();
+    auto* label = panelNotice (panel);
+    ASSERT_NE (label, nullptr) << "the panel does not say it";
+    EXPECT_EQ (label->getText(), says);
+    EXPECT_TRUE (panel.getLocalBounds().contains (panel.getLocalArea (label, label->getLocalBounds()))) << "cut off";
+    user.screenshot ("4-missing-device-in-the-panel");
+
+    // The record is the user's: it still names the card, which opens once it is back.
+    const auto onDisk = user.recordOnDisk();
+    ASSERT_NE (onDisk, nullptr);
+    EXPECT_TRUE (onDisk->isEquivalentTo (record.get(), false)) << onDisk->toString();
+
+    // A choice in the panel ends it, in the panel and in the window: the silent device (or,
+    // when that is what runs, another block size of it).
+    if (running->getTypeName() != NullAudioDeviceType::typeName)
+    {
+        ASSERT_TRUE (chooseInBox (panel, "deviceTypeDropDown", NullAudioDeviceType::typeName));
+    }
+    else
+    {
+        const auto otherSize = running->getCurrentBufferSizeSamples() == 512 ? 256 : 512;
+        ASSERT_TRUE (chooseInBox (panel, "bufferSizeDropDown", AudioDeviceSettingsPanel::bufferSizeText (otherSize, running->getCurrentSampleRate())));
+        EXPECT_EQ (user.devices().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), otherSize);
+    }
+    deliverPendingMessages();
+    EXPECT_EQ (user.devices().getFallbackNotice(), "");
+    EXPECT_EQ (showingNotice (*user.window), nullptr);
+    EXPECT_EQ (panelNotice (panel), nullptr);
+    EXPECT_EQ (user.window->getWorkspace()->getY(), MainHostWindow::menuBarHeight) << "the canvas takes the line back";
+}
+
+TEST (DesktopDeviceSettings, AJackServerThatStopsIsSaidInTheWindowAndJackComesBackWithIt)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    TestJackServer server ("deduvave-window-jack-");
+    SKIP_WITHOUT_SERVER (server);
+    const JackServerName ownServer (server.name);
+    StuckTestAlarm alarm;
+    alarm.arm ("a JACK server that stops under the main window", std::chrono::seconds (120));
+
+    Session user;
+    storedRecord (user, R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>)");
+    user.start();
+    ASSERT_EQ (user.devices().getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (showingNotice (*user.window), nullptr);
+
+    server.stop();
+    ASSERT_TRUE (pumpUntil ([&] { return showingNotice (*user.window) != nullptr; }, 10000)) << "the window does not say it";
+    EXPECT_EQ (showingNotice (*user.window)->getText(),
+               "The audio device \"system\" (JACK) stopped (The JACK server has shut down). "
+               "\"Silent device\" (No audio hardware) runs instead until the JACK server is back.");
+    EXPECT_EQ (user.devices().getCurrentAudioDeviceType(), NullAudioDeviceType::typeName);
+    EXPECT_TRUE (audioRuns (user.devices())) << "the graph stopped with the server";
+    user.openSettings();
+    user.screenshot ("5-jack-stopped");
+
+    server.start();
+    ASSERT_EQ (server.whyItCannotRun(), "");
+    EXPECT_TRUE (pumpUntil ([&] { return user.devices().getCurrentAudioDeviceType() == "JACK"; }, 15000));
+    deliverPendingMessages();
+    EXPECT_EQ (showingNotice (*user.window), nullptr);
+    EXPECT_TRUE (audioRuns (user.devices()));
+    user.screenshot ("6-jack-back");
+    user.quit();
+    alarm.disarm();
 }
 
 } // namespace deduvave::test::device_settings_kept_test

@@ -126,11 +126,12 @@ TEST (AudioDeviceSettingsPanel, ChannelListsSwitchPairsOnTheDevice)
     EXPECT_FALSE (dm.getAudioDeviceSetup().useDefaultOutputChannels);
     EXPECT_EQ (dm.createStateXml()->getStringAttribute ("audioDeviceOutChans"), "110000");
 
-    // Minimum 0: unticking the last pair leaves no output, and with no input the device stays stopped.
+    // Minimum 0: unticking the last pair leaves no output, and with no input the device still
+    // runs, with no channel, so the graph and its MIDI go on.
     outs.flipEnablement (2);
     EXPECT_TRUE (dm.getAudioDeviceSetup().outputChannels.isZero());
     ASSERT_NE (dm.fakeDevice(), nullptr);
-    EXPECT_FALSE (dm.fakeDevice()->isPlaying());
+    EXPECT_TRUE (dm.fakeDevice()->isPlaying());
 }
 
 TEST (AudioDeviceSettingsPanel, ChoosingNoneForBothClosesTheDeviceAndRemovesItsControls)

@@ -136,12 +136,13 @@ TEST (DeviceManager, ChannelSets)
     EXPECT_EQ (dm.getNumOutputChannelsNeeded(), 3);
     EXPECT_EQ (dm.getCurrentAudioDevice()->getActiveOutputChannels(), juce::BigInteger (0b1101));
 
-    // Nothing active on either side: success, but the device does not run.
+    // Nothing active on either side (MIDI alone): success, and the device runs with no channel.
     auto none = dm.getAudioDeviceSetup();
     none.outputChannels.clear();
     ASSERT_EQ (dm.setAudioDeviceSetup (none, true), "");
     ASSERT_NE (dm.fakeDevice(), nullptr);
-    EXPECT_FALSE (dm.fakeDevice()->isPlaying());
+    EXPECT_TRUE (dm.fakeDevice()->isPlaying());
+    EXPECT_TRUE (dm.fakeDevice()->getActiveOutputChannels().isZero());
 
     // Both names empty: closed.
     EXPECT_EQ (dm.setAudioDeviceSetup (DeviceSetup(), true), "");

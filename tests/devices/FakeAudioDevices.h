@@ -24,6 +24,7 @@ struct FakeDeviceOptions
     bool failToCreate = false;            // the type returns no device
     juce::String createError;             // getLastError() right after creation
     juce::Array<double> refusedRates;     // open() fails with these
+    bool refuseNoChannels = false;        // open() fails without a channel, as ALSA's does
 };
 
 /** A device driven by the test: process() runs one callback with the given input. */
@@ -47,6 +48,9 @@ public:
 
         if (options.refusedRates.contains (newRate))
             return "Rate refused: " + juce::String (newRate);
+
+        if (options.refuseNoChannels && ins.isZero() && outs.isZero())
+            return "no channels";
 
         rate = newRate;
         bufferSize = newSize;

@@ -6,6 +6,7 @@
 #include "engine/FullAudioProcessorPlayer.h"
 #include "support/StuckTestAlarm.h"
 #include "support/BuildFolders.h"
+#include "TestJackServer.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -27,68 +28,6 @@ const juce::String noAnswer = JackCallThread::noAnswerMessage;
 /** The longest a step that meets a stopped server may take: the bound and a margin for a loaded machine. */
 constexpr double limitSeconds = JackCallThread::boundMilliseconds / 1000.0 + 2.0;
 static_assert (JackCallThread::boundMilliseconds <= 5000, "a musician on stage waits seconds, not more");
-
-/** A JACK server of the test's own (dummy driver, no real-time), which the test can stop as a
-    frozen server would be, and let go on again. Killed at the end. */
-class TestJackServer
-{
-public:
-    TestJackServer() : name ("deduvave-stuck-" + juce::String (getpid()))
-    {
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init (&quiet);
-        posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-        const std::string server = name.toStdString();
-        const char* args[] = { "jackd", "--no-realtime", "-n", server.c_str(), "-d", "dummy", "-r", "48000", "-p", "256", nullptr };
-
-        if (posix_spawnp (&pid, "jackd", &quiet, nullptr, const_cast<char* const*> (args), environ) != 0)
-        {
-            pid = 0;
-            whyNot = "jackd cannot be started (is it installed?)";
-        }
-        else if (std::system (("jack_wait -s '" + server + "' -w -t 10 >/dev/null 2>&1").c_str()) != 0)
-        {
-            whyNot = "jackd did not come up within 10 s";
-        }
-
-        posix_spawn_file_actions_destroy (&quiet);
-    }
-
-    ~TestJackServer()
-    {
-        if (pid == 0)
-            return;
-
-        resume();
-        // The helper's overdue calls finish once the server answers; then the server goes.
-        JackCallThread::waitUntilIdle (10000);
-        kill (pid, SIGTERM);
-
-        for (int i = 0; i < 100 && waitpid (pid, nullptr, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for (50ms);
-
-        if (kill (pid, SIGKILL) == 0)
-            waitpid (pid, nullptr, 0);
-    }
-
-    /** Empty when the server runs; else why the test cannot run. */
-    const juce::String& whyItCannotRun() const { return whyNot; }
-
-    void freeze()  { kill (pid, SIGSTOP); }
-    void quit()    { kill (pid, SIGTERM); }
-    void resume()  { kill (pid, SIGCONT); }
-
-    const juce::String name;
-
-private:
-    pid_t pid = 0;
-    juce::String whyNot;
-};
-
-#define SKIP_WITHOUT_SERVER(server) \
-    if (! (server).whyItCannotRun().isEmpty()) GTEST_SKIP() << (server).whyItCannotRun()
 
 /** A manager with the JACK type on the test's server, then the silent device. */
 class JackOnTestServer : public DeviceManager
@@ -362,10 +301,11 @@ TEST (SerialJackDevice, ConnectionsMadeElsewhereChangeTheActiveChannelsAndAServe
     EXPECT_GT (changes.settle(), before);
     EXPECT_EQ (dm.getAudioDeviceSetup().outputChannels, juce::BigInteger (3));
 
-    // The server quits: the device stops and says why; the manager closes it without waiting.
+    // The server quits: the device stops and says why; the manager closes it without waiting
+    // and the silent device takes over.
     server.quit();
-    EXPECT_TRUE (pumpUntil ([&] { return ! device->isPlaying(); }, 10000));
-    EXPECT_EQ (device->getLastError(), "The JACK server has shut down");
+    EXPECT_TRUE (pumpUntil ([&] { return dm.getCurrentAudioDeviceType() == NullAudioDeviceType::typeName; }, 10000));
+    EXPECT_TRUE (dm.getFallbackNotice().contains ("(The JACK server has shut down)")) << dm.getFallbackNotice();
     EXPECT_LT (secondsFor ([&] { dm.closeAudioDevice(); }), limitSeconds);
     alarm.disarm();
 }
