@@ -1,5 +1,5 @@
 #include "document/GraphHolderDocument.h"
-#include "document/ContentHash.h"
+#include "engine/ContentHash.h"
 #include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectTrust.h"
@@ -7,11 +7,14 @@
 #include "document/ProjectRestorer.h"
 #include "document/ProjectSnapshot.h"
 #include "document/ProjectWriter.h"
+#include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
 #include "engine/XmlTextWriter.h"
 #include "engine/ScriptHold.h"
 #include "engine/ThreadChecks.h"
+
+#include <algorithm>
 
 namespace deduvave
 {
@@ -41,6 +44,9 @@ GraphHolderDocument::GraphHolderDocument (juce::AudioPluginFormatManager& fm,
         });
     };
 
+    // The scripts that may run are known by the settings, as the trusted files are.
+    ScriptHold::keepIn (userSettings());
+
     juce::Random::getSystemRandom().setSeedRandomly();
     startNewProject();
     graph.addListener (this);
@@ -55,11 +61,12 @@ GraphHolderDocument::~GraphHolderDocument()
     graph.removeChangeListener (this);
     graph.clear();
     projectElements.reset();
+    ScriptHold::stopKeepingIn (userSettings());
 }
 
 juce::String GraphHolderDocument::trustQuestionText (const juce::String& fileName)
 {
-    return "\"" + fileName + "\" was not made or trusted on this computer, so its Lua scripts are not running.\n\n"
+    return "\"" + fileName + "\" was not made or trusted on this computer, so its scripts are not running.\n\n"
            "Run them only if you trust where the file comes from.";
 }
 
@@ -126,6 +133,7 @@ juce::Result GraphHolderDocument::loadFrom (const juce::File& file, bool showMes
     previous.changed = hasChangedSinceSaved();
     previous.scriptsTrusted = scriptsTrusted;
     previous.scriptsOrigin = scriptsOrigin;
+    previous.openedHash = openedHash;
     const auto result = juce::FileBasedDocument::loadFrom (file, false, showWaitCursor);
 
     if (result.failed())
@@ -157,14 +165,13 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
 
     // Trusted by the bytes that are parsed, hashed piece by piece as they are checked: the file
     // is not read a second time for its hash (it could have changed meanwhile), nor are its
-    // bytes passed over once more. Only a file listed is hashed.
+    // bytes passed over once more. The user's answer to the trust question is about these bytes.
     const auto trustedHash = ProjectTrust (userSettings()).trustedHash (file);
     ContentHash hash;
 
     try
     {
-        projectElements = ProjectElements::read (file, problem, trustedHash.isEmpty() ? ProjectFile::PieceVisitor()
-                                                                                    : [&hash] (const char* piece, size_t numBytes) { hash.add (piece, numBytes); });
+        projectElements = ProjectElements::read (file, problem, [&hash] (const char* piece, size_t numBytes) { hash.add (piece, numBytes); });
     }
     catch (const std::bad_alloc&)
     {
@@ -177,7 +184,8 @@ juce::Result GraphHolderDocument::loadDocument (const juce::File& file)
         return juce::Result::fail (juce::String (ProjectFile::notValidText) + (problem.isNotEmpty() ? ": " + problem.substring (0, 1).toLowerCase() + problem.substring (1)
                                                                                                       : juce::String()));
 
-    scriptsTrusted = trustedHash.isNotEmpty() && hash.finish() == trustedHash;
+    openedHash = hash.finish();
+    scriptsTrusted = trustedHash.isNotEmpty() && openedHash == trustedHash;
     scriptsOrigin = scriptOrigin (file);   // kept when a sample goes on untitled
     return juce::Result::ok();
 }
@@ -242,21 +250,76 @@ juce::Result GraphHolderDocument::writeProjectFile (const juce::File& file)
     if (written.wasOk() && ! leftOut.isEmpty())
         alertUser (TRANS ("Some of the project was left out of the file"), leftOut.joinIntoString ("\n"));
 
-    // Saved here, so its scripts are ours; unless some are still held from a file nobody
-    // trusted: saving must not turn that file into a trusted one.
-    if (written.wasOk() && ScriptHold::numHeld() == 0)
+    // Trusted as written when every script in it, its presets' included, may run here already:
+    // saving must not turn a script from elsewhere into a trusted one.
+    if (written.wasOk() && everyScriptMayRun())
     {
         ProjectTrust (userSettings()).trust (file, hash.finish());
         scriptsTrusted = true;
+        openedHash = {};
     }
     return written;
+}
+
+bool GraphHolderDocument::everyScriptMayRun() const
+{
+    if (! ScriptHold::allCarriedMayRun())
+        return false;
+    const auto texts = scriptsInPresets();
+    return std::all_of (texts.begin(), texts.end(), [] (const juce::String& text) { return ScriptHold::hasRunHere (text); });
+}
+
+juce::StringArray GraphHolderDocument::scriptsInPresets() const
+{
+    juce::StringArray texts;
+    for (auto* preset : presets.elements)
+        texts.addArray (scriptsIn (preset->graphXml, userSettings()));
+    return texts;
+}
+
+juce::StringArray GraphHolderDocument::scriptsIn (const juce::XmlElement& graphXml, const juce::PropertySet* settings)
+{
+    juce::StringArray texts;
+    for (auto* filter : graphXml.getChildIterator())
+    {
+        if (! filter->getTagName().equalsIgnoreCase ("FILTER"))
+            continue;
+        juce::PluginDescription description;
+        const auto* state = ProjectXmlHelpers::firstChildIgnoringCase (*filter, "STATE");
+        if (state == nullptr || ! ProjectXmlHelpers::readPluginDescription (*filter, description)
+             || description.pluginFormatName != "Internal")
+            continue;
+        const auto bytes = ProjectXmlValues::decodeState (state->getAllSubText());
+        texts.addArray (ScriptHold::scriptsInState (description.name, bytes.getData(), bytes.getSize(), settings));
+    }
+    return texts;
+}
+
+int GraphHolderDocument::numScriptsHeldInPresets() const
+{
+    const auto texts = scriptsInPresets();
+    return (int) std::count_if (texts.begin(), texts.end(), [] (const juce::String& text) { return ! ScriptHold::hasRunHere (text); });
+}
+
+void GraphHolderDocument::notePresetScripts()
+{
+    // A preset's blocks may never be made before it is recalled: their scripts are judged as
+    // the project's are, as the file is read.
+    for (const auto& text : scriptsInPresets())
+    {
+        if (scriptsTrusted)
+            ScriptHold::noteRunsHere (text);
+        else
+            ScriptHold::noteHeldText (text, scriptsOrigin);
+    }
 }
 
 void GraphHolderDocument::trustScripts()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    if (getFile() != juce::File())
-        ProjectTrust (userSettings()).trust (getFile());
+    // What is trusted is what was read and asked about, not what the file holds now.
+    if (getFile() != juce::File() && openedHash.isNotEmpty())
+        ProjectTrust (userSettings()).trust (getFile(), openedHash);
     scriptsTrusted = true;
     ScriptHold::release (scriptsOrigin);
 }
@@ -269,7 +332,7 @@ bool GraphHolderDocument::isFileTrusted (const juce::File& file, const juce::Str
 
 void GraphHolderDocument::trustWrittenFile (const juce::File& file, const juce::String& contentHash)
 {
-    if (ScriptHold::numHeld() == 0)
+    if (ScriptHold::allCarriedMayRun())
         ProjectTrust (userSettings()).trust (file, contentHash);
 }
 
@@ -292,7 +355,7 @@ void GraphHolderDocument::offerTrustForScriptsFrom (const juce::File& file, cons
 
 void GraphHolderDocument::offerTrustForHeldScripts()
 {
-    if (scriptsTrusted || ScriptHold::numHeldFrom (scriptsOrigin) == 0)
+    if (scriptsTrusted || (ScriptHold::numHeldFrom (scriptsOrigin) == 0 && numScriptsHeldInPresets() == 0))
         return;
 
     auto answer = [weak = juce::WeakReference<GraphHolderDocument> (this), generation = projectGeneration] (bool trust)
@@ -428,6 +491,7 @@ void GraphHolderDocument::startNewProject()
     setFile ({});
     setChangedFlag (false);
     scriptsTrusted = true;
+    openedHash = {};
 }
 
 bool GraphHolderDocument::isProcessingEnabled() const

@@ -178,6 +178,12 @@ public:
     static constexpr const char* keepStoppedButtonText = "Keep them stopped";
     static juce::String trustQuestionText (const juce::String& fileName);
 
+    /** The script texts inside a graph's blocks as a project file holds them (a preset's),
+        read without making the blocks: those that must pass the gate to run. */
+    static juce::StringArray scriptsIn (const juce::XmlElement& graphXml, const juce::PropertySet* settings);
+    /** How many scripts of the presets may not run here (held until the file is trusted). */
+    int numScriptsHeldInPresets() const;
+
     /** Whether the open project's scripts may run: it was made, saved or trusted here. */
     bool areScriptsTrusted() const noexcept                           { return scriptsTrusted; }
     /** Trusts the open file (remembered in the settings) and starts the scripts held from it. */
@@ -239,7 +245,7 @@ private:
         juce::File file;
         bool changed = false;
         bool scriptsTrusted = true;
-        juce::String scriptsOrigin;
+        juce::String scriptsOrigin, openedHash;
         std::shared_ptr<const ProjectSnapshot> snapshot;   // blocks, wires, tabs, properties
         juce::XmlElement presets { "FilterPresets" };
     };
@@ -249,6 +255,7 @@ private:
     HostedPluginPolicy pluginPolicy;
     bool scriptsTrusted = true;   // a new project is made here
     juce::String scriptsOrigin;   // the file the open project's held scripts came from
+    juce::String openedHash;      // of the bytes the open project was read from, until it is saved
     juce::StringArray loadProblems;
     mutable size_t lastSnapshotBytes = 0;   // room the next snapshot's text starts with
 
@@ -276,8 +283,9 @@ private:
     juce::Result writeProjectFile (const juce::File& file);
     void readDocumentProperties (const juce::XmlElement& root);
     /** Empties the graph and builds the project of the elements into it, with the presets of
-        `presetsXml` (null: the elements' own). Throws std::bad_alloc when memory runs out. */
-    void buildFrom (const ProjectElements& elements, const juce::XmlElement* presetsXml);
+        `presetsXml` (null: the elements' own); `asRead`: the elements are the file's bytes, judged
+        by whether the file is trusted (else only scripts known here run). Throws std::bad_alloc when memory runs out. */
+    void buildFrom (const ProjectElements& elements, const juce::XmlElement* presetsXml, bool asRead);
     /** The presets as a project file holds them. */
     juce::XmlElement presetsXml() const;
     /** After an open ran out of memory: the file, whether it changed, whether its scripts may
@@ -291,8 +299,13 @@ private:
     void preloadPreset (const PresetsModel::PresetElement& preset, juce::StringArray& knownUuids);
     void runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type);
     void removeNodesFromGraph (const juce::Array<GraphNode*>& nodes);
-    /** After opening an untrusted file: asks once when some block holds its script. */
+    /** After opening an untrusted file: asks once when some block or preset holds its script. */
     void offerTrustForHeldScripts();
+    /** Whether every script of the project, its presets' included, may run here. */
+    bool everyScriptMayRun() const;
+    juce::StringArray scriptsInPresets() const;
+    /** The presets' scripts of a file just read: known when it is trusted, else held from it. */
+    void notePresetScripts();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GraphHolderDocument)
     JUCE_DECLARE_NON_COPYABLE (GraphHolderDocument)

@@ -60,7 +60,7 @@ juce::Result GraphHolderDocument::load()
 
     try
     {
-        buildFrom (*elements, nullptr);
+        buildFrom (*elements, nullptr, true);
     }
     catch (const std::bad_alloc&)
     {
@@ -89,7 +89,7 @@ juce::Result GraphHolderDocument::load()
             const auto& text = previous->snapshot->getText();
 
             if (auto again = ProjectElements::fromBytes (juce::MemoryBlock (text.data(), text.size()), problem))
-                buildFrom (*again, &previous->presets);
+                buildFrom (*again, &previous->presets, false);
         }
         catch (const std::bad_alloc&)
         {
@@ -107,7 +107,7 @@ juce::Result GraphHolderDocument::load()
     return juce::Result::fail (needsMoreMemoryText);
 }
 
-void GraphHolderDocument::buildFrom (const ProjectElements& elements, const juce::XmlElement* presetsInstead)
+void GraphHolderDocument::buildFrom (const ProjectElements& elements, const juce::XmlElement* presetsInstead, bool asRead)
 {
     const auto& root = elements.getRoot();
     reader->problems.clear();
@@ -116,18 +116,22 @@ void GraphHolderDocument::buildFrom (const ProjectElements& elements, const juce
     for (auto* key : { "panelWidth", "panelHeight", "panelX", "panelY" })
         properties.set (key, readInt (root, key, 0));
 
-    std::optional<ScriptHold::Scope> hold;
-    if (! scriptsTrusted)
-        hold.emplace (scriptsOrigin);
+    // A trusted file's scripts become known as they are read; an untrusted one's wait, under its
+    // name. A project rebuilt from its snapshot runs only what ran here.
+    {
+        const ScriptHold::Scope scope (scriptsOrigin, asRead && scriptsTrusted);
+        reader->addNodesAndWires (elements);
+        loadProblems = reader->problems.getLines();
+        finishRebuildFrom (root, elements.first ("TABS").get());
 
-    reader->addNodesAndWires (elements);
-    loadProblems = reader->problems.getLines();
-    finishRebuildFrom (root, elements.first ("TABS").get());
+        if (presetsInstead != nullptr)
+            readPresets (presetsInstead);
+        else
+            readPresets (elements.first ("FilterPresets").get());
+    }
 
-    if (presetsInstead != nullptr)
-        readPresets (presetsInstead);
-    else
-        readPresets (elements.first ("FilterPresets").get());
+    if (asRead)
+        notePresetScripts();
 }
 
 juce::XmlElement GraphHolderDocument::presetsXml() const
@@ -155,6 +159,7 @@ void GraphHolderDocument::takeBackOpen (const ReplacedProject& previous)
     setChangedFlag (previous.changed);
     scriptsTrusted = previous.scriptsTrusted;
     scriptsOrigin = previous.scriptsOrigin;
+    openedHash = previous.openedHash;
 
     // A file that did not open is no recent project.
     if (const auto undo = std::exchange (recentUndo, std::nullopt); undo.has_value() && undo->file == opened)

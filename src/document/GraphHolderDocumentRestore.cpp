@@ -7,11 +7,9 @@
 #include "document/ProjectXmlValues.h"
 #include "engine/NodeProperties.h"
 #include "engine/PinKindChange.h"
-#include "engine/ScriptHold.h"
 #include "engine/ThreadChecks.h"
 
 #include <memory>
-#include <optional>
 
 namespace deduvave
 {
@@ -52,11 +50,8 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         properties.set (key, readInt (root, key, 0));
 
     {
-        // A preset of a file nobody trusted brings scripts of the same file; a script that
-        // already ran here (the user's own, brought back by an undo) goes on running.
-        std::optional<ScriptHold::Scope> hold;
-        if (! scriptsTrusted)
-            hold.emplace (scriptsOrigin, true);
+        // No file is read here: a script runs when it is known, and waits otherwise, under the
+        // file it was held from (ScriptHold).
 
         // The blocks whose pins change settle together: one search for wires that no longer fit
         // and for send and receive links, one rebuild. Each rebuilding for itself would compile
@@ -77,6 +72,10 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         juce::Logger::writeToLog ("Restore: " + line);
 
     finishRebuildFrom (root, firstChildIgnoringCase (root, "TABS"));
+
+    // After a recall the held scripts of the project are asked about where they now sit.
+    if (presetUuid.isNotEmpty())
+        offerTrustForHeldScripts();
 }
 
 void GraphHolderDocument::runDeferredWindowStep (NodeID nodeId, const juce::String& uuid, PluginGUIType type)

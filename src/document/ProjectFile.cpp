@@ -1,5 +1,5 @@
 #include "document/ProjectFile.h"
-#include "document/ContentHash.h"
+#include "engine/ContentHash.h"
 #include "document/ProjectXmlValues.h"
 #include "document/XmlScan.h"
 #include "engine/FileLimits.h"

@@ -1,6 +1,6 @@
 #include "document/ProjectTrust.h"
 
-#include "document/ContentHash.h"
+#include "engine/ContentHash.h"
 #include "engine/FileLimits.h"
 
 namespace deduvave

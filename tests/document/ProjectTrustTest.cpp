@@ -113,9 +113,11 @@ TEST (ProjectTrust, RefusedChangedAndSavedHereFiles)
     EXPECT_TRUE (block->setScript (block->getLink().getCode()));
     EXPECT_FALSE (block->isScriptHeld());
 
-    // A trusted file changed afterwards is foreign again.
+    // A trusted file changed afterwards is foreign again: a script of it nobody ran here is held
+    // (the one the user compiled runs wherever it comes from).
+    const auto otherScript = juce::String (trustScript).replace ("0.25", "0.375");
     ASSERT_TRUE (ProjectTrust (f.settings.getUserSettings()).trust (file));
-    file.replaceWithText (trustTestProject ("changed"));
+    file.replaceWithText (trustTestProject ("changed", otherScript.toRawUTF8()));
     f.asked.clear();
     ASSERT_TRUE (f.open (*f.doc, file).wasOk());
     EXPECT_EQ (f.asked.size(), 1);
@@ -124,7 +126,7 @@ TEST (ProjectTrust, RefusedChangedAndSavedHereFiles)
 
     // An answer that arrives after another project opened is dropped.
     auto lateAnswer = f.pendingAnswer;
-    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("other.ndg", trustTestProject())).wasOk());
+    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("other.ndg", trustTestProject ("other", otherScript.toRawUTF8()))).wasOk());
     lateAnswer (true);
     ASSERT_NE (script_trust::firstLuaBlock (*f.doc), nullptr);
     EXPECT_FALSE (script_trust::firstLuaBlock (*f.doc)->getLink().isCompiled());

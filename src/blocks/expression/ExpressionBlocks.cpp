@@ -15,6 +15,8 @@ void ExpressionBlocks::registerTypes (BlockTypeRegistry& registry)
     registry.add<Script>();
     registry.add<MIDIScript>();
     registry.add<MIDIExpression>();
+    ScriptHold::addStateReader (Script::typeName, &ScriptBlockBase::scriptsInState);
+    ScriptHold::addStateReader (MIDIScript::typeName, &ScriptBlockBase::scriptsInState);
     registry.add<WriteVariable>();
     registry.add<ReadVariable>();
 }

@@ -114,18 +114,52 @@ ScriptBindings ScriptBlockBase::makeBindings (GVariables& globals)
 
 void ScriptBlockBase::compilerReady()
 {
-    setScriptText (scriptText);
+    if (! isScriptHeld())
+        runText (scriptText);
 }
 
 ScriptedBlock::Compiled ScriptBlockBase::setScriptText (const juce::String& text)
 {
+    if (text == scriptText && isScriptHeld())
+        return {};
+    if (text != scriptText)
+        ScriptHold::noteRunsHere (text);
+    return runText (text);
+}
+
+ScriptedBlock::Compiled ScriptBlockBase::runText (const juce::String& text)
+{
     scriptText = text;
+    setHeldStatus (false);
+
+    // A text that reaches no file runs wherever it came from, and keeps no place among the
+    // known texts it has not earned.
+    if (ScriptHold::hasRunHere (text) || fileAccessAllowed())
+        ScriptHold::carry (*this, text);
+    else
+        ScriptHold::forget (*this);
+
     if (namesRaw (text))
         makeOwnRaw();
     const auto result = compile (text, slot);
     // Before the block has its globals nothing is compiled yet: that is no error.
     compileErrorFlag.store (hasCompiler() && ! result.ok && ! result.blank, std::memory_order_release);
     return result;
+}
+
+void ScriptBlockBase::releaseHeldScript()
+{
+    runText (scriptText);
+}
+
+juce::StringArray ScriptBlockBase::scriptsInState (const void* data, size_t size, const juce::PropertySet* settings)
+{
+    if (! fileAccessAllowed (settings))
+        return {};
+    if (auto xml = BlockStateFormat::parse (data, (int) size))
+        if (xml->hasAttribute ("expressionText"))
+            return juce::StringArray (xml->getStringAttribute ("expressionText"));
+    return {};
 }
 
 juce::AudioProcessorEditor* ScriptBlockBase::createEditor()
@@ -142,9 +176,23 @@ void ScriptBlockBase::setStateInformation (const void* data, int sizeInBytes)
 {
     InternalPlugin::setStateInformation (data, sizeInBytes);
 
-    if (auto xml = BlockStateFormat::parse (data, sizeInBytes))
-        if (xml->getTagName().equalsIgnoreCase (getStateTag()))
-            setScriptText (xml->getStringAttribute ("expressionText", scriptText));
+    const auto xml = BlockStateFormat::parse (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (getStateTag()))
+        return;
+
+    // A script that may open files starts only when written, compiled or trusted here; any
+    // other waits, stopped, for the user. One that reaches no file runs as it always did.
+    const auto text = xml->getStringAttribute ("expressionText", scriptText);
+    if (! fileAccessAllowed() || ScriptHold::mayRun (text))
+    {
+        runText (text);
+        return;
+    }
+
+    scriptText = text;
+    ScriptHold::hold (*this, text);
+    setHeldStatus (true);
+    compileErrorFlag.store (true, std::memory_order_release);   // the script it ran before stops
 }
 
 void ScriptBlockBase::readHostPosition() noexcept

@@ -2,6 +2,7 @@
 
 #include "blocks/expression/ScriptedBlock.h"
 #include "engine/MidiBufferWriter.h"
+#include "engine/ScriptHold.h"
 #include "engine/TripleBuffer.h"
 
 #include <array>
@@ -35,6 +36,7 @@ struct ScriptPanelSnapshot
     A text that fails to compile sets the compile-error flag, which stops evaluation; a blank
     text clears it and leaves the script compiled before running. */
 class ScriptBlockBase : public ScriptedBlock,
+                        public ScriptHold::Holder,
                         private ScriptOutput
 {
 public:
@@ -62,8 +64,16 @@ public:
 
     //==============================================================================
     // message thread
-    /** Takes a new text and compiles it (the editor, a restore). */
+    /** Takes a new text and compiles it: the user's (the editor) or the block's own, so it runs
+        here from now on. The text held already, given again (an editor showing it), stays held. */
     Compiled setScriptText (const juce::String& text);
+    /** Whether the block keeps a text that may open files and waits for the user. */
+    bool isScriptHeld() const   { return ScriptHold::isHeld (*this); }
+    void releaseHeldScript() override;
+
+    /** The script of a "Script" or "MIDI Script" state, read without a block, when the settings
+        let scripts open files (ScriptHold::StateReader). */
+    static juce::StringArray scriptsInState (const void* data, size_t size, const juce::PropertySet* settings);
     const juce::String& getScriptText() const noexcept   { return scriptText; }
     bool hasCompileError() const noexcept                { return compileErrorFlag.load (std::memory_order_acquire); }
     bool isMidiScript() const noexcept                   { return midiScript; }
@@ -127,6 +137,9 @@ private:
     std::optional<MidiBufferWriter> midiWriter;
     int midiRoom = 0;                                        // the target's capacity in bytes
     int lastSendPosition = std::numeric_limits<int>::min();
+
+    /** Compiles a text that passed the gate, or that reaches no file. */
+    Compiled runText (const juce::String& text);
 
     /** Makes the block's own "raw" (8 MB), for a script that names it: a block whose scripts
         never do holds none. Message thread, before such a script is compiled. */

@@ -44,8 +44,12 @@ bool ScriptedBlock::ensureCompiler()
 bool ScriptedBlock::fileAccessAllowed() const
 {
     auto* settings = getAppProperties();
-    auto* user = settings != nullptr ? settings->getUserSettings() : nullptr;
-    return user != nullptr && user->getBoolValue (fileAccessSetting, false);
+    return fileAccessAllowed (settings != nullptr ? settings->getUserSettings() : nullptr);
+}
+
+bool ScriptedBlock::fileAccessAllowed (const juce::PropertySet* settings)
+{
+    return settings != nullptr && settings->getBoolValue (fileAccessSetting, false);
 }
 
 bool ScriptedBlock::isBlank (const juce::String& text)
@@ -81,6 +85,9 @@ ScriptedBlock::Compiled ScriptedBlock::compile (const juce::String& text, Script
 
 juce::String ScriptedBlock::getStatusText() const
 {
+    if (heldStatus)
+        return heldText;
+
     if (compileError.isNotEmpty())
         return compileError;
 

@@ -67,6 +67,10 @@ public:
         Without the globals yet, the text waits for ensureCompiler(). */
     Compiled compile (const juce::String& text, ScriptSlot& slot);
 
+    /** The words of a script held until the user trusts where it came from or edits it. */
+    static constexpr const char* heldText = "Not running: it comes from a project or macro not trusted on this computer "
+                                            "and may open files. Trust the file, or edit the script to run it";
+
     /** Message thread: the last compile's error ("" when it compiled, or for a blank text). */
     const juce::String& getCompileError() const noexcept   { return compileError; }
 
@@ -77,8 +81,8 @@ public:
         one evaluation) since the block last compiled one. Message thread. */
     bool isHalted() const noexcept   { return compiler != nullptr && compiler->getHalts() > haltsAtCompile; }
 
-    /** The words an editor shows under the script: the compile error, else a halted script,
-        else a stopped loop, else "". Message thread. */
+    /** The words an editor shows under the script: a held script, else the compile error,
+        else a halted script, else a stopped loop, else "". Message thread. */
     juce::String getStatusText() const;
 
     /** What the block's scripts print, on its way to the message thread; null before the
@@ -102,6 +106,11 @@ protected:
 
     /** Whether the user allowed scripts to open files (off when there are no settings). */
     bool fileAccessAllowed() const;
+    /** Whether the settings allow scripts to open files. */
+    static bool fileAccessAllowed (const juce::PropertySet* settings);
+
+    /** Whether the block keeps a script that may not run yet (its status says so). */
+    void setHeldStatus (bool isHeld) noexcept   { heldStatus = isHeld; }
 
     /** Audio thread, after takeInputs(): applies the requested resets; an input that got
         events in this pass keeps its newest value. */
@@ -166,6 +175,7 @@ protected:
 
 private:
     juce::String compileError;
+    bool heldStatus = false;
     int haltsAtCompile = 0;
     bool buildingCompiler = false;
     std::atomic<juce::uint32> lastValueResets { 0 };

@@ -9,6 +9,7 @@ namespace deduvave
 void LuaBlocks::registerTypes (BlockTypeRegistry& registry)
 {
     registry.add<LuaRizeviderJuceAudioProcessor>();
+    ScriptHold::addStateReader (LuaRizeviderJuceAudioProcessor::typeName, &LuaRizeviderJuceAudioProcessor::scriptsInState);
 }
 
 } // namespace deduvave

@@ -42,6 +42,7 @@ LuaRizeviderJuceAudioProcessor::LuaRizeviderJuceAudioProcessor()
     midiScratch.ensureSize ((size_t) EventCapacity::midiBytes);
 
     link.setCode (newScriptText());
+    ScriptHold::noteRunsHere (link.getCode());   // a new block's script is made here
     runScript();
 
     getCustomActions().labelHook = [this] { return statusText(); };
@@ -84,16 +85,36 @@ juce::AudioProcessorEditor* LuaRizeviderJuceAudioProcessor::createEditor()
 
 bool LuaRizeviderJuceAudioProcessor::setScript (const juce::String& code)
 {
+    // The user compiles it: it is theirs from now on, wherever a copy of it goes.
     link.setCode (code);
-    return runScript();   // the user compiles it: it runs
+    ScriptHold::noteRunsHere (code);
+    setDraft ({});
+    return runScript();
 }
 
 bool LuaRizeviderJuceAudioProcessor::runScript()
 {
-    // Run by the user's doing: no longer held, and an undo that brings it back keeps it running.
-    ScriptHold::forget (*this);
-    ScriptHold::noteRunsHere (link.getCode());
+    ScriptHold::carry (*this, link.getCode());
     return link.compile();
+}
+
+juce::String LuaRizeviderJuceAudioProcessor::getDraft()
+{
+    return getProperty (draftProperty, juce::String()).toString();
+}
+
+void LuaRizeviderJuceAudioProcessor::setDraft (const juce::String& text)
+{
+    // Kept only while it differs from the script; a block that never had one writes none.
+    const auto draft = text == link.getCode() ? juce::String() : text;
+    if (draft != getDraft())
+        setProperty (draftProperty, draft, false);
+}
+
+juce::StringArray LuaRizeviderJuceAudioProcessor::scriptsInState (const void* data, size_t size, const juce::PropertySet*)
+{
+    juce::String code;
+    return readScript (data, size, code) ? juce::StringArray (code) : juce::StringArray();
 }
 
 void LuaRizeviderJuceAudioProcessor::releaseHeldScript()
@@ -310,6 +331,22 @@ namespace
     }
 }
 
+bool LuaRizeviderJuceAudioProcessor::readScript (const void* data, size_t size, juce::String& code)
+{
+    if (data == nullptr || size < 4)
+        return false;
+    juce::MemoryInputStream in (data, size, false);
+    const int n = in.readInt();
+    if (n > 0)
+    {
+        if ((juce::int64) n * 8 > in.getNumBytesRemaining())
+            return false;
+        in.skipNextBytes ((juce::int64) n * 8);
+    }
+    int length = 0;
+    return readTextArea (in, code, length);
+}
+
 void LuaRizeviderJuceAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // A stopped (or held) script keeps the data it had: it is not asked, and nothing is lost.
@@ -367,8 +404,8 @@ void LuaRizeviderJuceAudioProcessor::setStateInformation (const void* data, int 
     link.setCode (code);
     link.setSavedData ({});
 
-    // From a file nobody here trusted, or a copy of such a script: it waits, with its saved
-    // data, for the user.
+    // Only a text written, compiled or trusted here starts; any other waits, with its saved
+    // data, for the user's Trust or Compile.
     const bool hold = ScriptHold::mustHold (code);
     if (hold)
     {

@@ -102,13 +102,24 @@ public:
         generator, or a built-in one when the folder cannot be read. */
     static juce::String newScriptText();
 
-    /** Whether the script came from a project not trusted here and waits for the user. */
+    /** Whether the script came from elsewhere and waits for the user's Trust or Compile. */
     bool isScriptHeld() const { return ScriptHold::isHeld (*this); }
     void releaseHeldScript() override;
 
+    /** The text the script window had when it closed without a compile: shown when it opens
+        again, saved with the block, never run until the user compiles it. "" for none. */
+    juce::String getDraft();
+    void setDraft (const juce::String& text);
+    static constexpr const char* draftProperty = "ScriptDraft";
+
+    /** The script of a "LUA Script" state, read without a block (ScriptHold::StateReader). */
+    static juce::StringArray scriptsInState (const void* data, size_t size, const juce::PropertySet* settings);
+
 private:
-    /** Compiles the script it holds now and runs it, as one the user runs here. */
+    /** Compiles the script it holds now and runs it: it passed the gate. */
     bool runScript();
+    /** The script of a state; false when the state is damaged before its end. */
+    static bool readScript (const void* data, size_t size, juce::String& code);
 
     double getScriptParameter (int index) const noexcept override;
     void setScriptParameter (int index, double value) noexcept override;

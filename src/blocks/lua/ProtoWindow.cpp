@@ -87,8 +87,9 @@ ProtoWindow::~ProtoWindow()
     stopTimer();
     block.getLink().getChanges().removeChangeListener (this);
     block.getEditorView().codeFontHeight = codeEditor.getFont().getHeight();
-    // Edits not compiled stay with the block, and are saved with it.
-    block.getLink().setCode (document.getAllContent());
+    // Edits not compiled (a file opened among them) stay the block's draft, saved with it; the
+    // block runs on what it ran. Only Compile makes a text the block's script.
+    block.setDraft (document.getAllContent());
     document.removeListener (this);
     block.getShowMenu().removeListener (this);
     removeKeyListener (commands.getKeyMappings());
@@ -293,6 +294,7 @@ void ProtoWindow::tick()
 
 void ProtoWindow::compileFromDocument()
 {
+    textFromElsewhere = false;
     block.setScript (document.getAllContent());
     bottomPane.getCompileButton().setVisible (false);
 }
@@ -333,6 +335,7 @@ void ProtoWindow::loadScriptFrom (const juce::File& file)
     }
 
     codeEditor.textChanged = false;   // live mode compiles what is typed, not a file opened
+    textFromElsewhere = true;
     bottomPane.getCompileButton().setVisible (true);
     block.getLink().addToLog (notCompiledText (file));
 }
@@ -350,8 +353,9 @@ bool ProtoWindow::saveScriptTo (const juce::File& file)
     const bool written = temporary.getFile().replaceWithText (text, false, false, nullptr)
                          && temporary.overwriteTargetFileWithTemporary();
 
-    // Saved here, it opens running; a held script saved as it came stays held.
-    if (written && ! (block.isScriptHeld() && content == block.getLink().getCode()))
+    // Written here, it opens running; a text from elsewhere not compiled (a file opened, a held
+    // script, a draft) waits for Compile when it is opened again.
+    if (written && (! textFromElsewhere || ScriptHold::hasRunHere (content)))
         ScriptHold::noteRunsHere (text);
     if (! written)
     {
@@ -460,9 +464,13 @@ void ProtoWindow::readTheme (const juce::File& file)
 
 void ProtoWindow::initRizeviderDir()
 {
-    document.replaceAllContent (block.getLink().getCode());
+    // A draft left when the window last closed is shown, waiting for Compile, as a held script is.
+    const auto draft = block.getDraft();
+    document.replaceAllContent (draft.isNotEmpty() ? draft : block.getLink().getCode());
     document.clearUndoHistory();
-    bottomPane.getCompileButton().setVisible (false);
+    codeEditor.textChanged = false;
+    textFromElsewhere = draft.isNotEmpty() || block.isScriptHeld();
+    bottomPane.getCompileButton().setVisible (textFromElsewhere);
 
     juce::String theme = "mono industrial";
     if (auto* s = settings())

@@ -66,8 +66,8 @@ public:
     /** The document's text into the block, compiled; "Compile" hides. */
     void compileFromDocument();
     /** Replaces the code with the file's text (an undoable edit) and shows it. It compiles at
-        once only when it is a bundled example or its text runs here already (saved from this
-        editor in this session counts); otherwise the
+        once only when it is a bundled example or its text runs here already (ScriptHold; one
+        written and saved from this editor counts); otherwise it stays the window's draft, the
         block runs on as it was and the log says the file waits for Compile. A file
         that cannot be read (missing, a pipe or a device, larger than a script may be) changes
         nothing: the reason goes to the log and to an alert. */
@@ -172,6 +172,7 @@ private:
     int activeIndex = 0;
     juce::Component* currentPane = nullptr;
     bool focusCodeWanted = false;
+    bool textFromElsewhere = false;   // the code shown was opened, held or left as a draft, and not compiled since
     int shownLogRevision = -1;
     juce::uint32 shownParameterRevision = 0;
 

@@ -12,7 +12,6 @@
 #include "document/LoadProblems.h"
 
 #include <algorithm>
-#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_set>
@@ -591,9 +590,7 @@ juce::Result StructureEdits::importMacro (const juce::File& file)
     // unless the file was made or trusted here as it is.
     const bool trusted = document.isFileTrusted (file, hash);
     {
-        std::optional<ScriptHold::Scope> hold;
-        if (! trusted)
-            hold.emplace (GraphHolderDocument::scriptOrigin (file));
+        const ScriptHold::Scope scope (GraphHolderDocument::scriptOrigin (file), trusted);
         pasteElement (std::move (element), {});
     }
 

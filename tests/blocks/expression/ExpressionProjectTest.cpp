@@ -130,13 +130,27 @@ TEST (ExpressionBlockState, ScriptsReachFilesOnlyWhenTheUserAllowedIt)
         block.setContext (&settings.settings);
         block.setGlobalVariables (&rig.format.getGlobalVariables());
 
-        // As a project file would hand it over: the text arrives with the block's state.
+        // As a project file would hand it over: the text arrives with the block's state. From a
+        // file nobody trusted, a script that may open files is held; one that may not reaches
+        // no file and compiles (or does not) as before.
         juce::XmlElement xml (block.getStateTag());
         xml.setAttribute ("expressionText", script);
         juce::MemoryBlock blob;
         juce::AudioProcessor::copyXmlToBinary (xml, blob);
-        block.setStateInformation (blob.getData(), (int) blob.getSize());
+        {
+            const ScriptHold::Scope fromElsewhere (file.getSiblingFile ("elsewhere.ndg").getFullPathName(), false);
+            block.setStateInformation (blob.getData(), (int) blob.getSize());
+        }
+        EXPECT_EQ (block.isScriptHeld(), allowed);
+        EXPECT_TRUE (block.hasCompileError()) << block.getStatusText();
+        EXPECT_FALSE (file.exists());
 
+        // From a file trusted as it was read: it runs, with the files the user allowed.
+        {
+            const ScriptHold::Scope trusted (file.getSiblingFile ("trusted.ndg").getFullPathName(), true);
+            block.setStateInformation (blob.getData(), (int) blob.getSize());
+        }
+        EXPECT_FALSE (block.isScriptHeld());
         EXPECT_EQ (block.hasFileAccess(), allowed);
         EXPECT_EQ (block.hasCompileError(), ! allowed) << block.getStatusText();
         if (! allowed)

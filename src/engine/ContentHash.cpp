@@ -1,4 +1,4 @@
-#include "document/ContentHash.h"
+#include "engine/ContentHash.h"
 
 #include <openssl/evp.h>
 
