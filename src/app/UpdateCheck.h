@@ -6,7 +6,7 @@
 namespace deduvave
 {
 
-/** "Check for updates": asks the maker's server for "/SoftwareVersions.xml", compares the
+/** "Check for update": asks the maker's server for "/SoftwareVersions.xml", compares the
     version it names for this product with ours and either says that ours is current or
     offers to open the download page.
 

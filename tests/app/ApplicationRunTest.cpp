@@ -236,7 +236,7 @@ TEST (ApplicationRun, APluginOutsideTheStandardFoldersIsLeftOutAndReported)
 
 TEST (ApplicationRun, EditorWindowsSavedOpenReopenWithTheProjectAndCloseAtQuit)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (! haveDisplay())
         GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
 
     // The channel filter's own editor and its bus layout window were open when the project was

@@ -595,11 +595,7 @@ void ConnectorComponent::mouseDrag (const juce::MouseEvent& e)
 
 void ConnectorComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (TouchInput::isOnTouchDevice())
-    {
-        longPress.cancel();
-        juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
-    }
+    longPress.release();
     if (dragging)
         panel.endDraggingConnector (e);
 }

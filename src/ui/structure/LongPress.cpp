@@ -1,4 +1,5 @@
 #include "ui/structure/LongPress.h"
+#include "ui/structure/TouchInput.h"
 
 #include <cmath>
 
@@ -16,6 +17,14 @@ void LongPress::begin()
 }
 
 void LongPress::cancel() { stopTimer(); }
+
+void LongPress::release()
+{
+    cancel();
+
+    if (TouchInput::isOnTouchDevice())
+        juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
+}
 
 void LongPress::timerCallback()
 {

@@ -20,8 +20,11 @@ public:
 
     /** A finger went down. */
     void begin();
-    /** The finger moved or lifted: no menu. */
+    /** The finger moved: no menu. */
     void cancel();
+    /** The finger lifted: no menu, and on a touch device a menu the hold opened closes a
+        quarter of a second later. */
+    void release();
     bool isPending() const noexcept { return isTimerRunning(); }
 
 private:

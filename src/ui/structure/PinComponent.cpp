@@ -279,11 +279,7 @@ void PinComponent::mouseDrag (const juce::MouseEvent& e)
 
 void PinComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (TouchInput::isOnTouchDevice())
-    {
-        longPress.cancel();
-        juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
-    }
+    longPress.release();
     juce::Component::SafePointer<juce::Component> parent (getParentComponent());
     panel.endDraggingConnector (e);   // may rebuild the pins, this one included
     if (parent != nullptr)

@@ -675,11 +675,7 @@ void ProcessingBlockComponent::mouseDrag (const juce::MouseEvent& e)
 
 void ProcessingBlockComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (TouchInput::isOnTouchDevice())
-    {
-        longPress.cancel();
-        juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
-    }
+    longPress.release();
 
     if (e.mouseWasDraggedSinceMouseDown())
     {

@@ -387,11 +387,7 @@ void StructurePanel::mouseDrag (const juce::MouseEvent& e)
 
 void StructurePanel::mouseUp (const juce::MouseEvent& e)
 {
-    if (TouchInput::isOnTouchDevice())
-    {
-        longPress.cancel();
-        juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
-    }
+    longPress.release();
     if (rubberBand.isActive())
     {
         rubberBand.finish();

@@ -113,10 +113,7 @@ void PresetsListModel::mouseDrag (const juce::MouseEvent& e)
 
 void PresetsListModel::mouseUp (const juce::MouseEvent&)
 {
-    longPress.cancel();
-
-    if (TouchInput::isOnTouchDevice())
-        juce::Timer::callAfterDelay (250, [] { juce::PopupMenu::dismissAllActiveMenus(); });
+    longPress.release();
 }
 
 std::unique_ptr<juce::PopupMenu> PresetsListModel::createPopupMenu() const

@@ -1,5 +1,7 @@
 // The long press that opens menus under a finger, timed against the real clock.
 #include "ui/structure/LongPress.h"
+#include "ui/structure/TouchInput.h"
+#include "support/Display.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,45 @@ TEST (LongPress, AFingerThatMovesOrLiftsOpensNothing)
     press.begin();
     EXPECT_TRUE (press.isPending());
     EXPECT_TRUE (pumpUntil ([&] { return calls == 1; }, 5000));
+}
+
+// Lifting the finger that held a menu open closes it a moment later on a touch device, and only
+// there: a mouse's menu stays until the user picks or leaves it.
+TEST (LongPress, ALiftedFingerClosesTheMenuOnATouchDeviceOnly)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    for (const bool touch : { false, true })
+    {
+        SCOPED_TRACE (touch ? "touch" : "mouse");
+        TouchInput::override = [touch] { return touch; };
+        int result = -1;
+        LongPress press ([] {});
+        juce::PopupMenu menu;
+        menu.addItem (1, "Item");
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 10, 10 }),
+                            [&result] (int chosen) { result = chosen; });
+        ASSERT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 5000))
+            << "no menu shown";
+
+        press.begin();
+        press.release();
+        EXPECT_FALSE (press.isPending());
+
+        if (touch)
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return result == 0; }, 5000)) << "the menu stayed open";
+        }
+        else
+        {
+            pumpMessages (500);   // twice the delay a touch device's menu closes after
+            EXPECT_EQ (result, -1) << "a mouse's menu closed";
+            EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+            EXPECT_TRUE (pumpUntil ([&] { return result == 0; }, 5000));
+        }
+    }
+    TouchInput::override = nullptr;
 }
 
 } // namespace deduvave::test
