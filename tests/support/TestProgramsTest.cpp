@@ -37,12 +37,12 @@ namespace
     std::map<std::string, std::string> programsStartedByTests()
     {
         const std::regex forms[] = {
-            std::regex (R"(\.start \((?:juce::)?StringArray \{ *"([a-z_0-9-]+)")"),
-            std::regex (R"(\brun \("([a-z_0-9-]+) -)"),
-            std::regex (R"(&& ([a-z_0-9-]+) --)"),
-            std::regex (R"(posix_spawnp \([^,]*, "([a-z_0-9-]+)")"),
-            std::regex (R"(std::system \(\("([a-z_0-9-]+) )"),
-            std::regex (R"("/usr/bin/([a-z_0-9-]+)")"),
+            std::regex (R"re(\.start \((?:juce::)?StringArray \{ *"([a-z_0-9-]+)")re"),
+            std::regex (R"re(\brun \("([a-z_0-9-]+) -)re"),
+            std::regex (R"re(&& ([a-z_0-9-]+) --)re"),
+            std::regex (R"re(posix_spawnp \([^,]*, "([a-z_0-9-]+)")re"),
+            std::regex (R"re(std::system \(\("([a-z_0-9-]+) )re"),
+            std::regex (R"re("/usr/bin/([a-z_0-9-]+)")re"),
         };
         std::map<std::string, std::string> started;
         for (const auto& f : sourceFolder().getChildFile ("tests").findChildFiles (juce::File::findFiles, true, "*.cpp;*.h"))
