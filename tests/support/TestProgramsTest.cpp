@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 #include "support/BuildFolders.h"
 
@@ -20,11 +21,11 @@ namespace
     {
         const auto text = sourceFolder().getChildFile ("scripts/setup").loadFileAsString().toStdString();
         std::map<std::string, std::string> programs;
-        const std::regex list (R"(programs=\(([^)]*)\))");
+        const std::regex list (R"re(programs=\(([^)]*)\))re");
         std::smatch found;
         if (std::regex_search (text, found, list))
         {
-            const std::regex entry (R"(([A-Za-z0-9_.+-]+):([A-Za-z0-9_.+-]+))");
+            const std::regex entry (R"re(([A-Za-z0-9_.+-]+):([A-Za-z0-9_.+-]+))re");
             const auto body = found[1].str();
             for (std::sregex_iterator i (body.begin(), body.end(), entry), end; i != end; ++i)
                 programs[(*i)[1].str()] = (*i)[2].str();
@@ -58,8 +59,7 @@ namespace
     bool onPath (const std::string& program)
     {
         for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
-            if (juce::File (dir).getChildFile (program).hasFileExecutePermission()
-                && juce::File (dir).getChildFile (program).existsAsFile())
+            if (access (juce::File (dir).getChildFile (program).getFullPathName().toRawUTF8(), X_OK) == 0)
                 return true;
         return false;
     }
