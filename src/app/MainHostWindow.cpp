@@ -70,7 +70,11 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
         }
         pluginListWindow->toFront (true);
     };
-    checkForUpdate = [this] { UpdateCheck::run (JUCE_APPLICATION_VERSION_STRING, settings.getUserSettings(), this); };
+    // The check goes with the window: a request still under way is cancelled then.
+    checkForUpdate = [this, check = std::make_shared<UpdateCheck>()]
+    {
+        check->start (JUCE_APPLICATION_VERSION_STRING, settings.getUserSettings(), this);
+    };
 
     formatManager.registerFormats (&settings);
     deviceFormat = formatManager.getDeviceFormat();

@@ -1,6 +1,7 @@
 #include "app/DesktopLauncher.h"
 #include "app/UpdateCheck.h"
 #include "app/OpenerRecorder.h"
+#include "app/MainWindowRig.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
@@ -16,13 +17,16 @@ namespace update_check_test
 
 namespace
 {
-/** A one-page HTTP server on 127.0.0.1 that answers every request with the same body, in a
-    thread of its own; it stops with the object. */
+/** A one-page HTTP server on 127.0.0.1 in a thread of its own; it stops with the object. It
+    answers every request with the same body, or as a broken server does: a reply that comes a
+    few bytes at a time and never ends, or one that pours out without end. */
 class LocalServer : private juce::Thread
 {
 public:
-    explicit LocalServer (juce::String replyBody, int status = 200)
-        : juce::Thread ("update test server"), body (std::move (replyBody)), statusCode (status)
+    enum class Manner { whole, trickle, endless };
+
+    explicit LocalServer (juce::String replyBody, int status = 200, Manner how = Manner::whole)
+        : juce::Thread ("update test server"), body (std::move (replyBody)), statusCode (status), manner (how)
     {
         listener.createListener (0, "127.0.0.1");
         startThread();
@@ -65,11 +69,32 @@ private:
                 seen.add (request.upToFirstOccurrenceOf ("\r\n", false, false));
             }
 
-            const auto bytes = body.toStdString();
-            const auto head = "HTTP/1.1 " + juce::String (statusCode) + " OK\r\nContent-Type: text/xml\r\nContent-Length: "
-                            + juce::String ((int) bytes.size()) + "\r\nConnection: close\r\n\r\n";
-            client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
-            client->write (bytes.data(), (int) bytes.size());
+            if (manner == Manner::whole)
+            {
+                const auto bytes = body.toStdString();
+                const auto head = "HTTP/1.1 " + juce::String (statusCode) + " OK\r\nContent-Type: text/xml\r\nContent-Length: "
+                                + juce::String ((int) bytes.size()) + "\r\nConnection: close\r\n\r\n";
+                client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
+                client->write (bytes.data(), (int) bytes.size());
+            }
+            else
+            {
+                // No length: the reply ends when the server closes, which it does only when it stops.
+                const juce::String head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<!-- ";
+                client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
+                const std::string chunk (manner == Manner::trickle ? 20 : 8192, 'x');
+                // 200 bytes a second: too fast for a stalled-transfer check, slower than any real
+                // reply. Either ends after a while, so that a check that waits for it comes back.
+                const auto until = juce::Time::getMillisecondCounter() + 40000;
+                for (int sent = 0; ! threadShouldExit() && juce::Time::getMillisecondCounter() < until && sent < (16 << 20);
+                     sent += (int) chunk.size())
+                {
+                    if (client->write (chunk.data(), (int) chunk.size()) <= 0)
+                        break;
+                    if (manner == Manner::trickle)
+                        wait (100);
+                }
+            }
             client->close();
         }
     }
@@ -77,6 +102,7 @@ private:
     juce::StreamingSocket listener;
     juce::String body;
     int statusCode;
+    Manner manner;
     juce::CriticalSection lock;
     juce::StringArray seen;
 };
@@ -120,10 +146,10 @@ TEST (UpdateCheck, ReadsTheReply)
         { reply ("1.5.4", "x", "VEDUROZ"), Kind::newerVersion, "1.5.4" },
         { reply ("1.5.4", "x", "veduroz"), Kind::newerVersion, "1.5.4" },
         { "<r><Veduroz><version>1.5.3</version><url>a</url></Veduroz><Veduroz><version>2.0</version></Veduroz></r>", Kind::upToDate, "1.5.3" },
-        { "", Kind::connectionError, "" },
-        { "this is not xml", Kind::connectionError, "" },
-        { "<r><Other/></r>", Kind::connectionError, "" },
-        { reply ("one.two"), Kind::connectionError, "one.two" },
+        { "", Kind::unexpectedReply, "" },
+        { "this is not xml", Kind::unexpectedReply, "" },
+        { "<r><Other/></r>", Kind::unexpectedReply, "" },
+        { reply ("one.two"), Kind::unexpectedReply, "one.two" },
     };
     for (auto& c : cases)
     {
@@ -176,15 +202,17 @@ TEST (DesktopUpdateCheck, AgainstALocalServerForEachVersion)
         { reply ("1.5.4"), "Update", "Update v1.5.4 is available for download at https://www.deduvave.com/downloads" },
         { reply ("1.6"), "Update", "Update v1.6 is available for download at https://www.deduvave.com/downloads" },
         { reply ("1.10.0"), "Update", "Update v1.10.0 is available for download at https://www.deduvave.com/downloads" },
-        { "garbage", "Connection error", "Cannot connect to Deduvave Web Services. Check your Internet connection and try again!" },
+        { "garbage", "Update", "The update server's answer is not the list of versions expected (it is not XML). Try again later." },
+        { "<r><Other/></r>", "Update", "The update server's answer is not the list of versions expected (it names no version of Veduroz). Try again later." },
     };
 
     TempSettings temp;
+    UpdateCheck check;
     for (auto& c : cases)
     {
         LocalServer server (c.body);
         temp.user().setValue (UpdateCheck::serverKey, server.address());
-        UpdateCheck::run ("1.5.3", &temp.user(), nullptr);
+        check.start ("1.5.3", &temp.user(), nullptr);
 
         ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000)) << c.body;
         auto* alert = currentAlert();
@@ -201,7 +229,7 @@ TEST (DesktopUpdateCheck, AgainstALocalServerForEachVersion)
 
     // No server at all: nothing listens on port 1.
     temp.user().setValue (UpdateCheck::serverKey, "http://127.0.0.1:1");
-    UpdateCheck::run ("1.5.3", &temp.user(), nullptr);
+    check.start ("1.5.3", &temp.user(), nullptr);
     ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 15000));
     EXPECT_EQ (currentAlert()->getName(), "Connection error");
     currentAlert()->exitModalState (0);
@@ -214,6 +242,7 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
         GTEST_SKIP() << "no display";
 
     TempSettings temp;
+    UpdateCheck check;
     OpenerRecorder opener;
     const juce::String page = "https://www.deduvave.com/downloads?v=1.6&os=linux";
 
@@ -221,7 +250,7 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
     {
         LocalServer server (reply ("1.6", url.replace ("&", "&amp;")));
         temp.user().setValue (UpdateCheck::serverKey, server.address());
-        UpdateCheck::run ("1.5.3", &temp.user(), nullptr);
+        check.start ("1.5.3", &temp.user(), nullptr);
         EXPECT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
         return currentAlert();
     };
@@ -257,6 +286,72 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
     }
     EXPECT_TRUE (opener.opened().isEmpty());
     EXPECT_FALSE (juce::File ("/tmp/deduvave-pwned").exists());
+}
+
+namespace
+{
+/** The longest the message thread went without turning, from a timer that ticks every 20 ms. */
+struct LongestStall : private juce::Timer
+{
+    LongestStall()            { last = juce::Time::getMillisecondCounterHiRes(); startTimer (20); }
+    ~LongestStall() override  { stopTimer(); }
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        longestMs = juce::jmax (longestMs, now - last);
+        last = now;
+    }
+    double last = 0.0, longestMs = 0.0;
+};
+}
+
+TEST (DesktopUpdateCheck, FromTheFileMenuTheWindowAnswersWhileTheServerIsSlowOrAnswersJunk)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    using Manner = LocalServer::Manner;
+    const auto expected = [] (const juce::String& problem)
+    {
+        return "The update server's answer is not the list of versions expected (" + problem + "). Try again later.";
+    };
+    struct Case { const char* name; Manner manner; juce::String body; juce::String message; int withinMs; };
+    const Case cases[] = {
+        { "junk", Manner::whole, "<html><body>Service Unavailable</body>", expected ("it is not XML"), 5000 },
+        { "endless", Manner::endless, {}, expected ("it is larger than 64 KB"), 5000 },
+        { "slow", Manner::trickle, {}, "The update server did not answer within 15 seconds. Try again later.",
+          UpdateCheck::totalTimeoutMs + 3000 },
+    };
+
+    MainWindowRig rig;
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LocalServer server (c.body, 200, c.manner);
+        rig.settings.user().setValue (UpdateCheck::serverKey, server.address());
+
+        LongestStall stall;
+        ASSERT_TRUE (rig.key (juce::KeyPress ('f', juce::ModifierKeys::altModifier, 0)));
+        ASSERT_TRUE (clickShowingMenuItem ("Check for update"));
+        const auto clicked = juce::Time::getMillisecondCounterHiRes();
+
+        ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, c.withinMs));
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - clicked;
+        auto* alert = currentAlert();
+        EXPECT_EQ (alert->getName(), "Update");
+        EXPECT_EQ (alertMessage (*alert), c.message);
+        EXPECT_EQ (server.requests(), juce::StringArray ("GET /SoftwareVersions.xml HTTP/1.1"));
+        // The window went on drawing and answering while the request waited (a loaded machine
+        // may hold it a moment; the request once held it until the server was done).
+        EXPECT_LT (stall.longestMs, 3000.0) << "after " << tookMs << " ms";
+        if (c.manner == Manner::trickle)
+            EXPECT_GT (tookMs, UpdateCheck::totalTimeoutMs - 1000);
+
+        if (c.manner == Manner::whole)
+            rig.screenshot ("update-unexpected-reply", alert);
+        UserInput::key (*alert, juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }, 2000));
+    }
 }
 
 } // namespace update_check_test
