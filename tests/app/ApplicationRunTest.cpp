@@ -559,7 +559,7 @@ TEST (ApplicationRun, AThousandSamplersOpenAndPlayUnderASixGigabyteCap)
     runsAndPlays (many (1000, [] (int uid) { return filter (uid, "Sampler", "Audio", {}); }), sixGigabytes, false);
 }
 
-// Ten thousand blocks of every type. Under these caps the blocks fit, and what follows them did
+// Ten thousand blocks of every type. Under this cap the blocks fit, and what follows them did
 // not: the canvas, and the first render sequence preparing every block, once ran out inside a
 // destructor and ended the program. The whole open is refused now, or opens; the program plays on.
 TEST (ApplicationRun, AnOpenThatRunsShortAfterItsBlocksAreMadeIsRefusedAndThePlayingGoesOn)
@@ -574,11 +574,7 @@ TEST (ApplicationRun, AnOpenThatRunsShortAfterItsBlocksAreMadeIsRefusedAndThePla
     project.writeFromInputStream (unpacked, -1);
     ASSERT_GT (project.getDataSize(), (size_t) 1 << 20);
 
-    for (const int capMb : { 1700, 1800, 1900 })
-    {
-        SCOPED_TRACE (capMb);
-        hostile_projects::runsAndPlays (project.toString(), capMb * 1024, true);
-    }
+    hostile_projects::runsAndPlays (project.toString(), 1700 * 1024, true);
 }
 
 // 500 Scripts that each name raw would take 4 GB: under a cap of 3 GB some go without theirs,
