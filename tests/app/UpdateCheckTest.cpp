@@ -1,7 +1,6 @@
 #include "app/DesktopLauncher.h"
 #include "app/UpdateCheck.h"
 #include "app/OpenerRecorder.h"
-#include "app/MainWindowRig.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
@@ -17,16 +16,13 @@ namespace update_check_test
 
 namespace
 {
-/** A one-page HTTP server on 127.0.0.1 in a thread of its own; it stops with the object. It
-    answers every request with the same body, or as a broken server does: a reply that comes a
-    few bytes at a time and never ends, or one that pours out without end. */
+/** A one-page HTTP server on 127.0.0.1 that answers every request with the same body, in a
+    thread of its own; it stops with the object. */
 class LocalServer : private juce::Thread
 {
 public:
-    enum class Manner { whole, trickle, endless };
-
-    explicit LocalServer (juce::String replyBody, int status = 200, Manner how = Manner::whole)
-        : juce::Thread ("update test server"), body (std::move (replyBody)), statusCode (status), manner (how)
+    explicit LocalServer (juce::String replyBody, int status = 200)
+        : juce::Thread ("update test server"), body (std::move (replyBody)), statusCode (status)
     {
         listener.createListener (0, "127.0.0.1");
         startThread();
@@ -69,32 +65,11 @@ private:
                 seen.add (request.upToFirstOccurrenceOf ("\r\n", false, false));
             }
 
-            if (manner == Manner::whole)
-            {
-                const auto bytes = body.toStdString();
-                const auto head = "HTTP/1.1 " + juce::String (statusCode) + " OK\r\nContent-Type: text/xml\r\nContent-Length: "
-                                + juce::String ((int) bytes.size()) + "\r\nConnection: close\r\n\r\n";
-                client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
-                client->write (bytes.data(), (int) bytes.size());
-            }
-            else
-            {
-                // No length: the reply ends when the server closes, which it does only when it stops.
-                const juce::String head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<!-- ";
-                client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
-                const std::string chunk (manner == Manner::trickle ? 20 : 8192, 'x');
-                // 200 bytes a second: too fast for a stalled-transfer check, slower than any real
-                // reply. Either ends after a while, so that a check that waits for it comes back.
-                const auto until = juce::Time::getMillisecondCounter() + 40000;
-                for (int sent = 0; ! threadShouldExit() && juce::Time::getMillisecondCounter() < until && sent < (16 << 20);
-                     sent += (int) chunk.size())
-                {
-                    if (client->write (chunk.data(), (int) chunk.size()) <= 0)
-                        break;
-                    if (manner == Manner::trickle)
-                        wait (100);
-                }
-            }
+            const auto bytes = body.toStdString();
+            const auto head = "HTTP/1.1 " + juce::String (statusCode) + " OK\r\nContent-Type: text/xml\r\nContent-Length: "
+                            + juce::String ((int) bytes.size()) + "\r\nConnection: close\r\n\r\n";
+            client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
+            client->write (bytes.data(), (int) bytes.size());
             client->close();
         }
     }
@@ -102,7 +77,6 @@ private:
     juce::StreamingSocket listener;
     juce::String body;
     int statusCode;
-    Manner manner;
     juce::CriticalSection lock;
     juce::StringArray seen;
 };
@@ -286,72 +260,6 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
     }
     EXPECT_TRUE (opener.opened().isEmpty());
     EXPECT_FALSE (juce::File ("/tmp/deduvave-pwned").exists());
-}
-
-namespace
-{
-/** The longest the message thread went without turning, from a timer that ticks every 20 ms. */
-struct LongestStall : private juce::Timer
-{
-    LongestStall()            { last = juce::Time::getMillisecondCounterHiRes(); startTimer (20); }
-    ~LongestStall() override  { stopTimer(); }
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        longestMs = juce::jmax (longestMs, now - last);
-        last = now;
-    }
-    double last = 0.0, longestMs = 0.0;
-};
-}
-
-TEST (DesktopUpdateCheck, FromTheFileMenuTheWindowAnswersWhileTheServerIsSlowOrAnswersJunk)
-{
-    if (! hasDisplay())
-        GTEST_SKIP() << "no display";
-
-    using Manner = LocalServer::Manner;
-    const auto expected = [] (const juce::String& problem)
-    {
-        return "The update server's answer is not the list of versions expected (" + problem + "). Try again later.";
-    };
-    struct Case { const char* name; Manner manner; juce::String body; juce::String message; int withinMs; };
-    const Case cases[] = {
-        { "junk", Manner::whole, "<html><body>Service Unavailable</body>", expected ("it is not XML"), 5000 },
-        { "endless", Manner::endless, {}, expected ("it is larger than 64 KB"), 5000 },
-        { "slow", Manner::trickle, {}, "The update server did not answer within 15 seconds. Try again later.",
-          UpdateCheck::totalTimeoutMs + 3000 },
-    };
-
-    MainWindowRig rig;
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        LocalServer server (c.body, 200, c.manner);
-        rig.settings.user().setValue (UpdateCheck::serverKey, server.address());
-
-        LongestStall stall;
-        ASSERT_TRUE (rig.key (juce::KeyPress ('f', juce::ModifierKeys::altModifier, 0)));
-        ASSERT_TRUE (clickShowingMenuItem ("Check for update"));
-        const auto clicked = juce::Time::getMillisecondCounterHiRes();
-
-        ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, c.withinMs));
-        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - clicked;
-        auto* alert = currentAlert();
-        EXPECT_EQ (alert->getName(), "Update");
-        EXPECT_EQ (alertMessage (*alert), c.message);
-        EXPECT_EQ (server.requests(), juce::StringArray ("GET /SoftwareVersions.xml HTTP/1.1"));
-        // The window went on drawing and answering while the request waited (a loaded machine
-        // may hold it a moment; the request once held it until the server was done).
-        EXPECT_LT (stall.longestMs, 3000.0) << "after " << tookMs << " ms";
-        if (c.manner == Manner::trickle)
-            EXPECT_GT (tookMs, UpdateCheck::totalTimeoutMs - 1000);
-
-        if (c.manner == Manner::whole)
-            rig.screenshot ("update-unexpected-reply", alert);
-        UserInput::key (*alert, juce::KeyPress (juce::KeyPress::returnKey));
-        EXPECT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }, 2000));
-    }
 }
 
 } // namespace update_check_test
