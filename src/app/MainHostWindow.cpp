@@ -8,6 +8,7 @@
 #include "app/MainWindowTitle.h"
 #include "app/StartupProject.h"
 #include "app/UpdateCheck.h"
+#include "engine/MemoryRoom.h"
 #include "ui/workspace/WindowPlacement.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "catalogue/BlockCatalogue.h"
@@ -72,7 +73,11 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
         }
         pluginListWindow->toFront (true);
     };
-    checkForUpdate = [this] { UpdateCheck::run (JUCE_APPLICATION_VERSION_STRING, settings.getUserSettings(), this); };
+    // The check goes with the window: a request still under way is cancelled then.
+    checkForUpdate = [this, check = std::make_shared<UpdateCheck>()]
+    {
+        check->start (JUCE_APPLICATION_VERSION_STRING, settings.getUserSettings(), this);
+    };
 
     formatManager.registerFormats (&settings);
     deviceFormat = formatManager.getDeviceFormat();
@@ -321,15 +326,50 @@ juce::Result MainHostWindow::openProject (const juce::File& file, bool showMessa
 
     if (result.wasOk())
     {
+        // The canvas, the tabs and the first render sequence of the graph (each block prepared
+        // for the device). Memory that runs out here, as in the build, brings the project that
+        // was open back: the whole open is one step that succeeds or leaves things as they were.
+        const auto showAndStart = [this] (bool isNew)
+        {
+            workspace->getStructurePanel().updateComponents (-1);
+            workspace->postDocumentLoadUIRefresh();
+            auto& graph = document->getGraph();
+            if (graph.isPreparedToRender() && graph.getPendingChangeCount() > 0)
+                graph.rebuildNow();
+            // The room the program keeps for drawing and its other threads is still there once
+            // the new project runs; else it would fail later, where no message can be given.
+            if (isNew)
+                MemoryRoom::require();
+        };
+
         workspace->preDocumentLoadUIRefresh();
-        result = document->load();
+        result = document->load (GraphHolderDocument::Replaced::keptUntilShown);
+
+        // The new project, else the one that was open, else an empty one.
+        for (int attempt = result.wasOk() ? 0 : 1; attempt < 3; ++attempt)
+        {
+            try
+            {
+                showAndStart (attempt == 0);
+                if (attempt == 0)
+                    document->openShown();
+                break;
+            }
+            catch (const std::bad_alloc&)
+            {
+                // The views let go of the blocks before the blocks go.
+                workspace->preDocumentLoadUIRefresh();
+                if (attempt == 0)
+                    result = document->takeBackReplaced();
+                else
+                    document->startNewProject();
+            }
+        }
 
         // Out of memory: the project that was open is back, and is shown again as it was.
         if (result.failed() && showMessageOnFailure)
             AppAlert::showMessage (TRANS ("Failed to open file..."), GraphHolderDocument::openFailureText (file, result),
                                    juce::MessageBoxIconType::WarningIcon, this);
-        workspace->getStructurePanel().updateComponents (-1);
-        workspace->postDocumentLoadUIRefresh();
 
         // The transport follows the project until the transport bar takes it over.
         auto& player = document->getPlayer();

@@ -6,6 +6,7 @@
 #include "catalogue/BlockFamilies.h"
 #include "engine/HandOverPoll.h"
 #include "engine/SettlingTimer.h"
+#include "engine/ThreadChecks.h"
 #include "look/ColourTheme.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/IconFactory.h"
@@ -135,8 +136,22 @@ void PluginHostApp::progress (const juce::String& line)
         progressTimes.add (juce::String (juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - startedAt)));
     }
 
-    if (auto* s = splash.getComponent())
-        s->reportProgress (line);
+    if (ThreadChecks::isMessageThread())
+    {
+        if (auto* s = splash.getComponent())
+            s->reportProgress (line);
+        return;
+    }
+
+    // A step's thread never reaches the splash, which deletes itself on the message thread when
+    // its time is up: the line goes over as a message, and the step waits for the paint that
+    // shows it (as long as the splash would hold it).
+    juce::MessageManager::callAsync ([this, line]
+    {
+        if (auto* s = splash.getComponent())
+            s->addLine (line);
+    });
+    startupEvent.wait (LoadingSplashScreen::waitLimitMs);
 }
 
 void PluginHostApp::runStep (int step, StepThread& thread)

@@ -80,7 +80,7 @@ private:
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<MainHostWindow> mainWindow;
     std::unique_ptr<PluginWindows> pluginWindows;   // the nodes' editor windows
-    juce::Component::SafePointer<LoadingSplashScreen> splash;
+    juce::Component::SafePointer<LoadingSplashScreen> splash;   // message thread only (see progress)
     juce::WaitableEvent startupEvent;               // automatic reset
     juce::OwnedArray<StepThread, juce::CriticalSection> steps;
     std::unique_ptr<juce::Thread> projectWaiter;

@@ -46,21 +46,32 @@ int UpdateCheck::compareVersions (const juce::String& a, const juce::String& b)
 UpdateCheck::Answer UpdateCheck::readReply (const juce::String& replyText, const juce::String& localVersion)
 {
     Answer answer;
+    answer.kind = Answer::Kind::unexpectedReply;
+
     const auto root = juce::parseXML (replyText);
     if (root == nullptr)
+    {
+        answer.problem = replyText.trim().isEmpty() ? "it is empty" : "it is not XML";
         return answer;
+    }
 
     const auto* product = firstChildNamedIgnoringCase (*root, "Veduroz");
     const auto* version = product != nullptr ? firstChildNamedIgnoringCase (*product, "version") : nullptr;
     if (version == nullptr)
+    {
+        answer.problem = "it names no version of Veduroz";
         return answer;
+    }
 
     answer.version = version->getAllSubText();
     if (const auto* url = firstChildNamedIgnoringCase (*product, "url"))
         answer.url = url->getAllSubText();
 
     if (! isVersion (answer.version))
+    {
+        answer.problem = "its version \"" + answer.version.trim().substring (0, 40) + "\" is no version number";
         return answer;
+    }
 
     answer.kind = compareVersions (answer.version, localVersion) > 0 ? Answer::Kind::newerVersion
                                                                     : Answer::Kind::upToDate;
@@ -91,26 +102,141 @@ juce::String UpdateCheck::offerText (const Answer& answer)
     return "Update v" + answer.version + " is available for download " + "at " + answer.url;
 }
 
-void UpdateCheck::run (const juce::String& localVersion, juce::PropertiesFile* settings, juce::Component* associated)
+UpdateCheck::UpdateCheck() : juce::Thread ("update check") {}
+
+UpdateCheck::~UpdateCheck()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        cancelled = true;
+        if (stream != nullptr)
+            stream->cancel();
+    }
+    stopThread (5000);
+    stopTimer();
+    cancelPendingUpdate();
+}
+
+bool UpdateCheck::isChecking() const
+{
+    return isThreadRunning() || isUpdatePending();
+}
+
+void UpdateCheck::start (const juce::String& version, juce::PropertiesFile* settings, juce::Component* component)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // The answer of the check under way comes for both.
+    if (isChecking())
+        return;
+
     const auto server = settings != nullptr ? settings->getValue (serverKey, defaultServer) : juce::String (defaultServer);
-    const auto url = makeRequestUrl (server);
-
-    juce::String reply;
-
-    if (! url.isEmpty())
+    requestUrl = makeRequestUrl (server);
+    localVersion = version;
+    associated = component;
     {
-        auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                           .withConnectionTimeoutMs (requestTimeoutMs)
-                           .withNumRedirectsToFollow (5);
-
-        if (auto stream = url.createInputStream (options))
-            reply = stream->readEntireStreamAsString();
+        const juce::ScopedLock sl (lock);
+        timedOut = false;
+        answer = {};
     }
 
-    showAnswer (readReply (reply, localVersion), associated);
+    startTimer (totalTimeoutMs);
+    startThread();
+}
+
+void UpdateCheck::run()
+{
+    auto result = fetch();
+    {
+        const juce::ScopedLock sl (lock);
+        answer = std::move (result);
+    }
+    triggerAsyncUpdate();
+}
+
+UpdateCheck::Answer UpdateCheck::fetch()
+{
+    Answer failed;
+    if (requestUrl.isEmpty())
+        return failed;
+
+    juce::WebInputStream web (requestUrl, false);
+    web.withConnectionTimeout (totalTimeoutMs).withNumRedirectsToFollow (5);
+
+    const auto tooLate = [this, &failed]
+    {
+        const juce::ScopedLock sl (lock);
+        stream = nullptr;
+        if (timedOut)
+            failed.kind = Answer::Kind::noAnswerInTime;
+        return timedOut || cancelled;
+    };
+
+    {
+        const juce::ScopedLock sl (lock);
+        if (timedOut || cancelled)
+            return failed;
+        stream = &web;   // from here on the time limit can cancel it
+    }
+
+    const bool connected = web.connect (nullptr);
+
+    // Read in pieces, never more than the limit: a server that sends without end is cut off.
+    juce::MemoryOutputStream body;
+    bool tooLarge = false;
+    char piece[4096];
+    while (connected && ! web.isExhausted() && ! threadShouldExit())
+    {
+        const auto n = web.read (piece, (int) sizeof (piece));
+        if (n <= 0)
+            break;
+        body.write (piece, (size_t) n);
+        if ((tooLarge = body.getDataSize() > (size_t) maxReplyBytes))
+            break;
+    }
+
+    if (tooLate())
+        return failed;
+
+    if (! connected || (web.isError() && ! tooLarge))
+        return failed;
+
+    Answer unexpected;
+    unexpected.kind = Answer::Kind::unexpectedReply;
+    if (const auto status = web.getStatusCode(); status != 200)
+    {
+        unexpected.problem = "the server answered with status " + juce::String (status);
+        return unexpected;
+    }
+    if (tooLarge)
+    {
+        unexpected.problem = "it is larger than " + juce::String (maxReplyBytes / 1024) + " KB";
+        return unexpected;
+    }
+
+    return readReply (body.toUTF8(), localVersion);
+}
+
+void UpdateCheck::timerCallback()
+{
+    stopTimer();
+    const juce::ScopedLock sl (lock);
+    timedOut = true;
+    if (stream != nullptr)
+        stream->cancel();   // the request's thread returns from its wait at once
+}
+
+void UpdateCheck::handleAsyncUpdate()
+{
+    stopTimer();
+    waitForThreadToExit (1000);   // it has handed its answer over and is ending
+
+    Answer result;
+    {
+        const juce::ScopedLock sl (lock);
+        result = answer;
+    }
+    showAnswer (result, associated.getComponent());
 }
 
 void UpdateCheck::showAnswer (const Answer& answer, juce::Component* associated)
@@ -120,6 +246,20 @@ void UpdateCheck::showAnswer (const Answer& answer, juce::Component* associated)
         case Answer::Kind::connectionError:
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Connection error",
                                                     "Cannot connect to Deduvave Web Services. Check your Internet connection and try again!",
+                                                    "OK", associated);
+            return;
+
+        case Answer::Kind::noAnswerInTime:
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Update",
+                                                    "The update server did not answer within " + juce::String (totalTimeoutMs / 1000)
+                                                        + " seconds. Try again later.",
+                                                    "OK", associated);
+            return;
+
+        case Answer::Kind::unexpectedReply:
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Update",
+                                                    "The update server's answer is not the list of versions expected ("
+                                                        + answer.problem + "). Try again later.",
                                                     "OK", associated);
             return;
 

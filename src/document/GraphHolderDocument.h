@@ -88,11 +88,33 @@ public:
     void actionListenerCallback (const juce::String& message) override;
 
     //==============================================================================
+    /** Until when load() keeps the project it replaced. */
+    enum class Replaced
+    {
+        dropped,        // as soon as the new project is built
+        keptUntilShown  // until openShown() or takeBackReplaced(): the caller's own steps may still run short
+    };
+
     /** Rebuilds graph, properties, tabs and presets from the file that loadDocument
         accepted; does nothing when there is none. An open that runs out of memory as it builds
         the blocks fails with needsMoreMemoryText: the project that was open (through loadFrom)
-        comes back as it was, with its file, presets and tabs, and plays on. */
-    juce::Result load();
+        comes back as it was, with its file, presets and tabs, and plays on.
+
+        With Replaced::keptUntilShown the project that was open stays at hand after a
+        successful build, and the question about the new project's held scripts waits, until
+        the caller ends the open with openShown() or takeBackReplaced(). */
+    juce::Result load (Replaced replaced = Replaced::dropped);
+
+    /** Ends an open that load() kept the replaced project for: the new project stays, and the
+        one it replaced is let go. Message thread. */
+    void openShown();
+
+    /** Ends an open that load() kept the replaced project for, after a step of the caller ran
+        out of memory: the new project goes and the one that was open comes back, as when the
+        build itself runs short (an empty project when not even that fits). Fails with
+        needsMoreMemoryText. The caller's views of the new project must have let go of its
+        blocks first. Message thread. */
+    juce::Result takeBackReplaced();
 
     /** Why an open failed that needs more memory than the machine has. */
     static constexpr const char* needsMoreMemoryText = "The project needs more memory than there is";
@@ -291,6 +313,9 @@ private:
     /** After an open ran out of memory: the file, whether it changed, whether its scripts may
         run and the recent projects as they were before the open. */
     void takeBackOpen (const ReplacedProject& previous);
+    /** After an open ran out of memory: empties the graph and builds the previous project
+        again (an empty one when not even that fits, or when there was none). */
+    juce::Result bringBack (std::optional<ReplacedProject> previous);
     /** Document properties, tabs (the first "TABS" element, if any) and processing from the
         root; then the change messages. */
     void finishRebuildFrom (const juce::XmlElement& root, const juce::XmlElement* tabs);

@@ -41,7 +41,7 @@ GraphNode::Ptr GraphHolderDocument::createNodeFromXmlForNode (const juce::XmlEle
 }
 
 //==============================================================================
-juce::Result GraphHolderDocument::load()
+juce::Result GraphHolderDocument::load (Replaced keep)
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
@@ -56,7 +56,6 @@ juce::Result GraphHolderDocument::load()
 
     graph.suspendProcessing (true);
     closeAnyOpenPluginWindows (false);
-    bool outOfMemory = false;
 
     try
     {
@@ -64,17 +63,38 @@ juce::Result GraphHolderDocument::load()
     }
     catch (const std::bad_alloc&)
     {
-        outOfMemory = true;
+        // What the new project took is given back before the one that was open is built again.
+        elements.reset();
+        return bringBack (std::move (previous));
     }
 
-    if (! outOfMemory)
+    if (keep == Replaced::keptUntilShown)
     {
-        offerTrustForHeldScripts();
+        replaced = std::move (previous);
         return juce::Result::ok();
     }
 
-    // What the new project took is given back before the one that was open is built again.
-    elements.reset();
+    offerTrustForHeldScripts();
+    return juce::Result::ok();
+}
+
+void GraphHolderDocument::openShown()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    replaced.reset();
+    offerTrustForHeldScripts();
+}
+
+juce::Result GraphHolderDocument::takeBackReplaced()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    ++projectGeneration;   // late answers about the new project's scripts are dropped
+    closeAnyOpenPluginWindows (false);
+    return bringBack (std::exchange (replaced, std::nullopt));
+}
+
+juce::Result GraphHolderDocument::bringBack (std::optional<ReplacedProject> previous)
+{
     graph.clear();
     presets.elements.clear();
     tabsXml = juce::XmlElement ("emptyNotInitializedTabsXml");

@@ -59,7 +59,7 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
         // the graph) arrive after the restore: the batch stays open until they have.
         auto pinChanges = std::make_shared<PinKindChange::Batch> (graph);
         restorer->restore (root, presetUuid);
-        juce::MessageManager::callAsync ([pinChanges]() mutable { pinChanges.reset(); });
+        juce::MessageManager::callAsync ([pinChanges] { pinChanges->end(); });
     }
 
     // The one rebuild, unless the pin changes' end made it: the held blocks sound again now.

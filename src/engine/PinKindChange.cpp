@@ -161,6 +161,23 @@ PinKindChange::Batch::Batch (AudioProcessorGraph& g) : graph (g)
 
 PinKindChange::Batch::~Batch()
 {
+    if (ended)
+        return;
+
+    // Left by an exception: a rebuild here could throw again, inside a destructor. The changes
+    // it held posted their settling as they began (postRefreshPorts inside a batch always does).
+    auto& all = settlingByGraph();
+    if (const auto found = all.find (&graph); found != all.end() && found->second.batchDepth > 0)
+        --found->second.batchDepth;
+}
+
+void PinKindChange::Batch::end()
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    jassert (! ended);
+    if (std::exchange (ended, true))
+        return;
+
     auto& all = settlingByGraph();
     if (const auto found = all.find (&graph); found != all.end() && --found->second.batchDepth == 0)
     {

@@ -37,19 +37,28 @@ struct PinKindChange
     /** Whether a Batch of the graph is open: its pin changes settle together when it ends. */
     static bool isBatched (const AudioProcessorGraph& graph);
 
-    /** While one lives, the graph side of every "postRefreshPorts" of the graph waits, and
+    /** While one is open, the graph side of every "postRefreshPorts" of the graph waits, and
         runs once when the outermost ends: one search for wires that no longer fit, one update
         of the send and receive links, one rebuild, one change message, then the changes end.
         A canvas showing a project makes a block item per block, and each item's first pin
-        change would otherwise walk every wire of the graph. Message thread. */
+        change would otherwise walk every wire of the graph. Message thread.
+
+        The batch ends with end(), which settles and so may throw std::bad_alloc (the rebuild
+        prepares blocks) to its caller. One destroyed without end() (an exception on its way
+        out) only closes: what it held settles from the message loop, where it was posted as
+        it began. The destructor allocates nothing. */
     class Batch
     {
     public:
         explicit Batch (AudioProcessorGraph& graph);
         ~Batch();
 
+        /** Closes the batch; the outermost settles what the batches held. Once. */
+        void end();
+
     private:
         AudioProcessorGraph& graph;
+        bool ended = false;
         JUCE_DECLARE_NON_COPYABLE (Batch)
     };
 };

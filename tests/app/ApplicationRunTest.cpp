@@ -463,9 +463,14 @@ juce::String script (int uid, const juce::String& text)
     return filter (uid, "Script", "Events", "<PLUGINSETTINGSScript expressionText=\"" + text + "\"/>");
 }
 
+juce::File fixtureFile (const char* name)
+{
+    return test::sourceFolder().getChildFile ("tests/fixtures").getChildFile (name);
+}
+
 juce::String fixture (const char* name)
 {
-    return test::sourceFolder().getChildFile ("tests/fixtures").getChildFile (name).loadFileAsString();
+    return fixtureFile (name).loadFileAsString();
 }
 
 /** Runs the program on the project under an address-space cap of `capKb` for 3 s after it
@@ -552,6 +557,24 @@ TEST (ApplicationRun, AThousandSamplersOpenAndPlayUnderASixGigabyteCap)
 
     using namespace hostile_projects;
     runsAndPlays (many (1000, [] (int uid) { return filter (uid, "Sampler", "Audio", {}); }), sixGigabytes, false);
+}
+
+// Ten thousand blocks of every type. Under this cap the blocks fit, and what follows them did
+// not: the canvas, and the first render sequence preparing every block, once ran out inside a
+// destructor and ended the program. The whole open is refused now, or opens; the program plays on.
+TEST (ApplicationRun, AnOpenThatRunsShortAfterItsBlocksAreMadeIsRefusedAndThePlayingGoesOn)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no X display: run the suite under xvfb-run to start the application";
+
+    juce::FileInputStream packed (hostile_projects::fixtureFile ("abort-oom-after-open-10k-blocks.ndg.gz"));
+    ASSERT_TRUE (packed.openedOk());
+    juce::GZIPDecompressorInputStream unpacked (&packed, false, juce::GZIPDecompressorInputStream::gzipFormat);
+    juce::MemoryOutputStream project;
+    project.writeFromInputStream (unpacked, -1);
+    ASSERT_GT (project.getDataSize(), (size_t) 1 << 20);
+
+    hostile_projects::runsAndPlays (project.toString(), 1700 * 1024, true);
 }
 
 // 500 Scripts that each name raw would take 4 GB: under a cap of 3 GB some go without theirs,

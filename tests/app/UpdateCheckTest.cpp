@@ -120,10 +120,10 @@ TEST (UpdateCheck, ReadsTheReply)
         { reply ("1.5.4", "x", "VEDUROZ"), Kind::newerVersion, "1.5.4" },
         { reply ("1.5.4", "x", "veduroz"), Kind::newerVersion, "1.5.4" },
         { "<r><Veduroz><version>1.5.3</version><url>a</url></Veduroz><Veduroz><version>2.0</version></Veduroz></r>", Kind::upToDate, "1.5.3" },
-        { "", Kind::connectionError, "" },
-        { "this is not xml", Kind::connectionError, "" },
-        { "<r><Other/></r>", Kind::connectionError, "" },
-        { reply ("one.two"), Kind::connectionError, "one.two" },
+        { "", Kind::unexpectedReply, "" },
+        { "this is not xml", Kind::unexpectedReply, "" },
+        { "<r><Other/></r>", Kind::unexpectedReply, "" },
+        { reply ("one.two"), Kind::unexpectedReply, "one.two" },
     };
     for (auto& c : cases)
     {
@@ -176,15 +176,17 @@ TEST (DesktopUpdateCheck, AgainstALocalServerForEachVersion)
         { reply ("1.5.4"), "Update", "Update v1.5.4 is available for download at https://www.deduvave.com/downloads" },
         { reply ("1.6"), "Update", "Update v1.6 is available for download at https://www.deduvave.com/downloads" },
         { reply ("1.10.0"), "Update", "Update v1.10.0 is available for download at https://www.deduvave.com/downloads" },
-        { "garbage", "Connection error", "Cannot connect to Deduvave Web Services. Check your Internet connection and try again!" },
+        { "garbage", "Update", "The update server's answer is not the list of versions expected (it is not XML). Try again later." },
+        { "<r><Other/></r>", "Update", "The update server's answer is not the list of versions expected (it names no version of Veduroz). Try again later." },
     };
 
     TempSettings temp;
+    UpdateCheck check;
     for (auto& c : cases)
     {
         LocalServer server (c.body);
         temp.user().setValue (UpdateCheck::serverKey, server.address());
-        UpdateCheck::run ("1.5.3", &temp.user(), nullptr);
+        check.start ("1.5.3", &temp.user(), nullptr);
 
         ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000)) << c.body;
         auto* alert = currentAlert();
@@ -201,7 +203,7 @@ TEST (DesktopUpdateCheck, AgainstALocalServerForEachVersion)
 
     // No server at all: nothing listens on port 1.
     temp.user().setValue (UpdateCheck::serverKey, "http://127.0.0.1:1");
-    UpdateCheck::run ("1.5.3", &temp.user(), nullptr);
+    check.start ("1.5.3", &temp.user(), nullptr);
     ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 15000));
     EXPECT_EQ (currentAlert()->getName(), "Connection error");
     currentAlert()->exitModalState (0);
@@ -214,6 +216,7 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
         GTEST_SKIP() << "no display";
 
     TempSettings temp;
+    UpdateCheck check;
     OpenerRecorder opener;
     const juce::String page = "https://www.deduvave.com/downloads?v=1.6&os=linux";
 
@@ -221,7 +224,7 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
     {
         LocalServer server (reply ("1.6", url.replace ("&", "&amp;")));
         temp.user().setValue (UpdateCheck::serverKey, server.address());
-        UpdateCheck::run ("1.5.3", &temp.user(), nullptr);
+        check.start ("1.5.3", &temp.user(), nullptr);
         EXPECT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
         return currentAlert();
     };

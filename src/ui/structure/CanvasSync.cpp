@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -618,8 +617,7 @@ void CanvasSync::completeSome()
 
     auto& graph = canvas.getGraph();
     const SyncScope scope (*this);
-    std::optional<PinKindChange::Batch> pinChanges;
-    pinChanges.emplace (graph);
+    PinKindChange::Batch pinChanges (graph);
     auto* current = canvas.getCurrentMacro();
     const auto idle = idlePinColour();
     for (size_t i = 0; i < batch; ++i)
@@ -634,6 +632,7 @@ void CanvasSync::completeSome()
             showOnLevel (*block, *node, current, idle);
         }
     }
+    pinChanges.end();
 }
 
 void CanvasSync::extendByWaiting (int& width, int& height) const
@@ -724,8 +723,7 @@ void CanvasSync::walkAll (const juce::Rectangle<int>* area)
     fullSyncDone = true;
 
     // Each new block item's first pin change waits for the others: the graph settles once.
-    std::optional<PinKindChange::Batch> pinChanges;
-    pinChanges.emplace (graph);
+    PinKindChange::Batch pinChanges (graph);
 
     if (area != nullptr)
         chooseWaiting (*area);
@@ -754,6 +752,7 @@ void CanvasSync::walkAll (const juce::Rectangle<int>* area)
     if (canvas.getCurrentMacroId().isValid() && findBlock (canvas.getCurrentMacroId()) == nullptr)
     {
         shown.clear();
+        pinChanges.end();
         canvas.edits.showLevel ({});   // shows the top level, synchronising everything again
         return;
     }
@@ -766,7 +765,7 @@ void CanvasSync::walkAll (const juce::Rectangle<int>* area)
         pinsChanged = showOnLevel (*block, *node, current, idle) || pinsChanged;
     shown.clear();
 
-    pinChanges.reset();
+    pinChanges.end();
 
     // The links every new Send or Receive asked for, made once for all of them, before the
     // wires are walked.

@@ -92,6 +92,16 @@ void LoadingSplashScreen::reportProgress (const juce::String& text, bool bold, i
     startupEvent.wait (waitLimitMs);
 }
 
+void LoadingSplashScreen::addLine (const juce::String& text)
+{
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    {
+        const juce::ScopedLock sl (linesLock);
+        lines.insert (lines.begin(), Line { text, false, 1 });
+    }
+    repaint();
+}
+
 juce::StringArray LoadingSplashScreen::getLines() const
 {
     const juce::ScopedLock sl (linesLock);

@@ -26,6 +26,10 @@ public:
         loop for 22 ms, so the line shows before the call returns. */
     void reportProgress (const juce::String& text, bool bold = false, int lineCount = 1);
 
+    /** Adds a progress line and repaints, without waiting for the paint. Message thread: for a
+        line that a worker handed over as a message. */
+    void addLine (const juce::String& text);
+
     /** The lines written so far, oldest first. */
     juce::StringArray getLines() const;
 
