@@ -31,7 +31,13 @@ namespace ScriptHostControls
 
 } // namespace deduvave
 
-#define DEDUVAVE_HOST_FFI extern "C" __attribute__ ((visibility ("default"), used))
+// With the drawing functions, in their section (ScriptExports::isExport): scripts reach no other
+// function of the program.
+#define DEDUVAVE_HOST_FFI extern "C" __attribute__ ((visibility ("default"), used, section ("deduvave_script_exports")))
+
+// In the namespace of their definitions, which so take the section too.
+namespace deduvave
+{
 
 DEDUVAVE_HOST_FFI void add_block (deduvave::MainHostWindow* window, const char* typeName);
 DEDUVAVE_HOST_FFI void add_block_xy (deduvave::MainHostWindow* window, const char* typeName, std::int32_t x, std::int32_t y);
@@ -54,3 +60,5 @@ DEDUVAVE_HOST_FFI void transport_start (deduvave::MainHostWindow* window);
 DEDUVAVE_HOST_FFI void transport_stop (deduvave::MainHostWindow* window);
 DEDUVAVE_HOST_FFI void transport_pause (deduvave::MainHostWindow* window);
 DEDUVAVE_HOST_FFI void transport_rewind (deduvave::MainHostWindow* window);
+
+} // namespace deduvave

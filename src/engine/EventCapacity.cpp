@@ -43,6 +43,11 @@ void EventCapacity::refuseNotANumber() noexcept
     count (1, &Counters::notNumbers, Target::current, false);
 }
 
+void EventCapacity::refuseBusyPass() noexcept
+{
+    count (1, &Counters::busyPasses, Target::current, false);
+}
+
 std::uint64_t EventCapacity::getTotalRefused() noexcept
 {
     return totalRefused.load (std::memory_order_relaxed);

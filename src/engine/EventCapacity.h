@@ -120,6 +120,11 @@ public:
         (not in the process total: no room would have taken it). */
     static void refuseNotANumber() noexcept;
 
+    /** Counts a pass in which the block being processed could not run what it runs (its script
+        was busy on another thread) and held its input for the next pass, against this thread's
+        current target (not in the process total: nothing was refused for want of room). */
+    static void refuseBusyPass() noexcept;
+
     /** Every refusal in this process so far. Any thread. */
     static std::uint64_t getTotalRefused() noexcept;
 
@@ -134,6 +139,7 @@ public:
         Counter events { 0 };
         Counter handOvers { 0 };
         Counter notNumbers { 0 };   // values that were not numbers, never sent
+        Counter busyPasses { 0 };   // passes whose input waited for the next: the block's script was busy
 
         // Where a rise of either count lists the place, for the one who reports it (none: null),
         // and what it is listed by.

@@ -180,6 +180,7 @@ namespace
         c.eventRoom = counters.events.load (std::memory_order_relaxed);
         c.handOvers = counters.handOvers.load (std::memory_order_relaxed);
         c.notNumbers = counters.notNumbers.load (std::memory_order_relaxed);
+        c.busyPasses = counters.busyPasses.load (std::memory_order_relaxed);
         return c;
     }
 }
@@ -192,6 +193,7 @@ GraphNode::RefusalCounts GraphNode::getRefusalCounts() const noexcept
     c.eventRoom -= refusalsAtReset.eventRoom;
     c.handOvers -= refusalsAtReset.handOvers;
     c.notNumbers -= refusalsAtReset.notNumbers;
+    c.busyPasses -= refusalsAtReset.busyPasses;
     return c;
 }
 

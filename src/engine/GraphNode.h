@@ -197,11 +197,13 @@ public:
         std::uint32_t eventRoom = 0;      // more events in a block than a buffer holds
         std::uint32_t handOvers = 0;      // the block's queue from the editor or presets was full
         std::uint32_t notNumbers = 0;     // values the block computed that were not numbers, not sent
+        std::uint32_t busyPasses = 0;     // passes whose input waited for the next: the block's script was busy
 
-        std::uint32_t total() const noexcept                     { return deviceIntake + eventRoom + handOvers + notNumbers; }
+        std::uint32_t total() const noexcept   { return deviceIntake + eventRoom + handOvers + notNumbers + busyPasses; }
         bool operator== (const RefusalCounts& o) const noexcept
         {
-            return deviceIntake == o.deviceIntake && eventRoom == o.eventRoom && handOvers == o.handOvers && notNumbers == o.notNumbers;
+            return deviceIntake == o.deviceIntake && eventRoom == o.eventRoom && handOvers == o.handOvers && notNumbers == o.notNumbers
+                && busyPasses == o.busyPasses;
         }
         bool operator!= (const RefusalCounts& o) const noexcept  { return ! operator== (o); }
     };

@@ -81,6 +81,19 @@ juce::StringArray RefusalLog::check (const juce::String& who, const EventCapacit
             break;
     }
 
+    switch (busyPasses.look (counters.busyPasses, dropped))
+    {
+        case Run::Change::started:
+            lines.add (who + " could not run its script in some passes, while its window used it: the MIDI of those"
+                             " passes waits for the next pass that runs, their audio passes unchanged");
+            break;
+        case Run::Change::ended:
+            lines.add (who + " runs its script in every pass again; " + juce::String (dropped) + " passes waited");
+            break;
+        case Run::Change::none:
+            break;
+    }
+
     return lines;
 }
 

@@ -11,7 +11,7 @@ namespace deduvave
     thread: one line when a run of refusals starts, one with the run's total at the first look
     that finds no new refusal. A flood of refusals never floods the log. The kinds of a place
     (EventCapacity::Counters: events beyond a buffer's room, messages its hand-over queues
-    refused, values that were not numbers) run apart. Message thread. */
+    refused, values that were not numbers, passes its script was busy) run apart. Message thread. */
 class RefusalLog
 {
 public:
@@ -28,10 +28,10 @@ public:
     bool mayReport (const EventCapacity::Counters& counters) const noexcept
     {
         return events.mayReport (counters.events) || handOvers.mayReport (counters.handOvers)
-            || notNumbers.mayReport (counters.notNumbers);
+            || notNumbers.mayReport (counters.notNumbers) || busyPasses.mayReport (counters.busyPasses);
     }
 
-    bool isInRun() const noexcept   { return events.inRun || handOvers.inRun || notNumbers.inRun; }
+    bool isInRun() const noexcept   { return events.inRun || handOvers.inRun || notNumbers.inRun || busyPasses.inRun; }
 
 private:
     struct Run
@@ -49,7 +49,7 @@ private:
         bool inRun = false;
     };
 
-    Run events, handOvers, notNumbers;
+    Run events, handOvers, notNumbers, busyPasses;
 };
 
 } // namespace deduvave

@@ -40,6 +40,7 @@ LuaRizeviderJuceAudioProcessor::LuaRizeviderJuceAudioProcessor()
         p.store (0.5, std::memory_order_relaxed);
 
     midiScratch.ensureSize ((size_t) EventCapacity::midiBytes);
+    heldMidi.ensureSize ((size_t) EventCapacity::midiBytes);
 
     link.setCode (newScriptText());
     ScriptHold::noteRunsHere (link.getCode());   // a new block's script is made here
@@ -66,6 +67,12 @@ juce::String LuaRizeviderJuceAudioProcessor::newScriptText()
 juce::Result LuaRizeviderJuceAudioProcessor::readScriptFile (const juce::File& file, juce::MemoryBlock& text)
 {
     return LuaFiles::read (file, LuaFiles::Kind::script, text);
+}
+
+juce::File LuaRizeviderJuceAudioProcessor::userScriptFolder()
+{
+    auto* properties = getAppProperties();
+    return LuaFolders::userFolder (properties != nullptr ? properties->getUserSettings() : nullptr);
 }
 
 juce::String LuaRizeviderJuceAudioProcessor::statusText() const
@@ -226,6 +233,38 @@ void LuaRizeviderJuceAudioProcessor::applyMidiEdits (juce::MidiBuffer& midi, con
     midi.swapWith (midiScratch);
 }
 
+void LuaRizeviderJuceAudioProcessor::holdForNextPass (juce::MidiBuffer* midi) noexcept
+{
+    EventCapacity::refuseBusyPass();
+    if (midi == nullptr)
+        return;
+
+    // At the start of the pass they reach, in the order they came: kept at their own times,
+    // a note-off held at the end of one pass would follow a note-on of the next.
+    MidiBufferWriter held (heldMidi, EventCapacity::midiBytes);
+    for (const auto metadata : *midi)
+        held.add (metadata.data, metadata.numBytes, 0);   // beyond the room: refused and counted
+    midi->clear();   // keeps the storage
+}
+
+void LuaRizeviderJuceAudioProcessor::takeHeldMidi (juce::MidiBuffer& midi, int room) noexcept
+{
+    if (heldMidi.isEmpty())
+        return;
+
+    midiScratch.clear();
+    {
+        MidiBufferWriter writer (midiScratch, juce::jmin (room, EventCapacity::midiBytes));
+        for (const auto metadata : heldMidi)
+            writer.add (metadata);
+        for (const auto metadata : midi)
+            writer.add (metadata);
+    }
+    heldMidi.clear();
+    midi.data.clearQuick();
+    midi.data.addArray (midiScratch.data.begin(), midiScratch.data.size());   // within the buffer's room
+}
+
 void LuaRizeviderJuceAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& audio, MidiBuffers& midi, ValueBuffers& values)
 {
     const int n = audio.getNumSamples();
@@ -265,18 +304,27 @@ void LuaRizeviderJuceAudioProcessor::processBlockInternal (juce::AudioBuffer<flo
     }
 
     auto* midiBuffer = midi.size() > 0 && midi[0] != nullptr ? midi[0] : nullptr;
+    const int midiRoom = midiBuffer != nullptr ? EventCapacity::capacityOf (*midiBuffer) : 0;
+    if (midiBuffer != nullptr)
+        takeHeldMidi (*midiBuffer, midiRoom);
+
     LuaLink::MidiEdits edits;
     LuaLink::Pass pass;
     pass.channels = audio.getArrayOfWritePointers();
     pass.numChannels = juce::jmin (2, audio.getNumChannels());
     pass.numSamples = n;
     pass.midi = midiBuffer;
-    pass.midiRoom = midiBuffer != nullptr ? EventCapacity::capacityOf (*midiBuffer) : 0;
+    pass.midiRoom = midiRoom;
     pass.playHead = getPlayHead();
     pass.sampleRate = getSampleRate();
+    // A pass the message thread kept the script from (its window painting, say) passes its audio
+    // on as it came, but none of its MIDI: a note-on the script would have changed must not
+    // go out unchanged before its note-off comes changed.
     if (link.processBlock (pass, edits)
         && edits.touched() && midiBuffer != nullptr)
         applyMidiEdits (*midiBuffer, edits, n);
+    else if (edits.busy)
+        holdForNextPass (midiBuffer);
     else if (! link.isCompiled())
         getCustomActions().refreshLabel();
 

@@ -19,7 +19,10 @@ namespace deduvave
     with midi_count/midi_get/midi_clear/midi_add. 127 parameters (0 to 1) are set from the value
     inputs (index on the first, value on the second) and by the script, and every change goes out
     on the value outputs one pass later. A stopped script (an error, or a loop over its budget)
-    lets audio and MIDI pass unchanged and says why in the block's label until it compiles again. */
+    lets audio and MIDI pass unchanged and says why in the block's label until it compiles again.
+    A pass the script misses because its window is inside the interpreter lets the audio pass
+    unchanged and keeps the MIDI for the next pass the script runs, where it comes first; the
+    "Refused" row counts such passes ("script busy"). */
 class LuaRizeviderJuceAudioProcessor final : public BlockType<LuaRizeviderJuceAudioProcessor, InternalPlugin>,
                                              private LuaLink::Host,
                                              public ScriptHold::Holder
@@ -135,6 +138,7 @@ private:
     {
         return LuaFiles::readPicture (file, outcome);
     }
+    juce::File userScriptFolder() override;
 
     /** A stored parameter changed (any thread): counted, and raised for the link to tell an
         open window on the message thread. Never waits. */
@@ -146,6 +150,12 @@ private:
 
     void takeValueInputs (ValueBuffers&, int numSamples) noexcept;
     void applyMidiEdits (juce::MidiBuffer&, const LuaLink::MidiEdits&, int numSamples) noexcept;
+    /** A pass the script could not run because the message thread was in the interpreter: its
+        MIDI is kept for the next pass and the pass is counted in the "Refused" row. */
+    void holdForNextPass (juce::MidiBuffer* midi) noexcept;
+    /** Puts the MIDI kept from passes the script missed before this pass's own, at its start,
+        in the order it came, within `room` bytes. */
+    void takeHeldMidi (juce::MidiBuffer& midi, int room) noexcept;
 
     std::array<std::atomic<double>, numParameters> params;
     std::array<double, numParameters> lastReported {};       // audio thread
@@ -155,6 +165,7 @@ private:
     int lastParamIndex = 0;                                   // audio thread
 
     juce::MidiBuffer midiScratch;                             // audio thread, sized at construction
+    juce::MidiBuffer heldMidi;                                // audio thread, sized at construction
 
     juce::Value showMenu { juce::var (true) };
     EditorView view;

@@ -16,6 +16,7 @@ extern "C"
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -202,7 +203,7 @@ struct LuaLink::Hooks
     // nothing fails in the FFI before any lookup), and what plugin_processBlock would have to
     // look up is refused (libraryIndex). ffi.load opens a library file, refused there.
     static constexpr const char* guardedFfi =
-        "local ffi, onAudioThread, deferring = ...\n"
+        "local ffi, onAudioThread, deferring, refusedLibrary = ...\n"
         "local pcall, error, type, ipairs, gmatch = pcall, error, type, ipairs, string.gmatch\n"
         "ffi.cast ('void (*) (void)', function () end):free ()\n"
         "local cdef, load = ffi.cdef, ffi.load\n"
@@ -232,6 +233,8 @@ struct LuaLink::Hooks
         "    error (\"ffi.load opens a library file, which plugin_processBlock cannot do \"\n"
         "           .. \"(load it when the script is compiled, e.g. at the top of the script)\", 2)\n"
         "  end\n"
+        "  local why = refusedLibrary (file)\n"
+        "  if why then error ('ffi.load does not open ' .. why, 2) end\n"
         "  local library = load (file, global, ...)\n"
         "  libraries[#libraries + 1] = library\n"
         "  for _, name in ipairs (names) do\n"
@@ -292,25 +295,34 @@ struct LuaLink::Hooks
     // `library.name` comes here: the thread's mark of the call says where it runs, which costs
     // less than finding the link in the registry (about 20 ns more than the FFI's own per use
     // on the message thread, 40 ns on the audio thread; a function kept in a local pays nothing).
+    //
+    // A name looked up for the first time is checked before it is used (whyUnreachable): the
+    // FFI's own __index (upvalue 2) finds it, and a name the script cannot reach fails and is
+    // not kept. The names kept have passed.
     static int libraryIndex (lua_State* L)
     {
-        if (audioThreadCall != nullptr)
+        bool found = false;
+        if (lua_type (L, 1) == LUA_TUSERDATA)
         {
-            bool found = false;
-            if (lua_type (L, 1) == LUA_TUSERDATA)
+            lua_getfenv (L, 1);
+            if (lua_istable (L, -1))
             {
-                lua_getfenv (L, 1);
-                if (lua_istable (L, -1))
-                {
-                    lua_pushvalue (L, 2);
-                    lua_rawget (L, -2);
-                    found = ! lua_isnil (L, -1);
-                    lua_pop (L, 1);
-                }
+                lua_pushvalue (L, 2);
+                lua_rawget (L, -2);
+                found = ! lua_isnil (L, -1);
                 lua_pop (L, 1);
             }
-            if (! found)
-                return luaL_error (L, notLookedUpMessage, lua_type (L, 2) == LUA_TSTRING ? lua_tostring (L, 2) : "?");
+            lua_pop (L, 1);
+        }
+        if (! found && audioThreadCall != nullptr)
+            return luaL_error (L, notLookedUpMessage, lua_type (L, 2) == LUA_TSTRING ? lua_tostring (L, 2) : "?");
+        if (! found && lua_type (L, 1) == LUA_TUSERDATA && lua_type (L, 2) == LUA_TSTRING)
+        {
+            lua_pushvalue (L, lua_upvalueindex (2));
+            lua_pushvalue (L, 1);
+            lua_pushvalue (L, 2);
+            lua_call (L, 2, 0);
+            refuseUnreachable (L);
         }
         return callWrapped (L);
     }
@@ -672,23 +684,101 @@ struct LuaLink::Hooks
         return path;
     }
 
-    // The first file of package.path there is for a module name (looked at without opening it,
-    // so that a pipe is never waited on); the paths tried before it are added to `tried`.
-    static juce::File findOnPath (lua_State* L, const char* name, juce::String& tried)
+    // The first file a search path (patterns with '?' for the name, between ';') has for a
+    // name, looked at without opening it, so that a pipe is never waited on; the paths tried
+    // before it are added to `tried`. The file found may be no regular file: the caller refuses it.
+    static juce::File searchFile (const juce::String& fileName, const juce::String& path, juce::String& tried)
     {
-        const auto fileName = juce::String::fromUTF8 (name).replaceCharacter ('.', '/');
         const auto here = juce::File::getCurrentWorkingDirectory();
-        for (const auto& pattern : juce::StringArray::fromTokens (packagePath (L), ";", ""))
+        for (const auto& pattern : juce::StringArray::fromTokens (path, ";", ""))
         {
             if (pattern.isEmpty())
                 continue;
-            const auto path = pattern.replace ("?", fileName);
-            const auto file = here.getChildFile (path);
+            const auto candidate = pattern.replace ("?", fileName);
+            const auto file = here.getChildFile (candidate);
             if (file.exists())
                 return file;
-            tried << "\n\tno file '" << path << "'";
+            tried << "\n\tno file '" << candidate << "'";
         }
         return {};
+    }
+
+    // The first file of package.path there is for a module name.
+    static juce::File findOnPath (lua_State* L, const char* name, juce::String& tried)
+    {
+        return searchFile (juce::String::fromUTF8 (name).replaceCharacter ('.', '/'), packagePath (L), tried);
+    }
+
+    // find (name, path): the file for a module name on a search path; nil and the paths tried;
+    // or nil, why the file there cannot be opened, and true. For the searchers of C modules.
+    static int findModule (lua_State* L)
+    {
+        const auto name = juce::String::fromUTF8 (luaL_checkstring (L, 1)).replaceCharacter ('.', '/');
+        const auto path = juce::String::fromUTF8 (luaL_checkstring (L, 2));
+        juce::String tried;
+        const auto file = searchFile (name, path, tried);
+        if (file == juce::File())
+        {
+            lua_pushnil (L);
+            lua_pushstring (L, tried.toRawUTF8());
+            return 2;
+        }
+        if (const auto why = RizeviderDir::whyNotRegular (file); why.isNotEmpty())
+        {
+            lua_pushnil (L);
+            lua_pushstring (L, why.toRawUTF8());
+            lua_pushboolean (L, 1);
+            return 3;
+        }
+        lua_pushstring (L, file.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    // package.searchpath (name, path [, separator [, replacement]]), in place of the
+    // interpreter's, which opens each candidate to see whether it is there (and so waits on a
+    // pipe for ever): the first file there, or nil and the paths tried (and why the file there
+    // is refused).
+    static int searchPath (lua_State* L)
+    {
+        const auto path = juce::String::fromUTF8 (luaL_checkstring (L, 2));
+        const auto separator = juce::String::fromUTF8 (luaL_optstring (L, 3, "."));
+        const auto replacement = juce::String::fromUTF8 (luaL_optstring (L, 4, "/"));
+        auto name = juce::String::fromUTF8 (luaL_checkstring (L, 1));
+        if (separator.isNotEmpty())
+            name = name.replace (separator, replacement);
+
+        juce::String tried;
+        const auto file = searchFile (name, path, tried);
+        const auto why = file != juce::File() ? RizeviderDir::whyNotRegular (file) : juce::String();
+        if (file == juce::File() || why.isNotEmpty())
+        {
+            lua_pushnil (L);
+            lua_pushstring (L, (file == juce::File() ? tried : tried + "\n\t" + why).toRawUTF8());
+            return 2;
+        }
+        lua_pushstring (L, file.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    // Why a library file named by its path (a '/' in the name: one without is looked for in
+    // the system's folders) is not opened: "" when it is a regular file or not there at all.
+    // dlopen opens it for reading, which waits on a pipe for ever.
+    static juce::String whyNotLibrary (const char* name)
+    {
+        if (std::strchr (name, '/') == nullptr)
+            return {};
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (name));
+        return file.exists() ? RizeviderDir::whyNotRegular (file) : juce::String();
+    }
+
+    // refused (name): why ffi.load does not open a library file, or nil.
+    static int refusedLibrary (lua_State* L)
+    {
+        const auto why = lua_type (L, 1) == LUA_TSTRING ? whyNotLibrary (lua_tostring (L, 1)) : juce::String();
+        if (why.isEmpty())
+            return 0;
+        lua_pushstring (L, why.toRawUTF8());
+        return 1;
     }
 
     // The searcher of Lua files on package.path, in place of the interpreter's: the file is read
@@ -733,13 +823,16 @@ struct LuaLink::Hooks
         lua_getfield (L, -1, "C");
         if (lua_getmetatable (L, -1))
         {
+            lua_getfield (L, -1, "__index");
+            const int ownIndex = lua_gettop (L);
             for (const char* field : { "__index", "__newindex" })
             {
-                lua_getfield (L, -1, field);
-                lua_pushcclosure (L, libraryIndex, 1);
-                lua_setfield (L, -2, field);
+                lua_getfield (L, -2, field);
+                lua_pushvalue (L, ownIndex);
+                lua_pushcclosure (L, libraryIndex, 2);
+                lua_setfield (L, -3, field);
             }
-            lua_pop (L, 1);
+            lua_pop (L, 2);
         }
         lua_pop (L, 1);
         if (luaL_loadbuffer (L, guardedFfi, std::strlen (guardedFfi), "=ffi") != 0)
@@ -747,7 +840,8 @@ struct LuaLink::Hooks
         lua_pushvalue (L, -2);
         lua_pushcfunction (L, isOnAudioThread);
         lua_pushcfunction (L, deferring);
-        lua_call (L, 3, 1);
+        lua_pushcfunction (L, refusedLibrary);
+        lua_call (L, 4, 1);
         lua_pushlightuserdata (L, &deferredFinalizersKey);
         lua_insert (L, -2);
         lua_rawset (L, LUA_REGISTRYINDEX);
@@ -791,42 +885,108 @@ struct LuaLink::Hooks
         }
     }
 
-    // package.loadlib (upvalue 1: the library's own, kept off the audio thread): a function of
-    // the interpreter's own library is refused. luaopen_jit would start the trace compiler,
-    // luaopen_debug give sethook, luaopen_base put back the pcall that catches the stop.
+    // package.loadlib (upvalue 1: the library's own, kept off the audio thread): a file that is
+    // no regular one is not opened, and a function the FFI could not reach (whyUnreachable) is
+    // refused. luaopen_jit would start the trace compiler, luaopen_debug give sethook,
+    // luaopen_base put back the pcall that catches the stop.
     static int loadLibrary (lua_State* L)
     {
+        // (On the audio thread the library's own, kept off it, refuses: no file is looked at there.)
+        if (const auto why = audioThreadCall == nullptr ? whyNotLibrary (luaL_checkstring (L, 1)) : juce::String(); why.isNotEmpty())
+        {
+            lua_settop (L, 0);
+            lua_pushnil (L);
+            lua_pushstring (L, why.toRawUTF8());
+            lua_pushliteral (L, "open");
+            return 3;
+        }
         const int count = lua_gettop (L);
         lua_pushvalue (L, lua_upvalueindex (1));
         lua_insert (L, 1);
         lua_call (L, count, LUA_MULTRET);
-        if (lua_iscfunction (L, 1) && isInterpretersOwn (lua_tocfunction (L, 1)))
+        if (lua_iscfunction (L, 1))
         {
-            lua_settop (L, 0);
-            lua_pushnil (L);
-            lua_pushliteral (L, "the interpreter's own functions cannot be loaded: they would take the watch over "
-                                "endless loops away");
-            lua_pushliteral (L, "init");
+            if (const auto* why = whyUnreachable (reinterpret_cast<const void*> (lua_tocfunction (L, 1))))
+            {
+                lua_settop (L, 0);
+                lua_pushnil (L);
+                lua_pushstring (L, why);
+                lua_pushliteral (L, "init");
+            }
         }
         return lua_gettop (L);
     }
 
-    static bool isInterpretersOwn (lua_CFunction function)
+    static constexpr const char* interpretersOwnMessage =
+        "the interpreter's own functions cannot be reached from scripts: they would take the watch over endless loops away";
+    static constexpr const char* programsOwnMessage =
+        "the program's own functions cannot be reached from scripts, but for those it exports for them "
+        "(the Lua folder's include/juce and include/host declare them)";
+    static constexpr const char* lookUpMessage =
+        "dlsym and dlvsym cannot be reached from scripts: they would hand out the interpreter's own functions "
+        "(declare a function with ffi.cdef instead)";
+
+    // Why a C function or variable cannot be reached from scripts, or null: the interpreter's
+    // own (luaJIT_setmode, lua_sethook, ... would take the watch over endless loops away), the
+    // program's own but for its script exports (the executable exports every name for them),
+    // and the loader's look-ups by name, which would hand out either.
+    static const char* whyUnreachable (const void* address)
     {
-        Dl_info found {}, own {};
-        return dladdr (reinterpret_cast<void*> (function), &found) != 0
-            && dladdr (reinterpret_cast<void*> (&lua_sethook), &own) != 0
-            && found.dli_fbase == own.dli_fbase;
+        const auto imageOf = [] (const void* a) -> const void*
+        {
+            Dl_info info {};
+            return dladdr (a, &info) != 0 ? info.dli_fbase : nullptr;
+        };
+        static const void* const interpreter = imageOf (reinterpret_cast<const void*> (&lua_sethook));
+        static const void* const program = imageOf (reinterpret_cast<const void*> (&ScriptExports::keepLinked));
+        static const void* const lookUps[] { dlsym (RTLD_DEFAULT, "dlsym"), dlsym (RTLD_DEFAULT, "dlvsym") };
+
+        const auto* image = imageOf (address);
+        if (image != nullptr && image == interpreter)
+            return interpretersOwnMessage;
+        if (image != nullptr && image == program && ! ScriptExports::isExport (address))
+            return programsOwnMessage;
+        if (address != nullptr && std::find (std::begin (lookUps), std::end (lookUps), address) != std::end (lookUps))
+            return lookUpMessage;
+        return nullptr;
+    }
+
+    // With a library (1) and a name (2) the FFI has just looked up: what it found, unless the
+    // script cannot reach it; then it is taken out of the library's cache and the call fails.
+    static void refuseUnreachable (lua_State* L)
+    {
+        lua_getfenv (L, 1);
+        lua_pushvalue (L, 2);
+        lua_rawget (L, -2);
+        // Functions and variables alike are kept as a cdata holding the symbol's address.
+        const char* why = nullptr;
+        if (std::strcmp (luaL_typename (L, -1), "cdata") == 0)
+            if (const auto* payload = static_cast<const void* const*> (lua_topointer (L, -1)))
+                why = whyUnreachable (*payload);
+        lua_pop (L, 1);
+        if (why == nullptr)
+        {
+            lua_pop (L, 1);
+            return;
+        }
+        lua_pushvalue (L, 2);
+        lua_pushnil (L);
+        lua_rawset (L, -3);
+        lua_pop (L, 1);
+        luaL_error (L, "'%s': %s", lua_tostring (L, 2), why);
     }
 
     // The searchers of C modules on package.cpath (a module, then the root of a dotted name),
-    // in place of the interpreter's, which would open a library without package.loadlib's look.
+    // in place of the interpreter's, which would open a library without package.loadlib's look
+    // (and a pipe on the path, to see whether it is there). A file there that is no regular one
+    // is refused, as the searcher of Lua files refuses it.
     static constexpr const char* cModuleSearchers =
-        "local package, loadlib = ...\n"
-        "local searchpath, gsub, match, error = package.searchpath, string.gsub, string.match, error\n"
+        "local package, loadlib, find = ...\n"
+        "local gsub, match, error = string.gsub, string.match, error\n"
         "local function symbol (name) return 'luaopen_' .. gsub (gsub (name, '^[^-]*%-', ''), '%.', '_') end\n"
         "local function search (name, root)\n"
-        "  local file, tried = searchpath (root or name, package.cpath)\n"
+        "  local file, tried, refused = find (root or name, package.cpath)\n"
+        "  if refused then error ('module \\'' .. name .. '\\' cannot be loaded: ' .. tried, 0) end\n"
         "  if not file then return tried end\n"
         "  local open, problem, where = loadlib (file, symbol (name))\n"
         "  if open then return open end\n"
@@ -971,6 +1131,8 @@ lua_State* LuaLink::makeState()
     lua_pushcfunction (L, Hooks::findLuaFile);
     lua_rawseti (L, -2, 2);
     lua_pop (L, 1);
+    lua_pushcfunction (L, Hooks::searchPath);
+    lua_setfield (L, package, "searchpath");
     lua_getfield (L, package, "preload");
     lua_pushcfunction (L, Hooks::openFfi);
     lua_setfield (L, -2, LUA_FFILIBNAME);
@@ -1022,7 +1184,8 @@ lua_State* LuaLink::makeState()
     lua_insert (L, -2);
     lua_pushvalue (L, package);
     lua_insert (L, -2);
-    lua_call (L, 2, 0);
+    lua_pushcfunction (L, Hooks::findModule);
+    lua_call (L, 3, 0);
 
     lua_getfield (L, loaded, LUA_OSLIBNAME);
     lua_pushcfunction (L, Hooks::refuseExit);
@@ -1073,15 +1236,26 @@ lua_State* LuaLink::makeState()
     lua_setglobal (L, "plugin_params");
     ScriptExports::keepLinked();
 
-    // Modules are found in the Lua folder first.
+    // Modules are found in the Lua folder first, then in the user's, then in the system's
+    // folders; never relative to the program's working folder, which is nobody's choice.
     lua_getglobal (L, LUA_LOADLIBNAME);
     if (lua_istable (L, -1))
     {
-        lua_getfield (L, -1, "path");
-        const auto path = RizeviderDir::Instance().folder.getFullPathName() + "/?.lua;" + juce::String::fromUTF8 (lua_tostring (L, -1));
-        lua_pop (L, 1);
-        lua_pushstring (L, path.toRawUTF8());
-        lua_setfield (L, -2, "path");
+        const auto userFolder = host.userScriptFolder();
+        for (const auto& [field, pattern] : { std::pair<const char*, const char*> { "path", "/?.lua" }, { "cpath", "/?.so" } })
+        {
+            juce::StringArray patterns;
+            patterns.add (RizeviderDir::Instance().folder.getFullPathName() + pattern);
+            if (userFolder != juce::File())
+                patterns.add (userFolder.getFullPathName() + pattern);
+            lua_getfield (L, -1, field);
+            for (const auto& entry : juce::StringArray::fromTokens (juce::String::fromUTF8 (lua_tostring (L, -1)), ";", ""))
+                if (juce::File::isAbsolutePath (entry))
+                    patterns.addIfNotAlreadyThere (entry);
+            lua_pop (L, 1);
+            lua_pushstring (L, patterns.joinIntoString (";").toRawUTF8());
+            lua_setfield (L, -2, field);
+        }
     }
     lua_pop (L, 1);
 
@@ -1565,6 +1739,7 @@ bool LuaLink::processBlock (const Pass& pass, MidiEdits& edits) noexcept
     if (! guard.owns_lock())
     {
         busyPasses.fetch_add (1, std::memory_order_relaxed);
+        edits.busy = true;
         return false;
     }
     if (! isCompiled() || state == nullptr || audioFailed)

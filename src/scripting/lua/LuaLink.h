@@ -25,10 +25,14 @@ namespace deduvave
     What a script may reach: it runs with the user's own rights (a project's scripts run only once
     the project is trusted). The base, package, table, io, os, string, math and bit libraries,
     with load, loadstring, dofile and loadfile; `print` (into the log); the host functions below;
-    `require` of modules on package.path, which starts with the Lua folder (its own library files
-    "include/host", "include/juce": the FFI declarations of the functions the program exports
-    for scripts, see ScriptExports.h and ScriptHostControls), of C modules on package.cpath, and
-    of "ffi". What would switch off the watch over endless loops (below) is left out: the jit
+    `require` of modules on package.path: the Lua folder (its own library files "include/host",
+    "include/juce": the FFI declarations of the functions the program exports for scripts, see
+    ScriptExports.h and ScriptHostControls), the user's (Host::userScriptFolder), the system's
+    folders, never the working folder; of C modules on package.cpath, the same way; and of
+    "ffi". A pipe or a device where a search finds a name is refused, never opened: by the
+    searchers, package.searchpath, package.loadlib and ffi.load. Through the FFI's libraries a
+    script reaches the system's functions and the program's script exports, not the program's
+    other functions nor the interpreter's own (nor dlsym, which would hand them out). What would switch off the watch over endless loops (below) is left out: the jit
     library (jit.on, jit.opt), and of the debug library all but traceback and getinfo (the latter
     without the functions themselves: sethook, the upvalues and getinfo's `func` reach the hook or
     the functions behind pcall and its kin); and newproxy. What would end or upset the whole
@@ -50,7 +54,8 @@ namespace deduvave
 
     Threads: compile(), the log, the saved data and the message-thread calls on the message
     thread. processBlock() on the audio thread: it never waits (when the message thread holds
-    the interpreter the block passes through and the pass is counted), never writes the log (an
+    the interpreter the pass does not run, says so in its edits, and is counted: the block
+    keeps that pass's MIDI for the next), never writes the log (an
     error or a print line is kept in fixed storage and reaches the log on the message thread;
     a line that finds no room there is dropped whole and counted in the log), never takes memory
     from the system (the interpreter lives in its ScriptHeap: what the script makes there comes
@@ -115,6 +120,9 @@ public:
             program states for pictures; a null image otherwise, with the reason when it was
             refused. The thread of the script's call. */
         virtual juce::Image readScriptPicture (const juce::File& file, juce::Result& outcome) = 0;
+        /** The user's own Lua folder, whose modules `require` finds after the bundled ones (an
+            empty File: none). Message thread, as the interpreter is made. */
+        virtual juce::File userScriptFolder() { return {}; }
     };
 
     static constexpr int numParameters = 127;
@@ -266,6 +274,8 @@ public:
         bool cleared = false;
         const MidiEvent* added = nullptr;
         int numAdded = 0;
+        /** The interpreter was busy on the message thread: the script did not see this pass. */
+        bool busy = false;
         bool touched() const noexcept { return cleared || numAdded > 0; }
     };
 
@@ -289,7 +299,7 @@ public:
         overrun it, out of time order or outside the block) is emptied, and the log says so, also
         after a call that failed or was stopped.
         Returns false when it did not run (not compiled, interpreter busy on the message thread,
-        or it failed now). */
+        which `edits.busy` tells, or it failed now). */
     bool processBlock (const Pass& pass, MidiEdits& edits) noexcept;
 
     /** Whether the bytes of `midi` are events in time order within a block of `numSamples`. */

@@ -26,6 +26,10 @@ public:
         would block the reading thread for ever and a device such as /dev/zero never ends. */
     static bool isRegularFile (const juce::File& file);
 
+    /** Why a file that is there is not opened as a module: "" for a regular file, else
+        "\"path\" is a pipe, not a file that can be read" (a folder, a device, ...). Opens nothing. */
+    static juce::String whyNotRegular (const juce::File& file);
+
 private:
     RizeviderDir();
 };

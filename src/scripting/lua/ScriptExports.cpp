@@ -90,6 +90,23 @@ void ScriptExports::keepLinked() noexcept
     (void) anchor;
 }
 
+// Made by the linker around the sections the exports are put in (none where nothing is).
+extern "C" const char __start_deduvave_script_exports[] __attribute__ ((weak));
+extern "C" const char __stop_deduvave_script_exports[] __attribute__ ((weak));
+extern "C" const char __start_deduvave_script_data[] __attribute__ ((weak));
+extern "C" const char __stop_deduvave_script_data[] __attribute__ ((weak));
+
+bool ScriptExports::isExport (const void* address) noexcept
+{
+    const auto at = reinterpret_cast<std::uintptr_t> (address);
+    const auto within = [at] (const char* start, const char* stop)
+    {
+        return at >= reinterpret_cast<std::uintptr_t> (start) && at < reinterpret_cast<std::uintptr_t> (stop);
+    };
+    return within (__start_deduvave_script_exports, __stop_deduvave_script_exports)
+        || within (__start_deduvave_script_data, __stop_deduvave_script_data);
+}
+
 juce::AffineTransform ScriptExports::toTransform (const FfiTransform& t) noexcept
 {
     return { t.mat00, t.mat01, t.mat02, t.mat10, t.mat11, t.mat12 };

@@ -94,6 +94,12 @@ namespace ScriptExports
         runs scripts. */
     void keepLinked() noexcept;
 
+    /** Whether the address is one of the functions the program exports for scripts (these and
+        the host controls) or a variable it exports for them: they lie together in the
+        executable's sections "deduvave_script_exports" and "deduvave_script_data", apart from
+        every other name the executable exports. */
+    bool isExport (const void* address) noexcept;
+
     /** The transform of a record. */
     juce::AffineTransform toTransform (const FfiTransform&) noexcept;
 
@@ -125,13 +131,22 @@ namespace ScriptExports
 
 } // namespace deduvave
 
-#define DEDUVAVE_FFI extern "C" __attribute__ ((visibility ("default"), used))
+// In a section of their own, so that the program tells them from its other exported functions
+// (ScriptExports::isExport); the host controls join them there.
+#define DEDUVAVE_FFI extern "C" __attribute__ ((visibility ("default"), used, section ("deduvave_script_exports")))
+// A variable scripts may read and write through the FFI (the program has none yet).
+#define DEDUVAVE_FFI_DATA extern "C" __attribute__ ((visibility ("default"), section ("deduvave_script_data")))
 
 using deduvave::FfiColour;   using deduvave::FfiPoint;       using deduvave::FfiPointInt;
 using deduvave::FfiRect;     using deduvave::FfiRectFloat;   using deduvave::FfiLine;
 using deduvave::FfiTransform; using deduvave::FfiJustification; using deduvave::FfiPlacement;
 using deduvave::FfiStroke;   using deduvave::FfiReader;      using deduvave::FfiInterpolator;
 using deduvave::FfiPosition;
+
+// Declared in the namespace their definitions are made in, so that the definitions take the
+// section too (C linkage: the names the FFI finds are the plain ones all the same).
+namespace deduvave
+{
 
 // ---- Graphics (66) ----
 DEDUVAVE_FFI juce::Graphics* Graphics_new (juce::Image* image);
@@ -304,3 +319,5 @@ DEDUVAVE_FFI int MidiBuffer_getDataSize (juce::MidiBuffer* buffer);
 DEDUVAVE_FFI void MidiBuffer_resizeData (juce::MidiBuffer* buffer, int newSize);
 DEDUVAVE_FFI FfiColour Colours_findColourForName (const char* name);
 DEDUVAVE_FFI bool AudioPlayHead_getCurrentPosition (juce::AudioPlayHead* playHead, FfiPosition* result);
+
+} // namespace deduvave

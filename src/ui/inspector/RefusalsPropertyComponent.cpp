@@ -20,7 +20,8 @@ RefusalsPropertyComponent::RefusalsPropertyComponent (GraphNode& nodeToShow)
     text.setMinimumHorizontalScale (0.7f);
     text.setTooltip ("Events this block could not take: from its device (intake), beyond a buffer's room in one "
                      "block (room), or from its editor and presets while its queue was full (hand-over); "
-                     "values it computed that were not numbers, which it does not send (not a number). "
+                     "values it computed that were not numbers, which it does not send (not a number); "
+                     "passes in which its script was busy in its window, whose MIDI waited for the next pass (script busy). "
                      "The log has a line for each run of refusals.");
     addAndMakeVisible (text);
 
@@ -55,6 +56,9 @@ juce::String RefusalsPropertyComponent::describe (const GraphNode::RefusalCounts
 
     if (counts.notNumbers > 0)
         parts.add ("not a number " + juce::String (counts.notNumbers));
+
+    if (counts.busyPasses > 0)
+        parts.add ("script busy " + juce::String (counts.busyPasses));
 
     return parts.joinIntoString (juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")));
 }

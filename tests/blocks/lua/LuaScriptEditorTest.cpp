@@ -13,8 +13,11 @@
 #include "support/UserInput.h"
 #include "engine/ThreadChecks.h"
 #include "engine/ValueBuffer.h"
+#include "ui/inspector/RefusalsPropertyComponent.h"
 
+#include <atomic>
 #include <iostream>
+#include <map>
 #include <thread>
 
 namespace deduvave::test::lua_script_editor_test
@@ -385,6 +388,101 @@ TEST (LuaScriptEditor, TheScriptPaintsItsPanelAndGetsTheMouse)
     EXPECT_TRUE (f.block().getLink().getLastError().contains ("error calling gui_paint() : ")) << f.block().getLink().getLastError();
     EXPECT_TRUE (f.block().getLink().getLastError().contains ("broken brush"));
     f.picture ("lua_script_editor_gui.png");
+}
+
+// While the script's window paints (the message thread inside the interpreter for some
+// milliseconds each frame) the audio thread finds the interpreter busy in some passes. Their MIDI
+// waits for the next pass the script runs: a transposing script leaves no note untransposed and
+// none sounding, however the passes fall, and the block's "Refused" row counts the passes that
+// waited.
+TEST (DesktopLuaScriptEditor, NotesThroughTheBlockWhileItsPanelPaintsAreAllTransposedAndNoneSticks)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    LuaWindowFixture f;
+    ASSERT_TRUE (f.block().setScript ("function plugin_processBlock (n)\n"
+                                      "  local e = {}\n"
+                                      "  for k = 1, midi_count () do e[k] = { midi_get (k) } end\n"
+                                      "  midi_clear ()\n"
+                                      "  for _, m in ipairs (e) do midi_add (m[1], m[2], m[3] + 24, m[4]) end\n"
+                                      "end\n"
+                                      "function gui_paint (g)\n"
+                                      "  local busyUntil = os.clock () + 0.004\n"
+                                      "  while os.clock () < busyUntil do end\n"
+                                      "end\n")) << f.block().getLink().getLog();
+    auto& editor = f.open();
+    editor.setTopLeftPosition (60, 60);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    f.window().setActivePanel (2);
+    auto& gui = f.window().getGuiPanel();
+    pumpMessages (30);
+
+    // Notes 36 to 59 (never a transposed pitch), each held 70 samples, one every 150: many pairs
+    // span two passes.
+    auto& rig = *f.rig;
+    constexpr int numNotes = 600, spacing = 150, length = 70, lowest = 36, range = 24;
+    for (int i = 0; i < numNotes; ++i)
+    {
+        const auto pitch = (juce::uint8) (lowest + i % range);
+        rig.sendMidi (0, { 0x90, pitch, 100 }, (juce::int64) i * spacing + 5);
+        rig.sendMidi (0, { 0x80, pitch, 0 }, (juce::int64) i * spacing + 5 + length);
+    }
+    const auto blockSize = rig.setup.preparedBlockSize();
+    const auto total = (juce::int64) numNotes * spacing + 4 * blockSize;
+    rig.render (blockSize);   // builds the render sequence here, as the message thread does
+
+    std::atomic<bool> playing { true };
+    std::thread audio ([&]
+    {
+        while (rig.samplesRun < total)
+        {
+            rig.render (blockSize);
+            std::this_thread::sleep_for (std::chrono::microseconds (250));
+        }
+        playing = false;
+    });
+    while (playing.load())
+    {
+        gui.repaint();
+        pumpMessages (5);
+    }
+    audio.join();
+
+    const auto& link = f.block().getLink();
+    ASSERT_GT (link.getBusyPasses(), 0) << "the panel never painted while the audio thread wanted the script";
+
+    std::map<int, int> sounding;
+    int noteOns = 0, noteOffs = 0;
+    for (const auto& e : rig.midiOut (0))
+    {
+        ASSERT_EQ (e.bytes.size(), 3u) << e;
+        EXPECT_GE ((int) e.bytes[1], lowest + 24) << "untransposed: " << e;
+        EXPECT_LT ((int) e.bytes[1], lowest + 24 + range) << e;
+        if (e.bytes[0] == 0x90)
+        {
+            ++noteOns;
+            ++sounding[e.bytes[1]];
+        }
+        else if (e.bytes[0] == 0x80)
+        {
+            ++noteOffs;
+            EXPECT_GE (--sounding[e.bytes[1]], 0) << "a note-off before its note-on: " << e;
+        }
+    }
+    EXPECT_EQ (noteOns, numNotes);
+    EXPECT_EQ (noteOffs, numNotes);
+    for (const auto& [pitch, count] : sounding)
+        EXPECT_EQ (count, 0) << "note " << pitch << " sticks";
+
+    auto& node = rig.nodeOf (f.block());
+    EXPECT_EQ (node.getRefusalCounts().busyPasses, (std::uint32_t) link.getBusyPasses());
+    EXPECT_EQ (node.getRefusalCounts().eventRoom, 0u);
+    RefusalsPropertyComponent row (node);
+    EXPECT_TRUE (row.getText().endsWith ("script busy " + juce::String (link.getBusyPasses()))) << row.getText();
+    row.setSize (320, 24);
+    ASSERT_TRUE (writePng (row.createComponentSnapshot (row.getLocalBounds()), getPictureFolder().getChildFile ("lua_refused_script_busy.png")));
+    EXPECT_TRUE (link.isCompiled()) << link.getLog();
 }
 
 TEST (DesktopLuaScriptEditor, TheWindowPopsOutAndBackIn)

@@ -2,6 +2,7 @@
 // it opens, it runs with the user's own libraries (files, the clock, a module of the Lua folder)
 // once the user trusts the file; and a line typed at the editor's prompt while the script is
 // stopped tells the user it was not run, and why.
+#include "blocks/lua/LuaFolders.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessorEditor.h"
 #include "document/DocumentFixture.h"
@@ -90,6 +91,28 @@ TEST (LuaScriptLibraries, AScriptUsingFilesTheClockAndALibraryRunsOnceItsProject
     const auto written = stamp.loadFileAsString().getLargeIntValue();
     EXPECT_GE (written, before);
     EXPECT_LE (written, juce::Time::currentTimeMillis() / 1000);
+}
+
+// The user's own Lua folder (the setting "luaUserFolder") holds the user's modules: a project's
+// script that requires one runs with it once trusted.
+TEST (LuaScriptLibraries, AModuleInTheUsersLuaFolderIsFoundByRequire)
+{
+    LibrariesFixture f;
+    const auto mine = f.folder.getChildFile ("my lua");
+    ASSERT_TRUE (mine.createDirectory());
+    ASSERT_TRUE (mine.getChildFile ("mymodule.lua").replaceWithText ("return { level = 0.625 }\n"));
+    f.settings.getUserSettings()->setValue (LuaFolders::userFolderKey, mine.getFullPathName());
+
+    const auto file = f.writeFile ("with a module.ndg", librariesProject (
+        "local mine = require 'mymodule'\n"
+        "function plugin_processBlock (n) for i = 0, n - 1 do audio_set (0, i, mine.level) end end\n"));
+    ASSERT_TRUE (f.open (*f.doc, file).wasOk());
+    auto* block = script_trust::firstLuaBlock (*f.doc);
+    ASSERT_NE (block, nullptr);
+    ASSERT_EQ (f.asked, juce::StringArray ({ "with a module.ndg" }));
+    f.pendingAnswer (true);
+    ASSERT_TRUE (block->getLink().isCompiled()) << block->getLink().getLog();
+    EXPECT_EQ (script_trust::level (*block), 0.625f);
 }
 
 // The line is typed into the prompt of the block's editor with the keyboard and sent with

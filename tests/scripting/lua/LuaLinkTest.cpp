@@ -3,6 +3,7 @@
 #include "support/LuaTestHost.h"
 #include "blocks/lua/LuaFiles.h"
 #include "scripting/lua/RizeviderDir.h"
+#include "scripting/lua/ScriptExports.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 
@@ -17,11 +18,10 @@
 #include <sys/stat.h>
 #include <time.h>
 
-// What the tests' scripts reach through ffi.C.
-extern "C"
-{
-    int deduvave_lualinktest_variable = 0, deduvave_lualinktest_late = 0;
-}
+// What the tests' scripts reach through ffi.C: exported for scripts, as the program's own are.
+DEDUVAVE_FFI_DATA int deduvave_lualinktest_variable;
+DEDUVAVE_FFI_DATA int deduvave_lualinktest_late;
+int deduvave_lualinktest_variable = 0, deduvave_lualinktest_late = 0;
 
 namespace deduvave::test::lua_link_test
 {
@@ -752,7 +752,8 @@ TEST (LuaLink, PluginProcessBlockLooksNoCNameUp)
 } // namespace deduvave::test
 
 // A native finalizer the tests' scripts give the FFI: it counts where it ran.
-extern "C" void deduvave_lualinktest_finalize (void*)
+DEDUVAVE_FFI void deduvave_lualinktest_finalize (void*);
+void deduvave_lualinktest_finalize (void*)
 {
     using namespace deduvave::test::lua_link_test;
     (deduvave::ScopedAudioThread::isAudioThread() ? finalizedOnAudioThread : finalizedElsewhere)++;
