@@ -236,14 +236,19 @@ TEST (DesktopPluginScan, ThumbnailScanNamesThePluginsItMadeNoThumbnailForAndWhy)
     if (! juce::File ("/usr/lib/lv2/eg-amp.lv2").isDirectory() || ! juce::File ("/usr/lib/lv2/ZamComp.lv2").isDirectory())
         GTEST_SKIP() << "lv2-examples or zam-plugins is not installed";
 
-    // The installed LV2 plug-ins (LV2 finds every bundle it knows of, whatever folder is
-    // chosen): among them an amplifier without an editor of its own and a compressor with one.
+    // A folder of two installed LV2 plug-ins (links to their bundles): an amplifier without an
+    // editor of its own and a compressor with one.
+    const juce::TemporaryFile links;
+    ASSERT_TRUE (links.getFile().createDirectory());
+    for (auto* bundle : { "eg-amp.lv2", "ZamComp.lv2" })
+        ASSERT_TRUE (juce::File ("/usr/lib/lv2").getChildFile (bundle).createSymbolicLink (links.getFile().getChildFile (bundle), true));
+
     PluginManagerRig rig;
     rig.open();
 
     auto& scanner = startScan (rig, "Scan & create thumbnails for new or updated LV2 plug-ins");
     ASSERT_NE (scanner.getFolderList(), nullptr);
-    scanner.getFolderList()->setPath (juce::FileSearchPath ("/usr/lib/lv2"));
+    scanner.getFolderList()->setPath (juce::FileSearchPath (links.getFile().getFullPathName()));
     UserInput::clickCentre (*buttonNamed (*scanner.getPathChooser(), "Scan"));
     ASSERT_TRUE (waitForScanEnd (rig, 240000));
     ASSERT_GE (typesOfFormat (rig.list, "LV2"), 2);

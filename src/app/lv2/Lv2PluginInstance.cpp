@@ -377,6 +377,7 @@ std::unique_ptr<Lv2PluginInstance> Lv2PluginInstance::create (const juce::Plugin
         return {};
 
     made->loadDefaultState();
+    made->hasOwnEditor = Lv2PluginEditor::whyNoOwnUi (*made).isEmpty();
     return made;
 }
 

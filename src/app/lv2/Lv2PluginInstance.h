@@ -55,7 +55,7 @@ public:
     double getTailLengthSeconds() const override                 { return 0.0; }
     bool acceptsMidi() const override                            { return midiInPort >= 0; }
     bool producesMidi() const override                           { return midiOutPort >= 0; }
-    bool hasEditor() const override                              { return true; }
+    bool hasEditor() const override                              { return hasOwnEditor; }
     juce::AudioProcessorEditor* createEditor() override;
     int getNumPrograms() override                                { return 1; }
     int getCurrentProgram() override                             { return 0; }
@@ -143,6 +143,7 @@ private:
 
     std::vector<float> stateValues;   // port values while lilv saves them
     juce::MemoryBlock keptState;
+    bool hasOwnEditor = false;   // a UI this host can embed; the generic editor serves the others
 
     std::atomic<bool> editorListening { false };
     Lv2ByteRing toPlugin { 1 << 16 }, toEditor { 1 << 20 };

@@ -85,15 +85,21 @@ const LilvPlugin* Lv2World::findPlugin (const juce::String& uriText)
 juce::StringArray Lv2World::loadFolders (const juce::FileSearchPath& folders)
 {
     const Lock l (mutex);
+    std::set<std::string> chosen;   // the bundles in the folders, as lilv names them (links followed)
 
     for (int i = 0; i < folders.getNumPaths(); ++i)
     {
         for (const auto& entry : juce::RangedDirectoryIterator (folders[i], false, "*", juce::File::findDirectories))
         {
-            const auto bundle = entry.getFile();
+            const auto bundle = entry.getFile().getLinkedTarget();
             const auto folder = bundle.getFullPathName().toStdString();
 
-            if (bundlesRead.count (folder) != 0 || ! bundle.getChildFile ("manifest.ttl").existsAsFile())
+            if (! bundle.getChildFile ("manifest.ttl").existsAsFile())
+                continue;
+
+            chosen.insert (folder);
+
+            if (bundlesRead.count (folder) != 0)
                 continue;
 
             bundlesRead.insert (folder);
@@ -112,14 +118,9 @@ juce::StringArray Lv2World::loadFolders (const juce::FileSearchPath& folders)
     LILV_FOREACH (plugins, i, plugins)
     {
         const auto* plugin = lilv_plugins_get (plugins, i);
-        const juce::File bundle (juce::String::fromUTF8 (folderOf (lilv_plugin_get_bundle_uri (plugin)).c_str()));
 
-        for (int f = 0; f < folders.getNumPaths(); ++f)
-            if (bundle.isAChildOf (folders[f]))
-            {
-                found.add (juce::String::fromUTF8 (lilv_node_as_uri (lilv_plugin_get_uri (plugin))));
-                break;
-            }
+        if (chosen.count (folderOf (lilv_plugin_get_bundle_uri (plugin))) != 0)
+            found.add (juce::String::fromUTF8 (lilv_node_as_uri (lilv_plugin_get_uri (plugin))));
     }
 
     return found;

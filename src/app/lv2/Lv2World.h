@@ -37,8 +37,8 @@ public:
     /** The plug-in of that URI among the bundles read so far, or null. Takes the lock. */
     const LilvPlugin* findPlugin (const juce::String& uri);
 
-    /** Reads the bundles of these folders that are not read yet (each "*.lv2" folder holding a
-        manifest) and returns the URIs of the plug-ins whose bundles lie in the folders. */
+    /** Reads the bundles of these folders that are not read yet (each folder holding a
+        manifest, or a link to one) and returns the URIs of the plug-ins of those bundles. */
     juce::StringArray loadFolders (const juce::FileSearchPath& folders);
 
     /** The folders the world was loaded from: `LV2_PATH` when set, else the usual ones. */

@@ -59,6 +59,7 @@ TEST (Lv2Editors, OpenRunAndCloseWithoutACrashOrOfferTheGenericEditorWithAReason
         auto* plugin = dynamic_cast<Lv2PluginInstance*> (node.getProcessor());
         ASSERT_NE (plugin, nullptr);
         const auto why = Lv2PluginEditor::whyNoOwnUi (*plugin);
+        EXPECT_EQ (plugin->hasEditor(), why.isEmpty()) << "a plug-in offers an editor of its own only when it has one to show";
 
         if (own)
             ++ownUi;
