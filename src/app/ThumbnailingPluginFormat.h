@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "app/Snapshots.h"
+#include "app/lv2/Lv2PluginFormat.h"
 #include "engine/ThreadChecks.h"
 
 namespace deduvave
@@ -79,6 +80,6 @@ private:
 };
 
 using VST3PluginFormatEx = ThumbnailingPluginFormat<juce::VST3PluginFormat>;
-using LV2PluginFormatEx  = ThumbnailingPluginFormat<juce::LV2PluginFormat>;
+using LV2PluginFormatEx  = ThumbnailingPluginFormat<Lv2PluginFormat>;
 
 } // namespace deduvave

@@ -234,6 +234,15 @@ void BlockStateFormat::refused (const juce::String& name, const juce::var& value
                          + "; kept " + settingText (kept));
 }
 
+void BlockStateFormat::refusedState (const juce::String& why)
+{
+    if (auto* refusals = innermostRefusals; refusals != nullptr && ! refusals->names.contains ({}))
+    {
+        refusals->names.add ({});
+        refusals->notes.add ("its saved state was refused: " + why + "; it keeps its settings, and saving writes the state back as it was");
+    }
+}
+
 void BlockStateFormat::refusedOutside (const juce::String& name, const juce::var& value, int kept, int low, int high)
 {
     if (innermostRefusals != nullptr)

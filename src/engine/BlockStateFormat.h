@@ -91,6 +91,10 @@ public:
         thread; otherwise nothing. */
     static void refused (const juce::String& name, const juce::var& value, const juce::var& kept, const juce::String& why);
 
+    /** A block refused its whole saved state for the reason given ("the state's text is cut
+        short"); it keeps its settings and the state for saving. Noted like refused(). */
+    static void refusedState (const juce::String& why);
+
     /** refused() for a whole number read outside low..high (or no number at all). */
     static void refusedOutside (const juce::String& name, const juce::var& value, int kept, int low, int high);
 

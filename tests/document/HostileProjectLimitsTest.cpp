@@ -2,6 +2,7 @@
 // many attributes on one block, macros nested deep or inside each other, huge preset and tab
 // lists, many wires at one pin, long labels, many texts nested just under the limit.
 
+#include "app/lv2/Lv2PluginFormat.h"
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
 #include "document/ProjectFile.h"
@@ -407,7 +408,7 @@ TEST (HostileProjectLimits, APipeDroppedAsAPlugInIsNeverWaitedOn)
 {
     DocumentFixture f;
     f.formats.addFormat (new juce::VST3PluginFormat());
-    f.formats.addFormat (new juce::LV2PluginFormat());
+    f.formats.addFormat (new Lv2PluginFormat());
 
     for (const auto* name : { "dropped.vst3", "dropped.so" })
     {

@@ -5,6 +5,7 @@
 // the files are those of the whole run), for runs split over processes; DEDUVAVE_FUZZ_SEED
 // picks another set of files (shard k mutates with seed + k).
 
+#include "app/lv2/Lv2PluginFormat.h"
 #include "support/GraphHarness.h"
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
@@ -216,7 +217,7 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
 {
     DocumentFixture f;
     f.formats.addFormat (new juce::VST3PluginFormat());
-    f.formats.addFormat (new juce::LV2PluginFormat());
+    f.formats.addFormat (new Lv2PluginFormat());
 
     const std::vector<Bytes> seeds { everyKindProject (f), handWrittenProject (f), macrosAndLinksProject (f),
                                      test::sourceFolder().getChildFile ("resources/Resources/Examples/Welcome.ndg")

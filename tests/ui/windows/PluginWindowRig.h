@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/lv2/Lv2PluginFormat.h"
 #include "document/DocumentFixture.h"
 #include "ui/windows/EditorTestProcessor.h"
 #include "document/GraphTestHelpers.h"
@@ -86,7 +87,7 @@ struct PluginWindowRig
     {
         if (lv2 == nullptr)
         {
-            lv2 = new juce::LV2PluginFormat();
+            lv2 = new Lv2PluginFormat();
             f.formats.addFormat (lv2);
         }
 
@@ -104,7 +105,7 @@ struct PluginWindowRig
     std::unique_ptr<PluginWindows> windows;
     GraphHolderDocument* installedOn = nullptr;
     juce::VST3PluginFormat* vst3 = nullptr;
-    juce::LV2PluginFormat* lv2 = nullptr;
+    Lv2PluginFormat* lv2 = nullptr;
 };
 
 } // namespace deduvave::test
