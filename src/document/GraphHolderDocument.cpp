@@ -251,12 +251,20 @@ juce::Result GraphHolderDocument::writeProjectFile (const juce::File& file)
         alertUser (TRANS ("Some of the project was left out of the file"), leftOut.joinIntoString ("\n"));
 
     // Trusted as written when every script in it, its presets' included, may run here already:
-    // saving must not turn a script from elsewhere into a trusted one.
-    if (written.wasOk() && everyScriptMayRun())
+    // saving must not turn a script from elsewhere into a trusted one. Otherwise the file now
+    // holds what was written here: a later Trust is about these bytes.
+    if (written.wasOk())
     {
-        ProjectTrust (userSettings()).trust (file, hash.finish());
-        scriptsTrusted = true;
-        openedHash = {};
+        const auto writtenHash = hash.finish();
+        if (everyScriptMayRun())
+        {
+            ProjectTrust (userSettings()).trust (file, writtenHash);
+            scriptsTrusted = true;
+        }
+        else if (file == getFile())
+        {
+            openedHash = writtenHash;
+        }
     }
     return written;
 }
@@ -317,11 +325,13 @@ void GraphHolderDocument::notePresetScripts()
 void GraphHolderDocument::trustScripts()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
-    // What is trusted is what was read and asked about, not what the file holds now.
-    if (getFile() != juce::File() && openedHash.isNotEmpty())
-        ProjectTrust (userSettings()).trust (getFile(), openedHash);
     scriptsTrusted = true;
     ScriptHold::release (scriptsOrigin);
+
+    // The file is trusted as it was read and asked about (or written here since), not as it is
+    // now; and only when nothing in the project waits any longer, from this file or another.
+    if (getFile() != juce::File() && openedHash.isNotEmpty() && everyScriptMayRun())
+        ProjectTrust (userSettings()).trust (getFile(), openedHash);
 }
 
 bool GraphHolderDocument::isFileTrusted (const juce::File& file, const juce::String& contentHash) const

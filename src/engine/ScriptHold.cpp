@@ -122,7 +122,8 @@ namespace
         g.order.push_back (hash);
         g.heldFrom.erase (hash);
 
-        for (auto it = g.order.begin(); g.order.size() > ScriptHold::maxKept && it != g.order.end();)
+        // The text just run stays, whatever the others are.
+        for (auto it = g.order.begin(); g.order.size() > ScriptHold::maxKept && it != g.order.end() - 1;)
         {
             if (isCarried (g, *it))
                 ++it;

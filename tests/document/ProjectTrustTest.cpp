@@ -321,9 +321,11 @@ TEST (ProjectTrust, ASaveIsRememberedByTheBytesItWroteAndAFailedSaveByNone)
 
 TEST (ProjectTrust, TheQuestionGoesThroughTheWindowHostWhenNobodyElseAsks)
 {
+    // A script no other test runs: the scripts trusted or compiled here stay known.
+    const auto foreignScript = juce::String (trustScript).replace ("0.25", "0.0625");
     DocumentFixture f;
     f.doc->askToTrustScripts = nullptr;
-    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("foreign.ndg", trustTestProject())).wasOk());
+    ASSERT_TRUE (f.open (*f.doc, f.writeFile ("foreign.ndg", trustTestProject ("x", foreignScript.toRawUTF8()))).wasOk());
     EXPECT_EQ (f.windows.trustAsked, juce::StringArray ({ "foreign.ndg" }));
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

@@ -216,6 +216,14 @@ TEST (LuaBlocks, StateRoundTripsTheScriptItsDataAndTheParameters)
     EXPECT_TRUE ((bool) block.getProperty ("ShowMenu"));
 }
 
+/** The state handed over as a project trusted here hands it (a state from elsewhere waits for
+    the user: ScriptHold). */
+void restoreTrusted (juce::AudioProcessor& block, const void* data, int size)
+{
+    const ScriptHold::Scope trusted ("trusted.ndg", true);
+    block.setStateInformation (data, size);
+}
+
 // The state as the documented layout gives it, written byte by byte.
 juce::MemoryBlock handWrittenLuaState (int n, double value, const char* script, const char* data, juce::uint8 tab, bool withXml)
 {
@@ -256,7 +264,7 @@ TEST (LuaBlocks, AHandWrittenStateLoadsAndADamagedOneLeavesTheBlockRunning)
         auto& block = luaBlockOf (rig);
         const auto state = handWrittenLuaState (130, 0.25, "seen = ''\nfunction script_loadData (t) seen = t end\n"
                                                            "function script_saveData () return seen end", "from the file", 0xFF, true);
-        block.setStateInformation (state.getData(), (int) state.getSize());
+        restoreTrusted (block, state.getData(), (int) state.getSize());
         EXPECT_TRUE (block.getLink().isCompiled()) << block.getLink().getLog();
         EXPECT_EQ (block.getParameterValue (126), 0.25);
         EXPECT_EQ (block.getLink().callSaveData(), "from the file");
@@ -267,7 +275,7 @@ TEST (LuaBlocks, AHandWrittenStateLoadsAndADamagedOneLeavesTheBlockRunning)
         auto& block = luaBlockOf (rig);
         block.setParameterValue (110, 0.125);
         const auto state = handWrittenLuaState (100, 7.0, "", "", 7, false);   // out of range, fewer values
-        block.setStateInformation (state.getData(), (int) state.getSize());
+        restoreTrusted (block, state.getData(), (int) state.getSize());
         EXPECT_EQ (block.getParameterValue (0), 1.0);
         EXPECT_EQ (block.getParameterValue (110), 0.125);
     }
@@ -277,7 +285,7 @@ TEST (LuaBlocks, AHandWrittenStateLoadsAndADamagedOneLeavesTheBlockRunning)
     {
         FamilyRig rig ("LUA Script");
         auto& block = luaBlockOf (rig);
-        block.setStateInformation (good.getData(), cut);
+        restoreTrusted (block, good.getData(), cut);
         EXPECT_TRUE (block.getLink().isCompiled()) << cut;
         rig.source->setLevel (0, 0.5f);
         rig.render (rig.setup.preparedBlockSize());
@@ -302,7 +310,7 @@ TEST (LuaBlocks, AScriptOrDataThatIsNoTextCountsAsDamagedAndWhatTheBlockSavesRea
         FamilyRig rig ("LUA Script");
         auto& block = luaBlockOf (rig);
         const auto defaultScript = block.getLink().getCode();
-        block.setStateInformation (c.state.getData(), (int) c.state.getSize());
+        restoreTrusted (block, c.state.getData(), (int) c.state.getSize());
         EXPECT_EQ (block.getLink().getCode() == defaultScript, c.keepsDefaultScript) << block.getLink().getCode();
         EXPECT_TRUE (block.getLink().isCompiled()) << block.getLink().getLog();
         EXPECT_EQ (block.getLink().getSavedData(), "");

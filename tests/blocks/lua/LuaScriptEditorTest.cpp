@@ -127,10 +127,20 @@ TEST (LuaScriptEditor, CompilingFromTheWindowChangesWhatTheBlockDoesAndShowsErro
     f.rig->render (f.rig->setup.preparedBlockSize() * 2);
     EXPECT_FLOAT_EQ (f.rig->audioOut (0).back(), 0.25f);
 
-    // Closing keeps an edit that was not compiled with the block.
+    // Closing keeps an edit that was not compiled as the block's draft: the block runs on what it
+    // ran, and the window shows the draft again, waiting for Compile.
+    const auto running = f.block().getLink().getCode();
     editor.getDocument().replaceAllContent ("-- kept\n");
     f.editor.reset();
+    EXPECT_EQ (f.block().getLink().getCode(), running);
+    EXPECT_EQ (f.block().getDraft(), "-- kept\n");
+    EXPECT_FLOAT_EQ ((f.rig->render (f.rig->setup.preparedBlockSize()), f.rig->audioOut (0).back()), 0.25f);
+    auto& again = f.open();
+    EXPECT_EQ (again.getDocument().getAllContent(), "-- kept\n");
+    EXPECT_TRUE (f.window().getBottomPane().getCompileButton().isVisible());
+    again.compile();
     EXPECT_EQ (f.block().getLink().getCode(), "-- kept\n");
+    EXPECT_EQ (f.block().getDraft(), "");
 }
 
 TEST (LuaScriptEditor, TheTokeniserColoursLuaAsWritten)
