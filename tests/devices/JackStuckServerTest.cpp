@@ -6,6 +6,7 @@
 #include "engine/FullAudioProcessorPlayer.h"
 #include "support/StuckTestAlarm.h"
 #include "support/BuildFolders.h"
+#include "support/Installed.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -88,7 +89,7 @@ private:
 };
 
 #define SKIP_WITHOUT_SERVER(server) \
-    if (! (server).whyItCannotRun().isEmpty()) GTEST_SKIP() << (server).whyItCannotRun()
+    DEDUVAVE_SKIP_UNLESS_INSTALLED ((server).whyItCannotRun().isEmpty(), (server).whyItCannotRun())
 
 /** A manager with the JACK type on the test's server, then the silent device. */
 class JackOnTestServer : public DeviceManager
