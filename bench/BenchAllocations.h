@@ -22,7 +22,12 @@ void* operator new (std::size_t size)
 }
 
 void* operator new[] (std::size_t size)                 { return operator new (size); }
+// The operator new above takes its memory from malloc, so free is its match; GCC sees only the
+// operator's name where it inlines a delete and calls the pair mismatched.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete (void* p) noexcept                 { std::free (p); }
 void operator delete[] (void* p) noexcept               { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept    { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept  { std::free (p); }
+#pragma GCC diagnostic pop

@@ -1,22 +1,11 @@
 #include "catalogue/BlockTilePainter.h"
 #include "catalogue/BlockRoles.h"
 #include "catalogue/BlockCatalogue.h"
+#include "engine/BlockCategories.h"
 #include "look/IconFactory.h"
 
 namespace deduvave
 {
-
-namespace
-{
-    const juce::Colour inputColour  = juce::Colour::fromString ("#ff4D6A75");
-    const juce::Colour outputColour = juce::Colour::fromString ("#ffC65A3C");
-
-    bool isDeviceCategory (const juce::String& category)
-    {
-        return category == "MIDI Input" || category == "MIDI Output"
-            || category == "Audio Input" || category == "Audio Output" || category == "Parameters";
-    }
-}
 
 juce::Font BlockTilePainter::getFont()
 {
@@ -38,36 +27,13 @@ int BlockTilePainter::getTileX (const juce::String& name, const juce::Rectangle<
 
 juce::Colour BlockTilePainter::getStripColour (const juce::String& name, const juce::String& category)
 {
-    if (category == "MIDI Input")       return inputColour;
-    if (category == "MIDI Output")      return outputColour;
-    if (category == "Audio Input")      return inputColour;
-    if (category == "Audio Output")     return outputColour;
-    if (category == "MIDI Transformer") return juce::Colour::fromString ("#ff1C5741");
-    if (category == "MIDI Generator")   return juce::Colour::fromString ("#ffDEAF3A");
-    if (category == "MIDI Monitor")     return juce::Colour::fromString ("#ffF2E1AB");
-    if (category == "External")         return juce::Colours::darkgrey;
-
-    // Macro ports and teleports are coloured as inputs or outputs by their roles.
-    const auto role = BlockRoles::ofType (name);
-    if (takesFromElsewhere (role))
-        return inputColour;
-    if (givesToElsewhere (role))
-        return outputColour;
-
-    if (category == "Macro")      return juce::Colour::fromString ("#ff957dad");
-    if (category == "MIDI Logic") return juce::Colour::fromString ("#ff723e19");
-    if (category == "Audio")      return juce::Colour::fromString ("#ffAA1111");
-
-    return juce::Colours::lightgrey;
+    return juce::Colour (BlockCategories::startingArgb (category, BlockRoles::ofType (name)));
 }
 
 juce::String BlockTilePainter::getIconKey (const juce::String& name, const juce::String& category)
 {
-    if (isDeviceCategory (category))
-        return category;
-
-    if (category == "External")
-        return "External";
+    if (const auto icon = BlockCategories::iconOf (category); icon.isNotEmpty())
+        return icon;
 
     const auto* row = BlockCatalogue::findRow (name);
     return row != nullptr ? juce::String (row->iconKey) : juce::String();

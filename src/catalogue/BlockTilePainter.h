@@ -22,11 +22,12 @@ public:
     /** The tile's left edge within the bounds. */
     static int getTileX (const juce::String& name, const juce::Rectangle<int>& bounds, bool centred);
 
-    /** The lower strip's colour: by category, by the macro and teleport block names, then by category again. */
+    /** The lower strip's colour: the category's, or an input's or output's for the macro's
+        ports, Send and Receive (BlockCategories::startingArgb). */
     static juce::Colour getStripColour (const juce::String& name, const juce::String& category);
 
-    /** The icon key of a tile: the device category, "External", or the block type's own
-        (empty for a type without a drawing). */
+    /** The icon key of a tile: its category's (the device categories, "External"), else the
+        block type's own (empty for a type without a drawing). */
     static juce::String getIconKey (const juce::String& name, const juce::String& category);
 
     static juce::Font getFont();

@@ -2,6 +2,7 @@
 
 #include "document/GraphHolderDocument.h"
 #include "document/ProjectXmlHelpers.h"
+#include "document/ProjectReader.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/ThreadChecks.h"
 #include "engine/NodeProperties.h"

@@ -8,6 +8,7 @@
 #include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
+#include "engine/BlockCategories.h"
 #include "engine/BlockLabel.h"
 #include "engine/BlockStateFormat.h"
 #include "engine/GraphRole.h"
@@ -120,7 +121,7 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
     if (! readPluginDescription (element, description))
         return {};
 
-    const bool isDevice = isDeviceCategory (description.category);
+    const bool isDevice = BlockCategories::isDevice (description.category);
 
     if (isDevice && description.pluginFormatName == "Internal")
         description.pluginFormatName = "I/O";

@@ -84,13 +84,6 @@ bool readPluginDescription (const juce::XmlElement& filter, juce::PluginDescript
     return false;
 }
 
-bool isDeviceCategory (const juce::String& category)
-{
-    return category.startsWith ("MIDI Input") || category.startsWith ("MIDI Output")
-        || category.startsWith ("Audio Input") || category.startsWith ("Audio Output")
-        || category == "Parameters";
-}
-
 bool isNodeKey (const juce::String& name)
 {
     // Made once, looked up by hash: a project's open asks this for every attribute of every block.

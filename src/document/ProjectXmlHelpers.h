@@ -84,10 +84,6 @@ namespace ProjectXmlHelpers
     /** The description from the first child that JUCE accepts as "PLUGIN". */
     bool readPluginDescription (const juce::XmlElement& filter, juce::PluginDescription& result);
 
-    /** Categories that mark a device node: prefixes "MIDI Input", "MIDI Output",
-        "Audio Input", "Audio Output", or exactly "Parameters". */
-    bool isDeviceCategory (const juce::String& category);
-
     /** 2 without editor and parameters; 0 for internal blocks and device nodes; else 1. */
     GraphEditorType editorKindFor (juce::AudioPluginInstance& instance);
 

@@ -83,7 +83,9 @@ TEST (DesktopClosedMenu, WhatAClosedMenuCoveredIsDrawnAgainWithoutTheMouseMoving
             }
             EXPECT_TRUE (escaped) << "the menu closed by itself each time it opened";
             if (letter == 'b')
+            {
                 EXPECT_TRUE (writePng (grabScreen (shown), getPictureFolder().getChildFile ("mainwindow-after-closed-menu.png")));
+            }
         }
         window.setLookAndFeel (nullptr);
     }
@@ -194,8 +196,10 @@ TEST (DesktopClosedMenu, WhatADragImageCoveredIsDrawnAgainWhenTheDragEnds)
         EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, covered) < 0.03f; }, 20000, 50))
             << "the drag image is still drawn where it was let go";
         if (! c.onCanvas)
+        {
             EXPECT_TRUE (pumpUntil ([&] { return staleShare (window, list.getScreenBounds()) < 0.03f; }, 20000, 50))
                 << "the image that slid back is still drawn";
+        }
         EXPECT_TRUE (writePng (grabScreen (window.getScreenBounds()),
                                getPictureFolder().getChildFile (juce::String ("mainwindow-after-drag-") + c.name + ".png")));
     }

@@ -223,7 +223,9 @@ TEST (DesktopCustomTabLock, ANewProjectClosesTheTabsOfTheOldOneWithTheirEditors)
     UserInput::key (rig.root(), MainWindowRig::ctrl ('n'));
     pumpUntil ([&] { return rig.window->getSaveQuestion().getOpenQuestion() != nullptr || rig.pluginWindows->getNumDockedEditors() == 0; });
     if (rig.window->getSaveQuestion().getOpenQuestion() != nullptr)
+    {
         ASSERT_TRUE (rig.answer ("Discard"));
+    }
     deliverPendingMessages();
     EXPECT_EQ (rig.pluginWindows->getNumDockedEditors(), 0);
     EXPECT_EQ (rig.tabs().getNumTabs(), 1);

@@ -120,7 +120,7 @@ TEST (DesktopDeviceWires, PinsFollowTheDeviceChannelsAndTheirWiresGoAndComeBack)
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    for (const auto [orientation, compact] : { std::pair (0, false), std::pair (1, false), std::pair (0, true), std::pair (1, true) })
+    for (const auto& [orientation, compact] : { std::pair (0, false), std::pair (1, false), std::pair (0, true), std::pair (1, true) })
     {
         SCOPED_TRACE (juce::String (orientation == 0 ? "vertical" : "horizontal") + (compact ? ", compact" : ""));
         // Settings of their own: the channels chosen below are kept for the next start.

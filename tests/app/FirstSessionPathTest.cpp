@@ -17,6 +17,7 @@
 #include "ui/workspace/PropertiesComp.h"
 #include "ui/workspace/SettingsSidePanel.h"
 #include "support/BuildFolders.h"
+#include "support/Installed.h"
 
 namespace deduvave::test
 {
@@ -371,8 +372,7 @@ TEST (DesktopFirstSession, AFirstEveningIsKeptWholeAcrossSaveQuitAndRestart)
         GTEST_SKIP() << "no display";
 
     FramingWindowManager manager;
-    if (! manager.running)
-        GTEST_SKIP() << "no window manager to frame the window (openbox)";
+    DEDUVAVE_SKIP_UNLESS_INSTALLED (manager.running, "no window manager to frame the window (openbox)")
 
     FirstSession user;
     ASSERT_TRUE (FramingWindowManager::frames (*user.window));

@@ -2,6 +2,7 @@
 #include "app/OutOfProcessScanner.h"
 #include "engine/AudioGraphIOProcessor.h"
 #include "support/GraphHarness.h"
+#include "support/Installed.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -81,8 +82,7 @@ std::pair<double, double> playThrough (const juce::String& formatName, const juc
 TEST (HostedPluginAudio, Vst3PluginProcessesAudioInTheGraph)
 {
     const juce::File bundle ("/usr/lib/vst3/ZamAutoSat.vst3");
-    if (! bundle.isDirectory())
-        GTEST_SKIP() << "zam-plugins is not installed";
+    DEDUVAVE_SKIP_UNLESS_INSTALLED (bundle.isDirectory(), "zam-plugins is not installed")
 
     const auto [inputRms, outputRms] = playThrough ("VST3", bundle.getFullPathName());
     EXPECT_NEAR (inputRms, 0.3536, 0.01);
@@ -92,8 +92,7 @@ TEST (HostedPluginAudio, Vst3PluginProcessesAudioInTheGraph)
 
 TEST (HostedPluginAudio, Lv2PluginProcessesAudioInTheGraph)
 {
-    if (! juce::File ("/usr/lib/lv2/eg-amp.lv2").isDirectory())
-        GTEST_SKIP() << "lv2-examples is not installed";
+    DEDUVAVE_SKIP_UNLESS_INSTALLED (juce::File ("/usr/lib/lv2/eg-amp.lv2").isDirectory(), "lv2-examples is not installed")
 
     // eg-amp at its default gain of 0 dB passes the sine unchanged.
     const auto [inputRms, outputRms] = playThrough ("LV2", "http://lv2plug.in/plugins/eg-amp");

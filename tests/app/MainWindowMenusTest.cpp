@@ -877,7 +877,9 @@ TEST (DesktopMainWindow, TheProjectKeepsTheWindowStateMaximisedIncluded)
 
         EXPECT_EQ (rig.window->isFullScreen(), c.fullScreen);
         if (! c.fullScreen)
+        {
             EXPECT_EQ (rig.window->getBounds(), c.bounds);
+        }
 
         // Saved straight away, the project holds where the window really is.
         const auto saved = rig.folder.getChildFile ("saved.ndg");

@@ -292,7 +292,9 @@ TEST (DesktopPluginScan, ThumbnailScanCapturesTheEditorAndCancelInTheChooserEnds
     EXPECT_TRUE (thumbnail.existsAsFile()) << thumbnail.getFullPathName();
     for (int row = 0; row < rig.rows(); ++row)
         if (rig.manager().getCellText (row, BlocksManager::nameColumn) == type.name)
+        {
             EXPECT_EQ (rig.manager().getCellText (row, BlocksManager::thumbnailColumn), "x");
+        }
 
     // A file dropped on the manager is added without a thumbnail, even after a thumbnail scan.
     rig.list.clear();
@@ -348,7 +350,9 @@ TEST (DesktopPluginScan, ThumbnailScanNamesThePluginsItMadeNoThumbnailForAndWhy)
             // though the capture waits for the editor's turns to paint); then the summary must
             // say that, not something else.
             if (! rig.dataFolder.getChildFile (Snapshots::fileNameForPlugin (type)).existsAsFile())
+            {
                 EXPECT_TRUE (message.contains ("\nZamComp: its editor showed nothing but a blank picture")) << message;
+            }
         }
     // On a loaded machine the compressor's own scan now and then does not come back (seen once
     // in a full parallel run, never alone): then it is not listed, and the summary must name it

@@ -25,7 +25,9 @@ TEST (ReadmePicture, IsTheMainWindowWithTheExampleProject)
     EXPECT_TRUE (writePng (shot, getPictureFolder().getChildFile ("readme-main-window.png")));
 
     if (juce::SystemStats::getEnvironmentVariable ("DEDUVAVE_WRITE_DOCS", {}) == "1")
+    {
         ASSERT_TRUE (writePng (shot, kept));
+    }
 
     const auto picture = juce::ImageFileFormat::loadFrom (kept);
     ASSERT_TRUE (picture.isValid()) << "docs/images/main-window.png is missing or no picture";

@@ -8,6 +8,7 @@
 #include "engine/AudioGraphIOProcessor.h"
 #include "MainWindowRig.h"
 #include "support/GraphHarness.h"
+#include "support/Installed.h"
 
 #include <cmath>
 
@@ -48,8 +49,7 @@ TEST (DesktopScannedPlugin, AScannedPluginIsInTheBlocksMenuAndPlaysFromTheCanvas
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
     const juce::File installed ("/usr/lib/vst3/ZamAutoSat.vst3");
-    if (! installed.isDirectory())
-        GTEST_SKIP() << "zam-plugins is not installed";
+    DEDUVAVE_SKIP_UNLESS_INSTALLED (installed.isDirectory(), "zam-plugins is not installed")
 
     // The folder the user scans: a link to one installed plug-in.
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)

@@ -143,8 +143,10 @@ TEST (ScriptHostRequests, CallsFromTheAudioThreadAllocateNothingThereAndActOnThe
     // add_block chose its place on the message thread, inside the window as on it.
     for (auto* block : rig.canvas().getBlocks())
         if (block->getNodeId().uid > rig.script)
+        {
             EXPECT_TRUE (rig.canvas().getLocalBounds().expanded (200).contains (block->getBounds().getCentre()))
                 << block->getBounds().toString();
+        }
     rig.lua().getLink().collectAudioThreadReports();
     EXPECT_FALSE (rig.lua().getLink().getLog().contains ("refused")) << rig.lua().getLink().getLog();
     EXPECT_EQ (rig.lua().getLink().getRefusedHostCalls(), 0);

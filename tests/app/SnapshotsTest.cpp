@@ -340,7 +340,9 @@ TEST (DesktopSnapshots, ACaptureThatMakesNoThumbnailSaysWhy)
         const auto result = captureFromWorker (rig.snapshots, instance, true);
         EXPECT_EQ (result.failed(), c.says != nullptr) << result.getErrorMessage();
         if (c.says != nullptr)
+        {
             EXPECT_EQ (result.getErrorMessage(), c.says);
+        }
         EXPECT_EQ (rig.temp.folder.getNumberOfChildFiles (juce::File::findFiles), c.says == nullptr ? 1 : 0);
         EXPECT_EQ (instance.getActiveEditor(), nullptr);
     }

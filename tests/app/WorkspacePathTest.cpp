@@ -15,7 +15,7 @@ namespace deduvave::test
 
 namespace
 {
-    const juce::KeyPress ctrl (int key)   { return juce::KeyPress (key, juce::ModifierKeys::commandModifier, 0); }
+    const juce::KeyPress commandKey (int key)   { return juce::KeyPress (key, juce::ModifierKeys::commandModifier, 0); }
 
     struct Session
     {
@@ -110,7 +110,7 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
 
         // The channel filter's editor, docked: click the block, ctrl+T.
         user.clickBlock (filter);
-        user.key (ctrl ('t'));
+        user.key (commandKey ('t'));
         ASSERT_EQ (user.tabs().getNumTabs(), 2);
         EXPECT_EQ (user.tabs().getTabName (1), "Channel filter") << "the block's label";
         EXPECT_EQ (user.tabs().getCurrentTabIndex(), 1);
@@ -120,7 +120,7 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
         user.screenshot ("2-editor-tab");
 
         // Back on the canvas, a double click on the block sends the editor into a window.
-        user.key (ctrl ('1'));
+        user.key (commandKey ('1'));
         EXPECT_EQ (user.tabs().getCurrentTabIndex(), 0);
         UserInput::doubleClick (*user.canvas().findBlock (filter), user.blockTitle (filter));
         deliverPendingMessages();
@@ -137,7 +137,7 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
         EXPECT_TRUE (user.windows->findDockedEditor (filter)->isShowing());
 
         // A custom tab ("+"), framing a copy of each of two blocks pasted where the user clicked.
-        user.key (ctrl ('1'));
+        user.key (commandKey ('1'));
         user.key (juce::KeyPress ('+'));
         ASSERT_EQ (user.tabs().getNumTabs(), 3);
         EXPECT_EQ (user.tabs().getTabName (2), "Custom");
@@ -147,14 +147,14 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
         const std::pair<NodeID, juce::Point<int>> copies[] = { { filter, { 200, 160 } }, { velocity, { 620, 200 } } };
         for (auto [id, where] : copies)
         {
-            user.key (ctrl ('1'));
+            user.key (commandKey ('1'));
             user.clickBlock (id);
-            user.key (ctrl ('c'));
-            user.key (ctrl ('3'));
+            user.key (commandKey ('c'));
+            user.key (commandKey ('3'));
             ASSERT_EQ (user.tabs().getCurrentMultiEditor(), multi);
             UserInput::click (user.tabs(), where);
             const auto before = user.graph().getNumNodes();
-            user.key (ctrl ('v'));
+            user.key (commandKey ('v'));
             EXPECT_EQ (user.graph().getNumNodes(), before + 1);
         }
         ASSERT_EQ (multi->shells.size(), 2);
@@ -190,7 +190,7 @@ TEST (DesktopWorkspacePath, DockUndockFrameTwoEditorsSaveAndReopen)
         namesAtSave = user.tabs().getTabNames();
         for (auto* shell : multi->shells)
             framesAtSave.add (shell->getBounds());
-        user.key (ctrl ('s'));
+        user.key (commandKey ('s'));
         ASSERT_TRUE (pumpUntil ([&] { return ! user.window->getDocument()->hasChangedSinceSaved(); }));
     }
 
@@ -238,8 +238,8 @@ TEST (DesktopWorkspacePath, WorkspaceInEachColourTheme)
             Session user (settings, project);
             user.window->setLookAndFeel (&look);
             user.clickBlock (user.nodeNamed ("MIDI Velocity Amplifier"));
-            user.key (ctrl ('t'));
-            user.key (ctrl ('1'));
+            user.key (commandKey ('t'));
+            user.key (commandKey ('1'));
             deliverPendingMessages();
 
             const auto image = user.window->createComponentSnapshot (user.window->getLocalBounds());

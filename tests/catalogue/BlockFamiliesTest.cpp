@@ -147,7 +147,9 @@ TEST (BuiltTypes, DocsListEveryBuiltTypeWithItsHelp)
 
     for (const auto& name : builtNames)
         if (! isUnlisted (name))
+        {
             EXPECT_TRUE (listed.contains ("| " + escapedForTable (name) + " |")) << "docs/blocks.md lacks \"" << name << "\"";
+        }
     EXPECT_EQ (listed, expected) << "docs/blocks.md's block list differs from the catalogue; "
                                     "DEDUVAVE_WRITE_DOCS=1 writes it anew";
 }

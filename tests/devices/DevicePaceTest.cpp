@@ -1,6 +1,7 @@
 #include "FakeAudioDevices.h"
 #include "engine/AudioProcessorGraph.h"
 #include "engine/FullAudioProcessorPlayer.h"
+#include "support/Installed.h"
 
 #include <cstdlib>
 
@@ -126,8 +127,8 @@ TEST (DevicePace, SilentDeviceRefusesARateItDoesNotOffer)
 
 TEST (DevicePace, JackServerRunsThroughTheDeviceManager)
 {
-    if (std::getenv ("DEDUVAVE_TEST_JACK") == nullptr)
-        GTEST_SKIP() << "DEDUVAVE_TEST_JACK is not set: no JACK server was started for this run (scripts/test starts one)";
+    DEDUVAVE_SKIP_UNLESS_INSTALLED (std::getenv ("DEDUVAVE_TEST_JACK") != nullptr,
+                                    "DEDUVAVE_TEST_JACK is not set: no JACK server was started for this run (scripts/test starts one)")
 
     DeviceManager dm ({ std::make_shared<VirtualMidiBackend>() });
     dm.setNumChannelsNeeded (2, 2);
@@ -166,7 +167,9 @@ TEST (DevicePace, DefaultStartUpAlwaysRunsADevice)
     EXPECT_EQ (types[2]->getTypeName(), "No audio hardware");
 
     if (types[0]->getDeviceNames().isEmpty() && types[1]->getDeviceNames().isEmpty())
+    {
         EXPECT_EQ (dm.getCurrentAudioDeviceType(), "No audio hardware");
+    }
 }
 
 TEST (DevicePace, TheOneJackTypeIsOurOwn)

@@ -7,6 +7,7 @@
 #include "support/StuckTestAlarm.h"
 #include "support/BuildFolders.h"
 #include "TestJackServer.h"
+#include "support/Installed.h"
 
 #include <csignal>
 #include <fcntl.h>

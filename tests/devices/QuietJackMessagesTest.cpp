@@ -1,4 +1,5 @@
 #include "devices/QuietJackMessages.h"
+#include "support/Installed.h"
 
 #include <gtest/gtest.h>
 #include <dlfcn.h>
@@ -31,8 +32,7 @@ TEST (QuietJackMessages, SilencesTheLibraryWhileItLivesAndPutsBackWhatItFound)
     JackCallbacks jack;
     auto* error = jack.variable ("jack_error_callback");
     auto* info = jack.variable ("jack_info_callback");
-    if (error == nullptr || info == nullptr)
-        GTEST_SKIP() << "the JACK library is not installed";
+    DEDUVAVE_SKIP_UNLESS_INSTALLED (error != nullptr && info != nullptr, "the JACK library is not installed")
 
     const auto errorBefore = *error, infoBefore = *info;
     {

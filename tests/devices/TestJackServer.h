@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Installed.h"
+
 #include "devices/JackCallThread.h"
 
 #include <juce_core/juce_core.h>
@@ -99,6 +101,6 @@ private:
 };
 
 #define SKIP_WITHOUT_SERVER(server) \
-    if (! (server).whyItCannotRun().isEmpty()) GTEST_SKIP() << (server).whyItCannotRun()
+    DEDUVAVE_SKIP_UNLESS_INSTALLED ((server).whyItCannotRun().isEmpty(), (server).whyItCannotRun())
 
 } // namespace deduvave::test

@@ -332,12 +332,16 @@ TEST (GraphHolderDocumentRestore, ABlockWhoseSettingsLiveInItsStateKeepsThem)
         else
         {
             if (path == Path::presetPool)
+            {
                 ASSERT_NE (f.doc->createNodeFromXml (*preset.graphXml.getChildByName ("FILTER"), true, true, preset.uuid).uid, 0u);
+            }
 
             f.doc->restoreFromXmlPreserving (preset.graphXml, preset.uuid);
 
             if (path == Path::presetPool)
+            {
                 EXPECT_EQ (f.constant(), f.doc->getGraph().getNodeForUuid ("k", true, true, preset.uuid));
+            }
         }
 
         const auto name = "path " + std::to_string ((int) path);

@@ -90,11 +90,15 @@ TEST_P (HostileBlockStates, OpenWithTheHostileNumberReplacedSendNoNaNAndReopenTh
     deliverPendingMessages();
 
     if (row.setting != nullptr)
+    {
         EXPECT_EQ ((double) block->getProperty (row.setting), row.kept) << block->getProperty (row.setting).toString();
+    }
 
     // The user learns what the block did not take, and what it holds instead.
     if (row.reported != nullptr)
+    {
         EXPECT_TRUE (doc.getLastLoadProblems().contains (row.reported)) << doc.getLastLoadProblems().joinIntoString ("\n");
+    }
 
     for (auto* parameter : block->getParameters())
         EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (64);
@@ -111,7 +115,9 @@ TEST_P (HostileBlockStates, OpenWithTheHostileNumberReplacedSendNoNaNAndReopenTh
     EXPECT_EQ (sent.nonFinite, 0);
 
     if (block->getNumValueOuts() > 0 && juce::String (row.type) != "Grid")
+    {
         EXPECT_GT (sent.values, 0) << "the block must send something for this test to mean anything";
+    }
 
     graph.releaseResources();
 }

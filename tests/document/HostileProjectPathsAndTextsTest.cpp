@@ -284,8 +284,10 @@ TEST_P (TextsJustOverTheCap, AreRefusedBeforeParsingWhileNamesOpen)
     ASSERT_EQ (result.failed(), c.refused) << result.getErrorMessage();
 
     if (ScopedAllocationCounter::seesMalloc())
+    {
         EXPECT_LT (bytesTaken, c.refused ? fileBytes + fileBytes / 2 : 5 * fileBytes)
             << (c.refused ? "the text was parsed" : "the name took more than a few copies of it");
+    }
 
     if (c.refused)
     {

@@ -7,6 +7,7 @@
 #include "document/LoadProblems.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
+#include "support/Installed.h"
 
 #include <cmath>
 #include <cstring>
@@ -221,8 +222,7 @@ TEST (HostileProject, RealPluginsKeepTheirMainBusesAndRun)
         ++tried;
     }
 
-    if (tried == 0)
-        GTEST_SKIP() << "no zam-plugins VST3 in /usr/lib/vst3 (Debian package zam-plugins)";
+    DEDUVAVE_SKIP_UNLESS_INSTALLED (tried > 0, "no zam-plugins VST3 in /usr/lib/vst3 (Debian package zam-plugins)")
 }
 
 TEST (HostileProject, DamagedStatesNeverReachAStateReader)

@@ -121,7 +121,9 @@ TEST (ProjectElements, HandWrittenFilesReadAsTheWholeParseReadsThem)
         EXPECT_EQ (elements == nullptr, c.how == refused) << c.what;
 
         if (elements != nullptr)
+        {
             EXPECT_EQ (elements->isReadOneAtATime(), c.how == oneAtATime) << c.what;
+        }
     }
 }
 

@@ -125,7 +125,9 @@ TEST (SaveWithinCaps, WhatAnOpenAcceptsSavesToAFileThatOpensToTheSameGraph)
         pumpMessages (2);
 
         if (c.graphKept)
+        {
             EXPECT_EQ (graphWithoutTabs (*again), graphWithoutTabs (doc)) << c.name;
+        }
 
         // What was saved saves again to the same bytes: nothing more is lost.
         ASSERT_TRUE (again->saveDocument (savedAgain).wasOk()) << c.name;

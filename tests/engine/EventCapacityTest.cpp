@@ -130,7 +130,9 @@ TEST (EventCapacity, FloodsAreRefusedAndCountedWithoutAllocatingUntilTheRebuildG
     const auto allocations = allocationsOver (measured, callback);
 
     if (ScopedAllocationCounter::seesMalloc())
+    {
         EXPECT_EQ (allocations, 0u);
+    }
 
     // Each flood keeps what its output holds; the merge has room for what the four hold.
     const auto perFlood = (std::uint32_t) ((flood - midiFit) + (flood - valueFit)) * measured;
@@ -166,7 +168,9 @@ TEST (EventCapacity, FloodsAreRefusedAndCountedWithoutAllocatingUntilTheRebuildG
     const auto allocationsAfterGrowth = allocationsOver (50, callback);
 
     if (ScopedAllocationCounter::seesMalloc())
+    {
         EXPECT_EQ (allocationsAfterGrowth, 0u);
+    }
     EXPECT_EQ (EventCapacity::getTotalRefused(), totalAfterGrowth);
     EXPECT_EQ (sink.lastMidi, 4 * flood);
     EXPECT_EQ (sink.lastValues, 4 * flood);
@@ -213,7 +217,9 @@ TEST (EventCapacity, HostMidiBeyondABufferIsCutAtAWholeEventAndCounted)
     const auto allocations = allocationsOver (50, callback);
 
     if (ScopedAllocationCounter::seesMalloc())
+    {
         EXPECT_EQ (allocations, 0u);
+    }
     EXPECT_EQ (sink.lastMidi, 1 + expectedShort);
     EXPECT_EQ (h.nodeOf (host).getNumRefusedEvents() - before, (std::uint32_t) (500 - expectedShort) * 50);
 }
@@ -245,7 +251,9 @@ TEST (EventCapacity, ValueBuffersOnTheAudioThreadKeepWhatFitsAndCountTheRest)
         }
 
         if (ScopedAllocationCounter::seesMalloc())
+        {
             EXPECT_EQ (allocations, 0u) << c.what;
+        }
         EXPECT_EQ (b.getNumEvents(), c.kept) << c.what;
         EXPECT_EQ (b.getAllocated(), room) << c.what;
         EXPECT_EQ (EventCapacity::getTotalRefused() - before, (std::uint64_t) c.refused) << c.what;
@@ -279,7 +287,9 @@ TEST (EventCapacity, HandedOverMidiWaitsForRoomInOrder)
         const juce::uint8 cc[] { 0xb0, 1, (juce::uint8) (i % 128) };
         ASSERT_TRUE (handOver.post (cc, 3));
         if (i == 600)
+        {
             ASSERT_TRUE (handOver.post (tooLong, (int) sizeof (tooLong)));
+        }
     }
 
     juce::MidiBuffer out;
@@ -302,7 +312,9 @@ TEST (EventCapacity, HandedOverMidiWaitsForRoomInOrder)
     }
 
     if (ScopedAllocationCounter::seesMalloc())
+    {
         EXPECT_EQ (allocations, 0u);
+    }
     EXPECT_EQ (perBlock, (std::vector<int> { midiFit, midiFit, 1000 - 2 * midiFit, 0 }));
     EXPECT_EQ (wrongOrder, 0);
     EXPECT_EQ (EventCapacity::getTotalRefused() - before, 1u);
@@ -346,7 +358,9 @@ TEST (EventCapacity, ThePlayerRendersALongerCallbackInPiecesWithoutGrowing)
     const auto allocations = allocationsOver (20, callback);
 
     if (ScopedAllocationCounter::seesMalloc())
+    {
         EXPECT_EQ (allocations, 0u);
+    }
     EXPECT_EQ (plugin.runs - runsBefore, 20 * 4);   // three whole pieces and the rest, each callback
 
     int wrong = 0;

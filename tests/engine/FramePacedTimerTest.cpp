@@ -31,8 +31,8 @@ namespace
 
 TEST (FramePacedTimer, WithoutFramesItsOwnTimerPacesItUntilStopped)
 {
-    if (FramePacedTimer::isOnFrames())
-        GTEST_SKIP() << "a window drives frames in this program";
+    // A window an earlier test left behind would still drive frames: that is a fault of its own.
+    ASSERT_FALSE (FramePacedTimer::isOnFrames()) << "a window of an earlier test still drives frames";
 
     FramePacedTestTimer timer;
     EXPECT_FALSE (timer.isTimerRunning());
@@ -60,8 +60,7 @@ TEST (DesktopFramePacedTimer, AWindowsFramesPaceItWithNoTimerOfItsOwnAndItsTimer
 {
     if (! test::hasDisplay())
         GTEST_SKIP() << "no display";
-    if (FramePacedTimer::isOnFrames())
-        GTEST_SKIP() << "a window drives frames already";
+    ASSERT_FALSE (FramePacedTimer::isOnFrames()) << "a window of an earlier test still drives frames";
 
     FramePacedTestTimer slow, fast;
     slow.startTimer (40);

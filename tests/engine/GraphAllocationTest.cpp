@@ -466,8 +466,10 @@ TEST (GraphAllocation, WholeWindowsAreHandedOverAndEveryBufferKeepsItsRoom)
             EXPECT_EQ (chain[i]->copied, c.handedOver[i] == 'n' ? measured : 0);
             EXPECT_EQ (chain[i]->copiedIntoOwn, 0);
             if (c.handedOver[i] != 'y')
+            {
                 EXPECT_TRUE (chain[i]->getInternalMidiBuffer (0)->isEmpty());   // the lent storage went back with the events
             EXPECT_TRUE (takesItsWholeInputRoom (*chain[i]));
+            }
         }
     }
 }

@@ -60,7 +60,9 @@ TEST (HandOverPoll, ItsTimerTicksFastWhileWorkComesRestsOtherwiseAndStopsWithThe
     }
 
     if (! othersRetained)
+    {
         EXPECT_FALSE (HandOverPoll::isTimerRunning()) << "nothing left to look at";
+    }
 }
 
 TEST (DesktopHandOverPoll, AWindowOnTheDesktopRunsThePollOnItsFramesAndItsTimerStops)

@@ -196,7 +196,9 @@ TEST (ProcessorWithProperties, ChangingAnExistingPropertyOffTheMessageThreadDoes
             EXPECT_LT ((double) p.calls[i - 1].value, (double) p.calls[i].value);
 
         if (first > 0)
+        {
             EXPECT_GT (p.calls.size(), 100u) << "the queue grew after the first overflow";
+        }
         p.calls.clear();
     }
 }
@@ -251,7 +253,9 @@ TEST (ProcessorWithProperties, ChangesOfManyObjectsArriveBeforeAndAfterEachHasSl
         {
             EXPECT_TRUE (o->calls[i].onMessageThread);
             if (i > 0)
+            {
                 EXPECT_LT ((int) o->calls[i - 1].value, (int) o->calls[i].value);
+            }
         }
         o->calls.clear();
     }

@@ -88,7 +88,7 @@ TEST (RenderSequence, OrderingKeepsTheInsertionRuleOnBranchyGraphs)
     auto& q  = h.add<PassBlock> (0, 1, 0, 0, "Q");
     auto& p2 = h.add<PassBlock> (0, 1, 0, 0, "P2");
     auto& p1 = h.add<PassBlock> (0, 1, 0, 0, "P1");
-    auto& b  = h.add<PassBlock> (0, 1, 0, 0, "B");
+    h.add<PassBlock> (0, 1, 0, 0, "B");   // unwired: it goes last
     h.connect (q, H::midi (0), p1, H::midi (0));
     h.connect (p1, H::midi (0), a, H::midi (0));
     h.connect (p2, H::midi (0), a, H::midi (0));
@@ -417,7 +417,9 @@ TEST (RenderSequence, TheSharedSilentSlotIsNeverWritten)
         if (op.kind == OpKind::copyAudio || op.kind == OpKind::addAudio)
             EXPECT_NE (op.b, 0);
         else if (op.kind == OpKind::clearAudio || op.kind == OpKind::delayAudio || op.kind == OpKind::clearMidi)
+        {
             EXPECT_NE (op.a, 0);
+        }
     (void) noChannels;
 }
 

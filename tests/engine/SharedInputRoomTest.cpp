@@ -121,7 +121,9 @@ TEST (SharedInputRoom, KeepsABufferToItsOwnStorageWhereBorrowingWouldChangeWhatI
         ValueBuffer values (valueRoom);
 
         if (c.lentFirst)
+        {
             ASSERT_TRUE (p.room.lendMidi (&first, 1, held, 4));
+        }
 
         const auto* ownMidi = midi.data.begin();
         const auto* ownValues = values.getData();

@@ -12,10 +12,11 @@ TEST (Str2Int, KnownValuesAndSignedBytes)
     EXPECT_EQ (str2int (nullptr), 5381u);
 
     // A UTF-8 lead byte (195) mixes in -61 sign-extended, not 195.
-    const char text[] = { 'a', (char) 195, 0 };
-    const uint32_t expected = ((5381u * 33u ^ (uint32_t) -61) * 33u) ^ (uint32_t) 'a';
+    static constexpr char text[] = { 'a', (char) 195, 0 };
+    constexpr uint32_t expected = ((5381u * 33u ^ (uint32_t) -61) * 33u) ^ (uint32_t) 'a';
     EXPECT_EQ (str2int (text), expected);
 
+    // Evaluated by the compiler, as in a case label.
     static_assert (deduvave::str2intConst ("abc") == 193415941u);
-    EXPECT_EQ (deduvave::str2intConst (text), expected);
+    static_assert (deduvave::str2intConst (text) == expected);
 }

@@ -186,7 +186,9 @@ TEST (AssetsStore, TheArtworkHasTheTablesEncodingSizeAndFrames)
         EXPECT_EQ (decoded.getWidth(), c.width);
         EXPECT_EQ (decoded.getHeight(), c.height);
         if (juce::String (c.name).startsWith ("Std") && image->format == AssetsStore::FrameStrip)
+        {
             EXPECT_TRUE (decoded.hasAlphaChannel()) << "strips carry alpha";
+        }
     }
 }
 

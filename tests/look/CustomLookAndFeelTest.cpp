@@ -144,7 +144,9 @@ TEST_F (CyanLook, AWideProgressBarFillsAlongItsLengthOthersSpinAndZeroPercentIsH
         const auto image = picture (c.value, 200, 20);
         for (int x = 5; x < 195; x += 10)
             if (x < c.filledUpTo - 3 || x > c.filledUpTo + 3)
+            {
                 EXPECT_TRUE (x < c.filledUpTo ? isRed (image.getPixelAt (x, 3)) : isBlue (image.getPixelAt (x, 3))) << "x " << x;
+            }
         if (c.value == 0.0)
             EXPECT_EQ (countPixels (image, isText, { 4, 4, 192, 12 }), 0) << "\"0%\" is not drawn";
         else
@@ -457,7 +459,9 @@ TEST_F (CyanLook, AlertIconsLieInsideTheirBox)
             look.drawAlertBox (g, alert, alert.getLocalBounds(), noText);
         }
         if (type == juce::MessageBoxIconType::WarningIcon)
+        {
             ASSERT_TRUE (test::writePng (image, test::getPictureFolder().getChildFile ("alert-warning-box.png")));
+        }
 
         const auto box = alert.findColour (juce::AlertWindow::backgroundColourId);
         juce::Rectangle<int> drawn;

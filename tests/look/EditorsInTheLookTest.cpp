@@ -251,7 +251,9 @@ TEST (EditorsInTheLook, BlockEditorsAndDevicesDialogInEachTheme)
 
             for (auto* box : allOf<juce::ComboBox> (*dialog))
                 if (box->isShowing())
+                {
                     EXPECT_EQ (box->findColour (juce::ComboBox::backgroundColourId), widget.contrasting (0.1f)) << themeName;
+                }
 
             auto* inputs = dialog->getMidiInputsList();
             ASSERT_NE (inputs, nullptr);

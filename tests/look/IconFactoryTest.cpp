@@ -187,9 +187,13 @@ TEST (IconFactory, IconsStayLegibleAtSixteenPixels)
                 inked += image.getPixelAt (x, y).getAlpha() > 128 ? 1 : 0;
 
         if (key != "Minus")
+        {
             EXPECT_GT (inked, 20) << key;
+        }
         if (key != "Stop")
+        {
             EXPECT_LT (inked, 230) << key;
+        }
     }
 }
 

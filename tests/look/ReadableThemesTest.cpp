@@ -195,12 +195,16 @@ TEST (ReadableThemes, ColoursMoveOnlyUntilTheyRead)
         EXPECT_EQ (drawn.getAlpha(), colour.getAlpha());
         EXPECT_GE (ColourContrast::ratio (background.overlaidWith (drawn), background), c.ratio);
         if (readBefore)
+        {
             EXPECT_EQ (drawn, colour);
+        }
 
         const auto behind = ColourContrast::backgroundFor (colour, background, c.ratio);
         EXPECT_GE (ColourContrast::ratio (behind.overlaidWith (colour), behind), c.ratio);
         if (readBefore)
+        {
             EXPECT_EQ (behind, background);
+        }
     }
 }
 
@@ -292,8 +296,10 @@ TEST (ReadableThemes, TheCanvasTextsWiresAndMarksRead)
                     for (auto* b : rig.canvas->getBlocks())
                         onBlock = onBlock || (b->isVisible() && b->getBounds().intersects (area));
                     if (! onBlock)
+                    {
                         EXPECT_READS (inkIn (image, area), markRatio,
                                       (wire->getDrawnKind() == midi0 ? "a MIDI wire" : "a value wire") << " at " << at.toString());
+                    }
                 }
             }
         }
@@ -397,7 +403,9 @@ TEST (ReadableThemes, TheBlockEditorsTextsRead)
             }
             for (auto* label : allOf<juce::Label> (editor))
                 if (label->isVisible() && label->getText().isNotEmpty())
+                {
                     EXPECT_READS (inkIn (image, editor.getLocalArea (label, label->getLocalBounds())), textRatio, "the recall list's " << label->getText());
+                }
         }
 
         // New Display blocks: each draws its value in colours of its own.

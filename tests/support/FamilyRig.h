@@ -4,6 +4,7 @@
 #include "engine/InternalPlugin.h"
 #include "support/Event.h"
 #include "support/GraphHarness.h"
+#include "support/MessagePump.h"
 #include "support/RunSetup.h"
 
 #include <functional>
@@ -132,5 +133,13 @@ public:
 private:
     juce::Random random;
 };
+
+/** Sets a block property as an inspector row would and lets the block's editor hear of it (it
+    listens asynchronously). */
+inline void setAsARowWould (WithProperties& block, const juce::String& name, const juce::var& value)
+{
+    block.setProperty (name, value, true);
+    deliverPendingMessages();
+}
 
 } // namespace deduvave::test

@@ -1,8 +1,10 @@
 #include "ui/structure/BlocksMenu.h"
 #include "catalogue/BlockRoles.h"
+#include "engine/BlockCategories.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace deduvave
 {
@@ -14,26 +16,18 @@ namespace
         // String::compare compares code points with case.
         return a.compare (b) < 0;
     }
-
-    const juce::StringArray& deviceCategories()
-    {
-        static const juce::StringArray names { "Audio Input", "Audio Output", "MIDI Input", "MIDI Output" };
-        return names;
-    }
-
-    const juce::StringArray& blockCategories()
-    {
-        static const juce::StringArray names { "MIDI Transformer", "MIDI Generator", "MIDI Monitor", "Macro", "Teleport",
-                                               "MIDI Logic", "Audio", "Events", "Universal", "DSP", "Panel", "Core" };
-        return names;
-    }
 }
 
 const juce::StringArray& BlocksMenu::getTopLevelNames()
 {
-    static const juce::StringArray names { "Audio Inputs", "Audio Outputs", "MIDI Inputs", "MIDI Outputs",
-                                           "MIDI Transformers", "MIDI Generators", "MIDI Monitors", "MIDI Logic",
-                                           "Macros", "Teleports", "Core", "External" };
+    static const juce::StringArray names = []
+    {
+        juce::StringArray result;
+        for (const auto& category : BlockCategories::all())
+            if (category.menu != nullptr && category.within == nullptr)
+                result.add (category.menu);
+        return result;
+    }();
     return names;
 }
 
@@ -57,15 +51,19 @@ void BlocksMenu::rebuild (const juce::Array<juce::PluginDescription>& blockTypes
 
 juce::PopupMenu BlocksMenu::build (bool listDevices, bool insideMacro) const
 {
-    juce::PopupMenu menu;
+    using Kind = BlockCategory::Kind;
     std::map<juce::String, juce::PopupMenu> byCategory;
+    std::set<juce::String> unknown;   // categories the table does not know: listed after it
 
     for (int i = 0; i < types.size(); ++i)
     {
         const auto& type = types.getReference (i);
-        const bool isDevice = deviceCategories().contains (type.category);
+        const auto* category = BlockCategories::find (type.category);
+        const bool isDevice = category != nullptr && category->kind == Kind::device;
 
-        if (isDevice ? ! listDevices : ! blockCategories().contains (type.category))
+        if (category == nullptr)
+            unknown.insert (type.category);
+        else if (category->menu == nullptr || (isDevice && ! listDevices))
             continue;
 
         // Macro port blocks only make sense inside a macro.
@@ -73,22 +71,30 @@ juce::PopupMenu BlocksMenu::build (bool listDevices, bool insideMacro) const
         byCategory[type.category].addItem (itemBase + i, type.name, enabled);
     }
 
-    auto& core = byCategory["Core"];
-    for (auto* nested : { "Audio", "DSP", "Universal", "Events", "Panel" })
-        core.addSubMenu (nested, byCategory[nested]);
+    // In the table's order; a category within another is a submenu after the other's own items.
+    juce::PopupMenu menu;
+    const auto& table = BlockCategories::all();
+    auto previous = Kind::device;
 
-    menu.addSubMenu ("Audio Inputs", byCategory["Audio Input"]);
-    menu.addSubMenu ("Audio Outputs", byCategory["Audio Output"]);
-    menu.addSubMenu ("MIDI Inputs", byCategory["MIDI Input"]);
-    menu.addSubMenu ("MIDI Outputs", byCategory["MIDI Output"]);
-    menu.addSeparator();
-    menu.addSubMenu ("MIDI Transformers", byCategory["MIDI Transformer"]);
-    menu.addSubMenu ("MIDI Generators", byCategory["MIDI Generator"]);
-    menu.addSubMenu ("MIDI Monitors", byCategory["MIDI Monitor"]);
-    menu.addSubMenu ("MIDI Logic", byCategory["MIDI Logic"]);
-    menu.addSubMenu ("Macros", byCategory["Macro"]);
-    menu.addSubMenu ("Teleports", byCategory["Teleport"]);
-    menu.addSubMenu ("Core", core);
+    for (const auto& category : table)
+    {
+        if (category.menu == nullptr || category.within != nullptr || category.kind == Kind::hosted)
+            continue;
+
+        if (category.kind != previous)
+            menu.addSeparator();
+        previous = category.kind;
+
+        auto items = byCategory[category.name];
+        for (const auto& nested : table)
+            if (nested.menu != nullptr && nested.within != nullptr && juce::String (nested.within) == category.name)
+                items.addSubMenu (nested.menu, byCategory[nested.name]);
+        menu.addSubMenu (category.menu, items);
+    }
+
+    // A type of a category the table does not know still shows, in a submenu of that name.
+    for (const auto& name : unknown)
+        menu.addSubMenu (name.isEmpty() ? juce::String ("Other") : name, byCategory[name]);
     menu.addSeparator();
 
     // Hosted plug-ins by manufacturer; the known list's index counts every entry.
@@ -115,7 +121,7 @@ juce::PopupMenu BlocksMenu::build (bool listDevices, bool insideMacro) const
     juce::PopupMenu external;
     for (auto& [maker, items] : makers)
         external.addSubMenu (maker, items);
-    menu.addSubMenu ("External", external);
+    menu.addSubMenu (BlockCategories::find (BlockCategories::hosted)->menu, external);
     return menu;
 }
 

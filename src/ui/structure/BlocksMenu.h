@@ -42,7 +42,9 @@ public:
     /** The group under "External" of plug-ins that name no maker. */
     static juce::String getUnknownMakerName()   { return "Unknown maker"; }
 
-    /** The submenu names in menu order (the Core submenu nests five more). */
+    /** The submenu names in menu order (the Core submenu nests five more), as
+        BlockCategories lists them; a type whose category it does not know gets a submenu of
+        that category's name before "External". */
     static const juce::StringArray& getTopLevelNames();
 
 private:

@@ -4,6 +4,7 @@
 #include "engine/MacroPins.h"
 #include "engine/TeleportLinks.h"
 #include "engine/NodeProperties.h"
+#include "engine/BlockCategories.h"
 
 #include <functional>
 #include <map>
@@ -106,7 +107,7 @@ NodeID ClipboardXml::deviceNodeFor (const AudioProcessorGraph& graph, const juce
     juce::PluginDescription description;
 
     if (! ProjectXmlHelpers::readPluginDescription (filter, description)
-         || ! ProjectXmlHelpers::isDeviceCategory (description.category))
+         || ! BlockCategories::isDevice (description.category))
         return {};
 
     for (auto* node : graph.getNodes())

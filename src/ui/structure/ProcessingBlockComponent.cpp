@@ -8,6 +8,7 @@
 #include "engine/NodeProperties.h"
 #include "look/IconFactory.h"
 #include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "engine/BlockCategories.h"
 #include "ui/inspector/NodeInspectorRows.h"
 #include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/TextPropertyComponent.h"
@@ -67,28 +68,7 @@ juce::Point<int> ProcessingBlockComponent::readNodePosition (GraphNode& node)
 //==============================================================================
 juce::Colour ProcessingBlockComponent::defaultColourFor (const juce::String& category, GraphRole role)
 {
-    static const std::pair<const char*, juce::uint32> byCategory[] = {
-        { "MIDI Input", 0xff4d6a75 }, { "MIDI Output", 0xffc65a3c }, { "Audio Input", 0xff4d6a75 },
-        { "Audio Output", 0xffc65a3c }, { "MIDI Transformer", 0xff1c5741 }, { "MIDI Generator", 0xffdeaf3a },
-        { "MIDI Monitor", 0xfff2e1ab }
-    };
-    for (const auto& [key, argb] : byCategory)
-        if (category == key)
-            return juce::Colour (argb);
-
-    if (category == "External")
-        return juce::Colours::darkgrey;
-    if (takesFromElsewhere (role))
-        return juce::Colour (0xff4d6a75);
-    if (givesToElsewhere (role))
-        return juce::Colour (0xffc65a3c);
-    if (category == "Macro")
-        return juce::Colour (0xff957dad);
-    if (category == "MIDI Logic")
-        return juce::Colour (0xff723e19);
-    if (category == "Audio")
-        return juce::Colour (0xffaa1111);
-    return juce::Colours::lightgrey;
+    return juce::Colour (BlockCategories::startingArgb (category, role));
 }
 
 juce::String ProcessingBlockComponent::colourToText (juce::Colour colour)
@@ -135,7 +115,7 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
     }
     else
     {
-        description.category = "External";
+        description.category = BlockCategories::hosted;
         description.name = processor->getName();
     }
 
@@ -147,9 +127,9 @@ ProcessingBlockComponent::ProcessingBlockComponent (StructurePanel& c, NodeID id
     node->setProperty (NodeProperties::dominantColour, colourToText (blockColour), true);
     node->setProperty (NodeProperties::nameID, processor->getName() + " | " + juce::String (id.uid), true);
 
-    iconKey = description.pluginFormatName == "I/O" ? description.category
-            : description.pluginFormatName == "Internal" ? InternalPluginFormat::getIconKey (description.name)
-            : juce::String ("External");
+    iconKey = description.pluginFormatName == "Internal" ? InternalPluginFormat::getIconKey (description.name)
+            : BlockCategories::iconOf (description.pluginFormatName == "I/O" ? description.category
+                                                                            : juce::String (BlockCategories::hosted));
     IconFactory::init();
     const auto found = IconFactory::icons.find (iconKey);
     hasIcon = found != IconFactory::icons.end() && found->second != nullptr;

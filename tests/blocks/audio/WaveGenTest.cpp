@@ -181,11 +181,17 @@ TEST (WaveGen, RectangularAndTriangleFollowTheWidth)
         SCOPED_TRACE (juce::String (c.waveform) + " at " + juce::String (c.width));
         EXPECT_NEAR (peakOf (out), c.peak, 0.05);
         if (c.waveform == 2)
+        {
             EXPECT_NEAR ((double) high / (double) out.size(), c.fractionHigh, 0.01);
+        }
         if (c.waveform == 3 && c.width == 0.5)
+        {
             EXPECT_LT (maxStep, 0.05f) << "continuous";
+        }
         if (c.waveform == 3 && c.width == 0.25)
+        {
             EXPECT_GT (maxStep, 1.5f) << "the skewed triangle steps at the switch point";
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/FamilyRig.h"
 #include "support/FileSizeLimit.h"
 #include "support/BuildFolders.h"
+#include "support/Installed.h"
 
 
 namespace deduvave::test::capture_file_test
@@ -82,8 +83,7 @@ TEST (CaptureFile, TheBytesOfASavedCapture)
 
 TEST (CaptureFile, SavedCapturesReadBackThroughAnIndependentReader)
 {
-    if (! hasMido())
-        GTEST_SKIP() << "python3-mido is not installed (scripts/setup installs it): the saved files cannot be read back independently";
+    DEDUVAVE_SKIP_UNLESS_INSTALLED (hasMido(), "python3-mido is not installed: the saved files cannot be read back independently")
 
     CaptureFolder files;
     FamilyRig rig ("MIDI Monitor", RunSetup { 48000.0, 256, false });
@@ -141,7 +141,9 @@ TEST (CaptureFile, MessagesAFileCannotHoldBecomeTextEvents)
         const auto hex = juce::String::toHexString (c.bytes.data(), (int) c.bytes.size(), 1);
         EXPECT_EQ (stored.isTextMetaEvent(), ! c.kept) << hex;
         if (c.kept)
+        {
             EXPECT_EQ (stored.getRawDataSize(), m.getRawDataSize()) << hex;
+        }
     }
 }
 

@@ -378,7 +378,9 @@ TEST (MidiMonitorCrossThread, CollectClearAndSaveWhileAnotherThreadCaptures)
     {
         EXPECT_LE (capture[i - 1].tick, capture[i].tick);
         if (monitor.getNumLost() == 0)
+        {
             EXPECT_EQ ((capture[i - 1].message.getControllerValue() + 1) % 128, capture[i].message.getControllerValue()) << i;
+        }
     }
     folder.deleteRecursively();
 }

@@ -154,7 +154,9 @@ TEST (ExpressionBlockState, ScriptsReachFilesOnlyWhenTheUserAllowedIt)
         EXPECT_EQ (block.hasFileAccess(), allowed);
         EXPECT_EQ (block.hasCompileError(), ! allowed) << block.getStatusText();
         if (! allowed)
+        {
             EXPECT_TRUE (block.getStatusText().contains ("open")) << block.getStatusText();
+        }
     }
     file.deleteFile();
 }

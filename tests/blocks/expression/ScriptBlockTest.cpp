@@ -302,7 +302,9 @@ TEST (MIDIScriptBlock, AFullOutputNeverGrows)
         const ScopedAllocationCounter allocations;
         b.processBlock (audio, ports);
         if (pass == 2)
+        {
             EXPECT_EQ (allocations.getCount(), 0u);
+        }
     }
     EXPECT_LE (port.data.size(), EventCapacity::midiBytes);
     EXPECT_GT (port.getNumEvents(), 400) << "it filled the room it has";

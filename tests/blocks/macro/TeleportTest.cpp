@@ -60,7 +60,9 @@ TEST (Teleports, SignalTypeChoosesThePinsAndTheBuses)
         ASSERT_EQ (send.getBusCount (true), c.buses);
         ASSERT_EQ (send.getBusCount (false), c.buses);
         if (c.buses > 0)
+        {
             EXPECT_EQ (send.getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::mono());
+        }
         EXPECT_EQ (send.getInputPinNames(), juce::StringArray ("In Port")) << "the names stay";
         EXPECT_EQ (send.getProperty ("SignalType").toString(), juce::String (c.kind == 12 ? 0 : c.kind)) << "stored as its kind";
     }

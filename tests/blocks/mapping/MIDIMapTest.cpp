@@ -391,7 +391,9 @@ TEST (MIDIMapBlock, ALibraryWrittenByHandLoadsTheLastPresetOfAName)
         names.sort (false);
         EXPECT_EQ (names, c.names);
         if (c.rowsOfA > 0)
+        {
             EXPECT_EQ (block.getPresets()["A"].size(), c.rowsOfA);
+        }
     }
 }
 

@@ -168,7 +168,9 @@ TEST_F (MidiBlockEditors, TypeFilterRowsToggleAndLayout)
         ASSERT_NE (value, nullptr) << values[r];
         EXPECT_EQ (value->getJustificationType(), juce::Justification::centred);
         if (r == 0)
+        {
             EXPECT_EQ (value->getBounds(), juce::Rectangle<int> (390, y, 80, 40));
+        }
     }
     EXPECT_EQ (sliders[0]->getMinimum(), 1.0);
     EXPECT_EQ (sliders[0]->getMaximum(), 16.0);

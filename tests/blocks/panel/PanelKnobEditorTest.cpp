@@ -27,13 +27,6 @@ namespace deduvave::test
 namespace
 {
 
-/** Sets a block property as a row would and lets the editor hear of it (it listens asynchronously). */
-void set (WithProperties& block, const juce::String& name, const juce::var& value)
-{
-    block.setProperty (name, value, true);
-    deliverPendingMessages();
-}
-
 std::unique_ptr<PanelKnob> newKnob()
 {
     FamilyRig rig;
@@ -93,35 +86,35 @@ TEST (PanelKnobEditor, LookPropertiesReachTheControlAndTheLabel)
     auto knob = newKnob();
     auto editor = editorOf (*knob);
 
-    set (*knob, "KnobColour", "ffff8000");
+    setAsARowWould (*knob, "KnobColour", "ffff8000");
     EXPECT_EQ (editor->getControl()->findColour (juce::Slider::trackColourId), juce::Colour (0xffff8000));
     EXPECT_EQ (editor->getLabel().findColour (juce::Label::textColourId), juce::Colour (0xff7f4000).contrasting (0.44f));
 
-    set (*knob, "MaskColour", "80000000");
+    setAsARowWould (*knob, "MaskColour", "80000000");
     EXPECT_EQ (editor->getLabel().findColour (juce::Label::backgroundColourId), juce::Colour (0x80000000));
 
-    set (*knob, "DragStyle", 6);
+    setAsARowWould (*knob, "DragStyle", 6);
     EXPECT_EQ (editor->getControl()->getSliderStyle(), juce::Slider::RotaryVerticalDrag);
-    set (*knob, "DragStyle", 11);
+    setAsARowWould (*knob, "DragStyle", 11);
     EXPECT_EQ (editor->getControl()->getSliderStyle(), juce::Slider::RotaryVerticalDrag) << "a two-value style is refused";
 
-    set (*knob, "Touchable", false);
+    setAsARowWould (*knob, "Touchable", false);
     EXPECT_FALSE (editor->getControl()->isEnabled());
 
-    set (*knob, "Max", 200);
-    set (*knob, "Step", 0.5);
+    setAsARowWould (*knob, "Max", 200);
+    setAsARowWould (*knob, "Step", 0.5);
     EXPECT_EQ (editor->getControl()->getMaximum(), 200.0);
     EXPECT_EQ (editor->getControl()->getInterval(), 0.5);
 
-    set (*knob, "displayName", "Cutoff");
-    set (*knob, "ShowValue", true);
+    setAsARowWould (*knob, "displayName", "Cutoff");
+    setAsARowWould (*knob, "ShowValue", true);
     knob->setValue (64, false);
     deliverPendingMessages();
     EXPECT_EQ (editor->getLabel().getText(), "Cutoff\n64");
-    set (*knob, "ShowLabel", false);
+    setAsARowWould (*knob, "ShowLabel", false);
     EXPECT_EQ (editor->getLabel().getText(), "64");
 
-    set (*knob, "BackColour", "ff000000");
+    setAsARowWould (*knob, "BackColour", "ff000000");
     juce::Image image (juce::Image::ARGB, 128, 128, true);
     juce::Graphics g (image);
     editor->paint (g);
@@ -134,9 +127,9 @@ TEST (PanelKnobEditor, BuiltInFacesReplaceTheDrawnKnobAndDefaultBringsItBack)
     auto editor = editorOf (*knob);
     knob->setValue (50, false);
     deliverPendingMessages();
-    set (*knob, "Touchable", false);
+    setAsARowWould (*knob, "Touchable", false);
 
-    set (*knob, "FaceStyle", uuidOf ("Std red"));
+    setAsARowWould (*knob, "FaceStyle", uuidOf ("Std red"));
     auto* face = editor->getImageFace();
     ASSERT_NE (face, nullptr);
     EXPECT_EQ (face->getName(), "Std red");
@@ -148,13 +141,13 @@ TEST (PanelKnobEditor, BuiltInFacesReplaceTheDrawnKnobAndDefaultBringsItBack)
     EXPECT_FALSE (face->isEnabled()) << "and the enablement";
     EXPECT_EQ (face->getBounds(), editor->getLocalBounds());
 
-    set (*knob, "ImageOpacity", 0.5);
+    setAsARowWould (*knob, "ImageOpacity", 0.5);
     EXPECT_NEAR (face->shownImage.getPixelAt (44, 44).getAlpha(), face->sourceImage.getPixelAt (44, 44).getAlpha() / 2, 1);
 
-    set (*knob, "FaceStyle", "0123456789abcdef0123456789abcdef");
+    setAsARowWould (*knob, "FaceStyle", "0123456789abcdef0123456789abcdef");
     EXPECT_EQ (editor->getImageFace(), face) << "a uuid that names no asset leaves the face";
 
-    set (*knob, "FaceStyle", PanelBlock::defaultFace());
+    setAsARowWould (*knob, "FaceStyle", PanelBlock::defaultFace());
     EXPECT_EQ (editor->getImageFace(), nullptr);
     EXPECT_EQ (editor->getControl()->findColour (juce::Slider::trackColourId), knob->knobColour);
 }
@@ -174,9 +167,9 @@ TEST (PanelKnobEditor, AnImageFileFaceLoadsAndReloadsWithItsSettings)
     auto knob = newKnob();
     auto editor = editorOf (*knob);
     auto* drawn = editor->getControl();
-    set (*knob, "FaceStyle", PanelKnob::fromFileFace);
+    setAsARowWould (*knob, "FaceStyle", PanelKnob::fromFileFace);
     EXPECT_EQ (editor->getControl(), drawn) << "no path: nothing changes";
-    set (*knob, "CustomImagePath", folder.getFullPathName());
+    setAsARowWould (*knob, "CustomImagePath", folder.getFullPathName());
     EXPECT_EQ (editor->getControl(), drawn) << "a folder: nothing changes";
 
     // A pipe or a device a project names is never waited on. A face stuck on the pipe is let
@@ -193,9 +186,9 @@ TEST (PanelKnobEditor, AnImageFileFaceLoadsAndReloadsWithItsSettings)
             if (const auto writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); writer >= 0)
                 ::close (writer);
     });
-    set (*knob, "CustomImagePath", pipe.getFullPathName());
+    setAsARowWould (*knob, "CustomImagePath", pipe.getFullPathName());
     const auto afterPipe = editor->getControl();
-    set (*knob, "CustomImagePath", zero.getFullPathName());
+    setAsARowWould (*knob, "CustomImagePath", zero.getFullPathName());
     faced = true;
     release.join();
     EXPECT_EQ (afterPipe, drawn) << "a pipe: nothing changes";
@@ -205,22 +198,22 @@ TEST (PanelKnobEditor, AnImageFileFaceLoadsAndReloadsWithItsSettings)
     const auto huge = folder.getChildFile ("huge.png");
     const auto header = PictureHeaders::png (30000, 30000);
     ASSERT_TRUE (huge.replaceWithData (header.getData(), header.getSize()));
-    set (*knob, "CustomImagePath", huge.getFullPathName());
+    setAsARowWould (*knob, "CustomImagePath", huge.getFullPathName());
     EXPECT_EQ (editor->getControl(), drawn) << "a picture too large: nothing changes";
 
-    set (*knob, "CustomImagePath", file.getFullPathName());
+    setAsARowWould (*knob, "CustomImagePath", file.getFullPathName());
     auto* face = editor->getImageFace();
     ASSERT_NE (face, nullptr);
     EXPECT_EQ (face->getName(), "strip.png");
     EXPECT_EQ (face->sourceImage.getHeight(), 40);
     EXPECT_EQ (face->frameCount, 128);
 
-    set (*knob, "CustomImageFramesNumber", 2);
+    setAsARowWould (*knob, "CustomImageFramesNumber", 2);
     ASSERT_NE (editor->getImageFace(), nullptr);
     EXPECT_EQ (editor->getImageFace()->frameCount, 2);
-    set (*knob, "CustomImageOrientation", 1);
+    setAsARowWould (*knob, "CustomImageOrientation", 1);
     EXPECT_EQ (editor->getImageFace()->frameOrientation, 1);
-    set (*knob, "CustomImageFramesNumber", 0);
+    setAsARowWould (*knob, "CustomImageFramesNumber", 0);
     juce::Image image (juce::Image::ARGB, 128, 128, true);
     juce::Graphics g (image);
     EXPECT_NO_FATAL_FAILURE (editor->getImageFace()->paint (g)) << "a frame count of 0 draws one frame";
@@ -258,7 +251,7 @@ TEST (PanelKnobEditor, TheControlAndTheKeysSetTheBlocksValue)
     }
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('a')));
 
-    set (*knob, "Touchable", false);
+    setAsARowWould (*knob, "Touchable", false);
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::upKey))) << "the editor's keys still work";
     EXPECT_EQ (knob->getCurrentValue(), 11.0);
 
@@ -296,9 +289,9 @@ TEST (PanelKnobEditor, RowsComeInTheirOrderWithTheFaceChoices)
 TEST (PanelKnobEditor, APictureOfEachFace)
 {
     auto knob = newKnob();
-    set (*knob, "KnobColour", "ff2f8fd8");
-    set (*knob, "ShowValue", true);
-    set (*knob, "displayName", "Cutoff");
+    setAsARowWould (*knob, "KnobColour", "ff2f8fd8");
+    setAsARowWould (*knob, "ShowValue", true);
+    setAsARowWould (*knob, "displayName", "Cutoff");
     knob->setValue (90, false);
     deliverPendingMessages();
     auto editor = editorOf (*knob);
@@ -306,8 +299,8 @@ TEST (PanelKnobEditor, APictureOfEachFace)
     const auto drawn = editor->createComponentSnapshot (editor->getLocalBounds());
     EXPECT_TRUE (writePng (drawn, getPictureFolder().getChildFile ("panel-knob-drawn.png")));
 
-    set (*knob, "FaceStyle", uuidOf ("Std orange"));
-    set (*knob, "MaskColour", "0");
+    setAsARowWould (*knob, "FaceStyle", uuidOf ("Std orange"));
+    setAsARowWould (*knob, "MaskColour", "0");
     deliverPendingMessages();
     const auto strip = editor->createComponentSnapshot (editor->getLocalBounds());
     EXPECT_TRUE (writePng (strip, getPictureFolder().getChildFile ("panel-knob-strip.png")));

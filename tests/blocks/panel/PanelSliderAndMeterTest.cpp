@@ -19,13 +19,6 @@ namespace deduvave::test
 namespace
 {
 
-/** Sets a block property as a row would and lets the editor hear of it (it listens asynchronously). */
-void set (WithProperties& block, const juce::String& name, const juce::var& value)
-{
-    block.setProperty (name, value, true);
-    deliverPendingMessages();
-}
-
 template <typename Block>
 std::unique_ptr<Block> newPanel (const char* type)
 {
@@ -74,8 +67,8 @@ TEST (PanelSliderEditor, ABarAlongTheLongerSideWithItsColourAndLabel)
     }
 
     editor->setSize (256, 32);
-    set (*slider, "displayName", "Volume");
-    set (*slider, "ShowValue", true);
+    setAsARowWould (*slider, "displayName", "Volume");
+    setAsARowWould (*slider, "ShowValue", true);
     slider->setValue (64, false);
     deliverPendingMessages();
     EXPECT_EQ (editor->getLabel().getText(), "Volume = 64");
@@ -84,10 +77,10 @@ TEST (PanelSliderEditor, ABarAlongTheLongerSideWithItsColourAndLabel)
     slider->setValue (65, false);
     deliverPendingMessages();
     EXPECT_EQ (editor->getLabel().getText(), "Volume\n65");
-    set (*slider, "ShowLabel", false);
+    setAsARowWould (*slider, "ShowLabel", false);
     EXPECT_EQ (editor->getLabel().getText(), "65");
 
-    set (*slider, "Colour", "ff00ff00");
+    setAsARowWould (*slider, "Colour", "ff00ff00");
     EXPECT_EQ (slider->barColour, juce::Colour (0xff00ff00));
     EXPECT_EQ (editor->getControl()->findColour (juce::Slider::trackColourId), juce::Colour (0xff00ff00));
     EXPECT_EQ (editor->getLabel().findColour (juce::Label::textColourId), juce::Colour (0xff00ff00).contrasting (0.44f));
@@ -95,7 +88,7 @@ TEST (PanelSliderEditor, ABarAlongTheLongerSideWithItsColourAndLabel)
     EXPECT_EQ (rowNames (*editor), juce::StringArray ({ "Value", "Min", "Max", "Step", "Colour", "Show label", "Show value" }));
 
     editor->setSize (256, 32);
-    set (*slider, "ShowLabel", true);
+    setAsARowWould (*slider, "ShowLabel", true);
     deliverPendingMessages();
     EXPECT_TRUE (writePng (editor->createComponentSnapshot (editor->getLocalBounds()), getPictureFolder().getChildFile ("panel-slider.png")));
 }
@@ -149,7 +142,7 @@ TEST (PanelMeter, AStepMovesTheValueOnceTheHandlerHasRun)
 {
     FamilyRig rig ("Meter", RunSetup::only (48000.0, 256).front());
     auto& meter = rig.blockAs<PanelMeter>();
-    set (meter, "Step", 10);
+    setAsARowWould (meter, "Step", 10);
     rig.sendValue (0, 57.0, 0);
     std::thread audio ([&] { rig.render (256); });   // the handler then follows on this, the message thread
     audio.join();
@@ -175,17 +168,17 @@ TEST (PanelMeterEditor, FacesColoursAndBackground)
     EXPECT_TRUE (colour.length() == 8 && colour.startsWith ("ff"));
     EXPECT_EQ (editor->getFace()->findColour (juce::Slider::trackColourId).toString(), colour);
 
-    set (*meter, "MainColour", "ffff0000");
+    setAsARowWould (*meter, "MainColour", "ffff0000");
     EXPECT_EQ (editor->getLabel().findColour (juce::Label::textColourId), juce::Colour (127, 0, 0).contrasting (0.44f));
 
-    set (*meter, "BackColour", "ff000000");
+    setAsARowWould (*meter, "BackColour", "ff000000");
     juce::Image image (juce::Image::ARGB, 32, 256, true);
     {
         juce::Graphics g (image);
         editor->paint (g);
     }
     EXPECT_EQ (image.getPixelAt (3, 3), juce::Colours::black);
-    set (*meter, "BackColour", "0");
+    setAsARowWould (*meter, "BackColour", "0");
     juce::Image clear (juce::Image::ARGB, 32, 256, true);
     {
         juce::Graphics g (clear);
@@ -193,36 +186,36 @@ TEST (PanelMeterEditor, FacesColoursAndBackground)
     }
     EXPECT_EQ (clear.getPixelAt (3, 3).getAlpha(), 0);
 
-    set (*meter, "ShowValue", true);
-    set (*meter, "displayName", "Level");
+    setAsARowWould (*meter, "ShowValue", true);
+    setAsARowWould (*meter, "displayName", "Level");
     editor->setSize (200, 40);
     EXPECT_EQ (editor->getFace()->getSliderStyle(), juce::Slider::LinearBar);
-    set (*meter, "Value", 12);
+    setAsARowWould (*meter, "Value", 12);
     EXPECT_EQ (editor->getLabel().getText(), "Level\n12") << "a line break, whatever the orientation";
 
     const auto vu = AssetsStore::getInstance()->getUuids (AssetsStore::MeterFace)[0].toString();
-    set (*meter, "FaceStyle", vu);
+    setAsARowWould (*meter, "FaceStyle", vu);
     auto* face = editor->getImageFace();
     ASSERT_NE (face, nullptr);
     EXPECT_EQ (face->getName(), "Vintage VU");
     EXPECT_EQ (face->frameCount, 128);
-    set (*meter, "Value", 64);
+    setAsARowWould (*meter, "Value", 64);
     deliverPendingMessages();
     EXPECT_EQ (face->getShownFrame(), 64);
     const auto sourceAlpha = face->sourceImage.getPixelAt (64, 64).getAlpha();
-    set (*meter, "ImageOpacity", 0.5);
+    setAsARowWould (*meter, "ImageOpacity", 0.5);
     EXPECT_NEAR (face->shownImage.getPixelAt (64, 64).getAlpha(), sourceAlpha / 2, 1);
-    set (*meter, "ImageOpacity", 1.0);
+    setAsARowWould (*meter, "ImageOpacity", 1.0);
     EXPECT_EQ (face->shownImage.getPixelAt (64, 64), face->sourceImage.getPixelAt (64, 64));
 
     editor->setSize (128, 128);
-    set (*meter, "BackColour", "ff202020");
+    setAsARowWould (*meter, "BackColour", "ff202020");
     deliverPendingMessages();
     EXPECT_TRUE (writePng (editor->createComponentSnapshot (editor->getLocalBounds()), getPictureFolder().getChildFile ("panel-meter-vu.png")));
 
-    set (*meter, "FaceStyle", "0123456789abcdef0123456789abcdef");
+    setAsARowWould (*meter, "FaceStyle", "0123456789abcdef0123456789abcdef");
     EXPECT_EQ (editor->getFace(), nullptr) << "a face that names no image: label and background only";
-    set (*meter, "FaceStyle", PanelBlock::defaultFace());
+    setAsARowWould (*meter, "FaceStyle", PanelBlock::defaultFace());
     ASSERT_NE (editor->getFace(), nullptr);
     EXPECT_EQ (editor->getImageFace(), nullptr);
     EXPECT_EQ (editor->getFace()->findColour (juce::Slider::trackColourId), juce::Colour (0xffff0000));

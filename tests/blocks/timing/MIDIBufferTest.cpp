@@ -140,13 +140,19 @@ TEST (HeldMessages, MessagesDueTogetherWaitForRoomInOrderAndNoneIsDropped)
         EXPECT_LT (firstBlock, out.size()) << "more came due than one block holds";
         for (size_t k = firstBlock; k < out.size(); ++k)
             if (out[k].time != out[k - 1].time)
+            {
                 EXPECT_EQ ((juce::int64) out[k].time % block, 0) << "message " << k << " waits for the start of a block";
+            }
 
         EXPECT_EQ (EventCapacity::getTotalRefused() - refusedBefore, 0u);
         if (auto* buffer = dynamic_cast<MIDIBuffer*> (rig.block))
+        {
             EXPECT_EQ (buffer->getNumDropped(), 0);
+        }
         if (auto* delay = dynamic_cast<MIDIDelay*> (rig.block))
+        {
             EXPECT_EQ (delay->getNumDropped(), 0);
+        }
     }
 }
 

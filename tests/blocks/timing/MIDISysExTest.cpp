@@ -219,7 +219,9 @@ TEST (MIDISysExBlock, SendsAndCapturesWithoutAllocatingOnceWarm)
         const ScopedAllocationCounter allocations;
         rig.callback();
         if (k >= 200)
+        {
             ASSERT_EQ (allocations.getCount(), 0u) << "callback " << k;
+        }
     }
     EXPECT_EQ (block.getNumCapturedDropped(), 0);
     block.editorClosed();

@@ -139,7 +139,9 @@ TEST (TimeDisplayBlock, EditorShowsThePublishedPositionAndNothingWithoutOne)
         pumpMessages (150);
         for (auto* child : editor->getChildren())
             if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+            {
                 EXPECT_TRUE (field->getText().isEmpty());
+            }
     }
 
     TimingRig rig ("Time Display");

@@ -109,7 +109,9 @@ TEST (MIDISendMessageBlock, SendOnLoadSendsExactlyOnce)
         rig.run (3);
         EXPECT_EQ (rig.out (0).size(), onLoad ? 1u : 0u);
         if (onLoad)
+        {
             EXPECT_EQ (rig.out (0)[0], event (512, { 0xb0, 0, 0 }));
+        }
     }
 }
 

@@ -133,7 +133,9 @@ TEST (PinKindChange, ABlockRemovedInTheMiddleOfItsChangeNeverLeavesTheGraphSilen
             gate = nullptr;
             // Removing the node ends its change; a late "postRefreshPorts" changes nothing more.
             if (lastMessageArrives)
+            {
                 EXPECT_FALSE (PinKindChange::handleMessage (g.graph, gateId, "postRefreshPorts"));
+            }
 
             EXPECT_EQ (PinKindChange::getNumChangesUnderWay (g.graph), 1) << lastMessageArrives;
             g.render (64);

@@ -130,7 +130,9 @@ TEST (ValueBlocksSteadyState, ConstantHandsValuesOverWhileTheAudioThreadRuns)
         EXPECT_LE (received[k - 1], received[k]);
     const std::set<double> distinct (received.begin(), received.end());
     if (constant.getNumDroppedValues() == 0)
+    {
         EXPECT_EQ (distinct.size(), received.size());
+    }
     EXPECT_GE ((int) distinct.size() + constant.getNumDroppedValues(), 2000);
     EXPECT_LE ((int) distinct.size(), 2000);
     EXPECT_EQ (received.back(), 2000.0);

@@ -158,7 +158,9 @@ TEST (Buffer, HeldEventsDueTogetherWaitForRoomInOrderAndOnlyWhatCannotBeHeldIsRe
             EXPECT_EQ (out.front().time, (double) (c.callbacks * 512 + 10)) << c.name;
             for (size_t k = 1; k < out.size(); ++k)
                 if (out[k].time != out[k - 1].time)
+                {
                     EXPECT_EQ ((juce::int64) out[k].time % 512, 0) << c.name << ": event " << k;
+                }
         }
     });
 }

@@ -34,7 +34,9 @@ TEST (ValueBlocks, EveryTypeIsCreatedByItsNameAndDescribesItselfAsTheCatalogueDo
         const auto description = block->getPluginDescriptionX();
         EXPECT_EQ (description.name, name);
         if (name != "Buffer")   // an instance of Buffer reports "Core"; its catalogue row says "Events"
+        {
             EXPECT_EQ (description.uniqueId, BlockCatalogue::describe (*row).uniqueId) << name;
+        }
         EXPECT_EQ (block->acceptsMidi(), row->acceptsMidi) << name;
         EXPECT_EQ (block->producesMidi(), row->producesMidi) << name;
     }

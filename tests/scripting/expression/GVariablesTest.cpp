@@ -51,7 +51,9 @@ TEST (GVariables, NameLookupTable)
         double& ref = g.getVariableReference (c.name);
         EXPECT_EQ (&ref == &g.getVariableReference ("ga"), ! c.selectsSomething || juce::String (c.name) == "ga") << c.name;
         if (! c.selectsSomething)
+        {
             EXPECT_EQ (g.getVariableValue ("ga"), 0.0) << c.name;
+        }
     }
 }
 

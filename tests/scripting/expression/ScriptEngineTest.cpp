@@ -256,6 +256,7 @@ TEST (ScriptHeapLimit, RefusesWhatGoesPastItsBoundAndNests)
             std::unique_ptr<char[]> block (new char[bytes]);
             static char* volatile seen;   // so that the compiler may not leave the request out
             seen = block.get();
+            (void) seen;
             return true;
         }
         catch (const std::bad_alloc&)

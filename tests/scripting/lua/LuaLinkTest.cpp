@@ -434,7 +434,9 @@ TEST (LuaLink, TheLibrariesAScriptNamesAreLoadedAtCompileSoTheAudioThreadReadsNo
     EXPECT_TRUE (pass.ran) << link.getLog();
     EXPECT_EQ (pass.output, 0.75f);
     if (ScopedAllocationCounter::seesMalloc())
+    {
         EXPECT_EQ (pass.allocations, 0u);
+    }
     link.collectAudioThreadReports();
     EXPECT_TRUE (link.isCompiled()) << link.getLog();
 
@@ -583,7 +585,9 @@ TEST (LuaLink, WhatAScriptDoesInProcessBlockTakesNothingFromTheSystem)
             EXPECT_TRUE (pass.ran) << c.name << link.getLog();
             EXPECT_EQ (pass.output, c.expected) << c.name;
             if (ScopedAllocationCounter::seesMalloc())
+            {
                 EXPECT_EQ (pass.allocations, 0u) << c.name << ", block " << block;
+            }
         }
         link.collectAudioThreadReports();
         EXPECT_TRUE (link.isCompiled()) << c.name << link.getLog();
@@ -627,7 +631,9 @@ TEST (LuaLink, WhatTheAudioThreadCannotGiveStopsTheScriptWithTheReason)
         EXPECT_FALSE (pass.ran) << c.body;
         EXPECT_EQ (pass.output, 0.5f) << c.body;
         if (ScopedAllocationCounter::seesMalloc())
+        {
             EXPECT_EQ (pass.allocations, 0u) << c.body;
+        }
         link.collectAudioThreadReports();
         EXPECT_FALSE (link.isCompiled()) << c.body;
         EXPECT_TRUE (link.getLastError().startsWith ("error calling plugin_processBlock() : ")) << link.getLastError();
@@ -669,7 +675,9 @@ TEST (LuaLink, ACollectionInProcessBlockIsABoundedShareOfTheCycle)
         ASSERT_TRUE (first.ran) << link.getLog();
         EXPECT_LT (first.output, 1024.0f) << option;
         if (ScopedAllocationCounter::seesMalloc())
+        {
             EXPECT_EQ (first.allocations, 0u) << option;
+        }
         double freed = first.output;
         for (int block = 0; block < 3000 && freed < held - 1024.0; ++block)
             freed += LuaLinkTestPass (link, 0.0f).output;
@@ -738,13 +746,17 @@ TEST (LuaLink, PluginProcessBlockLooksNoCNameUp)
         EXPECT_EQ (sample, c.output) << c.body;
         EXPECT_EQ (ran, c.refusedName == nullptr) << c.body << link.getLog();
         if (ScopedAllocationCounter::seesMalloc())
+        {
             EXPECT_EQ (allocations, 0u) << c.body;
+        }
         link.collectAudioThreadReports();
         if (c.refusedName != nullptr)
+        {
             EXPECT_EQ (link.getLastError(), "error calling plugin_processBlock() : [string \"Lua Script\"]:7: the C name '"
                                             + juce::String (c.refusedName) + "' was not found in this library before "
                                             "plugin_processBlock, which cannot look names up (declare it with ffi.cdef when "
                                             "the script is compiled, e.g. at the top of the script)");
+        }
     }
 }
 
@@ -830,7 +842,9 @@ TEST (LuaLink, FilesTheCollectorFindsOnTheAudioThreadAreClosedOnTheMessageThread
         const LuaLinkTestPass pass (link, 0.0f);
         EXPECT_TRUE (pass.ran) << link.getLog();
         if (ScopedAllocationCounter::seesMalloc())
+        {
             EXPECT_EQ (pass.allocations, 0u);
+        }
         for (int k = 1; k <= 5; ++k)
             EXPECT_EQ (base.getSiblingFile (base.getFileName() + juce::String (k)).loadFileAsString(), "") << k << ": closed on the audio thread";
 

@@ -52,7 +52,9 @@ TEST (ScriptHeap, BlocksKeepTheirBytesThroughAllocationsResizesAndFreesAndMergeB
     for (int step = 0; step < 40000; ++step)
     {
         if (step % 500 == 0)
+        {
             ASSERT_TRUE (heap.isConsistent()) << step;
+        }
         const auto action = random() % 10;
         if (action < 4 || held.empty())
         {

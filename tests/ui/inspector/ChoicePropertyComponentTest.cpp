@@ -85,7 +85,9 @@ TEST_F (ChoiceRowFixture, KeepsAndShowsAValueItDoesNotList)
         combo().setSelectedId (combo().getItemId (combo().getNumItems() - 1), juce::sendNotificationSync);   // the last entry
         test::pumpMessages (10);
         if (! listed)
+        {
             EXPECT_EQ (target.getProperty ("mode").toString(), c.held.toString()) << "picking the extra entry wrote";
+        }
     }
 
     // Built on a value it does not list: nothing written at all.

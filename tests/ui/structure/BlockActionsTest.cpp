@@ -170,7 +170,9 @@ TEST (BlockActions, BypassKeepsPropertyButtonsAndNodeInStep)
         EXPECT_EQ (b->getPowerButton()->getToggleState(), expected) << id.uid;
         EXPECT_EQ (b->getPowerButton()->hasBypassedLook(), expected) << id.uid;
         if (b->getEditButton() != nullptr)
+        {
             EXPECT_EQ (b->getEditButton()->hasBypassedLook(), expected) << id.uid;
+        }
     };
 
     rig.block (macro)->getPowerButton()->triggerClick();

@@ -84,7 +84,9 @@ TEST (BlockLook, EveryFamilyInBothOrientationsAndViews)
                     }
                 EXPECT_GT (frame, area.getWidth() * area.getHeight() / 10) << name << " " << b->getDisplayName() << ": frame";
                 if (orientation == 0 || b->hasInputs() || b->hasOutputs())   // side bars belong to pin columns
+                {
                     EXPECT_GT (body, 10) << name << " " << b->getDisplayName() << ": body colour";
+                }
             }
         }
 }

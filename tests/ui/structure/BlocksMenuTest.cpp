@@ -2,8 +2,12 @@
 // its format, so that one plug-in installed as LV2 and as VST3 shows as two items told apart,
 // and plug-ins that name no maker gathered under a group with a name.
 #include "ui/structure/BlocksMenu.h"
+#include "catalogue/BlockCatalogue.h"
+#include "engine/BlockCategories.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace deduvave::test::blocks_menu_test
 {
@@ -73,6 +77,65 @@ TEST (BlocksMenu, ExternalPluginsShowTheirFormatAndThoseWithoutAMakerAGroupWithA
         for (auto& [text, type] : shown)
             EXPECT_EQ (text, type.name + " (" + type.pluginFormatName + ")");
     }
+}
+
+namespace
+{
+    /** Each item of the menu and its submenus, by id, with the path of submenu names to it. */
+    void collectItems (const juce::PopupMenu& menu, const juce::String& path, std::map<int, juce::StringArray>& found)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.subMenu != nullptr)
+                collectItems (*item.subMenu, path.isEmpty() ? item.text : path + " > " + item.text, found);
+            else if (item.itemID != 0)
+                found[item.itemID].add (path);
+        }
+    }
+}
+
+// Every block type of the catalogue shows in the menu exactly once, in its category's submenu,
+// and so does a type whose category no table row names: it gets a submenu of its own instead of
+// vanishing from the menus.
+TEST (BlocksMenu, EveryBlockTypeShowsOnceInItsCategorysSubmenuAndAnUnknownCategoryInOneOfItsOwn)
+{
+    juce::Array<juce::PluginDescription> types;
+    BlockCatalogue::appendAllTypes (types);
+    ASSERT_GT (types.size(), 50);
+    auto newcomer = types.getFirst();
+    newcomer.name = "Newcomer";
+    newcomer.category = "Brand New";
+    types.add (newcomer);
+
+    BlocksMenu blocks;
+    blocks.rebuild (types, {}, false);
+
+    for (const bool insideMacro : { false, true })
+    {
+        std::map<int, juce::StringArray> found;
+        collectItems (blocks.getMenu (insideMacro), {}, found);
+
+        for (int i = 0; i < blocks.getTypes().size(); ++i)
+        {
+            const auto& type = blocks.getTypes().getReference (i);
+            const auto paths = found[BlocksMenu::itemBase + i];
+            ASSERT_EQ (paths.size(), 1) << type.name << " (" << type.category << ") shows " << paths.size() << " times";
+
+            const auto* category = BlockCategories::find (type.category);
+            const juce::String expected = category == nullptr ? type.category
+                                        : category->within == nullptr ? juce::String (category->menu)
+                                        : juce::String (category->within) + " > " + category->menu;
+            EXPECT_EQ (paths[0], expected) << type.name;
+        }
+    }
+
+    // The newcomer's submenu stands with the block submenus, before the hosted plug-ins.
+    juce::StringArray top;
+    for (juce::PopupMenu::MenuItemIterator it (blocks.getMenu (false)); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            top.add (it.getItem().text);
+    EXPECT_EQ (top.indexOf ("Brand New"), top.indexOf ("External") - 1) << top.joinIntoString (", ");
 }
 
 } // namespace deduvave::test::blocks_menu_test

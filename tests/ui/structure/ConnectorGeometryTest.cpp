@@ -208,7 +208,9 @@ TEST (ConnectorGeometry, WireColoursStandOutFromTheCanvasInEveryTheme)
             EXPECT_GE (ColourContrast::ratio (drawn, background), ColourContrast::minimumMarkContrast)
                 << wire.toString() << " on " << background.toString();
             if (ColourContrast::ratio (wire, background) >= ColourContrast::minimumMarkContrast)
+            {
                 EXPECT_EQ (drawn.withAlpha (1.0f), wire.withAlpha (1.0f));
+            }
         }
 
         // A new wire from a block coloured like the canvas: the rule's colour (the block's,

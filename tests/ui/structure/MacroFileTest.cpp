@@ -96,10 +96,12 @@ TEST (MacroFiles, HandWrittenFileInTheDocumentedFormat)
 
     for (const auto& c : f.graph().getConnections())
         if (c.source.nodeID == port)
+        {
             EXPECT_EQ (c.colour, 0xff4d6a75u);   // a wire without "colour" takes the default
 
     // inner blocks keep their places inside the macro
     EXPECT_EQ (f.doc->getNodePosition (transposer), juce::Point<int> (60, 10));
+        }
     EXPECT_TRUE (f.alerts.isEmpty()) << f.alerts.joinIntoString ("\n");
 
     f.undo.undo();

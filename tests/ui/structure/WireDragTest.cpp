@@ -70,7 +70,9 @@ TEST (WireDrag, DropsFollowTheConnectionRules)
         EXPECT_EQ (rig.doc->getGraph().getConnections().size(), before + (c.connects ? 1u : 0u));
         EXPECT_EQ (rig.canvas->getDraggedWire(), nullptr);
         if (! c.connects)
+        {
             EXPECT_EQ (rig.canvas->getSelection().getNumSelected(), 0);
+        }
         for (auto& wire : rig.doc->getGraph().getConnections())
             EXPECT_GE (wire.source.channelIndex, 0);
     }

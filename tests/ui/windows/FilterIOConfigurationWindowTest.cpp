@@ -230,7 +230,9 @@ TEST (FilterIOConfigurationWindow, StopsTheProcessorWhileOpenAndAlwaysPreparesAn
             GraphHarness::render (graph, audio, midi);
 
         if (auto* test = dynamic_cast<EditorTestProcessor*> (processor))
+        {
             EXPECT_EQ (test->processed, 4);
+        }
 
         graph.releaseResources();
     }

@@ -55,7 +55,9 @@ TEST (PluginWindowLook, EachKindOfWindowIsDrawnInTheSystemsLook)
                 // A hosted plug-in draws its own editor into a native window no snapshot sees.
                 const bool nativeView = type == Normal && n->isHostedPlugin();
                 if (! nativeView && (type != Programs || n->getProcessor()->getNumPrograms() > 0))
+                {
                     EXPECT_GE (coloursIn (image, window->getContentComponent()->getBoundsInParent()), 2);
+                }
                 window->closeButtonPressed();
             }
         }

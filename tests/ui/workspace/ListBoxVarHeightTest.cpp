@@ -131,7 +131,9 @@ TEST (DesktopListBoxVarHeight, DragNeedsContainerAndDescriptionImageIsPaintedByT
         UserInput::release (w.list, w.rowCentre (4) + juce::Point<int> (30, 0));
         // The drag image goes back home and is deleted before its window may go.
         if (container != nullptr)
+        {
             EXPECT_TRUE (pumpUntil ([container] { return ! container->isDragAndDropActive(); }, 5000));
+        }
     }
 }
 
