@@ -224,6 +224,7 @@ void MainHostWindow::loadPlugins()
     // The known list comes back from the settings, reconciled with today's blocks and ports;
     // its change message then stores it again and refreshes the Blocks menu.
     blockTypes = formatManager.loadPlugins (knownPlugins, settings, deviceManager);
+    pluginListLoaded = true;
     refreshDeviceBlockTypes();
     rebuildBlocksMenu();
 }
@@ -677,7 +678,9 @@ void MainHostWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
         // file follows after its save delay (and at quit): a scan changes the list once per
         // plug-in, and writing the file each time would hold up the message thread.
         rebuildBlocksMenu();
-        if (auto* user = settings.getUserSettings())
+        // Not before the stored list has been read: a device change at start-up (device types
+        // joining the still empty list) would write over it.
+        if (auto* user = settings.getUserSettings(); user != nullptr && pluginListLoaded)
             ExAudioPluginFormatManager::storePluginList (knownPlugins, *user);
     }
     else if (document != nullptr && source == document.get())

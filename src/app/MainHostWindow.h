@@ -261,6 +261,7 @@ private:
     std::unique_ptr<TaskbarComponent> taskbar;
     std::unique_ptr<PluginListWindow> pluginListWindow;   // "Available Plugins", while open
     bool devicesRestored = false, playerAttached = false, quitting = false, quitDone = false, tabsStored = false;
+    bool pluginListLoaded = false;   // the known list has been read from the settings (loadPlugins)
 
     // What the audio thread leaves for the message thread is looked at on this window's
     // frames, which JUCE ticks anyway: no timer of its own while the window is on the desktop.

@@ -17,7 +17,8 @@ public:
 
     /** Restores the record (or none) into the manager; see DeviceManager::initialise(). A record
         that names no device counts as naming a missing one: it returns noDeviceStoredText and
-        the default device opens (when asked to on failure). */
+        the default device opens (when asked to on failure). When the device that then runs is
+        not the stored one, the manager's fallback notice says which runs instead and why. */
     static juce::String restore (DeviceManager& manager, const juce::XmlElement* record,
                                  int numInputChannelsNeeded, int numOutputChannelsNeeded,
                                  bool selectDefaultDeviceOnFailure);
