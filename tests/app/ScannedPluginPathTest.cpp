@@ -87,6 +87,13 @@ TEST (DesktopScannedPlugin, AScannedPluginIsInTheBlocksMenuAndPlaysFromTheCanvas
     deliverPendingMessages();
     rig.screenshot ("plugin-manager-scanned", window.getPluginListWindow());
 
+    // The scan sums up what it found; the user reads it and clicks "OK".
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000)) << "no summary";
+    EXPECT_EQ (alertMessage (*currentAlert()), "Scanned 1 file: the list holds 1 VST3 plug-in (1 new).");
+    rig.screenshot ("plugin-scan-summary-in-window", currentAlert());
+    UserInput::clickCentre (*buttonNamed (*currentAlert(), "OK"));
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }, 5000));
+
     // The Blocks menu offers it under "External" and its maker, the block picker lists it.
     path.clear();
     const auto itemId = findScannedItem (window.getMenuForIndex (2, {}), "ZamAutoSat (VST3)", path);
