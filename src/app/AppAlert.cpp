@@ -1,5 +1,7 @@
 #include "app/AppAlert.h"
 
+#include "look/ScreenPlacement.h"
+
 namespace deduvave::AppAlert
 {
 
@@ -24,26 +26,7 @@ juce::AlertWindow* show (const juce::String& title, const juce::String& message,
 
 void placeOnScreen (juce::Component& window, juce::Component* owner)
 {
-    // Centred on the owner as the user sees it, frame and all, and kept inside the screen it is
-    // on (a little off its edges when there is room): the owner may reach past the screen's edge.
-    constexpr int margin = 12;
-    auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto ownerArea = owner != nullptr && owner->isShowing() ? owner->getScreenBounds() : juce::Rectangle<int>();
-    const auto* display = ownerArea.isEmpty() ? displays.getPrimaryDisplay() : displays.getDisplayForRect (ownerArea);
-    if (display == nullptr)
-        return;
-
-    const auto* peer = window.getPeer();
-    juce::BorderSize<int> frame;
-    if (peer != nullptr)
-        if (const auto known = peer->getFrameSizeIfPresent())
-            frame = *known;
-    auto outer = frame.addedTo (window.getScreenBounds());
-    outer.setCentre (ownerArea.isEmpty() ? display->userArea.getCentre() : ownerArea.getCentre());
-    const auto& area = display->userArea;
-    const auto room = juce::jmax (0, juce::jmin (margin, (area.getHeight() - outer.getHeight()) / 2, (area.getWidth() - outer.getWidth()) / 2));
-    outer = outer.constrainedWithin (area.reduced (room));
-    window.setBounds (frame.subtractedFrom (outer));
+    ScreenPlacement::centre (window, owner);
 }
 
 juce::AlertWindow* showMessage (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,

@@ -1,4 +1,6 @@
 #include "look/CustomLookAndFeel.h"
+#include "look/ScreenPlacement.h"
+#include "look/WindowFocus.h"
 #include "look/ColourContrast.h"
 #include "look/CoveredAreaRepaint.h"
 
@@ -32,6 +34,11 @@ void CustomLookAndFeel::applyScheme (const ColourScheme& scheme)
     setColour (juce::ComboBox::backgroundColourId, widget.contrasting (0.1f));
     setColour (juce::CodeEditorComponent::lineNumberBackgroundId,
                scheme.getUIColour (ColourScheme::highlightedFill).darker (0.4f).withAlpha ((juce::uint8) 0x4c));
+    // Line numbers are text: they read on the gutter, the code's background under its tint.
+    const auto gutter = findColour (juce::CodeEditorComponent::backgroundColourId)
+                            .overlaidWith (findColour (juce::CodeEditorComponent::lineNumberBackgroundId));
+    setColour (juce::CodeEditorComponent::lineNumberTextId,
+               ColourContrast::readableOn (scheme.getUIColour (ColourScheme::defaultFill), gutter, ColourContrast::minimumTextContrast));
 
     // The fill colour marks the side panel's close cross and the scroll thumbs; a theme may
     // give it nearly the panel's colour (the Custom one does): then it is moved until it reads.
@@ -285,10 +292,25 @@ void CustomLookAndFeel::drawCircularProgressBar (juce::Graphics& g, juce::Progre
 }
 
 //==============================================================================
+juce::AlertWindow* CustomLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
+{
+    auto* box = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                   numButtons, associatedComponent);
+    // Wholly on the screen, whoever made it and wherever its owner is.
+    if (box != nullptr)
+        ScreenPlacement::centreWhenShown (*box, associatedComponent);
+    return box;
+}
+
 void CustomLookAndFeel::preparePopupMenuWindow (juce::Component& newWindow)
 {
     LookAndFeel_V4::preparePopupMenuWindow (newWindow);
     CoveredAreaRepaint::watch (newWindow);
+    // A menu closes as it opens while no component has the focus.
+    WindowFocus::keepForPopup();
 }
 
 void CustomLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,

@@ -71,6 +71,12 @@ public:
                                     int& idealWidth, int& idealHeight) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     /** A closed menu has the windows beneath repaint what it covered (see CoveredAreaRepaint). */
+    /** The library's alert boxes, kept wholly on the screen. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+    /** Also keeps a component focused, without which the menu closes as it opens. */
     void preparePopupMenuWindow (juce::Component& newWindow) override;
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,

@@ -288,12 +288,14 @@ TEST (ApplicationRun, StartupProjectFallsBackByTheRule)
 
 TEST (ApplicationRun, WithoutADisplayItSaysSoInOneLineAndExitsNonZero)
 {
-    // The script says it before installing or building anything, so it answers at once.
+    // The script says it before installing or building anything (no line of theirs comes
+    // first), so it answers at once.
     struct Case { const char* name; bool viaScript; juce::StringArray unset, environment; };
     const Case cases[] {
         { "no DISPLAY", false, { "DISPLAY" }, {} },
         { "DISPLAY naming no server", false, {}, { "DISPLAY=:4093" } },
         { "scripts/run, no DISPLAY", true, { "DISPLAY" }, {} },
+        { "scripts/run, DISPLAY naming no server", true, {}, { "DISPLAY=:4093" } },
     };
 
     for (const auto& c : cases)

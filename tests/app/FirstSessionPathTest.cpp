@@ -522,7 +522,8 @@ TEST (DesktopFirstSession, EveryRightClickOnABrowserRowOpensItsMenu)
     FirstSession user;
     auto& list = user.browser().blockList;
     ASSERT_TRUE (pumpUntil ([&] { return list.isShowing() && list.getNumRows() >= 4; }, 3000));
-    const auto menuShows = [] { return findShowingMenuItem ("Recreate thumbnail") != nullptr && findShowingMenuItem ("Remove plugin") != nullptr; };
+    // The rows are built-in blocks: their thumbnails can go, they themselves cannot.
+    const auto menuShows = [] { return findShowingMenuItem ("Recreate thumbnail") != nullptr && findShowingMenuItem ("Remove thumbnail") != nullptr; };
 
     // Rows not yet chosen and the one just chosen, each right-clicked as a first try: quickly,
     // or held a moment as a hand does (and as a busy program sees a quick click).
@@ -553,6 +554,7 @@ TEST (DesktopFirstSession, EveryRightClickOnABrowserRowOpensItsMenu)
         UserInput::release (list, at);
         deliverPendingMessages();
         EXPECT_TRUE (pumpUntil (menuShows, 3000)) << "no menu opened";
+        EXPECT_EQ (findShowingMenuItem ("Remove plugin"), nullptr) << "a built-in block offered as a plug-in to remove";
         EXPECT_EQ (list.getSelectedRow (0), row) << "the row clicked is the row chosen";
         if (auto* menu = juce::Component::getCurrentlyModalComponent())
             menu->exitModalState (0);

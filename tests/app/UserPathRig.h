@@ -25,7 +25,7 @@ inline juce::Point<int> pinPressPoint (StructurePanel& canvas, NodeID id, int ch
         for (auto* p : block->getPins())
             if (p->isInput == isInput && p->pin.channelIndex == channel)
             {
-                auto point = canvas.getLocalPoint (p, p->getLocalBounds().getCentre());
+                auto point = canvas.getLocalPoint (p, p->getMarkArea().getCentre());
                 const auto inward = block->getBounds().getCentre().y > point.y ? 1 : -1;
                 while (! block->getBounds().reduced (1).contains (point) && p->getBoundsInParent().contains (block->getLocalPoint (&canvas, point)))
                     point.y += inward;

@@ -4,7 +4,9 @@
 #include "look/ArrowShapes.h"
 #include "look/ColourContrast.h"
 #include "look/LookTestSupport.h"
+#include "look/DefaultCustomLook.h"
 #include "support/Display.h"
+#include "support/MessagePump.h"
 
 namespace deduvave
 {
@@ -523,6 +525,44 @@ TEST (FileBrowserRows, SizeAndDateAreReadableOnEveryTheme)
         EXPECT_GE (mostContrast (width * 7 / 10, width * 8 / 10), ColourContrast::minimumTextContrast);   // size
         EXPECT_GE (mostContrast (width * 8 / 10, width), ColourContrast::minimumTextContrast);            // date
         list.setLookAndFeel (nullptr);
+    }
+}
+
+/** The library's own alert boxes open wholly on the screen: with no owner, and with an owner
+    that reaches past the screen's edge (a side panel half slid out), where centred on it they
+    would open partly off it. */
+TEST (DesktopAlertBoxes, OpenWhollyOnTheScreenWhereverTheirOwnerIs)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    const test::DefaultCustomLook look;
+
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    juce::Component owner;
+    owner.setBounds (screen.getX() - 200, screen.getY() + 100, 300, 200);
+    owner.addToDesktop (0);
+    owner.setVisible (true);
+    test::pumpUntil ([&] { return owner.isShowing(); });
+
+    struct Case { const char* name; juce::Component* owner; };
+    for (const auto& c : { Case { "no owner", nullptr }, Case { "an owner past the left edge", &owner } })
+    {
+        SCOPED_TRACE (c.name);
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle ("Audio device error")
+                                          .withMessage ("The JACK server could not be reached: a message long enough to make the box wide.")
+                                          .withButton ("OK")
+                                          .withAssociatedComponent (c.owner),
+                                      nullptr);
+        juce::AlertWindow* box = nullptr;
+        ASSERT_TRUE (test::pumpUntil ([&] { return (box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent())) != nullptr
+                                                   && box->isShowing(); }, 3000));
+        test::deliverPendingMessages();
+        EXPECT_TRUE (screen.contains (box->getScreenBounds())) << box->getScreenBounds().toString() << " on " << screen.toString();
+        box->exitModalState (0);
+        test::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
     }
 }
 

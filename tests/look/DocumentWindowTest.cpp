@@ -3,6 +3,7 @@
 #include "look/DocumentWindow.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
+#include "look/DefaultCustomLook.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
 
@@ -433,6 +434,37 @@ TEST (DocumentWindow, AClickedTitleBarButtonOutlivesItsClickAndTheWindowActsAfte
             EXPECT_TRUE (window->getAlwaysOnTopButton()->getToggleState());
         }
     }
+}
+
+/** A menu closes the moment it opens while no component of the program has the keyboard
+    focus: the menu that opens from a window where nothing is focused (no part of it asks for
+    the focus, as a menu bar's items) gives that window the focus. */
+TEST (DocumentWindow, AMenuOpeningFromAWindowWithNothingFocusedFocusesTheWindow)
+{
+    if (! test::hasDisplay())
+        GTEST_SKIP() << "no display";
+    const test::DefaultCustomLook look;
+
+    DocumentWindow window ("Menus", juce::Colours::darkgrey, DocumentWindow::allButtons, true);
+    juce::Component content;
+    juce::TextButton button { "Menu" };
+    button.setWantsKeyboardFocus (false);
+    content.addAndMakeVisible (button);
+    button.setBounds (20, 20, 120, 30);
+    window.setContentNonOwned (&content, false);
+    window.setBounds (60, 80, 400, 300);
+    window.setVisible (true);
+    ASSERT_TRUE (test::pumpUntil ([&] { return window.isShowing(); }));
+    test::UserInput::moveTo (button, button.getLocalBounds().getCentre());
+    juce::Component::unfocusAllComponents();
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "First item");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button));
+    EXPECT_TRUE (window.hasKeyboardFocus (true)) << "the menu opened with no component focused";
+    juce::PopupMenu::dismissAllActiveMenus();
+    test::deliverPendingMessages();
 }
 
 } // namespace deduvave

@@ -175,6 +175,21 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
+    /** The first lines' numbers, read on the gutter they sit in. */
+    void expectLineNumbersRead (juce::Component& window, juce::CodeEditorComponent& editor, const juce::Image& picture,
+                                const juce::String& where)
+    {
+        // The gutter ends where the first line's text begins.
+        const auto textStart = editor.getCharacterBounds ({ editor.getDocument(), 0, 0 }).getX();
+        ASSERT_GT (textStart, 12) << where << " shows no line numbers";
+        const auto lines = juce::jmin (editor.getDocument().getNumLines(), 4);
+        const auto gutter = window.getLocalArea (&editor, juce::Rectangle<int> (0, 0, textStart - 2, lines * editor.getLineHeight()));
+        EXPECT_READS (inkIn (picture, gutter), textRatio, where << "'s line numbers");
+    }
+}
+
 /** A see-through colour moves until its blend with the background reads, keeping its alpha;
     a background moves until a text drawn on it reads; either is left alone when it reads. */
 TEST (ReadableThemes, ColoursMoveOnlyUntilTheyRead)
@@ -353,6 +368,7 @@ TEST (ReadableThemes, TheBlockEditorsTextsRead)
             theme.write (image, juce::String (type).replaceCharacter (' ', '-').toLowerCase() + "-editor");
             ExprCodeTokeniser tokeniser;
             expectEveryTokenReads (editor, editor.getCodeEditor(), tokeniser, image, type);
+            expectLineNumbersRead (editor, editor.getCodeEditor(), image, type);
             EXPECT_READS (inkIn (image, editor.getPanel().getBounds().withHeight (40)), textRatio, type << "'s variables");
         }
 
@@ -472,11 +488,26 @@ TEST (ReadableThemes, TheLuaEditorTextsRead)
             theme.write (image, "lua-code-" + file.getFileNameWithoutExtension().replaceCharacter (' ', '-'));
             ProtoLuaTokeniser tokeniser;
             expectEveryTokenReads (*editor, w.getCodeEditor(), tokeniser, image, file.getFileNameWithoutExtension());
+            expectLineNumbersRead (*editor, w.getCodeEditor(), image, file.getFileNameWithoutExtension());
         }
     }
 }
 
 //==============================================================================
+namespace
+{
+    /** The strongest of a control's edges (three pixels in from each side) against its fill:
+        where a frame of the keyboard focus shows. */
+    float edgeContrast (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        const auto fill = inkIn (image, area).behind;
+        float strongest = 1.0f;
+        for (auto band : { area.withHeight (3), area.withTop (area.getBottom() - 3), area.withWidth (3), area.withLeft (area.getRight() - 3) })
+            strongest = juce::jmax (strongest, inkIn (image, band, 3, fill).contrast);
+        return strongest;
+    }
+}
+
 /** A dialog's button that takes the keyboard focus (by Tab, as a user moves through it) shows
     a mark around it that reads on the button; the button without the focus shows none. */
 TEST (DesktopReadableThemes, DialogButtonsShowTheKeyboardFocus)
@@ -501,15 +532,7 @@ TEST (DesktopReadableThemes, DialogButtonsShowTheKeyboardFocus)
         const auto image = pictureOf (*dialog);
         theme.write (image, "dialog-focus");
         // The edges of each button, where its text never reaches, against the button's fill.
-        auto edges = [&] (juce::TextButton& b)
-        {
-            const auto area = dialog->getLocalArea (&b, b.getLocalBounds());
-            const auto fill = inkIn (image, area).behind;
-            float strongest = 1.0f;
-            for (auto band : { area.withHeight (3), area.withTop (area.getBottom() - 3), area.withWidth (3), area.withLeft (area.getRight() - 3) })
-                strongest = juce::jmax (strongest, inkIn (image, band, 3, fill).contrast);
-            return strongest;
-        };
+        auto edges = [&] (juce::TextButton& b) { return edgeContrast (image, dialog->getLocalArea (&b, b.getLocalBounds())); };
         EXPECT_GE (edges (ok), markRatio) << "the focused OK button shows no mark";
         EXPECT_LT (edges (cancel), 1.5f) << "the Cancel button, without the focus, shows a mark";
         dialog->getWindow()->exitModalState (0);

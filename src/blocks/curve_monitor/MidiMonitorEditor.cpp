@@ -41,10 +41,11 @@ MidiMonitorEditor::MidiMonitorEditor (MidiMonitorPlugin& b)
         // A switched-on setting stands out from the look's plain buttons.
         const auto onFill = getLookAndFeel().findColour (juce::TextButton::buttonColourId).brighter (0.8f);
         button->setColour (juce::TextButton::buttonOnColourId, onFill);
-        // The light fill takes the theme's text for switched-on buttons only where it reads.
+        // The light fill takes the theme's text for switched-on buttons only where it reads,
+        // drawn small as it is (a colour at the bare ratio draws below it).
         button->setColour (juce::TextButton::textColourOnId,
                            ColourContrast::readableOn (getLookAndFeel().findColour (juce::TextButton::textColourOnId), onFill,
-                                                       ColourContrast::minimumTextContrast));
+                                                       ColourContrast::smallTextColourContrast));
         button->addListener (this);
         if (button != &timeButton)
         {

@@ -69,12 +69,14 @@ ScriptedBlock::Compiled ScriptedBlock::compile (const juce::String& text, Script
     }
 
     const auto halts = compiler->getHalts();
+    const auto loopStops = compiler->getLoopStops();   // a first evaluation while compiling counts
     auto outcome = compiler->compile (text);
     result.ok = outcome.compiled();
     if (result.ok)
     {
         slot.publish (std::move (outcome.script));
         haltsAtCompile = halts;   // a halted script runs no more once another is published
+        loopStopsAtCompile.store (loopStops, std::memory_order_relaxed);   // nor does the old script's loop
     }
     else if (! result.blank)
         result.error = outcome.error;

@@ -74,8 +74,12 @@ public:
     /** Message thread: the last compile's error ("" when it compiled, or for a blank text). */
     const juce::String& getCompileError() const noexcept   { return compileError; }
 
-    /** How many evaluations stopped a runaway loop. Any thread. */
-    int getLoopStops() const noexcept   { return compiler != nullptr ? compiler->getLoopStops() : 0; }
+    /** How many evaluations stopped a runaway loop since the script now running was compiled
+        (a fixed script starts again from none). Any thread. */
+    int getLoopStops() const noexcept
+    {
+        return compiler != nullptr ? compiler->getLoopStops() - loopStopsAtCompile.load (std::memory_order_relaxed) : 0;
+    }
 
     /** Whether a script of the block was halted (it ran too long or took too much memory in
         one evaluation) since the block last compiled one. Message thread. */
@@ -177,6 +181,7 @@ private:
     juce::String compileError;
     bool heldStatus = false;
     int haltsAtCompile = 0;
+    std::atomic<int> loopStopsAtCompile { 0 };
     bool buildingCompiler = false;
     std::atomic<juce::uint32> lastValueResets { 0 };
 

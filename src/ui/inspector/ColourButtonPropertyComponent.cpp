@@ -87,8 +87,9 @@ void ColourButtonPropertyComponent::refresh()
 
 std::unique_ptr<juce::ColourSelector> ColourButtonPropertyComponent::createColourSelector()
 {
+    // The colour space and hue strip to pick from, above the sliders: the box is filled.
     auto flags = juce::ColourSelector::showColourAtTop | juce::ColourSelector::editableColour
-               | juce::ColourSelector::showSliders;
+               | juce::ColourSelector::showSliders | juce::ColourSelector::showColourspace;
 
     if (showAlpha)
         flags |= juce::ColourSelector::showAlphaChannel;

@@ -13,7 +13,8 @@ TextPropertyComponent::TextPropertyComponent (WithProperties* targetToUse, const
 {
     addListener (this);
     setColour (juce::TextPropertyComponent::backgroundColourId, juce::Colours::black);
-    setPreferredHeight (propertyRowHeight);
+    // Return starts a new line in a multi-line row: the lines need the room to be seen.
+    setPreferredHeight (isMultiLine ? multiLinePropertyRowHeight : propertyRowHeight);
     refresh();
 }
 

@@ -144,8 +144,11 @@ void BlockMenu::rename()
     juce::Component::SafePointer<ProcessingBlockComponent> safe (&block);
     RenameDialog::getInstance()->show (block.getDisplayName(), &block, [safe] (const juce::String& text)
     {
-        if (safe != nullptr && safe->getNode() != nullptr)
-            safe->setDisplayName (text, false);
+        if (safe == nullptr || safe->getNode() == nullptr || text == safe->getDisplayName())
+            return;
+        safe->setDisplayName (text, false);
+        // The name is saved with the project: quitting now asks before it is lost.
+        safe->getCanvas().getDocument().changed();
     }, false, "Rename", "Name");
 }
 

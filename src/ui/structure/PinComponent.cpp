@@ -183,6 +183,19 @@ juce::Path PinComponent::makeMarker() const
     return p;
 }
 
+juce::Rectangle<int> PinComponent::getMarkArea() const
+{
+    if (compact)
+        return getLocalBounds();
+    constexpr float reach = 3.0f;
+    return makeMarker().getBounds().expanded (reach).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+}
+
+bool PinComponent::hitTest (int x, int y)
+{
+    return getMarkArea().contains (x, y);
+}
+
 void PinComponent::paint (juce::Graphics& g)
 {
     // The mark lies on the block's coloured body and the label on its frame: the rule's

@@ -42,6 +42,12 @@ public:
     /** Runs a menu choice, as the menu does when it closes. */
     void handleMenuResult (int result);
 
+    /** The pin's mark, grown a little for an easy aim, in the pin's coordinates: the pin takes
+        the mouse only there, so a click elsewhere on its column (label, empty space) reaches
+        the block under it. */
+    juce::Rectangle<int> getMarkArea() const;
+    bool hitTest (int x, int y) override;
+
     void paint (juce::Graphics& g) override;
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;

@@ -52,6 +52,10 @@ void RenameDialog::show (const juce::String& initialText, juce::Component* centr
     setLookAndFeel (&CustomLookAndFeel::getSharedInstance());
     textEditor.setMultiLine (multiLine, true);
     textEditor.setText (initialText, true);
+    // A name comes selected, so that typing replaces it; a note is added to at its end.
+    textEditor.setSelectAllWhenFocused (! multiLine);
+    if (! multiLine)
+        textEditor.selectAll();
     label.setText (labelText, juce::dontSendNotification);
 
     const int height = multiLine ? 160 : 80;

@@ -304,12 +304,17 @@ std::unique_ptr<juce::PopupMenu> PluginListBoxModel::createPopupMenu() const
     if (row < 0)
         return {};
 
+    const auto isRow = juce::isPositiveAndBelow (row, rows.size());
     auto m = std::make_unique<juce::PopupMenu>();
     m->addItem (recreateThumbnailItem, "Recreate thumbnail");
-    if (juce::isPositiveAndBelow (row, rows.size()) && getThumbnail (rows.getReference (row)).isValid())
-        m->addItem (removeThumbnailItem, "Remove thumbnail");
-    m->addSeparator();
-    m->addItem (removePluginItem, "Remove plugin");
+    // Always listed, greyed while the row has no thumbnail to remove.
+    m->addItem (removeThumbnailItem, "Remove thumbnail", isRow && getThumbnail (rows.getReference (row)).isValid());
+    // Built-in blocks and device nodes are no plug-ins: the known list cannot lose them.
+    if (isRow && ! isInternalOrDevice (rows.getReference (row)))
+    {
+        m->addSeparator();
+        m->addItem (removePluginItem, "Remove plugin");
+    }
     return m;
 }
 

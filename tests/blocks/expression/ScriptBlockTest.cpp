@@ -138,6 +138,18 @@ TEST (ScriptBlock, ARunawayLoopIsStoppedAndReported)
     EXPECT_EQ (b.getLoopStops(), before + 1);
     EXPECT_TRUE (b.getStatusText().contains ("loop")) << b.getStatusText();
     EXPECT_EQ (rig.valueOut (0).size(), 1u) << "the script goes on after the loop";
+
+    // Fixed, it runs without a word about the old script's loops; broken again, it counts anew.
+    ASSERT_TRUE (b.setScriptText ("sendval(a); a").ok);
+    rig.sendValue (0, 0, rig.samplesRun);
+    rig.render (64);
+    EXPECT_EQ (b.getLoopStops(), 0);
+    EXPECT_EQ (b.getStatusText(), "");
+    ASSERT_TRUE (b.setScriptText ("while (a >= 0) { a += 1; }; sendval(a); a").ok);
+    rig.sendValue (0, 0, rig.samplesRun);
+    rig.render (64);
+    EXPECT_EQ (b.getLoopStops(), 1);
+    EXPECT_TRUE (b.getStatusText().endsWith ("(1 time)")) << b.getStatusText();
 }
 
 TEST (ScriptedBlocks, ARunawayOrGrowingScriptIsHaltedWithAMessageAndTheAudioGoesOn)

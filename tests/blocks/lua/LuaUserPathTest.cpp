@@ -2,6 +2,7 @@
 // canvas's block menu, wired by mouse between the example's keyboard branch and its sound
 // module, a transposing script typed into its editor and compiled with Ctrl+Return, heard at the
 // module, saved, and opened again running (the file was saved here, so it is trusted).
+#include "app/MainWindowRig.h"
 #include "app/UserPathRig.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessorEditor.h"
@@ -80,6 +81,50 @@ TEST (DesktopLuaUserPath, AScriptTypedIntoItsEditorTransposesWhatTheModuleHears)
     EXPECT_TRUE (again->getLink().isCompiled()) << again->statusText();
     EXPECT_TRUE (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0) << "nobody is asked";
     EXPECT_EQ (user.play(), with (71));
+}
+
+/** The editor's log tells what happened to the script: opening the editor window again and
+    again (ctrl+W, closed between) compiles nothing, so the log gains no line. */
+TEST (DesktopLuaUserPath, OpeningTheEditorAgainAddsNothingToTheLog)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    auto& windows = rig.joinPluginWindows();
+    ASSERT_TRUE (rig.openProject());
+    juce::PluginDescription lua;
+    for (auto& d : rig.canvas().getBuiltInDescriptions())
+        if (d.name == "LUA Script")
+            lua = d;
+    const auto before = rig.numBlocks();
+    rig.canvas().addPluginAction ({ 600, 400 }, lua);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.canvas().getBlocks().size() == before + 1; }));
+    auto* block = rig.canvas().getBlocks().getLast();
+    auto* processor = dynamic_cast<LuaRizeviderJuceAudioProcessor*> (block->getNode()->getProcessor());
+    ASSERT_NE (processor, nullptr);
+    const auto id = block->getNodeId();
+
+    const auto compiles = [&]
+    {
+        const auto log = processor->getLink().getLog();
+        int count = 0;
+        for (int at = log.indexOf ("compile successful"); at >= 0; at = log.indexOf (at + 1, "compile successful"))
+            ++count;
+        return count;
+    };
+    const auto atStart = compiles();
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        UserInput::click (rig.canvas(), block->getBounds().getTopLeft() + juce::Point<int> (block->getWidth() / 2, 7));
+        rig.key (MainWindowRig::ctrl ('w'));
+        ASSERT_TRUE (pumpUntil ([&] { return windows.hasNormalOrGenericWindow (id); }, 5000)) << "ctrl+W opened no window";
+        pumpMessages (300);   // the window's first timers
+        EXPECT_EQ (compiles(), atStart) << processor->getLink().getLog();
+        windows.closeAnyOpenPluginWindows (false);
+        pumpUntil ([&] { return ! windows.hasNormalOrGenericWindow (id); }, 3000);
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include "support/Display.h"
+#include "look/LookTestSupport.h"
 
 namespace deduvave
 {
@@ -167,6 +169,23 @@ TEST (ColourButtonPropertyComponentTest, AClickOpensTheSelectorInACallOutThatClo
 
     row.reset();
     EXPECT_TRUE (test::pumpUntil ([] { return findCallOutBox() == nullptr; }));
+}
+
+/** The call-out shows a colour space to pick from above the sliders, not sliders on an empty
+    box: its upper half holds many colours. */
+TEST (ColourButtonPropertyComponentTest, TheSelectorShowsAColourSpaceToPickFrom)
+{
+    RecordingTarget target;
+    target.setProperty ("colour", "ff3080c0", false);
+    ColourButtonPropertyComponent row (&target, "colour", "Colour");
+    auto selector = row.createColourSelector();
+    const auto picture = selector->createComponentSnapshot (selector->getLocalBounds(), true, 1.0f);
+    std::set<juce::uint32> colours;
+    for (int y = picture.getHeight() / 8; y < picture.getHeight() / 2; y += 2)
+        for (int x = 0; x < picture.getWidth(); x += 2)
+            colours.insert (picture.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 200u) << "the upper half of the selector is nearly empty";
+    EXPECT_TRUE (test::writePng (picture, test::getPictureFolder().getChildFile ("colour-selector.png")));
 }
 
 } // namespace

@@ -80,11 +80,20 @@ TEST (TextPropertyComponentTest, FollowsChangesMadeElsewhere)
     EXPECT_FALSE (row->shouldBeRefreshed());
 }
 
-TEST (TextPropertyComponentTest, AMultiLineRowKeepsTheRowHeight)
+/** A note's row, where Return starts a new line, is high enough to show several lines whole,
+    descenders and all; a one-line row keeps the common height. */
+TEST (TextPropertyComponentTest, AMultiLineRowShowsSeveralLinesWhole)
 {
     RecordingTarget target;
+    TextPropertyComponent single (&target, "name", "Name", 1000, false, true);
+    EXPECT_EQ (single.getPreferredHeight(), 14);
+
     TextPropertyComponent row (&target, "notes", "Notes", 1000, true, true);
-    EXPECT_EQ (row.getPreferredHeight(), 14);
+    row.setBounds (0, 0, 300, row.getPreferredHeight());
+    auto* label = row.getLabel();
+    ASSERT_NE (label, nullptr);
+    const auto lineHeight = label->getFont().getHeight();
+    EXPECT_GE ((float) label->getHeight(), 4.0f * lineHeight) << "the label is " << label->getHeight() << " high for lines of " << lineHeight;
 }
 
 } // namespace

@@ -131,12 +131,12 @@ struct CanvasRig : DocumentFixture
         return nullptr;
     }
 
-    /** The middle of a pin, in canvas coordinates. */
+    /** The middle of a pin's mark (where the user presses it), in canvas coordinates. */
     juce::Point<int> pinCentre (NodeID id, int channel, bool isInput) const
     {
         auto* p = pin (id, channel, isInput);
         EXPECT_NE (p, nullptr);
-        return p == nullptr ? juce::Point<int>() : canvas->getLocalPoint (p, p->getLocalBounds().getCentre());
+        return p == nullptr ? juce::Point<int>() : canvas->getLocalPoint (p, p->getMarkArea().getCentre());
     }
 
     juce::Point<int> blockCentre (NodeID id) const

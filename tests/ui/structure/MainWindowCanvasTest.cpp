@@ -1,5 +1,7 @@
 #include "app/MainWindowRig.h"
 #include "ui/structure/CanvasRig.h"
+#include "ui/structure/RenameDialog.h"
+#include "support/FramingWindowManager.h"
 
 namespace deduvave::test
 {
@@ -65,7 +67,7 @@ TEST (MainWindowCanvas, ShowsTheExampleProjectAndTakesAWireDrawnByMouse)
     {
         for (auto* p : block->getPins())
             if (p->isInput == isInput && signalTypeOf (p->pin.channelIndex) == midiSignal)
-                return canvas->getLocalPoint (p, p->getLocalBounds().getCentre());
+                return canvas->getLocalPoint (p, p->getMarkArea().getCentre());
         return juce::Point<int>();
     };
     // From the new block's MIDI output to the velocity amplifier's MIDI input.
@@ -140,3 +142,77 @@ TEST (MainWindowCanvas, ABusChangeInAnEditorWindowDropsTheNodesWiresFromTheCanva
 }
 
 } // namespace deduvave::test
+
+namespace deduvave::test::main_window_canvas_body_test
+{
+
+/** A block's body is the block's, pin columns and all: a click anywhere on it that is not on
+    a pin's own mark selects the block (its Properties show), a double-click there opens its
+    editor. Ctrl+R offers the old name selected, so that what is typed replaces it, and the
+    new name marks the project changed (quitting then asks before it is lost). Under a window
+    manager, as the user has it. */
+TEST (DesktopMainWindowCanvas, TheBlocksBodySelectsAndOpensItAndARenameIsAChangeToSave)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    rig.window.reset();   // the window comes under the window manager
+    FramingWindowManager manager;
+    if (! manager.running)
+        GTEST_SKIP() << "no window manager to frame the window (openbox)";
+    rig.window = std::make_unique<MainHostWindow> (rig.settings.settings);
+    rig.window->quitApplication = [&rig] { ++rig.applicationQuits; };
+    rig.window->setPermissions();
+    rig.window->attachWorkspace();
+    showMainWindow (*rig.window, { 40, 40, 1000, 700 });
+    ASSERT_TRUE (FramingWindowManager::frames (*rig.window));
+    rig.joinPluginWindows();
+    ASSERT_TRUE (rig.openProject());
+    EXPECT_FALSE (rig.document().hasChangedSinceSaved());
+
+    ProcessingBlockComponent* block = nullptr;
+    for (auto* b : rig.canvas().getBlocks())
+        if (auto* p = b->getNode() != nullptr ? b->getNode()->getProcessor() : nullptr; p != nullptr && p->getName() == "MIDI Velocity Amplifier")
+            block = b;
+    ASSERT_NE (block, nullptr);
+    ASSERT_FALSE (block->getPins().isEmpty());
+    const auto id = block->getNodeId();
+
+    // A point of the body on a pin's column, away from its mark.
+    auto* pin = block->getPins().getFirst();
+    auto inPin = pin->getLocalBounds().getCentre();
+    ASSERT_FALSE (pin->getMarkArea().contains (inPin)) << "the point is on the mark";
+    const auto onBody = rig.canvas().getLocalPoint (pin, inPin);
+    ASSERT_TRUE (block->getBounds().contains (onBody));
+
+    UserInput::click (rig.canvas(), { 4, 4 });   // empty canvas: nothing selected
+    ASSERT_TRUE (rig.canvas().getSelectedNodes().isEmpty());
+    UserInput::click (rig.canvas(), onBody);
+    EXPECT_EQ (rig.canvas().getSelectedNodes(), juce::Array<NodeID> { id }) << "a click on the body selects the block";
+    rig.screenshot ("block-body-clicked");
+
+    UserInput::doubleClick (rig.canvas(), onBody);
+    EXPECT_TRUE (pumpUntil ([&] { return rig.pluginWindows->getNodesWithEditors().contains (id); }, 5000))
+        << "a double-click on the body opens the editor";
+    rig.pluginWindows->closeAnyOpenPluginWindows (false);
+    deliverPendingMessages();
+
+    // Ctrl+R: the old name comes selected; "Mix" typed replaces it.
+    UserInput::click (rig.canvas(), onBody);
+    const auto oldName = block->getDisplayName();
+    rig.key (MainWindowRig::ctrl ('r'));
+    auto* prompt = RenameDialog::getInstanceWithoutCreating();
+    ASSERT_NE (prompt, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return prompt->getWindow() != nullptr && prompt->getTextEditor().hasKeyboardFocus (false); }, 5000));
+    EXPECT_EQ (prompt->getTextEditor().getHighlightedText(), oldName);
+    rig.screenshot ("rename-prompt", prompt->getWindow());
+    for (auto c : juce::String ("Mix"))
+        UserInput::key (prompt->getTextEditor(), juce::KeyPress (0, {}, c));
+    UserInput::key (prompt->getTextEditor(), juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([&] { return rig.canvas().findBlock (id) != nullptr && rig.canvas().findBlock (id)->getDisplayName() == "Mix"; }, 5000))
+        << rig.canvas().findBlock (id)->getDisplayName();
+    EXPECT_TRUE (rig.document().hasChangedSinceSaved()) << "the new name is a change to save: quitting would not ask";
+}
+
+} // namespace deduvave::test::main_window_canvas_body_test

@@ -19,7 +19,7 @@ namespace
 
     juce::Point<int> centreOf (CanvasRig& rig, PinComponent* p)
     {
-        return rig.canvas->getLocalPoint (p, p->getLocalBounds().getCentre());
+        return rig.canvas->getLocalPoint (p, p->getMarkArea().getCentre());
     }
 }
 

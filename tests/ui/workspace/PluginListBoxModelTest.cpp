@@ -205,12 +205,14 @@ TEST (DesktopPluginListBoxModel, DraggedRowIsDescribedByItsKnownListIndex)
 }
 
 /** Thumbnails are read once, at the first rebuild; a row without one shows the tile. The menu
-    offers "Remove thumbnail" only for a row that has one; removing deletes the file. */
+    offers "Remove thumbnail" on every row, greyed where there is none; removing deletes the
+    file. Only a plug-in's row offers "Remove plugin": built-in blocks are no plug-ins. */
 TEST (PluginListBoxModel, ThumbnailsAreReadOnceAndRemovedFromTheMenu)
 {
     const auto clock = type ("MIDI Clock", "Internal", "MIDI Generator");
     const auto gain = type ("Gain", "Internal", "Audio");
-    ListRig rig ({ clock, gain }, true);
+    const auto piano = type ("Piano", "VST3", "Instrument", "Acme", true);
+    ListRig rig ({ clock, gain, piano }, true);
 
     juce::Image picture (juce::Image::RGB, 160, 90, true);
     juce::Graphics (picture).fillCheckerBoard ({ 0.0f, 0.0f, 160.0f, 90.0f }, 10.0f, 10.0f, juce::Colours::orange, juce::Colours::blue);
@@ -225,7 +227,6 @@ TEST (PluginListBoxModel, ThumbnailsAreReadOnceAndRemovedFromTheMenu)
     rig.rebuild();
     EXPECT_FALSE (rig.model->getThumbnail (gain).isValid());
 
-    // Rows: Gain (0, tile), MIDI Clock (1, thumbnail).
     juce::Image row (juce::Image::ARGB, 236, 128, true);
     {
         juce::Graphics g (row);
@@ -240,11 +241,13 @@ TEST (PluginListBoxModel, ThumbnailsAreReadOnceAndRemovedFromTheMenu)
         juce::StringArray items;
         for (juce::PopupMenu::MenuItemIterator it (*menu); it.next();)
             if (! it.getItem().isSeparator)
-                items.add (it.getItem().text);
+                items.add (it.getItem().isEnabled ? it.getItem().text : "(" + it.getItem().text + ")");
         return items.joinIntoString ("|");
     };
-    EXPECT_EQ (menuItems (0), "Recreate thumbnail|Remove plugin");
-    EXPECT_EQ (menuItems (1), "Recreate thumbnail|Remove thumbnail|Remove plugin");
+    // Rows: Gain (0, tile), MIDI Clock (1, thumbnail), Piano (2, a plug-in, tile).
+    EXPECT_EQ (menuItems (0), "Recreate thumbnail|(Remove thumbnail)");
+    EXPECT_EQ (menuItems (1), "Recreate thumbnail|Remove thumbnail");
+    EXPECT_EQ (menuItems (2), "Recreate thumbnail|(Remove thumbnail)|Remove plugin");
 
     rig.model->handleMenuResult (PluginListBoxModel::removeThumbnailItem, 1);
     EXPECT_FALSE (ThumbnailFiles::fileFor (rig.folder, clock).exists());
