@@ -357,8 +357,10 @@ TEST (DesktopPluginScan, ThumbnailScanNamesThePluginsItMadeNoThumbnailForAndWhy)
     // in a full parallel run, never alone): then it is not listed, and the summary must name it
     // among the files that failed or were blacklisted instead of passing it over.
     if (compressors == 0)
+    {
         EXPECT_TRUE (message.contains ("ZamComp") && (message.contains ("failed to load correctly")
                                                       || message.contains ("crashed or stopped answering"))) << message;
+    }
     else
         EXPECT_EQ (compressors, 1);
     EXPECT_TRUE (writePng (currentAlert()->createComponentSnapshot (currentAlert()->getLocalBounds()),

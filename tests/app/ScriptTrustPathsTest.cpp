@@ -327,7 +327,9 @@ TEST (DesktopScriptTrust, ProjectsAndMacrosFromEveryWayInAreHeldAndAskedAbout)
         c.open (rig, file);
         ASSERT_TRUE (rig.asksAbout (file)) << "not asked";
         if (! c.macroFile)
+        {
             EXPECT_EQ (rig.held(), std::vector<bool> ({ true }));
+        }
         ASSERT_FALSE (luaBlocks (rig.document()).empty());
         auto* block = luaBlocks (rig.document()).back();
         EXPECT_TRUE (block->isScriptHeld());

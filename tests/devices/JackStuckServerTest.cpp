@@ -98,7 +98,9 @@ void expectJackOpensAgain (TestJackServer& server, DeviceManager& dm)
     setup.outputDeviceName = setup.inputDeviceName = "system";
 
     if (dm.getCurrentAudioDeviceType() != JackAudioDeviceType::typeName)
+    {
         EXPECT_EQ (dm.setCurrentAudioDeviceType (JackAudioDeviceType::typeName, true), "");
+    }
     else
         EXPECT_EQ (dm.setAudioDeviceSetup (setup, true), "");
 

@@ -389,7 +389,9 @@ TEST (GraphHolderDocumentRestore, APooledInstanceTakesTheNodePropertiesOfThePres
         {
             const auto value = node->getProperty (k.name, {});
             if (k.fromPreset == nullptr)
+            {
                 EXPECT_TRUE (value.isVoid()) << k.name << " on recall " << recall << ": " << value.toString();
+            }
             else
                 EXPECT_EQ (value.toString(), juce::String (k.fromPreset)) << k.name << " on recall " << recall;
         }

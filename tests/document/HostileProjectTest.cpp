@@ -156,7 +156,9 @@ TEST (HostileProject, BusLayoutsAHostedPluginDoesNotOfferAreRefusedAndReported)
         EXPECT_FALSE (layout.getMainInputChannelSet().isDisabled()) << c.name;
 
         if (juce::String (c.problem).isEmpty())
+        {
             EXPECT_TRUE (doc.getLastLoadProblems().isEmpty()) << c.name << ": " << problemsOf (doc);
+        }
         else
             EXPECT_TRUE (problemsOf (doc).contains (c.problem)) << c.name << ": " << problemsOf (doc);
     }

@@ -113,7 +113,9 @@ TEST (SaveWithinCaps, WhatAnOpenAcceptsSavesToAFileThatOpensToTheSameGraph)
         f.alerts.clear();
 
         if (c.toldOf.isEmpty())
+        {
             EXPECT_TRUE (told.isEmpty()) << c.name << ": " << told;
+        }
         else
             EXPECT_TRUE (told.startsWith ("Some of the project was left out of the file: Left out ") && told.contains (c.toldOf))
                 << c.name << ": " << told;

@@ -415,7 +415,9 @@ TEST (RenderSequence, TheSharedSilentSlotIsNeverWritten)
             EXPECT_NE (slot, 0) << step.node->getProcessor()->getName();
     for (auto& op : plan.ops)
         if (op.kind == OpKind::copyAudio || op.kind == OpKind::addAudio)
+        {
             EXPECT_NE (op.b, 0);
+        }
         else if (op.kind == OpKind::clearAudio || op.kind == OpKind::delayAudio || op.kind == OpKind::clearMidi)
         {
             EXPECT_NE (op.a, 0);

@@ -179,7 +179,9 @@ TEST (AssetsStore, TheArtworkHasTheTablesEncodingSizeAndFrames)
             continue;
         }
         if (encoding == "png")
+        {
             EXPECT_TRUE (juce::PNGImageFormat().canUnderstand (in));
+        }
         else
             EXPECT_TRUE (juce::JPEGImageFormat().canUnderstand (in));
         const auto decoded = AssetsStore::loadImage (*image);

@@ -150,7 +150,9 @@ TEST_F (CyanLook, AWideProgressBarFillsAlongItsLengthOthersSpinAndZeroPercentIsH
                 EXPECT_TRUE (x < c.filledUpTo ? isRed (image.getPixelAt (x, 3)) : isBlue (image.getPixelAt (x, 3))) << "x " << x;
             }
         if (c.value == 0.0)
+        {
             EXPECT_EQ (countPixels (image, isText, { 4, 4, 192, 12 }), 0) << "\"0%\" is not drawn";
+        }
         else
             EXPECT_GT (countPixels (image, isText, { 60, 4, 80, 12 }), 0) << "the percentage shows";
     }

@@ -249,7 +249,9 @@ TEST (Lv2State, AProjectSavedByTheEarlierHostOpensWithItsValuesAndSavesTheSameWa
     ASSERT_TRUE (f.open (*reopened, file).wasOk());
     for (auto* node : reopened->getGraph().getNodes())
         if (auto* p = dynamic_cast<Lv2PluginInstance*> (node->getProcessor()))
+        {
             EXPECT_FLOAT_EQ (dynamic_cast<Lv2Parameter*> (p->getParameters()[0])->getPlainValue(), -3.0f);
+        }
 }
 
 TEST (Lv2State, ACutShortOrMalformedStateIsRefusedWithAMessageAndKeptForSaving)
@@ -336,7 +338,9 @@ TEST (Lv2State, TheStateCheckRefusesWhatLilvWouldChokeOnAndPassesWhatItWrites)
         const auto result = Lv2StateCheck::check (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8());
         EXPECT_EQ (result.wasOk(), c.ok) << c.what << ": " << result.getErrorMessage();
         if (! c.ok)
+        {
             EXPECT_TRUE (result.getErrorMessage().startsWith ("the state's text is cut short or malformed (")) << c.what;
+        }
     }
 }
 

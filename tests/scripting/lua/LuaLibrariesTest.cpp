@@ -142,7 +142,9 @@ TEST (LuaLibraries, PrintTellsEachValueAndWhatCannotBeToldInItsPlace)
                           "function plugin_processBlock (n) show () end\n");
             ASSERT_TRUE (link.compile()) << c.arguments << link.getLog();
             if (onAudioThread)
+            {
                 EXPECT_TRUE (libraryTestPass (link)) << c.arguments;
+            }
             else
                 EXPECT_TRUE (link.callVoid ("show"));
 

@@ -807,7 +807,9 @@ TEST (LuaLink, FinalizersTheCollectorFindsOnTheAudioThreadAreCalledOnTheMessageT
         EXPECT_EQ (finalizedElsewhere.load(), 0);
 
         if (compileAgain)
+        {
             ASSERT_TRUE (link.compile()) << link.getLog();
+        }
         else
             EXPECT_TRUE (LuaLink::pickUpAll());   // the frame poll's look: the pass raised its reports
         EXPECT_EQ (finalizedElsewhere.load(), 100) << (compileAgain ? "compiled again" : "picked up");
@@ -849,7 +851,9 @@ TEST (LuaLink, FilesTheCollectorFindsOnTheAudioThreadAreClosedOnTheMessageThread
             EXPECT_EQ (base.getSiblingFile (base.getFileName() + juce::String (k)).loadFileAsString(), "") << k << ": closed on the audio thread";
 
         if (compileAgain)
+        {
             ASSERT_TRUE (link.compile()) << link.getLog();
+        }
         else
             EXPECT_TRUE (LuaLink::pickUpAll());
         for (int k = 1; k <= 5; ++k)
