@@ -393,7 +393,8 @@ TEST (DesktopPluginScan, Lv2PluginsThatCrashHangOrCannotLoadAreBlacklistedWithTh
     struct Expected { const char* uri; const char* kind; const char* detail; };
     const Expected expected[] = {
         { "urn:deduvave:test:crash-in-run", "crashed (SIGSEGV)", "while Crash In Run: processing audio and MIDI" },
-        { "urn:deduvave:test:hang-in-activate", "hung", "no answer within 10 s while Hang In Activate: activating" },
+        // The LV2 host activates a plug-in as it makes it, so its hang in activate() is met while making it.
+        { "urn:deduvave:test:hang-in-activate", "hung", "no answer within 10 s while Hang In Activate: instantiating" },
         { "urn:deduvave:test:missing-symbol", "refused at load", "undefined symbol: deduvave_test_function_nobody_defines" },
     };
 

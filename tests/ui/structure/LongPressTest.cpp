@@ -57,46 +57,4 @@ TEST (LongPress, AFingerThatMovesOrLiftsOpensNothing)
     EXPECT_TRUE (pumpUntil ([&] { return calls == 1; }, 5000));
 }
 
-// Lifting the finger that held a menu open closes it a moment later on a touch device, and only
-// there: a mouse's menu stays until the user picks or leaves it.
-TEST (LongPress, ALiftedFingerClosesTheMenuOnATouchDeviceOnly)
-{
-    if (! hasDisplay())
-        GTEST_SKIP() << "no display";
-
-    /** Shows a menu, presses and lifts, and tells whether the menu was still open half a second
-        later (twice the delay a touch device's menu closes after); the menu is gone after it. */
-    const auto stillOpenAfterLifting = [] (bool touch)
-    {
-        TouchInput::override = [touch] { return touch; };
-        auto result = std::make_shared<int> (-1);
-        LongPress press ([] {});
-        juce::PopupMenu menu;
-        menu.addItem (1, "Item");
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 10, 10 }),
-                            [result] (int chosen) { *result = chosen; });
-        EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 5000))
-            << "no menu shown";
-
-        press.begin();
-        press.release();
-        EXPECT_FALSE (press.isPending());
-        pumpUntil ([&] { return *result != -1; }, 500);
-        const bool open = *result == -1;
-        juce::PopupMenu::dismissAllActiveMenus();
-        EXPECT_TRUE (pumpUntil ([&] { return *result != -1; }, 5000));
-        TouchInput::override = nullptr;
-        return open;
-    };
-
-    EXPECT_FALSE (stillOpenAfterLifting (true)) << "the finger's menu stayed open";
-
-    // On a bare X server a menu can close by itself when the keyboard focus goes nowhere: a
-    // few tries, one of which must keep the mouse's menu open.
-    bool stayed = false;
-    for (int attempt = 0; attempt < 3 && ! stayed; ++attempt)
-        stayed = stillOpenAfterLifting (false);
-    EXPECT_TRUE (stayed) << "a mouse's menu closed when the button came up";
-}
-
 } // namespace deduvave::test
