@@ -79,18 +79,12 @@ void OutOfProcessScanner::setSearchPath (const juce::String& formatName, const j
 
 juce::StringArray OutOfProcessScanner::takeAbandonedFiles()
 {
-    const juce::ScopedLock sl (lock);
-    auto files = abandoned;
-    abandoned.clear();
-    return files;
+    return takeUnderLock (abandoned);
 }
 
 juce::StringArray OutOfProcessScanner::takeThumbnailSkips()
 {
-    const juce::ScopedLock sl (lock);
-    auto lines = thumbnailSkips;
-    thumbnailSkips.clear();
-    return lines;
+    return takeUnderLock (thumbnailSkips);
 }
 
 bool OutOfProcessScanner::findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
@@ -181,18 +175,12 @@ bool OutOfProcessScanner::refuse (const ScanVerdicts::Verdict& verdict)
 
 juce::Array<ScanVerdicts::Verdict> OutOfProcessScanner::takeRefusals()
 {
-    const juce::ScopedLock sl (lock);
-    auto taken = refusals;
-    refusals.clear();
-    return taken;
+    return takeUnderLock (refusals);
 }
 
 juce::StringPairArray OutOfProcessScanner::takeLoadFailures()
 {
-    const juce::ScopedLock sl (lock);
-    auto taken = loadFailures;
-    loadFailures.clear();
-    return taken;
+    return takeUnderLock (loadFailures);
 }
 
 juce::String OutOfProcessScanner::signalName (int signal)

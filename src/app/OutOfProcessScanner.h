@@ -58,6 +58,17 @@ private:
     bool refuse (const ScanVerdicts::Verdict&);
 
     juce::CriticalSection lock;
+
+    /** What a list holds, taken out of it under the lock (the scan threads add to it). */
+    template <typename List>
+    List takeUnderLock (List& list)
+    {
+        const juce::ScopedLock sl (lock);
+        auto taken = list;
+        list.clear();
+        return taken;
+    }
+
     Snapshots& snapshots;
     std::atomic<int> timeoutMs { 60000 };
     juce::StringPairArray searchPaths;

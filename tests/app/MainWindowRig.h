@@ -222,6 +222,12 @@ struct MainWindowRig
     bool chooseThroughTheChooser (const juce::KeyPress& command, const juce::File& file)
     {
         key (command);
+        return typeIntoTheChooser (file);
+    }
+
+    /** The chooser in front: the file's path typed into its name box, then Return twice. */
+    bool typeIntoTheChooser (const juce::File& file)
+    {
         if (! pumpUntil ([&] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000))
             return false;
         auto boxes = allOf<juce::TextEditor> (*modalOfType<juce::FileChooserDialogBox>());

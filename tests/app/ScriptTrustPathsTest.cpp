@@ -93,25 +93,6 @@ struct TrustRig : MainWindowRig
         deliverPendingMessages();
     }
 
-    /** The chooser in front: the file's path typed into its name box, then Return twice. */
-    bool typeIntoTheChooser (const juce::File& file)
-    {
-        if (! pumpUntil ([&] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000))
-            return false;
-        auto boxes = allOf<juce::TextEditor> (*modalOfType<juce::FileChooserDialogBox>());
-        if (boxes.size() != 1)
-            return false;
-        auto& box = *boxes[0];
-        UserInput::click (box, box.getLocalBounds().getCentre());
-        box.selectAll();
-        UserInput::key (box, juce::KeyPress (juce::KeyPress::deleteKey));
-        for (auto c : file.getFullPathName())
-            UserInput::key (box, juce::KeyPress (0, {}, c));
-        UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
-        UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
-        return true;
-    }
-
     /** The first Lua block's script window, opened as its editor window. */
     PluginWindow* openScriptWindow()
     {
