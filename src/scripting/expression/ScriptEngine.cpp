@@ -533,7 +533,14 @@ struct ScriptCompiler::Impl
     explicit Impl (const ScriptBindings& b)
         : send (b.output), sendValue (b.output)
     {
+        watchdog->add (compileWatch, raiseStop, &compileStop);
     }
+
+    ~Impl()   { watchdog->remove (compileWatch); }
+
+    /** The watchdog's stop of a compile that runs past its allowance: the compile's heap limit
+        then refuses its next request. */
+    static void raiseStop (void* flag) noexcept   { static_cast<std::atomic<bool>*> (flag)->store (true, std::memory_order_relaxed); }
 
     // The table's add operations refuse invalid and taken names themselves; a refusal is silent.
     template <typename Function>
@@ -543,6 +550,8 @@ struct ScriptCompiler::Impl
 
     // Kept running while the block lives, not started and stopped with each script it compiles.
     ScriptWatchdog::Holder watchdog;
+    ScriptWatchdog::Watch compileWatch;
+    std::atomic<bool> compileStop { false };
     // Before the table that refers to them, so that they outlive it.
     std::map<std::string, std::unique_ptr<exprtk::vector_view<T>>> movableVectors;
 
@@ -665,11 +674,14 @@ ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
     auto compiled = std::make_unique<CompiledScript::Impl> (impl->counters);
     compiled->expression.register_symbol_table (impl->symbols);
 
-    bool ok = false, outOfMemory = false, thrown = false;
+    bool ok = false, outOfMemory = false, tooLong = false, thrown = false;
+    impl->compileStop.store (false, std::memory_order_relaxed);
+    impl->compileWatch.begin ((juce::int64) compileAllowanceMs * 1000000);
     {
         // A vector of two billion numbers, or a great many statements over the largest vectors,
-        // fails here as a request the limit refuses, before it takes the machine's memory.
-        const ScriptHeapLimit limit (maxCompileBytes);
+        // fails here as a request the limit refuses, before it takes the machine's memory; a
+        // compile past its allowance, at its next request once the watchdog stopped it.
+        const ScriptHeapLimit limit (maxCompileBytes, &impl->compileStop);
         try
         {
             impl->parser->register_loop_runtime_check (compiled->guard);
@@ -677,6 +689,7 @@ ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
         }
         catch (const std::bad_alloc&)
         {
+            tooLong = limit.wasStopped();
             outOfMemory = thrown = true;
         }
         catch (const std::length_error&)
@@ -689,11 +702,15 @@ ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
         }
     }
 
+    impl->compileWatch.end();
+
     if (thrown)
     {
         compiled.reset();
         impl->parser = std::make_unique<exprtk::parser<T>>();
-        outcome.error = outOfMemory ? "The script needs more memory than a script may have ("
+        outcome.error = tooLong ? "The script needs more time to compile than a script may have ("
+                                      + juce::String (compileAllowanceMs) + " ms)"
+                      : outOfMemory ? "The script needs more memory than a script may have ("
                                           + juce::String ((juce::int64) (maxCompileBytes >> 20)) + " MB)"
                                     : juce::String ("The script does not compile");
         return outcome;

@@ -117,6 +117,12 @@ public:
         statements); a script that needs more does not compile. */
     static constexpr std::size_t maxCompileBytes = std::size_t (64) << 20;
 
+    /** Processor time of its thread one compile may take; a script that needs more does not
+        compile. Far more than any script a person writes needs (a few milliseconds), little
+        enough that a hostile one (the language's declarations cost more the more there are)
+        holds the message thread only briefly. */
+    static constexpr int compileAllowanceMs = 500;
+
     /** Heap one evaluation may take (texts that grow past what they held before); the script is
         halted past it. */
     static constexpr std::size_t maxEvaluationBytes = std::size_t (256) << 10;

@@ -1,6 +1,7 @@
 #include "scripting/expression/ScriptHeapLimit.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace deduvave
 {
@@ -12,26 +13,32 @@ namespace
     {
         bool active;
         bool exceeded;
+        bool stopped;
         std::size_t remaining;
+        const std::atomic<bool>* stop;
     };
 
     thread_local ThreadLimit limit {};
 }
 
-ScriptHeapLimit::ScriptHeapLimit (std::size_t bytes) noexcept
+ScriptHeapLimit::ScriptHeapLimit (std::size_t bytes, const std::atomic<bool>* stop) noexcept
     : start (limit.active ? std::min (bytes, limit.remaining) : bytes),
       outerRemaining (limit.remaining),
+      outerStop (limit.stop),
       outerActive (limit.active),
-      outerExceeded (limit.exceeded)
+      outerExceeded (limit.exceeded),
+      outerStopped (limit.stopped)
 {
-    limit = { true, false, start };
+    limit = { true, false, false, start, stop != nullptr ? stop : limit.stop };
 }
 
 ScriptHeapLimit::~ScriptHeapLimit() noexcept
 {
     const auto taken = start - limit.remaining;
     limit.exceeded = outerActive && (outerExceeded || limit.exceeded);
+    limit.stopped = outerActive && (outerStopped || limit.stopped);
     limit.remaining = outerActive ? outerRemaining - taken : 0;
+    limit.stop = outerStop;
     limit.active = outerActive;
 }
 
@@ -40,10 +47,27 @@ bool ScriptHeapLimit::wasExceeded() const noexcept
     return limit.exceeded;
 }
 
+bool ScriptHeapLimit::wasStopped() const noexcept
+{
+    return limit.stopped;
+}
+
 bool ScriptHeapLimit::admit (std::size_t bytes) noexcept
 {
     if (! limit.active)
         return true;
+
+    if (std::uncaught_exceptions() > 0)
+    {
+        limit.remaining -= std::min (bytes, limit.remaining);
+        return true;
+    }
+
+    if (limit.stop != nullptr && limit.stop->load (std::memory_order_relaxed))
+    {
+        limit.exceeded = limit.stopped = true;
+        return false;
+    }
 
     if (bytes > limit.remaining)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 namespace deduvave
@@ -19,15 +20,26 @@ namespace deduvave
     (a text that doubles takes its new size each time). Limits nest: an inner one never allows
     more than the outer one has left, and what it took is taken from the outer one too.
 
+    A limit may also be given a stop: once another thread raises it, every request is refused.
+    That is how a compile that runs too long is ended: the language's parser has no hook of its
+    own, but it takes memory all along (its nodes, its symbols).
+
+    While an exception unwinds the thread, nothing is refused (what it takes still counts): the
+    clean-up that runs then is in destructors, where a second std::bad_alloc would end the
+    program.
+
     Threads: each thread has its own limit; no lock, no allocation. */
 class ScriptHeapLimit
 {
 public:
-    explicit ScriptHeapLimit (std::size_t bytes) noexcept;
+    explicit ScriptHeapLimit (std::size_t bytes, const std::atomic<bool>* stop = nullptr) noexcept;
     ~ScriptHeapLimit() noexcept;
 
     /** Whether a request was refused since this limit began (while it is the innermost). */
     bool wasExceeded() const noexcept;
+
+    /** Whether a request was refused because the stop was raised. */
+    bool wasStopped() const noexcept;
 
     /** For operator new: whether `bytes` fit the current thread's limit, which then counts
         them; always true on a thread without a limit. */
@@ -35,7 +47,8 @@ public:
 
 private:
     std::size_t start, outerRemaining;
-    bool outerActive, outerExceeded;
+    const std::atomic<bool>* outerStop;
+    bool outerActive, outerExceeded, outerStopped;
 
     ScriptHeapLimit (const ScriptHeapLimit&) = delete;
     ScriptHeapLimit& operator= (const ScriptHeapLimit&) = delete;

@@ -5,10 +5,11 @@
 namespace deduvave
 {
 
-/** The watchdog of every compiled expression script: it stops an evaluation running past its
-    allowance of its thread's processor time (nested loops multiply what a bound on each loop
-    allows) by calling the watch's stop function, which makes the script's loops end at their
-    next round (see ScriptEngine.cpp). How it looks and rests is the Watchdog's.
+/** The watchdog of every expression script: it stops an evaluation running past its allowance
+    of its thread's processor time (nested loops multiply what a bound on each loop allows) by
+    calling the watch's stop function, which makes the script's loops end at their next round,
+    and a compile running past its own, whose heap limit then refuses its next request (see
+    ScriptEngine.cpp). How it looks and rests is the Watchdog's.
 
     Threads: begin/end on the evaluating thread (the audio thread: no lock, no allocation); add
     and remove on the message thread. */
@@ -35,7 +36,7 @@ public:
     void add (Watch&, void (*stop) (void*), void* context);
     void remove (Watch&);
 
-    /** How many evaluations were stopped so far (any thread). */
+    /** How many runs (evaluations, compiles) were stopped so far (any thread). */
     int getStops() const noexcept   { return stops.load (std::memory_order_relaxed); }
 
 private:

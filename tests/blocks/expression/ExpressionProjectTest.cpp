@@ -10,6 +10,7 @@
 #include "blocks/expression/MIDIScript.h"
 #include "blocks/expression/Script.h"
 #include "blocks/expression/VariableBlocks.h"
+#include "blocks/value/Readout.h"
 
 namespace deduvave::test
 {
@@ -112,6 +113,76 @@ TEST (ExpressionBlockState, HostileScriptsInAProjectAreStoppedAndSaySo)
         EXPECT_EQ (block->isHalted(), c.compiles) << c.file;
         EXPECT_EQ (block->getCompileError().isEmpty(), c.compiles) << c.file;
     }
+}
+
+// Scripts written to be costly to compile: one that would hold the window for a minute, one whose
+// compile ran out of memory and then, cleaning up, took the program down. The project opens
+// about as soon as their bounds allow, they say why they do not run, and the rest plays.
+TEST (ExpressionBlockState, ScriptsTooCostlyToCompileAreRefusedAtOpenAndTheRestPlays)
+{
+    const auto declarations = [] (const char* form, int count)
+    {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += juce::String (form).replace ("#", juce::String (k)).toStdString();
+        return juce::String (text + "1");
+    };
+    const auto script = [] (int uid, const juce::String& text)
+    {
+        return DocumentFixture::blockFilter (uid, "u" + juce::String (uid), "Script", "Events",
+                                             "<PLUGINSETTINGSScript expressionText=\"" + text + "\"/>");
+    };
+    const auto wire = [] (int from, int to)
+    {
+        return "<CONNECTION srcFilter=\"" + juce::String (from) + "\" srcChannel=\"8192\" dstFilter=\""
+             + juce::String (to) + "\" dstChannel=\"8192\"/>";
+    };
+
+    DocumentFixture f;
+    auto& doc = *f.doc;
+    auto& graph = f.prepareGraph (2, 2, 44100.0, 256);
+    const auto text = "<FILTERGRAPH>"
+        + DocumentFixture::blockFilter (1, "u1", "Clock", "Events", "<PLUGINSETTINGSClock subdivision=\"0.5\" masterClock=\"0.0\"/>")
+        + script (2, declarations ("var n# := #; ", 20000))
+        + script (3, declarations ("var v#[8400]; ", 1000))
+        + script (4, "sendval(7)")
+        + DocumentFixture::blockFilter (5, "u5", "Readout", "Events")
+        + wire (1, 2) + wire (1, 3) + wire (1, 4) + wire (4, 5)
+        + "</FILTERGRAPH>";
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (f.open (doc, f.writeFile ("costly.ndg", text)).wasOk()) << doc.getLastLoadProblems().joinIntoString ("\n");
+    const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+    EXPECT_LT (took, 10000.0) << "the first script alone compiled for a minute";
+    graph.rebuildNow();
+    ASSERT_EQ (graph.getNumNodes(), 5);
+
+    auto blockOf = [&] (const char* uuid) { return graph.getNodeForUuid (uuid, false, false, {})->getProcessor(); };
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    for (int pass = 0; pass < 400; ++pass)
+    {
+        audio.clear();
+        midi.clear();
+        GraphHarness::render (graph, audio, midi);
+    }
+
+    const std::pair<const char*, const char*> refused[] {
+        { "u2", "The script needs more time to compile than a script may have (500 ms)" },
+        { "u3", "The script needs more memory than a script may have (64 MB)" },
+    };
+    for (const auto& [uuid, status] : refused)
+    {
+        auto* block = dynamic_cast<ScriptedBlock*> (blockOf (uuid));
+        ASSERT_NE (block, nullptr) << uuid;
+        EXPECT_EQ (block->getStatusText(), status) << uuid;
+        EXPECT_EQ (block->getCompileError(), status) << uuid;
+    }
+
+    auto* readout = dynamic_cast<Readout*> (blockOf ("u5"));
+    ASSERT_NE (readout, nullptr);
+    readout->syncDisplay();
+    EXPECT_EQ (readout->getShownValue(), 7.0) << "the block beside them plays";
 }
 
 TEST (ExpressionBlockState, ScriptsReachFilesOnlyWhenTheUserAllowedIt)

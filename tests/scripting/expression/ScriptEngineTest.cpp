@@ -71,6 +71,23 @@ struct FullScript
     std::unique_ptr<ScriptCompiler> compiler;
 };
 
+/** Whether the heap gives `bytes` now. */
+bool takes (std::size_t bytes)
+{
+    try
+    {
+        std::unique_ptr<char[]> block (new char[bytes]);
+        static char* volatile seen;   // so that the compiler may not leave the request out
+        seen = block.get();
+        (void) seen;
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
 TEST (ScriptFunctions, TheSystemsFunctionsGiveWhatScriptsExpect)
 {
     FullScript s;
@@ -249,44 +266,72 @@ TEST (ScriptCompiler, RunawayLoopsStopAndAreCounted)
 
 TEST (ScriptHeapLimit, RefusesWhatGoesPastItsBoundAndNests)
 {
-    const auto take = [] (std::size_t bytes)
-    {
-        try
-        {
-            std::unique_ptr<char[]> block (new char[bytes]);
-            static char* volatile seen;   // so that the compiler may not leave the request out
-            seen = block.get();
-            (void) seen;
-            return true;
-        }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
-    };
-
     {
         const ScriptHeapLimit outer (1000);
-        EXPECT_TRUE (take (600));
+        EXPECT_TRUE (takes (600));
         EXPECT_FALSE (outer.wasExceeded());
-        EXPECT_FALSE (take (600)) << "what was given back does not make room again";
+        EXPECT_FALSE (takes (600)) << "what was given back does not make room again";
         EXPECT_TRUE (outer.wasExceeded());
-        EXPECT_TRUE (take (400));
+        EXPECT_TRUE (takes (400));
     }
     {
         const ScriptHeapLimit outer (1000);
-        EXPECT_TRUE (take (300));
+        EXPECT_TRUE (takes (300));
         {
             const ScriptHeapLimit inner (5000);   // no more than the outer one has left
-            EXPECT_FALSE (take (701));
+            EXPECT_FALSE (takes (701));
             EXPECT_TRUE (inner.wasExceeded());
-            EXPECT_TRUE (take (200));
+            EXPECT_TRUE (takes (200));
         }
         EXPECT_TRUE (outer.wasExceeded()) << "the inner refusal was one within the outer limit too";
-        EXPECT_FALSE (take (501)) << "what the inner limit took is taken from the outer one";
-        EXPECT_TRUE (take (500));
+        EXPECT_FALSE (takes (501)) << "what the inner limit took is taken from the outer one";
+        EXPECT_TRUE (takes (500));
     }
-    EXPECT_TRUE (take (std::size_t (16) << 20)) << "no limit once the last one has gone";
+    EXPECT_TRUE (takes (std::size_t (16) << 20)) << "no limit once the last one has gone";
+}
+
+TEST (ScriptHeapLimit, AStopRefusesEveryRequestAndUnwindingIsNeverRefused)
+{
+    std::atomic<bool> stop { false };
+    {
+        const ScriptHeapLimit limit (1000, &stop);
+        EXPECT_TRUE (takes (100));
+        stop = true;
+        EXPECT_FALSE (takes (1));
+        EXPECT_TRUE (limit.wasStopped());
+        EXPECT_TRUE (limit.wasExceeded());
+        {
+            const ScriptHeapLimit inner (500);
+            EXPECT_FALSE (takes (1)) << "an inner limit keeps the outer one's stop";
+        }
+    }
+    {
+        const ScriptHeapLimit limit (1000);
+        EXPECT_TRUE (takes (100)) << "a stop belongs to its own limit";
+        EXPECT_FALSE (limit.wasStopped());
+    }
+
+    // A destructor that takes memory while an exception unwinds past it: a refusal there would
+    // end the program.
+    struct TakesWhenDestroyed
+    {
+        bool& took;
+        ~TakesWhenDestroyed()   { took = takes (600); }
+    };
+    bool tookWhileUnwinding = false;
+    {
+        const ScriptHeapLimit limit (100);
+        try
+        {
+            const TakesWhenDestroyed t { tookWhileUnwinding };
+            throw std::runtime_error ("unwinding");
+        }
+        catch (const std::runtime_error&)
+        {
+        }
+        EXPECT_TRUE (tookWhileUnwinding);
+        EXPECT_FALSE (takes (1)) << "what the clean-up took counts";
+    }
 }
 
 TEST (ScriptCompiler, AnEvaluationThatRunsAwayOrOutgrowsItsMemoryHaltsTheScript)
@@ -335,21 +380,25 @@ TEST (ScriptCompiler, AnEvaluationThatRunsAwayOrOutgrowsItsMemoryHaltsTheScript)
 TEST (ScriptCompiler, AScriptThatNeedsMoreMemoryThanAScriptMayHaveDoesNotCompile)
 {
     FullScript s;
-    const char* const tooLarge[] {
+    juce::String manyVectors;   // the language's clean-up after the refusal takes memory too
+    for (int k = 0; k < 1000; ++k)
+        manyVectors << "var v" << k << "[8400]; ";
+    const juce::String tooLarge[] {
         "var big[2000000000]; 1",
         "var big[2e9]; 1",
         "var big[1e9] := [1]; 1",
         // vectors within the bound each, but not together
         "var a[6e6]; var b[6e6]; 1",
+        manyVectors + "1",
     };
-    for (auto* text : tooLarge)
+    for (const auto& text : tooLarge)
     {
         const auto outcome = s.compiler->compile (text);
-        EXPECT_FALSE (outcome.compiled()) << text;
-        EXPECT_EQ (outcome.error, "The script needs more memory than a script may have (64 MB)") << text;
+        EXPECT_FALSE (outcome.compiled()) << text.substring (0, 40);
+        EXPECT_EQ (outcome.error, "The script needs more memory than a script may have (64 MB)") << text.substring (0, 40);
 
         // The compiler goes on, as after any failed compile.
-        EXPECT_EQ (s.run ("var u[3] := { 1, 2, 3 }; x := sum(u)"), 6.0) << text;
+        EXPECT_EQ (s.run ("var u[3] := { 1, 2, 3 }; x := sum(u)"), 6.0) << text.substring (0, 40);
     }
 
     // A vector as large as raw compiles and runs. Its first run faults in 8 MB, which a loaded
@@ -364,6 +413,34 @@ TEST (ScriptCompiler, AScriptThatNeedsMoreMemoryThanAScriptMayHaveDoesNotCompile
             break;
     }
     EXPECT_EQ (sum, 2e6);
+}
+
+TEST (ScriptCompiler, AScriptThatTakesTooLongToCompileDoesNotCompile)
+{
+    // Each declaration costs the more the more there are: 20,000 of them took a minute.
+    const auto declarations = [] (const char* form, int count)
+    {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += juce::String (form).replace ("#", juce::String (k)).toStdString();
+        return juce::String (text + "1");
+    };
+
+    FullScript s;
+    for (const auto& text : { declarations ("var n# := #; ", 20000), declarations ("var s# := 'text'; ", 20000) })
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto outcome = s.compiler->compile (text);
+        const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_FALSE (outcome.compiled()) << text.substring (0, 20);
+        EXPECT_EQ (outcome.error, "The script needs more time to compile than a script may have (500 ms)");
+        EXPECT_LT (took, 10000.0) << "stopped near its allowance, not after the whole compile";
+
+        EXPECT_EQ (s.run ("var u[3] := { 1, 2, 3 }; x := sum(u)"), 6.0) << "the compiler goes on";
+    }
+
+    // Each compile has the whole allowance: a long script of its own after a stopped one.
+    EXPECT_EQ (s.run (declarations ("var n# := #; ", 300)), 1.0);
 }
 
 TEST (ScriptCompiler, FilesAreReachableOnlyWhenAllowed)
