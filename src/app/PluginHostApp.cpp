@@ -138,7 +138,7 @@ void PluginHostApp::progress (const juce::String& line)
 
     if (ThreadChecks::isMessageThread())
     {
-        if (auto* s = splash.getComponent())
+        if (auto* s = shownSplash())
             s->reportProgress (line);
         return;
     }
@@ -148,10 +148,17 @@ void PluginHostApp::progress (const juce::String& line)
     // shows it (as long as the splash would hold it).
     juce::MessageManager::callAsync ([this, line]
     {
-        if (auto* s = splash.getComponent())
+        if (auto* s = shownSplash())
             s->addLine (line);
     });
     startupEvent.wait (LoadingSplashScreen::waitLimitMs);
+}
+
+LoadingSplashScreen* PluginHostApp::shownSplash() const
+{
+    // A SafePointer is read safely only where its component is deleted: on the message thread.
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
+    return splash.getComponent();
 }
 
 void PluginHostApp::runStep (int step, StepThread& thread)
@@ -250,7 +257,7 @@ void PluginHostApp::handleAsyncUpdate()
 
 void PluginHostApp::finishStartup()
 {
-    if (auto* s = splash.getComponent())
+    if (auto* s = shownSplash())
         s->deleteAfterDelay (juce::RelativeTime::seconds (10.0), false);
 
     mainWindow->rebuildBlocksMenu();
@@ -356,6 +363,8 @@ void PluginHostApp::shutdown()
     }
     if (projectWaiter != nullptr)
         projectWaiter->stopThread (2000);
+    // What a worker did where it must not is written before the program goes.
+    ThreadChecks::flushLog();
 
     if (mainWindow != nullptr)
         mainWindow->tryToQuitApplication (false);
@@ -363,7 +372,7 @@ void PluginHostApp::shutdown()
     if (mainWindow != nullptr && pluginWindows != nullptr)
         mainWindow->getDocument()->setPluginWindowHost (nullptr);
 
-    if (auto* s = splash.getComponent())
+    if (auto* s = shownSplash())
         delete s;
 
     pluginWindows.reset();

@@ -67,6 +67,8 @@ private:
     void launchStep (int step);
     void runStep (int step, StepThread& thread);
     void progress (const juce::String& line);
+    /** The splash while it shows, else null; the thread checks hold every reader to the message thread. */
+    LoadingSplashScreen* shownSplash() const;
     /** Runs on the message thread unless the application is shutting down by then. */
     void post (std::function<void()> work);
     void finishStartup();
@@ -80,7 +82,7 @@ private:
     std::unique_ptr<juce::ApplicationProperties> settings;
     std::unique_ptr<MainHostWindow> mainWindow;
     std::unique_ptr<PluginWindows> pluginWindows;   // the nodes' editor windows
-    juce::Component::SafePointer<LoadingSplashScreen> splash;   // message thread only (see progress)
+    juce::Component::SafePointer<LoadingSplashScreen> splash;   // message thread only: through shownSplash()
     juce::WaitableEvent startupEvent;               // automatic reset
     juce::OwnedArray<StepThread, juce::CriticalSection> steps;
     std::unique_ptr<juce::Thread> projectWaiter;

@@ -352,6 +352,7 @@ TEST (ApplicationRun, FirstStartShowsItsProgressInOrderAndWritesTheDefaults)
                                     "Loading plugin thumbs... | Loading last project... | Done\n")) << r.output;
     EXPECT_FALSE (r.output.contains ("first audio callback after never")) << r.output;
     EXPECT_FALSE (r.output.contains ("project running after never")) << r.output;
+    EXPECT_FALSE (r.output.contains ("Thread check failed")) << "the steps' threads reach the splash only through the message thread\n" << r.output;
     // The main window and the splash (still up for its ten seconds), nothing hidden left behind.
     EXPECT_TRUE (r.output.contains ("\nIdle: 2 windows on the desktop, none hidden; ")) << r.output;
 

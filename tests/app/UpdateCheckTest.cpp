@@ -1,6 +1,7 @@
 #include "app/DesktopLauncher.h"
 #include "app/UpdateCheck.h"
 #include "app/OpenerRecorder.h"
+#include "MainWindowRig.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
@@ -17,12 +18,15 @@ namespace update_check_test
 namespace
 {
 /** A one-page HTTP server on 127.0.0.1 that answers every request with the same body, in a
-    thread of its own; it stops with the object. */
+    thread of its own; it stops with the object. A slow one reads the request and then sends
+    nothing, or its reply a byte at a time, until the client goes. */
 class LocalServer : private juce::Thread
 {
 public:
-    explicit LocalServer (juce::String replyBody, int status = 200)
-        : juce::Thread ("update test server"), body (std::move (replyBody)), statusCode (status)
+    enum class Pace { whole, silent, dribbling };
+
+    explicit LocalServer (juce::String replyBody, int status = 200, Pace replyPace = Pace::whole)
+        : juce::Thread ("update test server"), body (std::move (replyBody)), statusCode (status), pace (replyPace)
     {
         listener.createListener (0, "127.0.0.1");
         startThread();
@@ -68,17 +72,57 @@ private:
             const auto bytes = body.toStdString();
             const auto head = "HTTP/1.1 " + juce::String (statusCode) + " OK\r\nContent-Type: text/xml\r\nContent-Length: "
                             + juce::String ((int) bytes.size()) + "\r\nConnection: close\r\n\r\n";
-            client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
-            client->write (bytes.data(), (int) bytes.size());
+            if (pace == Pace::whole)
+            {
+                client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
+                client->write (bytes.data(), (int) bytes.size());
+            }
+            else
+            {
+                const auto all = pace == Pace::dribbling ? head.toStdString() + bytes : std::string();
+                holdUntilTheClientGoes (*client, all);
+            }
             client->close();
         }
     }
 
+    /** Sends `text` a byte every 100 ms (nothing when it is empty) while the client stays. */
+    void holdUntilTheClientGoes (juce::StreamingSocket& client, const std::string& text)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            holding = true;
+        }
+        std::size_t sent = 0;
+        while (! threadShouldExit())
+        {
+            // A client that closes makes its socket readable, and a read then gives nothing.
+            if (client.waitUntilReady (true, 100) == 1)
+            {
+                char b;
+                if (client.read (&b, 1, false) <= 0)
+                    break;
+            }
+            if (sent < text.size() && client.write (text.data() + sent++, 1) != 1)
+                break;
+        }
+        const juce::ScopedLock sl (lock);
+        holding = false;
+    }
+
+public:
+    /** Whether a slow reply is holding a client now. */
+    bool isHolding() const { const juce::ScopedLock sl (lock); return holding; }
+
+private:
+
     juce::StreamingSocket listener;
     juce::String body;
     int statusCode;
+    Pace pace;
     juce::CriticalSection lock;
     juce::StringArray seen;
+    bool holding = false;
 };
 
 juce::String reply (const juce::String& version, const juce::String& url = "https://www.deduvave.com/downloads",
@@ -260,6 +304,79 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
     }
     EXPECT_TRUE (opener.opened().isEmpty());
     EXPECT_FALSE (juce::File ("/tmp/deduvave-pwned").exists());
+}
+
+// The user's path: File > "Check for update" in the main window, against a server that keeps
+// the window waiting. The window goes on answering (its File menu opens while the request
+// hangs), and the bound's message comes; a reply that is not the list says so.
+TEST (DesktopUpdateCheck, FromTheFileMenuASlowServerNeverHoldsTheWindow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    using Pace = LocalServer::Pace;
+    const auto late = "The update server did not answer within " + juce::String (UpdateCheck::totalTimeoutMs / 1000)
+                    + " seconds. Try again later.";
+    struct Case { const char* name; Pace pace; juce::String body; juce::String message; };
+    const Case cases[] {
+        { "silent", Pace::silent, reply ("1.6"), late },
+        { "dribbling", Pace::dribbling, reply ("1.6"), late },
+        { "junk", Pace::whole, "<html><body>Service unavailable</body>",
+          "The update server's answer is not the list of versions expected (it is not XML). Try again later." },
+    };
+
+    MainWindowRig rig;
+    auto& bar = rig.window->getMenuBar();
+    // The first of the bar's menus, "File", as the user opens it: a click on its title.
+    const auto openFileMenuAndPick = [&bar] (const juce::String& item)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            UserInput::click (bar, { 12, bar.getHeight() / 2 });
+            if (clickShowingMenuItem (item))
+                return true;
+            juce::PopupMenu::dismissAllActiveMenus();
+            deliverPendingMessages();
+        }
+        return false;
+    };
+    const auto fileMenuOpens = [&bar]
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            UserInput::click (bar, { 12, bar.getHeight() / 2 });
+            if (pumpUntil ([] { return findShowingMenuItem ("Check for update") != nullptr; }, 2000))
+            {
+                juce::PopupMenu::dismissAllActiveMenus();
+                deliverPendingMessages();
+                return true;
+            }
+        }
+        return false;
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalServer server (c.body, 200, c.pace);
+        rig.settings.user().setValue (UpdateCheck::serverKey, server.address());
+        ASSERT_TRUE (openFileMenuAndPick ("Check for update")) << c.name;
+
+        if (c.pace != Pace::whole)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return server.isHolding(); }, 5000)) << c.name;
+            EXPECT_TRUE (fileMenuOpens()) << c.name << ": the window answers while the server takes its time";
+            EXPECT_TRUE (server.isHolding()) << c.name;
+            EXPECT_EQ (currentAlert(), nullptr) << c.name;
+        }
+
+        ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, UpdateCheck::totalTimeoutMs + 10000)) << c.name;
+        EXPECT_EQ (alertMessage (*currentAlert()), c.message) << c.name;
+        EXPECT_EQ (server.requests(), juce::StringArray ("GET /SoftwareVersions.xml HTTP/1.1")) << c.name;
+        if (c.pace == Pace::dribbling)
+            pictureOfWindow (*currentAlert(), "update-check-slow-server");
+        EXPECT_TRUE (rig.answer ("OK")) << c.name;
+        EXPECT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }, 2000)) << c.name;
+    }
 }
 
 } // namespace update_check_test
