@@ -675,7 +675,6 @@ ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
     compiled->expression.register_symbol_table (impl->symbols);
 
     bool ok = false, outOfMemory = false, tooLong = false, thrown = false;
-    impl->compileStop.store (false, std::memory_order_relaxed);
     impl->compileWatch.begin ((juce::int64) compileAllowanceMs * 1000000);
     {
         // A vector of two billion numbers, or a great many statements over the largest vectors,
@@ -703,6 +702,9 @@ ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
     }
 
     impl->compileWatch.end();
+    // A stop the watchdog was giving as the compile ended must not reach the next one.
+    impl->watchdog->waitForLook();
+    impl->compileStop.store (false, std::memory_order_relaxed);
 
     if (thrown)
     {

@@ -24,6 +24,11 @@ void ScriptWatchdog::remove (Watch& watch)
     removeWatch (watch);
 }
 
+void ScriptWatchdog::waitForLook()
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+}
+
 void ScriptWatchdog::overran (Watchdog::Watch& base, juce::uint32 serial)
 {
     if (markOverrun (base, serial))

@@ -36,6 +36,10 @@ public:
     void add (Watch&, void (*stop) (void*), void* context);
     void remove (Watch&);
 
+    /** Waits out a look under way: once it returns, no stop comes for a run that ended before
+        the call. Message thread (the look is short; it never waits for a script). */
+    void waitForLook();
+
     /** How many runs (evaluations, compiles) were stopped so far (any thread). */
     int getStops() const noexcept   { return stops.load (std::memory_order_relaxed); }
 
