@@ -43,6 +43,15 @@ public:
     /** Deletes the shared look only when its use count is exactly 1. */
     static void releaseSharedInstance();
 
+    /** The colour a component is drawn over: the window background given to it or to the nearest
+        parent that has one, else the outermost parent's look's. A mark or a text drawn from a
+        colour of the user's reads on this. */
+    static juce::Colour backdropOf (const juce::Component&);
+
+    /** What the empty part of a bar (a meter, a parameter) is drawn in: its track colour, dimmed
+        and see-through, over the backdrop. */
+    static juce::Colour emptyBarColour (juce::Colour track);
+
     /** The monospaced font (Droid Sans Mono when embedded, else the platform's monospaced face)
         at the default height; its typeface is made once and shared. */
     static juce::Font getDroidFont();

@@ -1,5 +1,8 @@
 #include "blocks/panel/PanelGridEditor.h"
 
+#include "look/ColourContrast.h"
+#include "look/CustomLookAndFeel.h"
+
 #include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
@@ -115,6 +118,18 @@ void PanelGridEditor::resized()
     }
 }
 
+void PanelGridEditor::paint (juce::Graphics& g)
+{
+    // The cells' unlit faces are dark (a third of their colour): the lines go lighter until
+    // each unlit cell reads as a mark on them.
+    auto lines = CustomLookAndFeel::backdropOf (*this);
+    const auto before = lines;
+    for (auto* cell : cells)
+        lines = ColourContrast::readableOn (lines, cell->findColour (juce::TextButton::buttonColourId), ColourContrast::minimumMarkContrast);
+    if (lines != before)
+        g.fillAll (lines);
+}
+
 void PanelGridEditor::regenerateGridColours()
 {
     if ((bool) getProperty (PanelGrid::Names::mixedColours))
@@ -140,8 +155,7 @@ void PanelGridEditor::regenerateGridColours()
         }
     }
 
-    for (auto* cell : cells)
-        cell->repaint();
+    repaint();   // the lines follow the cells' colours
 }
 
 //==============================================================================

@@ -49,7 +49,8 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
-    void paint (juce::Graphics&) override {}
+    /** The lines between the cells, in the backdrop's colour moved until every cell stands out from them. */
+    void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
