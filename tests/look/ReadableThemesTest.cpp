@@ -137,6 +137,12 @@ namespace
         return image;
     }
 
+    /** How far apart two pixels of a picture read: a mark against what lies beside it. */
+    float contrastOf (const juce::Image& image, juce::Point<int> a, juce::Point<int> b)
+    {
+        return ColourContrast::ratio (image.getPixelAt (a.x, a.y), image.getPixelAt (b.x, b.y));
+    }
+
     /** Where each token of the code editor's text lies, with its type, in the editor. */
     struct Token { int type; juce::String text; juce::Rectangle<int> area; };
 
@@ -483,7 +489,15 @@ TEST (ReadableThemes, TheLuaEditorTextsRead)
             auto& bar = panel.getSlider (i);
             EXPECT_READS (inkIn (image, editor->getLocalArea (&bar, bar.getLocalBounds())), textRatio,
                           "the bar of parameter " << i << " at " << bar.getValue());
+            auto& name = panel.getLabel (i);
+            EXPECT_READS (inkIn (image, editor->getLocalArea (&name, name.getLocalBounds())), textRatio, "the name " << name.getText());
         }
+        // Half full, away from its text: the filled part against the empty one.
+        auto& half = panel.getSlider (2);
+        ASSERT_EQ (half.getValue(), 0.5);
+        const auto bar = editor->getLocalArea (&half, half.getLocalBounds());
+        EXPECT_GE (contrastOf (image, { bar.getX() + bar.getWidth() / 10, bar.getCentreY() }, { bar.getRight() - bar.getWidth() / 10, bar.getCentreY() }),
+                   markRatio) << "a parameter's bar against its track";
 
         w.setActivePanel (0);
         for (auto& file : themeFiles)
@@ -551,11 +565,6 @@ TEST (DesktopReadableThemes, DialogButtonsShowTheKeyboardFocus)
 //==============================================================================
 namespace
 {
-    float contrastOf (const juce::Image& image, juce::Point<int> a, juce::Point<int> b)
-    {
-        return ColourContrast::ratio (image.getPixelAt (a.x, a.y), image.getPixelAt (b.x, b.y));
-    }
-
     /** Where a centred label draws its lines: only the text, the rest of it is background. */
     juce::Rectangle<int> textOf (juce::Component& editor, const juce::Label& label)
     {
