@@ -162,10 +162,25 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     if (button.hasKeyboardFocus (false))
     {
         const bool on = button.getToggleState() || shouldDrawButtonAsDown;
-        const auto text = button.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
-        g.setColour (ColourContrast::readableOn (text, fill, ColourContrast::minimumMarkContrast));
-        g.drawRect (button.getLocalBounds().reduced (1), 2);
+        drawFocusFrame (g, button.getLocalBounds(),
+                        button.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId), fill);
     }
+}
+
+void CustomLookAndFeel::drawFocusFrame (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Colour ink, juce::Colour fill)
+{
+    g.setColour (ColourContrast::readableOn (ink, fill, ColourContrast::minimumMarkContrast));
+    g.drawRect (bounds.reduced (1), 2);
+}
+
+void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                                      int buttonW, int buttonH, juce::ComboBox& box)
+{
+    LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+    // The theme draws no outlines, so a box shows the focus only by this frame.
+    if (box.hasKeyboardFocus (true))
+        drawFocusFrame (g, { width, height }, box.findColour (juce::ComboBox::textColourId),
+                        box.findColour (juce::ComboBox::backgroundColourId));
 }
 
 juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)

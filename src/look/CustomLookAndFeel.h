@@ -79,6 +79,12 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    /** The library's box, with the frame of the keyboard focus the buttons show. */
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    /** The frame that shows which control holds the keyboard focus: two pixels wide, a pixel
+        inside the edge, in the control's ink moved until it reads on the fill. */
+    static void drawFocusFrame (juce::Graphics&, juce::Rectangle<int> bounds, juce::Colour ink, juce::Colour fill);
     /** A closed menu has the windows beneath repaint what it covered (see CoveredAreaRepaint). */
     /** The library's alert boxes, kept wholly on the screen. */
     juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,

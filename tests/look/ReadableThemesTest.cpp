@@ -22,6 +22,7 @@
 #include "blocks/panel/PanelKnobEditor.h"
 #include "blocks/panel/PanelMeter.h"
 #include "blocks/panel/PanelMeterEditor.h"
+#include "app/DevicesDialogContent.h"
 #include "app/StartupDefaults.h"
 #include "devices/DeviceDialogTestHelpers.h"
 #include "look/ColourContrast.h"
@@ -708,6 +709,85 @@ TEST (DesktopReadableThemes, TheScanProgressReads)
         EXPECT_READS (inkIn (image, text.withRight (area.getCentreX()), 2, image.getPixelAt (filled.x, filled.y)), textRatio, "the bar's text on its filled part");
         EXPECT_READS (inkIn (image, text.withLeft (area.getCentreX()), 2, image.getPixelAt (unfilled.x, unfilled.y)), textRatio, "the bar's text on its empty part");
         EXPECT_READS (inkIn (image, { 20, 40, window.getWidth() - 40, area.getY() - 45 }), textRatio, "the window's message");
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** How far a mark drawn along a control's edges (three pixels in from each side) stands out
+        from what the same pixels show without it: the few strongest pixels decide. */
+    float markAlongEdges (const juce::Image& marked, const juce::Image& plain, juce::Rectangle<int> area)
+    {
+        std::vector<float> ratios;
+        const auto inner = area.reduced (3);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (! inner.contains (x, y) && marked.getBounds().contains (x, y))
+                    ratios.push_back (ColourContrast::ratio (marked.getPixelAt (x, y), plain.getPixelAt (x, y)));
+        std::sort (ratios.begin(), ratios.end(), std::greater<>());
+        return ratios.size() > 8 ? ratios[8] : 1.0f;
+    }
+}
+
+/** The MIDI/Audio devices dialog as the main window opens it, walked with Tab: every control
+    that takes the keyboard focus shows a mark along its edges that stands out from what it
+    covers. */
+TEST (DesktopReadableThemes, DevicesDialogControlsShowTheKeyboardFocus)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    for (int themeId : allThemes)
+    {
+        Themed theme (themeId);
+        SCOPED_TRACE (theme.name);
+        TestDeviceManager devices ({ fakeDevice ("Card A") });
+        ASSERT_EQ (devices.initialiseDefault(), "");
+        devices.midiPorts->createInput ("Keys");
+        devices.midiPorts->createOutput ("Synth");
+
+        juce::DialogWindow::LaunchOptions options;
+        auto* content = new DevicesDialogContent (devices);
+        options.content.setOwned (content);
+        options.dialogTitle = "MIDI/Audio Devices";
+        options.dialogBackgroundColour = CustomLookAndFeel::instance->findColour (juce::ResizableWindow::backgroundColourId).darker (0.4f);
+        options.useNativeTitleBar = true;
+        options.resizable = false;
+        std::unique_ptr<juce::DialogWindow> dialog (options.create());
+        content->fitToContent();
+        dialog->setVisible (true);
+        ASSERT_TRUE (UserInput::focusWindow (*content));
+
+        const auto picture = [&] { return content->createComponentSnapshot (content->getLocalBounds()).convertedToFormat (juce::Image::ARGB); };
+        content->unfocusAllComponents();
+        pumpMessages (20);
+
+        const auto plain = picture();
+
+        std::vector<juce::Component*> visited;
+        Sheet sheet;
+        for (int tab = 0; tab < 30; ++tab)
+        {
+            UserInput::key (*content, juce::KeyPress (juce::KeyPress::tabKey));
+            pumpMessages (20);
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_NE (focused, nullptr) << "Tab gave no control the focus";
+            if (std::find (visited.begin(), visited.end(), focused) != visited.end())
+                break;
+            visited.push_back (focused);
+            pumpMessages (20);
+            const auto marked = picture();
+            if (visited.size() <= 3 || dynamic_cast<juce::Button*> (focused) != nullptr)
+                sheet.add (marked);
+            const auto what = juce::String (typeid (*focused).name()) + " \"" + focused->getName() + "\"";
+            EXPECT_GE (markAlongEdges (marked, plain, content->getLocalArea (focused, focused->getLocalBounds())), markRatio)
+                << what << " shows no mark of the keyboard focus";
+        }
+        theme.write (sheet.sheet, "devices-focus");
+        const auto controls = juce::KeyboardFocusTraverser().getAllComponents (dialog.get());
+        EXPECT_GE (controls.size(), 9u) << "the boxes, the lists and the button";
+        EXPECT_EQ (visited.size(), controls.size()) << "Tab reaches every control, and from the last the first";
     }
 }
 
