@@ -120,14 +120,29 @@ void PanelGridEditor::resized()
 
 void PanelGridEditor::paint (juce::Graphics& g)
 {
-    // The cells' unlit faces are dark (a third of their colour): the lines go lighter until
-    // each unlit cell reads as a mark on them.
-    auto lines = CustomLookAndFeel::backdropOf (*this);
-    const auto before = lines;
-    for (auto* cell : cells)
-        lines = ColourContrast::readableOn (lines, cell->findColour (juce::TextButton::buttonColourId), ColourContrast::minimumMarkContrast);
-    if (lines != before)
+    if (! lines.isTransparent())
         g.fillAll (lines);
+}
+
+void PanelGridEditor::updateLines()
+{
+    // The cells' unlit faces are dark (a third of their colour): the lines go lighter until the
+    // lightest of them reads as a mark on them.
+    const auto backdrop = CustomLookAndFeel::backdropOf (*this);
+    juce::Colour lightest;
+    float lightestRatio = 0.0f;
+    for (auto* cell : cells)
+    {
+        const auto off = cell->findColour (juce::TextButton::buttonColourId);
+        if (const auto r = ColourContrast::ratio (off, juce::Colours::black); r > lightestRatio)
+        {
+            lightest = off;
+            lightestRatio = r;
+        }
+    }
+    const auto moved = ColourContrast::readableOn (backdrop, lightest, ColourContrast::minimumMarkContrast);
+    lines = moved == backdrop ? juce::Colour() : moved;
+    repaint();
 }
 
 void PanelGridEditor::regenerateGridColours()
@@ -155,7 +170,7 @@ void PanelGridEditor::regenerateGridColours()
         }
     }
 
-    repaint();   // the lines follow the cells' colours
+    updateLines();
 }
 
 //==============================================================================
