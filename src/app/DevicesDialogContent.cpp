@@ -8,6 +8,9 @@ DevicesDialogContent::DevicesDialogContent (DeviceManager& devices)
 {
     viewport.setViewedComponent (&panel, false);
     viewport.setScrollBarsShown (true, false);
+    // The focus belongs to the controls: a dialog given it back by the window manager hands it
+    // to its first control, which shows it, and Tab goes on from there.
+    viewport.setWantsKeyboardFocus (false);
     addAndMakeVisible (viewport);
     panel.addComponentListener (this);
     fitToContent();
@@ -44,6 +47,12 @@ void DevicesDialogContent::fitToContent()
     if (dialog != this && dialog->isOnDesktop())
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (dialog->getScreenBounds()))
             dialog->setBounds (dialog->getBounds().constrainedWithin (display->userArea));
+}
+
+void DevicesDialogContent::parentHierarchyChanged()
+{
+    if (auto* window = getTopLevelComponent(); window != this)
+        window->setWantsKeyboardFocus (false);
 }
 
 void DevicesDialogContent::resized()

@@ -35,6 +35,7 @@ public:
     void fitToContent();
 
     void resized() override;
+    void parentHierarchyChanged() override;
 
 private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;

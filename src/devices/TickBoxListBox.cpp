@@ -59,6 +59,13 @@ void TickBoxListBox::paintOverChildren (juce::Graphics& g)
 {
     juce::ListBox::paintOverChildren (g);
 
+    // The keyboard focus, as the look frames its buttons and boxes: in the list's ink.
+    if (hasKeyboardFocus (true))
+    {
+        g.setColour (findColour (juce::ListBox::textColourId, true));
+        g.drawRect (getLocalBounds().reduced (1), 2);
+    }
+
     // Over the children: the list's viewport is opaque and would hide it.
     if (items.isEmpty())
     {

@@ -29,6 +29,8 @@ public:
     void flipEnablement (int row);
 
     void paintOverChildren (juce::Graphics&) override;
+    void focusGained (FocusChangeType) override      { repaint(); }
+    void focusLost (FocusChangeType) override        { repaint(); }
 
     /** The font of the text an empty list shows. */
     static juce::Font noItemsFont();

@@ -1,6 +1,7 @@
 #include "look/ColourContrast.h"
 
 #include <cmath>
+#include <optional>
 
 namespace deduvave
 {
@@ -63,6 +64,26 @@ juce::Colour ColourContrast::backgroundFor (juce::Colour colour, juce::Colour ba
             return step == 0 ? background : candidate.withAlpha (background.getAlpha());
     }
     return target.withAlpha (background.getAlpha());
+}
+
+juce::Colour ColourContrast::apartFrom (juce::Colour colour, juce::Colour first, float firstRatio,
+                                       juce::Colour second, float secondRatio)
+{
+    const auto opaque = colour.withAlpha (1.0f);
+    auto nearest = [&] (auto&& accepts) -> std::optional<juce::Colour>
+    {
+        for (int step = 0; step <= 20; ++step)
+            for (auto target : { juce::Colours::white, juce::Colours::black })
+                if (const auto candidate = opaque.interpolatedWith (target, (float) step / 20.0f); accepts (candidate))
+                    return step == 0 ? colour : candidate;
+        return {};
+    };
+
+    if (auto both = nearest ([&] (juce::Colour c) { return ratio (c, first) >= firstRatio && ratio (c, second) >= secondRatio; }))
+        return *both;
+    if (auto one = nearest ([&] (juce::Colour c) { return ratio (c, first) >= firstRatio; }))
+        return *one;
+    return colour;
 }
 
 } // namespace deduvave

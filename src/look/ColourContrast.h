@@ -33,6 +33,13 @@ struct ColourContrast
     /** The background itself when the colour (with its alpha) drawn on it reads by the ratio,
         else the background moved away from the colour's lightness just far enough. */
     static juce::Colour backgroundFor (juce::Colour colour, juce::Colour background, float minimumRatio);
+
+    /** The opaque shade nearest the colour (moved towards white or black, whichever gets there
+        sooner) that stands apart from `first` by `firstRatio` and from `second` by
+        `secondRatio`: a mark between two others, or a text over two parts. Where no shade does
+        both, the nearest that stands apart from `first`; the colour itself when it already does. */
+    static juce::Colour apartFrom (juce::Colour colour, juce::Colour first, float firstRatio,
+                                   juce::Colour second, float secondRatio);
 };
 
 } // namespace deduvave

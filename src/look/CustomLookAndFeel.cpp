@@ -61,6 +61,16 @@ void CustomLookAndFeel::applyScheme (const ColourScheme& scheme)
     auto thumb = ColourContrast::readableOn (fill, list, ColourContrast::minimumMarkContrast);
     thumb = ColourContrast::readableOn (thumb, panel, ColourContrast::minimumMarkContrast);
     setColour (juce::ScrollBar::thumbColourId, thumb);
+
+    // A progress bar's filled part is a mark on its empty part: the highlight where it reads
+    // there, else the theme's fill colour (the Cyan theme's accent), else the highlight moved.
+    const auto barTrack = findColour (juce::ProgressBar::backgroundColourId);
+    const auto highlight = scheme.getUIColour (ColourScheme::highlightedFill);
+    auto barFill = highlight;
+    if (ColourContrast::ratio (barFill, barTrack) < ColourContrast::minimumMarkContrast)
+        barFill = ColourContrast::ratio (fill, barTrack) >= ColourContrast::minimumMarkContrast
+                      ? fill : ColourContrast::readableOn (highlight, barTrack, ColourContrast::minimumMarkContrast);
+    setColour (juce::ProgressBar::foregroundColourId, barFill);
 }
 
 //==============================================================================
@@ -110,6 +120,23 @@ juce::Font CustomLookAndFeel::getDroidFont()
     return juce::Font (typeface);
 }
 
+juce::Colour CustomLookAndFeel::backdropOf (const juce::Component& component)
+{
+    const auto* outermost = &component;
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (c->isColourSpecified (juce::ResizableWindow::backgroundColourId))
+            return c->findColour (juce::ResizableWindow::backgroundColourId);
+        outermost = c;
+    }
+    return outermost->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+}
+
+juce::Colour CustomLookAndFeel::emptyBarColour (juce::Colour track)
+{
+    return track.withBrightness (0.35f).withAlpha ((juce::uint8) 0x59);
+}
+
 //==============================================================================
 int CustomLookAndFeel::getDefaultScrollbarWidth()
 {
@@ -135,10 +162,25 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     if (button.hasKeyboardFocus (false))
     {
         const bool on = button.getToggleState() || shouldDrawButtonAsDown;
-        const auto text = button.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
-        g.setColour (ColourContrast::readableOn (text, fill, ColourContrast::minimumMarkContrast));
-        g.drawRect (button.getLocalBounds().reduced (1), 2);
+        drawFocusFrame (g, button.getLocalBounds(),
+                        button.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId), fill);
     }
+}
+
+void CustomLookAndFeel::drawFocusFrame (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Colour ink, juce::Colour fill)
+{
+    g.setColour (ColourContrast::readableOn (ink, fill, ColourContrast::minimumMarkContrast));
+    g.drawRect (bounds.reduced (1), 2);
+}
+
+void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                                      int buttonW, int buttonH, juce::ComboBox& box)
+{
+    LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+    // The theme draws no outlines, so a box shows the focus only by this frame.
+    if (box.hasKeyboardFocus (true))
+        drawFocusFrame (g, { width, height }, box.findColour (juce::ComboBox::textColourId),
+                        box.findColour (juce::ComboBox::backgroundColourId));
 }
 
 juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
@@ -232,18 +274,27 @@ void CustomLookAndFeel::drawLinearProgressBar (juce::Graphics& g, juce::Progress
     const auto background = bar.findColour (juce::ProgressBar::backgroundColourId);
     const auto foreground = bar.findColour (juce::ProgressBar::foregroundColourId);
 
+    const auto filled = area.withWidth (area.getWidth() * (float) progress);
+
     g.setColour (background);
     g.fillRoundedRectangle (area, corner);
     g.setColour (foreground);
-    g.fillRoundedRectangle (area.withWidth (area.getWidth() * (float) progress), corner);
+    g.fillRoundedRectangle (filled, corner);
     g.setColour (foreground.withAlpha (0.8f));
     g.drawRoundedRectangle (area, corner, 1.0f);
 
     if (text.isNotEmpty() && text != "0%")
     {
-        g.setColour (juce::Colour::contrasting (background, foreground));
+        // No one colour reads on both parts: the text takes one over each.
+        const auto ink = juce::Colour::contrasting (background, foreground);
         g.setFont (juce::Font ((float) height * 0.6f).withStyle (juce::Font::bold));
-        g.drawText (text, area, juce::Justification::centred, false);
+        for (auto [part, under] : { std::pair (filled, foreground), std::pair (area.withLeft (filled.getRight()), background) })
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (part.getSmallestIntegerContainer());
+            g.setColour (ColourContrast::readableOn (ink, under, ColourContrast::smallTextColourContrast));
+            g.drawText (text, area, juce::Justification::centred, false);
+        }
     }
 }
 
@@ -347,14 +398,23 @@ void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
 
     if (style == Style::LinearBar || style == Style::LinearBarVertical)
     {
-        g.setColour (track.withBrightness (0.35f).withAlpha ((juce::uint8) 0x59));
-        g.fillRect (slider.getLocalBounds());
-        // A value written across the bar must read on it: a track as light as the text (the
-        // Grey and Custom themes) is darkened until it does.
+        // A value written across the bar must read on both its parts: a track as light as the
+        // text (the Grey and Custom themes) is darkened until it does, and the empty part moves
+        // until the filled one stands out from it.
         const bool written = slider.getTextBoxPosition() != juce::Slider::NoTextBox;
-        g.setColour (written ? ColourContrast::backgroundFor (slider.findColour (juce::Slider::textBoxTextColourId), track,
-                                                              ColourContrast::minimumTextContrast)
-                             : track);
+        auto empty = emptyBarColour (track), filled = track;
+        if (written)
+        {
+            const auto text = slider.findColour (juce::Slider::textBoxTextColourId);
+            filled = ColourContrast::backgroundFor (text, track, ColourContrast::minimumTextContrast);
+            const auto seen = backdropOf (slider).overlaidWith (empty);
+            if (ColourContrast::ratio (seen, filled) < ColourContrast::minimumMarkContrast)
+                empty = ColourContrast::apartFrom (seen, text, ColourContrast::minimumTextContrast,
+                                                   filled, ColourContrast::minimumMarkContrast);
+        }
+        g.setColour (empty);
+        g.fillRect (slider.getLocalBounds());
+        g.setColour (filled);
 
         if (style == Style::LinearBar)
             g.fillRect (juce::Rectangle<float> ((float) x, (float) y, sliderPos - (float) x, (float) height));

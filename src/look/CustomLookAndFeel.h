@@ -43,6 +43,15 @@ public:
     /** Deletes the shared look only when its use count is exactly 1. */
     static void releaseSharedInstance();
 
+    /** The colour a component is drawn over: the window background given to it or to the nearest
+        parent that has one, else the outermost parent's look's. A mark or a text drawn from a
+        colour of the user's reads on this. */
+    static juce::Colour backdropOf (const juce::Component&);
+
+    /** What the empty part of a bar (a meter, a parameter) is drawn in: its track colour, dimmed
+        and see-through, over the backdrop. */
+    static juce::Colour emptyBarColour (juce::Colour track);
+
     /** The monospaced font (Droid Sans Mono when embedded, else the platform's monospaced face)
         at the default height; its typeface is made once and shared. */
     static juce::Font getDroidFont();
@@ -70,6 +79,12 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    /** The library's box, with the frame of the keyboard focus the buttons show. */
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    /** The frame that shows which control holds the keyboard focus: two pixels wide, a pixel
+        inside the edge, in the control's ink moved until it reads on the fill. */
+    static void drawFocusFrame (juce::Graphics&, juce::Rectangle<int> bounds, juce::Colour ink, juce::Colour fill);
     /** A closed menu has the windows beneath repaint what it covered (see CoveredAreaRepaint). */
     /** The library's alert boxes, kept wholly on the screen. */
     juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,

@@ -13,9 +13,18 @@
 #include "blocks/lua/ProtoLuaTokeniser.h"
 #include "blocks/mapping/MIDIRecall.h"
 #include "blocks/mapping/MIDIRecallEditor.h"
+#include "blocks/panel/KnobLookAndFeel.h"
 #include "blocks/panel/PanelDisplay.h"
 #include "blocks/panel/PanelDisplayEditor.h"
+#include "blocks/panel/PanelGrid.h"
+#include "blocks/panel/PanelGridEditor.h"
+#include "blocks/panel/PanelKnob.h"
+#include "blocks/panel/PanelKnobEditor.h"
+#include "blocks/panel/PanelMeter.h"
+#include "blocks/panel/PanelMeterEditor.h"
+#include "app/DevicesDialogContent.h"
 #include "app/StartupDefaults.h"
+#include "devices/DeviceDialogTestHelpers.h"
 #include "look/ColourContrast.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
@@ -127,6 +136,12 @@ namespace
         g.fillAll (c.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
         c.paintEntireComponent (g, true);
         return image;
+    }
+
+    /** How far apart two pixels of a picture read: a mark against what lies beside it. */
+    float contrastOf (const juce::Image& image, juce::Point<int> a, juce::Point<int> b)
+    {
+        return ColourContrast::ratio (image.getPixelAt (a.x, a.y), image.getPixelAt (b.x, b.y));
     }
 
     /** Where each token of the code editor's text lies, with its type, in the editor. */
@@ -475,7 +490,15 @@ TEST (ReadableThemes, TheLuaEditorTextsRead)
             auto& bar = panel.getSlider (i);
             EXPECT_READS (inkIn (image, editor->getLocalArea (&bar, bar.getLocalBounds())), textRatio,
                           "the bar of parameter " << i << " at " << bar.getValue());
+            auto& name = panel.getLabel (i);
+            EXPECT_READS (inkIn (image, editor->getLocalArea (&name, name.getLocalBounds())), textRatio, "the name " << name.getText());
         }
+        // Half full, away from its text: the filled part against the empty one.
+        auto& half = panel.getSlider (2);
+        ASSERT_EQ (half.getValue(), 0.5);
+        const auto bar = editor->getLocalArea (&half, half.getLocalBounds());
+        EXPECT_GE (contrastOf (image, { bar.getX() + bar.getWidth() / 10, bar.getCentreY() }, { bar.getRight() - bar.getWidth() / 10, bar.getCentreY() }),
+                   markRatio) << "a parameter's bar against its track";
 
         w.setActivePanel (0);
         for (auto& file : themeFiles)
@@ -537,6 +560,234 @@ TEST (DesktopReadableThemes, DialogButtonsShowTheKeyboardFocus)
         EXPECT_LT (edges (cancel), 1.5f) << "the Cancel button, without the focus, shows a mark";
         dialog->getWindow()->exitModalState (0);
         EXPECT_TRUE (pumpUntil ([&] { return dialog->getWindow() == nullptr; }));
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** Where a centred label draws its lines: only the text, the rest of it is background. */
+    juce::Rectangle<int> textOf (juce::Component& editor, const juce::Label& label)
+    {
+        const auto font = label.getFont();
+        const auto lines = juce::StringArray::fromLines (label.getText());
+        float width = 0.0f;
+        for (auto& line : lines)
+            width = juce::jmax (width, font.getStringWidthFloat (line));
+        return editor.getLocalArea (&label, label.getLocalBounds())
+                   .withSizeKeepingCentre ((int) width + 4, (int) (font.getHeight() * (float) lines.size()) + 2);
+    }
+
+    /** Pictures side by side, for one file a person looks at. */
+    struct Sheet
+    {
+        void add (const juce::Image& image)
+        {
+            juce::Image wider (juce::Image::ARGB, sheet.getWidth() + image.getWidth() + 4, juce::jmax (sheet.getHeight(), image.getHeight()), true);
+            juce::Graphics g (wider);
+            if (sheet.isValid())
+                g.drawImageAt (sheet, 0, 0);
+            g.drawImageAt (image, sheet.getWidth() + 4, 0);
+            sheet = wider;
+        }
+        juce::Image sheet { juce::Image::ARGB, 1, 1, true };
+    };
+
+    /** Block colours from black to white, the dark, mid and bright ones a random first colour may be. */
+    constexpr juce::uint32 blockColours[] = { 0xff000000, 0xff2040a0, 0xff7f4000, 0xffff8000, 0xff808080, 0xffffff40, 0xffffffff };
+}
+
+/** The Knob (its empty arc against the background, its label with the value), the Meter's label
+    on its empty bar, and the Grid's cells against the lines between them, for block colours from
+    black to white. */
+TEST (ReadableThemes, ThePanelFacesAndLabelsRead)
+{
+    for (int themeId : allThemes)
+    {
+        Themed theme (themeId);
+        Sheet knobs, meters, grids;
+        for (auto argb : blockColours)
+        {
+            const auto colourText = PanelBlock::colourText (juce::Colour (argb));
+            SCOPED_TRACE (theme.name + " " + colourText);
+
+            {
+                FamilyRig rig;
+                auto& knob = rig.make<PanelKnob> ("Knob");
+                std::unique_ptr<juce::AudioProcessorEditor> base (knob.createEditorIfNeeded());
+                auto& editor = dynamic_cast<PanelKnobEditor&> (*base);
+                setAsARowWould (knob, "KnobColour", colourText);
+                setAsARowWould (knob, "ShowValue", true);
+                setAsARowWould (knob, "Value", 40);
+                pumpMessages (5);
+                const auto image = pictureOf (editor);
+                knobs.add (image);
+
+                // Three quarters along the arc, in the middle of the ring: the empty part.
+                auto* knobSlider = editor.getControl();
+                ASSERT_NE (knobSlider, nullptr);
+                const auto ring = KnobLookAndFeel::geometryFor (0, 0, editor.getWidth(), editor.getHeight());
+                const auto arc = knobSlider->getRotaryParameters();
+                const auto angle = arc.startAngleRadians + 0.75f * (arc.endAngleRadians - arc.startAngleRadians);
+                const auto radius = ring.radius * (1.0f + ring.holeProportion) * 0.5f;
+                const auto empty = juce::Point<float> (ring.centreX + radius * std::sin (angle), ring.centreY - radius * std::cos (angle)).toInt();
+                EXPECT_GE (contrastOf (image, empty, { 2, 2 }), markRatio) << "the Knob's empty arc at " << empty.toString();
+                EXPECT_READS (inkIn (image, textOf (editor, editor.getLabel())), textRatio, "the Knob's label " << editor.getLabel().getText());
+            }
+
+            {
+                FamilyRig rig;
+                auto& meter = rig.make<PanelMeter> ("Meter");
+                std::unique_ptr<juce::AudioProcessorEditor> base (meter.createEditorIfNeeded());
+                auto& editor = dynamic_cast<PanelMeterEditor&> (*base);
+                setAsARowWould (meter, "MainColour", colourText);
+                setAsARowWould (meter, "ShowValue", true);
+                pumpMessages (5);
+                const auto image = pictureOf (editor);
+                meters.add (image);
+                EXPECT_READS (inkIn (image, textOf (editor, editor.getLabel())), textRatio, "the Meter's label " << editor.getLabel().getText());
+            }
+
+            {
+                FamilyRig rig;
+                auto& grid = rig.make<PanelGrid> ("Grid");
+                std::unique_ptr<juce::AudioProcessorEditor> base (grid.createEditorIfNeeded());
+                auto& editor = dynamic_cast<PanelGridEditor&> (*base);
+                setAsARowWould (grid, "Colour", colourText);
+                pumpMessages (5);
+                const auto image = pictureOf (editor);
+                grids.add (image);
+                ASSERT_GT (editor.getNumCells(), 1);
+                // The line right of the first cell, against the cell.
+                const auto cell = editor.getCell (0)->getBounds();
+                EXPECT_GE (contrastOf (image, cell.getCentre(), { cell.getRight(), cell.getCentreY() }), markRatio)
+                    << "a Grid cell against the line beside it";
+            }
+        }
+        theme.write (knobs.sheet, "knobs");
+        theme.write (meters.sheet, "meters");
+        theme.write (grids.sheet, "grids");
+    }
+}
+
+//==============================================================================
+/** The plug-in scan's progress window as the scanner shows it, half way: its message, the text
+    on the bar, and the bar's filled part against its empty part. */
+TEST (DesktopReadableThemes, TheScanProgressReads)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    for (int themeId : allThemes)
+    {
+        Themed theme (themeId);
+        SCOPED_TRACE (theme.name);
+        double progress = 0.5;
+        juce::AlertWindow window ("Scanning for plug-ins...", "Checking...\n\nSome Plug-in", juce::MessageBoxIconType::NoIcon);
+        window.addButton ("Cancel", 0);
+        window.addProgressBarComponent (progress);
+        auto bars = allOf<juce::ProgressBar> (window);
+        ASSERT_EQ (bars.size(), 1u);
+        auto& bar = *bars.front();
+        window.addToDesktop (juce::ComponentPeer::windowHasDropShadow | juce::ComponentPeer::windowIsTemporary);
+        window.centreWithSize (window.getWidth(), window.getHeight());
+        window.setVisible (true);
+        pumpMessages (300);   // the bar takes its value and its text on a timer
+        juce::Image image (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            window.paintEntireComponent (g, true);
+        }
+        theme.write (image, "scan-progress");
+
+        const auto area = window.getLocalArea (&bar, bar.getLocalBounds());
+        // Away from the text in the middle: the filled part on the left, the empty on the right.
+        const juce::Point<int> filled (area.getX() + area.getWidth() / 8, area.getCentreY()),
+                               unfilled (area.getRight() - area.getWidth() / 8, area.getCentreY());
+        EXPECT_GE (contrastOf (image, filled, unfilled), markRatio) << "the bar's filled part against its empty part";
+        const auto text = area.withSizeKeepingCentre (40, area.getHeight() - 4);
+        EXPECT_READS (inkIn (image, text.withRight (area.getCentreX()), 2, image.getPixelAt (filled.x, filled.y)), textRatio, "the bar's text on its filled part");
+        EXPECT_READS (inkIn (image, text.withLeft (area.getCentreX()), 2, image.getPixelAt (unfilled.x, unfilled.y)), textRatio, "the bar's text on its empty part");
+        EXPECT_READS (inkIn (image, { 20, 40, window.getWidth() - 40, area.getY() - 45 }), textRatio, "the window's message");
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** How far a mark drawn along a control's edges (three pixels in from each side) stands out
+        from what the same pixels show without it: the few strongest pixels decide. */
+    float markAlongEdges (const juce::Image& marked, const juce::Image& plain, juce::Rectangle<int> area)
+    {
+        std::vector<float> ratios;
+        const auto inner = area.reduced (3);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (! inner.contains (x, y) && marked.getBounds().contains (x, y))
+                    ratios.push_back (ColourContrast::ratio (marked.getPixelAt (x, y), plain.getPixelAt (x, y)));
+        std::sort (ratios.begin(), ratios.end(), std::greater<>());
+        return ratios.size() > 8 ? ratios[8] : 1.0f;
+    }
+}
+
+/** The MIDI/Audio devices dialog as the main window opens it, walked with Tab: every control
+    that takes the keyboard focus shows a mark along its edges that stands out from what it
+    covers. */
+TEST (DesktopReadableThemes, DevicesDialogControlsShowTheKeyboardFocus)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    for (int themeId : allThemes)
+    {
+        Themed theme (themeId);
+        SCOPED_TRACE (theme.name);
+        TestDeviceManager devices ({ fakeDevice ("Card A") });
+        ASSERT_EQ (devices.initialiseDefault(), "");
+        devices.midiPorts->createInput ("Keys");
+        devices.midiPorts->createOutput ("Synth");
+
+        juce::DialogWindow::LaunchOptions options;
+        auto* content = new DevicesDialogContent (devices);
+        options.content.setOwned (content);
+        options.dialogTitle = "MIDI/Audio Devices";
+        options.dialogBackgroundColour = CustomLookAndFeel::instance->findColour (juce::ResizableWindow::backgroundColourId).darker (0.4f);
+        options.useNativeTitleBar = true;
+        options.resizable = false;
+        std::unique_ptr<juce::DialogWindow> dialog (options.create());
+        content->fitToContent();
+        dialog->setVisible (true);
+        ASSERT_TRUE (UserInput::focusWindow (*content));
+
+        const auto picture = [&] { return content->createComponentSnapshot (content->getLocalBounds()).convertedToFormat (juce::Image::ARGB); };
+        content->unfocusAllComponents();
+        pumpMessages (20);
+
+        const auto plain = picture();
+
+        std::vector<juce::Component*> visited;
+        Sheet sheet;
+        for (int tab = 0; tab < 30; ++tab)
+        {
+            UserInput::key (*content, juce::KeyPress (juce::KeyPress::tabKey));
+            pumpMessages (20);
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_NE (focused, nullptr) << "Tab gave no control the focus";
+            if (std::find (visited.begin(), visited.end(), focused) != visited.end())
+                break;
+            visited.push_back (focused);
+            pumpMessages (20);
+            const auto marked = picture();
+            if (visited.size() <= 3 || dynamic_cast<juce::Button*> (focused) != nullptr)
+                sheet.add (marked);
+            const auto what = juce::String (typeid (*focused).name()) + " \"" + focused->getName() + "\"";
+            EXPECT_GE (markAlongEdges (marked, plain, content->getLocalArea (focused, focused->getLocalBounds())), markRatio)
+                << what << " shows no mark of the keyboard focus";
+        }
+        theme.write (sheet.sheet, "devices-focus");
+        const auto controls = juce::KeyboardFocusTraverser().getAllComponents (dialog.get());
+        EXPECT_GE (controls.size(), 9u) << "the boxes, the lists and the button";
+        EXPECT_EQ (visited.size(), controls.size()) << "Tab reaches every control, and from the last the first";
     }
 }
 

@@ -1,5 +1,8 @@
 #include "blocks/lua/ParameterPanel.h"
 
+#include "look/ColourContrast.h"
+#include "look/CustomLookAndFeel.h"
+
 namespace deduvave
 {
 
@@ -40,9 +43,12 @@ void ParameterPanel::updateNames()
         const bool named = name.isNotEmpty();
         if (! named)
             name = "Parameter " + juce::String (i + 1);
-        // Named rows in the look's text colour, default names dimmed.
+        // Named rows in the look's text colour, default names dimmed as far as they still read.
         const auto text = getLookAndFeel().findColour (juce::Label::textColourId);
-        labels[i]->setColour (juce::Label::textColourId, named ? text : text.withMultipliedAlpha (0.5f));
+        const auto behind = CustomLookAndFeel::backdropOf (*this);
+        const auto dimmed = ColourContrast::readableOn (behind.overlaidWith (text.withMultipliedAlpha (0.5f)), behind,
+                                                        ColourContrast::minimumTextContrast);
+        labels[i]->setColour (juce::Label::textColourId, named ? text : dimmed);
         labels[i]->setText ("[" + juce::String (i) + "] " + name, juce::dontSendNotification);
     }
 }

@@ -1,5 +1,8 @@
 #include "blocks/panel/KnobLookAndFeel.h"
 
+#include "look/ColourContrast.h"
+#include "look/CustomLookAndFeel.h"
+
 namespace deduvave
 {
 
@@ -58,9 +61,16 @@ void KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     const auto dim = dimColourOf (track);
     const auto& box = geometry.ring;
 
+    // The empty arc shows where the knob turns: it must stand out from what lies behind, and
+    // from the value arc where one shade can do both.
+    const auto behind = CustomLookAndFeel::backdropOf (slider);
+    const auto seen = behind.overlaidWith (dim);
+    const auto moved = ColourContrast::apartFrom (seen, behind, ColourContrast::minimumMarkContrast,
+                                                  track, ColourContrast::minimumMarkContrast);
+    const auto empty = moved == seen ? dim : moved;
     juce::Path trackArc;
     trackArc.addPieSegment (box, rotaryStartAngle, rotaryEndAngle, geometry.holeProportion);
-    g.setColour (dim);
+    g.setColour (empty);
     g.fillPath (trackArc);
 
     const auto angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);

@@ -6,7 +6,9 @@ namespace deduvave
 {
 
 /** The look of the drawn rotary knobs: a ring of two arcs (the dim track, the value in the
-    slider's track colour), a pointer and a centre disc, all in shades of that colour.
+    slider's track colour), a pointer and a centre disc, all in shades of that colour. The dim
+    track is moved, where it would not, until it stands out from what lies behind the knob
+    (CustomLookAndFeel::backdropOf).
 
     One instance for the whole application: the shared looks create it at start-up and release it
     at shut-down (create / releaseSharedInstance, counted); getInstance() also makes it when

@@ -1,6 +1,7 @@
 #include "blocks/panel/PanelEditor.h"
 
 #include "engine/NodeProperties.h"
+#include "look/CustomLookAndFeel.h"
 
 namespace deduvave
 {
@@ -58,6 +59,13 @@ juce::String PanelEditor::displayName()
 {
     const auto name = getProperty (NodeProperties::displayName);
     return name.isVoid() ? panel.getName() : name.toString();
+}
+
+void PanelEditor::setBackdrop (juce::Colour back)
+{
+    removeColour (juce::ResizableWindow::backgroundColourId);
+    if (back.getAlpha() != 0)
+        setColour (juce::ResizableWindow::backgroundColourId, CustomLookAndFeel::backdropOf (*this).overlaidWith (back));
 }
 
 void PanelEditor::fillBackground (juce::Graphics& g, const juce::String& colourText)

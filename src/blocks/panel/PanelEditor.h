@@ -42,6 +42,10 @@ protected:
     /** The colour at a third of its brightness, alpha kept: the unlit face of a button or cell. */
     static juce::Colour darkOf (juce::Colour colour) noexcept;
 
+    /** What the editor's marks and label are read against: its back colour over the window's
+        background (the window's alone while the back colour is transparent). */
+    void setBackdrop (juce::Colour back);
+
     /** The block's display name: the node's "displayName", or the block's name outside a graph. */
     juce::String displayName();
 

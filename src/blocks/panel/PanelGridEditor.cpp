@@ -1,5 +1,8 @@
 #include "blocks/panel/PanelGridEditor.h"
 
+#include "look/ColourContrast.h"
+#include "look/CustomLookAndFeel.h"
+
 #include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
@@ -115,6 +118,33 @@ void PanelGridEditor::resized()
     }
 }
 
+void PanelGridEditor::paint (juce::Graphics& g)
+{
+    if (! lines.isTransparent())
+        g.fillAll (lines);
+}
+
+void PanelGridEditor::updateLines()
+{
+    // The cells' unlit faces are dark (a third of their colour): the lines go lighter until the
+    // lightest of them reads as a mark on them.
+    const auto backdrop = CustomLookAndFeel::backdropOf (*this);
+    juce::Colour lightest;
+    float lightestRatio = 0.0f;
+    for (auto* cell : cells)
+    {
+        const auto off = cell->findColour (juce::TextButton::buttonColourId);
+        if (const auto r = ColourContrast::ratio (off, juce::Colours::black); r > lightestRatio)
+        {
+            lightest = off;
+            lightestRatio = r;
+        }
+    }
+    const auto moved = ColourContrast::readableOn (backdrop, lightest, ColourContrast::minimumMarkContrast);
+    lines = moved == backdrop ? juce::Colour() : moved;
+    repaint();
+}
+
 void PanelGridEditor::regenerateGridColours()
 {
     if ((bool) getProperty (PanelGrid::Names::mixedColours))
@@ -140,8 +170,7 @@ void PanelGridEditor::regenerateGridColours()
         }
     }
 
-    for (auto* cell : cells)
-        cell->repaint();
+    updateLines();
 }
 
 //==============================================================================

@@ -49,13 +49,18 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
-    void paint (juce::Graphics&) override {}
+    /** The lines between the cells (see updateLines). */
+    void paint (juce::Graphics&) override;
+    void parentHierarchyChanged() override   { updateLines(); }
     void resized() override;
 
 private:
     void timerCallback() override   { applyQueuedEvents(); }
     void gridSizeChanged();
     void regenerateGridColours();
+    /** The lines' colour: the backdrop's, moved until the lightest unlit cell stands out from
+        it; worked out when the cells' colours change, not at each paint of a large grid. */
+    void updateLines();
     void buttonStateChanged (GridButton* cell, bool on);
     void switchOff (GridButton* cell);
     GridButton* cellAt (juce::Point<int> position) const;
@@ -65,6 +70,7 @@ private:
     juce::OwnedArray<GridButton> cells;
     GridButton* draggedCell = nullptr;
     GridButton* hoveredCell = nullptr;
+    juce::Colour lines;   // transparent while the backdrop itself serves
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelGridEditor)
 };

@@ -5,6 +5,7 @@
 #include "engine/PictureFiles.h"
 #include "ui/inspector/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
+#include "look/CustomLookAndFeel.h"
 
 namespace deduvave
 {
@@ -116,7 +117,7 @@ void PanelKnobEditor::applyLook (const juce::String& name, const juce::var& valu
         knob.knobColour = juce::Colour::fromString (value.toString());
         if (control != nullptr)
             control->setColour (juce::Slider::trackColourId, knob.knobColour);
-        label.setColour (juce::Label::textColourId, labelColourFor (knob.knobColour, true));
+        refreshLabelColour();
     }
     else if (name == "MaskColour")
     {
@@ -125,6 +126,8 @@ void PanelKnobEditor::applyLook (const juce::String& name, const juce::var& valu
     }
     else if (name == "BackColour")
     {
+        setBackdrop (juce::Colour::fromString (value.toString()));
+        refreshLabelColour();
         repaint();
     }
     else if (name == "Touchable")
@@ -150,7 +153,16 @@ void PanelKnobEditor::applyLook (const juce::String& name, const juce::var& valu
     else if (name == "FaceStyle")
     {
         applyFace (value.toString());
+        refreshLabelColour();
     }
+}
+
+void PanelKnobEditor::refreshLabelColour()
+{
+    // The text lies on the drawn knob's disc, and round it on what lies behind the knob.
+    const auto behind = CustomLookAndFeel::backdropOf (*this);
+    const auto face = getImageFace() == nullptr ? behind.overlaidWith (KnobLookAndFeel::dimColourOf (knob.knobColour)) : behind;
+    label.setColour (juce::Label::textColourId, readableLabelColour (knob.knobColour, true, face, behind));
 }
 
 void PanelKnobEditor::paint (juce::Graphics& g)

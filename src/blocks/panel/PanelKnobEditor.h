@@ -33,6 +33,8 @@ public:
 
 private:
     void applyLook (const juce::String& name, const juce::var& value) override;
+    /** The label's colour from the main colour, readable on the face and what lies behind it. */
+    void refreshLabelColour();
 
     void applyFace (const juce::String& face);
     std::unique_ptr<juce::Slider> makeDrawnKnob();

@@ -4,6 +4,7 @@
 #include "blocks/panel/KnobLookAndFeel.h"
 #include "ui/inspector/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
+#include "look/CustomLookAndFeel.h"
 
 namespace deduvave
 {
@@ -79,22 +80,33 @@ void PanelMeterEditor::applyLook (const juce::String& name, const juce::var& val
         meter.mainColour = juce::Colour::fromString (value.toString());
         if (control != nullptr)
             control->setColour (juce::Slider::trackColourId, meter.mainColour);
-        label.setColour (juce::Label::textColourId, labelColourFor (meter.mainColour, true));
+        refreshLabelColour();
     }
     else if (name == "BackColour")
     {
         meter.backColour = juce::Colour::fromString (value.toString());
+        setBackdrop (meter.backColour);
+        refreshLabelColour();
         repaint();
     }
     else if (name == "FaceStyle")
     {
         rebuildFace (value.toString());
+        refreshLabelColour();
     }
     else if (name == "ImageOpacity")
     {
         if (auto* image = dynamic_cast<ImageKnob*> (control.get()))
             image->applyOpacity ((float) (double) value);
     }
+}
+
+void PanelMeterEditor::refreshLabelColour()
+{
+    // The text lies on the bar's empty part, and on its filled part as the value rises.
+    const auto behind = CustomLookAndFeel::backdropOf (*this);
+    const auto face = getImageFace() == nullptr ? behind.overlaidWith (CustomLookAndFeel::emptyBarColour (meter.mainColour)) : behind;
+    label.setColour (juce::Label::textColourId, readableLabelColour (meter.mainColour, true, face, meter.mainColour));
 }
 
 void PanelMeterEditor::paint (juce::Graphics& g)

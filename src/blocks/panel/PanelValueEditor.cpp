@@ -1,5 +1,6 @@
 #include "blocks/panel/PanelValueEditor.h"
 
+#include "look/ColourContrast.h"
 #include "ui/inspector/PropertyListBuilder.h"
 #include "ui/inspector/Slider.h"
 
@@ -61,6 +62,12 @@ juce::Colour PanelValueEditor::labelColourFor (juce::Colour main, bool darkenFir
         main = juce::Colour (half (main.getRed()), half (main.getGreen()), half (main.getBlue()), main.getAlpha());
     }
     return main.contrasting (0.44f);
+}
+
+juce::Colour PanelValueEditor::readableLabelColour (juce::Colour main, bool darkenFirst, juce::Colour face, juce::Colour beside)
+{
+    return ColourContrast::apartFrom (labelColourFor (main, darkenFirst), face, ColourContrast::minimumTextContrast,
+                                      beside, ColourContrast::minimumTextContrast);
 }
 
 void PanelValueEditor::onPropertySet (const juce::String& name, const juce::var& value)

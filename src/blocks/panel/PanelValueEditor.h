@@ -51,6 +51,10 @@ protected:
     /** The label's text colour from a main colour: optionally halved first, then contrasted. */
     static juce::Colour labelColourFor (juce::Colour main, bool darkenFirst) noexcept;
 
+    /** labelColourFor's colour where it reads on `face` (what lies under the text) and on
+        `beside` (what lies round it), else moved until it does, on `face` at least. */
+    static juce::Colour readableLabelColour (juce::Colour main, bool darkenFirst, juce::Colour face, juce::Colour beside);
+
     PanelValueBlock& block;
     std::unique_ptr<juce::Slider> control;
     const bool interactive;

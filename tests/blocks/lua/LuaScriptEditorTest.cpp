@@ -920,5 +920,68 @@ TEST (DesktopLuaScriptEditor, TheWindowRestsWhileNothingChangesAndStillShowsWhat
     f.picture ("lua_script_editor_at_rest.png");
 }
 
+/** The script window opened, compiled with its key, closed and opened again and again, with
+    live mode off and on, and then in a block made again from its saved state (as a project
+    reopened): an opening adds no line to the log. */
+TEST (DesktopLuaScriptEditor, OpeningTheWindowAgainAddsNothingToTheLog)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    const auto compiles = [] (LuaRizeviderJuceAudioProcessor& block)
+    {
+        int lines = 0;
+        for (auto& line : juce::StringArray::fromLines (block.getLink().getLog()))
+            lines += line.endsWith ("compile successful") ? 1 : 0;
+        return lines;
+    };
+    const auto openAndClose = [] (LuaRizeviderJuceAudioProcessor& block, bool compile)
+    {
+        std::unique_ptr<LuaRizeviderJuceAudioProcessorEditor> editor (dynamic_cast<LuaRizeviderJuceAudioProcessorEditor*> (block.createEditor()));
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        UserInput::focusWindow (editor->getWindow().getCodeEditor());
+        pumpMessages (200);   // the window's ticks
+        if (compile)
+        {
+            auto& code = editor->getWindow().getCodeEditor();
+            UserInput::clickCentre (code);   // into the code, then the key
+            UserInput::key (code, juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::commandModifier, 0));
+        }
+        pumpMessages (200);
+        editor.reset();
+        pumpMessages (20);
+    };
+
+    for (bool live : { false, true })
+    {
+        SCOPED_TRACE (live ? "live mode" : "live mode off");
+        LuaWindowFixture f;
+        const auto before = compiles (f.block());
+        openAndClose (f.block(), true);
+        const auto compiled = compiles (f.block());
+        EXPECT_GT (compiled, before) << "the key compiles: " << f.block().getLink().getLog();
+        f.block().getEditorView().liveMode = live;   // as its menu item sets it
+        for (int i = 0; i < 4; ++i)
+        {
+            openAndClose (f.block(), false);
+            EXPECT_EQ (compiles (f.block()), compiled) << "opening " << i + 2 << ": " << f.block().getLink().getLog();
+        }
+
+        juce::MemoryBlock state;
+        f.block().getStateInformation (state);
+        FamilyRig reopened ("LUA Script");
+        auto& again = reopened.blockAs<LuaRizeviderJuceAudioProcessor>();
+        again.setStateInformation (state.getData(), (int) state.getSize());
+        again.getEditorView().liveMode = live;
+        const auto loaded = compiles (again);
+        for (int i = 0; i < 4; ++i)
+        {
+            openAndClose (again, false);
+            EXPECT_EQ (compiles (again), loaded) << "reopened, opening " << i + 1 << ": " << again.getLink().getLog();
+        }
+    }
+}
+
 } // namespace
 } // namespace deduvave::test

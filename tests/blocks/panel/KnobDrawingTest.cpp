@@ -2,6 +2,7 @@
 // choice, cutting and opacity, painted offscreen.
 #include "blocks/panel/ImageKnob.h"
 #include "blocks/panel/KnobLookAndFeel.h"
+#include "look/ColourContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -39,39 +40,61 @@ TEST (KnobDrawing, RadiusAndCentreFollowTheArea)
     EXPECT_EQ (KnobLookAndFeel::dimColourOf (juce::Colour (0x80ff0000)), juce::Colour ((juce::uint8) 127, (juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 127)) << "alpha is 0x7f whatever the track's";
 }
 
+/** The value arc in the track colour from the start angle; the empty arc the dim track where it
+    stands out from what lies behind and from the value arc, else a shade that does. */
 TEST (KnobDrawing, TheValueArcCoversTheRingFromTheStartAngle)
 {
-    juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    slider.setLookAndFeel (KnobLookAndFeel::getInstance());
-    slider.setColour (juce::Slider::trackColourId, juce::Colours::white);
-    slider.setRange (0.0, 127.0, 1.0);
+    struct Case { juce::uint32 track, behind; bool dimReads; };
+    const Case cases[] {
+        { 0xffffffff, 0xff323e44, false },   // a translucent mid grey on a dark window: moved
+        { 0xff000000, 0xffffffff, true },    // a translucent black on white reads as it is
+    };
+    for (const auto& c : cases)
+    {
+        const juce::Colour track (c.track), behind (c.behind);
+        SCOPED_TRACE (track.toString() + " on " + behind.toString());
+        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        slider.setLookAndFeel (KnobLookAndFeel::getInstance());
+        slider.setColour (juce::Slider::trackColourId, track);
+        slider.setColour (juce::ResizableWindow::backgroundColourId, behind);
+        slider.setRange (0.0, 127.0, 1.0);
 
-    // A point in the middle of the ring straight up (0 rad), and one just right of the start
-    // (bottom left) angle; the ring spans 0.6 to 1 of the radius, so 0.8 r lies inside it.
-    const auto r = 54.4f;
-    const auto ringPoint = [r] (float angle) { return juce::Point<int> ((int) std::lround (64.0 + 0.8 * r * std::sin (angle)), (int) std::lround (64.0 - 0.8 * r * std::cos (angle))); };
-    const auto params = slider.getRotaryParameters();
-    const auto top = ringPoint (0.0f);
-    const auto nearStart = ringPoint (params.startAngleRadians + 0.3f);
+        // A point in the middle of the ring straight up (0 rad), and one just right of the start
+        // (bottom left) angle; the ring spans 0.6 to 1 of the radius, so 0.8 r lies inside it.
+        const auto r = 54.4f;
+        const auto ringPoint = [r] (float angle) { return juce::Point<int> ((int) std::lround (64.0 + 0.8 * r * std::sin (angle)), (int) std::lround (64.0 - 0.8 * r * std::cos (angle))); };
+        const auto params = slider.getRotaryParameters();
+        const auto top = ringPoint (0.0f);
+        const auto nearStart = ringPoint (params.startAngleRadians + 0.3f);
+        const auto dim = KnobLookAndFeel::dimColourOf (track);
 
-    slider.setValue (0.0);
-    auto atMin = paintSlider (slider, 128, 128);
-    EXPECT_EQ (atMin.getPixelAt (top.x, top.y).getAlpha(), 127) << "the dim track";
-    EXPECT_NEAR (atMin.getPixelAt (top.x, top.y).getRed(), 127, 1);
-    EXPECT_EQ (atMin.getPixelAt (64, 64).getAlpha(), 127) << "the centre disc";
-    EXPECT_EQ (atMin.getPixelAt (2, 2).getAlpha(), 0) << "nothing outside the knob";
+        slider.setValue (0.0);
+        auto atMin = paintSlider (slider, 128, 128);
+        const auto empty = atMin.getPixelAt (top.x, top.y);
+        const auto seen = behind.overlaidWith (empty);
+        EXPECT_GE (ColourContrast::ratio (seen, behind), ColourContrast::minimumMarkContrast) << "the empty arc on what lies behind";
+        EXPECT_GE (ColourContrast::ratio (seen, track), ColourContrast::minimumMarkContrast) << "the empty arc beside the value arc";
+        if (c.dimReads)
+        {
+            EXPECT_EQ (empty.getAlpha(), 127) << "the dim track as it is";
+            EXPECT_NEAR (empty.getRed(), dim.getRed(), 1);
+        }
+        EXPECT_EQ (atMin.getPixelAt (64, 64).getAlpha(), 127) << "the centre disc";
+        EXPECT_NEAR (atMin.getPixelAt (64, 64).getRed(), dim.getRed(), 1);
+        EXPECT_EQ (atMin.getPixelAt (2, 2).getAlpha(), 0) << "nothing outside the knob";
 
-    slider.setValue (127.0);
-    auto atMax = paintSlider (slider, 128, 128);
-    EXPECT_EQ (atMax.getPixelAt (top.x, top.y), juce::Colours::white) << "the value arc covers the ring";
-    EXPECT_EQ (atMax.getPixelAt (nearStart.x, nearStart.y), juce::Colours::white);
+        slider.setValue (127.0);
+        auto atMax = paintSlider (slider, 128, 128);
+        EXPECT_EQ (atMax.getPixelAt (top.x, top.y), track) << "the value arc covers the ring";
+        EXPECT_EQ (atMax.getPixelAt (nearStart.x, nearStart.y), track);
 
-    slider.setValue (63.5);
-    auto half = paintSlider (slider, 128, 128);
-    EXPECT_EQ (half.getPixelAt (nearStart.x, nearStart.y), juce::Colours::white);
-    const auto nearEnd = ringPoint (params.endAngleRadians - 0.3f);
-    EXPECT_EQ (half.getPixelAt (nearEnd.x, nearEnd.y).getAlpha(), 127) << "past the value only the track";
-    slider.setLookAndFeel (nullptr);
+        slider.setValue (63.5);
+        auto half = paintSlider (slider, 128, 128);
+        EXPECT_EQ (half.getPixelAt (nearStart.x, nearStart.y), track);
+        const auto nearEnd = ringPoint (params.endAngleRadians - 0.3f);
+        EXPECT_EQ (half.getPixelAt (nearEnd.x, nearEnd.y), empty) << "past the value only the empty arc";
+        slider.setLookAndFeel (nullptr);
+    }
 }
 
 TEST (KnobDrawing, TheFrameIndexRoundsHalvesToEven)

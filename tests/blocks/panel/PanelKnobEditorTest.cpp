@@ -6,6 +6,7 @@
 #include "blocks/panel/PanelKnob.h"
 #include "blocks/panel/PanelKnobEditor.h"
 #include "look/AssetsStore.h"
+#include "look/ColourContrast.h"
 #include "look/LookTestSupport.h"
 #include "support/Display.h"
 #include "support/FamilyRig.h"
@@ -86,9 +87,18 @@ TEST (PanelKnobEditor, LookPropertiesReachTheControlAndTheLabel)
     auto knob = newKnob();
     auto editor = editorOf (*knob);
 
+    // The label takes the halved colour contrasted where that reads on the disc under it and
+    // round it (on black it does), and is moved until it does where not (the window's background).
+    setAsARowWould (*knob, "BackColour", "ff000000");
     setAsARowWould (*knob, "KnobColour", "ffff8000");
     EXPECT_EQ (editor->getControl()->findColour (juce::Slider::trackColourId), juce::Colour (0xffff8000));
     EXPECT_EQ (editor->getLabel().findColour (juce::Label::textColourId), juce::Colour (0xff7f4000).contrasting (0.44f));
+    setAsARowWould (*knob, "BackColour", "0");
+    const auto window = editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    const auto text = editor->getLabel().findColour (juce::Label::textColourId);
+    EXPECT_GE (ColourContrast::ratio (text, window.overlaidWith (KnobLookAndFeel::dimColourOf (juce::Colour (0xffff8000)))),
+               ColourContrast::minimumTextContrast) << "on the disc";
+    EXPECT_GE (ColourContrast::ratio (text, window), ColourContrast::minimumTextContrast) << "round it";
 
     setAsARowWould (*knob, "MaskColour", "80000000");
     EXPECT_EQ (editor->getLabel().findColour (juce::Label::backgroundColourId), juce::Colour (0x80000000));

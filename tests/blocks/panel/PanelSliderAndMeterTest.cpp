@@ -7,6 +7,8 @@
 #include "blocks/panel/PanelSlider.h"
 #include "blocks/panel/PanelSliderEditor.h"
 #include "look/AssetsStore.h"
+#include "look/ColourContrast.h"
+#include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
@@ -168,10 +170,16 @@ TEST (PanelMeterEditor, FacesColoursAndBackground)
     EXPECT_TRUE (colour.length() == 8 && colour.startsWith ("ff"));
     EXPECT_EQ (editor->getFace()->findColour (juce::Slider::trackColourId).toString(), colour);
 
+    // The label takes the halved colour contrasted where that reads on the bar's empty part (on
+    // black it does), and is moved until it does where not (the window's background).
     setAsARowWould (*meter, "MainColour", "ffff0000");
-    EXPECT_EQ (editor->getLabel().findColour (juce::Label::textColourId), juce::Colour (127, 0, 0).contrasting (0.44f));
+    const auto window = editor->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    EXPECT_GE (ColourContrast::ratio (editor->getLabel().findColour (juce::Label::textColourId),
+                                      window.overlaidWith (CustomLookAndFeel::emptyBarColour (juce::Colours::red))),
+               ColourContrast::minimumTextContrast);
 
     setAsARowWould (*meter, "BackColour", "ff000000");
+    EXPECT_EQ (editor->getLabel().findColour (juce::Label::textColourId), juce::Colour (127, 0, 0).contrasting (0.44f));
     juce::Image image (juce::Image::ARGB, 32, 256, true);
     {
         juce::Graphics g (image);
