@@ -148,7 +148,7 @@ TEST (DesktopMidiMonitorEditor, MenuChoicesTickTheirItems)
     r.editor->handleMenu (35);   // 100 ticks
     r.editor->handleMenu (999);  // nothing
     r.monitor.setParameter (MidiMonitorPlugin::timeMode, 0.7f);
-    deliverPendingMessages();
+    pumpMessages (20);   // the editor follows the parameter on its timer, and the mode it shows may not change
     EXPECT_EQ (r.editor->timeMode, 1);
     const auto ids = r.ticked();
     EXPECT_TRUE (ids.count (102) && ids.count (55) && ids.count (35));
