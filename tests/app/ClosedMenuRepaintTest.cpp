@@ -147,7 +147,8 @@ TEST (DesktopClosedMenu, WhatADragImageCoveredIsDrawnAgainWhenTheDragEnds)
     auto& window = *rig.window;
     auto& root = *window.getWorkspace();
     root.showSidePanel (false, false);
-    pumpMessages (600);   // the panel slides in
+    ASSERT_TRUE (pumpUntil ([&] { return root.getBlocksPicker().isShowing() && ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 3000))
+        << "the panel did not slide in";
 
     auto& browser = root.getBlocksPicker();
     // The first block the browser shows that every drop adds (a device node comes only once).
@@ -160,7 +161,7 @@ TEST (DesktopClosedMenu, WhatADragImageCoveredIsDrawnAgainWhenTheDragEnds)
     ASSERT_LT (row, rows.size());
     auto& list = browser.blockList;
     list.scrollToEnsureRowIsOnscreen (row);
-    pumpMessages (100);
+    pumpMessages (100);   // the scrolled list reaches the screen: no condition says it has
 
     // Dropped on the canvas (a block comes), then dropped where nothing takes it (it slides back).
     struct Case { const char* name; bool onCanvas; };

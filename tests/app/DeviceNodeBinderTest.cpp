@@ -32,7 +32,7 @@ struct BinderFixture
         binder.reset();
         graph.releaseResources();
         graph.clear();
-        test::pumpMessages (10);
+        test::deliverPendingMessages();
     }
 
     NodeID addDevice (const juce::String& name, const juce::String& category)
@@ -53,7 +53,7 @@ struct BinderFixture
         or `forMs` pass; returns what reached it. */
     std::vector<juce::MidiMessage> playThrough (int forMs)
     {
-        test::pumpMessages (20);
+        test::deliverPendingMessages();
         graph.rebuildNow();
         backend->sendToInput ("Keys", juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
 
@@ -122,7 +122,7 @@ NodeID BinderFixture::bindKeysToSynthBesidePads()
     const auto synth = addDevice ("Synth", "MIDI Output");
     graph.addConnection (GraphConnection ({ keys, 4096 }, { synth, 4096 }));
     binder = std::make_unique<DeviceNodeBinder> (graph, devices);
-    test::pumpMessages (20);
+    test::deliverPendingMessages();
     return keys;
 }
 
@@ -171,7 +171,7 @@ TEST (DeviceNodeBinder, AGraphChangeRegistersOnlyTheDifferences)
         SCOPED_TRACE (step.what);
         const BinderActivityDelta delta (f.devices);
         step.change();
-        test::pumpMessages (30);
+        test::deliverPendingMessages();
         EXPECT_EQ (delta.added(), step.added);
         EXPECT_EQ (delta.removed(), step.removed);
         EXPECT_EQ (delta.portsOpenedOrClosed(), 0);

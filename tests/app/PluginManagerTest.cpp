@@ -67,7 +67,7 @@ TEST (DesktopPluginManager, RowsShowTypesThenBlacklistedFiles)
 
     // A picture for people to look at.
     m.getTable().selectRow (1);
-    pumpMessages (50);
+    deliverPendingMessages();
     writePng (window.createComponentSnapshot (window.getLocalBounds()), getPictureFolder().getChildFile ("plugin-manager.png"));
 }
 
@@ -213,7 +213,7 @@ TEST (DesktopPluginManager, OpeningBlacklistsTheCrashListAndRestoresItsPlace)
     EXPECT_EQ (first.getHeight(), 480);
 
     first.setBounds (30, 40, 900, 700);
-    pumpMessages (50);
+    pumpMessages (50);   // the X server's answer to the move: no condition says it has come
     rig.close();
     EXPECT_TRUE (rig.temp.user().getValue ("listWindowPos").isNotEmpty());
 

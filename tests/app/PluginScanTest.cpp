@@ -432,7 +432,7 @@ TEST (DesktopPluginScan, Lv2PluginsThatCrashHangOrCannotLoadAreBlacklistedWithTh
     EXPECT_EQ (rig.manager().getCellText (row, BlocksManager::categoryColumn), "crashed (SIGSEGV)");
     rig.manager().getTable().getHeader().setColumnWidth (BlocksManager::categoryColumn, 130);
     rig.manager().getTable().getHeader().setColumnWidth (BlocksManager::manufacturerColumn, 300);
-    pumpMessages (50);
+    deliverPendingMessages();
     EXPECT_TRUE (writePng (rig.window->createComponentSnapshot (rig.window->getLocalBounds()),
                            getPictureFolder().getChildFile ("plugin-list-blacklist-reasons.png")));
 }

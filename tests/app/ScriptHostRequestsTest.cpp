@@ -174,7 +174,7 @@ TEST (ScriptHostRequests, AWindowClosedBeforeThePickUpIsNeverTouchedNorItsSucces
     }
 
     RequestsRig next;
-    pumpMessages (100);   // several frames
+    pumpUntil ([&] { return requests.getDroppedForGoneWindow() >= dropped + 3; });
     EXPECT_EQ (requests.getDroppedForGoneWindow(), dropped + 3);
     EXPECT_FALSE (ScriptHostRequests::pickUp()) << "records left";
     EXPECT_EQ (next.script, oldScript);
@@ -231,7 +231,7 @@ TEST (DesktopScriptHandOver, AScriptAtRestKeepsNoTimerAndItsLinesReachTheLogOnTh
     auto& link = rig.lua().getLink();
     ASSERT_TRUE (pumpUntil ([] { return HandOverPoll::isOnFrames(); }));
     EXPECT_NE (ScriptHandOver::getPoll(), nullptr);
-    pumpMessages (LuaLink::ownTimerMs + 50);
+    pumpMessages (LuaLink::ownTimerMs + 50);   // the script's own timer would have ticked, and must not
     EXPECT_FALSE (link.isOnOwnTimer());
     EXPECT_FALSE (HandOverPoll::isTimerRunning());
     EXPECT_TRUE (ScriptHandOver::isMessageThread());

@@ -304,7 +304,7 @@ TEST (DesktopSnapshots, ABlankEditorGivesNoFileAndStillEndsTheWait)
         EXPECT_EQ (instance.getActiveEditor(), nullptr);
     }
 
-    pumpMessages (100);
+    pumpMessages (100);   // time for a late file, which must not come
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 

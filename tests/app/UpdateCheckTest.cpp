@@ -284,7 +284,7 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
     ASSERT_NE (alert, nullptr);
     UserInput::clickCentre (*buttonNamed (*alert, "Close"));
     EXPECT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }, 2000));
-    pumpMessages (300);
+    pumpMessages (300);   // time for an opening, which must not come
     EXPECT_TRUE (opener.opened().isEmpty());
 
     // The download button hands the page over as one argument.
@@ -300,7 +300,7 @@ TEST (DesktopUpdateCheck, EscapeAndCloseOpenNothingTheDownloadButtonOpensThePage
         alert = offer (bad);
         ASSERT_NE (alert, nullptr);
         UserInput::clickCentre (*buttonNamed (*alert, "Go to downloads section"));
-        pumpMessages (300);
+        pumpMessages (300);   // time for an opening, which must not come
     }
     EXPECT_TRUE (opener.opened().isEmpty());
     EXPECT_FALSE (juce::File ("/tmp/deduvave-pwned").exists());

@@ -238,8 +238,9 @@ TEST (AudioDeviceSettingsPanel, AFailedChoiceShowsTheErrorAlert)
     EXPECT_NE (findChild<juce::TextButton> (*alert, "OK"), nullptr);
     EXPECT_EQ (d.dm.getCurrentAudioDevice(), nullptr);
 
+    juce::Component::SafePointer<juce::AlertWindow> closing (alert);
     alert->exitModalState (0);
-    pumpMessages (50);
+    EXPECT_TRUE (pumpUntil ([&] { return closing == nullptr; }));
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST (SerialDeviceFallback, ChoosingAnotherDeviceWhileJackIsAwayEndsTheWait)
 
     server.start();
     ASSERT_EQ (server.whyItCannotRun(), "");
-    pumpMessages (3 * JackServerWatch::intervalMilliseconds);
+    pumpMessages (3 * JackServerWatch::intervalMilliseconds);   // the watch looks, and must not switch
     EXPECT_EQ (devices.getCurrentAudioDeviceType(), NullAudioDeviceType::typeName) << "JACK took the user's choice back";
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);
     alarm.disarm();

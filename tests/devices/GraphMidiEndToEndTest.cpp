@@ -48,7 +48,7 @@ TEST (MidiEndToEnd, VirtualInputThroughTheGraphAndPlayerToAVirtualOutput)
     player.setProcessor (&graph);
     dm.addAudioCallback (&player);
     ASSERT_TRUE (pumpUntil ([&] { return graph.isPreparedToRender() && graph.getPendingChangeCount() == 0; }, 10000));
-    pumpMessages (50);
+    pumpMessages (50);   // a few blocks through the player first: nothing shows when one has run
 
     const juce::uint8 activeSensing = 0xfe;
     dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::noteOn (5, 64, (juce::uint8) 110));
@@ -62,7 +62,7 @@ TEST (MidiEndToEnd, VirtualInputThroughTheGraphAndPlayerToAVirtualOutput)
     dm.setMidiOutputEnabled ("Synth", false);
     dm.midiPorts->sendToInput ("Keys", juce::MidiMessage::noteOn (5, 65, (juce::uint8) 1));
     dm.midiPorts->waitForOutput ("Drums", 1, 10000);
-    pumpMessages (30);
+    pumpMessages (30);   // time for a send to the disabled port, which must not come
     EXPECT_TRUE (dm.midiPorts->readOutput ("Synth").empty());
 
     dm.removeAudioCallback (&player);

@@ -409,7 +409,7 @@ TEST (SerialJackStuckServer, ChoosingJackInTheDialogOnAStoppedServerShowsTheMess
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (alert->createComponentSnapshot (alert->getLocalBounds()), out));
 
     alert->exitModalState (0);
-    pumpMessages (50);
+    ASSERT_TRUE (pumpUntil ([] { return findAlert() == nullptr; }));
 
     // The dialog answers at once: back to the silent device, which runs a graph.
     alarm.arm ("choosing the silent device in the dialog", 30s);

@@ -51,7 +51,7 @@ std::vector<std::pair<juce::String, ProjectMutator::Bytes>> oneBlockProjects (Do
             continue;
         }
 
-        pumpMessages (1);
+        deliverPendingMessages();
         EXPECT_TRUE (doc->saveDocument (file).wasOk()) << type.name;
         projects.push_back ({ type.name, file.loadFileAsString().toStdString() });
     }
@@ -221,7 +221,7 @@ TEST (BlockStateFuzz, EveryBlockReadsMutatedStatesThenRendersSavesAndReopensToTh
                 ASSERT_EQ (sent.nonFinite, 0) << where << ", the state:\n" << stateOf (text);
             }
 
-            pumpMessages (1);
+            deliverPendingMessages();
         }
     }
 

@@ -31,7 +31,7 @@ DocumentFixture::DocumentFixture()
 DocumentFixture::~DocumentFixture()
 {
     doc.reset();
-    pumpMessages (5);
+    deliverPendingMessages();
     settings.closeFiles();
     folder.deleteRecursively();
 }

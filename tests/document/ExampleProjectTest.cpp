@@ -26,7 +26,6 @@ TEST (ExampleProject, WelcomeOpensCompletelyAndPassesMidiThrough)
     RecordingSink::Ptr sink (new RecordingSink());
     recordOutput (graph, sink);
 
-    pumpMessages (20);
     deliverPendingMessages();
     graph.rebuildNow();
     juce::AudioBuffer<float> audio (2, 256);

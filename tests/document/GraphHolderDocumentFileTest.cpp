@@ -88,7 +88,7 @@ TEST (GraphHolderDocumentFile, RelaysOnlyAttachMessages)
         f.doc->actionListenerCallback (m);
 
     pumpUntil ([&] { return receiver.got.size() >= 2; });
-    pumpMessages (10);
+    deliverPendingMessages();
     EXPECT_EQ (receiver.got, juce::StringArray ({ "attach_12", "attach_" }));
     f.doc->removeActionListener (&receiver);
 }

@@ -63,7 +63,6 @@ TEST (GraphHolderDocumentRestore, ASnapshotOfTheGraphKeepsEveryInstance)
     f.node ("a")->setProperty ("Note", "changed later", false);
     f.node ("b")->setBypassed (true);
     f.doc->restoreFromXmlPreserving (*snapshot, {});
-    pumpMessages (20);
     deliverPendingMessages();
 
     EXPECT_EQ (pluginOf (f.node ("a")), a);
@@ -175,7 +174,6 @@ TEST (GraphHolderDocumentRestore, FileIdsNeverCollideWithLiveNodes)
                                   + wire (2, 0, 1, 0) + "</FILTERGRAPH>");
     f.doc->restoreFromXmlPreserving (*element, {});
     f.expectUniqueIds();
-    pumpMessages (20);
     deliverPendingMessages();
 
     ASSERT_EQ (f.doc->getGraph().getNumNodes(), 4);

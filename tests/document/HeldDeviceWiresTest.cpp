@@ -113,7 +113,7 @@ namespace
         {
             auto& graph = f.doc->getGraph();
             ASSERT_TRUE (pumpUntil ([&] { return graph.isPreparedToRender() && graph.getPendingChangeCount() == 0; }, 10000));
-            pumpMessages (5);
+            deliverPendingMessages();
         }
 
         GraphNode* node (const juce::String& name) const
@@ -220,7 +220,7 @@ TEST (HeldDeviceWires, PresetsAndUndoKeepTheWaitingWires)
         const auto snapshot = f.doc->createXml();
         EXPECT_EQ (wiresOf (*snapshot), expected);
         f.doc->getGraph().removeConnection ({ { NodeID (1), 1 }, { NodeID (3), 0 } });
-        pumpMessages (5);
+        deliverPendingMessages();
         f.doc->restoreFromXmlPreserving (*snapshot, {});
         rig.settle();
         EXPECT_EQ (rig.graphWires(), expected) << "after the undo";
@@ -318,7 +318,7 @@ TEST (HeldDeviceWires, MidiNodesOfAbsentPortsKeepTheirWires)
     devices.setMidiOutputEnabled ("Stage Synth Absent", true);
     auto& graph = doc->getGraph();
     ASSERT_TRUE (pumpUntil ([&] { return graph.isPreparedToRender() && graph.getPendingChangeCount() == 0; }, 10000));
-    pumpMessages (10);
+    deliverPendingMessages();
 
     devices.midiPorts->sendToInput ("Stage Keys Absent", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     std::vector<juce::MidiMessage> heard;

@@ -65,7 +65,7 @@ struct OpenSaveReopen
         const auto started = std::chrono::steady_clock::now();
         opened = f.open (doc, file);
         openSeconds = secondsSince (started);
-        pumpMessages (2);
+        deliverPendingMessages();
 
         if (opened.failed())
             return;

@@ -81,7 +81,6 @@ struct SavedAndReopened
         auto again = f.makeDocument();
         again->getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
         ok = doc.saveDocument (saved).wasOk() && f.open (*again, saved).wasOk();
-        pumpMessages (5);
         deliverPendingMessages();
         before = DocumentFixture::graphText (doc);
         after = DocumentFixture::graphText (*again);
@@ -171,7 +170,6 @@ TEST (HostileProjectPathsAndTexts, BlocksInsideAMacroNamingPipesFoldersAndDevice
     const auto result = f.open (doc, writeBytes (f.folder.getChildFile ("macro.ndg"), bytes));
     EXPECT_LT (secondsSince (started), 5.0);
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-    pumpMessages (5);
     deliverPendingMessages();
     EXPECT_EQ (DocumentFixture::nodeNames (doc.getGraph()), "[Macro], [MIDI Player], [MIDI Player], [Sampler], [Playback], [Click], [Constant], [MIDI Player]")
         << problemsOf (doc);
@@ -367,7 +365,6 @@ TEST (HostileProjectPathsAndTexts, HiddenWiresThatSurviveTheOpenAreOnesTheCanvas
                     + wire (1, 4096, 2, 4096, "colour=\"ff00ff00\" hidden=\"1\"")   // the link, but coloured
                     + "</FILTERGRAPH>";
     ASSERT_TRUE (f.open (doc, f.writeFile ("hidden.ndg", text)).wasOk());
-    pumpMessages (5);
     deliverPendingMessages();
 
     const auto wiresOf = [] (AudioProcessorGraph& graph)
@@ -455,7 +452,6 @@ TEST (HostileProjectPathsAndTexts, OtherShapesOfTheFilesThatChangedComeBackAsThe
         doc.getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
         const std::string bytes = "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<FILTERGRAPH>\r\n" + c.body (f).toStdString() + "\r\n</FILTERGRAPH>\r\n";
         ASSERT_TRUE (f.open (doc, writeBytes (f.folder.getChildFile ("hand.ndg"), bytes)).wasOk()) << c.name;
-        pumpMessages (5);
         deliverPendingMessages();
 
         SavedAndReopened r (f, doc);
@@ -506,7 +502,6 @@ TEST (HostileProjectPathsAndTexts, AHiddenWireBetweenBlocksThatAreNeitherSendNor
                     + filter (f, "Send", 3, "displayName=\"a\" SignalType=\"4096\"") + filter (f, "Receive", 4, "displayName=\"a\" SignalType=\"4096\"")
                     + hiddenWire (1, 4096, 2, 4096) + hiddenWire (3, 4096, 4, 4096) + "</FILTERGRAPH>";
     ASSERT_TRUE (f.open (doc, f.writeFile ("hidden.ndg", text)).wasOk());
-    pumpMessages (5);
     deliverPendingMessages();
     const auto kept = doc.getGraph().getConnections().size();
     const auto listed = doc.getLastLoadProblems().size();

@@ -204,7 +204,7 @@ TEST (HostileProject, RealPluginsKeepTheirMainBusesAndRun)
             EXPECT_FALSE (node->getProcessor()->getBusesLayout().getMainOutputChannelSet().isDisabled()) << name;
 
             graph.prepareToPlay (48000.0, 256);
-            pumpMessages (10);
+            deliverPendingMessages();
             graph.rebuildNow();
             juce::AudioBuffer<float> audio (2, 256);
             juce::MidiBuffer midi;
@@ -310,7 +310,6 @@ TEST (HostileProject, WiresToPinsABlockCannotHaveAreDroppedAndReported)
                                + wire (1, 8192, 2, 4096 + 9)                  // an ordinary wire to no pin
                                + wire (1, 8192, 2, -2147483647 - 1, true));
     ASSERT_TRUE (f.open (doc, f.writeFile ("pins.ndg", text)).wasOk());
-    pumpMessages (20);
     deliverPendingMessages();   // the wiring hooks run
 
     const auto wires = doc.getGraph().getConnections();

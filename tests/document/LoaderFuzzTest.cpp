@@ -122,7 +122,7 @@ TEST (LoaderFuzz, MutatedProjectsOpenAsFarAsTheyCanOrFailLeavingTheGraph)
         midi.clear();
         deduvave::test::GraphHarness::render (graph, audio, midi);
         EXPECT_TRUE (doc.saveDocument (f.folder.getChildFile ("resaved.ndg")).wasOk());
-        pumpMessages (1);
+        deliverPendingMessages();
     }
 
     std::cout << "[ FUZZ     ] " << count << " files: " << opened << " opened, " << refused << " refused" << std::endl;

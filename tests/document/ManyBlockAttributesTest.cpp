@@ -34,7 +34,7 @@ TEST (ManyBlockAttributes, BlocksOfTheMostUnknownAttributesOpenAndKeepThemAll)
     ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
 
     const auto opened = f.open (doc, file);
-    pumpMessages (2);
+    deliverPendingMessages();
 
     ASSERT_TRUE (opened.wasOk()) << opened.getErrorMessage();
     EXPECT_TRUE (doc.getLastLoadProblems().isEmpty()) << doc.getLastLoadProblems().joinIntoString ("\n");

@@ -129,7 +129,6 @@ Bytes everyKindProject (DocumentFixture& f)
     preset->uuid = "P";
     preset->withPreload = true;
     preset->graphXml = *doc->createXml();
-    pumpMessages (10);
     deliverPendingMessages();
 
     const auto file = f.folder.getChildFile ("every-kind.ndg");
@@ -336,7 +335,7 @@ TEST_P (ProjectFuzz, MutatedProjectsOpenOrAreRefusedThenRenderSaveAndReopenToThe
         for (const auto& w : keptByOpen)
             ASSERT_TRUE (keptByCanvas.count (w) > 0) << "the canvas takes away the hidden wire " << w.first << " > " << w.second << ", " << where;
 
-        pumpMessages (1);
+        deliverPendingMessages();
     }
 
     std::cout << "[ FUZZ     ] seed " << seed + GetParam() << ", files " << first << ".." << last - 1 << ": " << opened << " opened, "

@@ -27,7 +27,6 @@ struct Project
         auto& graph = doc->getGraph();
         graph.prepareToPlay (sampleRate, blockSize);
         recordOutput (graph, sink);
-        pumpMessages (20);
         deliverPendingMessages();
         graph.rebuildNow();
     }
@@ -156,7 +155,6 @@ TEST (RoundTrip, ASavedProjectReloadsEqualAndProcessesExactlyLikeTheOriginal)
     preset->name = "Snapshot";
     preset->uuid = juce::Uuid().toString();
     preset->graphXml = *doc.createXml();
-    pumpMessages (30);
     deliverPendingMessages();
 
     const auto file = f.folder.getChildFile ("roundtrip.ndg");
@@ -166,7 +164,6 @@ TEST (RoundTrip, ASavedProjectReloadsEqualAndProcessesExactlyLikeTheOriginal)
     reloaded.configure();
     ASSERT_TRUE (f.open (*reloaded.doc, file).wasOk());
     EXPECT_TRUE (reloaded.doc->getLastLoadProblems().isEmpty()) << reloaded.doc->getLastLoadProblems().joinIntoString ("\n");
-    pumpMessages (30);
     deliverPendingMessages();
 
     // Equal graphs: the same nodes with the same attributes, plug-in state and layout, and

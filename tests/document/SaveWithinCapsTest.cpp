@@ -105,7 +105,7 @@ TEST (SaveWithinCaps, WhatAnOpenAcceptsSavesToAFileThatOpensToTheSameGraph)
         doc.getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
         const auto file = f.writeFile ("project.ndg", c.project (f));
         ASSERT_TRUE (f.open (doc, file).wasOk()) << c.name;
-        pumpMessages (2);
+        deliverPendingMessages();
 
         const auto saved = f.folder.getChildFile ("saved.ndg"), savedAgain = f.folder.getChildFile ("saved-again.ndg");
         ASSERT_TRUE (doc.saveDocument (saved).wasOk()) << c.name;
@@ -124,7 +124,7 @@ TEST (SaveWithinCaps, WhatAnOpenAcceptsSavesToAFileThatOpensToTheSameGraph)
         again->getGraph().setPlayConfigDetails (2, 2, 44100.0, 256);
         const auto reopened = f.open (*again, saved);
         ASSERT_TRUE (reopened.wasOk()) << c.name << ": the saved project is refused: " << reopened.getErrorMessage();
-        pumpMessages (2);
+        deliverPendingMessages();
 
         if (c.graphKept)
         {

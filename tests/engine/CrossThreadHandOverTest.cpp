@@ -146,7 +146,7 @@ TEST (PublishedValue, DeliversTheNewestValuesInOrderWhilePublishingGoesOn)
     published.flush();
     const auto count = delivered.size();
     published.flush();
-    test::pumpMessages (20);
+    test::pumpMessages (20);   // time for a late delivery, which must not come
     EXPECT_EQ (delivered.size(), count);
     EXPECT_EQ (delivered.back(), (double) total);
 }

@@ -94,7 +94,7 @@ TEST (DesktopFramePacedTimer, AWindowsFramesPaceItWithNoTimerOfItsOwnAndItsTimer
     ASSERT_TRUE (test::pumpUntil ([&] { return doomed == nullptr; }, 3000));
     EXPECT_FALSE (later.isTimerRunning());
     const auto laterCalls = later.calls;
-    test::pumpMessages (80);
+    test::pumpMessages (80);   // time for another call, which must not come
     EXPECT_EQ (later.calls, laterCalls);
 
     // The window goes: the running timers move to timers of their own and keep being called.

@@ -55,7 +55,7 @@ TEST (HandOverPoll, ItsTimerTicksFastWhileWorkComesRestsOtherwiseAndStopsWithThe
         handOverTestRaiseFromAnotherThread();
         ASSERT_TRUE (test::pumpUntil ([&] { return handOverTestActed.load() == acted + 1; }));
         EXPECT_EQ (HandOverPoll::getTimerInterval(), HandOverPoll::fastMs);
-        test::pumpMessages (100);
+        test::pumpMessages (100);   // time for another call, which must not come
         EXPECT_EQ (handOverTestActed.load(), acted + 1);
     }
 

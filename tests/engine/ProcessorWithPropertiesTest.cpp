@@ -129,7 +129,7 @@ TEST (ProcessorWithProperties, NotifyFalseStoresAndUpdatesValuesButTellsNobody)
     broadcaster->addChangeListener (&listener);
 
     p.setProperty ("level", 0.5, false);
-    test::pumpMessages (30);
+    test::pumpMessages (30);   // time for a notification, which must not come
     EXPECT_EQ (listener.count, 0);
 
     p.setProperty ("level", 0.75);
@@ -158,7 +158,7 @@ TEST (ProcessorWithProperties, ASetFromAnotherThreadIsDeliveredOnTheMessageThrea
     EXPECT_EQ ((int) p.getProperty ("x"), 2);
 
     ASSERT_TRUE (test::pumpUntil ([&] { return p.calls.size() >= 2; }));
-    test::pumpMessages (20);
+    test::pumpMessages (20);   // time for another call, which must not come
     ASSERT_EQ (p.calls.size(), 2u);
     EXPECT_EQ ((int) p.calls[0].value, 1);
     EXPECT_EQ ((int) p.calls[1].value, 2);
@@ -190,7 +190,7 @@ TEST (ProcessorWithProperties, ChangingAnExistingPropertyOffTheMessageThreadDoes
         const auto last = (double) (first + 199);
         EXPECT_EQ (allocations, 0u);
         ASSERT_TRUE (test::pumpUntil ([&] { return ! p.calls.empty() && (double) p.calls.back().value == last; }));
-        test::pumpMessages (20);
+        test::pumpMessages (20);   // time for another call, which must not come
         EXPECT_EQ ((double) p.calls.back().value, last);
         for (size_t i = 1; i < p.calls.size(); ++i)
             EXPECT_LT ((double) p.calls[i - 1].value, (double) p.calls[i].value);
@@ -242,7 +242,7 @@ TEST (ProcessorWithProperties, ChangesOfManyObjectsArriveBeforeAndAfterEachHasSl
 
     changeAll (1);
     ASSERT_TRUE (allHold (2));
-    test::pumpMessages (20);
+    test::pumpMessages (20);   // time for another call, which must not come
     ASSERT_EQ (objects.front()->calls.size(), 2u);
     EXPECT_EQ ((int) objects.front()->calls[0].value, 1);
 
@@ -263,7 +263,7 @@ TEST (ProcessorWithProperties, ChangesOfManyObjectsArriveBeforeAndAfterEachHasSl
     // Now every object has slots of its own: both changes arrive one by one.
     changeAll (3);
     ASSERT_TRUE (allHold (4));
-    test::pumpMessages (20);
+    test::pumpMessages (20);   // time for another call, which must not come
     for (auto& o : objects)
     {
         ASSERT_EQ (o->calls.size(), 2u);
@@ -283,7 +283,7 @@ TEST (ProcessorWithProperties, QuietChangesStayQuietWhenTheHandOverQueueOverflow
     runOnOtherThread ([&] { for (int i = 0; i < 1000; ++i) p.setProperty ("meter", i, false); });
 
     EXPECT_TRUE (test::pumpUntil ([&] { return (int) bound.getValue() == 999; }));
-    test::pumpMessages (20);
+    test::pumpMessages (20);   // time for another call, which must not come
     EXPECT_TRUE (p.calls.empty());
 
     // Lost changes that asked to be announced are announced, with the final value last.
@@ -429,7 +429,7 @@ TEST (ProcessorWithProperties, APostedRefreshOfADeletedRowIsSkipped)
     auto row = std::make_unique<CountingRow> (&p, refreshes);
     runOnOtherThread ([&] { row->updateAsync(); });
     row.reset();
-    test::pumpMessages (30);
+    test::pumpMessages (30);   // time for the posted refresh, which must not run
     EXPECT_EQ (refreshes, 0);
 
     // A living row gets the same posted refresh.
@@ -470,12 +470,12 @@ TEST (EditorWithProperties, InitDeliversAndSubscribesAndOwnChangesArriveTwice)
 
         // Names first set after initProperties are not subscribed.
         block.setProperty ("c", 1);
-        test::pumpMessages (30);
+        test::pumpMessages (30);   // time for another call, which must not come
         EXPECT_TRUE (editor.calls.empty());
     }
 
     // After the editor is gone, changes reach nobody but the block.
     block.setProperty ("a", 6);
-    test::pumpMessages (30);
+    test::pumpMessages (30);   // time for a call to the gone editor, which must not come
     EXPECT_EQ ((int) block.getProperty ("a"), 6);
 }

@@ -340,7 +340,7 @@ TEST (DocumentWindow, OnTheDesktop)
     DocumentWindow window ("Desktop window", juce::Colours::darkgrey, 29, true);
     window.setBounds (50, 50, 400, 300);
     window.setVisible (true);
-    test::pumpMessages (50);
+    ASSERT_TRUE (test::waitUntilShowing (window));
 
     ASSERT_NE (window.getPeer(), nullptr);
     EXPECT_EQ (window.getTitleBarHeight(), 26);
@@ -350,7 +350,7 @@ TEST (DocumentWindow, OnTheDesktop)
     EXPECT_EQ (window.getPeer()->getComponent().getName(), "Renamed");
 
     window.alwaysOnTopButtonPressed();
-    test::pumpMessages (50);
+    test::pumpUntil ([&] { return window.isAlwaysOnTop(); });
     EXPECT_TRUE (window.isAlwaysOnTop());
     EXPECT_TRUE (window.getAlwaysOnTopButton()->getToggleState());
     window.alwaysOnTopButtonPressed();
@@ -358,7 +358,7 @@ TEST (DocumentWindow, OnTheDesktop)
 
     // The native title bar leaves only the native buttons.
     window.setUsingNativeTitleBar (true);
-    test::pumpMessages (50);
+    test::pumpUntil ([&] { return window.getTitleBarHeight() == 0; });
     EXPECT_EQ (window.getTitleBarHeight(), 0);
     EXPECT_EQ (window.getAlwaysOnTopButton(), nullptr);
     EXPECT_EQ (window.getCloseButton(), nullptr);
@@ -391,7 +391,7 @@ TEST (DocumentWindow, AClickedTitleBarButtonOutlivesItsClickAndTheWindowActsAfte
         window->setBounds (80, 80, 400, 300);
         window->setVisible (true);
         window->toFront (true);
-        test::pumpMessages (30);
+        ASSERT_TRUE (test::waitUntilShowing (*window));
 
         auto* peer = window->getPeer();
         ASSERT_NE (peer, nullptr);

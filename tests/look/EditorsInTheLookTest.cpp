@@ -65,7 +65,7 @@ namespace
         ~SharedLooks()
         {
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-            test::pumpMessages (10);
+            test::deliverPendingMessages();
             VerticalToggleButton::deleteInstance();
             SimpleToggleButton::deleteInstance();
             delete std::exchange (CustomLookAndFeel::instance, previous);
@@ -166,7 +166,7 @@ namespace
         if (editor == nullptr)
             return { name, {} };
 
-        test::pumpMessages (settleMs);
+        test::pumpMessages (settleMs);   // editors that animate settle on their timers: no condition says they have
         EXPECT_NE (dynamic_cast<CustomLookAndFeel*> (&editor->getLookAndFeel()), nullptr) << name;
         expectSystemLookEverywhere (*editor, name);
 
@@ -240,7 +240,7 @@ TEST (EditorsInTheLook, BlockEditorsAndDevicesDialogInEachTheme)
             dm.midiPorts->createOutput ("Synth");
             dm.setMidiInputEnabled ("Pads", true);
             auto dialog = test::makeDialog (dm);
-            test::pumpMessages (20);
+            test::deliverPendingMessages();
             expectSystemLookEverywhere (*dialog, "devices dialog");
 
             const auto image = snapshot (*dialog);

@@ -58,7 +58,7 @@ namespace
         ~Themed()
         {
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-            pumpMessages (5);
+            deliverPendingMessages();
             CustomLookAndFeel::releaseSharedInstance();
         }
 
@@ -353,7 +353,7 @@ TEST (ReadableThemes, TheBlockEditorsTextsRead)
             for (auto* b : { &editor.bytesButton, &editor.wrapButton, &editor.thruButton })
                 if (! b->getToggleState())
                     b->triggerClick();
-            pumpMessages (5);
+            deliverPendingMessages();
             const auto image = pictureOf (editor);
             theme.write (image, "midi-monitor");
             int on = 0;
@@ -418,7 +418,7 @@ TEST (ReadableThemes, TheBlockEditorsTextsRead)
             ASSERT_EQ (block.getList().size(), 3);
             MIDIRecallEditor editor (block);
             editor.getList().updateContent();
-            pumpMessages (5);
+            deliverPendingMessages();
             const auto image = pictureOf (editor);
             theme.write (image, "recall-editor");
             std::vector<juce::TextButton*> removes;
@@ -482,7 +482,7 @@ TEST (ReadableThemes, TheLuaEditorTextsRead)
         auto& panel = w.getParameterPanel();
         panel.getSlider (0).setValue (0.0, juce::sendNotificationSync);
         panel.getSlider (1).setValue (1.0, juce::sendNotificationSync);
-        pumpMessages (5);
+        deliverPendingMessages();
         auto image = pictureOf (*editor);
         theme.write (image, "lua-parameters");
         for (int i : { 0, 1, 2 })
@@ -506,7 +506,7 @@ TEST (ReadableThemes, TheLuaEditorTextsRead)
             w.readTheme (file);
             w.getCodeEditor().getDocument().replaceAllContent ("-- a comment\nlocal t = { 1, 2.5, \"text\" }\n"
                                                                "function f (a, b) return a + b * t[1] >= 2 end;\nf (x, y)\n");
-            pumpMessages (5);
+            deliverPendingMessages();
             image = pictureOf (*editor);
             theme.write (image, "lua-code-" + file.getFileNameWithoutExtension().replaceCharacter (' ', '-'));
             ProtoLuaTokeniser tokeniser;

@@ -222,7 +222,7 @@ TEST (ThemeScreenshots, DemoWindowOnTheDesktop)
         DemoWindow window (look);
         window.addToDesktop (window.getDesktopWindowStyleFlags());
         window.setVisible (true);
-        test::pumpMessages (100);
+        ASSERT_TRUE (test::waitUntilShowing (window));
 
         ASSERT_NE (window.getPeer(), nullptr);
         EXPECT_TRUE (window.isShowing());

@@ -78,11 +78,11 @@ inline bool clickShowingMenuItem (const juce::String& text, int timeoutMs = 5000
         return false;
 
     const auto stillShowing = [&] { return item != nullptr && item->isShowing(); };
-    pumpMessages (300);
+    pumpMessages (300);   // past the first moments, when it ignores clicks
     if (! stillShowing())
         return false;
     UserInput::moveTo (*item, item->getLocalBounds().getCentre());
-    pumpMessages (100);
+    pumpMessages (100);   // the menu's timer sees the pointer on the item
     if (! stillShowing())
         return false;
     UserInput::click (*item, item->getLocalBounds().getCentre());

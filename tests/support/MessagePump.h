@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,6 +40,17 @@ inline void deliverPendingMessages()
     auto delivered = std::make_shared<std::atomic<bool>> (false);
     juce::MessageManager::callAsync ([delivered] { *delivered = true; });
     EXPECT_TRUE (pumpUntil ([&] { return delivered->load(); }, 10000, 0)) << "the message loop is stuck";
+}
+
+/** Waits until a window put on the desktop shows, then delivers what showing it posted (first
+    layouts, async updates). Whether the X server has mapped it yet, nothing in the program says. */
+inline bool waitUntilShowing (juce::Component& window, int timeoutMs = 5000)
+{
+    const juce::Component::SafePointer<juce::Component> shown (&window);
+    if (! pumpUntil ([&] { return shown != nullptr && shown->getPeer() != nullptr && shown->isShowing(); }, timeoutMs))
+        return false;
+    deliverPendingMessages();
+    return true;
 }
 
 } // namespace deduvave::test

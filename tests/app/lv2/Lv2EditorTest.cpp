@@ -91,14 +91,14 @@ TEST (Lv2Editors, OpenRunAndCloseWithoutACrashOrOfferTheGenericEditorWithAReason
         std::cout << "[ LV2 UI   ] " << uri << ": " << (own ? juce::String ("own editor") : "generic editor (" + why + ")") << std::endl;
 
         UserInput::clickCentre (*window->getCloseButton());
-        pumpMessages (100);
+        pumpUntil ([&] { return plugin->getActiveEditor() == nullptr; });
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
 
         // And once more, as a musician opens it again.
         ASSERT_NE (rig.windows->getOrCreatePluginWindow (node, Normal), nullptr);
-        pumpMessages (300);
+        pumpMessages (300);   // the editor runs a while, as a musician would see it
         rig.windows->closeAnyOpenPluginWindows (false);
-        pumpMessages (50);
+        pumpUntil ([&] { return plugin->getActiveEditor() == nullptr; });
     }
 
     std::cout << "[ LV2 UI   ] " << tried << " editors opened and closed: " << ownUi << " their own, " << generic << " generic" << std::endl;

@@ -66,7 +66,6 @@ TEST (AudioBlockState, AHandWrittenProjectOpensAndItsBlocksRunAsWritten)
     EXPECT_EQ (wave->keyOf (WaveGen::width), "a.1");
     EXPECT_EQ (wave->getCustomActions().labelHook(), "Wave Gen -> Triangle");
 
-    pumpMessages (20);
     deliverPendingMessages();
     graph.rebuildNow();
     juce::AudioBuffer<float> audio (2, 256);

@@ -35,7 +35,7 @@ Panel drawRows (InternalPlugin& block)
     juce::PropertyPanel panel;
     panel.addProperties (rows.releaseAll());
     panel.setSize (280, juce::jmax (20, panel.getTotalContentHeight()));
-    pumpMessages (20);
+    deliverPendingMessages();
     expectSystemLook (panel, block.getName());
     return { block.getName(), panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f), count };
 }
@@ -106,7 +106,7 @@ TEST (AudioInspectors, RowsOfEveryBlockWithSettingsDrawInTheSystemLook)
     std::cout << "[ audio inspectors ] " << file.getFullPathName() << std::endl;
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    pumpMessages (5);
+    deliverPendingMessages();
     CustomLookAndFeel::releaseSharedInstance();
 }
 

@@ -23,7 +23,7 @@ struct EditorRig
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        pumpMessages (50);
+        EXPECT_TRUE (waitUntilShowing (*editor));
     }
 
     ~EditorRig() { editor.reset(); }
@@ -66,7 +66,7 @@ TEST (DesktopCurveEditor, ANewEditorShowsTheBlocksSettings)
     // The readouts follow a message the block mapped, not one it passed.
     r.rig.sendMidi (0, { 0x80, 60, 10 }, 1);
     r.rig.render (64);
-    pumpMessages (120);
+    pumpMessages (120);   // the readouts' timer ticks: a passed message must not show
     EXPECT_EQ (r.editor->inputReadout.getText(), juce::String ("In: --"));
     r.rig.sendMidi (0, { 0x90, 60, 90 }, r.rig.samplesRun + 1);
     r.rig.render (64);

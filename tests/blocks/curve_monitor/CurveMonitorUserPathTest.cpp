@@ -51,7 +51,7 @@ TEST (DesktopCurveMonitorUserPath, AMonitorFromTheBlockMenuLogsAndItsThruSwitchI
     editor->setTopLeftPosition (60, 60);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pumpMessages (30);
+    ASSERT_TRUE (waitUntilShowing (*editor));
 
     // Through, the module hears the note twice; the log shows it.
     EXPECT_EQ (velocitiesOfKey64 (user), (std::multiset<int> { 90, 90 }));
@@ -110,7 +110,7 @@ TEST (DesktopCurveMonitorUserPath, ACurveFromTheBlockMenuBendsWhatTheModuleHears
     editor->setTopLeftPosition (60, 60);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pumpMessages (30);
+    ASSERT_TRUE (waitUntilShowing (*editor));
     auto& area = editor->curve;
     const auto at = [&area] (int x, int y) { return juce::Point<int> ((int) std::lround (area.getWidth() * x / 127.0), (int) std::lround (area.getHeight() * (127 - y) / 127.0)); };
     UserInput::drag (area, at (64, 64), at (64, 100));

@@ -34,7 +34,7 @@ struct MonitorEditorRig
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        pumpMessages (30);
+        EXPECT_TRUE (waitUntilShowing (*editor));
     }
 
     /** The ticked items of the menu and its submenus, by id. */
@@ -95,16 +95,16 @@ TEST (DesktopMidiMonitorEditor, ButtonsTimeColumnAndLineLimit)
 
     MonitorEditorRig r;
     r.monitor.setParameter (MidiMonitorPlugin::power, 0.4f);
-    pumpMessages (20);
+    pumpUntil ([&] { return r.editor->powerButton.getButtonText() == "OFF"; });
     EXPECT_EQ (r.editor->powerButton.getButtonText(), juce::String ("OFF"));
     UserInput::clickCentre (r.editor->powerButton);
     EXPECT_EQ (r.monitor.getParameter (MidiMonitorPlugin::power), 1.0f);
-    pumpMessages (20);
+    pumpUntil ([&] { return r.editor->powerButton.getButtonText() == "ON"; });
     EXPECT_EQ (r.editor->powerButton.getButtonText(), juce::String ("ON"));
 
     UserInput::clickCentre (r.editor->bytesButton);
     UserInput::clickCentre (r.editor->timeButton);
-    pumpMessages (20);
+    pumpUntil ([&] { return ! r.editor->showBytes; });
     EXPECT_FALSE (r.editor->showBytes);
 
     // Five lines with a limit of three: the last three stay.
@@ -139,7 +139,7 @@ TEST (DesktopMidiMonitorEditor, MenuChoicesTickTheirItems)
     r.editor->handleMenu (102);  // SMPTE
     r.editor->handleMenu (54);   // 60 frames
     r.editor->handleMenu (7);    // clock off
-    pumpMessages (20);
+    pumpUntil ([&] { return r.editor->timeMode == 1; });
     EXPECT_EQ (r.editor->timeMode, 1);
     EXPECT_EQ (r.ticked(), (std::set<int> { 102, 34, 54, 1, 2, 3, 4, 5, 6, 8, 9 }));
     EXPECT_FALSE (r.monitor.isOn (MonitorFilters::clock));
@@ -148,7 +148,7 @@ TEST (DesktopMidiMonitorEditor, MenuChoicesTickTheirItems)
     r.editor->handleMenu (35);   // 100 ticks
     r.editor->handleMenu (999);  // nothing
     r.monitor.setParameter (MidiMonitorPlugin::timeMode, 0.7f);
-    pumpMessages (20);
+    pumpMessages (20);   // the editor follows the parameter on its timer, and the mode it shows may not change
     EXPECT_EQ (r.editor->timeMode, 1);
     const auto ids = r.ticked();
     EXPECT_TRUE (ids.count (102) && ids.count (55) && ids.count (35));
@@ -182,7 +182,7 @@ TEST (DesktopMidiMonitorEditor, StoredSizesOutsideTheLimitsAreIgnored)
         juce::MemoryBlock state;
         m.getStateInformation (state);
         r.monitor.setStateInformation (state.getData(), (int) state.getSize());
-        pumpMessages (30);
+        pumpMessages (30);   // time for the editor to follow, or, for an editor never opened, not
         return std::pair { r.editor->getWidth(), r.editor->getHeight() };
     };
     EXPECT_EQ (load (700, 500), (std::pair { 700, 500 }));
@@ -226,7 +226,7 @@ TEST (DesktopMidiMonitorEditor, DrawsInTheSystemLook)
 
     MonitorEditorRig r;
     r.monitor.setParameter (MidiMonitorPlugin::showTime, 1.0f);
-    pumpMessages (20);
+    deliverPendingMessages();
     juce::int64 t = 10;
     for (std::vector<juce::uint8> m : { std::vector<juce::uint8> { 0x90, 60, 100 }, { 0xb0, 7, 100 }, { 0xe0, 0, 0x40 }, { 0xc0, 4 },
                                         { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 }, { 0xf8 }, { 0x80, 60, 0 } })

@@ -129,7 +129,7 @@ TEST (ExpressionInspector, RowsDrawInTheSystemLook)
         for (auto* type : { "Expression", "Script", "Write Variable" })
         {
             InspectorRows rows (rig.make<InternalPlugin> (type));
-            pumpMessages (20);
+            deliverPendingMessages();
             EXPECT_NE (dynamic_cast<CustomLookAndFeel*> (&rows.rows.front()->getLookAndFeel()), nullptr) << type;
             shots.emplace_back (type, rows.panel.createComponentSnapshot (rows.panel.getLocalBounds(), true, 1.0f));
         }
@@ -152,7 +152,7 @@ TEST (ExpressionInspector, RowsDrawInTheSystemLook)
         EXPECT_TRUE (writePng (sheet, getPictureFolder().getChildFile ("expression_inspectors.png")));
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    pumpMessages (5);
+    deliverPendingMessages();
     CustomLookAndFeel::releaseSharedInstance();
 }
 
@@ -183,7 +183,7 @@ TEST (ExpressionEditor, CompilesAsTheUserTypesAndShowsWhereItFails)
     rig.sendValue (1, 2, rig.samplesRun + 1);
     rig.render (64);
     editor.getRecalculateButton().triggerClick();
-    pumpMessages (50);
+    deliverPendingMessages();
     rig.render (64);
     EXPECT_EQ (valuesOf (rig.valueOut (0)).back(), 6.0);
     editor.timerCallback();
@@ -296,7 +296,7 @@ TEST (ScriptEditor, SavesLoadsAndDeletesScriptsOfTheSharedLibrary)
         e.getDocument().replaceAllContent (text);
         e.getNameBox().setText (name, juce::dontSendNotification);
         e.getSaveButton().triggerClick();
-        pumpMessages (20);
+        deliverPendingMessages();
         EXPECT_EQ (s.getScriptText(), text);
     };
 
@@ -312,14 +312,14 @@ TEST (ScriptEditor, SavesLoadsAndDeletesScriptsOfTheSharedLibrary)
     // Load: the chosen entry becomes the block's script and is compiled.
     editorB.getNameBox().setSelectedId (1, juce::sendNotificationSync);
     editorB.getLoadButton().triggerClick();
-    pumpMessages (20);
+    deliverPendingMessages();
     EXPECT_EQ (b.getScriptText(), "in1 * 2");
 
     // Delete keeps the rest, renumbered, in order.
     saveAs (editorA, a, "three", "in3");
     editorA.getNameBox().setSelectedId (1, juce::sendNotificationSync);
     editorA.getDeleteButton().triggerClick();
-    pumpMessages (20);
+    deliverPendingMessages();
     ASSERT_TRUE (ScriptLibrary::load (&settings.settings, stored));
     EXPECT_EQ (stored.getAllKeys(), juce::StringArray ({ "two", "three" }));
     const auto xml = settings.user().getXmlValue (ScriptLibrary::settingsKey);

@@ -70,7 +70,7 @@ TEST (DesktopExpressionUserPath, AScriptFromTheBlockMenuTransformsWhatIsPlayed)
     EXPECT_EQ (user.play(), (std::multiset<int> { 64, 71 })) << "the script sends the note up a fifth";
 
     // A mistake shows where it is and silences the script until it is mended.
-    pumpMessages (600);
+    pumpMessages (600);   // past the double-click time: the next click places the caret
     UserInput::click (code, code.getLocalBounds().getCentre() + juce::Point<int> (-40, 20));   // below the text: the caret at its end
     UserInput::key (code, juce::KeyPress ('+', {}, '+'));
     deliverPendingMessages();

@@ -41,7 +41,7 @@ struct LuaWindowFixture
         editor.reset();
         rig.reset();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        pumpMessages (5);
+        deliverPendingMessages();
         CustomLookAndFeel::releaseSharedInstance();
     }
 
@@ -57,7 +57,7 @@ struct LuaWindowFixture
 
     void picture (const char* name)
     {
-        pumpMessages (20);
+        deliverPendingMessages();
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         const auto file = getPictureFolder().getChildFile (name);
         ASSERT_TRUE (writePng (image, file));
@@ -115,7 +115,7 @@ TEST (LuaScriptEditor, CompilingFromTheWindowChangesWhatTheBlockDoesAndShowsErro
                                             "end\n"
                                             "print ('ready')\n");
     f.window().getBottomPane().getCompileButton().triggerClick();
-    pumpMessages (10);
+    deliverPendingMessages();
     f.window().tick();
     EXPECT_EQ (editor.getStatusText(), "running");
     EXPECT_TRUE (editor.getShownLog().endsWith (" - ready")) << editor.getShownLog();
@@ -235,7 +235,7 @@ TEST (DesktopLuaScriptEditor, PanesAreArrangedAndSwitchedAsTheViewSays)
     }
     EXPECT_TRUE (w.getGuiPane().getWindow() != nullptr);
     w.getGuiPane().getWindow()->closeButtonPressed();      // closing a pane's window docks it
-    pumpMessages (10);
+    pumpUntil ([&] { return ! w.getGuiPane().isPoppedOut(); });
     EXPECT_FALSE (w.getGuiPane().isPoppedOut());
     EXPECT_FALSE (w.getParametersPane().isPoppedOut());
     EXPECT_EQ (w.getGuiPanel().getBounds(), w.getGuiPane().getLocalBounds());
@@ -426,7 +426,7 @@ TEST (DesktopLuaScriptEditor, NotesThroughTheBlockWhileItsPanelPaintsAreAllTrans
     editor.setVisible (true);
     f.window().setActivePanel (2);
     auto& gui = f.window().getGuiPanel();
-    pumpMessages (30);
+    ASSERT_TRUE (waitUntilShowing (editor));
 
     // Notes 36 to 59 (never a transposed pitch), each held 70 samples, one every 150: many pairs
     // span two passes.

@@ -44,7 +44,7 @@ TEST (DesktopLuaUserPath, AScriptTypedIntoItsEditorTransposesWhatTheModuleHears)
     editor->setTopLeftPosition (60, 60);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pumpMessages (30);
+    ASSERT_TRUE (waitUntilShowing (*editor));
 
     // Typed at the end of the script (a later definition replaces the earlier one), then Ctrl+Return.
     auto& code = editor->getWindow().getCodeEditor();

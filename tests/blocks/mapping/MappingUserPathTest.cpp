@@ -47,7 +47,7 @@ TEST (DesktopMappingUserPath, AMapFromTheBlockMenuTurnsTheKeyIntoAnotherNote)
     editor->setTopLeftPosition (60, 60);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pumpMessages (30);
+    ASSERT_TRUE (waitUntilShowing (*editor));
     UserInput::clickCentre (editor->getButton ("Add mapping"));
     deliverPendingMessages();
     editor->getList().updateContent();

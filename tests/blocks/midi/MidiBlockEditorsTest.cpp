@@ -21,7 +21,7 @@ namespace deduvave
 namespace
 {
 
-using test::pumpMessages;
+using test::deliverPendingMessages;
 using test::pumpUntil;
 
 template <typename Type>
@@ -69,7 +69,7 @@ struct EditorFixture : ::testing::Test
 {
     void TearDown() override
     {
-        pumpMessages (10);
+        deliverPendingMessages();
         VerticalToggleButton::deleteInstance();
         SimpleToggleButton::deleteInstance();
     }
@@ -154,7 +154,7 @@ TEST_F (MidiBlockEditors, TypeFilterRowsToggleAndLayout)
     ASSERT_EQ (sliders.size(), 3u);
     const char* captions[] { "Channel range", "Data 1 range", "Data 2 range" };
     const char* values[] { "1:16", "0:127", "0:127" };
-    pumpMessages (30);
+    deliverPendingMessages();
 
     for (int r = 0; r < 3; ++r)
     {
@@ -196,7 +196,7 @@ TEST_F (MidiBlockEditors, NotesFilterRowsReadNoteNames)
     std::unique_ptr<juce::AudioProcessorEditor> editor (block.createEditor());
     EXPECT_EQ (editor->getWidth(), 450);
     EXPECT_EQ (editor->getHeight(), 400);
-    pumpMessages (30);
+    deliverPendingMessages();
 
     const auto sliders = childrenOf<RangeSlider> (*editor);
     ASSERT_EQ (sliders.size(), 16u);
@@ -232,7 +232,7 @@ TEST_F (MidiBlockEditors, ZonesRowsEnableWithTheirSwitch)
     std::unique_ptr<juce::AudioProcessorEditor> editor (block.createEditor());
     EXPECT_EQ (editor->getWidth(), 480);
     EXPECT_EQ (editor->getHeight(), 400);
-    pumpMessages (30);
+    deliverPendingMessages();
 
     const auto sliders = childrenOf<RangeSlider> (*editor);
     const auto toggles = childrenOf<juce::ToggleButton> (*editor);
@@ -274,7 +274,7 @@ TEST_F (MidiBlockEditors, VelocityAmplifierLayoutAndRefresh)
     EXPECT_EQ (editor->getWidth(), 560);
     EXPECT_EQ (editor->getHeight(), 120);
     EXPECT_FALSE (editor->isResizable());
-    pumpMessages (30);
+    deliverPendingMessages();
 
     const auto range = childrenOf<RangeSlider> (*editor);
     const auto factor = plainSliders (*editor);

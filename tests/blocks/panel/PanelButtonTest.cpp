@@ -289,7 +289,7 @@ struct ShownButton
         editor->setTopLeftPosition (60, 60);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        pumpMessages (30);
+        pumpMessages (30);   // the opened editor settles: nothing says it has
     }
 
     /** The values the next audio block sends. */
@@ -321,7 +321,7 @@ TEST (DesktopPanelButton, MomentaryPressesGiveHighThenLowAfterAMoment)
     b.release();
     EXPECT_EQ (b.nextBlock(), std::vector<double>()) << "the release sends nothing in this mode";
     EXPECT_TRUE (pumpUntil ([&] { return b.editor->getFace().getState() != juce::Button::buttonDown; }, 2000));
-    pumpMessages (100);
+    pumpMessages (100);   // time for an early return, which must not come
     EXPECT_EQ (b.nextBlock(), std::vector<double>()) << "the return happens after the next send";
     EXPECT_EQ (b.button.getCurrentValue(), 0.0);
     EXPECT_EQ (b.nextBlock(), std::vector<double> { 0.0 });
@@ -332,7 +332,7 @@ TEST (DesktopPanelButton, MomentaryPressesGiveHighThenLowAfterAMoment)
     b.nextBlock();
     deliverPendingMessages();
     b.show();
-    pumpMessages (250);
+    pumpMessages (250);   // the opened editor settles: nothing says it has
     EXPECT_EQ (b.nextBlock(), std::vector<double>());
     EXPECT_EQ (b.nextBlock(), std::vector<double> { 0.0 }) << "an editor opened on High releases it";
 }

@@ -54,7 +54,7 @@ TEST (DesktopPanelUserPath, AButtonFromTheBlockMenuDrivesAMeter)
     editor->setTopLeftPosition (80, 80);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pumpMessages (30);
+    ASSERT_TRUE (waitUntilShowing (*editor));
     UserInput::press (*editor, { 40, 40 });
     deliverPendingMessages();
     renderPanelBlocks (user.graph(), 2);
@@ -128,7 +128,7 @@ TEST (DesktopPanelUserPath, APanelOfOneOfEachOfTheSixControls)
 
     panel.addToDesktop (0);
     panel.setVisible (true);
-    pumpMessages (50);
+    ASSERT_TRUE (waitUntilShowing (panel));
     const auto picture = panel.createComponentSnapshot (panel.getLocalBounds());
     EXPECT_TRUE (writePng (picture, getPictureFolder().getChildFile ("panel-one-of-each-six.png")));
     EXPECT_NE (picture.getPixelAt (20, 230), picture.getPixelAt (214, 74)) << "the display and the button differ";

@@ -108,7 +108,7 @@ TEST (DesktopPanelFaceRow, AFaceWrittenByHandIsShownAndKept)
         picker.changeListenerCallback (dynamic_cast<juce::ChangeBroadcaster*> (editor.get()));
         auto* row = faceRowOf (picker.getEditorComponent());
         ASSERT_NE (row, nullptr) << "no face row on the properties page";
-        pumpMessages (20);
+        deliverPendingMessages();
 
         auto* combo = comboOf (*row);
         ASSERT_NE (combo, nullptr);
@@ -125,13 +125,13 @@ TEST (DesktopPanelFaceRow, AFaceWrittenByHandIsShownAndKept)
             user.screenshot ("face-row-menu", menu);
         }
         menu->exitModalState (0);
-        pumpMessages (10);
+        pumpMessages (10);   // time for a change, which must not come
         EXPECT_EQ (combo->getText(), c.shown);
         EXPECT_EQ (block.getProperty ("FaceStyle").toString(), c.written) << "the menu changed it";
 
         picker.changeListenerCallback (&user.window->getWorkspace()->getStructurePanel());   // nothing selected
         editor.reset();
-        pumpMessages (5);
+        pumpMessages (5);   // time for a change, which must not come
         EXPECT_EQ (block.getProperty ("FaceStyle").toString(), c.written) << "closing changed it";
     }
 
@@ -163,7 +163,7 @@ TEST (DesktopPanelFaceRow, AFaceWrittenByHandIsShownAndKept)
                                            { "592B11A8-CD67-409F-A7A7-C9F34DE20374", "Std red" } })
         {
             knob.setProperty ("FaceStyle", face, true);
-            pumpMessages (10);
+            pumpMessages (10);   // time for a write-back, which must not come
             EXPECT_EQ (knob.getProperty ("FaceStyle").toString(), face) << "the open row replaced it";
             EXPECT_EQ (combo->getText(), shown);
         }

@@ -176,7 +176,7 @@ struct ShownGrid : GridRig
         editor->setTopLeftPosition (60, 60);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        pumpMessages (30);
+        EXPECT_TRUE (waitUntilShowing (*editor));
     }
 
     juce::Point<int> centreOf (int index) const { return editor->getCell (index)->getBounds().getCentre(); }

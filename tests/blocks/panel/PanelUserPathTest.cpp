@@ -56,7 +56,7 @@ TEST (DesktopPanelUserPath, AKnobFromTheBlockMenuDrivesAMeter)
     editor->setTopLeftPosition (80, 80);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pumpMessages (30);
+    ASSERT_TRUE (waitUntilShowing (*editor));
     auto& control = *editor->getControl();
     UserInput::drag (control, control.getLocalBounds().getCentre(), control.getLocalBounds().getCentre() - juce::Point<int> (0, 40));
     deliverPendingMessages();
@@ -139,7 +139,7 @@ TEST (DesktopPanelUserPath, APanelOfOneOfEachControl)
     }
     panel.addToDesktop (0);
     panel.setVisible (true);
-    pumpMessages (50);
+    ASSERT_TRUE (waitUntilShowing (panel));
     const auto picture = panel.createComponentSnapshot (panel.getLocalBounds());
     EXPECT_TRUE (writePng (picture, getPictureFolder().getChildFile ("panel-one-of-each.png")));
     EXPECT_NE (picture.getPixelAt (74, 74), picture.getPixelAt (300 + 20, 280 - 5)) << "something drawn";

@@ -105,7 +105,7 @@ TEST (MIDIKeyboardEditor, MouseOnTheDrawnKeysPlaysAndTheSlidersApply)
     rig.send (0, { 0x90, 43, 100 }, rig.now() + 5);
     rig.run();
     EXPECT_TRUE (pumpUntil ([&] { return rig.as<MIDIKeyboard>().keyboardState.isNoteOn (1, 43); }));
-    pumpMessages (60);
+    pumpMessages (60);   // the drawn keys follow on their own timer: nothing says they have
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     ASSERT_TRUE (writePng (image, getPictureFolder().getChildFile ("midi_keyboard_editor.png")));
 }

@@ -112,7 +112,12 @@ TEST (MIDIPlayerEditor, IsDrawnAndDrivesThePlayer)
     rig.run (200);
     button ("Pause").triggerClick();
     pumpUntil ([&] { rig.run(); return ! p.isPlaying(); });
-    pumpMessages (150);   // the readout follows the block
+    pumpUntil ([&]   // the readout follows the block
+    {
+        const auto ms = (int) (p.getPlayPosition() * 1000.0);
+        const auto labels = allOf<juce::Label> (*editor);
+        return std::any_of (labels.begin(), labels.end(), [&] (auto* l) { return l->getText().startsWith (juce::String::formatted ("00:%02d:%03d / ", ms / 1000, ms % 1000)); });
+    });
 
     const auto labels = allOf<juce::Label> (*editor);
     const auto readout = std::find_if (labels.begin(), labels.end(), [] (auto* l) { return l->getText().contains (" / "); });
@@ -139,7 +144,7 @@ TEST (MIDIPlayerEditor, IsDrawnAndDrivesThePlayer)
 
     // A bad file: the readout row says why.
     p.loadMIDIFile (files.file ("truncated"));
-    pumpMessages (150);
+    pumpUntil ([&] { return std::any_of (labels.begin(), labels.end(), [] (auto* l) { return l->getText().contains ("is not a complete standard MIDI file"); }); });
     const auto said = std::find_if (labels.begin(), labels.end(), [] (auto* l) { return l->getText().contains ("is not a complete standard MIDI file"); });
     EXPECT_NE (said, labels.end());
     EXPECT_EQ (tracks->getNumItems(), 0) << "the track list follows the load";

@@ -99,7 +99,7 @@ TEST (MIDISysExEditor, TwoEditorsKeepEachOthersLibraryEntries)
     a.as<MIDISysEx>().setSysEx ("F0 0A F7 ");
     listA.setText ("", juce::dontSendNotification);
     buttonOf (*editorA, "Save").triggerClick();
-    pumpMessages (30);
+    deliverPendingMessages();
     EXPECT_EQ (listA.getNumItems(), 0) << "an empty name saves nothing";
 
     listA.setText ("Reverb", juce::dontSendNotification);
@@ -107,7 +107,7 @@ TEST (MIDISysExEditor, TwoEditorsKeepEachOthersLibraryEntries)
     b.as<MIDISysEx>().setSysEx ("F0 0B F7 ");
     listB.setText ("Chorus", juce::dontSendNotification);
     buttonOf (*editorB, "Save").triggerClick();
-    pumpMessages (30);
+    deliverPendingMessages();
 
     auto library = a.as<MIDISysEx>().readLibrary();
     EXPECT_EQ (library.getAllKeys(), juce::StringArray ({ "Reverb", "Chorus" }));
@@ -122,17 +122,17 @@ TEST (MIDISysExEditor, TwoEditorsKeepEachOthersLibraryEntries)
     b.as<MIDISysEx>().setSysEx ("F0 0C F7 ");
     listB.setText ("REVERB", juce::dontSendNotification);
     buttonOf (*editorB, "Save").triggerClick();
-    pumpMessages (30);
+    deliverPendingMessages();
     EXPECT_EQ (a.as<MIDISysEx>().readLibrary().getAllKeys(), juce::StringArray ({ "Reverb", "Chorus" }));
     EXPECT_EQ (a.as<MIDISysEx>().readLibrary()["Reverb"], "F0 0C F7 ");
 
     // Load into A, then delete from it.
     listA.setSelectedId (1, juce::sendNotificationSync);
     buttonOf (*editorA, "Load").triggerClick();
-    pumpMessages (30);
+    deliverPendingMessages();
     EXPECT_EQ (a.as<MIDISysEx>().getSysExText(), "F0 0C F7 ");
     buttonOf (*editorA, "Delete").triggerClick();
-    pumpMessages (30);
+    deliverPendingMessages();
     EXPECT_EQ (a.as<MIDISysEx>().readLibrary().getAllKeys(), juce::StringArray ({ "Chorus" }));
     EXPECT_EQ (listA.getNumItems(), 1);
 }

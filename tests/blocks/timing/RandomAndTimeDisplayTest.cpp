@@ -136,7 +136,7 @@ TEST (TimeDisplayBlock, EditorShowsThePublishedPositionAndNothingWithoutOne)
             const ScopedAudioThread audioThread;
             lonely.processBlock (audio, midi, values);
         }
-        pumpMessages (150);
+        pumpMessages (150);   // the display's timer ticks: nothing must show
         for (auto* child : editor->getChildren())
             if (auto* field = dynamic_cast<juce::TextEditor*> (child))
             {

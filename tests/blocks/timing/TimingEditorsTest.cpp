@@ -39,7 +39,6 @@ void type (juce::TextEditor& field, const juce::String& keys)
     for (auto c : keys)
         field.keyPressed (juce::KeyPress (c, {}, c));
     deliverPendingMessages();
-    pumpMessages (30);
 }
 
 /** A text set as a paste would, then its change message delivered. */
@@ -48,7 +47,6 @@ void enter (juce::TextEditor& field, const juce::String& text)
     field.setText (text);
     // The change message is posted: wait for it rather than for a time a loaded machine may miss.
     deliverPendingMessages();
-    pumpMessages (30);
 }
 
 struct Shot
@@ -79,7 +77,7 @@ TEST (TimingEditors, EveryEditorIsBuiltAndDrawnAndTheSheetIsWritten)
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getWidth(), e.width);
         EXPECT_EQ (editor->getHeight(), e.height);
-        pumpMessages (250);
+        pumpMessages (250);   // the editor's first refresh, on its timer: nothing says it has run
 
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         const auto corner = image.getPixelAt (0, 0);
@@ -119,7 +117,7 @@ TEST (TimingEditors, ProgramSendButtonSendsFromTheEditor)
     TimingRig rig ("MIDI Program");
     rig.set ("Program", 9);
     std::unique_ptr<juce::AudioProcessorEditor> editor (rig.block->createEditor());
-    pumpMessages (250);
+    pumpMessages (250);   // the editor's first refresh, on its timer: nothing says it has run
     auto* send = buttonWithText (*editor, "Send");
     ASSERT_NE (send, nullptr);
     click (*send);
@@ -204,7 +202,7 @@ TEST (TimingEditors, OpeningEditorsChangesNoParameter)
             before.push_back (p->getValue());
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (rig.block->createEditor());
-        pumpMessages (450);
+        pumpMessages (450);   // its refreshes run, and must not write
         std::vector<float> after;
         for (auto* p : rig.block->getParameters())
             after.push_back (p->getValue());

@@ -32,7 +32,7 @@ TEST_F (ConstPrompt, ConfirmedTextSetsAndSendsTheValueCancelChangesNothing)
     constant.setValue (2.5, false);
 
     constant.showPrompt (owner.getScreenBounds());
-    pumpMessages (30);
+    pumpUntil ([] { return findPrompt() != nullptr; });
     auto* prompt = findPrompt();
     ASSERT_NE (prompt, nullptr);
     EXPECT_EQ (prompt->getName(), "Set constant value");
@@ -43,7 +43,7 @@ TEST_F (ConstPrompt, ConfirmedTextSetsAndSendsTheValueCancelChangesNothing)
     EXPECT_EQ (constant.getValue(), 7.25);
 
     constant.showPrompt (owner.getScreenBounds());
-    pumpMessages (30);
+    pumpUntil ([] { return findPrompt() != nullptr; });
     prompt = findPrompt();
     ASSERT_NE (prompt, nullptr);
     prompt->getTextEditor ("Value")->setText ("100");
@@ -56,7 +56,7 @@ TEST_F (ConstPrompt, ABlockDeletedWhileItsPromptIsOpenTakesThePromptWithIt)
 {
     auto constant = std::make_unique<Const>();
     constant->showPrompt (owner.getScreenBounds());
-    pumpMessages (30);
+    pumpUntil ([] { return findPrompt() != nullptr; });
     ASSERT_NE (findPrompt(), nullptr);
 
     constant.reset();
@@ -69,7 +69,7 @@ TEST_F (ConstPrompt, ASecondPromptReplacesTheFirst)
     Const constant;
     constant.showPrompt (owner.getScreenBounds());
     constant.showPrompt (owner.getScreenBounds());
-    pumpMessages (30);
+    deliverPendingMessages();
     auto* prompt = findPrompt();
     ASSERT_NE (prompt, nullptr);
     int open = 0;

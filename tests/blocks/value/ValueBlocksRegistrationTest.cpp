@@ -110,14 +110,14 @@ TEST (ValueBlocks, StateRoundTripRestoresPropertiesParametersAndPins)
         original.setProperty (c.property, c.value, true);
         if (auto& applyPins = original.getCustomActions().portsHook)   // as the canvas would
             applyPins ({});
-        test::pumpMessages (5);
+        test::deliverPendingMessages();
 
         juce::MemoryBlock state;
         original.getStateInformation (state);
 
         auto& restored = g.make (c.name);
         restored.setStateInformation (state.getData(), (int) state.getSize());
-        test::pumpMessages (5);
+        test::deliverPendingMessages();
 
         EXPECT_EQ (restored.getProperty (c.property).toString(), original.getProperty (c.property).toString())
             << c.name << " " << c.property;
@@ -150,7 +150,7 @@ TEST (ValueBlocks, EveryTypeRestoresItsOwnStateExactly)
 
         auto& restored = g.make (name);
         restored.setStateInformation (state.getData(), (int) state.getSize());
-        test::pumpMessages (2);
+        test::deliverPendingMessages();
 
         juce::MemoryBlock again;
         restored.getStateInformation (again);

@@ -156,7 +156,7 @@ TEST (ScriptRepaints, TheAudioThreadsRequestsReachThePanelOnTheNextPollUnitedAnd
     EXPECT_EQ (a.renderOnAudioThread (200), 0u);
     EXPECT_EQ (log.count(), 0) << "repainted off the message thread";
     ASSERT_TRUE (pumpUntil ([&] { return log.count() > 0; }));
-    pumpMessages (50);
+    pumpMessages (50);   // time for a second repaint, which must not come
     ASSERT_EQ (log.areas.size(), 1u);
     EXPECT_EQ (log.wholes, 0);
     EXPECT_EQ (log.areas[0], juce::Rectangle<int>::leftTopRightBottom (3, 4, 24, 10));
@@ -257,7 +257,7 @@ TEST (ScriptRepaints, AFloodBeyondTheTableStillRepaintsEverythingOnce)
 
         EXPECT_EQ (a.renderOnAudioThread (3), 0u);
         ASSERT_TRUE (pumpUntil ([&] { return panelLog.count() > 0; }));
-        pumpMessages (50);
+        pumpMessages (50);   // time for a second repaint, which must not come
 
         EXPECT_EQ (a.link.getRepaints().getPanelFallbacks() - fallbacksBefore, 3 * c.fallbacksPerPass);
         EXPECT_EQ (panelLog.count(), 1);
@@ -339,7 +339,7 @@ TEST (ScriptRepaints, OnTheMessageThreadARepaintActsAtOnceAndAStrayThreadTouches
 
     const auto unrouted = ScriptRepaints::getUnrouted();
     std::thread ([&] { Component_repaint2 (&component, 1, 1, 2, 2); }).join();
-    pumpMessages (30);
+    pumpMessages (30);   // time for a repaint from the thread, which must not come
     EXPECT_EQ (ScriptRepaints::getUnrouted(), unrouted + 1);
     EXPECT_EQ (log.count(), 2);
 }
@@ -381,9 +381,9 @@ TEST (DesktopScriptRepaints, ThePanelOnTheDesktopRepaintsOnTheWindowsFrames)
 
     const auto paintsSoFar = [&] { return a.link.callSaveData().getIntValue(); };
     ASSERT_TRUE (pumpUntil ([&] { return paintsSoFar() > 0; }, 5000));
-    pumpMessages (100);
+    pumpMessages (100);   // the first frames settle: no condition says they have
     const int settled = paintsSoFar();
-    pumpMessages (100);
+    pumpMessages (100);   // a repaint at rest must not come
     ASSERT_EQ (paintsSoFar(), settled) << "nothing repaints it at rest";
 
     EXPECT_EQ (a.renderOnAudioThread (20), 0u);

@@ -84,7 +84,7 @@ TEST_F (BooleanRowFixture, ShowsAndKeepsValuesItDoesNotWrite)
     {
         SCOPED_TRACE (c.held.toString());
         target.setProperty ("enabled", c.held);
-        test::pumpMessages (10);
+        test::pumpMessages (10);   // time for a write-back, which must not come
         EXPECT_EQ (toggle().getToggleState(), c.on);
         EXPECT_TRUE (target.getProperty ("enabled").equalsWithSameType (c.held)) << "the row wrote back";
     }

@@ -76,14 +76,14 @@ TEST_F (ChoiceRowFixture, KeepsAndShowsAValueItDoesNotList)
     {
         SCOPED_TRACE (c.what);
         target.setProperty ("mode", c.held);
-        test::pumpMessages (10);
+        test::pumpMessages (10);   // time for a write-back, which must not come
         EXPECT_EQ (target.getProperty ("mode").toString(), c.held.toString()) << "the row wrote back";
         EXPECT_EQ (combo().getText(), c.shown);
         const auto listed = c.shown != c.held.toString() || (int) c.held == 10;
         EXPECT_EQ (combo().getNumItems(), listed ? 3 : 4) << "the extra entry";
 
         combo().setSelectedId (combo().getItemId (combo().getNumItems() - 1), juce::sendNotificationSync);   // the last entry
-        test::pumpMessages (10);
+        test::pumpMessages (10);   // time for a write-back, which must not come
         if (! listed)
         {
             EXPECT_EQ (target.getProperty ("mode").toString(), c.held.toString()) << "picking the extra entry wrote";
@@ -96,7 +96,7 @@ TEST_F (ChoiceRowFixture, KeepsAndShowsAValueItDoesNotList)
     PropertyListBuilder more;
     auto* second = new ChoicePropertyComponent (mode, &target, "mode", "Mode", { "Ten", "Twenty" }, { 10, 20 });
     more.add (second);
-    test::pumpMessages (10);
+    test::pumpMessages (10);   // time for a write-back, which must not come
     EXPECT_EQ (test::findChild<juce::ComboBox> (*second)->getText(), "slow");
     EXPECT_EQ (target.getProperty ("mode").toString(), "slow");
     EXPECT_TRUE (target.calls.empty());

@@ -483,7 +483,7 @@ TEST (CanvasLook, FastRubberBandsOverManyWiredBlocksHideNoBlock)
         rig.connect (ids[i], midi0, ids[i + (i % 2 == 0 ? 6 : 7)], midi0);
     rig.settle();
     rig.canvas->updateComponents (-1);
-    pumpMessages (200);
+    rig.settle();
 
     auto fresh = [&rig] { return drawnAfresh (rig); };
     auto differingInBlocks = [&rig] (const juce::Image& x, const juce::Image& y)
@@ -525,7 +525,7 @@ TEST (CanvasLook, FastRubberBandsOverManyWiredBlocksHideNoBlock)
             pumpMessages (random.nextInt (3) * 10);
         }
         rig.release (to);
-        pumpMessages (30);
+        rig.settle();
         const auto hidden = differingInBlocks (rig.snapshot(), fresh());
         EXPECT_TRUE (hidden.isEmpty()) << hidden.joinIntoString (", ");
         if (! hidden.isEmpty())

@@ -234,7 +234,7 @@ TEST (CanvasActivity, TurningProcessingOffStopsTheDisplayAndClearsEveryPin)
     rig.canvas->setProcessing (false);
     rig.canvas->activated();
     block->setPinActivity (0, true, 100.0);
-    pumpMessages (250);
+    pumpMessages (250);   // the display's ticks run: it must not light
     EXPECT_FALSE (pin->active) << "the display stays off while the setting is off";
 }
 
@@ -458,7 +458,7 @@ TEST (DesktopCanvasLongPress, HoldingStillOpensTheMenuMovingDoesNot)
 
         rig.press (at);
         rig.dragTo (at + juce::Point<int> (0, 8));
-        pumpMessages (1100);
+        pumpMessages (1100);   // past the long press: a menu must not come
         EXPECT_EQ (modal->getNumModalComponents(), 0) << "a moving finger opened a menu";
         rig.release (at + juce::Point<int> (0, 8));
         juce::PopupMenu::dismissAllActiveMenus();
@@ -523,7 +523,7 @@ TEST (DesktopCanvasActivity, APinsMarkOnScreenLightsWhileNotesPassAndGoesDarkAft
     auto mark = [pin] { return grabScreen (pin->getScreenBounds()); };
 
     render (4, false);
-    pumpMessages (250);
+    pumpMessages (250);   // the display's ticks run: it must stay dark
     ASSERT_FALSE (pin->active) << "nothing has passed yet";
     const auto dark = mark();
     ASSERT_TRUE (dark.isValid());
@@ -535,7 +535,7 @@ TEST (DesktopCanvasActivity, APinsMarkOnScreenLightsWhileNotesPassAndGoesDarkAft
     }
     ASSERT_TRUE (pin->active) << "notes passed, the pin stayed dark";
     ASSERT_TRUE (pumpUntil ([&] { return differingShare (mark(), dark) > 0.0f; }, 3000, 20)) << "lit, but the screen shows it as before";
-    pumpMessages (100);
+    pumpMessages (100);   // the repaint completes: the first difference may be part of it
     const auto lit = mark();
     EXPECT_GT (brightest (lit), brightest (dark) + 0.1f) << "the lit mark is not brighter";
 

@@ -18,7 +18,7 @@ TEST (DesktopSplash, AWorkersLineWaitsForItsPaintAndOnlyTheTwelveNewestShow)
     EXPECT_EQ (splash->getWidth(), LoadingSplashScreen::pictureWidth);
     EXPECT_EQ (splash->getHeight(), LoadingSplashScreen::pictureHeight);
     EXPECT_TRUE (splash->isAlwaysOnTop());
-    pumpMessages (50);
+    pumpMessages (50);   // the window maps: nothing in the program says it has
 
     // From a worker: the call returns only once the message thread has painted the line.
     std::atomic<bool> returned { false };
@@ -54,7 +54,7 @@ TEST (DesktopSplash, AWorkersLineWaitsForItsPaintAndOnlyTheTwelveNewestShow)
 
     // A splash that can no longer paint (hidden) holds a worker only for the wait limit.
     splash->setVisible (false);
-    pumpMessages (50);
+    pumpMessages (50);   // the hide reaches the screen: nothing in the program says it has
     event.reset();
     std::atomic<bool> lateReturned { false };
     const auto start = juce::Time::getMillisecondCounterHiRes();

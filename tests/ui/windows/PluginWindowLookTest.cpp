@@ -42,7 +42,7 @@ TEST (PluginWindowLook, EachKindOfWindowIsDrawnInTheSystemsLook)
                 SCOPED_TRACE (label + " " + getPluginGUITypeName (type));
                 auto* window = rig.windows->getOrCreatePluginWindow (*n, type);
                 ASSERT_NE (window, nullptr);
-                pumpMessages (50);
+                deliverPendingMessages();
 
                 const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
                 EXPECT_TRUE (writePng (image, getPictureFolder().getChildFile ("plugin-window-" + label + "-"

@@ -70,7 +70,7 @@ TEST (PluginWindows, EveryNodeOpensInAWindowOfEachKindThatKeepsItsKeysAndClosesB
 
             // The keys follow the window wherever it goes.
             window->setBounds (60 + 10 * (int) type, 70, window->getWidth() + 7, window->getHeight() + 5);
-            pumpMessages (20);
+            deliverPendingMessages();
             EXPECT_TRUE (isOpenKey (*node, type));
 
             // Off the top by its pin button: same editor, same place and size (a plug-in's
@@ -79,7 +79,7 @@ TEST (PluginWindows, EveryNodeOpensInAWindowOfEachKindThatKeepsItsKeysAndClosesB
             const auto before = window->getBounds();
             ASSERT_TRUE (window->isAlwaysOnTop());
             UserInput::clickCentre (*window->getAlwaysOnTopButton());
-            pumpMessages (30);
+            pumpUntil ([&] { return ! window->isAlwaysOnTop(); });
             EXPECT_FALSE (window->isAlwaysOnTop());
             EXPECT_FALSE ((bool) node->getProperty (WindowKeys::alwaysOnTop (type), true));
             EXPECT_EQ (window->getContentComponent(), content);
@@ -207,7 +207,7 @@ TEST (PluginWindows, WindowsReopenWhereTheyWereAfterSaveAndLoad)
 
     // One more, closed by its button before saving: it stays closed.
     UserInput::clickCentre (*rig.windows->getOrCreatePluginWindow (velocity, Generic)->getCloseButton());
-    pumpMessages (30);
+    pumpUntil ([&] { return rig.windows->findWindow (velocity.nodeID, Generic) == nullptr; });
 
     const auto file = rig.f.folder.getChildFile ("windows.ndg");
     ASSERT_TRUE (rig.f.doc->saveDocument (file).wasOk());
@@ -217,7 +217,7 @@ TEST (PluginWindows, WindowsReopenWhereTheyWereAfterSaveAndLoad)
     rig.install (*reopened);
     struct Detach { PluginWindowRig& rig; ~Detach() { rig.uninstall(); } } detach { rig };   // before the document goes
     ASSERT_TRUE (rig.f.open (*reopened, file).wasOk());
-    pumpMessages (30);
+    pumpUntil ([&] { return rig.windows->getNumWindows() == (int) placed.size(); });
 
     EXPECT_EQ (rig.windows->getNumWindows(), (int) placed.size());
 
@@ -286,7 +286,7 @@ TEST (PluginWindows, AHandWrittenProjectOpensItsWindowsWhereTheFileSays)
                       " uiLastY_Programs=\"9\">"
                     + plugin + "</FILTER></FILTERGRAPH>";
     ASSERT_TRUE (rig.f.open (*rig.f.doc, rig.f.writeFile ("hand.ndg", text)).wasOk());
-    pumpMessages (30);
+    pumpUntil ([&] { return rig.windows->getNumWindows() == 1; });
 
     auto* node = rig.f.doc->getGraph().getNodeForId (NodeID (4));
     ASSERT_NE (node, nullptr);
@@ -362,7 +362,7 @@ TEST (PluginWindows, NoEditorOutlivesItsProcessorWhicheverWayItCloses)
         }
 
         rig.f.doc->getGraph().rebuildNow();
-        pumpMessages (20);
+        pumpUntil ([&] { return processorGone; });
         EXPECT_TRUE (processorGone);
         EXPECT_FALSE (editorAliveAtProcessorEnd);
         EXPECT_EQ (editor, nullptr);

@@ -81,7 +81,7 @@ namespace
 TEST (BlocksPickerPanel, OpensOnTheBlocksPageWithoutLeavingAButtonFlashing)
 {
     PanelRig rig;
-    pumpMessages (300);
+    pumpMessages (300);   // a flash left running would show by now
     EXPECT_EQ (rig.panel.getPanelMode(), PanelMode::blocks);
     EXPECT_TRUE (rig.panel.blocksModeButton.getToggleState());
     EXPECT_EQ (rig.panel.blocksModeButton.getState(), juce::Button::buttonNormal);
@@ -195,7 +195,7 @@ TEST (DesktopBlocksPickerPanel, PropertiesFollowTheSelection)
     EXPECT_EQ (item->builds, 1);
     auto* page = dynamic_cast<PropertiesComp*> (panel.getEditorComponent());
     ASSERT_NE (page, nullptr);
-    pumpMessages (20);
+    deliverPendingMessages();
 
     // Rows: 4 pixels in, 2 apart; the long name takes two lines.
     const auto& rows = page->group.getRows();

@@ -75,7 +75,7 @@ TEST (DesktopListBoxVarHeight, PressSelectsAtOncePressOnSelectedRowDoesNothing)
         GTEST_SKIP() << "no display";
     ListWindow w (true);
     w.list.updateContent();
-    pumpMessages (20);
+    deliverPendingMessages();
 
     UserInput::press (w.list, w.rowCentre (3));
     EXPECT_TRUE (w.list.isRowSelected (3)) << "selected on the press";
@@ -113,7 +113,7 @@ TEST (DesktopListBoxVarHeight, DragNeedsContainerAndDescriptionImageIsPaintedByT
         ListWindow w (c.container);
         w.model.description = c.description;
         w.list.updateContent();
-        pumpMessages (20);
+        deliverPendingMessages();
         w.model.painted.clear();
 
         auto* container = w.container();
@@ -145,7 +145,7 @@ TEST (DesktopListBoxVarHeight, SnapshotOfRowsIsTranslucentAndEmptyWithoutWidth)
     ListWindow w (true);
     w.list.updateContent();
     w.list.selectRow (2);
-    pumpMessages (20);
+    deliverPendingMessages();
 
     int x = -1, y = -1;
     auto image = w.list.createSnapshotOfRows (w.list.getSelectedRows(), x, y);
@@ -167,7 +167,7 @@ TEST (DesktopListBoxVarHeight, SecondFingerNeitherSelectsNorDrags)
     ListWindow w (true);
     w.model.description = "PLUGIN: 1";
     w.list.updateContent();
-    pumpMessages (20);
+    deliverPendingMessages();
 
     int fingers = 2;
     TouchInput::override = [] { return true; };

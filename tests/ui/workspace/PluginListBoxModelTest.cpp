@@ -161,7 +161,7 @@ TEST (DesktopPluginListBoxModel, DraggedRowIsDescribedByItsKnownListIndex)
     window.setTopLeftPosition (40, 40);
     window.setVisible (true);
     rig.rebuild();
-    pumpMessages (20);
+    deliverPendingMessages();
 
     // The first visible row whose place in the known list differs from its row number.
     auto knownIndexOf = [&rig] (const juce::PluginDescription& d)

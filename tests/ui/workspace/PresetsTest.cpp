@@ -40,7 +40,7 @@ namespace
         PresetsRig()
         {
             EXPECT_TRUE (f.open (*f.doc, f.writeFile ("presets.ndg", projectText())).wasOk());
-            pumpMessages (10);
+            deliverPendingMessages();
             list.setMultipleSelectionEnabled (true);
             list.setSize (236, 400);
             list.setModel (&model);
@@ -84,7 +84,7 @@ namespace
         {
             recall.loadPreset (index);
             pumpUntil ([this] { return ! recall.isWaitingForRebuild(); });
-            pumpMessages (20);
+            deliverPendingMessages();
         }
 
         DocumentFixture f;
@@ -283,7 +283,7 @@ TEST (Presets, RecallFromAnotherThreadIsPostedAndOnLoadFollowsTheRebuild)
     auto* watcher = watcherOwned.get();
     watcher->graph = &graph;
     graph.addNode (std::move (watcherOwned))->setProperty ("uuid", "watch", false);
-    pumpMessages (20);
+    pumpUntil ([&] { return graph.getPendingChangeCount() == 0; });
 
     // Stored with the wire and the watcher, while playing.
     rig.f.doc->getPlayer().transportPlay (true);

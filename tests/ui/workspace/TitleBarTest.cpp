@@ -225,14 +225,14 @@ TEST (DesktopTitleBar, MidiPanicReachesAVirtualOutput)
     auto& graph = rig.f.prepareGraph (0, 2, 48000.0, 256);
     graph.addNode (io.createInstance ("Synth", "MIDI Output", 48000.0, 256));
     DeviceNodeBinder binder (graph, devices);
-    pumpMessages (20);
+    deliverPendingMessages();
     graph.rebuildNow();
 
     rig.bar.addToDesktop (0);
     rig.bar.setTopLeftPosition (20, 300);
     rig.bar.setVisible (true);
     UserInput::clickCentre (rig.bar.panicButton);
-    pumpMessages (20);
+    deliverPendingMessages();
 
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;
