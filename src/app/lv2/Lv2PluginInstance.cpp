@@ -907,13 +907,6 @@ void Lv2PluginInstance::setPortValue (const char* symbol, void* user, const void
 
 void Lv2PluginInstance::getStateInformation (juce::MemoryBlock& destination)
 {
-    // A state that was refused goes back to the file as it came.
-    if (! keptState.isEmpty())
-    {
-        destination = keptState;
-        return;
-    }
-
     destination.reset();
 
     if (instance == nullptr)
@@ -946,15 +939,9 @@ void Lv2PluginInstance::setStateInformation (const void* data, int sizeInBytes)
     const auto* bytes = static_cast<const char*> (data);
     const auto restored = restoreStateText (bytes, (size_t) sizeInBytes);
 
-    if (restored.wasOk())
-    {
-        keptState.reset();
-        return;
-    }
-
-    // Kept for saving; the instance keeps the settings it had.
-    keptState.replaceAll (bytes, (size_t) sizeInBytes);
-    BlockStateFormat::refusedState (restored.getErrorMessage());
+    // The instance keeps the settings it had; whoever handed the state keeps it for saving.
+    if (restored.failed())
+        BlockStateFormat::refusedState (restored.getErrorMessage());
 }
 
 juce::Result Lv2PluginInstance::restoreStateText (const char* bytes, size_t size)

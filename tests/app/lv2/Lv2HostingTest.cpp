@@ -288,25 +288,18 @@ TEST (Lv2State, ACutShortOrMalformedStateIsRefusedWithAMessageAndKeptForSaving)
         DocumentFixture f;
         f.formats.addFormat (new Lv2PluginFormat());
         f.open (*f.doc, file);
-        // The file's states, as they are written there.
-        std::vector<juce::MemoryBlock> fileStates;
-        const auto fileText = file.loadFileAsString();
-        for (int at = fileText.indexOf ("<STATE>"); at >= 0; at = fileText.indexOf (at + 1, "<STATE>"))
-        {
-            juce::MemoryBlock decoded;
-            decoded.fromBase64Encoding (fileText.substring (at + 7).upToFirstOccurrenceOf ("</STATE>", false, false).trim());
-            fileStates.push_back (decoded);
-        }
+        const auto savedFile = f.folder.getChildFile ("saved.ndg");
+        ASSERT_TRUE (f.doc->saveDocument (savedFile).wasOk());
+        const auto fileText = file.loadFileAsString(), savedText = savedFile.loadFileAsString();
 
         int kept = 0;
         for (auto* node : f.doc->getGraph().getNodes())
-            if (auto* p = dynamic_cast<Lv2PluginInstance*> (node->getProcessor()); p != nullptr && ! p->getKeptState().isEmpty())
+            if (const auto* refused = node->getRefusedElements(); refused != nullptr && refused->getState() != nullptr)
             {
                 ++kept;
-                juce::MemoryBlock saved;
-                p->getStateInformation (saved);
-                EXPECT_NE (std::find (fileStates.begin(), fileStates.end(), saved), fileStates.end())
-                    << "the refused state is saved back byte for byte";
+                const auto text = "<STATE>" + refused->getState()->getAllSubText() + "</STATE>";
+                EXPECT_TRUE (fileText.contains (text)) << "kept as the file had it: " << text;
+                EXPECT_TRUE (savedText.contains (text)) << "saved back byte for byte: " << text;
             }
 
         EXPECT_GT (kept, 0) << name;
