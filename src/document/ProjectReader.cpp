@@ -54,6 +54,8 @@ namespace
         return value == texts.zero ? texts.zero : value == texts.one ? texts.one : value;
     }
 
+    const char* const keptForSaving = "; the plug-in keeps its own, and saving writes the file's back as it was";
+
     /** The settings a block refused, after the block as the canvas shows it. */
     void listRefusals (LoadProblems& problems, const BlockStateFormat::Refusals& refusals, juce::AudioProcessor& processor,
                        const juce::String& displayName)
@@ -159,6 +161,10 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
         return {};
     }
 
+    // A hosted plug-in's layout it cannot take is kept for saving: the plug-in runs with its
+    // own, the file keeps what it said.
+    const juce::XmlElement* refusedLayout = nullptr;
+
     if (auto* layout = firstChildIgnoringCase (element, "LAYOUT"))
     {
         const auto owner = HostedPluginPolicy::isBuiltInFormat (description.pluginFormatName) ? BusLayoutXml::Owner::block
@@ -166,27 +172,38 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
         const auto applied = BusLayoutXml::applyLayoutElement (*instance, *layout, owner);
 
         if (applied.failed())
+        {
             problems.add (BlockLabel::reportName (*instance, element.getStringAttribute (NodeProperties::displayName)) + ": "
-                          + applied.getErrorMessage());
+                          + applied.getErrorMessage() + (owner == BusLayoutXml::Owner::hostedPlugin ? keptForSaving : ""));
+
+            if (owner == BusLayoutXml::Owner::hostedPlugin)
+                refusedLayout = layout;
+        }
     }
 
     const auto editorKind = editorKindFor (*instance);
     const auto requestedId = NodeID ((juce::uint32) juce::jmax (0, readInt (element, "uid", 0)));
     const auto* stateElement = firstChildIgnoringCase (element, "STATE");
-    const auto applyState = [this, stateElement, &element] (juce::AudioProcessor& processor)
+    const auto applyState = [this, stateElement, &element] (GraphNode& node)
     {
         // A new block the file gives no state keeps its defaults, and reads them as its state
         // as it will when the project is saved and reopened.
-        if (stateElement == nullptr && dynamic_cast<InternalPlugin*> (&processor) != nullptr)
-            readOwnState (processor);
+        if (stateElement == nullptr && node.getInternalPlugin() != nullptr)
+            readOwnState (*node.getProcessor());
         else
-            restoreState (stateElement, processor, element.getStringAttribute (NodeProperties::displayName));
+            restoreState (stateElement, node, element.getStringAttribute (NodeProperties::displayName));
+    };
+    const auto keepRefusedLayout = [refusedLayout] (GraphNode& node)
+    {
+        if (refusedLayout != nullptr)
+            node.keepRefusedElements().keepLayout (*refusedLayout, node.getProcessor()->getBusesLayout());
     };
 
     if (offline)
     {
         const auto poolKey = ownedByPreset ? presetUuid : juce::String();
         auto node = GraphNode::make (requestedId, editorKind, std::move (instance));
+        keepRefusedLayout (*node);
 
         if (poolKey.isEmpty())
             graph.getOfflineNodes().add (node);
@@ -197,7 +214,7 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
         node->setProperty (shared().uuid, element.getStringAttribute (shared().uuid), true);
 
         if (ownedByPreset)
-            applyState (*node->getProcessor());
+            applyState (*node);
 
         return node;
     }
@@ -207,7 +224,8 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
     if (node == nullptr)
         return {};
 
-    applyState (*node->getProcessor());
+    keepRefusedLayout (*node);
+    applyState (*node);
 
     readNodeAttributes (*node, element, element.hasAttribute (shared().uuid) ? element.getStringAttribute (shared().uuid)
                                                                              : juce::Uuid().toString(), true);
@@ -304,11 +322,12 @@ bool ProjectReader::hasDeviceNodeNamed (const juce::String& name) const
     return false;
 }
 
-void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::AudioProcessor& processor,
-                                  const juce::String& displayName)
+void ProjectReader::restoreState (const juce::XmlElement* stateElement, GraphNode& node, const juce::String& displayName)
 {
     if (stateElement == nullptr)
         return;
+
+    auto& processor = *node.getProcessor();
 
     const auto text = stateElement->getAllSubText().trim();
 
@@ -347,6 +366,12 @@ void ProjectReader::restoreState (const juce::XmlElement* stateElement, juce::Au
     // A value the block's reader declines (and replaces) is listed, after the block's name.
     const BlockStateFormat::Refusals refusals;
     processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    // A state refused whole is saved again as the file had it; one taken replaces it.
+    if (refusals.refusedWholeState())
+        node.keepRefusedElements().keepState (*stateElement);
+    else if (node.getRefusedElements() != nullptr)
+        node.keepRefusedElements().forgetState();
 
     if (! refusals.isEmpty())
         listRefusals (problems, refusals, processor, displayName);

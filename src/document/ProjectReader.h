@@ -55,11 +55,12 @@ public:
     /** The window keys of the element as node properties; with openNow, open windows open. */
     void applyWindowKeys (GraphNode& node, const juce::XmlElement& element, bool openNow);
 
-    /** Hands a "STATE" element's bytes to the processor; a damaged or too large state is
-        reported and the processor keeps what it has. The report names the block by its label
-        (BlockLabel), made from `displayName`, the "displayName" of the block's element (empty,
-        or the block's type: none). */
-    void restoreState (const juce::XmlElement* stateElement, juce::AudioProcessor& processor, const juce::String& displayName);
+    /** Hands a "STATE" element's bytes to the node's processor; a damaged or too large state is
+        reported and the processor keeps what it has. A state the processor refuses whole is kept
+        on the node for saving (RefusedElements); one it takes ends a kept one. The report names
+        the block by its label (BlockLabel), made from `displayName`, the "displayName" of the
+        block's element (empty, or the block's type: none). */
+    void restoreState (const juce::XmlElement* stateElement, GraphNode& node, const juce::String& displayName);
 
     /** A "CONNECTION" for the graph; nothing, and a problem, when an end names a pin its node
         does not have (of the wire's kind) or the ends are pins of two kinds. */

@@ -187,7 +187,7 @@ void ProjectRestorer::restore (const juce::XmlElement& root, const juce::String&
             graph.adoptNode (entry.node);   // may give it another ID: the map below follows
 
         if (! entry.fromPresetPool)
-            reader.restoreState (firstChildIgnoringCase (e, "STATE"), *node.getProcessor(),
+            reader.restoreState (firstChildIgnoringCase (e, "STATE"), node,
                                  e.getStringAttribute (NodeProperties::displayName));
 
         // The node's own properties become the element's (a void value marks one as gone: the

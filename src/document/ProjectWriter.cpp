@@ -654,20 +654,38 @@ namespace
         writeDescriptionAttributes (sink, instance->getPluginDescription());
         sink.endElement();
 
-        juce::MemoryBlock state;
-        instance->getStateInformation (state);
-        const auto stateFits = (juce::int64) state.getSize() <= FileLimits::maxBytes (FileLimits::Kind::state);
+        // What the processor refused of the file goes back as the file had it.
+        const auto* refused = node.getRefusedElements();
+        const auto* keptState = refused != nullptr ? refused->getState() : nullptr;
+        const auto layout = instance->getBusesLayout();
+        const auto* keptLayout = refused != nullptr ? refused->getLayoutWhile (layout) : nullptr;
+        bool stateFits = true;
 
-        if (stateFits)
+        if (keptState != nullptr)
         {
-            // The state's digits are all written as they are: not looked at again one by one.
-            ProjectXmlValues::encodeState (state, scratch.text);
-            sink.startElement ("STATE");
-            sink.plainText (scratch.text);
-            sink.endElement();
+            sink.element (*keptState);
+        }
+        else
+        {
+            juce::MemoryBlock state;
+            instance->getStateInformation (state);
+            stateFits = (juce::int64) state.getSize() <= FileLimits::maxBytes (FileLimits::Kind::state);
+
+            if (stateFits)
+            {
+                // The state's digits are all written as they are: not looked at again one by one.
+                ProjectXmlValues::encodeState (state, scratch.text);
+                sink.startElement ("STATE");
+                sink.plainText (scratch.text);
+                sink.endElement();
+            }
         }
 
-        writeLayout (sink, instance->getBusesLayout(), list);
+        if (keptLayout != nullptr)
+            sink.element (*keptLayout);
+        else
+            writeLayout (sink, layout, list);
+
         sink.endElement();
 
         const auto beyondNames = scratch.budget != nullptr ? scratch.budget->takeLeftOut() : 0;

@@ -74,6 +74,9 @@ public:
         /** Whether any setting was refused. */
         bool isEmpty() const noexcept     { return notes.isEmpty(); }
 
+        /** Whether a block refused its whole state (refusedState()). */
+        bool refusedWholeState() const    { return names.contains ({}); }
+
         /** One line per refused setting, in the order they came, each led by the block's name. */
         juce::StringArray linesFor (const juce::String& blockName) const;
 

@@ -48,6 +48,14 @@ void* GraphNode::operator new (std::size_t size)                  { return Block
 void GraphNode::operator delete (void* node) noexcept              { BlockRoom::freeNode (node); }
 void GraphNode::operator delete (void* node, void*, InRoom) noexcept { BlockRoom::freeNode (node); }
 
+RefusedElements& GraphNode::keepRefusedElements()
+{
+    if (refusedElements == nullptr)
+        refusedElements = std::make_unique<RefusedElements>();
+
+    return *refusedElements;
+}
+
 void GraphNode::holdProcessor (InternalPlugin* block)
 {
     internalPlugin = block;

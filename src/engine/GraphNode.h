@@ -10,6 +10,7 @@
 #include "engine/NodeHotFlags.h"
 #include "engine/ProcessorWithProperties.h"
 #include "engine/RefusalLog.h"
+#include "engine/RefusedElements.h"
 
 namespace deduvave
 {
@@ -111,6 +112,12 @@ public:
 
     /** Where the properties live: the block, or the node's own store. */
     ProcessorWithProperties& getPropertyStore() const noexcept     { return *propertyStore; }
+
+    /** What the processor refused of the node's saved element, kept for saving; null while
+        nothing was. Message thread. */
+    const RefusedElements* getRefusedElements() const noexcept     { return refusedElements.get(); }
+    /** The same, made on first use. Message thread. */
+    RefusedElements& keepRefusedElements();
 
     /** Objects told (on the message thread, posted) of every property set through the node. Message thread. */
     void addPropertySubscriber (WithProperties* subscriber);
@@ -247,6 +254,8 @@ private:
     std::unique_ptr<ProcessorWithProperties> ownProperties;   // only where the processor is no block
     ProcessorWithProperties* propertyStore = nullptr;
     juce::Array<WithProperties*> propertySubscribers;
+
+    std::unique_ptr<RefusedElements> refusedElements;   // nearly always none
 
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphNode)

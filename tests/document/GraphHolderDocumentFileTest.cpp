@@ -246,6 +246,39 @@ TEST (GraphHolderDocumentFile, FailedSaveKeepsTheOldFile)
     EXPECT_EQ (file.loadFileAsString(), "<FILTERGRAPH old=\"1\"/>");
 }
 
+TEST (GraphHolderDocumentFile, ARefusedLayoutIsSavedBackUntilTheUserSetsOne)
+{
+    // Stereo is the plug-in's own; discrete channel 1 it cannot take.
+    const juce::String refused = "<LAYOUT><INPUTS><BUS index=\"0\" layout=\"1e-320\"/></INPUTS><OUTPUTS><BUS index=\"0\" layout=\"C\"/></OUTPUTS></LAYOUT>";
+    struct Case { const char* what; bool userSetsMono; const char* savedInput; };
+    const Case cases[] { { "as opened", false, "1e-320" }, { "the user set mono", true, "C" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DocumentFixture f;
+        ASSERT_TRUE (f.open (*f.doc, f.writeFile ("in.ndg", project (f.fakeFilter ("Gain", 1, "aaaa").replace ("</FILTER>", refused + "</FILTER>")))).wasOk());
+        EXPECT_TRUE (f.doc->getLastLoadProblems().joinIntoString ("\n").contains ("saving writes the file's back")) << f.doc->getLastLoadProblems().joinIntoString ("\n");
+        auto& processor = *f.doc->getGraph().getNodeForId (NodeID (1))->getProcessor();
+        EXPECT_EQ (processor.getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo()) << "the plug-in runs with its own";
+
+        // What the bus layout window does.
+        if (c.userSetsMono)
+        {
+            ASSERT_TRUE (processor.setChannelLayoutOfBus (true, 0, juce::AudioChannelSet::mono()));
+        }
+
+        const auto out = f.folder.getChildFile ("out.ndg");
+        ASSERT_TRUE (f.doc->saveDocument (out).wasOk());
+        const auto saved = juce::parseXML (out);
+        ASSERT_NE (saved, nullptr);
+        const auto* layout = saved->getChildByName ("FILTER")->getChildByName ("LAYOUT");
+        ASSERT_NE (layout, nullptr);
+        EXPECT_EQ (layout->getChildByName ("INPUTS")->getChildByName ("BUS")->getStringAttribute ("layout"), c.savedInput);
+        EXPECT_EQ (layout->getChildByName ("OUTPUTS")->getChildByName ("BUS")->getStringAttribute ("layout"), c.userSetsMono ? "L R" : "C");
+    }
+}
+
 TEST (GraphHolderDocumentFile, SaveAsProposesAFolderThatExists)
 {
     // The chooser opens where the proposal lies: in the Documents folder, which a fresh machine

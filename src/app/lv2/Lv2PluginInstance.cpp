@@ -497,20 +497,21 @@ Lv2PluginInstance::~Lv2PluginInstance()
 
 bool Lv2PluginInstance::instantiate (double sampleRate, juce::String& error)
 {
+    const auto previousRate = optionSampleRate;
     optionSampleRate = (float) sampleRate;
+    LilvInstance* made = nullptr;
 
     {
         const Lv2World::Lock l (Lv2World::get().lock());
-        instance = lilv_plugin_instantiate (plugin, sampleRate, featureList.data());
+        made = lilv_plugin_instantiate (plugin, sampleRate, featureList.data());
     }
 
-    if (instance == nullptr)
+    if (made == nullptr)
     {
+        optionSampleRate = previousRate;
         error = "it could not be instantiated at " + juce::String (sampleRate) + " Hz";
         return false;
     }
-
-    instanceRate = sampleRate;
 
     // Every port gets memory, optional ones too, before the plug-in is activated.
     for (auto& port : ports)
@@ -535,14 +536,40 @@ bool Lv2PluginInstance::instantiate (double sampleRate, juce::String& error)
             seq->body.pad = 0;
         }
 
-        lilv_instance_connect_port (instance, port.index, location);
+        lilv_instance_connect_port (made, port.index, location);
     }
 
-    const auto* workerInterface = static_cast<const LV2_Worker_Interface*> (lilv_instance_get_extension_data (instance, LV2_WORKER__interface));
-    worker.start (workerInterface, lilv_instance_get_handle (instance));
+    // A new instance (a new sample rate) is made before the old one is freed: some libraries
+    // free what all their instances share along with the last one, and crash in the next one
+    // made (Calf Wavetable). The audio thread sees the old one, then none, then the new one.
+    LilvInstance* old = nullptr;
 
-    // Activated at once, and kept so: some plug-ins free in cleanup what only activate makes.
-    lilv_instance_activate (instance);
+    {
+        const juce::SpinLock::ScopedLockType sl (processLock);
+
+        if (instance != nullptr)
+        {
+            worker.stop();
+            old = instance;
+        }
+
+        instance = made;
+        instanceRate = sampleRate;
+
+        const auto* workerInterface = static_cast<const LV2_Worker_Interface*> (lilv_instance_get_extension_data (instance, LV2_WORKER__interface));
+        worker.start (workerInterface, lilv_instance_get_handle (instance));
+
+        // Activated at once, and kept so: some plug-ins free in cleanup what only activate makes.
+        lilv_instance_activate (instance);
+    }
+
+    // The old one was activated, so freeing it is safe.
+    if (old != nullptr)
+    {
+        lilv_instance_deactivate (old);
+        lilv_instance_free (old);
+    }
+
     return true;
 }
 
@@ -586,11 +613,10 @@ void Lv2PluginInstance::prepareToPlay (double sampleRate, int)
     if (sampleRate <= 0.0 || sampleRate == instanceRate || instance == nullptr)
         return;
 
-    // A plug-in learns its sample rate only when it is made: a new rate needs a new instance.
-    // The old one was activated, so freeing it is safe; the new one gets the old one's state.
+    // A plug-in learns its sample rate only when it is made: a new rate needs a new instance,
+    // which gets the old one's state. One that cannot be made leaves the old one running.
     juce::MemoryBlock state;
     getStateInformation (state);
-    freeInstance();
 
     juce::String error;
     if (instantiate (sampleRate, error))
@@ -907,13 +933,6 @@ void Lv2PluginInstance::setPortValue (const char* symbol, void* user, const void
 
 void Lv2PluginInstance::getStateInformation (juce::MemoryBlock& destination)
 {
-    // A state that was refused goes back to the file as it came.
-    if (! keptState.isEmpty())
-    {
-        destination = keptState;
-        return;
-    }
-
     destination.reset();
 
     if (instance == nullptr)
@@ -946,15 +965,9 @@ void Lv2PluginInstance::setStateInformation (const void* data, int sizeInBytes)
     const auto* bytes = static_cast<const char*> (data);
     const auto restored = restoreStateText (bytes, (size_t) sizeInBytes);
 
-    if (restored.wasOk())
-    {
-        keptState.reset();
-        return;
-    }
-
-    // Kept for saving; the instance keeps the settings it had.
-    keptState.replaceAll (bytes, (size_t) sizeInBytes);
-    BlockStateFormat::refusedState (restored.getErrorMessage());
+    // The instance keeps the settings it had; whoever handed the state keeps it for saving.
+    if (restored.failed())
+        BlockStateFormat::refusedState (restored.getErrorMessage());
 }
 
 juce::Result Lv2PluginInstance::restoreStateText (const char* bytes, size_t size)

@@ -28,7 +28,7 @@ namespace deduvave
 
     The state is lilv's: Turtle text naming the port values and the plug-in's own properties.
     A state text from a file is checked before lilv reads it; one it would choke on is refused
-    (noted for the load report) and kept, so that saving the project writes it back as it was.
+    (BlockStateFormat::refusedState, for the load report; the project keeps the text for saving).
 
     Threads: the audio thread runs processBlock; everything else is the message thread's. While
     the state is restored or the instance is remade the audio thread outputs silence instead of
@@ -71,9 +71,6 @@ public:
     const juce::String& getUri() const noexcept                  { return description.fileOrIdentifier; }
     const LilvPlugin* getLilvPlugin() const noexcept             { return plugin; }
     const LilvInstance* getLilvInstance() const noexcept         { return instance; }
-
-    /** A refused state, kept for saving as it came; empty when the state was taken. */
-    const juce::MemoryBlock& getKeptState() const noexcept       { return keptState; }
 
     /** For the editor: a port's value or a message from the editor to a port. Message thread. */
     void writeFromEditor (juce::uint32 portIndex, juce::uint32 size, juce::uint32 protocol, const void* data);
@@ -142,7 +139,6 @@ private:
     std::vector<const LV2_Feature*> featureList;
 
     std::vector<float> stateValues;   // port values while lilv saves them
-    juce::MemoryBlock keptState;
     bool hasOwnEditor = false;   // a UI this host can embed; the generic editor serves the others
 
     std::atomic<bool> editorListening { false };

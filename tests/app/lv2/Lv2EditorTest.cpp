@@ -2,6 +2,7 @@
 #include "app/lv2/Lv2PluginFormat.h"
 #include "app/lv2/Lv2PluginInstance.h"
 #include "support/GraphHarness.h"
+#include "support/Installed.h"
 #include "support/MessagePump.h"
 #include "support/ScreenPixels.h"
 #include "support/UserInput.h"
@@ -23,14 +24,17 @@ TEST (Lv2Editors, OpenRunAndCloseWithoutACrashOrOfferTheGenericEditorWithAReason
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
-    const juce::StringArray uris { "http://gareus.org/oss/lv2/fil4#stereo", "http://gareus.org/oss/lv2/tuna#one",
-                                   "http://gareus.org/oss/lv2/sisco#Stereo", "http://gareus.org/oss/lv2/dpl#stereo",
-                                   "http://gareus.org/oss/lv2/avldrums#BlackPearl", "http://gareus.org/oss/lv2/b_whirl#extended",
-                                   "http://drumkv1.sourceforge.net/lv2" };
+    // scripts/setup installs all but avldrums.lv2, whose soundfont is a 25 MB download: that one
+    // is opened where it is installed.
+    struct Editor { juce::String uri; bool bySetup; };
+    const Editor editors[] { { "http://gareus.org/oss/lv2/fil4#stereo", true }, { "http://gareus.org/oss/lv2/tuna#one", true },
+                             { "http://gareus.org/oss/lv2/sisco#Stereo", true }, { "http://gareus.org/oss/lv2/dpl#stereo", true },
+                             { "http://gareus.org/oss/lv2/avldrums#BlackPearl", false },
+                             { "http://gareus.org/oss/lv2/b_whirl#extended", true }, { "http://drumkv1.sourceforge.net/lv2", true } };
 
     int tried = 0, ownUi = 0, generic = 0;
 
-    for (auto& uri : uris)
+    for (auto& [uri, bySetup] : editors)
     {
         SCOPED_TRACE (uri);
         PluginWindowRig rig;
@@ -41,6 +45,8 @@ TEST (Lv2Editors, OpenRunAndCloseWithoutACrashOrOfferTheGenericEditorWithAReason
 
         if (found.isEmpty())
         {
+            if (bySetup && installedIsRequired())
+                ADD_FAILURE() << uri << " is not installed, though DEDUVAVE_REQUIRE_INSTALLED=1 says scripts/setup installed it";
             std::cout << "[ LV2 UI   ] " << uri << ": not installed" << std::endl;
             continue;
         }

@@ -288,25 +288,18 @@ TEST (Lv2State, ACutShortOrMalformedStateIsRefusedWithAMessageAndKeptForSaving)
         DocumentFixture f;
         f.formats.addFormat (new Lv2PluginFormat());
         f.open (*f.doc, file);
-        // The file's states, as they are written there.
-        std::vector<juce::MemoryBlock> fileStates;
-        const auto fileText = file.loadFileAsString();
-        for (int at = fileText.indexOf ("<STATE>"); at >= 0; at = fileText.indexOf (at + 1, "<STATE>"))
-        {
-            juce::MemoryBlock decoded;
-            decoded.fromBase64Encoding (fileText.substring (at + 7).upToFirstOccurrenceOf ("</STATE>", false, false).trim());
-            fileStates.push_back (decoded);
-        }
+        const auto savedFile = f.folder.getChildFile ("saved.ndg");
+        ASSERT_TRUE (f.doc->saveDocument (savedFile).wasOk());
+        const auto fileText = file.loadFileAsString(), savedText = savedFile.loadFileAsString();
 
         int kept = 0;
         for (auto* node : f.doc->getGraph().getNodes())
-            if (auto* p = dynamic_cast<Lv2PluginInstance*> (node->getProcessor()); p != nullptr && ! p->getKeptState().isEmpty())
+            if (const auto* refused = node->getRefusedElements(); refused != nullptr && refused->getState() != nullptr)
             {
                 ++kept;
-                juce::MemoryBlock saved;
-                p->getStateInformation (saved);
-                EXPECT_NE (std::find (fileStates.begin(), fileStates.end(), saved), fileStates.end())
-                    << "the refused state is saved back byte for byte";
+                const auto text = "<STATE>" + refused->getState()->getAllSubText() + "</STATE>";
+                EXPECT_TRUE (fileText.contains (text)) << "kept as the file had it: " << text;
+                EXPECT_TRUE (savedText.contains (text)) << "saved back byte for byte: " << text;
             }
 
         EXPECT_GT (kept, 0) << name;
@@ -345,6 +338,43 @@ TEST (Lv2State, TheStateCheckRefusesWhatLilvWouldChokeOnAndPassesWhatItWrites)
 }
 
 //==============================================================================
+TEST (Lv2Hosting, ANewSampleRateMakesTheNewInstanceBeforeTheOldOneGoes)
+{
+    // Our own plug-in whose library frees what its instances share along with the last one, and
+    // never makes it again (Calf Wavetable crashed so): it plays only while that lives.
+    const auto bundle = juce::File::createTempFile ("").getSiblingFile ("deduvave-shared-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + ".lv2");
+    ASSERT_TRUE (bundle.createDirectory());
+    ASSERT_TRUE (buildFolder().getChildFile ("fixtures/test_lv2.so").copyFileTo (bundle.getChildFile ("test_lv2.so")));
+    bundle.getChildFile ("manifest.ttl").replaceWithText (
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+        "<urn:deduvave:test:shared-tables> a lv2:Plugin ; lv2:binary <test_lv2.so> ; doap:name \"Shared Tables\" ;\n"
+        "  lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
+        "           [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n");
+    Lv2PluginFormat().searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+
+    // Made at the rate a project opens with, then played by a device at another.
+    juce::String error;
+    auto instance = make ("urn:deduvave:test:shared-tables", 44100.0, 256, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    GraphHarness h ({ 48000.0, 256 });
+    auto& in = h.addDevice (AudioGraphIOProcessor::audioInputNode);
+    auto& plugin = *instance;
+    h.graph.addNode (std::move (instance));
+    auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+    ASSERT_TRUE (h.connect (in, 0, plugin, 0));
+    ASSERT_TRUE (h.connect (plugin, 0, out, 0));
+    h.input = [] (int, juce::int64 sample) { return 0.5f * (float) std::sin (0.05 * (double) sample); };
+    h.prepare();
+    h.run (100);
+
+    double sum = 0.0;
+    for (auto s : h.output[0])
+        sum += (double) s * s;
+    EXPECT_GT (std::sqrt (sum / (double) h.output[0].size()), 0.3) << "the plug-in plays at the new rate";
+    bundle.deleteRecursively();
+}
+
 TEST (Lv2Hosting, AMissingLibrarySymbolIsTheReasonGivenAtLoad)
 {
     // A bundle whose library needs a symbol no C library has, as Debian's broken builds do.
