@@ -50,10 +50,6 @@ inline void showMainWindow (MainHostWindow& window, juce::Rectangle<int> bounds)
     window.setBounds (bounds);
     window.setVisible (true);
     EXPECT_TRUE (pumpUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr; }));
-    // The server's first notices of the window's place are read before the test acts, as they
-    // are long before a user's first click: one read after a menu opened would close it (the
-    // library takes a moved window for its title bar dragged).
-    pumpMessages (100);
 }
 
 /** The gear in the title bar opens "Settings": the panel, once it has slid in. */
@@ -151,6 +147,10 @@ struct MainWindowRig
         window->setPermissions();
         window->attachWorkspace();
         showMainWindow (*window, { 40, 40, 1000, 700 });
+        // The server's first notices of the window's place are read before the test acts, as
+        // they are long before a user's first click: one read after a menu opened would close
+        // it (the library takes a moved window for its title bar dragged).
+        pumpMessages (100);
         window->rebuildBlocksMenu();
         deliverPendingMessages();
         alarm.disarm();
