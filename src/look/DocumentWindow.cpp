@@ -1,5 +1,6 @@
 #include "look/DocumentWindow.h"
 #include "look/CoveredAreaRepaint.h"
+#include "look/QueuedWindowEvents.h"
 #include "look/CustomLookAndFeel_DocumentWindowButton.h"
 
 namespace deduvave
@@ -104,6 +105,7 @@ DocumentWindow::DocumentWindow (const juce::String& title, juce::Colour backgrou
     lookAndFeelChanged();
     // What the window leaves when it closes, shrinks or moves is drawn again at once.
     CoveredAreaRepaint::watch (*this);
+    QueuedWindowEvents::watch();
 }
 
 DocumentWindow::~DocumentWindow()

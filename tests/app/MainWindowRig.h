@@ -147,6 +147,10 @@ struct MainWindowRig
         window->setPermissions();
         window->attachWorkspace();
         showMainWindow (*window, { 40, 40, 1000, 700 });
+        // The server's first notices of the window's place are read before the test acts, as
+        // they are long before a user's first click: one read after a menu opened would close
+        // it (the library takes a moved window for its title bar dragged).
+        pumpMessages (100);
         window->rebuildBlocksMenu();
         deliverPendingMessages();
         alarm.disarm();
