@@ -1,11 +1,11 @@
-#include "engine/BlockStateFormat.h"
-#include "engine/BlockStateWriter.h"
-#include "engine/BoundedCache.h"
-#include "engine/XmlAttributes.h"
+#include "formats/BlockStateFormat.h"
+#include "formats/BlockStateWriter.h"
+#include "formats/BoundedCache.h"
+#include "formats/XmlAttributes.h"
 
 #include <cmath>
 
-#include "engine/ProcessorWithProperties.h"
+#include "engine/properties/ProcessorWithProperties.h"
 
 namespace deduvave
 {

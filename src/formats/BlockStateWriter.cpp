@@ -1,4 +1,4 @@
-#include "engine/BlockStateWriter.h"
+#include "formats/BlockStateWriter.h"
 
 namespace deduvave
 {

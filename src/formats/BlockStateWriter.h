@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/XmlTextWriter.h"
+#include "formats/XmlTextWriter.h"
 
 namespace deduvave
 {

@@ -1,4 +1,4 @@
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 
 #include <algorithm>
 #include <cerrno>

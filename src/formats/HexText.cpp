@@ -1,4 +1,4 @@
-#include "engine/HexText.h"
+#include "formats/HexText.h"
 
 namespace deduvave
 {

@@ -1,5 +1,5 @@
-#include "engine/PictureFiles.h"
-#include "engine/FileLimits.h"
+#include "formats/PictureFiles.h"
+#include "formats/FileLimits.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,5 +1,5 @@
-#include "engine/XmlTextWriter.h"
-#include "engine/XmlAttributes.h"
+#include "formats/XmlTextWriter.h"
+#include "formats/XmlAttributes.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/inspector/BooleanPropertyComponent.h"
+#include "inspector/BooleanPropertyComponent.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/inspector/ValueBoundPropertyRow.h"
+#include "inspector/ValueBoundPropertyRow.h"
 
 namespace deduvave
 {

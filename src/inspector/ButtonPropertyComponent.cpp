@@ -1,6 +1,6 @@
-#include "ui/inspector/ButtonPropertyComponent.h"
+#include "inspector/ButtonPropertyComponent.h"
 
-#include "ui/inspector/PropertyRowHeight.h"
+#include "inspector/PropertyRowHeight.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/WithProperties.h"
+#include "engine/properties/WithProperties.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "inspector/ColourButtonPropertyComponent.h"
 
-#include "ui/inspector/PropertyRowHeight.h"
+#include "inspector/PropertyRowHeight.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
-#include "ui/inspector/EditorWithProperties.h"
+#include "inspector/EditorWithProperties.h"
 
-#include "engine/ProcessorWithProperties.h"
-#include "engine/ThreadChecks.h"
+#include "engine/properties/ProcessorWithProperties.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/WithProperties.h"
+#include "engine/properties/WithProperties.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/inspector/EditorWithProperties.h"
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "inspector/EditorWithProperties.h"
+#include "inspector/PropertyComponentsExposer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,11 +1,11 @@
-#include "ui/inspector/NodeInspectorRows.h"
+#include "inspector/NodeInspectorRows.h"
 
-#include "engine/GraphNode.h"
-#include "engine/NodeProperties.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/RefusalsPropertyComponent.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "engine/graph/GraphNode.h"
+#include "engine/properties/NodeProperties.h"
+#include "inspector/NumericalPropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/RefusalsPropertyComponent.h"
+#include "inspector/TextPropertyComponent.h"
 
 namespace deduvave
 {

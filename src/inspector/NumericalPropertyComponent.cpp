@@ -1,4 +1,4 @@
-#include "ui/inspector/NumericalPropertyComponent.h"
+#include "inspector/NumericalPropertyComponent.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/TextPropertyComponent.h"
 
 namespace deduvave
 {

@@ -1,4 +1,4 @@
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "inspector/PropertyComponentsExposer.h"
 
 namespace deduvave
 {

@@ -1,4 +1,4 @@
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 
 namespace deduvave
 {

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
-#include "engine/PropertyComponentsUpdater.h"
+#include "engine/gui_seams/PropertyComponentsUpdater.h"
 
 namespace deduvave
 {

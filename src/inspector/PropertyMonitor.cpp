@@ -1,5 +1,5 @@
-#include "ui/inspector/PropertyMonitor.h"
-#include "engine/ThreadChecks.h"
+#include "inspector/PropertyMonitor.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

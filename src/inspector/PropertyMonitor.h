@@ -4,7 +4,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/PropertyComponentsUpdater.h"
+#include "engine/gui_seams/PropertyComponentsUpdater.h"
 
 namespace deduvave
 {

@@ -1,9 +1,9 @@
-#include "ui/inspector/PropertyRows.h"
+#include "inspector/PropertyRows.h"
 
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ButtonPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
+#include "inspector/BooleanPropertyComponent.h"
+#include "inspector/ButtonPropertyComponent.h"
+#include "inspector/ChoicePropertyComponent.h"
+#include "inspector/NumericalPropertyComponent.h"
 
 namespace deduvave
 {

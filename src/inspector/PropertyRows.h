@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/PropertyComponentsUpdater.h"
-#include "engine/WithProperties.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "engine/gui_seams/PropertyComponentsUpdater.h"
+#include "engine/properties/WithProperties.h"
+#include "inspector/PropertyListBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,5 @@
-#include "ui/inspector/RangeSlider.h"
-#include "engine/ThreadChecks.h"
+#include "inspector/RangeSlider.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

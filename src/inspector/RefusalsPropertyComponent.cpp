@@ -1,6 +1,6 @@
-#include "ui/inspector/RefusalsPropertyComponent.h"
+#include "inspector/RefusalsPropertyComponent.h"
 
-#include "ui/inspector/PropertyRowHeight.h"
+#include "inspector/PropertyRowHeight.h"
 
 namespace deduvave
 {

@@ -1,4 +1,4 @@
-#include "ui/inspector/ShownValue.h"
+#include "inspector/ShownValue.h"
 
 #include <cmath>
 

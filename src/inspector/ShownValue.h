@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/InternalPlugin.h"
-#include "engine/PublishedValue.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/PublishedValue.h"
 
 #include <atomic>
 

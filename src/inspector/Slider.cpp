@@ -1,4 +1,4 @@
-#include "ui/inspector/Slider.h"
+#include "inspector/Slider.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
-#include "ui/inspector/SliderPropertyComponent.h"
+#include "inspector/SliderPropertyComponent.h"
 
-#include "ui/inspector/PropertyRowHeight.h"
+#include "inspector/PropertyRowHeight.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/TextPropertyComponent.h"
 
-#include "ui/inspector/PropertyRowHeight.h"
+#include "inspector/PropertyRowHeight.h"
 
 namespace deduvave
 {

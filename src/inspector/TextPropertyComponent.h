@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/WithProperties.h"
-#include "ui/inspector/PropertyMonitor.h"
+#include "engine/properties/WithProperties.h"
+#include "inspector/PropertyMonitor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/WithProperties.h"
-#include "ui/inspector/PropertyMonitor.h"
-#include "ui/inspector/PropertyRowHeight.h"
+#include "engine/properties/WithProperties.h"
+#include "inspector/PropertyMonitor.h"
+#include "inspector/PropertyRowHeight.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <utility>

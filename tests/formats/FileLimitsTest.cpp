@@ -1,6 +1,6 @@
 // Reading files the user (or a project) names: regular files only, each kind bounded.
 
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

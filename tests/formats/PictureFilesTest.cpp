@@ -2,7 +2,7 @@
 // decoded, so a few bytes stating a huge picture take no memory; a damaged file gives no picture
 // and the program goes on.
 
-#include "engine/PictureFiles.h"
+#include "formats/PictureFiles.h"
 #include "support/PictureHeaders.h"
 #include "support/SpecialFiles.h"
 

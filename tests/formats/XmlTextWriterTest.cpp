@@ -1,4 +1,4 @@
-#include "engine/XmlTextWriter.h"
+#include "formats/XmlTextWriter.h"
 
 #include <gtest/gtest.h>
 #include <limits>

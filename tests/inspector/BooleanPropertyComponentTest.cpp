@@ -1,4 +1,4 @@
-#include "ui/inspector/BooleanPropertyComponent.h"
+#include "inspector/BooleanPropertyComponent.h"
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ui/inspector/ButtonPropertyComponent.h"
+#include "inspector/ButtonPropertyComponent.h"
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>

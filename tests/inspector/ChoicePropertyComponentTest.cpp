@@ -1,4 +1,4 @@
-#include "ui/inspector/ChoicePropertyComponent.h"
+#include "inspector/ChoicePropertyComponent.h"
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "inspector/ColourButtonPropertyComponent.h"
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>

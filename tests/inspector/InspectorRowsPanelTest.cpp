@@ -1,10 +1,10 @@
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ButtonPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
-#include "ui/inspector/SliderPropertyComponent.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/BooleanPropertyComponent.h"
+#include "inspector/ButtonPropertyComponent.h"
+#include "inspector/ChoicePropertyComponent.h"
+#include "inspector/ColourButtonPropertyComponent.h"
+#include "inspector/NumericalPropertyComponent.h"
+#include "inspector/SliderPropertyComponent.h"
+#include "inspector/TextPropertyComponent.h"
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "ui/inspector/InternalPluginEditor.h"
-#include "engine/InternalPlugin.h"
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/InternalPluginEditor.h"
+#include "engine/block/InternalPlugin.h"
+#include "inspector/BooleanPropertyComponent.h"
+#include "inspector/TextPropertyComponent.h"
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>

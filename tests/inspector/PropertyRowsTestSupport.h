@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/ProcessorWithProperties.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "engine/properties/ProcessorWithProperties.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/TextPropertyComponent.h"
 #include "support/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

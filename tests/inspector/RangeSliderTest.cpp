@@ -1,4 +1,4 @@
-#include "ui/inspector/RangeSlider.h"
+#include "inspector/RangeSlider.h"
 #include "support/ProcessorDefaults.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"

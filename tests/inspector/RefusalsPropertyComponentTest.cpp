@@ -1,9 +1,9 @@
 // The row where the user sees what a block or a device node refused, on nodes of a graph that
 // runs: it follows the counts without being asked, and its button starts them from zero.
-#include "ui/inspector/NodeInspectorRows.h"
-#include "ui/inspector/RefusalsPropertyComponent.h"
-#include "engine/MidiIntake.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/NodeInspectorRows.h"
+#include "inspector/RefusalsPropertyComponent.h"
+#include "engine/events/MidiIntake.h"
+#include "inspector/PropertyListBuilder.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
 #include "support/Display.h"

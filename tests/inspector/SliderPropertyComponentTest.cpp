@@ -1,4 +1,4 @@
-#include "ui/inspector/SliderPropertyComponent.h"
+#include "inspector/SliderPropertyComponent.h"
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>

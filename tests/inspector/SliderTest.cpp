@@ -1,4 +1,4 @@
-#include "ui/inspector/Slider.h"
+#include "inspector/Slider.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>

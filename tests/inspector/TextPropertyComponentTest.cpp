@@ -1,4 +1,4 @@
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/TextPropertyComponent.h"
 #include "PropertyRowsTestSupport.h"
 
 #include <gtest/gtest.h>

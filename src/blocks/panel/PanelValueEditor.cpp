@@ -1,7 +1,7 @@
 #include "blocks/panel/PanelValueEditor.h"
 
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/Slider.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/Slider.h"
 
 namespace deduvave
 {

@@ -1,5 +1,5 @@
-#include "engine/BlockInputBuffers.h"
-#include "engine/ThreadChecks.h"
+#include "engine/block/BlockInputBuffers.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <utility>
 

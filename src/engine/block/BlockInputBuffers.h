@@ -2,10 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "engine/EventCapacity.h"
-#include "engine/InputBufferList.h"
-#include "engine/LastValueList.h"
-#include "engine/ValueBuffer.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/InputBufferList.h"
+#include "engine/events/LastValueList.h"
+#include "engine/events/ValueBuffer.h"
 
 namespace deduvave
 {

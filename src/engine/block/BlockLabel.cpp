@@ -1,5 +1,5 @@
-#include "engine/BlockLabel.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/BlockLabel.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave
 {

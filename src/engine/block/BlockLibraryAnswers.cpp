@@ -1,5 +1,5 @@
-#include "engine/BlockLibraryAnswers.h"
-#include "engine/BoundedCache.h"
+#include "engine/block/BlockLibraryAnswers.h"
+#include "formats/BoundedCache.h"
 
 namespace deduvave
 {

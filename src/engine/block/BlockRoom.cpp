@@ -1,7 +1,7 @@
-#include "engine/BlockRoom.h"
+#include "engine/block/BlockRoom.h"
 
-#include "engine/CustomActions.h"
-#include "engine/GraphNode.h"
+#include "engine/block/CustomActions.h"
+#include "engine/graph/GraphNode.h"
 
 #include <cstdint>
 #include <new>

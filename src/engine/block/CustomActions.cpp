@@ -1,6 +1,6 @@
-#include "engine/CustomActions.h"
+#include "engine/block/CustomActions.h"
 
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <functional>
 
-#include "engine/BlockGesture.h"
-#include "engine/InternalPlugin.h"
+#include "engine/gui_seams/BlockGesture.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave
 {
@@ -100,4 +100,4 @@ private:
 
 } // namespace deduvave
 
-#include "engine/GlobalTimer.h"
+#include "engine/block/GlobalTimer.h"

@@ -1,6 +1,6 @@
-#include "engine/GlobalTimer.h"
+#include "engine/block/GlobalTimer.h"
 
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <utility>
 

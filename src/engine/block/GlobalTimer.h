@@ -4,8 +4,8 @@
 #include <atomic>
 #include <vector>
 
-#include "engine/CustomActions.h"
-#include "engine/HandOverPoll.h"
+#include "engine/block/CustomActions.h"
+#include "engine/threads/HandOverPoll.h"
 
 namespace deduvave
 {

@@ -1,12 +1,12 @@
-#include "engine/InternalPlugin.h"
-#include "engine/BlockRoom.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/GraphNode.h"
-#include "engine/PinKindChange.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/block/BlockRoom.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/graph/GraphNode.h"
+#include "engine/graph/PinKindChange.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

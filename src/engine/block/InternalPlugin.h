@@ -8,17 +8,17 @@
 #include <memory>
 #include <new>
 
-#include "engine/BlockInputBuffers.h"
-#include "engine/BlockLibraryAnswers.h"
-#include "engine/BlockStateFormat.h"
-#include "engine/EventCapacity.h"
-#include "engine/GraphRole.h"
-#include "engine/InternalPluginFrame.h"
-#include "engine/InternalPluginPins.h"
-#include "engine/PinTexts.h"
-#include "engine/ProcessorWithProperties.h"
-#include "engine/SignalType.h"
-#include "engine/ValueBuffer.h"
+#include "engine/block/BlockInputBuffers.h"
+#include "engine/block/BlockLibraryAnswers.h"
+#include "formats/BlockStateFormat.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/roles/GraphRole.h"
+#include "engine/block/InternalPluginFrame.h"
+#include "engine/block/InternalPluginPins.h"
+#include "engine/block/PinTexts.h"
+#include "engine/properties/ProcessorWithProperties.h"
+#include "engine/graph/SignalType.h"
+#include "engine/events/ValueBuffer.h"
 
 namespace deduvave
 {
@@ -480,4 +480,4 @@ forcedinline std::uint32_t InternalPluginFrame::runSettling (InternalPlugin& sel
 
 } // namespace deduvave
 
-#include "engine/CustomActions.h"
+#include "engine/block/CustomActions.h"

@@ -1,7 +1,7 @@
-#include "engine/InternalPluginFrame.h"
-#include "engine/InternalPlugin.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/ThreadChecks.h"
+#include "engine/block/InternalPluginFrame.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <cmath>
 

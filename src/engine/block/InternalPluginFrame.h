@@ -5,12 +5,12 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/EventBufferList.h"
-#include "engine/InternalPluginPins.h"
-#include "engine/NodeHotFlags.h"
-#include "engine/SharedInputRoom.h"
-#include "engine/SignalType.h"
-#include "engine/ValueBuffer.h"
+#include "engine/events/EventBufferList.h"
+#include "engine/block/InternalPluginPins.h"
+#include "engine/graph/NodeHotFlags.h"
+#include "engine/graph/SharedInputRoom.h"
+#include "engine/graph/SignalType.h"
+#include "engine/events/ValueBuffer.h"
 
 namespace deduvave
 {

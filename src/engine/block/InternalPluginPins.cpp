@@ -1,5 +1,5 @@
-#include "engine/InternalPluginPins.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPluginPins.h"
+#include "engine/block/InternalPlugin.h"
 
 #include <cstdio>
 #include <limits>

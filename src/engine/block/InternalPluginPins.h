@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/SignalType.h"
+#include "engine/graph/SignalType.h"
 
 namespace deduvave
 {

@@ -1,4 +1,4 @@
-#include "engine/MemoryRoom.h"
+#include "engine/block/MemoryRoom.h"
 
 #include <new>
 #include <sys/mman.h>

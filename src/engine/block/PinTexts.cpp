@@ -1,5 +1,5 @@
-#include "engine/PinTexts.h"
-#include "engine/BoundedCache.h"
+#include "engine/block/PinTexts.h"
+#include "formats/BoundedCache.h"
 
 namespace deduvave
 {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

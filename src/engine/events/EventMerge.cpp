@@ -1,6 +1,6 @@
-#include "engine/EventMerge.h"
+#include "engine/events/EventMerge.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/ValueBuffer.h"
+#include "engine/events/ValueBuffer.h"
 
 namespace deduvave
 {

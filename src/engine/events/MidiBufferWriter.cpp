@@ -1,10 +1,10 @@
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/MidiBufferWriter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/EventCapacity.h"
-#include "engine/EventMerge.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/EventMerge.h"
 
 namespace deduvave
 {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "engine/EventBufferList.h"
-#include "engine/EventCapacity.h"
+#include "engine/events/EventBufferList.h"
+#include "engine/events/EventCapacity.h"
 
 namespace deduvave
 {

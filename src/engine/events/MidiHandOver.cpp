@@ -1,8 +1,8 @@
-#include "engine/MidiHandOver.h"
+#include "engine/events/MidiHandOver.h"
 
 #include <algorithm>
 
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 namespace deduvave
 {

@@ -1,10 +1,10 @@
-#include "engine/MidiIntake.h"
+#include "engine/events/MidiIntake.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/EventCapacity.h"
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/MidiBufferWriter.h"
 
 namespace deduvave
 {

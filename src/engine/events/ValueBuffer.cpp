@@ -1,6 +1,6 @@
-#include "engine/ValueBuffer.h"
+#include "engine/events/ValueBuffer.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 #include <algorithm>
 #include <cmath>

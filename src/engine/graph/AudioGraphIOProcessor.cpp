@@ -1,9 +1,9 @@
-#include "engine/AudioGraphIOProcessor.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
 
-#include "engine/AudioProcessorGraph.h"
-#include "engine/EventMerge.h"
-#include "engine/SignalType.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/events/EventMerge.h"
+#include "engine/graph/SignalType.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -4,9 +4,9 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <atomic>
 
-#include "engine/MidiIntake.h"
-#include "engine/MidiOutputSink.h"
-#include "engine/ValueBuffer.h"
+#include "engine/events/MidiIntake.h"
+#include "engine/graph/MidiOutputSink.h"
+#include "engine/events/ValueBuffer.h"
 
 namespace deduvave
 {

@@ -1,15 +1,15 @@
-#include "engine/AudioProcessorGraph.h"
-#include "engine/BlockRoom.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/block/BlockRoom.h"
 
 #include <algorithm>
 #include <type_traits>
 #include <unordered_set>
 
-#include "engine/GraphWiringNotifier.h"
-#include "engine/InternalPlugin.h"
-#include "engine/PinKindChange.h"
-#include "engine/RenderSequenceBuilder.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/GraphWiringNotifier.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/graph/PinKindChange.h"
+#include "engine/graph/RenderSequenceBuilder.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -10,14 +10,14 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/AudioGraphIOProcessor.h"
-#include "engine/FramePacedTimer.h"
-#include "engine/GraphConnection.h"
-#include "engine/GraphNode.h"
-#include "engine/GraphRenderSequence.h"
-#include "engine/NodeIdIndex.h"
-#include "engine/OfflineNodePools.h"
-#include "engine/PiecePlayHead.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
+#include "engine/gui_seams/FramePacedTimer.h"
+#include "engine/graph/GraphConnection.h"
+#include "engine/graph/GraphNode.h"
+#include "engine/graph/GraphRenderSequence.h"
+#include "engine/graph/NodeIdIndex.h"
+#include "engine/graph/OfflineNodePools.h"
+#include "engine/graph/PiecePlayHead.h"
 
 namespace deduvave
 {

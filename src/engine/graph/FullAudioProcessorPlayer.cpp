@@ -1,7 +1,7 @@
-#include "engine/FullAudioProcessorPlayer.h"
+#include "engine/graph/FullAudioProcessorPlayer.h"
 
-#include "engine/PiecePlayHead.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/PiecePlayHead.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include "engine/SignalType.h"
+#include "engine/graph/SignalType.h"
 
 namespace deduvave
 {

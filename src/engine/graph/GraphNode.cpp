@@ -1,11 +1,11 @@
-#include "engine/GraphNode.h"
+#include "engine/graph/GraphNode.h"
 
-#include "engine/AudioGraphIOProcessor.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/BlockRoom.h"
-#include "engine/InternalPlugin.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/block/BlockRoom.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

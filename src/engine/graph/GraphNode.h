@@ -5,11 +5,11 @@
 #include <atomic>
 #include <vector>
 
-#include "engine/EventCapacity.h"
-#include "engine/GraphConnection.h"
-#include "engine/NodeHotFlags.h"
-#include "engine/ProcessorWithProperties.h"
-#include "engine/RefusalLog.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/graph/GraphConnection.h"
+#include "engine/graph/NodeHotFlags.h"
+#include "engine/properties/ProcessorWithProperties.h"
+#include "engine/events/RefusalLog.h"
 
 namespace deduvave
 {

@@ -1,4 +1,4 @@
-#include "engine/GraphRenderSequence.h"
+#include "engine/graph/GraphRenderSequence.h"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,12 @@
 #include <map>
 #include <type_traits>
 
-#include "engine/AudioGraphIOProcessor.h"
-#include "engine/InternalPlugin.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/PassesDataThrough.h"
-#include "engine/RestsWithoutEvents.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/block/PassesDataThrough.h"
+#include "engine/block/RestsWithoutEvents.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -6,13 +6,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/EventCapacity.h"
-#include "engine/EventMerge.h"
-#include "engine/NodeHotFlags.h"
-#include "engine/PiecePlayHead.h"
-#include "engine/RenderPlan.h"
-#include "engine/SharedInputRoom.h"
-#include "engine/ValueBuffer.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/EventMerge.h"
+#include "engine/graph/NodeHotFlags.h"
+#include "engine/graph/PiecePlayHead.h"
+#include "engine/graph/RenderPlan.h"
+#include "engine/graph/SharedInputRoom.h"
+#include "engine/events/ValueBuffer.h"
 
 namespace deduvave
 {

@@ -1,9 +1,9 @@
-#include "engine/GraphWiringNotifier.h"
+#include "engine/graph/GraphWiringNotifier.h"
 
 #include <unordered_set>
 #include <vector>
 
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave
 {

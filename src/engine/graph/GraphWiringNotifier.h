@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/GraphNode.h"
+#include "engine/graph/GraphNode.h"
 
 namespace deduvave
 {

@@ -1,5 +1,5 @@
-#include "engine/OfflineNodePools.h"
-#include "engine/NodeProperties.h"
+#include "engine/graph/OfflineNodePools.h"
+#include "engine/properties/NodeProperties.h"
 
 namespace deduvave
 {

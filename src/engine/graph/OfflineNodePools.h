@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "engine/GraphNode.h"
+#include "engine/graph/GraphNode.h"
 
 namespace deduvave
 {

@@ -1,4 +1,4 @@
-#include "engine/PiecePlayHead.h"
+#include "engine/graph/PiecePlayHead.h"
 
 #include <cmath>
 

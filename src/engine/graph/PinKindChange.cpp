@@ -1,8 +1,8 @@
-#include "engine/PinKindChange.h"
+#include "engine/graph/PinKindChange.h"
 
-#include "engine/InternalPlugin.h"
-#include "engine/TeleportLinks.h"
-#include "engine/ThreadChecks.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/roles/TeleportLinks.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <map>
 #include <utility>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/GraphNode.h"
+#include "engine/graph/GraphNode.h"
 
 namespace deduvave
 {

@@ -1,10 +1,10 @@
-#include "engine/RenderSequenceBuilder.h"
+#include "engine/graph/RenderSequenceBuilder.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "engine/AudioGraphIOProcessor.h"
-#include "engine/InternalPlugin.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave
 {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/RenderPlan.h"
+#include "engine/graph/RenderPlan.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
-#include "engine/SharedInputRoom.h"
+#include "engine/graph/SharedInputRoom.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <cstdint>
 
-#include "engine/ValueBuffer.h"
+#include "engine/events/ValueBuffer.h"
 
 namespace deduvave
 {

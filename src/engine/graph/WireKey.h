@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/GraphConnection.h"
+#include "engine/graph/GraphConnection.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
-#include "engine/FramePacedTimer.h"
+#include "engine/gui_seams/FramePacedTimer.h"
 
-#include "engine/HandOverPoll.h"
+#include "engine/threads/HandOverPoll.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/PropertyComponentsUpdater.h"
+#include "engine/gui_seams/PropertyComponentsUpdater.h"
 
 namespace deduvave
 {

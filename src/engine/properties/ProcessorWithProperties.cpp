@@ -1,7 +1,7 @@
-#include "engine/ProcessorWithProperties.h"
+#include "engine/properties/ProcessorWithProperties.h"
 
-#include "engine/HandOverPoll.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/HandOverPoll.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <algorithm>
 #include <array>

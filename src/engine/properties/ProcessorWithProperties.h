@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/PropertyComponentsUpdater.h"
-#include "engine/PropertyTable.h"
-#include "engine/WithProperties.h"
+#include "engine/gui_seams/PropertyComponentsUpdater.h"
+#include "engine/properties/PropertyTable.h"
+#include "engine/properties/WithProperties.h"
 
 namespace deduvave
 {

@@ -1,4 +1,4 @@
-#include "engine/PropertyTable.h"
+#include "engine/properties/PropertyTable.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "engine/Str2Int.h"
+#include "engine/properties/Str2Int.h"
 
 #include <cstring>
 

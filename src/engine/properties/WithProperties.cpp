@@ -1,6 +1,6 @@
-#include "engine/WithProperties.h"
+#include "engine/properties/WithProperties.h"
 
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

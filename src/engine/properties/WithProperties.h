@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <map>
 
-#include "engine/Str2Int.h"
+#include "engine/properties/Str2Int.h"
 
 namespace deduvave
 {

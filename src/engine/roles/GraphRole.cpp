@@ -1,7 +1,7 @@
-#include "engine/GraphRole.h"
+#include "engine/roles/GraphRole.h"
 
-#include "engine/GraphNode.h"
-#include "engine/InternalPlugin.h"
+#include "engine/graph/GraphNode.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SignalType.h"
+#include "engine/graph/SignalType.h"
 
 namespace deduvave
 {

@@ -1,10 +1,10 @@
-#include "engine/MacroPins.h"
+#include "engine/roles/MacroPins.h"
 
-#include "engine/GraphRole.h"
-#include "engine/InternalPlugin.h"
-#include "engine/MacroPinTarget.h"
-#include "engine/NodeProperties.h"
-#include "engine/ThreadChecks.h"
+#include "engine/roles/GraphRole.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/roles/MacroPinTarget.h"
+#include "engine/properties/NodeProperties.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <algorithm>
 

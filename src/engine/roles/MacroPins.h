@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/AudioProcessorGraph.h"
-#include "engine/GraphRole.h"
-#include "engine/SignalType.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/roles/GraphRole.h"
+#include "engine/graph/SignalType.h"
 
 #include <optional>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "engine/TeleportLinks.h"
+#include "engine/roles/TeleportLinks.h"
 
-#include "engine/GraphRole.h"
-#include "engine/ThreadChecks.h"
-#include "engine/NodeProperties.h"
-#include "engine/WireKey.h"
+#include "engine/roles/GraphRole.h"
+#include "engine/threads/ThreadChecks.h"
+#include "engine/properties/NodeProperties.h"
+#include "engine/graph/WireKey.h"
 
 #include <algorithm>
 #include <map>

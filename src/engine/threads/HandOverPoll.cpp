@@ -1,4 +1,4 @@
-#include "engine/HandOverPoll.h"
+#include "engine/threads/HandOverPoll.h"
 
 #include <array>
 

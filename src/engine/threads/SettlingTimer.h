@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FramePacedTimer.h"
+#include "engine/gui_seams/FramePacedTimer.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
-#include "engine/FramePacedTimer.h"
+#include "engine/gui_seams/FramePacedTimer.h"
 
 #include <array>
 #include <atomic>

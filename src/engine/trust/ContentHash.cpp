@@ -1,4 +1,4 @@
-#include "engine/ContentHash.h"
+#include "engine/trust/ContentHash.h"
 
 #include <openssl/evp.h>
 

@@ -1,6 +1,6 @@
-#include "engine/ScriptHold.h"
+#include "engine/trust/ScriptHold.h"
 
-#include "engine/ContentHash.h"
+#include "engine/trust/ContentHash.h"
 
 #include <algorithm>
 #include <map>

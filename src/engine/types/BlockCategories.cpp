@@ -1,4 +1,4 @@
-#include "engine/BlockCategories.h"
+#include "engine/types/BlockCategories.h"
 
 namespace deduvave
 {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/GraphRole.h"
+#include "engine/roles/GraphRole.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/BlockTypeRegistry.h"
-#include "engine/InternalPlugin.h"
+#include "engine/types/BlockTypeRegistry.h"
+#include "engine/block/InternalPlugin.h"
 
 #include <type_traits>
 #include <typeinfo>

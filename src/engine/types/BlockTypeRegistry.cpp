@@ -1,6 +1,6 @@
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 
 #include <algorithm>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/GraphRole.h"
+#include "engine/roles/GraphRole.h"
 
 namespace deduvave
 {

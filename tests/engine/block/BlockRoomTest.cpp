@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "support/GraphTestProcessors.h"
-#include "engine/BlockRoom.h"
-#include "engine/CustomActions.h"
-#include "engine/GraphNode.h"
+#include "engine/block/BlockRoom.h"
+#include "engine/block/CustomActions.h"
+#include "engine/graph/GraphNode.h"
 
 using namespace deduvave;
 using namespace deduvave::test;

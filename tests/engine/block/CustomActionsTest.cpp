@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/HandOverPoll.h"
-#include "engine/InternalPlugin.h"
+#include "engine/threads/HandOverPoll.h"
+#include "engine/block/InternalPlugin.h"
 #include "support/MessagePump.h"
 #include "support/TestBlock.h"
 

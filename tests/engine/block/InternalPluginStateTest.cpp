@@ -4,8 +4,8 @@
 
 #include "catalogue/InternalPluginFormat.h"
 #include "document/DocumentFixture.h"
-#include "engine/BlockStateWriter.h"
-#include "engine/InternalPlugin.h"
+#include "formats/BlockStateWriter.h"
+#include "engine/block/InternalPlugin.h"
 #include "support/MessagePump.h"
 #include "support/TestBlock.h"
 

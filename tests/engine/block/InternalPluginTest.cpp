@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "support/TestBlock.h"

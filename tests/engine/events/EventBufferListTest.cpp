@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/InternalPluginFrame.h"
+#include "engine/block/InternalPluginFrame.h"
 
 #include <vector>
 

@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
-#include "engine/EventCapacity.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/MidiHandOver.h"
-#include "engine/RefusalLog.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/events/MidiHandOver.h"
+#include "engine/events/RefusalLog.h"
 #include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
 

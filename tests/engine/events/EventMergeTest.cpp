@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/EventCapacity.h"
-#include "engine/EventMerge.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/EventMerge.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/InputBufferList.h"
-#include "engine/InternalPlugin.h"
+#include "engine/events/InputBufferList.h"
+#include "engine/block/InternalPlugin.h"
 
 using namespace deduvave;
 

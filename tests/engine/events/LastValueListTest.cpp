@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/LastValueList.h"
+#include "engine/events/LastValueList.h"
 
 namespace deduvave::test
 {

@@ -1,4 +1,4 @@
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/MidiBufferWriter.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/MidiIntake.h"
+#include "engine/events/MidiIntake.h"
 #include "support/AllocationCounter.h"
 
 using namespace deduvave;

@@ -3,7 +3,7 @@
 // the log and the room sizing read go on untouched.
 #include <gtest/gtest.h>
 
-#include "engine/MidiIntake.h"
+#include "engine/events/MidiIntake.h"
 #include "support/GraphHarness.h"
 
 using namespace deduvave;

@@ -1,4 +1,4 @@
-#include "engine/RefusalLog.h"
+#include "engine/events/RefusalLog.h"
 
 #include <gtest/gtest.h>
 

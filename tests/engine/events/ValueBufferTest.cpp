@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/ValueBuffer.h"
+#include "engine/events/ValueBuffer.h"
 
 using deduvave::ValueBuffer;
 

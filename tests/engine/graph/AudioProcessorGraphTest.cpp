@@ -6,8 +6,8 @@
 
 #include "support/GraphHarness.h"
 #include "support/MessagePump.h"
-#include "engine/PinKindChange.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/PinKindChange.h"
+#include "engine/threads/ThreadChecks.h"
 
 using namespace deduvave;
 using namespace deduvave::test;

@@ -5,7 +5,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 using namespace deduvave;
 using namespace deduvave::test;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/EventCapacity.h"
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/MidiBufferWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
 #include "support/InputRoom.h"

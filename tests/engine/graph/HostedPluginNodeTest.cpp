@@ -2,12 +2,12 @@
 
 #include <thread>
 
-#include "engine/RenderSequenceBuilder.h"
+#include "engine/graph/RenderSequenceBuilder.h"
 #include "support/GraphHarness.h"
 #include "support/MessagePump.h"
-#include "ui/inspector/NodeInspectorRows.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/PropertyMonitor.h"
+#include "inspector/NodeInspectorRows.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/PropertyMonitor.h"
 
 using namespace deduvave;
 using namespace deduvave::test;

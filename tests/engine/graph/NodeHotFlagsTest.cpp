@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/NodeHotFlags.h"
+#include "engine/graph/NodeHotFlags.h"
 
 using namespace deduvave;
 

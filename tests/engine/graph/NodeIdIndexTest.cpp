@@ -1,4 +1,4 @@
-#include "engine/NodeIdIndex.h"
+#include "engine/graph/NodeIdIndex.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -3,9 +3,9 @@
 #include <functional>
 #include <map>
 
-#include "engine/PassesDataThrough.h"
-#include "engine/RenderSequenceBuilder.h"
-#include "engine/RestsWithoutEvents.h"
+#include "engine/block/PassesDataThrough.h"
+#include "engine/graph/RenderSequenceBuilder.h"
+#include "engine/block/RestsWithoutEvents.h"
 #include "support/GraphHarness.h"
 #include "support/TestBlock.h"
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "engine/EventCapacity.h"
-#include "engine/SharedInputRoom.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/graph/SharedInputRoom.h"
+#include "engine/threads/ThreadChecks.h"
 #include "support/AllocationCounter.h"
 #include "support/GraphHarness.h"
 #include "support/GraphTestProcessors.h"

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/HandOverFrameDriver.h"
-#include "engine/FramePacedTimer.h"
-#include "engine/HandOverPoll.h"
+#include "engine/gui_seams/FramePacedTimer.h"
+#include "engine/threads/HandOverPoll.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "ui/inspector/EditorWithProperties.h"
-#include "engine/ProcessorWithProperties.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/PropertyMonitor.h"
+#include "inspector/EditorWithProperties.h"
+#include "engine/properties/ProcessorWithProperties.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/PropertyMonitor.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 

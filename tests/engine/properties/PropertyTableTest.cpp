@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/PropertyTable.h"
+#include "engine/properties/PropertyTable.h"
 
 using namespace deduvave;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Str2Int.h"
+#include "engine/properties/Str2Int.h"
 
 using deduvave::str2int;
 

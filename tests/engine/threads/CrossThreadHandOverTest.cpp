@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/PendingCount.h"
-#include "engine/PublishedValue.h"
-#include "engine/RequestedValue.h"
-#include "engine/SpscQueue.h"
+#include "engine/threads/PendingCount.h"
+#include "engine/threads/PublishedValue.h"
+#include "engine/threads/RequestedValue.h"
+#include "engine/threads/SpscQueue.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/HandOverFrameDriver.h"
-#include "engine/HandOverPoll.h"
+#include "engine/threads/HandOverPoll.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
 

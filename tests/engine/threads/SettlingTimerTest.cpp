@@ -1,4 +1,4 @@
-#include "engine/SettlingTimer.h"
+#include "engine/threads/SettlingTimer.h"
 
 #include <gtest/gtest.h>
 #include <vector>

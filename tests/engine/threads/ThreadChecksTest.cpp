@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "engine/InternalPlugin.h"
-#include "engine/ThreadChecks.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/ThreadChecks.h"
 #include "support/GraphHarness.h"
 #include "support/TestBlock.h"
 #include "support/ThreadCheckFailures.h"

@@ -1,7 +1,7 @@
 // A file's hash taken piece by piece, as an open reads it and a save writes it, is the SHA-256 of
 // all of it: whatever the lengths, and wherever the pieces are cut.
 
-#include "engine/ContentHash.h"
+#include "engine/trust/ContentHash.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // here, or read from a file trusted as it was read; it is known by its own hash, kept in the
 // settings, and forgetting texts (there is a limit) can only hold more, never let one run.
 
-#include "engine/ScriptHold.h"
+#include "engine/trust/ScriptHold.h"
 
 #include <gtest/gtest.h>
 

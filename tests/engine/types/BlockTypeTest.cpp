@@ -6,8 +6,8 @@
 #include "blocks/value/PinChangingBlock.h"
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/BlockFamilies.h"
-#include "engine/BlockTypeRegistry.h"
-#include "engine/InternalPlugin.h"
+#include "engine/types/BlockTypeRegistry.h"
+#include "engine/block/InternalPlugin.h"
 #include "support/GraphHarness.h"
 
 namespace deduvave
