@@ -5,7 +5,7 @@
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "document/GraphHolderDocument.h"
-#include "engine/roles/MacroPins.h"
+#include "engine/graph/MacroPins.h"
 #include "engine/properties/NodeProperties.h"
 
 #include <functional>

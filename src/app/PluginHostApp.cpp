@@ -5,7 +5,7 @@
 #include "app/StartupDefaults.h"
 #include "catalogue/BlockFamilies.h"
 #include "engine/threads/HandOverPoll.h"
-#include "engine/threads/SettlingTimer.h"
+#include "engine/gui_seams/SettlingTimer.h"
 #include "engine/threads/ThreadChecks.h"
 #include "look/ColourTheme.h"
 #include "look/CustomLookAndFeel.h"

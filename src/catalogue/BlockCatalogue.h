@@ -8,7 +8,7 @@
 namespace deduvave
 {
 
-/** A type of the catalogue: what its class states of itself (engine/BlockType.h). */
+/** A type of the catalogue: what its class states of itself (engine/types/BlockType.h). */
 using BlockCatalogueRow = BlockTypeInfo;
 
 /** The catalogue of internal block types: the rows that the block browser, the Blocks menu

@@ -2,7 +2,7 @@
 #include "document/LoadProblems.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/block/BlockLabel.h"
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "engine/properties/NodeProperties.h"
 
 #include <algorithm>

@@ -11,10 +11,10 @@
 #include "engine/types/BlockCategories.h"
 #include "engine/block/BlockLabel.h"
 #include "formats/BlockStateFormat.h"
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "engine/block/InternalPlugin.h"
 #include "engine/block/MemoryRoom.h"
-#include "engine/roles/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 #include "engine/properties/NodeProperties.h"
 #include "engine/threads/ThreadChecks.h"
 

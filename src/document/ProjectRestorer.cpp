@@ -6,7 +6,7 @@
 #include "document/ProjectReader.h"
 #include "document/ProjectXmlValues.h"
 #include "engine/properties/NodeProperties.h"
-#include "engine/roles/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 #include "engine/threads/ThreadChecks.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "document/ProjectXmlValues.h"
 #include "engine/block/BlockRoom.h"
 #include "formats/BlockStateWriter.h"
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "engine/block/InternalPlugin.h"
 #include "formats/XmlTextWriter.h"
 #include "engine/properties/NodeProperties.h"

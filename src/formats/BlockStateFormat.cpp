@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include "engine/properties/ProcessorWithProperties.h"
-
 namespace deduvave
 {
 
@@ -48,7 +46,7 @@ juce::String BlockStateFormat::makeTag (const juce::String& blockName)
     return tag;
 }
 
-void BlockStateFormat::write (juce::AudioProcessor& processor, ProcessorWithProperties& properties, juce::XmlElement& element)
+void BlockStateFormat::write (juce::AudioProcessor& processor, PropertyHolder& properties, juce::XmlElement& element)
 {
     for (auto* parameter : processor.getParameters())
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
@@ -56,7 +54,10 @@ void BlockStateFormat::write (juce::AudioProcessor& processor, ProcessorWithProp
                 element.setAttribute (id, (double) parameter->getValue());
 
     auto* propertiesElement = element.createNewChildElement ("PROPERTIES");
-    for (auto& property : properties.getProperties())
+    std::vector<juce::NamedValueSet::NamedValue> all;
+    properties.copyProperties (all);
+
+    for (auto& property : all)
     {
         const auto propertyName = property.name.toString();
 
@@ -110,7 +111,7 @@ std::unique_ptr<juce::XmlElement> BlockStateFormat::parseTagged (const void* dat
     return element;
 }
 
-void BlockStateFormat::writeBlob (juce::AudioProcessor& processor, ProcessorWithProperties& properties, juce::StringRef tag,
+void BlockStateFormat::writeBlob (juce::AudioProcessor& processor, PropertyHolder& properties, juce::StringRef tag,
                                   const std::function<void (const AttributeAdder&)>& addOwnAttributes, juce::MemoryBlock& destination)
 {
     // The bytes copyXmlToBinary gives for the element write() and the block type's attributes
@@ -151,7 +152,7 @@ void BlockStateFormat::writeBlob (juce::AudioProcessor& processor, ProcessorWith
     state.copyTo (destination);
 }
 
-void BlockStateFormat::read (juce::AudioProcessor& processor, ProcessorWithProperties& properties, const juce::XmlElement& element)
+void BlockStateFormat::read (juce::AudioProcessor& processor, PropertyHolder& properties, const juce::XmlElement& element)
 {
     for (auto* parameter : processor.getParameters())
     {
@@ -183,7 +184,7 @@ void BlockStateFormat::read (juce::AudioProcessor& processor, ProcessorWithPrope
     }
 }
 
-bool BlockStateFormat::keepFinite (ProcessorWithProperties& properties, const juce::String& name, const juce::var& value,
+bool BlockStateFormat::keepFinite (PropertyHolder& properties, const juce::String& name, const juce::var& value,
                                    const juce::var& fallback)
 {
     if (std::isfinite ((double) value))

@@ -3,11 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace deduvave
 {
-
-class ProcessorWithProperties;
 
 /** The saved state of a block: one XML element in the library's binary XML wrapping, tagged
     after the block's name, holding the parameters with IDs as attributes (normalised values)
@@ -18,13 +17,26 @@ class ProcessorWithProperties;
 class BlockStateFormat
 {
 public:
+    /** What the format needs of a block's properties: a copy of them all to write, and a set
+        (notifying, when asked) of each one read. The engine's property store is one. */
+    class PropertyHolder
+    {
+    public:
+        virtual ~PropertyHolder() = default;
+
+        /** Every property in insertion order, into a list the caller keeps (what it held goes). */
+        virtual void copyProperties (std::vector<juce::NamedValueSet::NamedValue>& into) = 0;
+
+        virtual void setProperty (const juce::String& name, const juce::var& value, bool notify) = 0;
+    };
+
     /** "PLUGINSETTINGS" + the block name without " -><()\\/"; any character XML does not
         allow in a tag becomes '_'. Made once per name (asked for every block each open and save). */
     static juce::String tagFor (const juce::String& blockName);
 
     /** Adds the parameter attributes and the "PROPERTIES" child to an element the caller made
         (block types whose state holds elements of their own). */
-    static void write (juce::AudioProcessor& processor, ProcessorWithProperties& properties, juce::XmlElement& element);
+    static void write (juce::AudioProcessor& processor, PropertyHolder& properties, juce::XmlElement& element);
 
     /** Takes one attribute a block type adds to its state element. */
     using AttributeAdder = std::function<void (juce::StringRef name, const juce::String& value)>;
@@ -33,7 +45,7 @@ public:
         with the parameter attributes, then the attributes `addOwnAttributes` hands to the adder
         it gets, then the "PROPERTIES" child, written as text without building the element (a
         save of many blocks makes no element per block). */
-    static void writeBlob (juce::AudioProcessor& processor, ProcessorWithProperties& properties, juce::StringRef tag,
+    static void writeBlob (juce::AudioProcessor& processor, PropertyHolder& properties, juce::StringRef tag,
                            const std::function<void (const AttributeAdder&)>& addOwnAttributes, juce::MemoryBlock& destination);
 
     /** Parses a blob written by copyXmlToBinary(); null when it is cut off, damaged or not
@@ -46,14 +58,14 @@ public:
 
     /** Restores parameters (each one is set and notified, kept when the element lacks it) and
         properties (notifying) from an element of the right tag. */
-    static void read (juce::AudioProcessor& processor, ProcessorWithProperties& properties, const juce::XmlElement& element);
+    static void read (juce::AudioProcessor& processor, PropertyHolder& properties, const juce::XmlElement& element);
 
     /** For a block's onPropertySet(): whether the number a property was set to is finite. When
         it is not (NaN or infinite, as a damaged or hostile file can say, and as nothing a block
         sends into the graph may be), the property is set back to `fallback` (notifying, so the
         block then takes that), the refusal is noted (see Refusals) and false is returned: the
         caller ignores the value. */
-    static bool keepFinite (ProcessorWithProperties& properties, const juce::String& name, const juce::var& value,
+    static bool keepFinite (PropertyHolder& properties, const juce::String& name, const juce::var& value,
                             const juce::var& fallback);
 
     /** A count or bound read as a number: its integer part, within +-2e9; NaN (which converted

@@ -5,7 +5,7 @@
 #include "devices/SimpleDeviceManagerInputLevelMeter.h"
 #include "engine/gui_seams/FramePacedTimer.h"
 #include "engine/threads/HandOverPoll.h"
-#include "engine/threads/SettlingTimer.h"
+#include "engine/gui_seams/SettlingTimer.h"
 #include "ui/workspace/TooltipOnDemand.h"
 #include "MainWindowRig.h"
 

@@ -10,7 +10,7 @@
 #include "document/GraphTestHelpers.h"
 #include "document/ProjectFile.h"
 #include "formats/FileLimits.h"
-#include "engine/roles/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 #include "support/AllocationCounter.h"
 #include "support/SpecialFiles.h"
 #include "ui/structure/MacroFile.h"

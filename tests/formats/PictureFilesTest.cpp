@@ -19,10 +19,10 @@ using namespace deduvave::test;
 
 namespace
 {
-struct Folder
+struct PictureFolder
 {
-    Folder()  { folder.createDirectory(); }
-    ~Folder() { folder.deleteRecursively(); }
+    PictureFolder()  { folder.createDirectory(); }
+    ~PictureFolder() { folder.deleteRecursively(); }
     juce::File file (const char* name) const { return folder.getChildFile (name); }
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("deduvave-pictures-" + juce::Uuid().toString());
 };
@@ -207,7 +207,7 @@ juce::File writePicture (const juce::File& file, juce::ImageFileFormat&& format)
 
 TEST (PictureFiles, APictureStatingMorePixelsThanThe32MillionIsRefusedBeforeItIsDecoded)
 {
-    Folder f;
+    PictureFolder f;
     // The GIF of one white pixel, as written by hand.
     const juce::uint8 onePixelGif[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0,
                                         0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b };
@@ -252,7 +252,7 @@ TEST (PictureFiles, APictureStatingMorePixelsThanThe32MillionIsRefusedBeforeItIs
 // ended the program at the first error it met in a PNG.
 TEST (PictureFiles, WhatIsNoPictureOrNoRegularFileGivesNoPicture)
 {
-    Folder f;
+    PictureFolder f;
     struct Case { const char* name; juce::File file; juce::String says; };
     const Case cases[] = {
         { "text", write (f.file ("text.png"), juce::MemoryBlock ("not a picture", 13)), {} },
@@ -281,7 +281,7 @@ TEST (PictureFiles, WhatIsNoPictureOrNoRegularFileGivesNoPicture)
 // are read as every encoder writes them.
 TEST (PictureFiles, AGifGivesTheColoursItsCodesSay)
 {
-    Folder f;
+    PictureFolder f;
     juce::Random random (5);
     struct Case { const char* name; GifWriter gif; };
     std::vector<Case> cases;
@@ -342,7 +342,7 @@ TEST (PictureFiles, AGifGivesTheColoursItsCodesSay)
 // on several of these.
 TEST (PictureFiles, DamagedGifAndJpegFilesGiveNoPictureOrAWholeOne)
 {
-    Folder f;
+    PictureFolder f;
     juce::Random random (7);
     const auto gif = GifWriter::random (random, 20, 10, 8).file();     // screen at 6, image at 781, codes from 791
     const auto jpeg = [&]
@@ -493,7 +493,7 @@ juce::MemoryBlock progressiveJpeg (int passesPerBand, juce::Colour colour)
 // and the file gives no picture; a file of fewer scans decodes whole.
 TEST (PictureFiles, AProgressiveJpegOfMoreThan500ScansGivesNoPictureAndOneOfFewerDecodes)
 {
-    Folder f;
+    PictureFolder f;
     const auto colour = juce::Colour (200, 60, 30);
     struct Case { int passesPerBand, scans; bool picture; };
     const Case cases[] {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/types/BlockType.h"
-#include "engine/roles/MacroPinTarget.h"
+#include "engine/graph/MacroPinTarget.h"
 
 namespace deduvave
 {

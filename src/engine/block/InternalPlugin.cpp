@@ -75,7 +75,6 @@ InternalPlugin::~InternalPlugin()
 
 //==============================================================================
 bool InternalPlugin::isUniversal (int, bool)                         { return false; }
-void InternalPlugin::mainHostWindowHandleStateChanged (void*)        {}
 void InternalPlugin::onLoad()                                         {}
 bool InternalPlugin::isCompactViewDefault()                           { return false; }
 bool InternalPlugin::refreshActive()                                  { return false; }

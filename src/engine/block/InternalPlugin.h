@@ -10,9 +10,10 @@
 
 #include "engine/block/BlockInputBuffers.h"
 #include "engine/block/BlockLibraryAnswers.h"
+#include "engine/gui_seams/MainWindowHandle.h"
 #include "formats/BlockStateFormat.h"
 #include "engine/events/EventCapacity.h"
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "engine/block/InternalPluginFrame.h"
 #include "engine/block/InternalPluginPins.h"
 #include "engine/block/PinTexts.h"
@@ -44,7 +45,8 @@ class GraphNode;
 */
 class InternalPlugin : public BlockLibraryAnswers,
                        public ProcessorWithProperties,
-                       public BlockInputBuffers
+                       public BlockInputBuffers,
+                       public MainWindowHandle
 {
 public:
     class CustomActions;
@@ -302,10 +304,6 @@ public:
     /** The factory hands over the settings object (not owned). */
     void setContext (juce::ApplicationProperties* settings) noexcept  { appProperties = settings; }
     juce::ApplicationProperties* getAppProperties() const noexcept  { return appProperties; }
-
-    /** The canvas tells the block the main window, as the handle scripts hand back to the
-        application's calls (never read through here); null at quit. */
-    virtual void mainHostWindowHandleStateChanged (void* mainWindow);
 
     /** After a whole-graph preset has been loaded and the graph rebuilt. */
     virtual void onLoad();

@@ -1,7 +1,7 @@
 #include "engine/graph/PinKindChange.h"
 
 #include "engine/block/InternalPlugin.h"
-#include "engine/roles/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 #include "engine/threads/ThreadChecks.h"
 
 #include <map>

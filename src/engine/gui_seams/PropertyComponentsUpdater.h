@@ -8,7 +8,7 @@ namespace deduvave
 
 /** Keeps the inspector row shown for each property name, so that a change of a property
     refreshes its row. The engine draws no row: it sees each through `Row`, which the
-    inspector's rows implement (ui/inspector/PropertyMonitor). Message thread. */
+    inspector's rows implement (inspector/PropertyMonitor). Message thread. */
 class PropertyComponentsUpdater : public juce::ChangeListener
 {
 public:

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "formats/BlockStateFormat.h"
 #include "engine/gui_seams/PropertyComponentsUpdater.h"
 #include "engine/properties/PropertyTable.h"
 #include "engine/properties/WithProperties.h"
@@ -37,7 +38,8 @@ namespace deduvave
     - Destroy on the message thread, once no other thread can still set properties.
 */
 class ProcessorWithProperties : public WithProperties,
-                                public PropertyComponentsUpdater
+                                public PropertyComponentsUpdater,
+                                public BlockStateFormat::PropertyHolder
 {
 public:
     ProcessorWithProperties();
@@ -52,7 +54,7 @@ public:
 
     /** The same copy into a list the caller keeps from call to call (what it held goes): it
         allocates only while the list grows, never under the lock. Not the audio thread. */
-    void copyProperties (std::vector<juce::NamedValueSet::NamedValue>& into);
+    void copyProperties (std::vector<juce::NamedValueSet::NamedValue>& into) override;
 
     /** Stores the value under the name, replacing any earlier one. Any thread. */
     void internalSetProperty (const juce::String& name, const juce::var& value);

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 
 namespace deduvave
 {
@@ -13,7 +13,7 @@ namespace deduvave
 class InternalPlugin;
 
 /** Everything the program knows of a block type, stated by the type's own class (see
-    engine/BlockType.h) and gathered when the type registers: the catalogue, the help and the
+    engine/types/BlockType.h) and gathered when the type registers: the catalogue, the help and the
     block list are made from these, so a type is named in its class and nowhere else. */
 struct BlockTypeInfo
 {
@@ -50,7 +50,7 @@ public:
         refusal is logged and kept (getRefusals) in every build; a debug build also asserts. */
     void add (const BlockTypeInfo& info);
 
-    /** Registers a block class from what it states of itself (engine/BlockType.h); its
+    /** Registers a block class from what it states of itself (engine/types/BlockType.h); its
         constructor takes no argument. */
     template <typename Block>
     void add()

@@ -1,10 +1,10 @@
 #include "ui/structure/BlockPins.h"
 
 #include "engine/graph/AudioGraphIOProcessor.h"
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "engine/block/InternalPlugin.h"
-#include "engine/roles/MacroPinTarget.h"
-#include "engine/roles/MacroPins.h"
+#include "engine/graph/MacroPinTarget.h"
+#include "engine/graph/MacroPins.h"
 #include "engine/graph/PinKindChange.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"

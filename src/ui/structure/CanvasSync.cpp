@@ -2,10 +2,10 @@
 #include "ui/structure/CanvasSync.h"
 
 #include "devices/DeviceManager.h"
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "engine/properties/NodeProperties.h"
 #include "engine/graph/PinKindChange.h"
-#include "engine/roles/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"

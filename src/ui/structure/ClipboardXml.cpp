@@ -1,8 +1,8 @@
 #include "ui/structure/ClipboardXml.h"
 #include "document/ProjectXmlHelpers.h"
-#include "engine/roles/GraphRole.h"
-#include "engine/roles/MacroPins.h"
-#include "engine/roles/TeleportLinks.h"
+#include "engine/block/GraphRole.h"
+#include "engine/graph/MacroPins.h"
+#include "engine/graph/TeleportLinks.h"
 #include "engine/properties/NodeProperties.h"
 #include "engine/types/BlockCategories.h"
 

@@ -1,9 +1,9 @@
 #include "ui/structure/MacroEdits.h"
 #include "ui/structure/ClipboardXml.h"
-#include "engine/roles/MacroPins.h"
+#include "engine/graph/MacroPins.h"
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/BlockRoles.h"
-#include "engine/roles/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 #include "engine/properties/NodeProperties.h"
 
 #include <unordered_set>

@@ -5,7 +5,7 @@
 
 #include "document/PluginGUIType.h"
 #include "engine/graph/AudioProcessorGraph.h"
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "inspector/PropertyComponentsExposer.h"
 #include "ui/structure/BlockEditorOpener.h"
 #include "ui/structure/BlockMenu.h"

@@ -3,7 +3,7 @@
 #include "devices/DeviceManager.h"
 #include "engine/block/InternalPlugin.h"
 #include "ui/structure/CanvasImageCache.h"
-#include "engine/roles/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 #include "ui/structure/CanvasCommands.h"
 #include "ui/structure/CanvasSync.h"
 #include "ui/structure/CanvasViewport.h"

@@ -3,7 +3,7 @@
 #include "blocks/macro/Macro.h"
 #include "blocks/midi/MIDIPatchbay.h"
 #include "blocks/midi/MidiSwitch.h"
-#include "engine/roles/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 #include "engine/threads/ThreadChecks.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"

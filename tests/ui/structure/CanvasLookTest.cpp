@@ -1,7 +1,7 @@
 #include "ui/structure/CanvasRig.h"
 #include "ui/structure/CanvasImageCache.h"
 #include "look/ColourContrast.h"
-#include "engine/roles/MacroPins.h"
+#include "engine/graph/MacroPins.h"
 #include "engine/properties/NodeProperties.h"
 #include "ui/structure/EditsFixture.h"
 

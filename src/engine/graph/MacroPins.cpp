@@ -1,8 +1,8 @@
-#include "engine/roles/MacroPins.h"
+#include "engine/graph/MacroPins.h"
 
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "engine/block/InternalPlugin.h"
-#include "engine/roles/MacroPinTarget.h"
+#include "engine/graph/MacroPinTarget.h"
 #include "engine/properties/NodeProperties.h"
 #include "engine/threads/ThreadChecks.h"
 

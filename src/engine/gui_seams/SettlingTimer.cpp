@@ -1,4 +1,4 @@
-#include "engine/threads/SettlingTimer.h"
+#include "engine/gui_seams/SettlingTimer.h"
 
 #include <vector>
 #include <algorithm>

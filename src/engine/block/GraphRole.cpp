@@ -1,4 +1,4 @@
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 
 #include "engine/graph/GraphNode.h"
 #include "engine/block/InternalPlugin.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/graph/AudioProcessorGraph.h"
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "engine/graph/SignalType.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
-#include "engine/roles/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 
-#include "engine/roles/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "engine/threads/ThreadChecks.h"
 #include "engine/properties/NodeProperties.h"
 #include "engine/graph/WireKey.h"
