@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 namespace deduvave
 {
@@ -14,7 +15,7 @@ class TripleBuffer
 {
 public:
     /** Writer: the slot to fill; publish() hands it over. */
-    T& back() noexcept                 { return slots[(size_t) backIndex]; }
+    T& back() noexcept                 { return slots[(std::size_t) backIndex]; }
 
     /** Writer: makes back() the latest value. */
     void publish() noexcept
@@ -28,7 +29,7 @@ public:
     {
         if ((middle.load (std::memory_order_relaxed) & fresh) != 0)
             frontIndex = middle.exchange (frontIndex, std::memory_order_acq_rel) & indexMask;
-        return slots[(size_t) frontIndex];
+        return slots[(std::size_t) frontIndex];
     }
 
 private:
