@@ -2,6 +2,7 @@
 // have no editor windows of their own). The picture is saved as build/look/audio_inspectors.png.
 #include "AudioGraph.h"
 
+#include "inspector/PropertyComponentsExposer.h"
 #include "inspector/PropertyListBuilder.h"
 #include "inspector/TextPropertyComponent.h"
 #include "look/CustomLookAndFeel.h"

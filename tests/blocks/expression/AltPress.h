@@ -3,6 +3,8 @@
 #include "engine/block/InternalPlugin.h"
 #include "ui/structure/BlockGestureOf.h"
 
+#include <gtest/gtest.h>
+
 namespace deduvave::test
 {
 
