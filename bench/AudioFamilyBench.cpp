@@ -15,7 +15,7 @@
 #include "blocks/audio/AutoMixer.h"
 #include "blocks/audio/Gain.h"
 #include "blocks/audio/WaveGen.h"
-#include "engine/AudioProcessorGraph.h"
+#include "engine/graph/AudioProcessorGraph.h"
 
 #include "BenchAllocations.h"
 

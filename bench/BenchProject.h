@@ -5,8 +5,8 @@
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
 #include "document/GraphHolderDocument.h"
-#include "engine/MacroPins.h"
-#include "engine/NodeProperties.h"
+#include "engine/graph/MacroPins.h"
+#include "engine/properties/NodeProperties.h"
 
 #include <functional>
 #include <memory>

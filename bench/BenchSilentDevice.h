@@ -3,7 +3,7 @@
 // player on it, and the figures of the callback durations a round recorded.
 
 #include "devices/NullAudioDevice.h"
-#include "engine/FullAudioProcessorPlayer.h"
+#include "engine/graph/FullAudioProcessorPlayer.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // A block that counts the value events arriving at its one input and keeps the last: put beside
 // a project's blocks by a benchmark to check what they send, not part of the project.
 
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave::bench
 {

@@ -4,8 +4,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/InternalPlugin.h"
-#include "engine/ThreadChecks.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace
 {

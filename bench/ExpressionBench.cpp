@@ -23,8 +23,8 @@
 #include "blocks/expression/Expression.h"
 #include "blocks/expression/MIDIScript.h"
 #include "catalogue/InternalPluginFormat.h"
-#include "engine/InternalPlugin.h"
-#include "engine/ThreadChecks.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace
 {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "support/ProcessorDefaults.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/EventMerge.h"
-#include "engine/InternalPlugin.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/events/EventMerge.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace
 {

@@ -31,10 +31,10 @@
 
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 #include "catalogue/InternalPluginFormat.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/ThreadChecks.h"
-#include "engine/ValueBuffer.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/threads/ThreadChecks.h"
+#include "engine/events/ValueBuffer.h"
 #include "scripting/lua/ScriptHeap.h"
 
 extern "C"

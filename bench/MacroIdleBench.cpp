@@ -16,8 +16,8 @@
 #include "BenchProject.h"
 #include "BenchValueTally.h"
 #include "blocks/value/Const.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <benchmark/benchmark.h>
 #include <array>

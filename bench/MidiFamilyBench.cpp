@@ -8,12 +8,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/MidiBufferWriter.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "catalogue/InternalPluginFormat.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/InternalPlugin.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/ThreadChecks.h"
 
 // JUCE's containers allocate through malloc and realloc, so allocations are counted there, and
 // only on the thread that armed the count.

@@ -11,7 +11,7 @@
 
 #include "BenchMain.h"
 #include "BenchProject.h"
-#include "engine/ContentHash.h"
+#include "engine/trust/ContentHash.h"
 #include "document/ElementReader.h"
 #include "document/LoadProblems.h"
 #include "document/ProjectElements.h"

@@ -29,11 +29,11 @@
 #include "BenchProject.h"
 #include "BenchValueTally.h"
 #include "blocks/value/Const.h"
-#include "engine/AudioGraphIOProcessor.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/EventCapacity.h"
-#include "engine/InternalPlugin.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>

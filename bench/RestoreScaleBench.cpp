@@ -13,7 +13,7 @@
 #include "BenchMain.h"
 #include "BenchProject.h"
 #include "blocks/value/Const.h"
-#include "engine/NodeProperties.h"
+#include "engine/properties/NodeProperties.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/PresetRecall.h"
 

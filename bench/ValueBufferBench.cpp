@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include "engine/ValueBuffer.h"
+#include "engine/events/ValueBuffer.h"
 
 namespace
 {

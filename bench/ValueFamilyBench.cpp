@@ -17,8 +17,8 @@
 #include "blocks/value/Readout.h"
 #include "blocks/value/TwoInputArithmetic.h"
 #include "blocks/value/ValueAbs.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include "BenchAllocations.h"
 

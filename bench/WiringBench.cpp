@@ -12,10 +12,10 @@
 #include <chrono>
 #include <memory>
 
-#include "engine/AudioGraphIOProcessor.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/GraphWiringNotifier.h"
-#include "engine/SignalType.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/graph/GraphWiringNotifier.h"
+#include "engine/graph/SignalType.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/DeviceManager.h"
-#include "engine/AudioProcessorGraph.h"
+#include "engine/graph/AudioProcessorGraph.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "app/HandOverFrameDriver.h"
 
-#include "engine/HandOverPoll.h"
+#include "engine/threads/HandOverPoll.h"
 
 namespace deduvave
 {

@@ -8,7 +8,7 @@
 #include "app/MainWindowTitle.h"
 #include "app/StartupProject.h"
 #include "app/UpdateCheck.h"
-#include "engine/MemoryRoom.h"
+#include "engine/block/MemoryRoom.h"
 #include "ui/workspace/WindowPlacement.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "catalogue/BlockCatalogue.h"
@@ -19,7 +19,7 @@
 #include "document/LoadProblems.h"
 
 #include <utility>
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

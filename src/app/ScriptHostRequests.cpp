@@ -1,12 +1,12 @@
 #include "app/ScriptHostRequests.h"
 
 #include "app/MainHostWindow.h"
-#include "engine/HandOverPoll.h"
+#include "engine/threads/HandOverPoll.h"
 #include "scripting/lua/LuaLink.h"
 #include "scripting/lua/ScriptHandOver.h"
 
 #include <cstring>
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -2,7 +2,7 @@
 #include "ui/workspace/ThumbnailFiles.h"
 
 #include <cmath>
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

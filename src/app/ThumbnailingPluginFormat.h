@@ -4,7 +4,7 @@
 
 #include "app/Snapshots.h"
 #include "app/lv2/Lv2PluginFormat.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

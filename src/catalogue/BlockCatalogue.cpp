@@ -1,7 +1,7 @@
 #include "catalogue/BlockCatalogue.h"
 
 #include "catalogue/BlockFamilies.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave
 {

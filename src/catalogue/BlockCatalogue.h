@@ -3,12 +3,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <vector>
 
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {
 
-/** A type of the catalogue: what its class states of itself (engine/BlockType.h). */
+/** A type of the catalogue: what its class states of itself (engine/types/BlockType.h). */
 using BlockCatalogueRow = BlockTypeInfo;
 
 /** The catalogue of internal block types: the rows that the block browser, the Blocks menu

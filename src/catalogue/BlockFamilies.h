@@ -2,7 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {

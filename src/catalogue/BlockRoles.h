@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/GraphRole.h"
+#include "engine/block/GraphRole.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "catalogue/BlockTilePainter.h"
 #include "catalogue/BlockRoles.h"
 #include "catalogue/BlockCatalogue.h"
-#include "engine/BlockCategories.h"
+#include "engine/types/BlockCategories.h"
 #include "look/IconFactory.h"
 
 namespace deduvave

@@ -1,6 +1,6 @@
 #include "catalogue/IOPluginFormat.h"
 
-#include "engine/AudioGraphIOProcessor.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
 
 namespace deduvave
 {

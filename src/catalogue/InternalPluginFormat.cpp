@@ -4,7 +4,7 @@
 #include "catalogue/BlockFamilies.h"
 #include "catalogue/BlockHelp.h"
 #include "catalogue/BlockTilePainter.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "scripting/expression/WithScriptGlobals.h"
 
 namespace deduvave

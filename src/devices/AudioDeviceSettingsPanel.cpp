@@ -1,7 +1,7 @@
 #include "devices/AudioDeviceSettingsPanel.h"
 #include "devices/QuietJackMessages.h"
 #include "devices/DeviceSelectorComponent.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -5,7 +5,7 @@
 #include "devices/NullAudioDevice.h"
 #include "devices/NullAudioDeviceType.h"
 #include "devices/QuietJackMessages.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <array>
 

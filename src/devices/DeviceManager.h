@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "devices/EnabledMidiPorts.h"
-#include "engine/MidiOutputSink.h"
+#include "engine/graph/MidiOutputSink.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

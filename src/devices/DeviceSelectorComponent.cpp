@@ -1,5 +1,5 @@
 #include "devices/DeviceSelectorComponent.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

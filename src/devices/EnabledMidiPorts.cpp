@@ -1,6 +1,6 @@
 #include "devices/EnabledMidiPorts.h"
 
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/MidiPortLayer.h"
-#include "engine/MidiOutputSink.h"
+#include "engine/graph/MidiOutputSink.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -1,6 +1,6 @@
 #include "devices/JackAudioDevice.h"
 #include "devices/JackCallThread.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "devices/JackAudioDeviceType.h"
 #include "devices/JackAudioDevice.h"
 #include "devices/JackCallThread.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

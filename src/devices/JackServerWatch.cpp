@@ -1,7 +1,7 @@
 #include "devices/JackServerWatch.h"
 #include "devices/JackCallThread.h"
 #include "devices/JackClient.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

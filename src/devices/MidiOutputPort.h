@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MidiOutputSink.h"
+#include "engine/graph/MidiOutputSink.h"
 
 namespace deduvave
 {

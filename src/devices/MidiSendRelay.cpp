@@ -1,6 +1,6 @@
 #include "devices/MidiSendRelay.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 #include <cerrno>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/DeviceManager.h"
-#include "engine/SettlingTimer.h"
+#include "engine/gui_seams/SettlingTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,5 @@
 #include "document/GraphHolderDocument.h"
-#include "engine/ContentHash.h"
+#include "engine/trust/ContentHash.h"
 #include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectTrust.h"
@@ -10,9 +10,9 @@
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
 #include "document/RecentProjects.h"
-#include "engine/XmlTextWriter.h"
-#include "engine/ScriptHold.h"
-#include "engine/ThreadChecks.h"
+#include "formats/XmlTextWriter.h"
+#include "engine/trust/ScriptHold.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <algorithm>
 

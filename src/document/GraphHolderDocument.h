@@ -11,8 +11,8 @@
 #include "document/PluginGUIType.h"
 #include "document/PluginWindowHost.h"
 #include "document/ProjectXmlHelpers.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/FullAudioProcessorPlayer.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/graph/FullAudioProcessorPlayer.h"
 
 namespace deduvave
 {

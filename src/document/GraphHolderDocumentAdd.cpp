@@ -4,8 +4,8 @@
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectReader.h"
 #include "document/ProjectXmlValues.h"
-#include "engine/ThreadChecks.h"
-#include "engine/NodeProperties.h"
+#include "engine/threads/ThreadChecks.h"
+#include "engine/properties/NodeProperties.h"
 
 namespace deduvave
 {

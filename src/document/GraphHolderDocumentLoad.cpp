@@ -8,9 +8,9 @@
 #include "document/ProjectXmlValues.h"
 #include "document/ProjectSnapshot.h"
 #include "document/RecentProjects.h"
-#include "engine/NodeProperties.h"
-#include "engine/ScriptHold.h"
-#include "engine/ThreadChecks.h"
+#include "engine/properties/NodeProperties.h"
+#include "engine/trust/ScriptHold.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <optional>
 #include <unordered_set>

@@ -5,9 +5,9 @@
 #include "document/ProjectReader.h"
 #include "document/ProjectRestorer.h"
 #include "document/ProjectXmlValues.h"
-#include "engine/NodeProperties.h"
-#include "engine/PinKindChange.h"
-#include "engine/ThreadChecks.h"
+#include "engine/properties/NodeProperties.h"
+#include "engine/graph/PinKindChange.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #include "document/MacroLevels.h"
 #include "document/LoadProblems.h"
 #include "document/ProjectXmlValues.h"
-#include "engine/BlockLabel.h"
-#include "engine/GraphRole.h"
-#include "engine/NodeProperties.h"
+#include "engine/block/BlockLabel.h"
+#include "engine/block/GraphRole.h"
+#include "engine/properties/NodeProperties.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,5 +1,5 @@
 #include "document/ProjectElements.h"
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "document/ProjectFile.h"
-#include "engine/ContentHash.h"
+#include "engine/trust/ContentHash.h"
 #include "document/ProjectXmlValues.h"
 #include "document/XmlScan.h"
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 
 namespace deduvave
 {

@@ -2,21 +2,21 @@
 // offline), its attributes, state and window keys, and the wires of a graph element.
 
 #include "document/ProjectReader.h"
-#include "engine/XmlAttributes.h"
+#include "formats/XmlAttributes.h"
 #include "document/BusLayoutXml.h"
 #include "document/MacroLevels.h"
 #include "document/ProjectElements.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
-#include "engine/BlockCategories.h"
-#include "engine/BlockLabel.h"
-#include "engine/BlockStateFormat.h"
-#include "engine/GraphRole.h"
-#include "engine/InternalPlugin.h"
-#include "engine/MemoryRoom.h"
-#include "engine/TeleportLinks.h"
-#include "engine/NodeProperties.h"
-#include "engine/ThreadChecks.h"
+#include "engine/types/BlockCategories.h"
+#include "engine/block/BlockLabel.h"
+#include "formats/BlockStateFormat.h"
+#include "engine/block/GraphRole.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/block/MemoryRoom.h"
+#include "engine/graph/TeleportLinks.h"
+#include "engine/properties/NodeProperties.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 #include "document/LoadProblems.h"
 #include "document/PluginGUIType.h"
 #include "document/ProjectXmlHelpers.h"
-#include "engine/AudioProcessorGraph.h"
+#include "engine/graph/AudioProcessorGraph.h"
 
 namespace deduvave
 {

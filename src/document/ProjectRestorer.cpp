@@ -5,9 +5,9 @@
 #include "document/MacroLevels.h"
 #include "document/ProjectReader.h"
 #include "document/ProjectXmlValues.h"
-#include "engine/NodeProperties.h"
-#include "engine/TeleportLinks.h"
-#include "engine/ThreadChecks.h"
+#include "engine/properties/NodeProperties.h"
+#include "engine/graph/TeleportLinks.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <algorithm>
 #include <set>

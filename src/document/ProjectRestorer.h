@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "document/PluginGUIType.h"
-#include "engine/AudioProcessorGraph.h"
+#include "engine/graph/AudioProcessorGraph.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "document/ProjectTrust.h"
 
-#include "engine/ContentHash.h"
-#include "engine/FileLimits.h"
+#include "engine/trust/ContentHash.h"
+#include "formats/FileLimits.h"
 
 namespace deduvave
 {

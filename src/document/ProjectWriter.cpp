@@ -3,12 +3,12 @@
 #include "document/PluginGUIType.h"
 #include "document/ProjectFile.h"
 #include "document/ProjectXmlValues.h"
-#include "engine/BlockRoom.h"
-#include "engine/BlockStateWriter.h"
-#include "engine/GraphRole.h"
-#include "engine/InternalPlugin.h"
-#include "engine/XmlTextWriter.h"
-#include "engine/NodeProperties.h"
+#include "engine/block/BlockRoom.h"
+#include "formats/BlockStateWriter.h"
+#include "engine/block/GraphRole.h"
+#include "engine/block/InternalPlugin.h"
+#include "formats/XmlTextWriter.h"
+#include "engine/properties/NodeProperties.h"
 
 #include <algorithm>
 #include <array>

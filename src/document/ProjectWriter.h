@@ -4,7 +4,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "engine/AudioProcessorGraph.h"
+#include "engine/graph/AudioProcessorGraph.h"
 
 namespace deduvave
 {

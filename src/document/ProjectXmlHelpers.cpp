@@ -1,7 +1,7 @@
 #include "document/ProjectXmlHelpers.h"
 #include "document/ProjectXmlValues.h"
 #include "document/PluginGUIType.h"
-#include "engine/NodeProperties.h"
+#include "engine/properties/NodeProperties.h"
 
 #include <algorithm>
 #include <cmath>

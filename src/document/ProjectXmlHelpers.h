@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/AudioProcessorGraph.h"
-#include "engine/XmlAttributes.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "formats/XmlAttributes.h"
 
 namespace deduvave
 {

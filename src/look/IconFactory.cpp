@@ -14,7 +14,7 @@ namespace
 
     // One row per key; keys that show the same drawing name the same resource. A block
     // type's drawing is keyed in lower case by what it shows, and the type names that key
-    // itself (`typeIcon`, engine/BlockType.h).
+    // itself (`typeIcon`, engine/types/BlockType.h).
     const IconEntry iconTable[] =
     {
         { "keyboard",               "icon_keyboard_svg" },

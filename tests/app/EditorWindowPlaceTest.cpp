@@ -2,7 +2,7 @@
 // the main window's menu bar and wholly on the screen; without a block in sight, over the
 // middle of the main window.
 #include "MainWindowRig.h"
-#include "engine/AudioGraphIOProcessor.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
 #include "ui/windows/PluginWindows.h"
 
 namespace deduvave::test::editor_window_place_test

@@ -13,7 +13,7 @@
 #include "support/FramingWindowManager.h"
 #include "support/ScreenPixels.h"
 #include "devices/NullAudioDeviceType.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/TextPropertyComponent.h"
 #include "ui/workspace/PropertiesComp.h"
 #include "ui/workspace/SettingsSidePanel.h"
 #include "support/BuildFolders.h"

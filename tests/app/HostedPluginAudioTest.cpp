@@ -1,6 +1,6 @@
 #include "app/ExAudioPluginFormatManager.h"
 #include "app/OutOfProcessScanner.h"
-#include "engine/AudioGraphIOProcessor.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
 #include "support/GraphHarness.h"
 #include "support/Installed.h"
 

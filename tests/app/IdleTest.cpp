@@ -3,9 +3,9 @@
 // the program's own display polls slow down to their rest.
 #include "app/PluginHostApp.h"
 #include "devices/SimpleDeviceManagerInputLevelMeter.h"
-#include "engine/FramePacedTimer.h"
-#include "engine/HandOverPoll.h"
-#include "engine/SettlingTimer.h"
+#include "engine/gui_seams/FramePacedTimer.h"
+#include "engine/threads/HandOverPoll.h"
+#include "engine/gui_seams/SettlingTimer.h"
 #include "ui/workspace/TooltipOnDemand.h"
 #include "MainWindowRig.h"
 

@@ -3,7 +3,7 @@
 // as they came.
 #include "app/lv2/Lv2PluginFormat.h"
 #include "document/DocumentFixture.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 #include "support/BuildFolders.h"
 #include "support/Installed.h"
 

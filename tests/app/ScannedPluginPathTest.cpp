@@ -5,7 +5,7 @@
 #include "app/OpenerRecorder.h"
 #include "app/OutOfProcessScanner.h"
 #include "app/PluginScanner.h"
-#include "engine/AudioGraphIOProcessor.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
 #include "MainWindowRig.h"
 #include "support/GraphHarness.h"
 #include "support/Installed.h"

@@ -5,7 +5,7 @@
 #include "app/ScriptHostControls.h"
 #include "app/ScriptHostRequests.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
-#include "engine/HandOverPoll.h"
+#include "engine/threads/HandOverPoll.h"
 #include "scripting/lua/ScriptHandOver.h"
 #include "MainWindowRig.h"
 #include "support/AllocationCounter.h"

@@ -10,7 +10,7 @@
 #include "blocks/panel/PanelBlocks.h"
 #include "blocks/timing/TimingBlocks.h"
 #include "blocks/value/ValueBlocks.h"
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/MidiBufferWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
 #include "support/StuckTestAlarm.h"

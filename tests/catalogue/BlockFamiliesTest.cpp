@@ -2,7 +2,7 @@
 #include "catalogue/BlockHelp.h"
 #include "catalogue/BlockFamilies.h"
 #include "catalogue/InternalPluginFormat.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "support/BuildFolders.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "catalogue/IOPluginFormat.h"
-#include "engine/AudioGraphIOProcessor.h"
-#include "engine/InternalPlugin.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
+#include "engine/block/InternalPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/InternalPluginFormat.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "scripting/expression/WithScriptGlobals.h"
 
 #include <gtest/gtest.h>

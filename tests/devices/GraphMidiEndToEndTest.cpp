@@ -1,6 +1,6 @@
 #include "FakeAudioDevices.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/FullAudioProcessorPlayer.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/graph/FullAudioProcessorPlayer.h"
 
 namespace deduvave::test
 {

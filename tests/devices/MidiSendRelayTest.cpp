@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "devices/MidiSendRelay.h"
-#include "engine/EventCapacity.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/threads/ThreadChecks.h"
 #include "support/AllocationCounter.h"
 
 #include <condition_variable>

@@ -3,8 +3,8 @@
 #include "DeviceDialogTestHelpers.h"
 #include "app/DeviceNodeBinder.h"
 #include "devices/JackAudioDeviceType.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/FullAudioProcessorPlayer.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/graph/FullAudioProcessorPlayer.h"
 
 namespace deduvave::test
 {

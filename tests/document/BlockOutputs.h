@@ -1,7 +1,7 @@
 #pragma once
 // A block run with every pin wired, for the tests of what blocks send after reading a state.
 
-#include "engine/AudioProcessorGraph.h"
+#include "engine/graph/AudioProcessorGraph.h"
 #include "support/GraphHarness.h"
 #include "support/GraphTestProcessors.h"
 #include "support/MessagePump.h"

@@ -7,7 +7,7 @@
 #include "catalogue/InternalPluginFormat.h"
 #include "catalogue/IOPluginFormat.h"
 #include "document/ProjectXmlValues.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "document/DocumentFixture.h"
 #include "document/BlockOutputs.h"
 #include "document/ProjectMutator.h"

@@ -1,5 +1,5 @@
 #include "document/DocumentFixture.h"
-#include "engine/NodeProperties.h"
+#include "engine/properties/NodeProperties.h"
 
 #include <set>
 

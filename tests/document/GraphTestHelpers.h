@@ -2,7 +2,7 @@
 
 #include "catalogue/IOPluginFormat.h"
 #include "catalogue/InternalPluginFormat.h"
-#include "engine/AudioProcessorGraph.h"
+#include "engine/graph/AudioProcessorGraph.h"
 
 #include <gtest/gtest.h>
 

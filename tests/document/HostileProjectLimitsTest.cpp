@@ -6,7 +6,7 @@
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
 #include "document/ProjectFile.h"
-#include "engine/NodeProperties.h"
+#include "engine/properties/NodeProperties.h"
 #include "support/AllocationCounter.h"
 #include "support/SpecialFiles.h"
 #include "ui/structure/ProcessingBlockComponent.h"

@@ -5,7 +5,7 @@
 #include "support/GraphHarness.h"
 #include "blocks/audio/Gain.h"
 #include "devices/NullAudioDevice.h"
-#include "engine/PinKindChange.h"
+#include "engine/graph/PinKindChange.h"
 
 #include <array>
 #include <atomic>

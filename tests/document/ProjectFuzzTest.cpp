@@ -10,7 +10,7 @@
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
 #include "document/ProjectMutator.h"
-#include "engine/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 #include "support/BuildFolders.h"
 
 #include <chrono>

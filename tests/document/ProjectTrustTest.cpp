@@ -6,9 +6,9 @@
 #include "document/DocumentFixture.h"
 #include "document/ScriptTrustFiles.h"
 #include "document/ProjectTrust.h"
-#include "engine/FileLimits.h"
-#include "engine/ThreadChecks.h"
-#include "engine/ValueBuffer.h"
+#include "formats/FileLimits.h"
+#include "engine/threads/ThreadChecks.h"
+#include "engine/events/ValueBuffer.h"
 #include "support/FileSizeLimit.h"
 
 #include <fcntl.h>

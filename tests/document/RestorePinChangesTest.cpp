@@ -5,7 +5,7 @@
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
 #include "support/GraphHarness.h"
-#include "engine/NodeProperties.h"
+#include "engine/properties/NodeProperties.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/PresetRecall.h"
 

@@ -6,7 +6,7 @@
 #include "document/DocumentFixture.h"
 #include "document/GraphTestHelpers.h"
 #include "document/ProjectFile.h"
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 
 #include <string>
 

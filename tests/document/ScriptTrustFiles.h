@@ -5,8 +5,8 @@
 
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
 #include "document/GraphHolderDocument.h"
-#include "engine/ThreadChecks.h"
-#include "engine/ValueBuffer.h"
+#include "engine/threads/ThreadChecks.h"
+#include "engine/events/ValueBuffer.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "blocks/audio/TestSounds.h"
 #include "blocks/timing/MIDIPlayer.h"
 #include "document/DocumentFixture.h"
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 #include "support/SpecialFiles.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-# Run by CTest (cmake -DENGINE_DIR=<src/engine> -P): fails, naming the file and the line, where
+# Run by CTest (cmake -DENGINE_DIR=<src/engine or src/formats> -P): fails, naming the file and the line, where
 # a file of the engine includes a GUI module of JUCE itself. The plug-in module the engine builds
 # on brings them along; the engine's own code draws nothing.
-file(GLOB files ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.cpp)
+file(GLOB_RECURSE files ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.cpp)
 if(NOT files)
   message(FATAL_ERROR "No engine files in \"${ENGINE_DIR}\"")
 endif()
@@ -9,9 +9,9 @@ endif()
 set(found)
 foreach(file ${files})
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]juce_gui_(basics|extra)/")
-  get_filename_component(name ${file} NAME)
+  file(RELATIVE_PATH name ${ENGINE_DIR}/.. ${file})
   foreach(line ${lines})
-    list(APPEND found "engine/${name}: ${line}")
+    list(APPEND found "${name}: ${line}")
   endforeach()
 endforeach()
 

@@ -1,9 +1,9 @@
 cmake_minimum_required(VERSION 3.16)
-# Run by CTest (cmake -DENGINE_DIR=<src/engine> -DGUI_MODULE_DIR=<JUCE's juce_gui_basics> -P):
+# Run by CTest (cmake -DENGINE_DIR=<src/engine or src/formats> -DGUI_MODULE_DIR=<JUCE's juce_gui_basics> -P):
 # fails, naming the file and the line, where a file of the engine names a class of JUCE's GUI
 # module (juce::MouseEvent, juce::Component, ...) or declares one ahead. The plug-in module the
 # engine builds on brings that module along, so only a look at the text finds such a use.
-file(GLOB files ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.cpp)
+file(GLOB_RECURSE files ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.cpp)
 if(NOT files)
   message(FATAL_ERROR "No engine files in \"${ENGINE_DIR}\"")
 endif()
@@ -31,11 +31,11 @@ set(found)
 foreach(file ${files})
   # juce::MouseEvent anywhere, or a declaration of one ahead: namespace juce { class MouseEvent; }
   file(STRINGS ${file} lines REGEX "juce::(${alternatives})([^A-Za-z0-9_]|$)|namespace juce.*(class|struct)[ \t]+(${alternatives})[ \t]*;")
-  get_filename_component(name ${file} NAME)
+  file(RELATIVE_PATH name ${ENGINE_DIR}/.. ${file})
   foreach(line ${lines})
     string(REPLACE ";" "" line "${line}")   # a list's separator
     string(STRIP "${line}" line)
-    list(APPEND found "engine/${name}: ${line}")
+    list(APPEND found "${name}: ${line}")
   endforeach()
 endforeach()
 

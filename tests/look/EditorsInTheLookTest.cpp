@@ -28,7 +28,7 @@
 #include "blocks/value/Iterator.h"
 #include "blocks/value/MonitorDebugger.h"
 #include "devices/DeviceDialogTestHelpers.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
 #include "support/ComponentSearch.h"

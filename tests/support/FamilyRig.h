@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/InternalPluginFormat.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "support/Event.h"
 #include "support/GraphHarness.h"
 #include "support/MessagePump.h"

@@ -1,7 +1,7 @@
 #include "support/GraphHarness.h"
 
 #include "support/MessagePump.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave::test
 {

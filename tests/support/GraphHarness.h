@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/AudioProcessorGraph.h"
-#include "engine/FullAudioProcessorPlayer.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/graph/FullAudioProcessorPlayer.h"
 #include "support/GraphTestProcessors.h"
 
 namespace deduvave::test

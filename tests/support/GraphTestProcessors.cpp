@@ -1,6 +1,6 @@
 #include "support/GraphTestProcessors.h"
 
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/MidiBufferWriter.h"
 
 #include <cmath>
 

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <vector>
 
-#include "engine/InternalPlugin.h"
-#include "engine/MidiHandOver.h"
-#include "engine/MidiOutputSink.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/events/MidiHandOver.h"
+#include "engine/graph/MidiOutputSink.h"
 
 namespace deduvave::test
 {

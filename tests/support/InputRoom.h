@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/EventCapacity.h"
-#include "engine/InternalPlugin.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/block/InternalPlugin.h"
 #include "support/AllocationCounter.h"
 
 namespace deduvave::test

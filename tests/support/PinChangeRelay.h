@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PinKindChange.h"
+#include "engine/graph/PinKindChange.h"
 #include "support/FamilyRig.h"
 
 namespace deduvave::test

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <vector>
 
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave::test
 {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave::test
 {

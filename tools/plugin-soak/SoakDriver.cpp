@@ -11,7 +11,7 @@
 #include "app/ExAudioPluginFormatManager.h"
 #include "document/GraphHolderDocument.h"
 #include "document/PluginWindowHost.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include "app/lv2/Lv2PluginEditor.h"
 #include "app/lv2/Lv2StateCheck.h"
 #include "app/lv2/Lv2World.h"
-#include "engine/BlockStateFormat.h"
+#include "formats/BlockStateFormat.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>

@@ -8,7 +8,7 @@
 #include "blocks/audio/Playback.h"
 #include "blocks/audio/Sampler.h"
 #include "blocks/audio/WaveGen.h"
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {

@@ -2,10 +2,10 @@
 #include "blocks/audio/ClickSounds.h"
 #include "blocks/audio/SoundFiles.h"
 
-#include "ui/inspector/ButtonPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/ButtonPropertyComponent.h"
+#include "inspector/ChoicePropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/TextPropertyComponent.h"
 
 namespace deduvave
 {

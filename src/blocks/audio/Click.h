@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BlockType.h"
+#include "engine/types/BlockType.h"
 #include "blocks/audio/StreamingBlock.h"
 
 namespace deduvave

@@ -1,7 +1,7 @@
 #include "blocks/audio/Gain.h"
 
-#include "ui/inspector/NumericalPropertyComponent.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/NumericalPropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "blocks/audio/Playback.h"
 
-#include "ui/inspector/ButtonPropertyComponent.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/SliderPropertyComponent.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/ButtonPropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/SliderPropertyComponent.h"
+#include "inspector/TextPropertyComponent.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 #include "blocks/audio/Sampler.h"
 #include "blocks/audio/SoundFiles.h"
 
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ButtonPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/SliderPropertyComponent.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/BooleanPropertyComponent.h"
+#include "inspector/ButtonPropertyComponent.h"
+#include "inspector/ChoicePropertyComponent.h"
+#include "inspector/NumericalPropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/SliderPropertyComponent.h"
+#include "inspector/TextPropertyComponent.h"
 
 #include <cmath>
 

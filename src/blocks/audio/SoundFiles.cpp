@@ -1,7 +1,7 @@
 #include "blocks/audio/SoundFiles.h"
 #include "blocks/audio/DecodedEnd.h"
 
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 
 namespace deduvave
 {

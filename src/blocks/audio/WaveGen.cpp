@@ -1,7 +1,7 @@
 #include "blocks/audio/WaveGen.h"
 
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/ChoicePropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/inspector/Slider.h"
+#include "inspector/Slider.h"
 
 namespace deduvave
 {

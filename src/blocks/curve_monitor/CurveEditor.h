@@ -2,7 +2,7 @@
 
 #include "blocks/curve_monitor/ChannelSlider.h"
 #include "blocks/curve_monitor/MidiEnvelope.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

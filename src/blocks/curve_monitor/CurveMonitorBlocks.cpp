@@ -1,7 +1,7 @@
 #include "blocks/curve_monitor/CurveMonitorBlocks.h"
 #include "blocks/curve_monitor/MidiCurve.h"
 #include "blocks/curve_monitor/MidiMonitorPlugin.h"
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #include "blocks/curve_monitor/MidiCurve.h"
 #include "blocks/curve_monitor/CurveEditor.h"
 
-#include "engine/EventCapacity.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <cmath>
 

@@ -2,10 +2,10 @@
 
 #include "blocks/curve_monitor/CurveShape.h"
 #include "blocks/curve_monitor/ZidAudioProcessor.h"
-#include "engine/BlockType.h"
-#include "engine/PublishedValue.h"
-#include "engine/RequestedValue.h"
-#include "engine/TripleBuffer.h"
+#include "engine/types/BlockType.h"
+#include "engine/threads/PublishedValue.h"
+#include "engine/threads/RequestedValue.h"
+#include "engine/threads/TripleBuffer.h"
 
 #include <array>
 #include <atomic>

@@ -2,8 +2,8 @@
 #include "blocks/curve_monitor/CaptureFile.h"
 #include "blocks/curve_monitor/MidiMonitorEditor.h"
 
-#include "engine/EventCapacity.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <cmath>
 #include <limits>

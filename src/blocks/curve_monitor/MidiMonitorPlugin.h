@@ -2,9 +2,9 @@
 
 #include "blocks/curve_monitor/MonitorFilters.h"
 #include "blocks/curve_monitor/ZidAudioProcessor.h"
-#include "engine/BlockType.h"
-#include "engine/RequestedValue.h"
-#include "engine/SpscQueue.h"
+#include "engine/types/BlockType.h"
+#include "engine/threads/RequestedValue.h"
+#include "engine/threads/SpscQueue.h"
 
 #include <array>
 #include <atomic>

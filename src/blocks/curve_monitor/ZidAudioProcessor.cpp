@@ -1,6 +1,6 @@
 #include "blocks/curve_monitor/ZidAudioProcessor.h"
 
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 
 namespace deduvave
 {

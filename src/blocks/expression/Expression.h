@@ -2,7 +2,7 @@
 
 #include "blocks/expression/ScriptSlot.h"
 #include "blocks/expression/TriggeredBlock.h"
-#include "engine/BlockType.h"
+#include "engine/types/BlockType.h"
 
 #include <array>
 

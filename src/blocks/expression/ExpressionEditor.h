@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/expression/Expression.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

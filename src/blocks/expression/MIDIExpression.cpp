@@ -1,6 +1,6 @@
 #include "blocks/expression/MIDIExpression.h"
 #include "blocks/expression/MIDIExpressionEditor.h"
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 #include "scripting/expression/GVariables.h"
 #include "scripting/expression/ScriptFunctions.h"
 

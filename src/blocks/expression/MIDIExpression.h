@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/expression/ScriptedBlock.h"
-#include "engine/BlockType.h"
+#include "engine/types/BlockType.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 
 #include "blocks/expression/ScriptBlockBase.h"
 #include "blocks/expression/TriggeredBlock.h"
-#include "engine/BlockType.h"
+#include "engine/types/BlockType.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/expression/ScriptBlockBase.h"
 #include "blocks/expression/ScriptEditor.h"
-#include "engine/EventCapacity.h"
-#include "engine/MemoryRoom.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/block/MemoryRoom.h"
 #include "scripting/expression/GVariables.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "blocks/expression/ScriptedBlock.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/ScriptHold.h"
-#include "engine/TripleBuffer.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/trust/ScriptHold.h"
+#include "engine/threads/TripleBuffer.h"
 
 #include <array>
 #include <limits>

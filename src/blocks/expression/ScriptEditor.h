@@ -2,7 +2,7 @@
 
 #include "blocks/expression/ExprCodeTokeniser.h"
 #include "blocks/expression/ScriptBlockBase.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

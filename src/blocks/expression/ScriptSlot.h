@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SpscQueue.h"
+#include "engine/threads/SpscQueue.h"
 #include "scripting/expression/ScriptEngine.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 #include "blocks/expression/ScriptedBlock.h"
-#include "ui/inspector/PropertyRows.h"
+#include "inspector/PropertyRows.h"
 
 namespace deduvave
 {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "blocks/expression/ScriptSlot.h"
-#include "engine/InternalPlugin.h"
-#include "engine/PendingCount.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/PendingCount.h"
 #include "scripting/expression/ScriptEngine.h"
 #include "scripting/expression/WithScriptGlobals.h"
-#include "ui/inspector/PropertyComponentsExposer.h"
-#include "ui/inspector/ShownValue.h"
+#include "inspector/PropertyComponentsExposer.h"
+#include "inspector/ShownValue.h"
 
 #include <atomic>
 #include <memory>

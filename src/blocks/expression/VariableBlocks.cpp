@@ -1,5 +1,5 @@
 #include "blocks/expression/VariableBlocks.h"
-#include "ui/inspector/PropertyRows.h"
+#include "inspector/PropertyRows.h"
 #include "scripting/expression/GVariables.h"
 
 namespace deduvave

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "blocks/expression/ScriptedBlock.h"
-#include "engine/BlockType.h"
-#include "engine/PendingCount.h"
+#include "engine/types/BlockType.h"
+#include "engine/threads/PendingCount.h"
 #include "scripting/expression/WithScriptGlobals.h"
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "inspector/PropertyComponentsExposer.h"
 
 namespace deduvave
 {

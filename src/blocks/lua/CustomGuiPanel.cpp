@@ -1,6 +1,6 @@
 #include "blocks/lua/CustomGuiPanel.h"
 
-#include "engine/HandOverPoll.h"
+#include "engine/threads/HandOverPoll.h"
 
 namespace deduvave
 {

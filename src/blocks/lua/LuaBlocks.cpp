@@ -1,7 +1,7 @@
 #include "blocks/lua/LuaBlocks.h"
 
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/FileLimits.h"
-#include "engine/PictureFiles.h"
+#include "formats/FileLimits.h"
+#include "formats/PictureFiles.h"
 
 #include <juce_core/juce_core.h>
 

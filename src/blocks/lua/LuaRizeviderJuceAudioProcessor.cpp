@@ -4,9 +4,9 @@
 #include "blocks/lua/LuaFiles.h"
 #include "blocks/lua/LuaFolders.h"
 
-#include "engine/EventCapacity.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/ValueBuffer.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/events/ValueBuffer.h"
 
 #include <cmath>
 

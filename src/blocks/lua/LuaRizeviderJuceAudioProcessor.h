@@ -1,9 +1,9 @@
 #pragma once
 
 #include "blocks/lua/LuaFiles.h"
-#include "engine/BlockType.h"
-#include "engine/InternalPlugin.h"
-#include "engine/ScriptHold.h"
+#include "engine/types/BlockType.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/trust/ScriptHold.h"
 #include "scripting/lua/LuaLink.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
-#include "ui/inspector/Slider.h"
+#include "inspector/Slider.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/lua/ProtoWindow.h"
 
 #include "blocks/lua/LuaFolders.h"
-#include "engine/ScriptHold.h"
+#include "engine/trust/ScriptHold.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "blocks/macro/Macro.h"
 
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/BlockType.h"
-#include "engine/MacroPinTarget.h"
+#include "engine/types/BlockType.h"
+#include "engine/graph/MacroPinTarget.h"
 
 namespace deduvave
 {

@@ -3,7 +3,7 @@
 #include "blocks/macro/Macro.h"
 #include "blocks/macro/MacroPort.h"
 #include "blocks/macro/Teleport.h"
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/BlockType.h"
-#include "engine/MacroPinTarget.h"
-#include "engine/PassesDataThrough.h"
+#include "engine/types/BlockType.h"
+#include "engine/graph/MacroPinTarget.h"
+#include "engine/block/PassesDataThrough.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/macro/Teleport.h"
 
-#include "engine/ThreadChecks.h"
-#include "engine/NodeProperties.h"
+#include "engine/threads/ThreadChecks.h"
+#include "engine/properties/NodeProperties.h"
 
 namespace deduvave
 {

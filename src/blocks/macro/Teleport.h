@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/BlockType.h"
-#include "engine/CustomActions.h"
-#include "engine/InternalPlugin.h"
-#include "engine/PassesDataThrough.h"
+#include "engine/types/BlockType.h"
+#include "engine/block/CustomActions.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/block/PassesDataThrough.h"
 
 namespace deduvave
 {

@@ -2,7 +2,7 @@
 
 #include "blocks/mapping/MappingItem.h"
 #include "blocks/mapping/MappingTable.h"
-#include "engine/HexText.h"
+#include "formats/HexText.h"
 
 #include <vector>
 

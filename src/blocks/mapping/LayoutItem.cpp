@@ -1,7 +1,7 @@
 #include "blocks/mapping/LayoutItem.h"
 
 #include "blocks/mapping/PresetLibrary.h"
-#include "engine/BlockStateFormat.h"
+#include "formats/BlockStateFormat.h"
 
 namespace deduvave
 {

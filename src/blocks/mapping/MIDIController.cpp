@@ -1,8 +1,8 @@
 #include "blocks/mapping/MIDIController.h"
 
 #include "blocks/mapping/MIDIControllerEditor.h"
-#include "engine/EventCapacity.h"
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/MidiBufferWriter.h"
 
 namespace deduvave
 {

@@ -3,8 +3,8 @@
 #include "blocks/mapping/LayoutItem.h"
 #include "blocks/mapping/MappingFamilyBlock.h"
 #include "blocks/mapping/PresetLibrary.h"
-#include "engine/MidiHandOver.h"
-#include "engine/SpscQueue.h"
+#include "engine/events/MidiHandOver.h"
+#include "engine/threads/SpscQueue.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 #include "blocks/mapping/MIDIController.h"
 #include "blocks/mapping/PresetBar.h"
 #include "blocks/mapping/SurfaceControl.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #include "blocks/mapping/MIDIMap.h"
 
 #include "blocks/mapping/MIDIMapEditor.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

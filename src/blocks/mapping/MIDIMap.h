@@ -4,7 +4,7 @@
 #include "blocks/mapping/MappingTable.h"
 #include "blocks/mapping/MappingTuple.h"
 #include "blocks/mapping/PresetLibrary.h"
-#include "engine/TripleBuffer.h"
+#include "engine/threads/TripleBuffer.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #include "blocks/mapping/MIDIRecall.h"
 
 #include "blocks/mapping/MIDIRecallEditor.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

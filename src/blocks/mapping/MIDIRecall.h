@@ -3,8 +3,8 @@
 #include "blocks/mapping/MappingFamilyBlock.h"
 #include "blocks/mapping/PresetLibrary.h"
 #include "blocks/mapping/RecallTuple.h"
-#include "engine/SpscQueue.h"
-#include "engine/TripleBuffer.h"
+#include "engine/threads/SpscQueue.h"
+#include "engine/threads/TripleBuffer.h"
 
 #include <array>
 #include <atomic>

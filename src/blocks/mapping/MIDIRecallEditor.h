@@ -2,7 +2,7 @@
 
 #include "blocks/mapping/MIDIRecall.h"
 #include "blocks/mapping/PresetBar.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

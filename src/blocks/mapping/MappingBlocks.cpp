@@ -3,7 +3,7 @@
 #include "blocks/mapping/MIDIController.h"
 #include "blocks/mapping/MIDIMap.h"
 #include "blocks/mapping/MIDIRecall.h"
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/BlockType.h"
-#include "engine/InternalPlugin.h"
+#include "engine/types/BlockType.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave
 {

@@ -1,5 +1,7 @@
 #include "blocks/mapping/MappingItem.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "blocks/mapping/CustomMessageEditor.h"
 
 namespace deduvave

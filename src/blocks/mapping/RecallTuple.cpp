@@ -1,6 +1,6 @@
 #include "blocks/mapping/RecallTuple.h"
 
-#include "engine/HexText.h"
+#include "formats/HexText.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/midi/MIDIChFilter.h"
 
 #include "blocks/midi/VerticalToggleButton.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

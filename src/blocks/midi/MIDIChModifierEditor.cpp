@@ -1,8 +1,8 @@
 #include "blocks/midi/MIDIChModifier.h"
 
 #include "blocks/midi/VerticalToggleButton.h"
-#include "ui/inspector/InternalPluginEditor.h"
-#include "ui/inspector/Slider.h"
+#include "inspector/InternalPluginEditor.h"
+#include "inspector/Slider.h"
 
 namespace deduvave
 {

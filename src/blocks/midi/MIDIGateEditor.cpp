@@ -1,7 +1,7 @@
 #include "blocks/midi/MIDIGate.h"
 
 #include "blocks/midi/MessageConditionControls.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

@@ -2,7 +2,7 @@
 
 #include "blocks/midi/MirroredParameter.h"
 #include "blocks/midi/MidiOnlyBlock.h"
-#include "engine/RestsWithoutEvents.h"
+#include "engine/block/RestsWithoutEvents.h"
 #include <array>
 
 namespace deduvave

@@ -1,7 +1,7 @@
 #include "blocks/midi/MIDINotesFilter.h"
 
 #include "blocks/midi/NoteRangeRow.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

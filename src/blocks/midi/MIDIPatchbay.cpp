@@ -1,7 +1,7 @@
 #include "blocks/midi/MIDIPatchbay.h"
 
 #include "blocks/midi/MIDIPatchbayEditor.h"
-#include "engine/RenderSequenceBuilder.h"
+#include "engine/graph/RenderSequenceBuilder.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/midi/MidiOnlyBlock.h"
-#include "engine/EventMerge.h"
+#include "engine/events/EventMerge.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/midi/MidiOnlyBlock.h"
-#include "engine/RestsWithoutEvents.h"
+#include "engine/block/RestsWithoutEvents.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/midi/MIDITypeFilter.h"
 
-#include "ui/inspector/InternalPluginEditor.h"
-#include "ui/inspector/RangeSlider.h"
+#include "inspector/InternalPluginEditor.h"
+#include "inspector/RangeSlider.h"
 
 namespace deduvave
 {

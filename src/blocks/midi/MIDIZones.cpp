@@ -1,6 +1,6 @@
 #include "blocks/midi/MIDIZones.h"
 
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/MidiBufferWriter.h"
 
 namespace deduvave
 {

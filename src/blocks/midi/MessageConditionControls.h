@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/midi/MessageCondition.h"
-#include "ui/inspector/RangeSlider.h"
-#include "ui/inspector/Slider.h"
+#include "inspector/RangeSlider.h"
+#include "inspector/Slider.h"
 
 namespace deduvave
 {

@@ -13,7 +13,7 @@
 #include "blocks/midi/MIDIGate.h"
 #include "blocks/midi/MIDIPatchbay.h"
 #include "blocks/midi/MidiSwitch.h"
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/BlockType.h"
-#include "engine/InternalPlugin.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/ThreadChecks.h"
+#include "engine/types/BlockType.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <cstdint>
 #include <cstring>

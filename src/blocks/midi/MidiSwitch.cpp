@@ -1,7 +1,7 @@
 #include "blocks/midi/MidiSwitch.h"
 
 #include "blocks/midi/MidiSwitchEditor.h"
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/MidiBufferWriter.h"
 
 namespace deduvave
 {

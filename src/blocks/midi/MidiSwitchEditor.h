@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/midi/MessageConditionControls.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/inspector/RangeSlider.h"
+#include "inspector/RangeSlider.h"
 
 namespace deduvave
 {

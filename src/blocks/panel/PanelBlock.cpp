@@ -1,6 +1,6 @@
 #include "blocks/panel/PanelBlock.h"
 
-#include "ui/inspector/ChoicePropertyComponent.h"
+#include "inspector/ChoicePropertyComponent.h"
 
 namespace deduvave
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/BlockType.h"
-#include "engine/InternalPlugin.h"
+#include "engine/types/BlockType.h"
+#include "engine/block/InternalPlugin.h"
 #include "look/AssetsStore.h"
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "inspector/PropertyComponentsExposer.h"
 
 namespace deduvave
 {

@@ -7,7 +7,7 @@
 #include "blocks/panel/PanelKnob.h"
 #include "blocks/panel/PanelMeter.h"
 #include "blocks/panel/PanelSlider.h"
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {

@@ -1,16 +1,16 @@
 #include "blocks/panel/PanelButton.h"
 #include "blocks/panel/PanelButtonEditor.h"
 
-#include "engine/BlockStateFormat.h"
-#include "engine/CustomActions.h"
-#include "engine/EventCapacity.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "engine/ThreadChecks.h"
-#include "engine/NodeProperties.h"
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
+#include "formats/BlockStateFormat.h"
+#include "engine/block/CustomActions.h"
+#include "engine/events/EventCapacity.h"
+#include "inspector/PropertyListBuilder.h"
+#include "engine/threads/ThreadChecks.h"
+#include "engine/properties/NodeProperties.h"
+#include "inspector/BooleanPropertyComponent.h"
+#include "inspector/ChoicePropertyComponent.h"
+#include "inspector/ColourButtonPropertyComponent.h"
+#include "inspector/NumericalPropertyComponent.h"
 
 #include <cmath>
 

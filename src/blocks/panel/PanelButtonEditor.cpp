@@ -1,6 +1,6 @@
 #include "blocks/panel/PanelButtonEditor.h"
 
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 
 namespace deduvave
 {

@@ -1,13 +1,13 @@
 #include "blocks/panel/PanelDisplay.h"
 #include "blocks/panel/PanelDisplayEditor.h"
 
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
-#include "ui/inspector/SliderPropertyComponent.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/BooleanPropertyComponent.h"
+#include "inspector/ChoicePropertyComponent.h"
+#include "inspector/ColourButtonPropertyComponent.h"
+#include "inspector/NumericalPropertyComponent.h"
+#include "inspector/SliderPropertyComponent.h"
+#include "inspector/TextPropertyComponent.h"
 
 #include <cmath>
 #include <locale>

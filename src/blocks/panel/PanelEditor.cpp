@@ -1,6 +1,6 @@
 #include "blocks/panel/PanelEditor.h"
 
-#include "engine/NodeProperties.h"
+#include "engine/properties/NodeProperties.h"
 #include "look/CustomLookAndFeel.h"
 
 namespace deduvave

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/panel/PanelBlock.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 #include <functional>
 

@@ -1,14 +1,14 @@
 #include "blocks/panel/PanelGrid.h"
 #include "blocks/panel/PanelGridEditor.h"
-#include "engine/BlockStateFormat.h"
-#include "engine/EventCapacity.h"
+#include "formats/BlockStateFormat.h"
+#include "engine/events/EventCapacity.h"
 
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ButtonPropertyComponent.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/BooleanPropertyComponent.h"
+#include "inspector/ButtonPropertyComponent.h"
+#include "inspector/ChoicePropertyComponent.h"
+#include "inspector/ColourButtonPropertyComponent.h"
+#include "inspector/NumericalPropertyComponent.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/panel/PanelBlock.h"
-#include "engine/SpscQueue.h"
+#include "engine/threads/SpscQueue.h"
 
 #include <atomic>
 

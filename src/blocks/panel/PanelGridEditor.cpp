@@ -1,9 +1,8 @@
 #include "blocks/panel/PanelGridEditor.h"
 
+#include "inspector/PropertyListBuilder.h"
 #include "look/ColourContrast.h"
 #include "look/CustomLookAndFeel.h"
-
-#include "ui/inspector/PropertyListBuilder.h"
 
 namespace deduvave
 {

@@ -2,8 +2,8 @@
 
 #include "blocks/panel/ImageKnob.h"
 #include "blocks/panel/KnobLookAndFeel.h"
-#include "engine/PictureFiles.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "formats/PictureFiles.h"
+#include "inspector/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
 #include "look/CustomLookAndFeel.h"
 

@@ -1,9 +1,9 @@
 #include "blocks/panel/PanelMeter.h"
 #include "blocks/panel/PanelMeterEditor.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
-#include "ui/inspector/SliderPropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/BooleanPropertyComponent.h"
+#include "inspector/ColourButtonPropertyComponent.h"
+#include "inspector/SliderPropertyComponent.h"
 
 namespace deduvave
 {

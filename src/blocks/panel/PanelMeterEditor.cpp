@@ -2,7 +2,7 @@
 
 #include "blocks/panel/ImageKnob.h"
 #include "blocks/panel/KnobLookAndFeel.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 #include "look/AssetsStore.h"
 #include "look/CustomLookAndFeel.h"
 

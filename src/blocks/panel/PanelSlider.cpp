@@ -1,8 +1,8 @@
 #include "blocks/panel/PanelSlider.h"
 #include "blocks/panel/PanelSliderEditor.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/BooleanPropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/BooleanPropertyComponent.h"
+#include "inspector/ColourButtonPropertyComponent.h"
 
 namespace deduvave
 {

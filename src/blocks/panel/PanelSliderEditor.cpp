@@ -1,6 +1,6 @@
 #include "blocks/panel/PanelSliderEditor.h"
 
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 
 namespace deduvave
 {

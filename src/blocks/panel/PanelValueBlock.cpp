@@ -1,11 +1,11 @@
 #include "blocks/panel/PanelValueBlock.h"
 
-#include "engine/BlockStateFormat.h"
-#include "engine/EventCapacity.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "engine/ThreadChecks.h"
-#include "engine/NodeProperties.h"
-#include "ui/inspector/NumericalPropertyComponent.h"
+#include "formats/BlockStateFormat.h"
+#include "engine/events/EventCapacity.h"
+#include "inspector/PropertyListBuilder.h"
+#include "engine/threads/ThreadChecks.h"
+#include "engine/properties/NodeProperties.h"
+#include "inspector/NumericalPropertyComponent.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "blocks/panel/PanelValueEditor.h"
 
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/Slider.h"
 #include "look/ColourContrast.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/Slider.h"
 
 namespace deduvave
 {

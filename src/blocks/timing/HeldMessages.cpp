@@ -1,7 +1,7 @@
 #include "blocks/timing/HeldMessages.h"
 
-#include "engine/EventCapacity.h"
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/MidiBufferWriter.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "blocks/timing/LoadedMidiFile.h"
 
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "blocks/timing/MIDIBuffer.h"
 
-#include "engine/EventCapacity.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "engine/events/EventCapacity.h"
+#include "inspector/ChoicePropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDIClock.h"
 
-#include "engine/EventCapacity.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/timing/TimingBlock.h"
-#include "engine/BlockType.h"
+#include "engine/types/BlockType.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #include "blocks/timing/MIDIDelay.h"
 
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/MidiBufferWriter.h"
 #include "blocks/timing/ParameterControls.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

@@ -2,7 +2,7 @@
 
 #include "blocks/timing/HeldMessages.h"
 #include "blocks/timing/TimingBlock.h"
-#include "engine/BlockType.h"
+#include "engine/types/BlockType.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDIKeyboard.h"
 
-#include "engine/MidiBufferWriter.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

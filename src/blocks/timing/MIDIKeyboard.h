@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/timing/TimingBlock.h"
-#include "engine/BlockType.h"
-#include "engine/MidiHandOver.h"
+#include "engine/types/BlockType.h"
+#include "engine/events/MidiHandOver.h"
 
 #include <array>
 #include <atomic>

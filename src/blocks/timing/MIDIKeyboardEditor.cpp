@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDIKeyboard.h"
 
-#include "ui/inspector/InternalPluginEditor.h"
-#include "ui/inspector/Slider.h"
+#include "inspector/InternalPluginEditor.h"
+#include "inspector/Slider.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

@@ -2,7 +2,7 @@
 
 #include "blocks/timing/CCInputFilter.h"
 #include "blocks/timing/ParameterControls.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

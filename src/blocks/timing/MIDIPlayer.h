@@ -2,8 +2,8 @@
 
 #include "blocks/timing/LoadedMidiFile.h"
 #include "blocks/timing/TimingBlock.h"
-#include "engine/BlockType.h"
-#include "engine/SpscQueue.h"
+#include "engine/types/BlockType.h"
+#include "engine/threads/SpscQueue.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDIPlayer.h"
 
-#include "ui/inspector/InternalPluginEditor.h"
-#include "ui/inspector/Slider.h"
+#include "inspector/InternalPluginEditor.h"
+#include "inspector/Slider.h"
 
 namespace deduvave
 {

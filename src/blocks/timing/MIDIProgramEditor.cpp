@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDIProgram.h"
 
 #include "blocks/timing/ParameterControls.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #include "blocks/timing/MIDIRandomGenerator.h"
 
-#include "engine/EventCapacity.h"
-#include "engine/MidiBufferWriter.h"
-#include "engine/RenderSequenceBuilder.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "engine/graph/RenderSequenceBuilder.h"
 
 #include <algorithm>
 

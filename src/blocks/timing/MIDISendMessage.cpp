@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDISendMessage.h"
 
-#include "engine/HexText.h"
+#include "formats/HexText.h"
 
 namespace deduvave
 {

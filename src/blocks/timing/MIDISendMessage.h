@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/timing/TriggeredSender.h"
-#include "engine/BlockType.h"
-#include "engine/TripleBuffer.h"
+#include "engine/types/BlockType.h"
+#include "engine/threads/TripleBuffer.h"
 
 namespace deduvave
 {

@@ -1,9 +1,9 @@
 #include "blocks/timing/MIDISysEx.h"
 
-#include "engine/MidiBufferWriter.h"
-#include "engine/FileLimits.h"
-#include "engine/HexText.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/MidiBufferWriter.h"
+#include "formats/FileLimits.h"
+#include "formats/HexText.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "blocks/timing/TimingBlock.h"
-#include "engine/BlockType.h"
-#include "engine/MidiHandOver.h"
-#include "engine/TripleBuffer.h"
+#include "engine/types/BlockType.h"
+#include "engine/events/MidiHandOver.h"
+#include "engine/threads/TripleBuffer.h"
 
 #include <array>
 #include <atomic>

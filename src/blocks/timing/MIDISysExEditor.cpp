@@ -1,7 +1,7 @@
 #include "blocks/timing/MIDISysEx.h"
 
-#include "engine/HexText.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "formats/HexText.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "blocks/timing/MIDITransport.h"
 
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/MidiHandOver.h"
+#include "engine/events/MidiHandOver.h"
 #include "blocks/timing/TimingBlock.h"
-#include "engine/BlockType.h"
+#include "engine/types/BlockType.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/inspector/Slider.h"
+#include "inspector/Slider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

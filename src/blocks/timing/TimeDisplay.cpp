@@ -1,6 +1,6 @@
 #include "blocks/timing/TimeDisplay.h"
 
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 #include "look/CustomLookAndFeel.h"
 
 namespace deduvave

@@ -1,6 +1,6 @@
 #include "blocks/timing/TimingBlock.h"
 
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

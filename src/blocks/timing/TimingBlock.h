@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/InternalPlugin.h"
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "engine/block/InternalPlugin.h"
+#include "inspector/PropertyComponentsExposer.h"
 
 #include <optional>
 

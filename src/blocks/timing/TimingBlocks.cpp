@@ -12,7 +12,7 @@
 #include "blocks/timing/MIDISysEx.h"
 #include "blocks/timing/MIDITransport.h"
 #include "blocks/timing/TimeDisplay.h"
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MidiHandOver.h"
+#include "engine/events/MidiHandOver.h"
 #include "blocks/timing/TimingBlock.h"
 
 namespace deduvave

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "engine/RestsWithoutEvents.h"
-#include "ui/inspector/ShownValue.h"
-#include "engine/PendingCount.h"
-#include "engine/RequestedValue.h"
+#include "engine/block/RestsWithoutEvents.h"
+#include "inspector/ShownValue.h"
+#include "engine/threads/PendingCount.h"
+#include "engine/threads/RequestedValue.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "blocks/value/AudioToValue.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "ui/inspector/PropertyRows.h"
+#include "inspector/PropertyRows.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "engine/PendingCount.h"
+#include "engine/threads/PendingCount.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "blocks/value/Buffer.h"
-#include "ui/inspector/PropertyRows.h"
-#include "engine/EventCapacity.h"
+#include "inspector/PropertyRows.h"
+#include "engine/events/EventCapacity.h"
 
 #include <cmath>
 

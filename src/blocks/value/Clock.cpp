@@ -1,6 +1,6 @@
 #include "blocks/value/Clock.h"
 #include "blocks/value/ClockEditor.h"
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 #include <cmath>
 #include <limits>

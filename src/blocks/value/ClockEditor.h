@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/value/Clock.h"
-#include "ui/inspector/InternalPluginEditor.h"
-#include "ui/inspector/Slider.h"
+#include "inspector/InternalPluginEditor.h"
+#include "inspector/Slider.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #include "blocks/value/Const.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "engine/BlockStateFormat.h"
-#include "engine/EventCapacity.h"
-#include "ui/inspector/PropertyRows.h"
+#include "formats/BlockStateFormat.h"
+#include "engine/events/EventCapacity.h"
+#include "inspector/PropertyRows.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "engine/RestsWithoutEvents.h"
-#include "engine/SpscQueue.h"
+#include "engine/block/RestsWithoutEvents.h"
+#include "engine/threads/SpscQueue.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/value/Distributor.h"
-#include "engine/BlockStateFormat.h"
+#include "formats/BlockStateFormat.h"
 
-#include "ui/inspector/PropertyRows.h"
+#include "inspector/PropertyRows.h"
 
 #include <cmath>
 

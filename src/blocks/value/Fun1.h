@@ -2,7 +2,7 @@
 
 #include "blocks/value/PinChangingBlock.h"
 #include "blocks/value/ValueFunctions.h"
-#include "engine/PendingCount.h"
+#include "engine/threads/PendingCount.h"
 
 namespace deduvave
 {

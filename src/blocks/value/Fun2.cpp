@@ -1,6 +1,6 @@
 #include "blocks/value/Fun2.h"
 #include "blocks/value/FunOutput.h"
-#include "ui/inspector/PropertyRows.h"
+#include "inspector/PropertyRows.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "blocks/value/Gate.h"
 
 #include "blocks/value/ValueFunctions.h"
-#include "ui/inspector/PropertyRows.h"
+#include "inspector/PropertyRows.h"
 
 namespace deduvave
 {

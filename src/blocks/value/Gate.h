@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/value/PinChangingBlock.h"
-#include "engine/RestsWithoutEvents.h"
+#include "engine/block/RestsWithoutEvents.h"
 
 namespace deduvave
 {

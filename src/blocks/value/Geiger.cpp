@@ -1,5 +1,5 @@
 #include "blocks/value/Geiger.h"
-#include "ui/inspector/PropertyRows.h"
+#include "inspector/PropertyRows.h"
 
 #include <utility>
 

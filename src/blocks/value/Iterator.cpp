@@ -1,7 +1,7 @@
 #include "blocks/value/Iterator.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "engine/BlockStateFormat.h"
-#include "ui/inspector/PropertyRows.h"
+#include "formats/BlockStateFormat.h"
+#include "inspector/PropertyRows.h"
 
 
 namespace deduvave

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "ui/inspector/ShownValue.h"
-#include "engine/RequestedValue.h"
+#include "inspector/ShownValue.h"
+#include "engine/threads/RequestedValue.h"
 
 namespace deduvave
 {

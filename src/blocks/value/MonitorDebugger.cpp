@@ -1,6 +1,6 @@
 #include "blocks/value/MonitorDebugger.h"
 #include "blocks/value/MonitorDebuggerEditor.h"
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 namespace deduvave
 {

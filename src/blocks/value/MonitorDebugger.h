@@ -2,7 +2,7 @@
 
 #include "blocks/value/ValueBlock.h"
 #include "blocks/value/MonitorLog.h"
-#include "engine/SpscQueue.h"
+#include "engine/threads/SpscQueue.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/value/MonitorDebugger.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "blocks/value/PackMIDI.h"
 
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/MidiBufferWriter.h"
 #include <cmath>
 
 namespace deduvave

@@ -1,7 +1,7 @@
 #include "blocks/value/Random.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "engine/BlockStateFormat.h"
-#include "ui/inspector/PropertyRows.h"
+#include "formats/BlockStateFormat.h"
+#include "inspector/PropertyRows.h"
 
 #include <cmath>
 #include <limits>

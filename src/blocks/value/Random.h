@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "engine/PendingCount.h"
-#include "engine/RestsWithoutEvents.h"
+#include "engine/threads/PendingCount.h"
+#include "engine/block/RestsWithoutEvents.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/value/ValueBlock.h"
-#include "engine/RestsWithoutEvents.h"
-#include "ui/inspector/ShownValue.h"
+#include "engine/block/RestsWithoutEvents.h"
+#include "inspector/ShownValue.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #include "blocks/value/Selector.h"
 
 #include "blocks/value/Distributor.h"
-#include "engine/BlockStateFormat.h"
-#include "ui/inspector/PropertyRows.h"
+#include "formats/BlockStateFormat.h"
+#include "inspector/PropertyRows.h"
 
 namespace deduvave
 {

@@ -1,5 +1,5 @@
 #include "blocks/value/SmoothedValue.h"
-#include "ui/inspector/PropertyRows.h"
+#include "inspector/PropertyRows.h"
 
 #include <cmath>
 

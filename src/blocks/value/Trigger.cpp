@@ -1,9 +1,9 @@
 #include "blocks/value/Trigger.h"
 
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/MidiBufferWriter.h"
 #include "blocks/value/ValueBlockActions.h"
-#include "engine/BlockStateFormat.h"
-#include "ui/inspector/PropertyRows.h"
+#include "formats/BlockStateFormat.h"
+#include "inspector/PropertyRows.h"
 
 namespace deduvave
 {

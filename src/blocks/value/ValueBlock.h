@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/BlockType.h"
-#include "engine/InternalPlugin.h"
-#include "engine/SignalType.h"
-#include "engine/ValueBuffer.h"
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "engine/types/BlockType.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/graph/SignalType.h"
+#include "engine/events/ValueBuffer.h"
+#include "inspector/PropertyComponentsExposer.h"
 
 #include <atomic>
 #include <cstdint>

@@ -22,7 +22,7 @@
 #include "blocks/value/Trigger.h"
 #include "blocks/value/TwoInputArithmetic.h"
 #include "blocks/value/ValueAbs.h"
-#include "engine/BlockTypeRegistry.h"
+#include "engine/types/BlockTypeRegistry.h"
 
 namespace deduvave
 {

@@ -1,7 +1,7 @@
 #include "ui/structure/BlockEditorOpener.h"
 
 #include "document/GraphHolderDocument.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "ui/structure/EditorTabs.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/BlockGesture.h"
+#include "engine/gui_seams/BlockGesture.h"
 
 namespace deduvave
 {

@@ -1,8 +1,8 @@
 #include "ui/structure/BlockMenu.h"
 
 #include "document/GraphHolderDocument.h"
-#include "engine/InternalPlugin.h"
-#include "engine/NodeProperties.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/properties/NodeProperties.h"
 #include "ui/structure/BlockGestureOf.h"
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/ProcessingBlockComponent.h"

@@ -1,6 +1,6 @@
 #include "ui/structure/BlocksMenu.h"
 #include "catalogue/BlockRoles.h"
-#include "engine/BlockCategories.h"
+#include "engine/types/BlockCategories.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 // The canvas's commands: names, keys, enabled and ticked states, and what each one does.
 #include "ui/structure/CanvasCommands.h"
 
-#include "engine/GraphRole.h"
+#include "engine/block/GraphRole.h"
 #include "ui/structure/CanvasSync.h"
 #include "ui/structure/CommandTable.h"
 #include "ui/structure/ConnectorComponent.h"

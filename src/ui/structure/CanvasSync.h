@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/AudioProcessorGraph.h"
-#include "engine/WireKey.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/graph/WireKey.h"
 
 namespace deduvave
 {

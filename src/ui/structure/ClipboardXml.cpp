@@ -1,10 +1,10 @@
 #include "ui/structure/ClipboardXml.h"
 #include "document/ProjectXmlHelpers.h"
-#include "engine/GraphRole.h"
-#include "engine/MacroPins.h"
-#include "engine/TeleportLinks.h"
-#include "engine/NodeProperties.h"
-#include "engine/BlockCategories.h"
+#include "engine/block/GraphRole.h"
+#include "engine/graph/MacroPins.h"
+#include "engine/graph/TeleportLinks.h"
+#include "engine/properties/NodeProperties.h"
+#include "engine/types/BlockCategories.h"
 
 #include <functional>
 #include <map>

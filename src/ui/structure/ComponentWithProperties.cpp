@@ -1,5 +1,5 @@
 #include "ui/structure/ComponentWithProperties.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
-#include "engine/WithProperties.h"
+#include "engine/properties/WithProperties.h"
 
 namespace deduvave
 {

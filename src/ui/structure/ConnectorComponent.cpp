@@ -1,9 +1,9 @@
 #include "ui/structure/ConnectorComponent.h"
 
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 #include "look/ColourContrast.h"
-#include "ui/inspector/SliderPropertyComponent.h"
-#include "ui/inspector/ColourButtonPropertyComponent.h"
+#include "inspector/SliderPropertyComponent.h"
+#include "inspector/ColourButtonPropertyComponent.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/AudioProcessorGraph.h"
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "inspector/PropertyComponentsExposer.h"
 #include "ui/structure/ComponentWithProperties.h"
 #include "ui/structure/LongPress.h"
 #include "ui/structure/Selectable.h"

@@ -1,10 +1,10 @@
 #include "ui/structure/MacroEdits.h"
 #include "ui/structure/ClipboardXml.h"
-#include "engine/MacroPins.h"
+#include "engine/graph/MacroPins.h"
 #include "catalogue/BlockCatalogue.h"
 #include "catalogue/BlockRoles.h"
-#include "engine/TeleportLinks.h"
-#include "engine/NodeProperties.h"
+#include "engine/graph/TeleportLinks.h"
+#include "engine/properties/NodeProperties.h"
 
 #include <unordered_set>
 

@@ -1,6 +1,6 @@
 #include "ui/structure/MacroFile.h"
 
-#include "engine/ContentHash.h"
+#include "engine/trust/ContentHash.h"
 #include "document/ProjectFile.h"
 
 namespace deduvave

@@ -1,7 +1,7 @@
 #include "ui/structure/PinComponent.h"
 
 #include "document/GraphHolderDocument.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "look/ColourContrast.h"
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/ProcessingBlockComponent.h"

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/AudioProcessorGraph.h"
+#include "engine/graph/AudioProcessorGraph.h"
 #include "ui/structure/LongPress.h"
 
 namespace deduvave

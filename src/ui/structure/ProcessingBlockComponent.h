@@ -4,9 +4,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "document/PluginGUIType.h"
-#include "engine/AudioProcessorGraph.h"
-#include "engine/GraphRole.h"
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "engine/block/GraphRole.h"
+#include "inspector/PropertyComponentsExposer.h"
 #include "ui/structure/BlockEditorOpener.h"
 #include "ui/structure/BlockMenu.h"
 #include "ui/structure/BlockPins.h"

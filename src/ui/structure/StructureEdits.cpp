@@ -3,12 +3,12 @@
 #include "ui/structure/MacroEdits.h"
 #include "ui/structure/MacroFile.h"
 #include "ui/structure/Undoable.h"
-#include "engine/MacroPins.h"
-#include "engine/ScriptHold.h"
-#include "engine/TeleportLinks.h"
-#include "engine/ThreadChecks.h"
-#include "engine/NodeProperties.h"
-#include "engine/WireKey.h"
+#include "engine/graph/MacroPins.h"
+#include "engine/trust/ScriptHold.h"
+#include "engine/graph/TeleportLinks.h"
+#include "engine/threads/ThreadChecks.h"
+#include "engine/properties/NodeProperties.h"
+#include "engine/graph/WireKey.h"
 #include "document/LoadProblems.h"
 
 #include <algorithm>

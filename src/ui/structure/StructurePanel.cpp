@@ -1,9 +1,9 @@
 #include "ui/structure/StructurePanel.h"
 
 #include "devices/DeviceManager.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "ui/structure/CanvasImageCache.h"
-#include "engine/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 #include "ui/structure/CanvasCommands.h"
 #include "ui/structure/CanvasSync.h"
 #include "ui/structure/CanvasViewport.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/GraphHolderDocument.h"
-#include "engine/SettlingTimer.h"
+#include "engine/gui_seams/SettlingTimer.h"
 #include "ui/structure/BlockGestures.h"
 #include "ui/structure/BlocksMenu.h"
 #include "ui/structure/CanvasBlockMenu.h"

@@ -5,7 +5,7 @@
 #include "ui/structure/ConnectorComponent.h"
 #include "ui/structure/WireDrag.h"
 #include "ui/structure/ProcessingBlockComponent.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/GraphConnection.h"
+#include "engine/graph/GraphConnection.h"
 
 namespace deduvave
 {

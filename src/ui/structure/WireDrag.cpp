@@ -1,6 +1,6 @@
 #include "ui/structure/WireDrag.h"
 
-#include "engine/NodeProperties.h"
+#include "engine/properties/NodeProperties.h"
 #include "look/ColourContrast.h"
 #include "ui/structure/CanvasSync.h"
 #include "ui/structure/ConnectorComponent.h"

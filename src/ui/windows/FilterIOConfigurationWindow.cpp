@@ -1,6 +1,6 @@
 #include "ui/windows/FilterIOConfigurationWindow.h"
 
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave
 {

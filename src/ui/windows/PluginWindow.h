@@ -4,7 +4,7 @@
 
 #include "document/PluginGUIType.h"
 #include "ui/windows/ProgramAudioProcessorEditor.h"
-#include "engine/GraphNode.h"
+#include "engine/graph/GraphNode.h"
 #include "look/DocumentWindow.h"
 
 namespace deduvave

@@ -1,6 +1,6 @@
 #include "ui/windows/PluginWindows.h"
 #include "ui/windows/FilterIOConfigurationWindow.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

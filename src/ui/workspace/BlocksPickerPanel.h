@@ -2,7 +2,7 @@
 
 #include "look/FocusCaretTextEditor.h"
 #include "look/ShapeButton.h"
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "inspector/PropertyComponentsExposer.h"
 #include "ui/workspace/PluginListBoxModel.h"
 #include "ui/workspace/PresetsListModel.h"
 

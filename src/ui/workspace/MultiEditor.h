@@ -3,8 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/AudioProcessorGraph.h"
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "engine/graph/AudioProcessorGraph.h"
+#include "inspector/PropertyComponentsExposer.h"
 #include "ui/structure/ComponentWithProperties.h"
 #include "ui/workspace/TabsComponent.h"
 

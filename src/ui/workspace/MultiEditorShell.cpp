@@ -1,10 +1,10 @@
 // The frame of one editor in a multi-editor tab.
 #include "ui/workspace/MultiEditor.h"
 
-#include "ui/inspector/ButtonPropertyComponent.h"
-#include "ui/inspector/EditorWithProperties.h"
-#include "ui/inspector/NodeInspectorRows.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/ButtonPropertyComponent.h"
+#include "inspector/EditorWithProperties.h"
+#include "inspector/NodeInspectorRows.h"
+#include "inspector/PropertyListBuilder.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/UIRoot.h"

@@ -1,7 +1,7 @@
 #include "ui/workspace/PresetRecall.h"
 
-#include "engine/InternalPlugin.h"
-#include "engine/ThreadChecks.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {

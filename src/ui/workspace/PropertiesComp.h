@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/inspector/PropertyComponentsExposer.h"
+#include "inspector/PropertyComponentsExposer.h"
 #include "ui/workspace/PropertyGroupComponent.h"
 
 namespace deduvave

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

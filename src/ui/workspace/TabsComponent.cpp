@@ -2,7 +2,7 @@
 
 #include "catalogue/BlockRoles.h"
 
-#include "ui/inspector/InternalPluginEditor.h"
+#include "inspector/InternalPluginEditor.h"
 #include "ui/structure/StructurePanel.h"
 #include "ui/workspace/MultiEditor.h"
 #include "ui/workspace/UIRoot.h"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/AudioProcessorGraph.h"
+#include "engine/graph/AudioProcessorGraph.h"
 
 namespace deduvave
 {

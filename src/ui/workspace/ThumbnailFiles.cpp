@@ -1,5 +1,5 @@
 #include "ui/workspace/ThumbnailFiles.h"
-#include "engine/PictureFiles.h"
+#include "formats/PictureFiles.h"
 
 namespace deduvave
 {

@@ -1,6 +1,6 @@
 #include "ui/workspace/TitleBarComponent.h"
 
-#include "engine/NodeProperties.h"
+#include "engine/properties/NodeProperties.h"
 #include "look/IconFactory.h"
 
 #include <map>

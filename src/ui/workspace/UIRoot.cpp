@@ -2,9 +2,9 @@
 #include "look/CoveredAreaRepaint.h"
 #include "ui/workspace/WindowPlacement.h"
 
-#include "engine/InternalPlugin.h"
-#include "engine/NodeProperties.h"
-#include "ui/inspector/InternalPluginEditor.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/properties/NodeProperties.h"
+#include "inspector/InternalPluginEditor.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/RenameDialog.h"
 #include "ui/workspace/MultiEditor.h"

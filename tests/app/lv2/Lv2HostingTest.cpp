@@ -3,7 +3,7 @@
 #include "app/lv2/Lv2PluginInstance.h"
 #include "app/lv2/Lv2StateCheck.h"
 #include "document/DocumentFixture.h"
-#include "engine/AudioGraphIOProcessor.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
 #include "support/BuildFolders.h"
 #include "support/GraphHarness.h"
 

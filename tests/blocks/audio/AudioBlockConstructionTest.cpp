@@ -1,6 +1,6 @@
 #include "AudioGraph.h"
 
-#include "engine/BlockStateFormat.h"
+#include "formats/BlockStateFormat.h"
 
 namespace deduvave::test
 {

@@ -1,5 +1,5 @@
 #include "AudioGraph.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include "blocks/audio/Gain.h"
 #include "blocks/audio/WaveGen.h"

@@ -2,8 +2,9 @@
 // have no editor windows of their own). The picture is saved as build/look/audio_inspectors.png.
 #include "AudioGraph.h"
 
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/PropertyComponentsExposer.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/TextPropertyComponent.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/LookTestSupport.h"
 

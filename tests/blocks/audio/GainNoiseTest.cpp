@@ -2,7 +2,7 @@
 
 #include "blocks/audio/Gain.h"
 #include "blocks/audio/Noise.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 #include "ui/structure/BlockGestureOf.h"
 
 namespace deduvave::test

@@ -1,5 +1,5 @@
 #include "PlaybackRig.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 #include "TestSounds.h"
 
 #include "blocks/audio/Click.h"

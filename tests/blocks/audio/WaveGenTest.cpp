@@ -1,7 +1,7 @@
 #include "AudioGraph.h"
 
 #include "blocks/audio/WaveGen.h"
-#include "engine/PinKindChange.h"
+#include "engine/graph/PinKindChange.h"
 
 namespace deduvave::test
 {

@@ -5,7 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <thread>
 

@@ -6,7 +6,7 @@
 #include "document/DocumentFixture.h"
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 
 namespace deduvave::test
 {

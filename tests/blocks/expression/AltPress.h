@@ -1,7 +1,9 @@
 #pragma once
 
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "ui/structure/BlockGestureOf.h"
+
+#include <gtest/gtest.h>
 
 namespace deduvave::test
 {

@@ -12,9 +12,9 @@
 #include "blocks/expression/ScriptLibrary.h"
 #include "look/CustomLookAndFeel.h"
 #include "scripting/expression/GVariables.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/PropertyRowsTestSupport.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/PropertyRowsTestSupport.h"
+#include "inspector/TextPropertyComponent.h"
 
 namespace deduvave::test
 {

@@ -6,8 +6,8 @@
 #include "blocks/expression/MIDIExpression.h"
 #include "blocks/expression/MIDIScript.h"
 #include "blocks/expression/Script.h"
-#include "engine/EventCapacity.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/threads/ThreadChecks.h"
 #include "scripting/expression/GVariables.h"
 #include "scripting/expression/ScriptPrints.h"
 

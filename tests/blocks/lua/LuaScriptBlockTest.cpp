@@ -5,7 +5,7 @@
 #include "support/FamilyRig.h"
 #include "support/GraphTestProcessors.h"
 
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <chrono>
 #include <cstdint>

@@ -11,9 +11,9 @@
 #include "support/MessagePump.h"
 #include "support/SpecialFiles.h"
 #include "support/UserInput.h"
-#include "engine/ThreadChecks.h"
-#include "engine/ValueBuffer.h"
-#include "ui/inspector/RefusalsPropertyComponent.h"
+#include "engine/threads/ThreadChecks.h"
+#include "engine/events/ValueBuffer.h"
+#include "inspector/RefusalsPropertyComponent.h"
 
 #include <atomic>
 #include <iostream>

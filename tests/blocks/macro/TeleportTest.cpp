@@ -1,7 +1,7 @@
 #include "blocks/midi/RoutingGraph.h"
 
 #include "blocks/macro/Teleport.h"
-#include "engine/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 
 namespace deduvave::test
 {

@@ -1,7 +1,7 @@
 #include "blocks/macro/MacroBlocks.h"
 #include "blocks/midi/MidiBlocks.h"
 #include "catalogue/InternalPluginFormat.h"
-#include "engine/InternalPlugin.h"
+#include "engine/block/InternalPlugin.h"
 #include "support/FamilyRig.h"
 
 #include <gtest/gtest.h>

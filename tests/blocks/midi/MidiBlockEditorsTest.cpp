@@ -11,7 +11,7 @@
 #include "blocks/midi/NoteRangeRow.h"
 #include "blocks/midi/SimpleToggleButton.h"
 #include "blocks/midi/VerticalToggleButton.h"
-#include "ui/inspector/RangeSlider.h"
+#include "inspector/RangeSlider.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // real graph, a chain sharing one pool buffer: what comes out is exactly what the blocks make,
 // nothing allocates on the audio thread, nothing is refused, and every block's buffers still
 // take its whole room afterwards.
-#include "engine/EventCapacity.h"
-#include "engine/MidiBufferWriter.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/events/MidiBufferWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
 #include "support/InputRoom.h"

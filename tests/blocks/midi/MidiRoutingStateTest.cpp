@@ -3,7 +3,7 @@
 
 #include "blocks/macro/Macro.h"
 #include "blocks/midi/MidiSwitch.h"
-#include "engine/TeleportLinks.h"
+#include "engine/graph/TeleportLinks.h"
 
 namespace deduvave::test
 {

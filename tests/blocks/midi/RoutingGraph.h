@@ -3,7 +3,7 @@
 #include "support/FamilyRig.h"
 #include "support/PinChangeRelay.h"
 
-#include "engine/MacroPins.h"
+#include "engine/graph/MacroPins.h"
 
 namespace deduvave::test
 {

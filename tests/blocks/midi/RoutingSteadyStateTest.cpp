@@ -3,8 +3,8 @@
 #include "blocks/macro/Macro.h"
 #include "blocks/midi/MIDIPatchbay.h"
 #include "blocks/midi/MidiSwitch.h"
-#include "engine/TeleportLinks.h"
-#include "engine/ThreadChecks.h"
+#include "engine/graph/TeleportLinks.h"
+#include "engine/threads/ThreadChecks.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 

@@ -8,15 +8,15 @@
 #include "catalogue/BlockCatalogue.h"
 #include "document/DocumentFixture.h"
 #include "document/GraphHolderDocument.h"
-#include "engine/CustomActions.h"
-#include "engine/ThreadChecks.h"
+#include "engine/block/CustomActions.h"
+#include "engine/threads/ThreadChecks.h"
 #include "look/LookTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/Display.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 #include "ui/structure/BlockGestureOf.h"
 
 #include <thread>

@@ -8,13 +8,13 @@
 #include "catalogue/BlockCatalogue.h"
 #include "document/DocumentFixture.h"
 #include "document/GraphHolderDocument.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 #include "look/AssetsStore.h"
 #include "look/LookTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 
 #include <thread>
 

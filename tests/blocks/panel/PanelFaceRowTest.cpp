@@ -6,7 +6,7 @@
 #include "blocks/panel/PanelBlock.h"
 #include "document/DocumentFixture.h"
 #include "support/MessagePump.h"
-#include "ui/inspector/ChoicePropertyComponent.h"
+#include "inspector/ChoicePropertyComponent.h"
 #include "ui/workspace/PropertiesComp.h"
 
 namespace deduvave::test

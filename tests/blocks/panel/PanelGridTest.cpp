@@ -10,7 +10,7 @@
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
 #include "support/UserInput.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 
 #include <set>
 

@@ -13,7 +13,7 @@
 #include "support/MessagePump.h"
 #include "support/PictureHeaders.h"
 #include "support/UserInput.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -12,7 +12,7 @@
 #include "look/LookTestSupport.h"
 #include "support/FamilyRig.h"
 #include "support/MessagePump.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 
 #include <thread>
 

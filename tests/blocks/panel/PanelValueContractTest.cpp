@@ -9,7 +9,7 @@
 #include "document/GraphHolderDocument.h"
 #include "support/AllocationCounter.h"
 #include "support/FamilyRig.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 #include "support/MessagePump.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "blocks/timing/MIDIBuffer.h"
 #include "blocks/timing/MIDIDelay.h"
 #include "blocks/timing/TimingRig.h"
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 namespace deduvave::test
 {

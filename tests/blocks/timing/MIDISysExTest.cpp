@@ -1,7 +1,7 @@
 // The SysEx operator: lists written as text and sent by trigger or "Send", capture for an open
 // editor, the editor's formatting and library, ".syx" files, saved state, and the hand-overs
 // between the threads.
-#include "engine/HexText.h"
+#include "formats/HexText.h"
 #include "blocks/timing/MIDISysEx.h"
 #include "blocks/timing/TimingRig.h"
 #include "document/DocumentFixture.h"

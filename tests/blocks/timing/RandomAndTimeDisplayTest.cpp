@@ -2,7 +2,7 @@
 #include "blocks/timing/MIDIRandomGenerator.h"
 #include "blocks/timing/TimeDisplay.h"
 #include "blocks/timing/TimingRig.h"
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 #include "support/MessagePump.h"
 
 #include <set>

@@ -6,7 +6,7 @@
 #include "support/PinChangeRelay.h"
 
 #include "blocks/value/Selector.h"
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 namespace deduvave::test
 {

@@ -6,7 +6,7 @@
 #include "blocks/value/ClockEditor.h"
 #include "blocks/value/Geiger.h"
 #include "blocks/value/Random.h"
-#include "engine/EventCapacity.h"
+#include "engine/events/EventCapacity.h"
 
 namespace deduvave::test
 {

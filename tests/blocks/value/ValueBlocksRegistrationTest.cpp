@@ -5,8 +5,8 @@
 
 #include "blocks/value/Clock.h"
 #include "catalogue/BlockCatalogue.h"
-#include "ui/inspector/PropertyListBuilder.h"
-#include "ui/inspector/TextPropertyComponent.h"
+#include "inspector/PropertyListBuilder.h"
+#include "inspector/TextPropertyComponent.h"
 
 #include <map>
 

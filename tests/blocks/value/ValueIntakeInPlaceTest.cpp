@@ -3,9 +3,9 @@
 // block's window only, in time order, up to the input's room, after an owed 0), and the buffer
 // must be empty after the pass, as the copy left it.
 #include "catalogue/InternalPluginFormat.h"
-#include "engine/EventCapacity.h"
-#include "engine/InternalPlugin.h"
-#include "engine/ThreadChecks.h"
+#include "engine/events/EventCapacity.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

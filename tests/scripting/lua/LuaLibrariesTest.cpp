@@ -1,7 +1,7 @@
 // What a trusted script reaches: the libraries of the user's own rights (files, the clock, other
 // programs, modules on package.path), how print tells its values, and that nothing a script
 // reaches without the FFI switches off the stop of an endless loop.
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 #include "scripting/lua/LuaLink.h"
 #include "scripting/lua/RizeviderDir.h"
 #include "support/LuaTestHost.h"

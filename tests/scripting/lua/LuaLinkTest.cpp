@@ -1,4 +1,4 @@
-#include "engine/ThreadChecks.h"
+#include "engine/threads/ThreadChecks.h"
 #include "scripting/lua/LuaLink.h"
 #include "support/LuaTestHost.h"
 #include "blocks/lua/LuaFiles.h"

@@ -5,7 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/PictureHeaders.h"
 #include "support/SpecialFiles.h"
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 #include "look/LookTestSupport.h"
 #include "support/BuildFolders.h"
 

@@ -4,7 +4,7 @@
 #include "app/HandOverFrameDriver.h"
 #include "blocks/lua/CustomGuiPanel.h"
 #include "blocks/lua/LuaRizeviderJuceAudioProcessor.h"
-#include "engine/HandOverPoll.h"
+#include "engine/threads/HandOverPoll.h"
 #include "look/LookTestSupport.h"
 #include "scripting/lua/ScriptExports.h"
 #include "scripting/lua/ScriptRepaints.h"

@@ -3,7 +3,7 @@
 #include "support/TestBlock.h"
 #include "support/ComponentSearch.h"
 #include "support/UserInput.h"
-#include "ui/inspector/PropertyListBuilder.h"
+#include "inspector/PropertyListBuilder.h"
 #include "ui/structure/FilterButton.h"
 #include "ui/structure/RenameDialog.h"
 

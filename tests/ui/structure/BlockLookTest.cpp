@@ -2,7 +2,7 @@
 // to look at; each block must show its frame and its body colour.
 #include "ui/structure/CanvasRig.h"
 #include "document/FakeHostedFormat.h"
-#include "engine/AudioGraphIOProcessor.h"
+#include "engine/graph/AudioGraphIOProcessor.h"
 
 namespace deduvave::test
 {

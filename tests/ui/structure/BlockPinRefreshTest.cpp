@@ -1,6 +1,6 @@
 // A block that changes its pins while it lives: the canvas and the graph follow.
 #include "ui/structure/CanvasRig.h"
-#include "engine/PinKindChange.h"
+#include "engine/graph/PinKindChange.h"
 
 namespace deduvave::test::block_pin_refresh_test
 {

@@ -3,7 +3,7 @@
 // and plug-ins that name no maker gathered under a group with a name.
 #include "ui/structure/BlocksMenu.h"
 #include "catalogue/BlockCatalogue.h"
-#include "engine/BlockCategories.h"
+#include "engine/types/BlockCategories.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ui/structure/CanvasRig.h"
 #include "ui/structure/CanvasImageCache.h"
 #include "look/ColourContrast.h"
-#include "engine/MacroPins.h"
-#include "engine/NodeProperties.h"
+#include "engine/graph/MacroPins.h"
+#include "engine/properties/NodeProperties.h"
 #include "ui/structure/EditsFixture.h"
 
 namespace deduvave::test::canvas_look_test

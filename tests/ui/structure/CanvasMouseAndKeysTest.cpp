@@ -3,8 +3,8 @@
 
 #include "blocks/value/Readout.h"
 #include "catalogue/BlockCatalogue.h"
-#include "engine/InternalPlugin.h"
-#include "engine/ThreadChecks.h"
+#include "engine/block/InternalPlugin.h"
+#include "engine/threads/ThreadChecks.h"
 #include "ui/structure/TouchInput.h"
 #include "support/ComponentSearch.h"
 #include "support/ScreenPixels.h"

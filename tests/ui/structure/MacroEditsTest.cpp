@@ -1,6 +1,6 @@
 #include "ui/structure/EditsFixture.h"
 #include "blocks/macro/Macro.h"
-#include "engine/MacroPins.h"
+#include "engine/graph/MacroPins.h"
 
 using namespace deduvave;
 using namespace deduvave::test;

@@ -8,7 +8,7 @@
 #include "support/MessagePump.h"
 #include "support/SpecialFiles.h"
 #include "support/UserInput.h"
-#include "engine/FileLimits.h"
+#include "formats/FileLimits.h"
 
 #include <gtest/gtest.h>
 
