@@ -234,6 +234,10 @@ struct MainWindowRig
     {
         if (! pumpUntil ([&] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5000))
             return false;
+        // The server's first notices of the new window (its focus, its place) are read before
+        // typing, as they are long before a user's first key.
+        waitUntilShowing (*modalOfType<juce::FileChooserDialogBox>());
+        pumpMessages (100);
         auto boxes = allOf<juce::TextEditor> (*modalOfType<juce::FileChooserDialogBox>());
         if (boxes.size() != 1)
             return false;
@@ -245,7 +249,10 @@ struct MainWindowRig
             UserInput::key (box, juce::KeyPress (0, {}, c));
         UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
         UserInput::key (box, juce::KeyPress (juce::KeyPress::returnKey));
-        return true;
+        // The chosen file is handed over once the chooser's modal state has ended.
+        const auto gone = pumpUntil ([&] { return modalOfType<juce::FileChooserDialogBox>() == nullptr; }, 5000);
+        deliverPendingMessages();
+        return gone;
     }
 
     /** The modal component in front, when it is of that type (an alert, a dialog, a chooser). */
