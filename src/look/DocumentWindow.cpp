@@ -1,6 +1,7 @@
 #include "look/DocumentWindow.h"
 #include "look/CoveredAreaRepaint.h"
 #include "look/QueuedWindowEvents.h"
+#include "look/WindowManagerState.h"
 #include "look/CustomLookAndFeel_DocumentWindowButton.h"
 
 namespace deduvave
@@ -110,6 +111,8 @@ DocumentWindow::DocumentWindow (const juce::String& title, juce::Colour backgrou
 
 DocumentWindow::~DocumentWindow()
 {
+    placementWait.stop();
+
     for (auto& b : titleBarButtons)
         b.reset();
 
@@ -274,6 +277,7 @@ void DocumentWindow::activeWindowStatusChanged()
 void DocumentWindow::resized()
 {
     ResizableWindow::resized();
+    noteNormalBounds();
 
     if (auto* b = getMaximiseButton())
         b->setToggleState (isFullScreen(), juce::dontSendNotification);
@@ -292,6 +296,143 @@ void DocumentWindow::resized()
         b->setBounds (x, area.getY(), wb, hb);
         x += wb;
     }
+}
+
+void DocumentWindow::moved()
+{
+    ResizableWindow::moved();
+    noteNormalBounds();
+}
+
+//==============================================================================
+bool DocumentWindow::isMaximised()
+{
+    if (pendingPlacement)
+        return pendingPlacement->maximised;
+
+    // Asked of the manager, which answers in its own time.
+    if (awaitedMaximised)
+        return *awaitedMaximised;
+
+    if (auto* peer = getPeer(); peer != nullptr && isUsingNativeTitleBar() && WindowManagerState::isRunning())
+        return WindowManagerState::showsMaximised (*peer);
+
+    return isFullScreen();
+}
+
+juce::Rectangle<int> DocumentWindow::getNormalBounds() const
+{
+    if (pendingPlacement)
+        return pendingPlacement->normalBounds;
+    return normalBounds.isEmpty() ? getBounds() : normalBounds;
+}
+
+void DocumentWindow::noteNormalBounds()
+{
+    if (! pendingPlacement && ! awaitedMaximised && isShowing() && ! isMinimised() && ! isKioskMode() && ! isMaximised())
+        normalBounds = getBounds();
+}
+
+void DocumentWindow::place (juce::Rectangle<int> bounds, bool maximised)
+{
+    pendingPlacement = Placement { bounds, maximised };
+
+    if (! placeWhenFramed (false))
+        placementWait.start();
+}
+
+bool DocumentWindow::placeWhenFramed (bool giveUp)
+{
+    if (! pendingPlacement)
+        return true;
+
+    auto* peer = isOnDesktop() ? getPeer() : nullptr;
+    const auto managed = peer != nullptr && WindowManagerState::isRunning();
+    const auto frame = managed ? WindowManagerState::frameOf (*peer) : std::nullopt;
+    if (managed && ! frame && ! giveUp)
+        return false;
+
+    const auto askManager = frame.has_value() && isUsingNativeTitleBar();
+    const auto shownMaximised = askManager && WindowManagerState::showsMaximised (*peer);
+    auto& placement = *pendingPlacement;
+
+    // Already as asked (a project opened again, or its place read twice): nothing moves.
+    if (shownMaximised == placement.maximised && normalBounds == placement.normalBounds
+         && (shownMaximised || getBounds() == placement.normalBounds))
+    {
+        pendingPlacement.reset();
+        if (! awaitedMaximised)
+            placementWait.stop();
+        return true;
+    }
+
+    // Given its normal size back first: a maximised window has another frame, and the place
+    // set now is the one it returns to.
+    if (shownMaximised && ! giveUp)
+    {
+        if (! std::exchange (placement.normalSizeAsked, true))
+            WindowManagerState::askToMaximise (*peer, false);
+        return false;
+    }
+
+    const auto chosen = *std::exchange (pendingPlacement, std::nullopt);
+    placementWait.stop();
+    // Until the manager shows its answer the window is as asked, and tells so (its place is
+    // kept at each move meanwhile).
+    if (askManager)
+        awaitedMaximised = chosen.maximised;
+
+    if (isFullScreen())
+        setFullScreen (false);
+
+    normalBounds = chosen.normalBounds;   // what the window tells while it moves there
+    setBoundsConstrained (chosen.normalBounds);
+    normalBounds = getBounds();
+    // The library asks by the frame it has learnt, which may still be none; this asks by the
+    // frame the manager has put round the window, and comes last.
+    if (frame)
+        WindowManagerState::askForArea (*peer, normalBounds, *frame);
+
+    if (askManager)
+    {
+        if (chosen.maximised)
+            WindowManagerState::askToMaximise (*peer, true);
+        placementWait.start();
+    }
+    else if (chosen.maximised)
+    {
+        setFullScreen (true);
+    }
+    return true;
+}
+
+void DocumentWindow::awaitManager (bool giveUp)
+{
+    auto* peer = getPeer();
+    if (giveUp || peer == nullptr || WindowManagerState::showsMaximised (*peer) == awaitedMaximised.value_or (false))
+    {
+        awaitedMaximised.reset();
+        placementWait.stop();
+    }
+}
+
+void DocumentWindow::PlacementWait::start()
+{
+    waitedMs = 0;
+    startTimer (intervalMs);
+}
+
+void DocumentWindow::PlacementWait::timerCallback()
+{
+    // A hidden window is framed only once shown: the wait counts from then.
+    if (! window.isShowing())
+        return;
+
+    waitedMs += intervalMs;
+    if (window.pendingPlacement)
+        window.placeWhenFramed (waitedMs >= limitMs);
+    else
+        window.awaitManager (waitedMs >= limitMs);
 }
 
 namespace

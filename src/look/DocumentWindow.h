@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
+#include <optional>
 
 namespace deduvave
 {
@@ -69,6 +70,22 @@ public:
     virtual void attachButtonPressed();
 
     //==============================================================================
+    /** Whether the window shows maximised: as the window manager shows it where one manages
+        a window with a native title bar (the user maximises it from the manager's own title
+        bar, which the library never learns of), else as set here. */
+    bool isMaximised();
+
+    /** Where the window goes when it is not maximised: its own area, without the frame. */
+    juce::Rectangle<int> getNormalBounds() const;
+
+    /** Puts the window's own area at the normal bounds, then maximises it when asked (the
+        normal bounds stay where it goes back to). Under a window manager that has not framed
+        the window yet, this waits until it has (for at most a few seconds once the window
+        shows): placed sooner, the window would land shifted by its frame, and the manager
+        drops a request to maximise a window it does not manage yet. */
+    void place (juce::Rectangle<int> normalBounds, bool maximised);
+
+    //==============================================================================
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void setName (const juce::String& newName) override;
     void userTriedToCloseWindow() override;
@@ -76,6 +93,7 @@ public:
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void moved() override;
     void activeWindowStatusChanged() override;
     int getDesktopWindowStyleFlags() const override;
     juce::BorderSize<int> getBorderThickness() override;
@@ -86,6 +104,40 @@ public:
 private:
     /** Calls the handler of one button kind (a flag value). */
     void titleBarButtonPressed (int kind);
+
+    struct Placement
+    {
+        juce::Rectangle<int> normalBounds;
+        bool maximised = false;
+        bool normalSizeAsked = false;   // of a window the manager shows maximised
+    };
+
+    /** Carries out the waiting placement once the window is framed, or at once when no
+        manager frames it or when waiting is given up; false while it still waits. */
+    bool placeWhenFramed (bool giveUp);
+
+    /** Ends the wait for the manager to show the window maximised or not, as asked, once it
+        does or when waiting is given up. */
+    void awaitManager (bool giveUp);
+
+    /** Keeps the window's bounds as its normal ones while it is neither maximised nor minimised. */
+    void noteNormalBounds();
+
+    class PlacementWait : private juce::Timer
+    {
+    public:
+        explicit PlacementWait (DocumentWindow& w) : window (w) {}
+        void start();
+        void stop()   { stopTimer(); }
+
+    private:
+        void timerCallback() override;
+
+        // Openbox frames a window in a few milliseconds; a loaded machine takes longer.
+        static constexpr int intervalMs = 20, limitMs = 5000;
+        DocumentWindow& window;
+        int waitedMs = 0;
+    };
 
     class ButtonListenerProxy : public juce::Button::Listener
     {
@@ -101,6 +153,10 @@ private:
     int requiredButtons;
     std::array<std::unique_ptr<juce::Button>, 5> titleBarButtons;   // minimise, maximise, close, on top, attach
     std::unique_ptr<ButtonListenerProxy> buttonListener;
+    juce::Rectangle<int> normalBounds;
+    std::optional<Placement> pendingPlacement;
+    std::optional<bool> awaitedMaximised;
+    PlacementWait placementWait { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DocumentWindow)
 };

@@ -1,26 +1,38 @@
 #include "WindowPlacement.h"
+#include "look/DocumentWindow.h"
 
 namespace deduvave
 {
 
 namespace
 {
-    juce::Rectangle<int> windowPlacementArea (const juce::String& state)
+    struct StoredPlacement
+    {
+        juce::Rectangle<int> area;
+        bool maximised = false;
+    };
+
+    /** "x y w h", "fs x y w h"; anything after (older versions wrote the frame) is left aside. */
+    StoredPlacement read (const juce::String& state)
     {
         auto tokens = juce::StringArray::fromTokens (state, false);
         tokens.removeEmptyStrings();
-        const int first = tokens[0].startsWithIgnoreCase ("fs") ? 1 : 0;
+        const auto maximised = tokens[0].startsWithIgnoreCase ("fs");
+        const int first = maximised ? 1 : 0;
         if (tokens.size() < first + 4)
             return {};
-        return { tokens[first].getIntValue(), tokens[first + 1].getIntValue(),
-                 tokens[first + 2].getIntValue(), tokens[first + 3].getIntValue() };
+        return { { tokens[first].getIntValue(), tokens[first + 1].getIntValue(),
+                   tokens[first + 2].getIntValue(), tokens[first + 3].getIntValue() }, maximised };
     }
 }
 
 juce::String WindowPlacement::describe (juce::ResizableWindow& window)
 {
+    if (auto* own = dynamic_cast<DocumentWindow*> (&window))
+        return (own->isMaximised() ? "fs " : "") + own->getNormalBounds().toString();
+
     const auto state = window.getWindowStateAsString();
-    if (! windowPlacementArea (state).isEmpty())
+    if (! read (state).area.isEmpty())
         return state;
     // Never shown since it was sized: the window's own bounds are the real ones.
     return (window.isFullScreen() ? "fs " : "") + window.getBounds().toString();
@@ -28,7 +40,7 @@ juce::String WindowPlacement::describe (juce::ResizableWindow& window)
 
 bool WindowPlacement::isUsable (const juce::String& state)
 {
-    const auto area = windowPlacementArea (state);
+    const auto area = read (state).area;
     if (area.isEmpty())
         return false;
 
@@ -49,32 +61,14 @@ bool WindowPlacement::restore (juce::ResizableWindow& window, const juce::String
     if (! isUsable (state))
         return false;
 
-    // The place it returns to when no longer maximised is set first, with the window not maximised.
-    const auto maximised = state.trimStart().startsWithIgnoreCase ("fs");
-    const auto placeState = maximised ? state.trimStart().substring (2).trimStart() : state;
-    const auto area = windowPlacementArea (placeState);
-
-    auto* peer = window.getPeer();
-    const auto frameWasKnown = peer != nullptr && static_cast<bool> (peer->getFrameSizeIfPresent());
-
-    if (! window.restoreWindowStateFromString (placeState))
-        return false;
-
-    // The library adds the window's frame to the stored area and takes it off again. A window
-    // just shown learns its frame from the window manager in between, and then loses a frame it
-    // never gained: it would shrink by its frame at each reopening. Its place is right.
-    peer = window.getPeer();
-    if (! frameWasKnown && peer != nullptr && static_cast<bool> (peer->getFrameSizeIfPresent())
-         && window.getBounds().getPosition() == area.getPosition() && window.getBounds().withPosition (area.getPosition()) != area)
+    if (auto* own = dynamic_cast<DocumentWindow*> (&window))
     {
-        window.setBounds (area);
-        peer->setNonFullScreenBounds (area);
+        const auto stored = read (state);
+        own->place (stored.area, stored.maximised);
+        return true;
     }
 
-    if (maximised)
-        window.setFullScreen (true);
-
-    return true;
+    return window.restoreWindowStateFromString (state);
 }
 
 } // namespace deduvave
