@@ -1,6 +1,7 @@
 #include "app/PluginListWindow.h"
 #include "app/BlocksManager.h"
 #include "app/ExAudioPluginFormatManager.h"
+#include "ui/workspace/WindowPlacement.h"
 
 namespace deduvave
 {
@@ -31,8 +32,9 @@ PluginListWindow::PluginListWindow (ExAudioPluginFormatManager& formats, juce::K
     centreWithSize (640, 480);
     setUsingNativeTitleBar (true);
 
+    // Where it was last closed, maximised when it was; a place off every display is ignored.
     if (user != nullptr)
-        restoreWindowStateFromString (user->getValue (positionKey));
+        WindowPlacement::restore (*this, user->getValue (positionKey));
 
     setVisible (true);
     formatManager.getSnapshots().showSnapshotsWindow();
@@ -43,7 +45,7 @@ PluginListWindow::~PluginListWindow()
     formatManager.getSnapshots().hideSnapshotsWindow();
 
     if (auto* user = settings.getUserSettings())
-        user->setValue (positionKey, getWindowStateAsString());
+        user->setValue (positionKey, WindowPlacement::describe (*this));
 
     clearContentComponent();
 }
