@@ -6,6 +6,7 @@
 #include "engine/graph/AudioGraphIOProcessor.h"
 #include "support/BuildFolders.h"
 #include "support/Display.h"
+#include "support/Installed.h"
 #include "support/GraphHarness.h"
 
 #include <gtest/gtest.h>
@@ -438,8 +439,7 @@ TEST (Lv2Hosting, AnInstanceIsFreedOnlyOnceItsLibrarysThreadsRest)
 TEST (Lv2Hosting, SynthsWhoseThreadBuildsTablesSurviveANewRateAndTheirRemoval)
 {
     const juce::StringArray uris { "http://synthv1.sourceforge.net/lv2", "http://padthv1.sourceforge.net/lv2" };
-    if (! installed (uris[0]) || ! installed (uris[1]))
-        GTEST_SKIP() << "synthv1-lv2 or padthv1-lv2 is not installed (scripts/setup installs them)";
+    DEDUVAVE_SKIP_UNLESS_INSTALLED (installed (uris[0]) && installed (uris[1]), "synthv1-lv2 or padthv1-lv2 is not installed");
     if (! hasDisplay())
         GTEST_SKIP() << "synthv1 and padthv1 end the process without a display (their Qt needs one)";
 
