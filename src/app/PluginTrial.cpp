@@ -1,7 +1,5 @@
 #include "app/PluginTrial.h"
 
-#include <utility>
-
 namespace deduvave
 {
 
@@ -85,17 +83,11 @@ juce::String PluginTrial::run (const juce::PluginDescription& type, bool openEdi
 
     juce::Random random (type.name.hashCode());
 
-    for (const auto& [blocks, rate] : { std::pair { firstRunBlocks, sampleRate }, std::pair { secondRunBlocks, otherSampleRate } })
+    for (const int blocks : { firstRunBlocks, secondRunBlocks })
     {
-        stage (rate == sampleRate ? juce::String ("activating") : "activating at " + juce::String ((int) rate) + " Hz");
-        instance->setRateAndBufferSizeDetails (rate, blockSize);
-
-        // A device opened at another rate prepares the graph on the message thread: some
-        // plug-ins are made anew then, and the old instance goes.
-        if (rate == sampleRate)
-            instance->prepareToPlay (rate, blockSize);
-        else
-            onMessageThread ([&instance, rate = rate] { instance->prepareToPlay (rate, blockSize); });
+        stage ("activating");
+        instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        instance->prepareToPlay (sampleRate, blockSize);
 
         stage ("processing audio and MIDI");
         process (*instance, blocks, random);

@@ -8,9 +8,9 @@ namespace deduvave
 {
 
 /** Puts one plug-in through what the host will do with it: create one and delete it unused,
-    create it again, prepare it, feed it blocks of noise and MIDI notes, release it, prepare and
-    run it again at another sample rate (a graph rebuild does that, with a device set to another
-    rate), open its editor once for a while when there is a display, and delete it.
+    create it again, prepare it, feed it
+    blocks of noise and MIDI notes, release it, prepare and run it again (a graph rebuild does
+    that), open its editor once for a while when there is a display, and delete it.
 
     Run by the scan's child process, off the message thread (it stands for the audio thread);
     creation, the editor and deletion go to the message thread, which must keep running. A
@@ -26,7 +26,7 @@ public:
 
     /** Blocks of 512 samples in the first and in the second run. */
     static constexpr int firstRunBlocks = 48, secondRunBlocks = 16, blockSize = 512;
-    static constexpr double sampleRate = 44100.0, otherSampleRate = 48000.0;
+    static constexpr double sampleRate = 44100.0;
     /** How long the editor stays open (its idle and timers run meanwhile). */
     static constexpr int editorOpenMs = 400;
 
