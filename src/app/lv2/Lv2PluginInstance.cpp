@@ -1,5 +1,6 @@
 #include "app/lv2/Lv2PluginInstance.h"
 #include "app/lv2/Lv2PluginEditor.h"
+#include "app/lv2/Lv2PluginThreads.h"
 #include "app/lv2/Lv2StateCheck.h"
 #include "app/lv2/Lv2World.h"
 #include "formats/BlockStateFormat.h"
@@ -21,6 +22,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace deduvave
 {
@@ -65,6 +67,13 @@ namespace
     }
 
     constexpr size_t defaultAtomBytes = 65536;
+
+    /** The plug-in's library, as lilv names it; the caller holds the world lock. */
+    std::string libraryOf (const LilvPlugin* p)
+    {
+        const auto* uri = lilv_plugin_get_library_uri (p);
+        return uri != nullptr ? lilv_node_as_uri (uri) : std::string();
+    }
 
     const std::map<std::string, juce::AudioChannelSet::ChannelType>& channelDesignations()
     {
@@ -384,7 +393,7 @@ std::unique_ptr<Lv2PluginInstance> Lv2PluginInstance::create (const juce::Plugin
 Lv2PluginInstance::Lv2PluginInstance (const LilvPlugin* p, juce::PluginDescription d, BusesProperties buses, std::vector<Port> portsIn,
                                       std::vector<Bus> inputs, std::vector<Bus> outputs, int maxBlockSize)
     : juce::AudioPluginInstance (buses),
-      plugin (p), description (std::move (d)), ports (std::move (portsIn)),
+      plugin (p), library (libraryOf (p)), description (std::move (d)), ports (std::move (portsIn)),
       inputBuses (std::move (inputs)), outputBuses (std::move (outputs)),
       maxBlock (maxBlockSize),
       editorScratch (1 << 16),
@@ -503,6 +512,7 @@ bool Lv2PluginInstance::instantiate (double sampleRate, juce::String& error)
 
     {
         const Lv2World::Lock l (Lv2World::get().lock());
+        const Lv2PluginThreads::Watch watch (Lv2PluginThreads::get(), library);
         made = lilv_plugin_instantiate (plugin, sampleRate, featureList.data());
     }
 
@@ -560,6 +570,7 @@ bool Lv2PluginInstance::instantiate (double sampleRate, juce::String& error)
         worker.start (workerInterface, lilv_instance_get_handle (instance));
 
         // Activated at once, and kept so: some plug-ins free in cleanup what only activate makes.
+        const Lv2PluginThreads::Watch watch (Lv2PluginThreads::get(), library);
         lilv_instance_activate (instance);
     }
 
@@ -567,7 +578,7 @@ bool Lv2PluginInstance::instantiate (double sampleRate, juce::String& error)
     if (old != nullptr)
     {
         lilv_instance_deactivate (old);
-        lilv_instance_free (old);
+        release (old);
     }
 
     return true;
@@ -578,11 +589,28 @@ void Lv2PluginInstance::freeInstance()
     if (instance == nullptr)
         return;
 
-    const juce::SpinLock::ScopedLockType sl (processLock);
-    worker.stop();
-    lilv_instance_deactivate (instance);
-    lilv_instance_free (instance);
-    instance = nullptr;
+    LilvInstance* gone = nullptr;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (processLock);
+        worker.stop();
+        lilv_instance_deactivate (instance);
+        gone = std::exchange (instance, nullptr);
+    }
+
+    release (gone);
+}
+
+void Lv2PluginInstance::release (LilvInstance* deactivated)
+{
+    // What the library's own threads still do for the instance (tables it builds after being
+    // made or changed) must end before its cleanup frees their memory.
+    if (! Lv2PluginThreads::get().waitUntilResting (library))
+        juce::Logger::writeToLog ("LV2: " + description.name + " was freed while its library's threads were still busy");
+
+    // Freeing the last instance of a library closes it in lilv's list of libraries.
+    const Lv2World::Lock l (Lv2World::get().lock());
+    lilv_instance_free (deactivated);
 }
 
 void Lv2PluginInstance::loadDefaultState()

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace deduvave
@@ -24,7 +25,8 @@ namespace deduvave
     safe), control ports a value (inputs are the parameters), atom ports a sequence (MIDI in
     and out, and messages to and from the editor). The plug-in is instantiated once, activated
     at once and stays active; only a new sample rate makes a new instance, after the old one
-    was activated. Blocks longer than the plug-in was told are run in parts.
+    was activated. Blocks longer than the plug-in was told are run in parts. An instance is
+    freed once the threads its library started have nothing left to do (Lv2PluginThreads).
 
     The state is lilv's: Turtle text naming the port values and the plug-in's own properties.
     A state text from a file is checked before lilv reads it; one it would choke on is refused
@@ -106,6 +108,7 @@ private:
 
     bool instantiate (double sampleRate, juce::String& error);
     void freeInstance();
+    void release (LilvInstance* deactivated);
     void loadDefaultState();
     juce::Result restoreStateText (const char* text, size_t size);
     void runPart (juce::AudioBuffer<float>&, const juce::MidiBuffer&, int start, int length) noexcept;
@@ -116,6 +119,7 @@ private:
     static int logVPrintf (LV2_Log_Handle, LV2_URID, const char*, va_list);
 
     const LilvPlugin* const plugin;
+    const std::string library;   // its threads are waited for before an instance is freed
     const juce::PluginDescription description;
     std::vector<Port> ports;
     std::vector<Bus> inputBuses, outputBuses;

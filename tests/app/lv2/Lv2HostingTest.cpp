@@ -5,10 +5,14 @@
 #include "document/DocumentFixture.h"
 #include "engine/graph/AudioGraphIOProcessor.h"
 #include "support/BuildFolders.h"
+#include "support/Display.h"
+#include "support/Installed.h"
 #include "support/GraphHarness.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -31,6 +35,25 @@ std::unique_ptr<juce::AudioPluginInstance> make (const juce::String& uri, double
         return {};
     }
     return format.createInstanceFromDescription (*found[0], rate, block, error);
+}
+
+/** A bundle of one of our fixture plug-ins (tests/fixtures/test_lv2.c), one audio input and one
+    output, read by the world: "urn:deduvave:test:<name>". The caller deletes it. */
+juce::File fixtureBundle (const juce::String& name)
+{
+    const auto bundle = juce::File::createTempFile ("").getSiblingFile ("deduvave-" + name + "-"
+                                                                        + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + ".lv2");
+    if (! bundle.createDirectory()
+        || ! buildFolder().getChildFile ("fixtures/test_lv2.so").copyFileTo (bundle.getChildFile ("test_lv2.so")))
+        return {};
+
+    bundle.getChildFile ("manifest.ttl").replaceWithText (
+        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+        "<urn:deduvave:test:" + name + "> a lv2:Plugin ; lv2:binary <test_lv2.so> ; doap:name \"" + name + "\" ;\n"
+        "  lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
+        "           [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n");
+    Lv2PluginFormat().searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+    return bundle;
 }
 
 bool installed (const juce::String& uri)
@@ -342,15 +365,8 @@ TEST (Lv2Hosting, ANewSampleRateMakesTheNewInstanceBeforeTheOldOneGoes)
 {
     // Our own plug-in whose library frees what its instances share along with the last one, and
     // never makes it again (Calf Wavetable crashed so): it plays only while that lives.
-    const auto bundle = juce::File::createTempFile ("").getSiblingFile ("deduvave-shared-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)) + ".lv2");
-    ASSERT_TRUE (bundle.createDirectory());
-    ASSERT_TRUE (buildFolder().getChildFile ("fixtures/test_lv2.so").copyFileTo (bundle.getChildFile ("test_lv2.so")));
-    bundle.getChildFile ("manifest.ttl").replaceWithText (
-        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
-        "<urn:deduvave:test:shared-tables> a lv2:Plugin ; lv2:binary <test_lv2.so> ; doap:name \"Shared Tables\" ;\n"
-        "  lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
-        "           [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n");
-    Lv2PluginFormat().searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+    const auto bundle = fixtureBundle ("shared-tables");
+    ASSERT_TRUE (bundle.isDirectory());
 
     // Made at the rate a project opens with, then played by a device at another.
     juce::String error;
@@ -373,6 +389,97 @@ TEST (Lv2Hosting, ANewSampleRateMakesTheNewInstanceBeforeTheOldOneGoes)
         sum += (double) s * s;
     EXPECT_GT (std::sqrt (sum / (double) h.output[0].size()), 0.3) << "the plug-in plays at the new rate";
     bundle.deleteRecursively();
+}
+
+//==============================================================================
+// A library whose own thread builds each instance's table after it is made, and whose cleanup
+// frees the table without waiting for that thread (synthv1 and padthv1 crashed so when the
+// document went soon after a new sample rate). A freed instance took the process down before
+// its library's thread rested: the rounds run in a child process.
+TEST (Lv2Hosting, AnInstanceIsFreedOnlyOnceItsLibrarysThreadsRest)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto bundle = fixtureBundle ("shared-builder");
+    ASSERT_TRUE (bundle.isDirectory());
+
+    const auto rounds = [&bundle]
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            juce::String error;
+            auto instance = make ("urn:deduvave:test:shared-builder", 44100.0, 256, error);
+            if (instance == nullptr)
+            {
+                std::fprintf (stderr, "not made: %s\n", error.toRawUTF8());
+                std::_Exit (2);
+            }
+
+            // A new rate frees the first instance while its table is built; the graph frees
+            // the second one while its own is.
+            GraphHarness h ({ 48000.0, 256 });
+            auto& in = h.addDevice (AudioGraphIOProcessor::audioInputNode);
+            auto& plugin = *instance;
+            h.graph.addNode (std::move (instance));
+            auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+            h.connect (in, 0, plugin, 0);
+            h.connect (plugin, 0, out, 0);
+            h.prepare();
+            h.run (4);
+        }
+
+        bundle.deleteRecursively();
+        std::_Exit (0);
+    };
+
+    EXPECT_EXIT (rounds(), ::testing::ExitedWithCode (0), "");
+    bundle.deleteRecursively();
+}
+
+// The real ones, where installed (scripts/setup installs them). Qt needs a display for them.
+TEST (Lv2Hosting, SynthsWhoseThreadBuildsTablesSurviveANewRateAndTheirRemoval)
+{
+    const juce::StringArray uris { "http://synthv1.sourceforge.net/lv2", "http://padthv1.sourceforge.net/lv2" };
+    DEDUVAVE_SKIP_UNLESS_INSTALLED (installed (uris[0]) && installed (uris[1]), "synthv1-lv2 or padthv1-lv2 is not installed");
+    if (! hasDisplay())
+        GTEST_SKIP() << "synthv1 and padthv1 end the process without a display (their Qt needs one)";
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto rounds = [&uris]
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            for (auto& uri : uris)
+            {
+                juce::String error;
+                auto instance = make (uri, 44100.0, 256, error);
+                if (instance == nullptr)
+                {
+                    std::fprintf (stderr, "%s not made: %s\n", uri.toRawUTF8(), error.toRawUTF8());
+                    std::_Exit (2);
+                }
+
+                // Every parameter moved: each change of a wave or of the harmonics is a table
+                // to build again.
+                for (auto* parameter : instance->getParameters())
+                    parameter->setValueNotifyingHost (1.0f - parameter->getValue());
+
+                GraphHarness h ({ 48000.0, 256 });
+                auto& notes = h.add<SourceBlock> (0, 1, 0);
+                auto& plugin = *instance;
+                h.graph.addNode (std::move (instance));
+                auto& out = h.addDevice (AudioGraphIOProcessor::audioOutputNode);
+                h.connect (notes, GraphHarness::midi (0), plugin, GraphHarness::midi (0));
+                h.connect (plugin, 0, out, 0);
+                notes.scheduleMidi (0, juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+                h.prepare();
+                h.run (8);
+            }
+        }
+
+        std::_Exit (0);
+    };
+
+    EXPECT_EXIT (rounds(), ::testing::ExitedWithCode (0), "");
 }
 
 TEST (Lv2Hosting, AMissingLibrarySymbolIsTheReasonGivenAtLoad)
