@@ -820,11 +820,10 @@ void AudioProcessorGraph::rebuildNow()
         juce::Logger::writeToLog ("Graph: the change that waited for memory is made");
 }
 
-void AudioProcessorGraph::handleAsyncUpdate()
+void AudioProcessorGraph::rebuildNowOrLater()
 {
-    // From the message loop, where nobody could take the exception back: a rebuild short of
-    // memory swaps nothing in (the running sequence plays on), says so once and tries again
-    // at the graph's next second. A build stops before the swap, so the old sequence is whole.
+    // A build short of memory stops before the swap: the running sequence is whole and plays
+    // on. The graph's next second tries again.
     try
     {
         rebuildNow();
@@ -834,6 +833,11 @@ void AudioProcessorGraph::handleAsyncUpdate()
         if (! std::exchange (rebuildWaitsForMemory, true))
             MemoryShortage::report ("Graph", "; the blocks play on as they were, and the change waits for memory");
     }
+}
+
+void AudioProcessorGraph::handleAsyncUpdate()
+{
+    rebuildNowOrLater();   // from the message loop, where nobody could take an exception back
 }
 
 void AudioProcessorGraph::timerCallback()

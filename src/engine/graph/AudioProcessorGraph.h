@@ -178,6 +178,11 @@ public:
         in then, and the running sequence plays on. The rebuilds the graph posts itself catch
         that, say so in the log and try again every second until one succeeds. Message thread. */
     void rebuildNow();
+    /** Rebuilds now as rebuildNow() does, except that memory running out throws nothing: the
+        running sequence plays on, the log says so once, and the graph tries again every second
+        until a rebuild is made. For rebuilds after a change the user made, where nothing could
+        take the exception back. Message thread. */
+    void rebuildNowOrLater();
     bool isPreparedToRender() const noexcept           { return preparedFlag.load() != 0; }
     /** Returns once no render that started before the call is still running. Any thread but
         the audio thread; waits at most for one callback. */

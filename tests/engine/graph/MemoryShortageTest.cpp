@@ -109,6 +109,15 @@ TEST (GraphMemoryShortage, APostedRebuildShortOfMemoryLeavesTheOldSequencePlayin
           {
               p.addHungry();
           }, "the blocks play on as they were, and the change waits for memory" },
+        { "a block's own pin change, rebuilt at once while the graph's rebuild waits", [] (Playing& p)
+          {
+              p.addHungry();
+              deliverPendingMessages();
+              PinChangeRelay relay (p.g, p.selector);
+              p.selector.setProperty ("Inputs", 4, true);
+              relay.settle();
+              EXPECT_TRUE (relay.waiting.isEmpty());
+          }, "the blocks play on as they were, and the change waits for memory" },
         { "pin changes settling together as their batch ends", [] (Playing& p)
           {
               PinChangeRelay relay (p.g, p.selector);
