@@ -13,6 +13,7 @@
 #include "document/ProjectXmlHelpers.h"
 #include "engine/graph/AudioProcessorGraph.h"
 #include "engine/graph/FullAudioProcessorPlayer.h"
+#include "engine/graph/MemoryShortage.h"
 
 namespace deduvave
 {
@@ -117,7 +118,7 @@ public:
     juce::Result takeBackReplaced();
 
     /** Why an open failed that needs more memory than the machine has. */
-    static constexpr const char* needsMoreMemoryText = "The project needs more memory than there is";
+    static constexpr const char* needsMoreMemoryText = MemoryShortage::text;
     /** What the user reads when a file could not be opened, as the library words it. */
     static juce::String openFailureText (const juce::File& file, const juce::Result& result);
 

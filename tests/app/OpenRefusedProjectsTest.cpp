@@ -9,6 +9,7 @@
 #include "document/ProjectFile.h"
 #include "document/DocumentFixture.h"
 #include "document/FakeHostedFormat.h"
+#include "engine/block/MemoryRoom.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -184,6 +185,62 @@ TEST (DesktopOpenRefusedProjects, AProjectNeedingMoreMemoryThanThereIsLeavesTheO
     ASSERT_TRUE (rig.answer ("OK"));
     EXPECT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }));
     rig.screenshot ("open-needs-more-memory-after");
+}
+
+// The room the program keeps for drawing and its other threads (MemoryRoom) is there while each
+// block is made, and gone once the new project is shown and prepared: the open is refused at its
+// end as when a block runs short, and the project that was open comes back.
+namespace room_gone_at_the_end
+{
+    constexpr int blocks = 3;
+    std::atomic<int> readings { 0 };
+
+    /** Room while the blocks are made, none at the look that follows them; there again once
+        the new project has given back what it took. */
+    bool roomForTheBlocksOnly (std::size_t) noexcept
+    {
+        return ++readings != blocks + 1;
+    }
+}
+
+TEST (DesktopOpenRefusedProjects, TooLittleRoomLeftOnceTheNewProjectRunsBringsTheOpenOneBack)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    MainWindowRig rig;
+    ASSERT_TRUE (rig.openProject());
+    const auto blocks = rig.numBlocks();
+    const auto title = rig.window->getName();
+    const auto before = DocumentFixture::graphText (rig.document());
+
+    juce::String project ("<FILTERGRAPH>");
+    for (int uid = 1; uid <= room_gone_at_the_end::blocks; ++uid)
+        project << filterOf ("Constant", uid);
+    const auto file = rig.folder.getChildFile ("Tight.ndg");
+    ASSERT_TRUE (file.replaceWithText (project + "</FILTERGRAPH>"));
+
+    {
+        const MemoryRoom::ScopedReading tight (room_gone_at_the_end::roomForTheBlocksOnly);
+        ASSERT_TRUE (rig.chooseThroughTheChooser (MainWindowRig::ctrl ('o'), file));
+        ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 30000)) << "no alert";
+    }
+    EXPECT_GT (room_gone_at_the_end::readings.load(), room_gone_at_the_end::blocks) << "the open never looked at its end";
+
+    auto* alert = currentAlert();
+    EXPECT_EQ (alert->getName(), "Failed to open file...");
+    EXPECT_TRUE (alertMessage (*alert).endsWith (GraphHolderDocument::needsMoreMemoryText)) << alertMessage (*alert);
+    EXPECT_EQ (rig.numBlocks(), blocks);
+    EXPECT_EQ (DocumentFixture::graphText (rig.document()), before);
+    EXPECT_EQ (rig.document().getFile(), rig.project);
+    EXPECT_EQ (rig.window->getName(), title);
+    ASSERT_TRUE (rig.answer ("OK"));
+    EXPECT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }));
+    rig.screenshot ("open-room-gone-at-the-end");
+
+    // With the room there, the same file opens.
+    EXPECT_TRUE (rig.window->openProject (file, false).wasOk());
+    EXPECT_EQ (rig.numBlocks(), room_gone_at_the_end::blocks);
 }
 
 } // namespace deduvave::test::open_refused_projects_test

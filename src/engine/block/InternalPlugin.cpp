@@ -277,7 +277,7 @@ juce::String InternalPlugin::changePins (const juce::String& removedPinKey)
     if (! rebuildLater && owningNode != nullptr && ThreadChecks::isMessageThread())
         if (auto* graph = owningNode->getRenderingGraph(); graph != nullptr && graph->isPreparedToRender()
                                                             && graph->getPendingChangeCount() > 0)
-            graph->rebuildNow();
+            graph->rebuildNowOrLater();
 
     return result;
 }

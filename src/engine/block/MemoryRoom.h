@@ -23,6 +23,20 @@ struct MemoryRoom
 
     /** Throws std::bad_alloc unless isLeft (bytes): for an open, whose end catches it. */
     static void require (std::size_t bytes = keptBytes);
+
+    /** Answers isLeft() in place of the system while it lives: for tests of what the program
+        does when the room runs out at a given point, which no machine shows on demand. */
+    class ScopedReading
+    {
+    public:
+        explicit ScopedReading (bool (*isLeft) (std::size_t bytes) noexcept) noexcept;
+        ~ScopedReading() noexcept;
+
+    private:
+        bool (*previous) (std::size_t) noexcept;
+        ScopedReading (const ScopedReading&) = delete;
+        ScopedReading& operator= (const ScopedReading&) = delete;
+    };
 };
 
 } // namespace deduvave

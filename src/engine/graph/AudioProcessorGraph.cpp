@@ -1,4 +1,5 @@
 #include "engine/graph/AudioProcessorGraph.h"
+
 #include "engine/block/BlockRoom.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <unordered_set>
 
 #include "engine/graph/GraphWiringNotifier.h"
+#include "engine/graph/MemoryShortage.h"
 #include "engine/block/InternalPlugin.h"
 #include "engine/graph/PinKindChange.h"
 #include "engine/graph/RenderSequenceBuilder.h"
@@ -420,7 +422,11 @@ bool AudioProcessorGraph::addConnection (const Connection& c)
                        && wires[i + same].restored == w.restored)
                     ++same;
 
-                GraphWiringNotifier::notifyConnected (*w.source, w.sourceChannel, *w.dest, w.destChannel, (int) same, w.restored);
+                // The wire is made and plays; only its blocks' notice is lost.
+                MemoryShortage::guard ("Graph", "; a block was not told of its new wire", [&]
+                {
+                    GraphWiringNotifier::notifyConnected (*w.source, w.sourceChannel, *w.dest, w.destChannel, (int) same, w.restored);
+                });
                 i += same;
             }
         });
@@ -499,7 +505,7 @@ bool AudioProcessorGraph::removeConnection (const Connection& c)
                 g->openRemoveBatch = nullptr;
 
             for (const auto& wire : *batch)
-                finishRemoval (g, wire);
+                MemoryShortage::guard ("Graph", "; the wires go at the next change", [&] { finishRemoval (g, wire); });
         });
     }
 
@@ -520,7 +526,11 @@ void AudioProcessorGraph::finishRemoval (AudioProcessorGraph* g, const RemovedWi
 
     const auto removed = std::min (wire.count, countWires (source, dest, sc, dc));
 
-    GraphWiringNotifier::notifyDisconnected (source, sc, dest, dc, (int) removed);
+    // The wire goes whether or not its blocks can be told: the user removed it.
+    MemoryShortage::guard ("Graph", "; a block was not told that its wire went", [&]
+    {
+        GraphWiringNotifier::notifyDisconnected (source, sc, dest, dc, (int) removed);
+    });
 
     // The oldest pairs go; pairs added after the removal was asked for come later in the lists.
     auto removeFirst = [removed] (auto& records, auto&& matches)
@@ -767,14 +777,14 @@ void AudioProcessorGraph::panic()
         {
             juce::MessageManager::callAsync ([keep = Node::Ptr (node), io]
             {
-                io->queueMessagesNow (makePanicMessages (0));
+                MemoryShortage::guard ("Panic", "; a MIDI output was not sent its note-offs", [io] { io->queueMessagesNow (makePanicMessages (0)); });
             });
         }
         else if (node->isHostedPlugin())
         {
             juce::MessageManager::callAsync ([keep = Node::Ptr (node)]
             {
-                keep->setInboundMidi (makePanicMessages (0));
+                MemoryShortage::guard ("Panic", "; a plug-in was not sent its note-offs", [&keep] { keep->setInboundMidi (makePanicMessages (0)); });
             });
         }
     }
@@ -793,7 +803,7 @@ void AudioProcessorGraph::performEdit (std::function<void (AudioProcessorGraph&)
     juce::MessageManager::callAsync ([graph = juce::WeakReference<AudioProcessorGraph> (this), edit = std::move (edit)]
     {
         if (auto* g = graph.get())
-            edit (*g);
+            MemoryShortage::guard ("Graph", "; an edit a script asked for was not made", [&] { edit (*g); });
     });
 }
 
@@ -802,14 +812,47 @@ void AudioProcessorGraph::rebuildNow()
 {
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     cancelPendingUpdate();
-    handleAsyncUpdate();
+    buildRenderingSequence();
+    preparedFlag.exchange (1);
+    pendingChanges.exchange (0);
+
+    if (std::exchange (rebuildWaitsForMemory, false))
+        juce::Logger::writeToLog ("Graph: the change that waited for memory is made");
+}
+
+void AudioProcessorGraph::rebuildNowOrLater()
+{
+    // A build short of memory stops before the swap: the running sequence is whole and plays
+    // on. The graph's next second tries again.
+    try
+    {
+        rebuildNow();
+    }
+    catch (const std::bad_alloc&)
+    {
+        if (! std::exchange (rebuildWaitsForMemory, true))
+            MemoryShortage::report ("Graph", "; the blocks play on as they were, and the change waits for memory");
+    }
 }
 
 void AudioProcessorGraph::handleAsyncUpdate()
 {
-    buildRenderingSequence();
-    preparedFlag.exchange (1);
-    pendingChanges.exchange (0);
+    rebuildNowOrLater();   // from the message loop, where nobody could take an exception back
+}
+
+void AudioProcessorGraph::timerCallback()
+{
+    // Counts that could not be looked at now are looked at next time: they only grow.
+    try
+    {
+        reportRefusals();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+
+    if (rebuildWaitsForMemory)
+        triggerAsyncUpdate();
 }
 
 void AudioProcessorGraph::buildRenderingSequence()

@@ -173,8 +173,16 @@ public:
     void performEdit (std::function<void (AudioProcessorGraph&)> edit);
 
     //==============================================================================
-    /** Compiles the current nodes and wires and swaps the new sequences in. Message thread. */
+    /** Compiles the current nodes and wires and swaps the new sequences in. Throws
+        std::bad_alloc when memory runs out (a block's prepare, the buffers): nothing is swapped
+        in then, and the running sequence plays on. The rebuilds the graph posts itself catch
+        that, say so in the log and try again every second until one succeeds. Message thread. */
     void rebuildNow();
+    /** Rebuilds now as rebuildNow() does, except that memory running out throws nothing: the
+        running sequence plays on, the log says so once, and the graph tries again every second
+        until a rebuild is made. For rebuilds after a change the user made, where nothing could
+        take the exception back. Message thread. */
+    void rebuildNowOrLater();
     bool isPreparedToRender() const noexcept           { return preparedFlag.load() != 0; }
     /** Returns once no render that started before the call is still running. Any thread but
         the audio thread; waits at most for one callback. */
@@ -228,7 +236,7 @@ public:
 private:
     void handleAsyncUpdate() override;
     void removeIllegalConnections (const std::vector<Connection>& wires);
-    void timerCallback() override       { reportRefusals(); }
+    void timerCallback() override;
     void buildRenderingSequence();
     /** A change whose nodes the graph does not note: views look at everything. */
     void topologyChanged();
@@ -265,6 +273,7 @@ private:
     std::unique_ptr<RenderSequenceDouble> doubleSequence;
     juce::CriticalSection renderLock;   // held by a render and by the swaps; never while the render waits
     std::atomic<int> preparedFlag { 0 }, pendingChanges { 0 };
+    bool rebuildWaitsForMemory = false;   // a posted rebuild ran short: the timer asks again
     EventCapacity::Counters refusedEvents;
     RefusalLog refusalLog;
     EventCapacity::RefusedPlaces refusingNodes;   // live nodes whose refusals rose since the last look

@@ -2,6 +2,7 @@
 
 #include "engine/graph/AudioGraphIOProcessor.h"
 #include "engine/graph/AudioProcessorGraph.h"
+#include "engine/graph/MemoryShortage.h"
 #include "engine/block/BlockRoom.h"
 #include "engine/block/InternalPlugin.h"
 #include "engine/events/MidiBufferWriter.h"
@@ -158,11 +159,15 @@ void GraphNode::tellSubscribers (const juce::String& name, const juce::var& valu
     // The subscribers belong to the message thread, so they are read there; the last added hears first.
     juce::MessageManager::callAsync ([self = Ptr (this), name, value]
     {
-        const auto subscribers = self->propertySubscribers;
+        // The property is set; only a view of it may show the old value.
+        MemoryShortage::guard ("Block properties", "; a view of a property may show its old value", [&]
+        {
+            const auto subscribers = self->propertySubscribers;
 
-        for (int i = subscribers.size(); --i >= 0;)
-            if (self->propertySubscribers.contains (subscribers.getUnchecked (i)))   // may unsubscribe meanwhile
-                subscribers.getUnchecked (i)->onPropertySet (name, value);
+            for (int i = subscribers.size(); --i >= 0;)
+                if (self->propertySubscribers.contains (subscribers.getUnchecked (i)))   // may unsubscribe meanwhile
+                    subscribers.getUnchecked (i)->onPropertySet (name, value);
+        });
     });
 }
 
@@ -228,7 +233,18 @@ void GraphNode::prepare (double sampleRate, int blockSize, AudioProcessorGraph* 
     processor->setProcessingPrecision (processor->supportsDoublePrecisionProcessing()
                                            ? precision : juce::AudioProcessor::singlePrecision);
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+
+    try
+    {
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+    catch (...)
+    {
+        // Short of memory (say): the block is not prepared, and no sequence may run it until
+        // a later rebuild has prepared it.
+        prepared = false;
+        throw;
+    }
 }
 
 void GraphNode::holdForPinChange()

@@ -79,7 +79,7 @@ std::vector<MacroPins::Pin> MacroPins::update (AudioProcessorGraph& graph, NodeI
         block->setPinCounts (counts);
         graph.removeIllegalConnections();
         if (graph.isPreparedToRender())
-            graph.rebuildNow();
+            graph.rebuildNowOrLater();
         graph.sendChangeMessage();
     }
 

@@ -1,6 +1,7 @@
 #include "engine/graph/PinKindChange.h"
 
 #include "engine/block/InternalPlugin.h"
+#include "engine/graph/MemoryShortage.h"
 #include "engine/graph/TeleportLinks.h"
 #include "engine/threads/ThreadChecks.h"
 
@@ -78,12 +79,21 @@ namespace
 
 namespace
 {
+    /** How long a settling that ran out of memory waits before it tries again. */
+    constexpr int retryAfterShortageMs = 1000;
+
+    void postSettling (AudioProcessorGraph& graph, int delayMs = 0);
+
     /** The graph side of the ends of pin changes, once all have ended and no batch is open:
         the links follow, the graph rebuilds (the changed blocks sound again) and tells its
         listeners. While other changes are under way it waits for the last of them: a project
         opening changes the pins of many blocks in one go, and each doing this would walk
-        every wire and rebuild the whole graph. */
-    void settleWhenDue (AudioProcessorGraph& graph, bool evenWithChangesUnderWay = false)
+        every wire and rebuild the whole graph.
+
+        Never throws: it runs from batches' ends, posted calls and the canvas's messages, where
+        an exception ends the program. Out of memory, the running sequence plays on (the blocks
+        whose pins changed stay silent), the log says so, and the settling tries again later. */
+    void settleWhenDue (AudioProcessorGraph& graph, bool evenWithChangesUnderWay = false) noexcept
     {
         auto& all = settlingByGraph();
         const auto found = all.find (&graph);
@@ -91,31 +101,50 @@ namespace
              || (! evenWithChangesUnderWay && PinKindChange::getNumChangesUnderWay (graph) > 0))
             return;
 
-        const auto settling = found->second;
-        all.erase (found);
+        // Taken out whole, which allocates nothing, so that it can be put back.
+        auto taken = all.extract (found);
+        const auto settling = taken.mapped();
         if (! settling.pending)
             return;
 
-        // A held block sounds again from the first sequence built after its pins changed: when
-        // one came since (the end of an undo or a preset recall rebuilds once for all its
-        // blocks, whose messages arrive afterwards), there is nothing left to rebuild.
-        if (settling.linksWanted)
-            TeleportLinks::update (graph);
-        if (graph.isPreparedToRender() && graph.getPendingChangeCount() > 0)
-            graph.rebuildNow();
-        graph.sendChangeMessage();
+        const auto settled = MemoryShortage::guard ("Graph", "; the blocks whose pins changed wait for it", [&]
+        {
+            // A held block sounds again from the first sequence built after its pins changed:
+            // when one came since (the end of an undo or a preset recall rebuilds once for all its
+            // blocks, whose messages arrive afterwards), there is nothing left to rebuild.
+            if (settling.linksWanted)
+                TeleportLinks::update (graph);
+            if (graph.isPreparedToRender() && graph.getPendingChangeCount() > 0)
+                graph.rebuildNow();
+            graph.sendChangeMessage();
+        });
+
+        if (settled)
+            return;
+
+        taken.mapped().posted = false;
+        if (auto back = all.insert (std::move (taken)); ! back.inserted)
+        {
+            // A change came meanwhile: the two settle together.
+            back.position->second.pending = true;
+            back.position->second.linksWanted |= settling.linksWanted;
+        }
+
+        // Unless even the retry cannot be posted: then the next change settles it.
+        MemoryShortage::guard ("Graph", "; the blocks whose pins changed wait for the next change",
+                               [&graph] { postSettling (graph, retryAfterShortageMs); });
     }
 
     /** Settles later, once: a change that never ends (its block's item went before its second
         message) does not hold the others for ever. */
-    void postSettling (AudioProcessorGraph& graph)
+    void postSettling (AudioProcessorGraph& graph, int delayMs)
     {
         auto& settling = settlingByGraph()[&graph];
-        if (std::exchange (settling.posted, true))
+        if (settling.posted)
             return;
 
         juce::WeakReference<AudioProcessorGraph> weak (&graph);
-        juce::MessageManager::callAsync ([weak]
+        const auto settle = [weak]
         {
             if (auto* g = weak.get())
             {
@@ -124,7 +153,14 @@ namespace
                     found->second.posted = false;
                 settleWhenDue (*g, true);   // what is still under way has waited long enough
             }
-        });
+        };
+
+        if (delayMs > 0)
+            juce::Timer::callAfterDelay (delayMs, settle);
+        else
+            juce::MessageManager::callAsync (settle);
+
+        settling.posted = true;   // only once it is posted: a post that ran short is asked for again
     }
 }
 

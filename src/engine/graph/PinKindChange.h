@@ -43,10 +43,11 @@ struct PinKindChange
         A canvas showing a project makes a block item per block, and each item's first pin
         change would otherwise walk every wire of the graph. Message thread.
 
-        The batch ends with end(), which settles and so may throw std::bad_alloc (the rebuild
-        prepares blocks) to its caller. One destroyed without end() (an exception on its way
-        out) only closes: what it held settles from the message loop, where it was posted as
-        it began. The destructor allocates nothing. */
+        The batch ends with end(), which settles. A settling that runs out of memory throws
+        nothing: the running sequence plays on without the blocks that wait, the log says so,
+        and it is tried again a second later. One destroyed without end() (an exception on its
+        way out) only closes: what it held settles from the message loop, where it was posted
+        as it began. The destructor allocates nothing. */
     class Batch
     {
     public:

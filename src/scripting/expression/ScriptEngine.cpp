@@ -667,7 +667,7 @@ void ScriptCompiler::moveVector (const juce::String& name, double* data)
         found->second->rebase (data);
 }
 
-ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
+ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text, std::size_t maxBytes)
 {
     Outcome outcome;
     const auto source = ScriptFunctions::withDecimalHexLiterals (text.toStdString());
@@ -680,7 +680,13 @@ ScriptCompiler::Outcome ScriptCompiler::compile (const juce::String& text)
         // A vector of two billion numbers, or a great many statements over the largest vectors,
         // fails here as a request the limit refuses, before it takes the machine's memory; a
         // compile past its allowance, at its next request once the watchdog stopped it.
-        const ScriptHeapLimit limit (maxCompileBytes, &impl->compileStop);
+        // Once the parser has met an error it frees what it built of the statement, in its own
+        // destructors: that is never refused.
+        const ScriptHeapLimit::CleanUp afterAnError { [] (const void* parser) noexcept
+        {
+            return static_cast<const exprtk::parser<T>*> (parser)->error_count() > 0;
+        }, impl->parser.get() };
+        const ScriptHeapLimit limit (maxBytes, &impl->compileStop, &afterAnError);
         try
         {
             impl->parser->register_loop_runtime_check (compiled->guard);

@@ -138,8 +138,9 @@ public:
         bool compiled() const noexcept   { return script != nullptr; }
     };
 
-    /** Compiles a text. Leaves every script compiled before untouched. */
-    Outcome compile (const juce::String& text);
+    /** Compiles a text, taking at most maxBytes of heap. Leaves every script compiled before
+        untouched. */
+    Outcome compile (const juce::String& text, std::size_t maxBytes = maxCompileBytes);
 
     /** The scripts compiled from now on find a movable vector's numbers here (as many as it
         was bound with). Only while no script compiled so far names it: those read it where

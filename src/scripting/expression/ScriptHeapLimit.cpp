@@ -16,20 +16,22 @@ namespace
         bool stopped;
         std::size_t remaining;
         const std::atomic<bool>* stop;
+        const ScriptHeapLimit::CleanUp* cleanUp;
     };
 
     thread_local ThreadLimit limit {};
 }
 
-ScriptHeapLimit::ScriptHeapLimit (std::size_t bytes, const std::atomic<bool>* stop) noexcept
+ScriptHeapLimit::ScriptHeapLimit (std::size_t bytes, const std::atomic<bool>* stop, const CleanUp* cleanUp) noexcept
     : start (limit.active ? std::min (bytes, limit.remaining) : bytes),
       outerRemaining (limit.remaining),
       outerStop (limit.stop),
+      outerCleanUp (limit.cleanUp),
       outerActive (limit.active),
       outerExceeded (limit.exceeded),
       outerStopped (limit.stopped)
 {
-    limit = { true, false, false, start, stop != nullptr ? stop : limit.stop };
+    limit = { true, false, false, start, stop != nullptr ? stop : limit.stop, cleanUp != nullptr ? cleanUp : limit.cleanUp };
 }
 
 ScriptHeapLimit::~ScriptHeapLimit() noexcept
@@ -39,6 +41,7 @@ ScriptHeapLimit::~ScriptHeapLimit() noexcept
     limit.stopped = outerActive && (outerStopped || limit.stopped);
     limit.remaining = outerActive ? outerRemaining - taken : 0;
     limit.stop = outerStop;
+    limit.cleanUp = outerCleanUp;
     limit.active = outerActive;
 }
 
@@ -57,26 +60,23 @@ bool ScriptHeapLimit::admit (std::size_t bytes) noexcept
     if (! limit.active)
         return true;
 
-    if (std::uncaught_exceptions() > 0)
+    const bool stopped = limit.stop != nullptr && limit.stop->load (std::memory_order_relaxed);
+    if (! stopped && bytes <= limit.remaining)
+    {
+        limit.remaining -= bytes;
+        return true;
+    }
+
+    // Clean-up runs in destructors, where a refusal would end the program: what it takes counts.
+    if (std::uncaught_exceptions() > 0 || (limit.cleanUp != nullptr && limit.cleanUp->isUnderWay (limit.cleanUp->context)))
     {
         limit.remaining -= std::min (bytes, limit.remaining);
         return true;
     }
 
-    if (limit.stop != nullptr && limit.stop->load (std::memory_order_relaxed))
-    {
-        limit.exceeded = limit.stopped = true;
-        return false;
-    }
-
-    if (bytes > limit.remaining)
-    {
-        limit.exceeded = true;
-        return false;
-    }
-
-    limit.remaining -= bytes;
-    return true;
+    limit.exceeded = true;
+    limit.stopped = limit.stopped || stopped;
+    return false;
 }
 
 } // namespace deduvave

@@ -26,13 +26,24 @@ namespace deduvave
 
     While an exception unwinds the thread, nothing is refused (what it takes still counts): the
     clean-up that runs then is in destructors, where a second std::bad_alloc would end the
-    program.
+    program. Nor while the work is cleaning up after a failure of its own, which a limit may be
+    told how to see (CleanUp): a parser that met an error frees what it built in destructors of
+    its own, and takes memory to do it.
 
     Threads: each thread has its own limit; no lock, no allocation. */
 class ScriptHeapLimit
 {
 public:
-    explicit ScriptHeapLimit (std::size_t bytes, const std::atomic<bool>* stop = nullptr) noexcept;
+    /** How to see that the work under the limit is cleaning up after a failure it met (asked
+        only when a request would be refused; must not allocate). */
+    struct CleanUp
+    {
+        bool (*isUnderWay) (const void* context) noexcept;
+        const void* context;
+    };
+
+    explicit ScriptHeapLimit (std::size_t bytes, const std::atomic<bool>* stop = nullptr,
+                              const CleanUp* cleanUp = nullptr) noexcept;
     ~ScriptHeapLimit() noexcept;
 
     /** Whether a request was refused since this limit began (while it is the innermost). */
@@ -48,6 +59,7 @@ public:
 private:
     std::size_t start, outerRemaining;
     const std::atomic<bool>* outerStop;
+    const CleanUp* outerCleanUp;
     bool outerActive, outerExceeded, outerStopped;
 
     ScriptHeapLimit (const ScriptHeapLimit&) = delete;

@@ -443,6 +443,73 @@ TEST (ScriptCompiler, AScriptThatTakesTooLongToCompileDoesNotCompile)
     EXPECT_EQ (s.run (declarations ("var n# := #; ", 300)), 1.0);
 }
 
+// The language frees what it built of a broken statement in destructors, and takes memory to
+// do it. Memory refused at any request of a compile, that clean-up's included (a bound a step
+// larger each time makes each request in turn the one refused, as a stop landing there would),
+// ends the compile with a message, never the program: a refusal inside a destructor would end it
+// (the death test's child then dies).
+namespace refused_at_every_request
+{
+    /** The exit code of the child: 0 when every compile ended with a refusal or the script's error. */
+    int compileUnderEveryBound()
+    {
+        FullScript s;
+        const juce::String broken ("var u[64] := { 1, 2 }; var w := 3; "
+                                   "x := max (u[0] + w * 2, min (sum (u) + (w - 1) * 3, abs (w) + nothing, 4)); x");
+        const auto full = s.compiler->compile (broken);
+        if (full.compiled() || ! full.error.startsWith ("Line 1"))
+            return 2;
+
+        // The least bound that reaches the script's own error; the requests of the clean-up come
+        // just below it. Each compile starts from a fresh parser (a refused compile leaves one),
+        // so that each needs the same.
+        const auto compile = [&] (std::size_t bound)
+        {
+            s.compiler->compile (broken, 0);
+            return s.compiler->compile (broken, bound);
+        };
+        const auto refused = [&] (std::size_t bound) { return compile (bound).error != full.error; };
+        std::size_t enough = ScriptCompiler::maxCompileBytes;
+        std::size_t tooLittle = 0;
+        while (enough - tooLittle > 1)
+            (refused ((tooLittle + enough) / 2) ? tooLittle : enough) = (tooLittle + enough) / 2;
+
+        for (std::size_t bound = enough - std::min (enough, std::size_t (65536)); bound <= enough; bound += 8)
+            if (compile (bound).compiled())
+                return 3;
+
+        return s.run ("x := 5") == 5.0 ? 0 : 4;
+    }
+}
+
+TEST (ScriptHeapLimit, CleanUpTheWorkHasBegunIsNeverRefused)
+{
+    bool failed = false;
+    const ScriptHeapLimit::CleanUp afterAFailure { [] (const void* f) noexcept { return *static_cast<const bool*> (f); }, &failed };
+    std::atomic<bool> stop { false };
+    const ScriptHeapLimit limit (1000, &stop, &afterAFailure);
+
+    EXPECT_FALSE (takes (2000));
+    failed = true;
+    EXPECT_TRUE (takes (800)) << "the clean-up's request is refused";
+    EXPECT_TRUE (takes (2000)) << "beyond the bound";
+    stop = true;
+    EXPECT_TRUE (takes (10)) << "stopped";
+    {
+        const ScriptHeapLimit inner (100);
+        EXPECT_TRUE (takes (500)) << "an inner limit keeps the outer one's clean-up";
+    }
+    failed = false;
+    EXPECT_FALSE (takes (1)) << "what the clean-up took counts, and the stop holds";
+    EXPECT_TRUE (limit.wasStopped());
+}
+
+TEST (ScriptCompiler, MemoryRefusedAtAnyPointOfABrokenScriptsCompileEndsOnlyTheCompile)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (std::_Exit (refused_at_every_request::compileUnderEveryBound()), ::testing::ExitedWithCode (0), "");
+}
+
 TEST (ScriptCompiler, FilesAreReachableOnlyWhenAllowed)
 {
     const auto file = juce::File::createTempFile ("txt");
