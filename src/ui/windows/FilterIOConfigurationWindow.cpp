@@ -114,7 +114,7 @@ void FilterIOConfigurationWindow::resumeProcessor()
 
     // The render sequence was built for the old channel counts.
     if (node != nullptr && graph->isPreparedToRender())
-        graph->rebuildNow();
+        graph->rebuildNowOrLater();
 }
 
 void FilterIOConfigurationWindow::paint (juce::Graphics& g)
