@@ -14,17 +14,29 @@ namespace
                         private juce::DeletedAtShutdown
     {
     public:
-        Watch()  { startTimer (intervalMs); }
+        Watch() : wakeAtom (internWakeAtom())  { startTimer (intervalMs); }
 
     private:
         // Short beside a hand's click, long beside the check, which reads a counter.
         static constexpr int intervalMs = 15;
 
+        // Taken once: interning asks the server, a round trip each time.
+        const Atom wakeAtom;
+
+        static Atom internWakeAtom()
+        {
+            auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+            if (display == nullptr)
+                return None;
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            return juce::X11Symbols::getInstance()->xInternAtom (display, "DEDUVAVE_READ_QUEUED", False);
+        }
+
         void timerCallback() override
         {
             auto* display = juce::XWindowSystem::getInstance()->getDisplay();
             auto& x = *juce::X11Symbols::getInstance();
-            if (display == nullptr || x.xEventsQueued (display, QueuedAlready) == 0)
+            if (display == nullptr || wakeAtom == None || x.xEventsQueued (display, QueuedAlready) == 0)
                 return;
 
             // Any window of the program will do: the loop reads the whole queue for it.
@@ -34,7 +46,7 @@ namespace
                     XEvent wake {};
                     wake.xclient.type = ClientMessage;
                     wake.xclient.window = (::Window) peer->getNativeHandle();
-                    wake.xclient.message_type = x.xInternAtom (display, "DEDUVAVE_READ_QUEUED", False);
+                    wake.xclient.message_type = wakeAtom;
                     wake.xclient.format = 32;
                     juce::XWindowSystemUtilities::ScopedXLock lock;
                     x.xSendEvent (display, wake.xclient.window, False, NoEventMask, &wake);

@@ -75,15 +75,9 @@ inline bool chooseInBox (juce::Component& panel, const juce::String& boxName, co
     if (box == nullptr)
         return false;
     const juce::Component::SafePointer<juce::ComboBox> safeBox (box);
-    // A bare X server now and then closes a menu as it opens: the user opens it again.
-    for (int attempt = 0; attempt < 3 && safeBox != nullptr; ++attempt)
-    {
-        UserInput::click (*safeBox, safeBox->getLocalBounds().getCentre());
-        if (clickShowingMenuItem (entry))
-            break;
+    UserInput::click (*box, box->getLocalBounds().getCentre());
+    if (! clickShowingMenuItem (entry))
         juce::PopupMenu::dismissAllActiveMenus();
-        deliverPendingMessages();
-    }
     // The box tells its owner by a posted message; the manager's change message follows.
     deliverPendingMessages();
     deliverPendingMessages();

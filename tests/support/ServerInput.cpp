@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cstdlib>
+#include <string>
 
 // X's name for the key event, which JUCE's class of that name hides here.
 #undef KeyPress
@@ -46,6 +47,64 @@ namespace
 bool ServerInput::isAvailable()
 {
     return connection() != nullptr;
+}
+
+int ServerInput::managerProcessId()
+{
+    auto* display = connection();
+    if (display == nullptr)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int pid = 0;
+    if (XGetWindowProperty (display, DefaultRootWindow (display), XInternAtom (display, "_OPENBOX_PID", False), 0, 1,
+                            False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+        && data != nullptr && count == 1 && format == 32)
+        pid = (int) *reinterpret_cast<const long*> (data);
+    if (data != nullptr)
+        XFree (data);
+    return pid;
+}
+
+bool ServerInput::windowManagerRuns()
+{
+    auto* display = connection();
+    if (display == nullptr)
+        return false;
+    const auto selection = "WM_S" + std::to_string (DefaultScreen (display));
+    return XGetSelectionOwner (display, XInternAtom (display, selection.c_str(), False)) != None;
+}
+
+juce::Rectangle<int> ServerInput::placeOnScreen (juce::Component& window)
+{
+    auto* display = connection();
+    const auto handle = windowOf (window);
+    XWindowAttributes attributes {};
+    if (display == nullptr || handle == 0 || ! XGetWindowAttributes (display, handle, &attributes)
+        || attributes.map_state != IsViewable)
+        return {};
+
+    if (windowManagerRuns() && ! attributes.override_redirect)
+    {
+        // A window the manager has taken on carries its frame's extents, even an empty frame.
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const auto read = XGetWindowProperty (display, handle, XInternAtom (display, "_NET_FRAME_EXTENTS", False), 0, 4,
+                                              False, XA_CARDINAL, &type, &format, &count, &after, &data);
+        if (data != nullptr)
+            XFree (data);
+        if (read != Success || count != 4)
+            return {};
+    }
+
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display, handle, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    return { x, y, attributes.width, attributes.height };
 }
 
 void ServerInput::moveTo (juce::Point<int> screen)

@@ -18,6 +18,16 @@ public:
     /** Whether the display takes synthesised events (an X server with XTest). */
     static bool isAvailable();
 
+    /** The process id the window manager gives on the root window (openbox does), else 0. */
+    static int managerProcessId();
+
+    /** Whether a window manager manages the display (it holds the screen's manager selection). */
+    static bool windowManagerRuns();
+
+    /** Where the server shows the window, on the screen; empty while it is not shown yet (not
+        mapped, or under a window manager not yet taken on and framed by it). */
+    static juce::Rectangle<int> placeOnScreen (juce::Component& window);
+
     static void moveTo (juce::Point<int> screen);
 
     /** Presses and releases the button (1 left, 3 right) at the point, holding it for the time. */
