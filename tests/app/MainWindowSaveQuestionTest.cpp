@@ -307,8 +307,16 @@ TEST (DesktopSaveQuestion, TempoTimeSignatureAndCompactViewAreEditsThatQuittingA
     using Transport = TitleBarComponent::TransportBar;
     const auto pick = [] (juce::Component& opener, const juce::String& item)
     {
-        UserInput::click (opener, opener.getLocalBounds().getCentre());
-        return clickShowingMenuItem (item);
+        // A bare X server now and then closes a menu as it opens: the user opens it again.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            UserInput::click (opener, opener.getLocalBounds().getCentre());
+            if (clickShowingMenuItem (item))
+                return true;
+            juce::PopupMenu::dismissAllActiveMenus();
+            deliverPendingMessages();
+        }
+        return false;
     };
 
     struct Case
@@ -338,8 +346,16 @@ TEST (DesktopSaveQuestion, TempoTimeSignatureAndCompactViewAreEditsThatQuittingA
         { "the same beats per bar", [&pick] (MainWindowRig&, Transport& t) { ASSERT_TRUE (pick (t.numeratorLabel, "4")); }, false },
         { "all blocks compact, from the View menu", [] (MainWindowRig& rig, Transport&)
           {
-              rig.key (juce::KeyPress ('v', juce::ModifierKeys::altModifier, 0));
-              ASSERT_TRUE (clickShowingMenuItem ("Toggle all blocks compact view"));
+              bool clicked = false;
+              for (int attempt = 0; attempt < 3 && ! clicked; ++attempt)
+              {
+                  rig.key (juce::KeyPress ('v', juce::ModifierKeys::altModifier, 0));
+                  clicked = clickShowingMenuItem ("Toggle all blocks compact view");
+                  if (! clicked)
+                      juce::PopupMenu::dismissAllActiveMenus();
+                  deliverPendingMessages();
+              }
+              ASSERT_TRUE (clicked);
               ASSERT_TRUE (pumpUntil ([&] { return rig.canvas().getBlocks().getFirst()->isCompact(); }));
           }, true },
     };
