@@ -190,10 +190,7 @@ void TitleBarComponent::TransportBar::mouseDown (const juce::MouseEvent& e)
     {
         auto* label = static_cast<juce::Label*> (e.eventComponent);
         auto& menu = label == &numeratorLabel ? numeratorMenu : denominatorMenu;
-        // Below the label, not at the pointer: a release read late on a busy machine would
-        // otherwise land on an item and choose it.
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (label),
-                            juce::ModalCallbackFunction::forComponent (handleMenuModalCallback, label));
+        menu.showMenuAsync ({}, juce::ModalCallbackFunction::forComponent (handleMenuModalCallback, label));
     }
 }
 
