@@ -63,8 +63,9 @@ void GraphHolderDocument::restoreFromXmlPreserving (const juce::XmlElement& root
     }
 
     // The one rebuild, unless the pin changes' end made it: the held blocks sound again now.
+    // Short of memory (a preset or an undo, from the message loop) the old sequence plays on.
     if (graph.isPreparedToRender() && graph.getPendingChangeCount() > 0)
-        graph.rebuildNow();
+        graph.rebuildNowOrLater();
     loadProblems = reader->problems.getLines();
 
     // Only what the open (or an earlier restore) did not say; said here, whoever restored.
