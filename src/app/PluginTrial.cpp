@@ -1,5 +1,9 @@
 #include "app/PluginTrial.h"
 
+#if defined (__GLIBC__)
+ #include <malloc.h>
+#endif
+
 namespace deduvave
 {
 
@@ -14,6 +18,35 @@ namespace
             return nullptr;
         }, &function);
     }
+
+    /** While it lives, the C library fills what it hands out (calloc aside) and what it takes
+        back with a pattern. A plug-in that uses members it never set gets zeros from memory
+        fresh from the system, which the first instance of a large one usually is, and the
+        leftovers of freed blocks later on: it works in a first try and crashes after a block
+        was removed and made again (Calf Wavetable). Filled, it fails the trial every time. */
+    class FilledMemory
+    {
+    public:
+        FilledMemory()
+        {
+           #if defined (__GLIBC__)
+            mallopt (M_PERTURB, pattern);
+           #endif
+        }
+
+        ~FilledMemory()
+        {
+           #if defined (__GLIBC__)
+            mallopt (M_PERTURB, 0);
+           #endif
+        }
+
+        FilledMemory (const FilledMemory&) = delete;
+        FilledMemory& operator= (const FilledMemory&) = delete;
+
+    private:
+        static constexpr int pattern = 0xa5;
+    };
 }
 
 PluginTrial::PluginTrial (juce::AudioPluginFormat& formatToUse, StageListener listener)
@@ -60,6 +93,7 @@ void PluginTrial::process (juce::AudioPluginInstance& instance, int blocks, juce
 
 juce::String PluginTrial::run (const juce::PluginDescription& type, bool openEditor)
 {
+    const FilledMemory filled;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String error;
     const auto create = [&]

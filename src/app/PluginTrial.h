@@ -12,6 +12,9 @@ namespace deduvave
     blocks of noise and MIDI notes, release it, prepare and run it again (a graph rebuild does
     that), open its editor once for a while when there is a display, and delete it.
 
+    Memory the plug-in gets from the C library is filled with a pattern meanwhile, never zero
+    by luck, so that one using what it never set fails here, not later on stage.
+
     Run by the scan's child process, off the message thread (it stands for the audio thread);
     creation, the editor and deletion go to the message thread, which must keep running. A
     plug-in that crashes or hangs takes the child down, which is the point. Each stage is

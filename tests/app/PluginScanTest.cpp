@@ -67,7 +67,8 @@ struct Lv2Folder
         EXPECT_TRUE (bundle.getChildFile ("manifest.ttl").replaceWithText (prefixes
             + pluginTurtle ("urn:deduvave:test:plain", "Plain Copy", "test_lv2.so")
             + pluginTurtle ("urn:deduvave:test:crash-in-run", "Crash In Run", "test_lv2.so")
-            + pluginTurtle ("urn:deduvave:test:hang-in-activate", "Hang In Activate", "test_lv2.so")));
+            + pluginTurtle ("urn:deduvave:test:hang-in-activate", "Hang In Activate", "test_lv2.so")
+            + pluginTurtle ("urn:deduvave:test:unset-counter", "Unset Counter", "test_lv2.so")));
 
         const auto missing = folder.getChildFile ("deduvave-missing.lv2");
         missing.createDirectory();
@@ -396,10 +397,12 @@ TEST (DesktopPluginScan, Lv2PluginsThatCrashHangOrCannotLoadAreBlacklistedWithTh
         // The LV2 host activates a plug-in as it makes it, so its hang in activate() is met while making it.
         { "urn:deduvave:test:hang-in-activate", "hung", "no answer within 10 s while Hang In Activate: instantiating" },
         { "urn:deduvave:test:missing-symbol", "refused at load", "undefined symbol: deduvave_test_function_nobody_defines" },
+        // Plays while its never-set counter happens to be zero, as a first instance's memory is.
+        { "urn:deduvave:test:unset-counter", "crashed (SIGSEGV)", "while Unset Counter: processing audio and MIDI" },
     };
 
     const auto blacklisted = rig.list.getBlacklistedFiles();
-    ASSERT_EQ (blacklisted.size(), 3) << blacklisted.joinIntoString ("\n");
+    ASSERT_EQ (blacklisted.size(), 4) << blacklisted.joinIntoString ("\n");
 
     for (const auto& e : expected)
     {
@@ -416,7 +419,7 @@ TEST (DesktopPluginScan, Lv2PluginsThatCrashHangOrCannotLoadAreBlacklistedWithTh
     // The summary names them with their reasons.
     ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
     const auto summary = alertMessage (*currentAlert());
-    EXPECT_TRUE (summary.startsWith ("Scanned 4 files: the list holds 1 LV2 plug-in (1 new).")) << summary;
+    EXPECT_TRUE (summary.startsWith ("Scanned 5 files: the list holds 1 LV2 plug-in (1 new).")) << summary;
     EXPECT_TRUE (summary.contains ("urn:deduvave:test:crash-in-run: crashed (SIGSEGV) while Crash In Run: processing audio and MIDI")) << summary;
     EXPECT_TRUE (summary.contains ("The following files were refused while they were tested, and are now blacklisted:\n\n"
                                    "urn:deduvave:test:missing-symbol: refused at load: Missing Symbol: ")) << summary;

@@ -1,4 +1,5 @@
 #include "app/ExAudioPluginFormatManager.h"
+#include "app/PluginTrial.h"
 #include "app/lv2/Lv2PluginFormat.h"
 #include "app/lv2/Lv2PluginInstance.h"
 #include "app/lv2/Lv2StateCheck.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 
 using namespace deduvave;
 using namespace deduvave::test;
@@ -513,6 +515,58 @@ TEST (Lv2Hosting, AMissingLibrarySymbolIsTheReasonGivenAtLoad)
     EXPECT_TRUE (error.startsWith ("its library could not be loaded:")) << error;
     EXPECT_TRUE (error.contains ("__deduvave_missing_finite")) << error;
     bundle.deleteRecursively();
+}
+
+//==============================================================================
+// A plug-in that never sets a member its processing steps by plays in memory fresh from the
+// system, as a first instance's large object usually is, and crashes with notes playing in one
+// made after a block was removed, when the allocator hands it another's leftovers. The scan's
+// trial meets it every time, in a child process as the scan does.
+namespace
+{
+/** Runs the scan's trial on the plug-in and exits: 0 when it came through, 3 when refused. */
+[[noreturn]] void trialAndExit (const juce::String& uri)
+{
+    Lv2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, uri);
+    if (found.isEmpty())
+        std::_Exit (2);
+
+    const auto refused = PluginTrial (format, {}).run (*found[0], false);
+    if (refused.isNotEmpty())
+        std::fprintf (stderr, "refused: %s\n", refused.toRawUTF8());
+    std::_Exit (refused.isEmpty() ? 0 : 3);
+}
+}
+
+TEST (Lv2Hosting, TheScanTrialCrashesEveryTimeInAPluginThatUsesMemoryItNeverSet)
+{
+    // Forked as it stands, so that the children use these bundles and leave none behind.
+    GTEST_FLAG_SET (death_test_style, "fast");
+    const auto plain = fixtureBundle ("plain"), unset = fixtureBundle ("unset-counter");
+    ASSERT_TRUE (plain.isDirectory() && unset.isDirectory());
+
+    // The plain copy comes through the same trial: the filled memory refuses only the faulty one.
+    EXPECT_EXIT (trialAndExit ("urn:deduvave:test:plain"), ::testing::ExitedWithCode (0), "");
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        EXPECT_EXIT (trialAndExit ("urn:deduvave:test:unset-counter"), ::testing::KilledBySignal (SIGSEGV), "")
+            << "attempt " << attempt;
+    }
+
+    plain.deleteRecursively();
+    unset.deleteRecursively();
+}
+
+TEST (Lv2Hosting, CalfWavetableIsRefusedByTheScanTrial)
+{
+    const juce::String uri ("http://calf.sourceforge.net/plugins/Wavetable");
+    if (! installed (uri))
+        GTEST_SKIP() << "calf-plugins is not installed (scripts/setup leaves it out: it is large)";
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (trialAndExit (uri), ::testing::KilledBySignal (SIGSEGV), "");
 }
 
 } // namespace lv2_hosting_test
