@@ -544,25 +544,19 @@ TEST (DesktopScriptTrust, AnExpressionScriptThatMayOpenFilesWaitsForTrust)
     EXPECT_TRUE (block->isScriptHeld());
     EXPECT_EQ (block->getStatusText(), ScriptedBlock::heldText);
 
-    // Asked to evaluate (an Alt-click on the block) and run a pass: nothing is written.
+    // Asked to evaluate (an Alt-click on the block), then a whole pass of the playing graph
+    // begun after the click: the device counts a pass as it starts it. The graph plays the
+    // block on its own thread, so no pass is run here beside it.
     const auto evaluate = [&]
     {
         auto* component = rig.canvas().getBlocks().getFirst();
         ASSERT_NE (component, nullptr);
         UserInput::click (rig.canvas(), component->getBounds().getCentre().withY (component->getY() + 7),
                           juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
-        block->prepareToPlay (48000.0, 64);
-        juce::AudioBuffer<float> audio (0, 64);
-        juce::MidiBuffer midi;
-        std::vector<std::unique_ptr<ValueBuffer>> values;
-        std::vector<ValueBuffer*> pointers;
-        for (int i = 0; i < block->getNumValueIns() + block->getNumValueOuts(); ++i)
-            pointers.push_back (values.emplace_back (std::make_unique<ValueBuffer> (64)).get());
-        ValueBuffers buffers (pointers.data(), (int) pointers.size());
-        MidiBuffers midiBuffers { &midi };
-        const ScopedAudioThread audioThread;
-        block->processBlock (audio, midiBuffers, buffers);
+        const auto clickedAt = rig.window->getAudioCallbackCount();
+        ASSERT_TRUE (pumpUntil ([&] { return rig.window->getAudioCallbackCount() >= clickedAt + 2; }, 5000)) << "the graph does not play";
     };
+    ASSERT_NE (rig.window->getDeviceManager().getCurrentAudioDevice(), nullptr);
     rig.window->toFront (true);
     ASSERT_TRUE (rig.answer (GraphHolderDocument::keepStoppedButtonText));
     evaluate();
