@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
@@ -542,9 +543,23 @@ namespace
 
 TEST (Lv2Hosting, TheScanTrialCrashesEveryTimeInAPluginThatUsesMemoryItNeverSet)
 {
-    // Forked as it stands, so that the children use these bundles and leave none behind.
-    GTEST_FLAG_SET (death_test_style, "fast");
-    const auto plain = fixtureBundle ("plain"), unset = fixtureBundle ("unset-counter");
+    // Each child starts afresh, since a process that ran other tests may know these plug-ins
+    // from bundles already gone; it runs this body again and takes the bundles made here.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto bundleFor = [] (const juce::String& name)
+    {
+        const auto key = ("DEDUVAVE_TRIAL_BUNDLE_" + name.removeCharacters ("-")).toStdString();
+        if (const auto* given = std::getenv (key.c_str()))
+        {
+            const juce::File bundle (given);
+            Lv2PluginFormat().searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+            return bundle;
+        }
+        const auto bundle = fixtureBundle (name);
+        setenv (key.c_str(), bundle.getFullPathName().toRawUTF8(), 1);
+        return bundle;
+    };
+    const auto plain = bundleFor ("plain"), unset = bundleFor ("unset-counter");
     ASSERT_TRUE (plain.isDirectory() && unset.isDirectory());
 
     // The plain copy comes through the same trial: the filled memory refuses only the faulty one.
@@ -555,6 +570,8 @@ TEST (Lv2Hosting, TheScanTrialCrashesEveryTimeInAPluginThatUsesMemoryItNeverSet)
             << "attempt " << attempt;
     }
 
+    unsetenv ("DEDUVAVE_TRIAL_BUNDLE_plain");
+    unsetenv ("DEDUVAVE_TRIAL_BUNDLE_unsetcounter");
     plain.deleteRecursively();
     unset.deleteRecursively();
 }
