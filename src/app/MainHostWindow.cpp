@@ -6,6 +6,7 @@
 #include "app/DisplayCheck.h"
 #include "app/MainHostWindowTaskbar.h"
 #include "app/MainWindowTitle.h"
+#include "app/ScanVerdicts.h"
 #include "app/StartupProject.h"
 #include "app/UpdateCheck.h"
 #include "engine/block/MemoryRoom.h"
@@ -83,7 +84,10 @@ MainHostWindow::MainHostWindow (juce::ApplicationProperties& appSettings, AudioS
     deviceFormat = formatManager.getDeviceFormat();
 
     document = std::make_unique<GraphHolderDocument> (formatManager, &commandManager, settings);
-    document->setKnownPluginList (&knownPlugins);
+    document->setKnownPluginList (&knownPlugins, [this] (const juce::String& file)
+    {
+        return ScanVerdicts::reasonFor (settings.getUserSettings(), file);
+    });
     document->getPlayer().setProcessor (&document->getGraph());
     document->addChangeListener (this);
 

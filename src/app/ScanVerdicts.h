@@ -35,6 +35,13 @@ public:
     /** The verdict of a file; an empty one when none is known. */
     Verdict find (const juce::String& file) const;
 
+    /** Why the scan blacklisted a file, as the settings hold it now ("" when unknown): read
+        afresh at each call, so that the verdicts of a scan that just ended are heard. */
+    static juce::String reasonFor (juce::PropertiesFile* settings, const juce::String& file)
+    {
+        return ScanVerdicts (settings).find (file).describe();
+    }
+
 private:
     void store();
 

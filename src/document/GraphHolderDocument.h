@@ -154,7 +154,8 @@ public:
 
     /** Adds a block for the description at the canvas position. The completion receives
         the new node's ID, and only when a node was made; a creation that completes after
-        another project was opened (or after the document is gone) is dropped. */
+        another project was opened (or after the document is gone) is dropped. A plug-in the
+        known list blacklists is refused with an alert, and nothing is made. */
     void addPlugin (const juce::PluginDescription& description, juce::Point<int> position, NodeID requestedId,
                     std::function<void (NodeID)> completion);
 
@@ -176,8 +177,12 @@ public:
     void removePluginEditor (NodeID nodeId);
     bool closeAnyOpenPluginWindows (bool flag);
 
-    /** Lets the known-plug-in list vouch for hosted plug-ins outside the standard folders. */
-    void setKnownPluginList (const juce::KnownPluginList* list) noexcept { pluginPolicy.setKnownPluginList (list); }
+    /** Lets the known-plug-in list vouch for hosted plug-ins outside the standard folders, and
+        its blacklist refuse plug-ins, with the reasons given, whatever creates them. */
+    void setKnownPluginList (const juce::KnownPluginList* list, HostedPluginPolicy::BlacklistReasons reasons = {})
+    {
+        pluginPolicy.setKnownPluginList (list, std::move (reasons));
+    }
 
     /** What the last load() or restore had to leave out, one line each ("missing plug-in:
         ...", "bus layout refused: ..."). The file still opened as far as it could. */

@@ -16,6 +16,13 @@ void GraphHolderDocument::addPlugin (const juce::PluginDescription& description,
     DEDUVAVE_ASSERT_MESSAGE_THREAD;
     jassert (completion != nullptr);
 
+    // A type the menus still offer may have been blacklisted since (a scan, a crash on testing).
+    if (pluginPolicy.isBlacklisted (description))
+    {
+        alertUser (TRANS ("Couldn't create filter"), pluginPolicy.describe (HostedPluginPolicy::Decision::blacklisted, description));
+        return;
+    }
+
     juce::WeakReference<GraphHolderDocument> weak (this);
     const auto generation = projectGeneration;
 

@@ -136,10 +136,9 @@ GraphNode::Ptr ProjectReader::createNode (const juce::XmlElement& element, bool 
 
     auto* format = findFormatFor (description);
 
-    if (format == nullptr || ! policy.mayCreate (description, *format))
+    if (const auto decision = policy.decide (description, format); decision != HostedPluginPolicy::Decision::allowed)
     {
-        problems.add ("Missing plug-in: " + description.name
-                          + (description.fileOrIdentifier.isNotEmpty() ? " (" + description.fileOrIdentifier + ")" : juce::String()));
+        problems.add (policy.describe (decision, description));
         return {};
     }
 
