@@ -148,10 +148,10 @@ TEST (BlacklistedPluginPath, AnLv2PluginTheListBlacklistsIsNeverLoadedAndLoadsOn
 
     attach (*f.doc);
     ASSERT_TRUE (f.open (*f.doc, file).wasOk());
-    EXPECT_EQ (f.doc->getLastLoadProblems(),
-               juce::StringArray ("Refused plug-in: Plain Copy (urn:deduvave:test:plain): blacklisted by the plug-in scan,"
-                                  " crashed (SIGSEGV) while Plain Copy: processing audio and MIDI;"
-                                  " clear it from the blacklist in \"Available Plugins\" to try it again"));
+    EXPECT_EQ (f.doc->getLastLoadProblems().joinIntoString ("\n"),
+               "Refused plug-in: Plain Copy (urn:deduvave:test:plain): blacklisted by the plug-in scan,"
+               " crashed (SIGSEGV) while Plain Copy: processing audio and MIDI;"
+               " clear it from the blacklist in \"Available Plugins\" to try it again");
     EXPECT_FALSE (everLoaded (library)) << "the blacklisted plug-in's library was loaded";
     EXPECT_EQ (DocumentFixture::nodeNames (f.doc->getGraph()), "[Audio Input], [Audio Output]");
     const auto refused = playHalfASecond (f.doc->getGraph());

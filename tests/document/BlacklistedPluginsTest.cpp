@@ -110,8 +110,8 @@ TEST (BlacklistedPlugins, AProjectOpensWithoutTheBlacklistedBlockSaysWhyAndPlays
 
     ASSERT_TRUE (f.open (*f.doc, file).wasOk());
     EXPECT_EQ (f.fake->instancesCreated, 1) << "only Gain is made";
-    EXPECT_EQ (f.doc->getLastLoadProblems(), juce::StringArray (f.refusal()));
-    EXPECT_EQ (f.asked, juce::StringArray (f.crashyFile()));
+    EXPECT_EQ (f.doc->getLastLoadProblems().joinIntoString ("\n"), f.refusal());
+    EXPECT_EQ (f.asked.joinIntoString ("\n"), f.crashyFile());
     EXPECT_EQ (DocumentFixture::nodeNames (f.doc->getGraph()), "[Audio Input], [Gain], [Audio Output]");
 
     double input = 0.0;
@@ -195,7 +195,7 @@ TEST (BlacklistedPlugins, NoOtherWayMakesABlacklistedPlugin)
         deliverPendingMessages();
         EXPECT_EQ (f.fake->instancesCreated, 2) << "nothing made";
         EXPECT_EQ (f.crashyNodes(), 0);
-        EXPECT_EQ (f.doc->getLastLoadProblems(), juce::StringArray (f.refusal()));
+        EXPECT_EQ (f.doc->getLastLoadProblems().joinIntoString ("\n"), f.refusal());
     }
 
     // The block menu's entry, offered since before the scan, is refused with the same words.
@@ -206,7 +206,7 @@ TEST (BlacklistedPlugins, NoOtherWayMakesABlacklistedPlugin)
     EXPECT_FALSE (added);
     EXPECT_EQ (f.fake->instancesCreated, 2);
     EXPECT_EQ (f.crashyNodes(), 0);
-    EXPECT_EQ (f.alerts, juce::StringArray ("Couldn't create filter: " + f.refusal()));
+    EXPECT_EQ (f.alerts.joinIntoString ("\n"), "Couldn't create filter: " + f.refusal());
 
     // Other hosted plug-ins are made as before.
     f.doc->addPlugin (f.fake->describe ("Other"), { 100, 100 }, {}, [&added] (NodeID) { added = true; });

@@ -118,7 +118,7 @@ TEST (HostedPluginPolicy, TheBlacklistRefusesAPluginHoweverAFileNamesIt)
     EXPECT_EQ (policy.describe (Decision::blacklisted, crashing),
                "Refused plug-in: Crashing (/usr/lib/vst3/../vst3/Crashing.vst3): blacklisted by the plug-in scan, crashed (SIGSEGV)"
                " while processing audio and MIDI; clear it from the blacklist in \"Available Plugins\" to try it again");
-    EXPECT_EQ (asked, juce::StringArray ("/usr/lib/vst3/Crashing.vst3"));
+    EXPECT_EQ (asked.joinIntoString ("\n"), "/usr/lib/vst3/Crashing.vst3");
 
     juce::PluginDescription linked = crashing;
     linked.name = "Linked";
