@@ -1,6 +1,7 @@
 // A project naming an LV2 plug-in that the plug-in scan blacklisted opens without it: the plug-in's
 // library is never loaded, the open's problem list gives the scan's reason, and the rest of the
-// project plays. Cleared from the blacklist, the same plug-in loads and plays.
+// project plays. Cleared from the blacklist, the same plug-in loads and plays. A block copied
+// before its plug-in was blacklisted is refused when pasted.
 #include "app/BlocksManager.h"
 #include "app/OpenerRecorder.h"
 #include "app/OutOfProcessScanner.h"
@@ -124,7 +125,7 @@ std::array<double, 2> playHalfASecond (AudioProcessorGraph& graph)
 
 TEST (BlacklistedPluginPath, AnLv2PluginTheListBlacklistsIsNeverLoadedAndLoadsOnceCleared)
 {
-    const juce::String uri ("urn:deduvave:test:plain");
+    const juce::String uri ("urn:deduvave:test:plain-blacklisted");
     OwnBundles bundles;
     const auto library = bundles.add (uri, "Plain Copy");
     Lv2PluginFormat().searchPathsForPlugins (juce::FileSearchPath (bundles.folder.getFullPathName()), false, false);
@@ -149,7 +150,7 @@ TEST (BlacklistedPluginPath, AnLv2PluginTheListBlacklistsIsNeverLoadedAndLoadsOn
     attach (*f.doc);
     ASSERT_TRUE (f.open (*f.doc, file).wasOk());
     EXPECT_EQ (f.doc->getLastLoadProblems().joinIntoString ("\n"),
-               "Refused plug-in: Plain Copy (urn:deduvave:test:plain): blacklisted by the plug-in scan,"
+               "Refused plug-in: Plain Copy (urn:deduvave:test:plain-blacklisted): blacklisted by the plug-in scan,"
                " crashed (SIGSEGV) while Plain Copy: processing audio and MIDI;"
                " clear it from the blacklist in \"Available Plugins\" to try it again");
     EXPECT_FALSE (everLoaded (library)) << "the blacklisted plug-in's library was loaded";
@@ -171,14 +172,14 @@ TEST (BlacklistedPluginPath, AnLv2PluginTheListBlacklistsIsNeverLoadedAndLoadsOn
     EXPECT_NEAR (played[1], 1.0, 0.01);
 }
 
-TEST (DesktopBlacklistedPluginPath, APluginTheScanBlacklistedIsRefusedWithItsReasonWhenAProjectNamesIt)
+TEST (DesktopBlacklistedPluginPath, APluginTheScanBlacklistedIsRefusedWithItsReasonByAnOpenAndByAPaste)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
 
     OwnBundles bundles;
-    const auto plainLibrary = bundles.add ("urn:deduvave:test:plain", "Plain Copy");
-    const auto crashLibrary = bundles.add ("urn:deduvave:test:crash-in-run", "Crash In Run");
+    const auto plainLibrary = bundles.add ("urn:deduvave:test:plain-scanned", "Plain Copy");
+    const auto crashLibrary = bundles.add ("urn:deduvave:test:crash-in-run-scanned", "Crash In Run");
 
     MainWindowRig rig;
     ASSERT_TRUE (rig.openProject());
@@ -204,7 +205,7 @@ TEST (DesktopBlacklistedPluginPath, APluginTheScanBlacklistedIsRefusedWithItsRea
     UserInput::clickCentre (*buttonNamed (*scanner->getPathChooser(), "Scan"));
     ASSERT_TRUE (pumpUntil ([&] { return manager.getScanner() == nullptr; }, 60000, 10)) << "the scan did not end";
     ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000)) << "no summary";
-    EXPECT_TRUE (alertMessage (*currentAlert()).contains ("urn:deduvave:test:crash-in-run: crashed (SIGSEGV)")) << alertMessage (*currentAlert());
+    EXPECT_TRUE (alertMessage (*currentAlert()).contains ("urn:deduvave:test:crash-in-run-scanned: crashed (SIGSEGV)")) << alertMessage (*currentAlert());
     UserInput::clickCentre (*buttonNamed (*currentAlert(), "OK"));
     ASSERT_TRUE (pumpUntil ([] { return currentAlert() == nullptr; }, 5000));
     EXPECT_FALSE (everLoaded (crashLibrary)) << "the scan tests in a process of its own";
@@ -213,8 +214,8 @@ TEST (DesktopBlacklistedPluginPath, APluginTheScanBlacklistedIsRefusedWithItsRea
 
     // A project written by hand names both; the user opens it with ctrl+O.
     const auto file = rig.folder.getChildFile ("Blacklisted.ndg");
-    ASSERT_TRUE (file.replaceWithText (project (lv2Filter (7, "urn:deduvave:test:plain", "Plain Copy"),
-                                                lv2Filter (8, "urn:deduvave:test:crash-in-run", "Crash In Run"))));
+    ASSERT_TRUE (file.replaceWithText (project (lv2Filter (7, "urn:deduvave:test:plain-scanned", "Plain Copy"),
+                                                lv2Filter (8, "urn:deduvave:test:crash-in-run-scanned", "Crash In Run"))));
     ASSERT_TRUE (rig.chooseThroughTheChooser (MainWindowRig::ctrl ('o'), file));
     ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 30000)) << "no alert";
     auto* alert = currentAlert();
@@ -222,7 +223,7 @@ TEST (DesktopBlacklistedPluginPath, APluginTheScanBlacklistedIsRefusedWithItsRea
     const auto lines = juce::StringArray::fromLines (alertMessage (*alert));
     ASSERT_EQ (lines.size(), 3) << alertMessage (*alert);
     EXPECT_EQ (lines[0], "Blacklisted.ndg:");
-    EXPECT_EQ (lines[2], "Refused plug-in: Crash In Run (urn:deduvave:test:crash-in-run): blacklisted by the plug-in scan,"
+    EXPECT_EQ (lines[2], "Refused plug-in: Crash In Run (urn:deduvave:test:crash-in-run-scanned): blacklisted by the plug-in scan,"
                          " crashed (SIGSEGV) while Crash In Run: processing audio and MIDI;"
                          " clear it from the blacklist in \"Available Plugins\" to try it again");
     rig.screenshot ("open-blacklisted-plugin", alert);
@@ -240,6 +241,35 @@ TEST (DesktopBlacklistedPluginPath, APluginTheScanBlacklistedIsRefusedWithItsRea
     const auto played = playHalfASecond (rig.document().getGraph());
     EXPECT_NEAR (played[0], 1.0, 0.01);
     EXPECT_EQ (played[1], 0.0);
+
+    // Later the program went down while it tested Plain Copy: the crash list names it, and the
+    // next opening of "Available Plugins" blacklists it, with no reason kept.
+    ASSERT_TRUE (BlocksManager::getCrashListFile (rig.settings.settings.getStorageParameters()).replaceWithText ("urn:deduvave:test:plain-scanned"));
+    EXPECT_TRUE (rig.key (MainWindowRig::ctrl ('p')));
+    ASSERT_TRUE (pumpUntil ([&] { return window.getPluginListWindow() != nullptr && window.getPluginListWindow()->isShowing(); }));
+    ASSERT_TRUE (window.getKnownPluginList().getBlacklistedFiles().contains ("urn:deduvave:test:plain-scanned"));
+    window.getPluginListWindow()->closeButtonPressed();
+    deliverPendingMessages();
+
+    // The block still plays; a copy of it pasted is refused, and the paste says why.
+    AudioProcessorGraph::Node* plain = nullptr;
+    for (auto* node : rig.document().getGraph().getNodes())
+        if (node->getProcessor()->getName() == "Plain Copy")
+            plain = node;
+    ASSERT_NE (plain, nullptr);
+    auto* block = rig.canvas().findBlock (plain->nodeID);
+    ASSERT_NE (block, nullptr);
+    UserInput::click (rig.canvas(), block->getBounds().getCentre().withY (block->getY() + 7));
+    ASSERT_TRUE (rig.key (MainWindowRig::ctrl ('c')));
+    ASSERT_TRUE (rig.key (MainWindowRig::ctrl ('v')));
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000)) << "the paste said nothing";
+    EXPECT_EQ (currentAlert()->getName(), "Some blocks were left out");
+    EXPECT_TRUE (alertMessage (*currentAlert()).contains ("Refused plug-in: Plain Copy (urn:deduvave:test:plain-scanned): blacklisted by the plug-in scan;"
+                                                          " clear it from the blacklist in \"Available Plugins\" to try it again"))
+        << alertMessage (*currentAlert());
+    rig.screenshot ("paste-blacklisted-plugin", currentAlert());
+    ASSERT_TRUE (rig.answer ("OK"));
+    EXPECT_EQ (DocumentFixture::nodeNames (rig.document().getGraph()), "[Audio Input], [Plain Copy], [Audio Output]");
 }
 
 } // namespace deduvave::test::blacklisted_plugin_path_test
