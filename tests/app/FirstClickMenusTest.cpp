@@ -15,8 +15,6 @@
 #include "support/ScreenPixels.h"
 #include "support/ServerInput.h"
 
-#include <iostream>
-#include <memory>
 #include <typeinfo>
 
 namespace deduvave::test
@@ -46,7 +44,7 @@ namespace
         {
             juce::Desktop::getInstance().addGlobalMouseListener (this);
             note();
-            startTimer (1);
+            startTimer (5);
         }
 
         ~ClickWatch() override
@@ -109,25 +107,18 @@ namespace
             picture = juce::File::createLegalFileName (item).replaceCharacter (' ', '-').toLowerCase();
         pictured.addIfNotAlreadyThere (item);
 
-        auto watch = std::make_unique<ClickWatch>();
+        ClickWatch watch;
         ServerInput::click (screen, button);
         juce::String outcome;
         const auto opens = [&] { return pumpUntil ([&] { return findShowingMenuItem (item) != nullptr; }, 3000); };
         bool opened = opens();
-        // A press the server or the window manager kept from the program (the manager holds
-        // each click on a window until it has seen it) is not one the program missed: the hand
-        // clicks again, at most twice, and the log says so. A press that arrived and opened
-        // nothing fails.
-        for (int again = 0; again < 2 && ! opened && watch->presses() == 0; ++again)
-        {
-            std::cout << "The program never received the click at " << screen.toString() << " for \"" << item
-                      << "\" [" << watch->told() << "]; clicking again" << std::endl;
-            watch = std::make_unique<ClickWatch>();
-            ServerInput::click (screen, button);
+        // A busy window manager holds each click on a window until it has seen it: a press
+        // still on its way is waited for, never given again (a second would close the menu).
+        // A press that arrived and opened nothing fails.
+        if (! opened && watch.presses() == 0 && pumpUntil ([&] { return watch.presses() > 0; }, 15000))
             opened = opens();
-        }
         if (! opened)
-            outcome = "never opened";
+            outcome = watch.presses() == 0 ? "the click never reached the program" : "never opened";
         else if (pumpMessages (500); findShowingMenuItem (item) == nullptr)
             outcome = "closed by itself";
         else if (picture.isNotEmpty())
@@ -138,7 +129,7 @@ namespace
         if (outcome.isNotEmpty())
             outcome << (juce::Process::isForegroundProcess() ? "" : ", the program in the background")
                     << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? "" : ", nothing focused")
-                    << " [clicked at " << screen.toString() << "; " << watch->told() << "]";
+                    << " [clicked at " << screen.toString() << "; " << watch.told() << "]";
         juce::PopupMenu::dismissAllActiveMenus();
         pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
         deliverPendingMessages();
