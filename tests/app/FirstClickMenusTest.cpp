@@ -15,6 +15,8 @@
 #include "support/ScreenPixels.h"
 #include "support/ServerInput.h"
 
+#include <typeinfo>
+
 namespace deduvave::test
 {
 namespace
@@ -33,6 +35,65 @@ namespace
         return bar.localPointToGlobal (juce::Point<int> (x + width / 2, bar.getHeight() / 2));
     }
 
+    /** What the program saw around a click, told when the click went wrong: the presses and
+        releases delivered, where, and each change of the windows shown, the modal state and
+        whether the program counts as in front. */
+    struct ClickWatch final : private juce::MouseListener, private juce::Timer
+    {
+        ClickWatch()
+        {
+            juce::Desktop::getInstance().addGlobalMouseListener (this);
+            note();
+            startTimer (5);
+        }
+
+        ~ClickWatch() override
+        {
+            juce::Desktop::getInstance().removeGlobalMouseListener (this);
+        }
+
+        juce::String told() const   { return events.joinIntoString (" | "); }
+        int presses() const         { return pressesSeen; }
+
+    private:
+        juce::String stamp() const   { return juce::String (juce::Time::getMillisecondCounter() - start) + " ms "; }
+
+        static juce::String describe (const juce::MouseEvent& e)
+        {
+            return e.eventComponent->getName().isNotEmpty() ? e.eventComponent->getName()
+                                                            : juce::String (typeid (*e.eventComponent).name());
+        }
+
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            ++pressesSeen;
+            events.add (stamp() + "down on " + describe (e) + " at " + e.getScreenPosition().toString());
+        }
+
+        void mouseUp (const juce::MouseEvent& e) override
+        {
+            events.add (stamp() + "up on " + describe (e));
+        }
+
+        void timerCallback() override   { note(); }
+
+        void note()
+        {
+            const auto now = juce::String ("windows ") + juce::String (juce::Desktop::getInstance().getNumComponents())
+                             + ", modal " + juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents())
+                             + (juce::Process::isForegroundProcess() ? ", in front" : ", behind")
+                             + (juce::Component::getCurrentlyFocusedComponent() != nullptr ? ", focused" : ", unfocused");
+            if (now != last)
+                events.add (stamp() + now);
+            last = now;
+        }
+
+        const juce::uint32 start = juce::Time::getMillisecondCounter();
+        juce::String last;
+        juce::StringArray events;
+        int pressesSeen = 0;
+    };
+
     /** Clicks through the server, once, and tells what the menu showing the item did: empty
         when it opened and was still open a good while later (a menu the library takes for one
         of a program in the background closes within a few of its timer's rounds). The menu is
@@ -46,10 +107,18 @@ namespace
             picture = juce::File::createLegalFileName (item).replaceCharacter (' ', '-').toLowerCase();
         pictured.addIfNotAlreadyThere (item);
 
+        ClickWatch watch;
         ServerInput::click (screen, button);
         juce::String outcome;
-        if (! pumpUntil ([&] { return findShowingMenuItem (item) != nullptr; }, 3000))
-            outcome = "never opened";
+        const auto opens = [&] { return pumpUntil ([&] { return findShowingMenuItem (item) != nullptr; }, 3000); };
+        bool opened = opens();
+        // A busy window manager holds each click on a window until it has seen it: a press
+        // still on its way is waited for, never given again (a second would close the menu).
+        // A press that arrived and opened nothing fails.
+        if (! opened && watch.presses() == 0 && pumpUntil ([&] { return watch.presses() > 0; }, 15000))
+            opened = opens();
+        if (! opened)
+            outcome = watch.presses() == 0 ? "the click never reached the program" : "never opened";
         else if (pumpMessages (500); findShowingMenuItem (item) == nullptr)
             outcome = "closed by itself";
         else if (picture.isNotEmpty())
@@ -59,7 +128,8 @@ namespace
         }
         if (outcome.isNotEmpty())
             outcome << (juce::Process::isForegroundProcess() ? "" : ", the program in the background")
-                    << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? "" : ", nothing focused");
+                    << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? "" : ", nothing focused")
+                    << " [clicked at " << screen.toString() << "; " << watch.told() << "]";
         juce::PopupMenu::dismissAllActiveMenus();
         pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 3000);
         deliverPendingMessages();

@@ -379,11 +379,14 @@ struct PlayedScript
     }
 
     /** Plays while `goOn (passes played)` holds, looked at from this thread every 200 us; what the
-        playing thread allocated (new, malloc, mmap). */
+        playing thread allocated (new, malloc, mmap). With `pickUp`, this thread stands for the
+        message thread and picks up at each look, and a pass waits until it has looked since the
+        pass before: a message thread that keeps up, which a test thread starved on a loaded
+        machine would otherwise not be. */
     std::size_t playWhile (const std::function<bool (int)>& goOn, std::chrono::microseconds pace, bool pickUp = true)
     {
         std::atomic<bool> playing { true };
-        std::atomic<int> played { 0 };
+        std::atomic<int> played { 0 }, looks { 0 };
         std::atomic<std::size_t> allocated { 0 };
         std::thread audio ([&]
         {
@@ -391,8 +394,16 @@ struct PlayedScript
             juce::AudioBuffer<float> buffer (2, 64);
             juce::MidiBuffer midi;
             const ScopedAllocationCounter allocations;
+            int looksSeen = -1;
             while (playing.load())
             {
+                if (pickUp)
+                {
+                    while (playing.load() && looks.load() == looksSeen)
+                        std::this_thread::sleep_for (std::chrono::microseconds (50));
+                    looksSeen = looks.load();
+                }
+
                 for (int ch = 0; ch < 2; ++ch)
                     juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 64);
                 const auto start = Clock::now();
@@ -409,6 +420,7 @@ struct PlayedScript
         {
             if (pickUp)
                 LuaLink::pickUpAll();
+            ++looks;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
         playing = false;
