@@ -6,6 +6,7 @@
 #include "ui/workspace/UIRoot.h"
 #include "support/ScreenPixels.h"
 #include "support/ServerInput.h"
+#include "support/ServerMenuItems.h"
 
 namespace deduvave::test
 {
@@ -43,9 +44,9 @@ TEST (DesktopSlowClickMenus, ASlowClickOnTheTimeSignatureOpensItsMenuAndChoosesN
 
         // Pressed, held 600 ms, released where it was pressed.
         ServerInput::click (label.getScreenBounds().getCentre(), 1, 600);
-        ASSERT_TRUE (pumpUntil ([&] { return findShowingMenuItem (c.item) != nullptr; }, 5000)) << "no menu opened";
+        ASSERT_TRUE (pumpUntil ([&] { return findShowingPopupMenuItem (c.item) != nullptr; }, 5000)) << "no menu opened";
         pumpMessages (500);   // time for a release read late to choose, or for the menu to close
-        EXPECT_NE (findShowingMenuItem (c.item), nullptr) << "the menu closed on the release";
+        EXPECT_NE (findShowingPopupMenuItem (c.item), nullptr) << "the menu closed on the release";
         EXPECT_EQ (label.getText(), before);
         EXPECT_EQ (rig.document().properties.getWithDefault (c.property, 4), storedBefore);
         EXPECT_FALSE (rig.document().hasChangedSinceSaved()) << "the release chose an item";
@@ -53,9 +54,7 @@ TEST (DesktopSlowClickMenus, ASlowClickOnTheTimeSignatureOpensItsMenuAndChoosesN
                                getPictureFolder().getChildFile (juce::String ("slow-click-") + c.property + ".png")));
 
         // The second click chooses.
-        auto* item = findShowingMenuItem (c.item);
-        ASSERT_NE (item, nullptr);
-        ServerInput::click (item->getScreenBounds().getCentre());
+        ASSERT_TRUE (clickPopupMenuItemThroughServer (c.item));
         EXPECT_TRUE (pumpUntil ([&] { return label.getText() == c.item; }, 5000)) << "the second click chose nothing";
         EXPECT_EQ (rig.document().properties.getWithDefault (c.property, 4), c.stored);
         EXPECT_TRUE (rig.document().hasChangedSinceSaved());

@@ -1,8 +1,12 @@
 // The long press that opens menus under a finger, timed against the real clock.
 #include "ui/structure/LongPress.h"
 #include "ui/structure/TouchInput.h"
+#include "CanvasRig.h"
 #include "support/Display.h"
 #include "support/MessagePump.h"
+#include "support/ScreenPixels.h"
+#include "support/ServerInput.h"
+#include "support/ServerMenuItems.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,90 @@ TEST (LongPress, AFingerThatMovesOrLiftsOpensNothing)
     press.begin();
     EXPECT_TRUE (press.isPending());
     EXPECT_TRUE (pumpUntil ([&] { return calls == 1; }, 5000));
+}
+
+// Lifting the finger that held a block's menu open closes it a moment later on a touch device,
+// and only there: a mouse's menu stays until the user picks or leaves it, and its release,
+// slow or quick, chooses nothing (the first item deletes the block). Given through the X server
+// to a window that has the keyboard focus, as the window a user works in has.
+TEST (DesktopLongPress, ALiftedFingerClosesTheMenuOnATouchDeviceOnly)
+{
+    CanvasRig rig;
+    const auto block = rig.add ("MIDI Transposer Up", 64, 64);
+    rig.settle();
+    if (! rig.showInWindow())
+        GTEST_SKIP() << "no display";
+    ASSERT_TRUE (ServerInput::isAvailable()) << "the X server takes no synthesised input";
+
+    rig.canvas->grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&rig]
+    {
+        auto* peer = rig.window->getPeer();
+        return peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess() && rig.canvas->hasKeyboardFocus (false);
+    }, 5000)) << "the window never had the keyboard focus";
+
+    struct NoTouchAfter { ~NoTouchAfter() { TouchInput::override = nullptr; } } restore;
+    const auto nodes = rig.doc->getGraph().getNumNodes();
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    struct Case
+    {
+        const char* name;
+        bool touch;
+        int button;
+        int heldMs;     // the hold after the menu shows
+        bool closes;    // by the lift alone
+    };
+    const Case cases[] {
+        { "a finger held still, lifted",         true,  1, 100, true },
+        { "a finger held on after the menu came", true,  1, 600, true },
+        { "a mouse's quick right click",         false, 3, 0,   false },
+        { "a mouse's slow right click",          false, 3, 600, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TouchInput::override = [touch = c.touch] { return touch; };
+        ASSERT_EQ (modal->getNumModalComponents(), 0);
+        ASSERT_NE (rig.block (block), nullptr);
+        const auto at = rig.canvas->localPointToGlobal (rig.blockTitle (block));
+
+        // The menu comes while the button is down: a finger after its long press, a right
+        // button at once.
+        ServerInput::press (at, c.button);
+        EXPECT_TRUE (pumpUntil ([] { return findShowingPopupMenuItem ("Delete") != nullptr; }, 10000)) << "no menu opened";
+        pumpMessages (c.heldMs);   // the hand holds on
+        const auto picture = [&]
+        {
+            EXPECT_TRUE (writePng (grabScreen ({ at.x - 40, at.y - 40, 320, 240 }),
+                                   getPictureFolder().getChildFile (juce::String ("long-press-") + (c.touch ? "finger-" : "mouse-")
+                                                                    + juce::String (c.heldMs) + ".png")));
+        };
+        if (c.closes)
+            picture();
+        ServerInput::release (c.button);
+
+        if (c.closes)
+        {
+            EXPECT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }, 10000))
+                << "lifting the finger left the menu open";
+        }
+        else
+        {
+            // Twice the delay after which a lifted finger's menu closes.
+            pumpMessages (500);
+            EXPECT_NE (findShowingPopupMenuItem ("Delete"), nullptr) << "a mouse's menu closed when the button came up";
+            picture();
+        }
+        deliverPendingMessages();
+        EXPECT_NE (rig.block (block), nullptr) << "the release chose the menu's first item";
+        EXPECT_EQ (rig.doc->getGraph().getNumNodes(), nodes);
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }, 5000));
+        deliverPendingMessages();
+    }
 }
 
 } // namespace deduvave::test
