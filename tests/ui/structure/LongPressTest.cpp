@@ -61,14 +61,17 @@ TEST (LongPress, AFingerThatMovesOrLiftsOpensNothing)
     EXPECT_TRUE (pumpUntil ([&] { return calls == 1; }, 5000));
 }
 
-// Lifting the finger that held a block's menu open closes it a moment later on a touch device,
-// and only there: a mouse's menu stays until the user picks or leaves it, and its release,
-// slow or quick, chooses nothing (the first item deletes the block). Given through the X server
-// to a window that has the keyboard focus, as the window a user works in has.
+// Lifting the finger that held a menu open closes it a moment later on a touch device, and only
+// there: a mouse's menu stays until the user picks or leaves it. The release, slow or quick,
+// chooses nothing: the first item of a block's or a wire's menu deletes it, a pin's renames it.
+// Given through the X server to a window that has the keyboard focus, as a user's window has.
 TEST (DesktopLongPress, ALiftedFingerClosesTheMenuOnATouchDeviceOnly)
 {
     CanvasRig rig;
-    const auto block = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto midi = (int) midiSignal;
+    const auto a = rig.add ("MIDI Transposer Up", 64, 64);
+    const auto b = rig.add ("MIDI Transposer Up", 400, 64);
+    ASSERT_TRUE (rig.connect (a, midi, b, midi));
     rig.settle();
     if (! rig.showInWindow())
         GTEST_SKIP() << "no display";
@@ -83,21 +86,41 @@ TEST (DesktopLongPress, ALiftedFingerClosesTheMenuOnATouchDeviceOnly)
 
     struct NoTouchAfter { ~NoTouchAfter() { TouchInput::override = nullptr; } } restore;
     const auto nodes = rig.doc->getGraph().getNumNodes();
+    const auto wires = rig.doc->getGraph().getConnections().size();
     auto* modal = juce::ModalComponentManager::getInstance();
+
+    // Where the hand goes, on the screen, found afresh.
+    const std::function<juce::Point<int>()> onBlock = [&] { return rig.canvas->localPointToGlobal (rig.blockTitle (a)); };
+    const std::function<juce::Point<int>()> onPin = [&] { return rig.canvas->localPointToGlobal (rig.pinCentre (b, midi, true)); };
+    const std::function<juce::Point<int>()> onWire = [&]
+    {
+        auto* wire = rig.wire (a, midi, b, midi);
+        if (wire == nullptr)
+            return juce::Point<int>();
+        const auto hang = wire->getWirePath().getBounds();
+        const auto p = juce::Point<int> ((int) hang.getCentreX(), (int) hang.getBottom() - 2);
+        EXPECT_TRUE (wire->hitTest (p.x, p.y));
+        return wire->localPointToGlobal (p);
+    };
 
     struct Case
     {
         const char* name;
+        const std::function<juce::Point<int>()>& at;
+        const char* firstItem;
         bool touch;
         int button;
         int heldMs;     // the hold after the menu shows
         bool closes;    // by the lift alone
     };
     const Case cases[] {
-        { "a finger held still, lifted",         true,  1, 100, true },
-        { "a finger held on after the menu came", true,  1, 600, true },
-        { "a mouse's quick right click",         false, 3, 0,   false },
-        { "a mouse's slow right click",          false, 3, 600, false },
+        { "a finger held still on a block, lifted",         onBlock, "Delete",      true,  1, 100, true },
+        { "a finger held on after the block's menu came",   onBlock, "Delete",      true,  1, 600, true },
+        { "a finger held on after the wire's menu came",    onWire,  "Delete",      true,  1, 600, true },
+        { "a mouse's quick right click on a block",         onBlock, "Delete",      false, 3, 0,   false },
+        { "a mouse's slow right click on a block",          onBlock, "Delete",      false, 3, 600, false },
+        { "a mouse's slow right click on a wire",           onWire,  "Delete",      false, 3, 600, false },
+        { "a mouse's slow right click on a pin",            onPin,   "Rename port", false, 3, 600, false },
     };
 
     for (const auto& c : cases)
@@ -105,19 +128,19 @@ TEST (DesktopLongPress, ALiftedFingerClosesTheMenuOnATouchDeviceOnly)
         SCOPED_TRACE (c.name);
         TouchInput::override = [touch = c.touch] { return touch; };
         ASSERT_EQ (modal->getNumModalComponents(), 0);
-        ASSERT_NE (rig.block (block), nullptr);
-        const auto at = rig.canvas->localPointToGlobal (rig.blockTitle (block));
+        const auto at = c.at();
+        ASSERT_FALSE (at.isOrigin());
 
-        // The menu comes while the button is down: a finger after its long press, a right
-        // button at once.
+        // The menu comes while the button is down: a finger's after its long press, a right
+        // button's at once.
         ServerInput::press (at, c.button);
-        EXPECT_TRUE (pumpUntil ([] { return findShowingPopupMenuItem ("Delete") != nullptr; }, 10000)) << "no menu opened";
+        EXPECT_TRUE (pumpUntil ([&c] { return findShowingPopupMenuItem (c.firstItem) != nullptr; }, 10000)) << "no menu opened";
         pumpMessages (c.heldMs);   // the hand holds on
         const auto picture = [&]
         {
             EXPECT_TRUE (writePng (grabScreen ({ at.x - 40, at.y - 40, 320, 240 }),
-                                   getPictureFolder().getChildFile (juce::String ("long-press-") + (c.touch ? "finger-" : "mouse-")
-                                                                    + juce::String (c.heldMs) + ".png")));
+                                   getPictureFolder().getChildFile (juce::File::createLegalFileName (juce::String ("long-press ") + c.name)
+                                                                        .replaceCharacters (" '", "--") + ".png")));
         };
         if (c.closes)
             picture();
@@ -132,16 +155,18 @@ TEST (DesktopLongPress, ALiftedFingerClosesTheMenuOnATouchDeviceOnly)
         {
             // Twice the delay after which a lifted finger's menu closes.
             pumpMessages (500);
-            EXPECT_NE (findShowingPopupMenuItem ("Delete"), nullptr) << "a mouse's menu closed when the button came up";
+            EXPECT_NE (findShowingPopupMenuItem (c.firstItem), nullptr) << "a mouse's menu closed when the button came up";
             picture();
         }
         deliverPendingMessages();
-        EXPECT_NE (rig.block (block), nullptr) << "the release chose the menu's first item";
-        EXPECT_EQ (rig.doc->getGraph().getNumNodes(), nodes);
+        EXPECT_EQ (rig.doc->getGraph().getNumNodes(), nodes) << "the release chose the menu's first item";
+        EXPECT_EQ (rig.doc->getGraph().getConnections().size(), wires) << "the release chose the menu's first item";
 
+        // Nothing else opened (a prompt to rename) behind the menu.
         juce::PopupMenu::dismissAllActiveMenus();
-        ASSERT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }, 5000));
+        ASSERT_TRUE (pumpUntil ([modal] { return modal->getNumModalComponents() == 0; }, 5000)) << "the release opened a prompt";
         deliverPendingMessages();
+        rig.settle();
     }
 }
 
