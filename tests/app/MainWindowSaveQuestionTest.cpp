@@ -6,6 +6,8 @@
 #include "ui/workspace/TitleBarComponent.h"
 #include "MainWindowRig.h"
 #include "ui/structure/ProcessingBlockComponent.h"
+#include "support/ServerInput.h"
+#include "support/ServerMenuItems.h"
 
 namespace deduvave::test::main_window_save_question_test
 {
@@ -307,16 +309,10 @@ TEST (DesktopSaveQuestion, TempoTimeSignatureAndCompactViewAreEditsThatQuittingA
     using Transport = TitleBarComponent::TransportBar;
     const auto pick = [] (juce::Component& opener, const juce::String& item)
     {
-        // A bare X server now and then closes a menu as it opens: the user opens it again.
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            UserInput::click (opener, opener.getLocalBounds().getCentre());
-            if (clickShowingMenuItem (item))
-                return true;
-            juce::PopupMenu::dismissAllActiveMenus();
-            deliverPendingMessages();
-        }
-        return false;
+        // Through the X server, as a hand clicks: the label, then the item of the menu it opened.
+        ServerInput::click (opener.getScreenBounds().getCentre());
+        return clickPopupMenuItemThroughServer (item)
+            && pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 5000);
     };
 
     struct Case

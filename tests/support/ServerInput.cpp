@@ -118,6 +118,13 @@ void ServerInput::moveTo (juce::Point<int> screen)
 
 void ServerInput::click (juce::Point<int> screen, int button, int heldMs)
 {
+    press (screen, button);
+    pumpMessages (heldMs);   // the program runs while the hand holds the button
+    release (button);
+}
+
+void ServerInput::press (juce::Point<int> screen, int button)
+{
     auto* display = connection();
     if (display == nullptr)
         return;
@@ -126,9 +133,15 @@ void ServerInput::click (juce::Point<int> screen, int button, int heldMs)
     pumpMessages (100);   // a hand comes to rest before it clicks
     XTestFakeButtonEvent (display, (unsigned) button, True, CurrentTime);
     sync (display);
-    pumpMessages (heldMs);   // the program runs while the hand holds the button
-    XTestFakeButtonEvent (display, (unsigned) button, False, CurrentTime);
-    sync (display);
+}
+
+void ServerInput::release (int button)
+{
+    if (auto* display = connection())
+    {
+        XTestFakeButtonEvent (display, (unsigned) button, False, CurrentTime);
+        sync (display);
+    }
 }
 
 void ServerInput::key (const juce::KeyPress& keyPress)

@@ -33,6 +33,11 @@ public:
     /** Presses and releases the button (1 left, 3 right) at the point, holding it for the time. */
     static void click (juce::Point<int> screen, int button = 1, int heldMs = 60);
 
+    /** The two halves of a click, for a hold that lasts until something shows: the pointer goes
+        to the point and rests, then the button goes down; up again where the pointer is. */
+    static void press (juce::Point<int> screen, int button = 1);
+    static void release (int button = 1);
+
     /** The key with its modifiers (shift, ctrl, alt), to the window the server gives keys to. */
     static void key (const juce::KeyPress& keyPress);
 

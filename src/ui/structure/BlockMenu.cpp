@@ -5,6 +5,7 @@
 #include "engine/properties/NodeProperties.h"
 #include "ui/structure/BlockGestureOf.h"
 #include "ui/structure/FilterButton.h"
+#include "ui/structure/MenuAtPointer.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/RenameDialog.h"
 #include "ui/structure/StructurePanel.h"
@@ -82,7 +83,7 @@ void BlockMenu::show (const juce::MouseEvent* e)
     juce::Component::SafePointer<juce::Component> eventComponent (e != nullptr ? e->eventComponent : nullptr);
     juce::Component::SafePointer<ProcessingBlockComponent> safe (&block);
 
-    popupMenu->showMenuAsync (juce::PopupMenu::Options(), [safe, event, eventComponent] (int result)
+    popupMenu->showMenuAsync (MenuAtPointer::options(), [safe, event, eventComponent] (int result)
     {
         if (safe == nullptr || result == 0)
             return;

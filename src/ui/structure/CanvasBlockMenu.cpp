@@ -1,6 +1,7 @@
 #include "ui/structure/CanvasBlockMenu.h"
 
 #include "catalogue/BlockCatalogue.h"
+#include "ui/structure/MenuAtPointer.h"
 #include "ui/structure/StructurePanel.h"
 
 namespace deduvave
@@ -39,7 +40,7 @@ void CanvasBlockMenu::show (juce::Point<int> point)
     // An item stands for what the menu shown was built from; the canvas's own menu goes with the
     // canvas, which the callback checks first.
     juce::Component::SafePointer<StructurePanel> self (&canvas);
-    shown->showMenuAsync (juce::PopupMenu::Options(), [self, point, menu] (int result)
+    shown->showMenuAsync (MenuAtPointer::options(), [self, point, menu] (int result)
     {
         if (self == nullptr || result == 0)
             return;

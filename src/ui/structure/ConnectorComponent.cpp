@@ -4,6 +4,7 @@
 #include "look/ColourContrast.h"
 #include "inspector/SliderPropertyComponent.h"
 #include "inspector/ColourButtonPropertyComponent.h"
+#include "ui/structure/MenuAtPointer.h"
 #include "ui/structure/PinComponent.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/StructurePanel.h"
@@ -606,7 +607,7 @@ void ConnectorComponent::showPopupMenu()
     menu->addItem (1, "Delete");
     juce::Component::SafePointer<StructurePanel> canvas (&panel);
     juce::Component::SafePointer<ConnectorComponent> self (this);
-    menu->showMenuAsync ({}, [canvas, self] (int result)
+    menu->showMenuAsync (MenuAtPointer::options(), [canvas, self] (int result)
     {
         if (result == 1 && canvas != nullptr && self != nullptr)
         {

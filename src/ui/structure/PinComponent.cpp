@@ -4,6 +4,7 @@
 #include "engine/block/InternalPlugin.h"
 #include "look/ColourContrast.h"
 #include "ui/structure/FilterButton.h"
+#include "ui/structure/MenuAtPointer.h"
 #include "ui/structure/ProcessingBlockComponent.h"
 #include "ui/structure/RenameDialog.h"
 #include "ui/structure/StructurePanel.h"
@@ -315,7 +316,7 @@ void PinComponent::showPopupMenu()
 {
     menu = std::make_unique<juce::PopupMenu> (buildPopupMenu());
     juce::Component::SafePointer<PinComponent> safe (this);
-    menu->showMenuAsync (juce::PopupMenu::Options(), [safe] (int result)
+    menu->showMenuAsync (MenuAtPointer::options(), [safe] (int result)
     {
         if (safe != nullptr)
             safe->handleMenuResult (result);

@@ -1,6 +1,7 @@
 #include "ui/workspace/PresetsListModel.h"
 #include "look/ColourContrast.h"
 
+#include "ui/structure/MenuAtPointer.h"
 #include "ui/structure/RenameDialog.h"
 #include "ui/structure/TouchInput.h"
 
@@ -143,7 +144,7 @@ void PresetsListModel::showPopupMenu()
         return;
 
     menu = createPopupMenu();
-    menu->showMenuAsync ({}, [safe = juce::WeakReference<PresetsListModel> (this)] (int result)
+    menu->showMenuAsync (MenuAtPointer::options(), [safe = juce::WeakReference<PresetsListModel> (this)] (int result)
     {
         if (safe != nullptr)
             safe->handleMenuResult (result);

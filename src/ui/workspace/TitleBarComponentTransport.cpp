@@ -190,7 +190,10 @@ void TitleBarComponent::TransportBar::mouseDown (const juce::MouseEvent& e)
     {
         auto* label = static_cast<juce::Label*> (e.eventComponent);
         auto& menu = label == &numeratorLabel ? numeratorMenu : denominatorMenu;
-        menu.showMenuAsync ({}, juce::ModalCallbackFunction::forComponent (handleMenuModalCallback, label));
+        // Below the label, clear of the pointer: opened under it, a press held past a quarter
+        // second would choose the item the release lands on.
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (label),
+                            juce::ModalCallbackFunction::forComponent (handleMenuModalCallback, label));
     }
 }
 
