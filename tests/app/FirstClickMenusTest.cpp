@@ -14,6 +14,7 @@
 #include "support/Installed.h"
 #include "support/ScreenPixels.h"
 #include "support/ServerInput.h"
+#include "support/ServerMenuItems.h"
 
 #include <typeinfo>
 
@@ -110,7 +111,7 @@ namespace
         ClickWatch watch;
         ServerInput::click (screen, button);
         juce::String outcome;
-        const auto opens = [&] { return pumpUntil ([&] { return findShowingMenuItem (item) != nullptr; }, 3000); };
+        const auto opens = [&] { return pumpUntil ([&] { return findShowingPopupMenuItem (item) != nullptr; }, 3000); };
         bool opened = opens();
         // A busy window manager holds each click on a window until it has seen it: a press
         // still on its way is waited for, never given again (a second would close the menu).
@@ -119,7 +120,7 @@ namespace
             opened = opens();
         if (! opened)
             outcome = watch.presses() == 0 ? "the click never reached the program" : "never opened";
-        else if (pumpMessages (500); findShowingMenuItem (item) == nullptr)
+        else if (pumpMessages (500); findShowingPopupMenuItem (item) == nullptr)
             outcome = "closed by itself";
         else if (picture.isNotEmpty())
         {
