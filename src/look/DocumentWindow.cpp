@@ -261,8 +261,10 @@ void DocumentWindow::lookAndFeelChanged()
 void DocumentWindow::parentHierarchyChanged()
 {
     lookAndFeelChanged();
-    // A new native window (always-on-top changed makes one) is stacked anew.
-    stackWhenManaged();
+    // A new native window (always-on-top changed makes one) is stacked anew; a hidden one once
+    // it shows.
+    if (isShowing())
+        stackWhenManaged();
 }
 
 void DocumentWindow::visibilityChanged()

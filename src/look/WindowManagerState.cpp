@@ -82,7 +82,7 @@ namespace
         event.xclient.window = windowOf (peer);
         event.xclient.message_type = atom ("_NET_WM_STATE");
         event.xclient.format = 32;
-        event.xclient.data.l[0] = add ? 1 : 0;
+        event.xclient.data.l[0] = add ? 1 : 0;        // add or remove
         event.xclient.data.l[1] = (long) atom (first);
         event.xclient.data.l[2] = second != nullptr ? (long) atom (second) : 0;
         event.xclient.data.l[3] = 1;                  // from the program itself
