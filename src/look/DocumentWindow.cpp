@@ -112,6 +112,7 @@ DocumentWindow::DocumentWindow (const juce::String& title, juce::Colour backgrou
 DocumentWindow::~DocumentWindow()
 {
     placementWait.stop();
+    stackingWait.stop();
 
     for (auto& b : titleBarButtons)
         b.reset();
@@ -260,6 +261,17 @@ void DocumentWindow::lookAndFeelChanged()
 void DocumentWindow::parentHierarchyChanged()
 {
     lookAndFeelChanged();
+    // A new native window (always-on-top changed makes one) is stacked anew; a hidden one once
+    // it shows.
+    if (isShowing())
+        stackWhenManaged();
+}
+
+void DocumentWindow::visibilityChanged()
+{
+    ResizableWindow::visibilityChanged();
+    if (isShowing())
+        stackWhenManaged();
 }
 
 void DocumentWindow::activeWindowStatusChanged()
@@ -416,23 +428,39 @@ void DocumentWindow::awaitManager (bool giveUp)
     }
 }
 
-void DocumentWindow::PlacementWait::start()
+void DocumentWindow::stackWhenManaged()
+{
+    if (isOnDesktop() && WindowManagerState::isRunning())
+        stackingWait.start();
+}
+
+bool DocumentWindow::stackAsAsked()
+{
+    auto* peer = isOnDesktop() ? getPeer() : nullptr;
+    if (peer == nullptr)
+        return true;
+    // Asked before the manager has taken the window on, it would not hear.
+    if (! WindowManagerState::frameOf (*peer))
+        return false;
+    if (WindowManagerState::keepsAbove (*peer) != isAlwaysOnTop())
+        WindowManagerState::askToKeepAbove (*peer, isAlwaysOnTop());
+    return true;
+}
+
+void DocumentWindow::ManagerWait::start()
 {
     waitedMs = 0;
     startTimer (intervalMs);
 }
 
-void DocumentWindow::PlacementWait::timerCallback()
+void DocumentWindow::ManagerWait::timerCallback()
 {
     // A hidden window is framed only once shown: the wait counts from then.
     if (! window.isShowing())
         return;
 
     waitedMs += intervalMs;
-    if (window.pendingPlacement)
-        window.placeWhenFramed (waitedMs >= limitMs);
-    else
-        window.awaitManager (waitedMs >= limitMs);
+    step (waitedMs >= limitMs);
 }
 
 namespace

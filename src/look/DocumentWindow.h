@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace deduvave
@@ -90,6 +91,7 @@ public:
     void setName (const juce::String& newName) override;
     void userTriedToCloseWindow() override;
     void parentHierarchyChanged() override;
+    void visibilityChanged() override;
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -123,10 +125,20 @@ private:
     /** Keeps the window's bounds as its normal ones while it is neither maximised nor minimised. */
     void noteNormalBounds();
 
-    class PlacementWait : private juce::Timer
+    /** Has the manager keep the window above the others as long as it is always on top, once
+        it manages the window; true when nothing is left to ask (or no manager runs). The
+        library states it only as it makes the native window, and not at all when no manager
+        had run on the display by the time the program started. */
+    bool stackAsAsked();
+    /** Starts the wait that ends in stackAsAsked, where a window manager runs. */
+    void stackWhenManaged();
+
+    /** Steps a wait for the window manager while the window shows, every few milliseconds, until
+        stopped; the step is told when waiting is to be given up. */
+    class ManagerWait : private juce::Timer
     {
     public:
-        explicit PlacementWait (DocumentWindow& w) : window (w) {}
+        ManagerWait (DocumentWindow& w, std::function<void (bool giveUp)> s) : window (w), step (std::move (s)) {}
         void start();
         void stop()   { stopTimer(); }
 
@@ -136,6 +148,7 @@ private:
         // Openbox frames a window in a few milliseconds; a loaded machine takes longer.
         static constexpr int intervalMs = 20, limitMs = 5000;
         DocumentWindow& window;
+        std::function<void (bool)> step;
         int waitedMs = 0;
     };
 
@@ -156,7 +169,18 @@ private:
     juce::Rectangle<int> normalBounds;
     std::optional<Placement> pendingPlacement;
     std::optional<bool> awaitedMaximised;
-    PlacementWait placementWait { *this };
+    ManagerWait placementWait { *this, [this] (bool giveUp)
+    {
+        if (pendingPlacement)
+            placeWhenFramed (giveUp);
+        else
+            awaitManager (giveUp);
+    } };
+    ManagerWait stackingWait { *this, [this] (bool giveUp)
+    {
+        if (stackAsAsked() || giveUp)
+            stackingWait.stop();
+    } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DocumentWindow)
 };

@@ -57,6 +57,41 @@ namespace
             return (::Window) *reinterpret_cast<const long*> (prop.data);
         return 0;
     }
+
+    /** Whether the window's _NET_WM_STATE holds every one of the states. */
+    bool showsStates (juce::ComponentPeer& peer, std::initializer_list<const char*> names)
+    {
+        if (display() == nullptr)
+            return false;
+
+        const auto state = atomsOf (windowOf (peer), atom ("_NET_WM_STATE"));
+        for (const auto* name : names)
+            if (! state.contains (atom (name)))
+                return false;
+        return true;
+    }
+
+    /** Asks the manager to add or remove one or two states of a window it manages. */
+    void askForStates (juce::ComponentPeer& peer, bool add, const char* first, const char* second = nullptr)
+    {
+        if (display() == nullptr)
+            return;
+
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = windowOf (peer);
+        event.xclient.message_type = atom ("_NET_WM_STATE");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = add ? 1 : 0;        // add or remove
+        event.xclient.data.l[1] = (long) atom (first);
+        event.xclient.data.l[2] = second != nullptr ? (long) atom (second) : 0;
+        event.xclient.data.l[3] = 1;                  // from the program itself
+
+        auto& x = *juce::X11Symbols::getInstance();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        x.xSendEvent (display(), rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        x.xFlush (display());
+    }
 }
 
 bool WindowManagerState::isRunning()
@@ -88,32 +123,22 @@ std::optional<juce::BorderSize<int>> WindowManagerState::frameOf (juce::Componen
 
 bool WindowManagerState::showsMaximised (juce::ComponentPeer& peer)
 {
-    if (display() == nullptr)
-        return false;
-
-    const auto state = atomsOf (windowOf (peer), atom ("_NET_WM_STATE"));
-    return state.contains (atom ("_NET_WM_STATE_MAXIMIZED_VERT")) && state.contains (atom ("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    return showsStates (peer, { "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ" });
 }
 
 void WindowManagerState::askToMaximise (juce::ComponentPeer& peer, bool maximise)
 {
-    if (display() == nullptr)
-        return;
+    askForStates (peer, maximise, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
 
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = windowOf (peer);
-    event.xclient.message_type = atom ("_NET_WM_STATE");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = maximise ? 1 : 0;   // add or remove
-    event.xclient.data.l[1] = (long) atom ("_NET_WM_STATE_MAXIMIZED_VERT");
-    event.xclient.data.l[2] = (long) atom ("_NET_WM_STATE_MAXIMIZED_HORZ");
-    event.xclient.data.l[3] = 1;                  // from the program itself
+bool WindowManagerState::keepsAbove (juce::ComponentPeer& peer)
+{
+    return showsStates (peer, { "_NET_WM_STATE_ABOVE" });
+}
 
-    auto& x = *juce::X11Symbols::getInstance();
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    x.xSendEvent (display(), rootWindow(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    x.xFlush (display());
+void WindowManagerState::askToKeepAbove (juce::ComponentPeer& peer, bool above)
+{
+    askForStates (peer, above, "_NET_WM_STATE_ABOVE");
 }
 
 void WindowManagerState::askForArea (juce::ComponentPeer& peer, juce::Rectangle<int> area, juce::BorderSize<int> frame)
@@ -133,6 +158,8 @@ bool WindowManagerState::isRunning()                                            
 std::optional<juce::BorderSize<int>> WindowManagerState::frameOf (juce::ComponentPeer&)            { return {}; }
 bool WindowManagerState::showsMaximised (juce::ComponentPeer&)                                     { return false; }
 void WindowManagerState::askToMaximise (juce::ComponentPeer&, bool)                                {}
+bool WindowManagerState::keepsAbove (juce::ComponentPeer&)                                         { return false; }
+void WindowManagerState::askToKeepAbove (juce::ComponentPeer&, bool)                               {}
 void WindowManagerState::askForArea (juce::ComponentPeer&, juce::Rectangle<int>, juce::BorderSize<int>) {}
 #endif
 

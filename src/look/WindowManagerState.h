@@ -26,6 +26,13 @@ struct WindowManagerState
     /** Asks the manager to maximise the window, or to give it its normal size back. */
     static void askToMaximise (juce::ComponentPeer&, bool maximise);
 
+    /** Whether the manager keeps the window above the others (_NET_WM_STATE_ABOVE). */
+    static bool keepsAbove (juce::ComponentPeer&);
+
+    /** Asks the manager to keep the window above the others, or to stack it as any other. The
+        library states it only when it makes the native window: a window already shown must ask. */
+    static void askToKeepAbove (juce::ComponentPeer&, bool above);
+
     /** Asks for the window's own area (without the frame) at these screen bounds, whatever
         the library last asked: the position given is that of the frame's outer corner, so
         the frame is taken off first. */

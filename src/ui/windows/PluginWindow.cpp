@@ -7,7 +7,7 @@ namespace deduvave
 PluginWindow::PluginWindow (PluginWindows& o, GraphNode::Ptr n, PluginGUIType t)
     : DocumentWindow (n->getProcessor()->getName(),
                       juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                      titleBarButtons, true),
+                      titleBarButtons, false),
       owner (o), node (std::move (n)), type (t)
 {
 }

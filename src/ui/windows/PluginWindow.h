@@ -25,6 +25,7 @@ public:
     /** Title-bar buttons: minimise, close, always on top, attach as a tab. */
     static constexpr int titleBarButtons = minimiseButton | closeButton | alwaysOnTopButton | attachButton;
 
+    /** Made off the desktop: the owner puts it there once it has its place, size and editor. */
     PluginWindow (PluginWindows& owner, GraphNode::Ptr node, PluginGUIType type);
     ~PluginWindow() override;
 

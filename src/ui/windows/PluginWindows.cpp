@@ -174,8 +174,10 @@ PluginWindow* PluginWindows::getOrCreatePluginWindow (GraphNode& node, PluginGUI
     auto w = readInt (WindowKeys::lastW (type), 0);
     auto h = readInt (WindowKeys::lastH (type), 0);
 
-    // On top is settled before the editor goes in: on X11 the change makes a new native
-    // window, which a plug-in's embedded editor does not survive well.
+    // The native window is made only once the window has its place, size and editor (below):
+    // each size given to a native window before it shows reaches a busy window manager late,
+    // after the window shows, and the window would take it as the user's. On top is settled
+    // before the editor goes in as well.
     const auto onTopKey = node.getProperty (WindowKeys::alwaysOnTop (type), juce::var());
     const auto* user = settings.getUserSettings();
     const bool onTop = ! onTopKey.isVoid() ? (bool) onTopKey
@@ -212,6 +214,7 @@ PluginWindow* PluginWindows::getOrCreatePluginWindow (GraphNode& node, PluginGUI
     keepOnScreen (*window, ! rememberedX, ! rememberedY);
 
     node.setProperty (WindowKeys::open (type), true, false);
+    window->addToDesktop();
     window->setVisible (true);
     window->toFront (true);
     window->addActionListener (&document);
