@@ -19,11 +19,12 @@ class OutOfProcessScanner;
 
     Each file is tested in a child process (OutOfProcessScanner), several side by side (by
     core count): a file that crashes, hangs or is refused is recorded in the crash list, and
-    the scan goes on; the message thread blacklists it, with its reason, as the scan ends. A format the child cannot scan is
-    tested in this process, one file at a time, behind the crash list. The progress window is
-    not modal: the main window stays usable meanwhile. Cancelling (its "Cancel" or Escape)
-    kills the tests at once and ends the scan without blocking the message thread; the
-    plug-ins found so far stay in the list. The end hands the owner a ScanReport.
+    the scan goes on; the message thread blacklists it, with its reason, as the scan ends. A
+    format the child cannot scan is tested in this process, one file at a time, behind the
+    crash list. The progress window is not modal: the main window stays usable meanwhile.
+    Cancelling (its "Cancel" or Escape) kills the tests at once and ends the scan without
+    blocking the message thread; the plug-ins found so far stay in the list. The end hands
+    the owner a ScanReport.
 
     "lastPluginScanPath_" + format name keeps the folders of the last scan of that format.
     Message thread, except the worker. */
@@ -91,8 +92,8 @@ private:
 
     // The files to test: written once by the first job, then read by all.
     juce::StringArray files;
-    // The blacklist as the scan began: the workers never read the list's own, which the
-    // message thread changes.
+    // The blacklist as the scan began, for the workers' bookkeeping: the list's own may
+    // change on the message thread meanwhile.
     juce::StringArray blacklistedAtStart;
     std::atomic<bool> listed { false };
     std::atomic<int> nextFile { 0 }, filesDone { 0 };
