@@ -2,6 +2,7 @@
 #include "app/PluginScanChild.h"
 #include "app/Snapshots.h"
 #include "app/SpawnedProcess.h"
+#include "engine/threads/ThreadChecks.h"
 
 #include <csignal>
 #include <cstring>
@@ -170,7 +171,24 @@ bool OutOfProcessScanner::refuse (const ScanVerdicts::Verdict& verdict)
 {
     const juce::ScopedLock sl (lock);
     refusals.add (verdict);
-    return false;
+
+    // False makes the list blacklist the file here and now, safe only on the message thread.
+    if (ThreadChecks::isMessageThread())
+        return false;
+
+    toBlacklist.addIfNotAlreadyThere (verdict.file);
+    return true;
+}
+
+bool OutOfProcessScanner::awaitsBlacklisting (const juce::String& file) const
+{
+    const juce::ScopedLock sl (lock);
+    return toBlacklist.contains (file);
+}
+
+juce::StringArray OutOfProcessScanner::takeBlacklistings()
+{
+    return takeUnderLock (toBlacklist);
 }
 
 juce::Array<ScanVerdicts::Verdict> OutOfProcessScanner::takeRefusals()

@@ -16,6 +16,11 @@ class Snapshots;
     exit request) kills the child at once: that file counts as abandoned, not as failed.
     Formats the child does not know are scanned in this process.
 
+    The list blacklists a file on the calling thread, without a lock, while the message thread
+    reads the blacklist: so only a refusal on the message thread lets the list blacklist. One
+    on another thread (a scan's worker) reports nothing found and waits in takeBlacklistings()
+    for the scan to add it on the message thread.
+
     Called by the list from the scanning worker and from file drops: thread-safe. */
 class OutOfProcessScanner : public juce::KnownPluginList::CustomScanner
 {
@@ -48,6 +53,13 @@ public:
         call; clears the record. */
     juce::StringPairArray takeLoadFailures();
 
+    /** Whether a refusal off the message thread named the file and it still waits to be blacklisted. */
+    bool awaitsBlacklisting (const juce::String& file) const;
+
+    /** The files refused off the message thread since the last call, in the order they were
+        refused, for the message thread to blacklist; clears the record. */
+    juce::StringArray takeBlacklistings();
+
     static juce::String signalName (int signal);
 
     /** The plug-ins a thumbnail scan made no thumbnail for, as lines "<name>: <reason>", since
@@ -73,7 +85,7 @@ private:
     std::atomic<int> timeoutMs { 60000 };
     juce::StringPairArray searchPaths;
     juce::StringArray childCommand;
-    juce::StringArray abandoned, thumbnailSkips;
+    juce::StringArray abandoned, thumbnailSkips, toBlacklist;
     juce::Array<ScanVerdicts::Verdict> refusals;
     juce::StringPairArray loadFailures { false };   // keys are paths: case counts
 };

@@ -3,6 +3,7 @@
 #include "app/Lv2BundleFolders.h"
 #include "app/OutOfProcessScanner.h"
 #include "app/PluginScanChild.h"
+#include "engine/threads/ThreadChecks.h"
 
 namespace deduvave
 {
@@ -70,13 +71,12 @@ void PluginScanner::listFiles()
 
     if (inProcess)
     {
-        // Files that crashed the application lately go last, and are blacklisted already.
+        // Files that crashed the application lately go last (startScan blacklisted them).
         juce::StringArray crashed;
         crashed.addLines (crashList.loadFileAsString());
         for (auto& file : crashed)
             if (found.contains (file))
                 found.move (found.indexOf (file), -1);
-        juce::PluginDirectoryScanner::applyBlacklistingsFromDeadMansPedal (list, crashList);
     }
 
     files = found;
@@ -108,19 +108,22 @@ void PluginScanner::testFiles()
             if (inProcess)
                 editCrashList ([&file] (juce::StringArray& lines) { lines.removeString (file); lines.add (file); });
 
-            const auto blacklistedBefore = list.getBlacklistedFiles();
             juce::OwnedArray<juce::PluginDescription> found;
             list.scanAndAddFile (file, true, found, format);
 
             if (inProcess)
                 editCrashList ([&file] (juce::StringArray& lines) { lines.removeString (file); });
 
-            recordCrashes (blacklistedBefore);
+            // A file that crashed, hung or was refused in its child goes to the crash list, which
+            // survives even if the application does not live to store the blacklist.
+            const bool refused = outOfProcess != nullptr && outOfProcess->awaitsBlacklisting (file);
+            if (refused)
+                editCrashList ([&file] (juce::StringArray& lines) { lines.addIfNotAlreadyThere (file); });
 
             const juce::ScopedLock sl (nameLock);
             pluginsBeingScanned.removeString (name);
 
-            if (found.isEmpty() && ! list.getBlacklistedFiles().contains (file))
+            if (found.isEmpty() && ! refused && ! blacklistedAtStart.contains (file))
                 failedFiles.add (file);
         }
 
@@ -128,18 +131,13 @@ void PluginScanner::testFiles()
     }
 }
 
-/** A file the list blacklisted while it was tested crashed, hung or was refused in its child:
-    it goes to the crash list, which survives even if the application does not live to store
-    the list. */
-void PluginScanner::recordCrashes (const juce::StringArray& blacklistedBefore)
+void PluginScanner::blacklistRefusals()
 {
-    juce::StringArray crashed;
-    for (auto& file : list.getBlacklistedFiles())
-        if (! blacklistedBefore.contains (file))
-            crashed.add (file);
+    DEDUVAVE_ASSERT_MESSAGE_THREAD;
 
-    if (! crashed.isEmpty())
-        editCrashList ([&crashed] (juce::StringArray& lines) { lines.mergeArray (crashed); });
+    if (outOfProcess != nullptr)
+        for (auto& file : outOfProcess->takeBlacklistings())
+            list.addToBlacklist (file);
 }
 
 void PluginScanner::editCrashList (const std::function<void (juce::StringArray&)>& edit)
@@ -182,6 +180,9 @@ PluginScanner::~PluginScanner()
         pool->removeAllJobs (true, 60000);
         pool.reset();
     }
+
+    // A scan replaced or closed mid-way keeps the refusals it met.
+    blacklistRefusals();
 
     pathChooser.reset();
     progressWindow.reset();
@@ -325,6 +326,11 @@ void PluginScanner::startScan()
         outOfProcess->takeAbandonedFiles();
     }
 
+    // In this process a file that brought the application down stays blacklisted.
+    if (inProcess)
+        juce::PluginDirectoryScanner::applyBlacklistingsFromDeadMansPedal (list, crashList);
+    blacklistedAtStart = list.getBlacklistedFiles();
+
     report.started = true;
     report.typesBefore = list.getTypesForFormat (format).size();
 
@@ -410,6 +416,7 @@ void PluginScanner::finish()
     progressWindow->setVisible (false);
 
     // The workers have ended: what they made is ours again.
+    blacklistRefusals();
     report.cancelled = cancelled;
     report.filesListed = files.size();
     report.typesAfter = list.getTypesForFormat (format).size();

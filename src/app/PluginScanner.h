@@ -18,12 +18,13 @@ class OutOfProcessScanner;
     worker threads (jobs "pluginscan") while a progress window shows the plug-ins under test.
 
     Each file is tested in a child process (OutOfProcessScanner), several side by side (by
-    core count): a file that crashes, hangs or is refused is blacklisted with its reason,
-    recorded in the crash list, and the scan goes on. A format the child cannot scan is
-    tested in this process, one file at a time, behind the crash list. The progress window is
-    not modal: the main window stays usable meanwhile. Cancelling (its "Cancel" or Escape)
-    kills the tests at once and ends the scan without blocking the message thread; the
-    plug-ins found so far stay in the list. The end hands the owner a ScanReport.
+    core count): a file that crashes, hangs or is refused is recorded in the crash list, and
+    the scan goes on; the message thread blacklists it, with its reason, as the scan ends. A
+    format the child cannot scan is tested in this process, one file at a time, behind the
+    crash list. The progress window is not modal: the main window stays usable meanwhile.
+    Cancelling (its "Cancel" or Escape) kills the tests at once and ends the scan without
+    blocking the message thread; the plug-ins found so far stay in the list. The end hands
+    the owner a ScanReport.
 
     "lastPluginScanPath_" + format name keeps the folders of the last scan of that format.
     Message thread, except the worker. */
@@ -70,7 +71,8 @@ private:
     void showProgressWindow();
     void listFiles();
     void testFiles();
-    void recordCrashes (const juce::StringArray& blacklistedBefore);
+    /** Adds the files the workers' tests refused to the blacklist: message thread, in order. */
+    void blacklistRefusals();
     /** Reads, changes and writes the crash list, one worker at a time. */
     void editCrashList (const std::function<void (juce::StringArray&)>& edit);
     juce::FileSearchPath getChosenPath() const;
@@ -90,6 +92,9 @@ private:
 
     // The files to test: written once by the first job, then read by all.
     juce::StringArray files;
+    // The blacklist as the scan began, for the workers' bookkeeping: the list's own may
+    // change on the message thread meanwhile.
+    juce::StringArray blacklistedAtStart;
     std::atomic<bool> listed { false };
     std::atomic<int> nextFile { 0 }, filesDone { 0 };
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace deduvave;
 using namespace deduvave::test;
 
@@ -222,6 +224,107 @@ TEST (DesktopPluginScan, ScansInstalledVst3WithABrokenAndAHangingBundle)
     EXPECT_EQ (alertMessage (*currentAlert()), "Scanned " + juce::String (installedVst3Bundles() + 2) + " files: the list holds "
                                                    + juce::String (typesNow) + " VST3 plug-ins (0 new).");
     currentAlert()->exitModalState (0);
+}
+
+/** The list blacklists without a lock, and the manager reads the blacklist all along: a scan
+    on several workers leaves it alone until they are done, then the message thread adds every
+    refused file, with its reason, before the summary. */
+TEST (DesktopPluginScan, TheBlacklistChangesOnlyOnTheMessageThreadAsTheWorkersEnd)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    BundleFolder broken;
+    juce::StringArray refused;
+    for (auto* name : { "CrasherA", "CrasherB", "CrasherC", "CrasherD", "Hanger" })
+        refused.add (broken.addBroken (name).getFullPathName());
+    refused.sort (false);
+
+    PluginManagerRig rig;
+    rig.open();
+    rig.manager().getOutOfProcessScanner().setTimeoutMs (10000);
+
+    auto& scanner = startScan (rig, "Scan for new or updated VST3 plug-ins");
+    scanner.getFolderList()->setPath (juce::FileSearchPath (broken.folder.getFullPathName()));
+    UserInput::clickCentre (*buttonNamed (*scanner.getPathChooser(), "Scan"));
+
+    // The crashers are done within moments, the hanger holds the scan open for its time-out:
+    // meanwhile the message thread copies the blacklist, as the table's repaint does.
+    bool crashesRecordedDuringScan = false, blacklistChangedDuringScan = false;
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+    while (rig.manager().getScanner() != nullptr && juce::Time::getMillisecondCounter() < end)
+    {
+        pumpMessages (5);
+        const auto seen = rig.list.getBlacklistedFiles();
+        if (rig.manager().getScanner() == nullptr)
+            break;
+        blacklistChangedDuringScan = blacklistChangedDuringScan || ! seen.isEmpty();
+        crashesRecordedDuringScan = crashesRecordedDuringScan || rig.crashList().loadFileAsString().isNotEmpty();
+    }
+    ASSERT_EQ (rig.manager().getScanner(), nullptr) << "the scan did not finish";
+    EXPECT_TRUE (crashesRecordedDuringScan) << "the workers met no refusal before the end";
+    EXPECT_FALSE (blacklistChangedDuringScan);
+
+    auto blacklisted = rig.list.getBlacklistedFiles();
+    blacklisted.sort (false);
+    EXPECT_EQ (blacklisted, refused);
+    juce::StringArray crashLines;
+    crashLines.addLines (rig.crashList().loadFileAsString());
+    crashLines.removeEmptyStrings();
+    crashLines.sort (false);
+    EXPECT_EQ (crashLines, refused);
+
+    ASSERT_TRUE (pumpUntil ([] { return currentAlert() != nullptr; }, 5000));
+    const auto summary = alertMessage (*currentAlert());
+    for (auto& file : refused)
+        EXPECT_TRUE (summary.contains (juce::File (file).getFileName() + ": ")) << summary;
+    currentAlert()->exitModalState (0);
+
+    for (auto& file : refused)
+    {
+        const auto row = rig.list.getNumTypes() + rig.list.getBlacklistedFiles().indexOf (file);
+        EXPECT_EQ (rig.manager().getCellText (row, BlocksManager::categoryColumn), file.contains ("Hanger") ? "hung" : "crashed (SIGSEGV)")
+            << file;
+    }
+}
+
+/** A refusal lets the list blacklist at once only on the message thread (a file dropped on the
+    manager); on a scan's worker it waits for the message thread. */
+TEST (OutOfProcessScanner, ARefusalBlacklistsAtOnceOnlyOnTheMessageThread)
+{
+    BundleFolder broken;
+    PluginManagerRig rig;
+    auto& scanner = rig.formats.useOutOfProcessScanning (rig.list);
+    auto& vst3 = rig.format ("VST3");
+
+    struct Case
+    {
+        const char* name;
+        bool onMessageThread;
+    };
+
+    for (const auto& c : { Case { "CrasherOnWorker", false }, Case { "CrasherOnMessageThread", true } })
+    {
+        const auto file = broken.addBroken (c.name).getFullPathName();
+        juce::OwnedArray<juce::PluginDescription> found;
+        const auto scan = [&] { rig.list.scanAndAddFile (file, true, found, vst3); };
+
+        if (c.onMessageThread)
+            scan();
+        else
+            std::thread (scan).join();
+
+        EXPECT_TRUE (found.isEmpty()) << c.name;
+        EXPECT_EQ (rig.list.getBlacklistedFiles().contains (file), c.onMessageThread) << c.name;
+        EXPECT_EQ (scanner.awaitsBlacklisting (file), ! c.onMessageThread) << c.name;
+        EXPECT_EQ (scanner.takeBlacklistings().joinIntoString ("\n"), c.onMessageThread ? juce::String() : file) << c.name;
+        EXPECT_FALSE (scanner.awaitsBlacklisting (file)) << c.name;
+
+        const auto refusals = scanner.takeRefusals();
+        ASSERT_EQ (refusals.size(), 1) << c.name;
+        EXPECT_EQ (refusals[0].file, file) << c.name;
+        EXPECT_EQ (refusals[0].kind, "crashed (SIGSEGV)") << c.name;
+    }
 }
 
 TEST (DesktopPluginScan, CancellingEndsAHangingTestAtOnceAndKeepsWhatWasFound)
