@@ -157,11 +157,6 @@ namespace
         const char* name;
         /** Makes the state the user meets, clicks once, and tells what went wrong, if anything. */
         std::function<juce::String()> firstClick;
-        /** Left out where a window manager runs: the Lua editor's window, on a busy machine, now
-            and then ends up collapsed to its title bar in the screen's corner, the manager having
-            applied a size and place the window had before it was shown. A fault of the window,
-            not of the click; the case stays on the bare server. */
-        bool windowUnsteadyUnderAManager = false;
     };
 
     const Case cases[] {
@@ -233,7 +228,7 @@ namespace
                   return juce::String ("ctrl+W opened no editor");
               FramingWindowManager::settle (*editor->getTopLevelComponent());
               return opensAndStays (menuBarItem (editor->getMenuBar(), 0), "New");
-          }, true },
+          } },
         { "the plug-in manager's \"Options...\"", []
           {
               PluginManagerRig rig;
@@ -249,11 +244,8 @@ namespace
     /** Each case, the times asked; what the state is made from starts right after beforeEach. */
     void everyPopupOpensAtTheFirstClick (int times, const std::function<void()>& beforeEach = [] {})
     {
-        const bool managed = ServerInput::windowManagerRuns();
         for (const auto& c : cases)
         {
-            if (managed && c.windowUnsteadyUnderAManager)
-                continue;
             SCOPED_TRACE (c.name);
             juce::StringArray failures;
             for (int i = 0; i < times; ++i)
