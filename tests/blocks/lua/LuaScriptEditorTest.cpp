@@ -698,6 +698,10 @@ TEST (LuaScriptEditor, WindowsComeAndGoWhileTheScriptRunsOnAnotherThread)
             out0.clearQuick();
             out1.clearQuick();
             f.block().processBlock (buffer, midiBuffers, values);
+            // A device leaves a gap between its passes, however busy: passes run back to back
+            // would take the script's lock again the moment they let it go, and the window's
+            // parameter texts, which wait for it, would wait for ever.
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
         }
     });
     for (int round = 0; round < 20; ++round)
