@@ -41,26 +41,33 @@ Window* newestWindowOf()
     return nullptr;
 }
 
+/** The first component below the root, depth first, whose accessible title is the text, among
+    the children that `counts` (and below those only); null when there is none. */
+inline juce::Component* findTitled (juce::Component& root, const juce::String& text,
+                                    const std::function<bool (juce::Component&)>& counts)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (! counts (*child))
+            continue;
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+            return child;
+        if (auto* found = findTitled (*child, text, counts))
+            return found;
+    }
+    return nullptr;
+}
+
 /** The showing item of an open pop-up menu (or any showing component on the desktop) whose
     accessible title is the text, searching the newest windows first; null when none shows. */
 inline juce::Component* findShowingMenuItem (const juce::String& text)
 {
-    std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& root) -> juce::Component*
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text && child->isShowing())
-                return child;
-            if (auto* found = search (*child))
-                return found;
-        }
-        return nullptr;
-    };
-
+    // Below a showing window a visible component shows.
+    const auto visible = [] (juce::Component& c) { return c.isVisible(); };
     auto& desktop = juce::Desktop::getInstance();
     for (int i = desktop.getNumComponents(); --i >= 0;)
         if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
-            if (auto* item = search (*window))
+            if (auto* item = findTitled (*window, text, visible))
                 return item;
     return nullptr;
 }

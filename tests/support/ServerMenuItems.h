@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
+#include "ComponentSearch.h"
 #include "MessagePump.h"
 #include "ServerInput.h"
 
@@ -18,25 +19,13 @@ namespace deduvave::test
     server sends more (polled every few milliseconds, a press read no more). */
 inline juce::Component* findShowingPopupMenuItem (const juce::String& text)
 {
-    std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& root) -> juce::Component*
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (! child->isVisible())
-                continue;
-            if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
-                return child;
-            if (auto* found = search (*child))
-                return found;
-        }
-        return nullptr;
-    };
+    const auto visible = [] (juce::Component& c) { return c.isVisible(); };
 
     auto& desktop = juce::Desktop::getInstance();
     for (int i = desktop.getNumComponents(); --i >= 0;)
         if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
             if (auto* peer = window->getPeer(); peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
-                if (auto* item = search (*window))
+                if (auto* item = findTitled (*window, text, visible))
                     return item;
     return nullptr;
 }
