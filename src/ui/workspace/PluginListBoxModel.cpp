@@ -1,6 +1,7 @@
 #include "ui/workspace/PluginListBoxModel.h"
 
 #include "catalogue/InternalPluginFormat.h"
+#include "document/HostedPluginPolicy.h"
 #include "ui/workspace/ThumbnailCapture.h"
 #include "ui/workspace/ThumbnailFiles.h"
 #include "ui/structure/TouchInput.h"
@@ -298,6 +299,11 @@ void PluginListBoxModel::mouseDrag (const juce::MouseEvent&)
     draggedSincePress = true;
 }
 
+bool PluginListBoxModel::isBlacklisted (const juce::PluginDescription& type) const
+{
+    return HostedPluginPolicy (&knownPlugins).isBlacklisted (type);
+}
+
 std::unique_ptr<juce::PopupMenu> PluginListBoxModel::createPopupMenu() const
 {
     const auto row = list.getSelectedRow (0);
@@ -306,7 +312,8 @@ std::unique_ptr<juce::PopupMenu> PluginListBoxModel::createPopupMenu() const
 
     const auto isRow = juce::isPositiveAndBelow (row, rows.size());
     auto m = std::make_unique<juce::PopupMenu>();
-    m->addItem (recreateThumbnailItem, "Recreate thumbnail");
+    // A plug-in the scan blacklisted is never made, not even for its picture.
+    m->addItem (recreateThumbnailItem, "Recreate thumbnail", ! (isRow && isBlacklisted (rows.getReference (row))));
     // Always listed, greyed while the row has no thumbnail to remove.
     m->addItem (removeThumbnailItem, "Remove thumbnail", isRow && getThumbnail (rows.getReference (row)).isValid());
     // Built-in blocks and device nodes are no plug-ins: the known list cannot lose them.
@@ -355,7 +362,7 @@ void PluginListBoxModel::handleMenuResult (int itemId, int row)
             break;
 
         case recreateThumbnailItem:
-            if (isRow && thumbnailsFolder.isDirectory())
+            if (isRow && thumbnailsFolder.isDirectory() && ! isBlacklisted (type))
             {
                 auto* window = findOpenEditorWindow ? findOpenEditorWindow (type) : nullptr;
                 const auto titleBar = window != nullptr && getTitleBarHeight ? getTitleBarHeight (*window) : 0;

@@ -99,6 +99,7 @@ private:
     int rowAt (juce::Point<int> positionInList) const;
     void setHoverRow (int row);
     bool pressLiesInSelectedRow (juce::Point<int> positionInList) const;
+    bool isBlacklisted (const juce::PluginDescription& type) const;
 
     ListBoxVarHeight& list;
     juce::KnownPluginList& knownPlugins;

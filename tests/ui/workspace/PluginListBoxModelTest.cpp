@@ -248,6 +248,11 @@ TEST (PluginListBoxModel, ThumbnailsAreReadOnceAndRemovedFromTheMenu)
     EXPECT_EQ (menuItems (0), "Recreate thumbnail|(Remove thumbnail)");
     EXPECT_EQ (menuItems (1), "Recreate thumbnail|Remove thumbnail");
     EXPECT_EQ (menuItems (2), "Recreate thumbnail|(Remove thumbnail)|Remove plugin");
+    // A plug-in the scan blacklisted since it was listed is never made for its picture.
+    rig.known.addToBlacklist (piano.fileOrIdentifier);
+    EXPECT_EQ (menuItems (2), "(Recreate thumbnail)|(Remove thumbnail)|Remove plugin");
+    rig.known.removeFromBlacklist (piano.fileOrIdentifier);
+    EXPECT_EQ (menuItems (2), "Recreate thumbnail|(Remove thumbnail)|Remove plugin");
 
     rig.model->handleMenuResult (PluginListBoxModel::removeThumbnailItem, 1);
     EXPECT_FALSE (ThumbnailFiles::fileFor (rig.folder, clock).exists());
